@@ -1,0 +1,39 @@
+# The document and interface fonts, copied from the system's font packages (and the Nunito files that
+# scripts/setup fetches) into the executable's resources under ":/fonts/". No font file is committed.
+set(_font_cache "${CMAKE_SOURCE_DIR}/.cache/fonts")
+set(_fonts
+  "Roboto-Regular.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"
+  "Roboto-Bold.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf"
+  "Roboto-Italic.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Italic.ttf"
+  "Amiri-Regular.ttf|/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf"
+  "Amiri-Bold.ttf|/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Bold.ttf"
+  "LiberationSans-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
+  "LiberationSans-Bold.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
+  "LiberationSans-Italic.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf"
+  "LiberationSerif-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
+  "LiberationSerif-Bold.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf"
+  "LiberationSerif-Italic.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"
+  "TeXGyreBonum-Regular.otf|/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrebonum-regular.otf"
+  "TeXGyreBonum-Bold.otf|/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrebonum-bold.otf"
+  "TeXGyreBonum-Italic.otf|/usr/share/texmf/fonts/opentype/public/tex-gyre/texgyrebonum-italic.otf"
+  "Nunito-Regular.ttf|${_font_cache}/Nunito_400Regular.ttf"
+  "Nunito-Bold.ttf|${_font_cache}/Nunito_700Bold.ttf"
+  "NunitoSans-Regular.ttf|${_font_cache}/NunitoSans_400Regular.ttf"
+  "NunitoSans-Bold.ttf|${_font_cache}/NunitoSans_700Bold.ttf"
+  "Symbola.ttf|/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf")
+
+set(_font_dir "${CMAKE_BINARY_DIR}/fonts")
+set(_font_files)
+foreach(entry IN LISTS _fonts)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 source)
+  if(NOT EXISTS "${source}")
+    message(FATAL_ERROR "Font ${source} is missing: run scripts/setup")
+  endif()
+  configure_file("${source}" "${_font_dir}/${name}" COPYONLY)
+  list(APPEND _font_files "${_font_dir}/${name}")
+endforeach()
+
+add_library(wiramani_fonts STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
+qt_add_resources(wiramani_fonts "fonts" PREFIX "/fonts" BASE "${_font_dir}" BIG_RESOURCES FILES ${_font_files})

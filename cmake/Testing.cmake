@@ -1,0 +1,13 @@
+# wiramani_add_test(<name> SOURCES ... [LIBS ...]): one GoogleTest executable whose cases CTest runs
+# one by one (so ctest -j spreads them over the cores), offscreen, with the shared test main.
+function(wiramani_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  wiramani_use_pch(${name})
+  target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,214 @@
+#include "platform/file_picker.h"
+
+#include "platform/folders.h"
+#include "platform/services.h"
+#include "support/async.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::DialogFilePicker;
+using platform::FileRequest;
+using platform::PickedFile;
+using platform::ScriptedFilePicker;
+using testing_support::waitUntil;
+
+namespace ts = testing_support;
+
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+// The picker's dialog once it is on screen.
+QFileDialog* openDialog()
+{
+    QFileDialog* found = nullptr;
+    waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(DialogFilePicker::kDialogObjectName))
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// QFileDialog::accept is protected; QDialog's is public and reaches it.
+void accept(QFileDialog* dialog)
+{
+    static_cast<QDialog*>(dialog)->accept();
+}
+
+class PlatformDialogFilePicker : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    platform::ScopedOverride<platform::TempFolders> folders{dir.path()};
+    DialogFilePicker picker;
+};
+
+TEST_F(PlatformDialogFilePicker, OpenGivesThePickedFileWithItsBytesWithoutBlocking)
+{
+    const QString path = writeFile(dir.filePath("Nilai 7A.xlsx"), QByteArray("PK\x03\x04 workbook", 14));
+    auto task = picker.openFiles({QStringLiteral("xlsx"), QStringLiteral("xls")}, {.title = QStringLiteral("Impor nilai"), .withBytes = true});
+
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(task.isReady());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Impor nilai"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("XLSX/XLS (*.xlsx *.xls)")});
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->directory().absolutePath(), folders->documents());
+    dialog->selectFile(path);
+    accept(dialog);
+
+    const QList<PickedFile> files = ts::waitFor(std::move(task));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].path, path);
+    EXPECT_EQ(files[0].name, QStringLiteral("Nilai 7A.xlsx"));
+    EXPECT_EQ(files[0].bytes, QByteArray("PK\x03\x04 workbook", 14));
+
+    // The next dialog starts where the last pick was.
+    auto next = picker.openFile({QStringLiteral("xlsx")});
+    QFileDialog* nextDialog = openDialog();
+    ASSERT_NE(nextDialog, nullptr);
+    EXPECT_EQ(nextDialog->directory().absolutePath(), dir.path());
+    nextDialog->reject();
+    EXPECT_EQ(ts::waitFor(std::move(next)), std::nullopt);
+}
+
+TEST_F(PlatformDialogFilePicker, CancelGivesAnEmptyResult)
+{
+    {
+        auto task = picker.openFiles({QStringLiteral("xlsx")}, {.multiple = true});
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->reject();
+        EXPECT_TRUE(ts::waitFor(std::move(task)).isEmpty());
+    }
+    {
+        auto task = picker.pickImage(QStringLiteral("Logo sekolah"));
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->nameFilters().value(0).contains(QStringLiteral("*.png *.jpg *.jpeg")));
+        dialog->reject();
+        EXPECT_EQ(ts::waitFor(std::move(task)), std::nullopt);
+    }
+    {
+        auto task = picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")});
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+        EXPECT_EQ(ts::waitFor(std::move(task)), QString());
+    }
+}
+
+TEST_F(PlatformDialogFilePicker, PickImageReadsItsBytes)
+{
+    const QString path = writeFile(dir.filePath("logo.png"), QByteArray("\x89PNG\r\n", 6));
+    auto task = picker.pickImage();
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(path);
+    accept(dialog);
+    const std::optional<PickedFile> image = ts::waitFor(std::move(task));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(*image, (PickedFile{path, QStringLiteral("logo.png"), QByteArray("\x89PNG\r\n", 6)}));
+}
+
+TEST_F(PlatformDialogFilePicker, SaveProposesTheNameInTheDocumentsFolder)
+{
+    auto task = picker.chooseSavePath(QStringLiteral("Rapor Kelas 7A.pdf"), {QStringLiteral("pdf")}, QStringLiteral("Simpan rapor"));
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->directory().absolutePath(), folders->documents());
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("pdf"));
+    accept(dialog);
+    EXPECT_EQ(ts::waitFor(std::move(task)), folders->documents() + QStringLiteral("/Rapor Kelas 7A.pdf"));
+}
+
+TEST_F(PlatformDialogFilePicker, ClosingTheParentCancelsTheRequest)
+{
+    auto* window = new QWidget;
+    window->show();
+    DialogFilePicker ownPicker(window);
+    auto task = ownPicker.openFiles({QStringLiteral("xlsx")});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), window);
+    delete window;
+    EXPECT_TRUE(ts::waitFor(std::move(task)).isEmpty());
+}
+
+TEST_F(PlatformDialogFilePicker, UnreadableFileIsAnError)
+{
+    const QString path = writeFile(dir.filePath("locked.xlsx"), "x");
+    auto task = picker.openFiles({QStringLiteral("xlsx")}, {.withBytes = true});
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(path);
+    // Gone between the pick and the read.
+    QFile::remove(path);
+    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    EXPECT_THROW(ts::waitFor(std::move(task)), platform::FilePickerError);
+}
+
+TEST(PlatformFilePicker, NameFilterListsTheExtensions)
+{
+    using platform::FilePicker;
+    EXPECT_EQ(FilePicker::nameFilter({QStringLiteral("xlsx"), QStringLiteral(".XLS"), QStringLiteral("*.csv")}),
+              QStringLiteral("XLSX/XLS/CSV (*.xlsx *.xls *.csv)"));
+    EXPECT_EQ(FilePicker::nameFilter({}), QStringLiteral("* (*)"));
+}
+
+TEST(PlatformScriptedFilePicker, AnswersInOrderAndRecordsRequests)
+{
+    QTemporaryDir dir;
+    const QString onDisk = writeFile(dir.filePath("siswa.xlsx"), "bytes on disk");
+    ScriptedFilePicker picker;
+    picker.enqueuePaths({onDisk});
+    picker.enqueueFiles({PickedFile{QStringLiteral("/virtual/logo.png"), QStringLiteral("logo.png"), "img"}});
+    picker.enqueueSavePath(QStringLiteral("/tmp/out.pdf"));
+    picker.enqueueCancel();
+
+    const QList<PickedFile> files = ts::waitFor(picker.openFiles({QStringLiteral("xlsx")}, {.withBytes = true}));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], (PickedFile{onDisk, QStringLiteral("siswa.xlsx"), "bytes on disk"}));
+    EXPECT_EQ(ts::waitFor(picker.pickImage(QStringLiteral("Logo")))->name, QStringLiteral("logo.png"));
+    EXPECT_EQ(ts::waitFor(picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")})), QStringLiteral("/tmp/out.pdf"));
+    EXPECT_EQ(ts::waitFor(picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")})), QString());
+    EXPECT_EQ(picker.pending(), 0);
+
+    ASSERT_EQ(picker.requests().size(), 4);
+    EXPECT_EQ(picker.requests()[0].kind, FileRequest::Kind::Open);
+    EXPECT_EQ(picker.requests()[0].extensions, QStringList{QStringLiteral("xlsx")});
+    EXPECT_TRUE(picker.requests()[0].withBytes);
+    EXPECT_EQ(picker.requests()[1].kind, FileRequest::Kind::Image);
+    EXPECT_EQ(picker.requests()[1].title, QStringLiteral("Logo"));
+    EXPECT_EQ(picker.requests()[2].kind, FileRequest::Kind::Save);
+    EXPECT_EQ(picker.requests()[2].suggestedName, QStringLiteral("Rapor.pdf"));
+}
+
+TEST(PlatformScriptedFilePicker, UnexpectedRequestsThrow)
+{
+    ScriptedFilePicker picker;
+    EXPECT_THROW(ts::waitFor(picker.openFiles({QStringLiteral("xlsx")})), std::logic_error);
+    picker.enqueueSavePath(QStringLiteral("/tmp/out.pdf"));
+    EXPECT_THROW(ts::waitFor(picker.pickImage()), std::logic_error);
+    picker.enqueuePaths({QStringLiteral("/tmp/a.xlsx")});
+    EXPECT_THROW(ts::waitFor(picker.chooseSavePath(QStringLiteral("a.pdf"), {})), std::logic_error);
+    EXPECT_EQ(picker.requests().size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#pragma once
+// Async helpers: starting a task from a signal handler, waiting for several tasks, and the two
+// guards screens use after every wait (is the screen still alive, is this load still the newest).
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <tuple>
+#include <vector>
+
+namespace toolkit {
+
+namespace detail {
+void logEscapedException(const char* what);
+}
+
+// Runs `task` to its end without anyone awaiting it; an exception that escapes is logged, never
+// lost silently and never thrown into the event loop.
+template <typename T> void fireAndForget(QCoro::Task<T> task)
+{
+    [](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (const std::exception& e) {
+            detail::logEscapedException(e.what());
+        } catch (...) {
+            detail::logEscapedException("unknown exception");
+        }
+    }(std::move(task));
+}
+
+// Waits for every task (they already run side by side: tasks start when created) and returns
+// their results in the order given. When tasks fail, the first failing one in that order is
+// rethrown, after all of them have ended.
+template <typename T> QCoro::Task<std::vector<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
+{
+    std::vector<T> results;
+    results.reserve(tasks.size());
+    std::exception_ptr firstError;
+    for (auto& task : tasks) {
+        try {
+            results.push_back(co_await task);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+    co_return results;
+}
+
+inline QCoro::Task<> whenAll(std::vector<QCoro::Task<>> tasks)
+{
+    std::exception_ptr firstError;
+    for (auto& task : tasks) {
+        try {
+            co_await task;
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+namespace detail {
+template <typename T> QCoro::Task<std::optional<T>> capture(QCoro::Task<T>& task, std::exception_ptr& error)
+{
+    try {
+        co_return co_await task;
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+        co_return std::nullopt;
+    }
+}
+} // namespace detail
+
+// Heterogeneous form: co_await whenAll(loadA(), loadB()) gives std::tuple<A, B>.
+template <typename... Ts> QCoro::Task<std::tuple<Ts...>> whenAll(QCoro::Task<Ts>... tasks)
+{
+    std::exception_ptr firstError;
+    std::tuple<std::optional<Ts>...> values{co_await detail::capture(tasks, firstError)...};
+    if (firstError)
+        std::rethrow_exception(firstError);
+    co_return std::apply([](auto&... v) { return std::tuple<Ts...>{std::move(*v)...}; }, values);
+}
+
+// Tells whether the object a coroutine belongs to still exists after a co_await.
+class AliveGuard {
+public:
+    explicit AliveGuard(QObject* owner) : m_owner(owner) {}
+    bool alive() const { return !m_owner.isNull(); }
+    explicit operator bool() const { return alive(); }
+
+private:
+    QPointer<QObject> m_owner;
+};
+
+// Numbers loads so that the result of a load that a newer one overtook is dropped.
+class LoadCounter {
+public:
+    int begin() { return ++m_current; }
+    bool isCurrent(int ticket) const { return ticket == m_current; }
+
+private:
+    int m_current = 0;
+};
+
+} // namespace toolkit

@@ -1,0 +1,175 @@
+#include "toolkit/dialogs.h"
+
+#include "toolkit/overlay_host.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kDialogMargin = 40;
+
+// The dimming barrier behind one dialog. It owns the dialog while it is shown and blocks input
+// to everything under it for as long as it is the topmost barrier of its window.
+class DialogBarrier : public QWidget {
+public:
+    DialogBarrier(OverlayHost* host, QDialog* dialog, bool bottomSheet, DialogOptions options)
+        : m_host(host), m_dialog(dialog), m_bottomSheet(bottomSheet), m_options(options)
+    {
+        setObjectName(QStringLiteral("toolkit_dialog_barrier"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        dialog->setParent(this, Qt::Widget);
+        dialog->setAutoFillBackground(true);
+        dialog->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~DialogBarrier() override { qApp->removeEventFilter(this); }
+
+    QDialog* dialog() const { return m_dialog; }
+
+    void placeDialog()
+    {
+        if (!m_dialog)
+            return;
+        const QRect area = rect();
+        if (m_bottomSheet) {
+            const int width = qMin(area.width(), 640);
+            const int height = qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
+                                     area.height() * 9 / 10);
+            m_dialog->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+        } else {
+            const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
+            QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
+            if (m_dialog->minimumWidth() > 0)
+                size.setWidth(qMax(size.width(), m_dialog->minimumWidth()));
+            size = size.boundedTo(bounds.size().expandedTo(QSize(1, 1)));
+            QRect geometry(QPoint(), size);
+            geometry.moveCenter(area.center());
+            m_dialog->setGeometry(geometry);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (m_options.barrierDismissible && m_dialog && !m_dialog->geometry().contains(event->pos()))
+            m_dialog->reject();
+        event->accept();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog) {
+            if (event->type() == QEvent::LayoutRequest)
+                placeDialog();
+            return false;
+        }
+        if (!isTopmost() || !watched->isWidgetType())
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        if (target->window() != window() || isAncestorOf(target) || target == this || isAboveDialogs(target))
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::FocusIn:
+            // Focus that tabbed out from under the dialog goes back into it.
+            QTimer::singleShot(0, m_dialog, [d = m_dialog] {
+                if (d)
+                    d->setFocus(Qt::TabFocusReason);
+            });
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool isTopmost() const
+    {
+        if (!m_host)
+            return false;
+        const auto barriers = m_host->overlays(OverlayHost::Level::Dialog);
+        return !barriers.isEmpty() && barriers.last() == this;
+    }
+    static bool isAboveDialogs(QWidget* target)
+    {
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (w->property("toolkit_overlay_level").toInt() == int(OverlayHost::Level::Toast))
+                return true;
+        return false;
+    }
+
+    QPointer<OverlayHost> m_host;
+    QPointer<QDialog> m_dialog;
+    bool m_bottomSheet;
+    DialogOptions m_options;
+};
+
+Future<int> present(QWidget* context, QDialog* dialog, bool bottomSheet, DialogOptions options)
+{
+    OverlayHost* host = OverlayHost::of(context);
+    auto* barrier = new DialogBarrier(host, dialog, bottomSheet, options);
+    Promise<int> promise;
+    QObject::connect(dialog, &QDialog::finished, barrier, [barrier, host, promise](int result) mutable {
+        barrier->hide();
+        host->remove(barrier);
+        // Resume the waiting code first, then let the dialog and its barrier go.
+        QTimer::singleShot(0, barrier, [barrier, promise, result]() mutable {
+            promise.complete(result);
+            barrier->deleteLater();
+        });
+    });
+    host->add(barrier, OverlayHost::Level::Dialog, [](QWidget* overlay, const QRect& windowRect) {
+        overlay->setGeometry(windowRect);
+        static_cast<DialogBarrier*>(overlay)->placeDialog();
+    });
+    dialog->show();
+    barrier->placeDialog();
+    dialog->setFocus(Qt::PopupFocusReason);
+    if (QWidget* first = dialog->nextInFocusChain(); first && dialog->isAncestorOf(first))
+        first->setFocus(Qt::TabFocusReason);
+    return promise.future();
+}
+
+} // namespace
+
+Future<int> showDialog(QWidget* context, QDialog* dialog, DialogOptions options)
+{
+    return present(context, dialog, false, options);
+}
+
+Future<int> showBottomSheet(QWidget* context, QDialog* sheet, DialogOptions options)
+{
+    return present(context, sheet, true, options);
+}
+
+QDialog* topDialog(const QWidget* context)
+{
+    const auto barriers = OverlayHost::of(context)->overlays(OverlayHost::Level::Dialog);
+    for (auto it = barriers.rbegin(); it != barriers.rend(); ++it)
+        if (auto* barrier = dynamic_cast<DialogBarrier*>(*it); barrier && barrier->dialog() && barrier->isVisible())
+            return barrier->dialog();
+    return nullptr;
+}
+
+} // namespace toolkit

@@ -1,0 +1,157 @@
+#include "toolkit/navigator.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace toolkit {
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
+
+Navigator::~Navigator()
+{
+    // Pages go with the navigator; their futures finish empty so that nobody waits forever.
+    auto stack = std::exchange(m_stack, {});
+    for (auto& entry : stack)
+        entry.promise.complete(QVariant());
+}
+
+void Navigator::setRoutes(QHash<QString, RouteFactory> routes) { m_routes = std::move(routes); }
+
+void Navigator::addRoute(const QString& name, RouteFactory factory) { m_routes.insert(name, std::move(factory)); }
+
+bool Navigator::hasRoute(const QString& name) const { return m_routes.contains(name); }
+
+QWidget* Navigator::build(const QString& name, const QVariant& arguments) const
+{
+    auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        qWarning().noquote() << "[Navigator] no route named" << name;
+        return nullptr;
+    }
+    return (*it)(arguments);
+}
+
+Future<QVariant> Navigator::pushPage(QWidget* page, const RouteSettings& settings)
+{
+    Entry entry{page, settings, Promise<QVariant>()};
+    auto future = entry.promise.future();
+    page->setObjectName(page->objectName().isEmpty() ? settings.name : page->objectName());
+    addWidget(page);
+    m_stack.append(std::move(entry));
+    showTop();
+    return future;
+}
+
+Future<QVariant> Navigator::push(QWidget* page, const RouteSettings& settings) { return pushPage(page, settings); }
+
+Future<QVariant> Navigator::pushNamed(const QString& name, const QVariant& arguments)
+{
+    QWidget* page = build(name, arguments);
+    if (!page)
+        return Future<QVariant>::ready();
+    return pushPage(page, {name, arguments});
+}
+
+Future<QVariant> Navigator::pushReplacementNamed(const QString& name, const QVariant& arguments, const QVariant& result)
+{
+    QWidget* page = build(name, arguments);
+    if (!page)
+        return Future<QVariant>::ready();
+    const int replaced = m_stack.size() - 1;
+    auto future = pushPage(page, {name, arguments});
+    if (replaced >= 0)
+        removeEntry(replaced, result);
+    return future;
+}
+
+Future<QVariant> Navigator::pushNamedAndRemoveUntil(const QString& name, const RoutePredicate& keep,
+                                                    const QVariant& arguments)
+{
+    QWidget* page = build(name, arguments);
+    if (!page)
+        return Future<QVariant>::ready();
+    auto future = pushPage(page, {name, arguments});
+    // Remove from just below the new page downwards until a page the predicate keeps.
+    for (int i = m_stack.size() - 2; i >= 0; --i) {
+        if (keep && keep(m_stack[i].settings))
+            break;
+        removeEntry(i, QVariant());
+    }
+    return future;
+}
+
+bool Navigator::canPop() const { return m_stack.size() > 1; }
+
+bool Navigator::pop(const QVariant& result)
+{
+    if (!canPop())
+        return false;
+    removeEntry(m_stack.size() - 1, result);
+    return true;
+}
+
+void Navigator::popUntil(const RoutePredicate& keep)
+{
+    while (canPop() && !(keep && keep(m_stack.last().settings)))
+        removeEntry(m_stack.size() - 1, QVariant());
+}
+
+void Navigator::removeEntry(int index, const QVariant& result)
+{
+    Entry entry = m_stack.takeAt(index);
+    removeWidget(entry.page);
+    entry.page->hide();
+    // The page may be the one whose handler asked for this; delete it once that handler returned.
+    entry.page->deleteLater();
+    showTop();
+    // Resume whoever waits for the result after the navigator is consistent again.
+    QTimer::singleShot(0, this, [promise = entry.promise, result]() mutable { promise.complete(result); });
+}
+
+void Navigator::showTop()
+{
+    if (m_stack.isEmpty())
+        return;
+    QWidget* top = m_stack.last().page;
+    if (currentWidget() != top)
+        setCurrentWidget(top);
+    emit routeChanged(m_stack.last().settings.name);
+}
+
+QString Navigator::currentRouteName() const { return m_stack.isEmpty() ? QString() : m_stack.last().settings.name; }
+
+QStringList Navigator::routeNames() const
+{
+    QStringList names;
+    for (const auto& entry : m_stack)
+        names << entry.settings.name;
+    return names;
+}
+
+int Navigator::depth() const { return m_stack.size(); }
+
+QWidget* Navigator::currentPage() const { return m_stack.isEmpty() ? nullptr : m_stack.last().page; }
+
+Navigator* Navigator::of(const QWidget* context)
+{
+    for (QWidget* w = context ? context->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* navigator = qobject_cast<Navigator*>(w))
+            return navigator;
+    // A dialog is a child of its window: fall back to the navigator inside that window.
+    if (context)
+        if (QWidget* window = context->window())
+            return window->findChild<Navigator*>();
+    return nullptr;
+}
+
+RoutePredicate Navigator::withName(const QString& name)
+{
+    return [name](const RouteSettings& s) { return s.name == name; };
+}
+
+RoutePredicate Navigator::none()
+{
+    return [](const RouteSettings&) { return false; };
+}
+
+} // namespace toolkit

@@ -1,0 +1,82 @@
+#pragma once
+// Navigation by named routes over a stack of pages: push, pop with a result, replace, remove
+// until a route. Every push hands back a Future that finishes with the value the page is popped
+// with (an empty QVariant when it is removed any other way).
+#include "toolkit/future.h"
+
+#include <QHash>
+#include <QStackedWidget>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace toolkit {
+
+struct RouteSettings {
+    QString name;
+    QVariant arguments;
+};
+
+using RouteFactory = std::function<QWidget*(const QVariant& arguments)>;
+using RoutePredicate = std::function<bool(const RouteSettings&)>;
+
+class Navigator : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    void setRoutes(QHash<QString, RouteFactory> routes);
+    void addRoute(const QString& name, RouteFactory factory);
+    bool hasRoute(const QString& name) const;
+
+    // Opens the page of route `name`. A name outside the table opens nothing (the future is
+    // already finished, with an empty value).
+    Future<QVariant> pushNamed(const QString& name, const QVariant& arguments = {});
+    // Replaces the current page by the page of `name`; the replaced page's future finishes with
+    // `result`.
+    Future<QVariant> pushReplacementNamed(const QString& name, const QVariant& arguments = {},
+                                          const QVariant& result = {});
+    // Opens `name`, then removes the pages below it down to the first one `keep` accepts.
+    Future<QVariant> pushNamedAndRemoveUntil(const QString& name, const RoutePredicate& keep,
+                                             const QVariant& arguments = {});
+    // Opens an already built page under a route name (for pages outside the table).
+    Future<QVariant> push(QWidget* page, const RouteSettings& settings);
+
+    // Closes the current page, finishing its future with `result`; refused (false) on the last page.
+    bool pop(const QVariant& result = {});
+    bool canPop() const;
+    // Pops pages until `keep` accepts the current one (or one page is left).
+    void popUntil(const RoutePredicate& keep);
+
+    QString currentRouteName() const;
+    QStringList routeNames() const; // bottom first
+    int depth() const;
+    QWidget* currentPage() const;
+
+    // The navigator that shows `context` (its nearest Navigator ancestor).
+    static Navigator* of(const QWidget* context);
+    // Predicate for popUntil / pushNamedAndRemoveUntil: keeps the route called `name`.
+    static RoutePredicate withName(const QString& name);
+    // Predicate that keeps nothing (removes every other route).
+    static RoutePredicate none();
+
+signals:
+    void routeChanged(const QString& name);
+
+private:
+    struct Entry {
+        QWidget* page;
+        RouteSettings settings;
+        Promise<QVariant> promise;
+    };
+    QWidget* build(const QString& name, const QVariant& arguments) const;
+    Future<QVariant> pushPage(QWidget* page, const RouteSettings& settings);
+    void removeEntry(int index, const QVariant& result);
+    void showTop();
+
+    QHash<QString, RouteFactory> m_routes;
+    QList<Entry> m_stack;
+};
+
+} // namespace toolkit

@@ -1,0 +1,89 @@
+#include "toolkit/async.h"
+
+#include "support/async.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <chrono>
+
+using namespace std::chrono_literals;
+namespace ts = testing_support;
+
+namespace {
+
+QCoro::Task<int> delayed(int value, int ms)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_return value;
+}
+
+QCoro::Task<int> failing(const char* message, int ms)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    throw std::runtime_error(message);
+}
+
+QCoro::Task<QString> text(QString value)
+{
+    co_await QCoro::sleepFor(1ms);
+    co_return value;
+}
+
+TEST(WhenAll, ResultsComeInTheOrderGivenNotTheOrderFinished)
+{
+    std::vector<QCoro::Task<int>> tasks;
+    tasks.push_back(delayed(1, 40));
+    tasks.push_back(delayed(2, 5));
+    tasks.push_back(delayed(3, 20));
+    EXPECT_EQ(ts::waitFor(toolkit::whenAll(std::move(tasks))), (std::vector<int>{1, 2, 3}));
+
+    auto [number, name] = ts::waitFor(toolkit::whenAll(delayed(5, 10), text(QStringLiteral("7A"))));
+    EXPECT_EQ(number, 5);
+    EXPECT_EQ(name, "7A");
+    EXPECT_TRUE(ts::waitFor(toolkit::whenAll(std::vector<QCoro::Task<int>>{})).empty());
+}
+
+TEST(WhenAll, FirstFailureInOrderPropagatesAfterAllEnded)
+{
+    std::vector<QCoro::Task<int>> tasks;
+    tasks.push_back(delayed(1, 5));
+    tasks.push_back(failing("second", 30));
+    tasks.push_back(failing("third", 1));
+    try {
+        ts::waitFor(toolkit::whenAll(std::move(tasks)));
+        FAIL() << "expected a failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "second");
+    }
+    EXPECT_THROW(ts::waitFor(toolkit::whenAll(text(QStringLiteral("a")), failing("x", 1))), std::runtime_error);
+}
+
+TEST(FireAndForget, RunsToTheEndAndSwallowsEscapingExceptions)
+{
+    bool finished = false;
+    toolkit::fireAndForget([](bool& flag) -> QCoro::Task<> {
+        co_await QCoro::sleepFor(5ms);
+        flag = true;
+    }(finished));
+    toolkit::fireAndForget(failing("boom", 1));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return finished; }));
+    testing_support::settle(10); // the failing task ends without taking the process down
+}
+
+TEST(Guards, AliveGuardSeesDeletionAndLoadCounterDropsOvertakenLoads)
+{
+    auto owner = std::make_unique<QObject>();
+    toolkit::AliveGuard guard(owner.get());
+    EXPECT_TRUE(guard);
+    owner.reset();
+    EXPECT_FALSE(guard);
+
+    toolkit::LoadCounter loads;
+    const int first = loads.begin();
+    const int second = loads.begin();
+    EXPECT_FALSE(loads.isCurrent(first));
+    EXPECT_TRUE(loads.isCurrent(second));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "toolkit/dialogs.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using testing_support::settle;
+namespace ts = testing_support;
+
+namespace {
+
+struct NameDialog : QDialog {
+    NameDialog()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Nama kelas")));
+        edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("name"));
+        layout->addWidget(edit);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+    QLineEdit* edit;
+};
+
+// A window with a button under any dialog, to see whether input reaches it.
+struct DialogTest : ::testing::Test {
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        button = new QPushButton(QStringLiteral("Under"), &window);
+        button->setGeometry(10, 10, 120, 40);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+    }
+    QWidget window;
+    QPushButton* button;
+    int clicks = 0;
+};
+
+QCoro::Task<QString> askName(QWidget* context)
+{
+    auto* dialog = new NameDialog;
+    const int result = co_await toolkit::showDialog(context, dialog);
+    // The dialog is still there right after the wait, so its fields can be read.
+    co_return result == QDialog::Accepted ? dialog->edit->text() : QStringLiteral("<batal>");
+}
+
+TEST_F(DialogTest, AwaitedDialogReturnsItsResultAndBlocksInputBeneath)
+{
+    auto answer = askName(button);
+    QDialog* dialog = toolkit::topDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(window.isAncestorOf(dialog)) << "drawn inside the window";
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0) << "the barrier blocks the screen under it";
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("name")), QStringLiteral("7A"));
+    testing_support::saveGrab(&window, QStringLiteral("toolkit_dialog"));
+    dialog->accept();
+    EXPECT_EQ(ts::waitFor(std::move(answer)), "7A");
+
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1) << "input reaches the screen again once the dialog closed";
+}
+
+TEST_F(DialogTest, BarrierPressDismissesOnlyWhenAllowed)
+{
+    auto* locked = new NameDialog;
+    auto lockedResult = toolkit::showDialog(&window, locked, {.barrierDismissible = false});
+    QWidget* barrier = locked->parentWidget();
+    QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_FALSE(lockedResult.isFinished()) << "a press outside leaves a locked dialog open";
+
+    auto* open = new NameDialog;
+    auto openResult = toolkit::showDialog(&window, open);
+    EXPECT_EQ(toolkit::topDialog(&window), open) << "the newer dialog is on top";
+    QTest::mouseClick(open->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    ASSERT_TRUE(openResult.isFinished());
+    EXPECT_EQ(openResult.result(), QDialog::Rejected);
+    EXPECT_EQ(toolkit::topDialog(&window), locked);
+
+    QTest::keyClick(locked->findChild<QLineEdit*>(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(lockedResult.isFinished()) << "Escape still closes it";
+    EXPECT_EQ(lockedResult.result(), QDialog::Rejected);
+}
+
+TEST_F(DialogTest, BottomSheetSitsOnTheBottomEdge)
+{
+    auto* sheet = new NameDialog;
+    auto result = toolkit::showBottomSheet(&window, sheet);
+    EXPECT_EQ(sheet->geometry().bottom(), window.rect().bottom());
+    EXPECT_LE(sheet->width(), 640);
+    sheet->done(5);
+    settle();
+    ASSERT_TRUE(result.isFinished());
+    EXPECT_EQ(result.result(), 5);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "toolkit/navigator.h"
+
+#include "support/async.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using testing_support::settle;
+namespace ts = testing_support;
+using toolkit::Navigator;
+
+namespace {
+
+// A navigator whose routes build labels showing their argument.
+struct NavigatorTest : ::testing::Test {
+    void SetUp() override
+    {
+        for (const char* name : {"/login", "/role-selection", "/admin/dashboard", "/admin/students", "/admin/form"})
+            navigator.addRoute(QString::fromLatin1(name), [](const QVariant& args) {
+                return new QLabel(args.toString());
+            });
+        navigator.pushNamed(QStringLiteral("/login"));
+    }
+    QString currentText() const { return static_cast<QLabel*>(navigator.currentPage())->text(); }
+    Navigator navigator;
+};
+
+QCoro::Task<QVariant> openAndAwait(Navigator& nav, QString name, QVariant args)
+{
+    co_return co_await nav.pushNamed(name, args);
+}
+
+TEST_F(NavigatorTest, PushShowsThePageAndPopFinishesItsFutureWithTheResult)
+{
+    auto pending = openAndAwait(navigator, QStringLiteral("/admin/form"), QStringLiteral("Siswa baru"));
+    EXPECT_EQ(navigator.currentRouteName(), "/admin/form");
+    EXPECT_EQ(currentText(), "Siswa baru") << "the factory receives the arguments";
+    EXPECT_EQ(navigator.depth(), 2);
+
+    QPointer<QWidget> page = navigator.currentPage();
+    EXPECT_TRUE(navigator.pop(QStringLiteral("saved")));
+    EXPECT_EQ(navigator.currentRouteName(), "/login");
+    EXPECT_EQ(ts::waitFor(std::move(pending)).toString(), "saved");
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull()) << "a popped page is deleted";
+
+    EXPECT_FALSE(navigator.pop()) << "the last page is never popped";
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(NavigatorTest, ReplacementFinishesTheReplacedPageWithItsResult)
+{
+    auto login = navigator.pushNamed(QStringLiteral("/role-selection"));
+    auto replaced = navigator.pushReplacementNamed(QStringLiteral("/admin/dashboard"), {}, 7);
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login", "/admin/dashboard"}));
+    EXPECT_EQ(ts::waitFor([](toolkit::Future<QVariant> f) -> QCoro::Task<QVariant> { co_return co_await f; }(login)).toInt(), 7);
+    EXPECT_FALSE(replaced.isFinished());
+}
+
+TEST_F(NavigatorTest, RemoveUntilKeepsTheNamedRouteOrClearsTheStack)
+{
+    navigator.pushNamed(QStringLiteral("/admin/dashboard"));
+    auto students = navigator.pushNamed(QStringLiteral("/admin/students"));
+    navigator.pushNamed(QStringLiteral("/admin/form"));
+
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/admin/students"), Navigator::withName("/admin/dashboard"));
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login", "/admin/dashboard", "/admin/students"}));
+    settle();
+    EXPECT_TRUE(students.isFinished()) << "a removed page's future finishes";
+    EXPECT_FALSE(students.result().isValid()) << "...with no value";
+
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"), Navigator::none());
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login"}));
+}
+
+TEST_F(NavigatorTest, PopUntilStopsAtTheRouteOrTheLastPage)
+{
+    navigator.pushNamed(QStringLiteral("/admin/dashboard"));
+    navigator.pushNamed(QStringLiteral("/admin/students"));
+    navigator.pushNamed(QStringLiteral("/admin/form"));
+    navigator.popUntil(Navigator::withName("/admin/dashboard"));
+    EXPECT_EQ(navigator.currentRouteName(), "/admin/dashboard");
+    navigator.popUntil(Navigator::withName("/nowhere"));
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login"}));
+}
+
+TEST_F(NavigatorTest, UnknownNameOpensNothing)
+{
+    auto future = navigator.pushNamed(QStringLiteral("/no-such-route"));
+    EXPECT_TRUE(future.isFinished());
+    EXPECT_FALSE(future.result().isValid());
+    navigator.pushReplacementNamed(QStringLiteral("/no-such-route"));
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/no-such-route"), Navigator::none());
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/login"})) << "nothing replaced or removed";
+}
+
+TEST_F(NavigatorTest, PageCanPopItselfFromItsOwnHandler)
+{
+    navigator.pushNamed(QStringLiteral("/admin/form"));
+    QWidget* page = navigator.currentPage();
+    EXPECT_EQ(Navigator::of(page), &navigator);
+    // The page's own code runs on after pop(): the page must still exist until it returns.
+    EXPECT_TRUE(Navigator::of(page)->pop());
+    EXPECT_EQ(page->objectName(), "/admin/form");
+}
+
+} // namespace

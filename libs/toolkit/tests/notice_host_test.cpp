@@ -1,0 +1,78 @@
+#include "toolkit/notice_host.h"
+
+#include "toolkit/dialogs.h"
+
+#include "support/async.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testing_support::settle;
+using testing_support::waitUntil;
+
+namespace {
+
+QLabel* label(const QString& text)
+{
+    auto* l = new QLabel(text);
+    l->setMinimumHeight(48);
+    return l;
+}
+
+struct NoticeTest : ::testing::Test {
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        window.show();
+    }
+    QWidget window;
+};
+
+TEST_F(NoticeTest, NewNoticeReplacesTheShownOneAndEachLeavesAfterItsTime)
+{
+    QPointer<QWidget> first = label(QStringLiteral("Data tersimpan"));
+    toolkit::NoticeHost::show(&window, first, 2000);
+    QPointer<QWidget> second = label(QStringLiteral("Gagal: Exception: x"));
+    toolkit::NoticeHost::show(&window, second, 150);
+    EXPECT_FALSE(first && first->isVisible()) << "the first notice is hidden at once";
+    EXPECT_EQ(toolkit::NoticeHost::current(&window), second);
+
+    const QRect g = second->geometry();
+    EXPECT_EQ(g.bottom(), window.rect().bottom() - toolkit::NoticeHost::kMargin) << "floats above the bottom edge";
+    EXPECT_EQ(g.left(), toolkit::NoticeHost::kMargin);
+
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 3000)) << "it leaves by itself";
+    EXPECT_EQ(toolkit::NoticeHost::current(&window), nullptr);
+}
+
+TEST_F(NoticeTest, ToastsStackAboveDialogsAndSurviveEarlyClose)
+{
+    auto dialogResult = toolkit::showDialog(&window, new QDialog);
+    QPointer<QWidget> older = label(QStringLiteral("Selamat datang"));
+    QPointer<QWidget> newer = label(QStringLiteral("Selamat datang lagi"));
+    toolkit::ToastLayer::show(&window, older, 150);
+    toolkit::ToastLayer::show(&window, newer, 4000);
+    EXPECT_EQ(older->geometry(), newer->geometry()) << "toasts share one place";
+
+    // What is drawn on top at the toast's centre is the newest toast, not the dialog barrier.
+    QWidget* atTop = window.childAt(newer->geometry().center());
+    EXPECT_TRUE(atTop == newer || newer->isAncestorOf(atTop));
+    // A dialog opened after the toast still stays under it.
+    toolkit::showDialog(&window, new QDialog);
+    atTop = window.childAt(newer->geometry().center());
+    EXPECT_TRUE(atTop == newer || newer->isAncestorOf(atTop));
+
+    toolkit::ToastLayer::close(newer);
+    toolkit::ToastLayer::close(newer); // closing twice is harmless
+    EXPECT_TRUE(waitUntil([&] { return older.isNull() && newer.isNull(); }, 3000));
+    EXPECT_TRUE(toolkit::ToastLayer::toasts(&window).isEmpty());
+    toolkit::topDialog(&window)->reject();
+    toolkit::topDialog(&window)->reject();
+    settle();
+    EXPECT_TRUE(dialogResult.isFinished());
+}
+
+} // namespace

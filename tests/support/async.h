@@ -1,0 +1,100 @@
+#pragma once
+// Waiting helpers for tests: run the event loop until a coroutine, a condition or a signal is done,
+// with a time-out so that a hung test fails instead of blocking the run.
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace testing_support {
+
+struct TimedOut : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+template <typename T> struct WaitState {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+    QEventLoop loop;
+};
+template <> struct WaitState<void> {
+    bool done = false;
+    std::exception_ptr error;
+    QEventLoop loop;
+};
+
+template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<WaitState<T>> state)
+{
+    try {
+        if constexpr (std::is_void_v<T>)
+            co_await task;
+        else
+            state->value.emplace(co_await task);
+    } catch (...) {
+        state->error = std::current_exception();
+    }
+    state->done = true;
+    state->loop.quit();
+}
+} // namespace detail
+
+// Call it qualified (testing_support::waitFor): QCoro has a waitFor of its own that ADL finds.
+// Runs the event loop until `task` finishes and returns its result (or rethrows its exception).
+// Throws TimedOut after `timeoutMs`.
+template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 15000)
+{
+    auto state = std::make_shared<detail::WaitState<T>>();
+    detail::drive<T>(std::move(task), state);
+    if (!state->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &state->loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        state->loop.exec();
+        if (!state->done)
+            throw TimedOut("coroutine did not finish in time");
+    }
+    if (state->error)
+        std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*state->value);
+}
+
+// Processes events until `condition` holds; false when it still does not after `timeoutMs`.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Waits until `object` emits `signal`; false when it did not within `timeoutMs`.
+template <typename Object, typename Signal> bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 5000)
+{
+    QSignalSpy spy(object, signal);
+    return spy.wait(timeoutMs);
+}
+
+// Lets queued calls and timers that are already due run.
+inline void settle(int ms = 0)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace testing_support
