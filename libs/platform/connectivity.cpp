@@ -24,7 +24,7 @@ NetworkConnectivity::NetworkConnectivity(QObject* parent)
         qWarning() << "[Connectivity] no network information backend; assuming online";
     }
     kinds_ = information_ ? kindsFor(information_->reachability(), information_->transportMedium())
-                          : QList<ConnectionKind>{ConnectionKind::Other};
+                          : QList<ConnectionKind>{ConnectionKind::Unknown};
 }
 
 QList<ConnectionKind> NetworkConnectivity::connectionKinds() const
@@ -42,6 +42,8 @@ QList<ConnectionKind> NetworkConnectivity::kindsFor(QNetworkInformation::Reachab
 {
     if (reachability == QNetworkInformation::Reachability::Disconnected)
         return {ConnectionKind::None};
+    if (reachability == QNetworkInformation::Reachability::Unknown)
+        return {ConnectionKind::Unknown};
     // Local and Site count too: the server may be on the school's own network.
     switch (medium) {
     case QNetworkInformation::TransportMedium::Ethernet:
@@ -55,7 +57,7 @@ QList<ConnectionKind> NetworkConnectivity::kindsFor(QNetworkInformation::Reachab
     case QNetworkInformation::TransportMedium::Unknown:
         break;
     }
-    return {ConnectionKind::Other};
+    return {ConnectionKind::Unknown};
 }
 
 void NetworkConnectivity::update()

@@ -7,7 +7,9 @@
 
 namespace platform {
 
-enum class ConnectionKind { None, Mobile, WiFi, Ethernet, Bluetooth, Other };
+// Unknown: the system cannot tell (no backend, unknown reachability or medium); Other: a
+// connection of a kind not listed (a VPN, for instance).
+enum class ConnectionKind { None, Mobile, WiFi, Ethernet, Bluetooth, Other, Unknown };
 
 class Connectivity : public QObject {
     Q_OBJECT
@@ -28,7 +30,7 @@ signals:
 // The system's view through QNetworkInformation. It loads the platform's default backend, or any
 // backend that reports reachability when that fails (on Linux without NetworkManager, the GLib
 // one). Without a usable backend, or while reachability is unknown, it reports a connection of
-// kind Other: a wrong "offline" would lock the user out of a working server, while a wrong
+// kind Unknown: a wrong "offline" would lock the user out of a working server, while a wrong
 // "online" only costs a request that fails with its own error.
 class NetworkConnectivity : public Connectivity {
     Q_OBJECT

@@ -1,11 +1,31 @@
 #include "toolkit/navigator.h"
 
 #include <QDebug>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 namespace toolkit {
 
-Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {}
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
+{
+    auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] { maybePop(); });
+    auto* backKey = new QShortcut(QKeySequence(Qt::Key_Back), this);
+    backKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(backKey, &QShortcut::activated, this, [this] { maybePop(); });
+}
+
+void Navigator::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        maybePop();
+        event->accept();
+        return;
+    }
+    QStackedWidget::mouseReleaseEvent(event);
+}
 
 Navigator::~Navigator()
 {
@@ -88,6 +108,20 @@ bool Navigator::pop(const QVariant& result)
         return false;
     removeEntry(m_stack.size() - 1, result);
     return true;
+}
+
+bool Navigator::maybePop(const QVariant& result)
+{
+    QWidget* page = currentPage();
+    if (!page)
+        return false;
+    // The page itself or any widget inside it may hold the back request (a guard wraps the page).
+    if (auto* handler = dynamic_cast<BackHandler*>(page); handler && handler->handleBack())
+        return true;
+    for (QWidget* child : page->findChildren<QWidget*>())
+        if (auto* handler = dynamic_cast<BackHandler*>(child); handler && handler->handleBack())
+            return true;
+    return pop(result);
 }
 
 void Navigator::popUntil(const RoutePredicate& keep)

@@ -12,6 +12,14 @@
 
 namespace toolkit {
 
+// A page (or a widget inside it) that wants a say when the user asks to go back implements this;
+// returning true means it handled the request and the page stays.
+class BackHandler {
+public:
+    virtual ~BackHandler() = default;
+    virtual bool handleBack() = 0;
+};
+
 struct RouteSettings {
     QString name;
     QVariant arguments;
@@ -45,6 +53,10 @@ public:
 
     // Closes the current page, finishing its future with `result`; refused (false) on the last page.
     bool pop(const QVariant& result = {});
+    // A back action of the user (title-bar back button, Alt+Left, the mouse's back button): the
+    // current page's BackHandler decides first; otherwise the page is popped when it can be.
+    // True when the request was handled either way.
+    bool maybePop(const QVariant& result = {});
     bool canPop() const;
     // Pops pages until `keep` accepts the current one (or one page is left).
     void popUntil(const RoutePredicate& keep);
@@ -63,6 +75,9 @@ public:
 
 signals:
     void routeChanged(const QString& name);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Entry {

@@ -54,6 +54,34 @@ QString requiredEnv(const char* name)
     return value;
 }
 
+// A clone does not inherit the template's ALTER DATABASE … SET values (time zone, search path).
+void copyDatabaseSettings(const Connection& server, const QString& clone, const QString& templateName)
+{
+    const QByteArray templ = templateName.toUtf8();
+    const char* values[] = {templ.constData()};
+    PGresult* settings = PQexecParams(server.conn,
+                                      "SELECT unnest(s.setconfig) FROM pg_db_role_setting s"
+                                      " JOIN pg_database d ON d.oid = s.setdatabase"
+                                      " WHERE d.datname = $1 AND s.setrole = 0",
+                                      1, nullptr, values, nullptr, nullptr, 0);
+    const int rows = PQresultStatus(settings) == PGRES_TUPLES_OK ? PQntuples(settings) : 0;
+    for (int i = 0; i < rows; ++i) {
+        const QString setting = QString::fromUtf8(PQgetvalue(settings, i, 0));
+        const qsizetype equals = setting.indexOf(QLatin1Char('='));
+        const QByteArray key = setting.left(equals).toUtf8();
+        const QByteArray value = setting.mid(equals + 1).toUtf8();
+        const char* params[] = {key.constData(), value.constData()};
+        PQclear(PQexecParams(server.conn, "SELECT set_config($1, $2, false)", 2, nullptr, params, nullptr, nullptr, 0));
+        const QByteArray cloneName = clone.toUtf8();
+        char* db = PQescapeIdentifier(server.conn, cloneName.constData(), size_t(cloneName.size()));
+        char* name = PQescapeIdentifier(server.conn, key.constData(), size_t(key.size()));
+        PQclear(server.run(QStringLiteral("ALTER DATABASE %1 SET %2 FROM CURRENT").arg(QString::fromUtf8(db), QString::fromUtf8(name))));
+        PQfreemem(db);
+        PQfreemem(name);
+    }
+    PQclear(settings);
+}
+
 } // namespace
 
 QString ClonedDatabase::serverConninfo() { return requiredEnv("WIRAMANI_TEST_PG"); }
@@ -70,6 +98,7 @@ ClonedDatabase::ClonedDatabase()
     for (int attempt = 0;; ++attempt) {
         try {
             PQclear(server.run(sql));
+            copyDatabaseSettings(server, m_name, templateName());
             return;
         } catch (const std::runtime_error& e) {
             if (attempt >= 50 || !QString::fromUtf8(e.what()).contains(QStringLiteral("other users")))

@@ -24,10 +24,11 @@ TEST(PlatformNetworkConnectivity, TranslatesReachabilityAndMedium)
         {Reachability::Online, Medium::WiFi, {ConnectionKind::WiFi}, true},
         {Reachability::Online, Medium::Cellular, {ConnectionKind::Mobile}, true},
         {Reachability::Online, Medium::Bluetooth, {ConnectionKind::Bluetooth}, true},
-        {Reachability::Online, Medium::Unknown, {ConnectionKind::Other}, true},
+        {Reachability::Online, Medium::Unknown, {ConnectionKind::Unknown}, true},
         {Reachability::Site, Medium::WiFi, {ConnectionKind::WiFi}, true},
         {Reachability::Local, Medium::Ethernet, {ConnectionKind::Ethernet}, true},
-        {Reachability::Unknown, Medium::Unknown, {ConnectionKind::Other}, true},
+        {Reachability::Unknown, Medium::Unknown, {ConnectionKind::Unknown}, true},
+        {Reachability::Unknown, Medium::WiFi, {ConnectionKind::Unknown}, true},
         {Reachability::Disconnected, Medium::WiFi, {ConnectionKind::None}, false},
         {Reachability::Disconnected, Medium::Unknown, {ConnectionKind::None}, false},
     };
@@ -52,7 +53,7 @@ TEST(PlatformNetworkConnectivity, ReportsWhatTheLoadedBackendSees)
         EXPECT_EQ(kinds, NetworkConnectivity::kindsFor(information->reachability(), information->transportMedium()));
     } else {
         EXPECT_TRUE(connectivity.backendName().isEmpty());
-        EXPECT_EQ(kinds, QList<ConnectionKind>{ConnectionKind::Other});
+        EXPECT_EQ(kinds, QList<ConnectionKind>{ConnectionKind::Unknown});
         EXPECT_TRUE(connectivity.isOnline());
     }
 }

@@ -107,3 +107,35 @@ TEST_F(NavigatorTest, PageCanPopItselfFromItsOwnHandler)
 }
 
 } // namespace
+
+namespace {
+
+struct GuardedPage : QLabel, toolkit::BackHandler {
+    bool handleBack() override
+    {
+        ++asked;
+        return holding;
+    }
+    int asked = 0;
+    bool holding = true;
+};
+
+TEST_F(NavigatorTest, BackActionAsksThePageFirst)
+{
+    auto* guarded = new GuardedPage;
+    navigator.push(guarded, {QStringLiteral("/admin/dashboard"), {}});
+    navigator.pushNamed(QStringLiteral("/admin/form"));
+    EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(navigator.currentRouteName(), "/admin/dashboard") << "an unguarded page is popped";
+
+    EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(guarded->asked, 1);
+    EXPECT_EQ(navigator.currentRouteName(), "/admin/dashboard") << "the guard keeps its page";
+
+    guarded->holding = false;
+    EXPECT_TRUE(navigator.maybePop());
+    EXPECT_EQ(navigator.currentRouteName(), "/login");
+    EXPECT_FALSE(navigator.maybePop()) << "nothing to go back to";
+}
+
+} // namespace

@@ -1,0 +1,455 @@
+#include "http_connection.h"
+
+#include "http_server.h"
+
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QWebSocketServer>
+
+namespace localbase {
+
+namespace {
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+bool isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (!isTokenChar(c))
+            return false;
+    }
+    return true;
+}
+
+// Whether a comma-separated header value lists `token` (case-insensitive).
+bool listsToken(const QByteArray& value, QByteArrayView token)
+{
+    for (const QByteArray& part : value.split(',')) {
+        if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::optional<qint64> parseNumber(QByteArrayView text, int base)
+{
+    if (text.isEmpty() || text.size() > 15)
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
+    : QObject(&server)
+    , m_socket(socket)
+    , m_server(server)
+{
+    m_socket->setParent(this);
+    // Bound what the socket buffers for us: a head at most, and body bytes as they are consumed.
+    m_socket->setReadBufferSize(m_server.limits().maxHeadBytes + 64 * 1024);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::shutDown);
+    m_timer.start(m_server.limits().idleTimeoutMs);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+HttpConnection::~HttpConnection() { m_server.m_connections.remove(this); }
+
+// The socket is gone (or about to be): the connection deletes itself; a handler that is still
+// running notices through its guard and drops its response.
+void HttpConnection::shutDown()
+{
+    m_state = State::Closed;
+    m_timer.stop();
+    if (m_deleteScheduled)
+        return;
+    m_deleteScheduled = true;
+    if (m_socket)
+        m_socket->disconnect(this);
+    deleteLater();
+}
+
+void HttpConnection::onTimeout()
+{
+    switch (m_state) {
+    case State::Head:
+        if (m_requestStarted && m_socket->bytesAvailable() > 0) {
+            fail(408, "request not received in time");
+        } else {
+            m_socket->abort();
+            shutDown();
+        }
+        break;
+    case State::Handling:
+        break;
+    case State::Closed:
+        // A client that does not take the last response in time is cut off.
+        if (m_socket)
+            m_socket->abort();
+        shutDown();
+        break;
+    default:
+        fail(408, "request not received in time");
+        break;
+    }
+}
+
+void HttpConnection::onReadyRead()
+{
+    while (m_socket && m_state != State::Handling && m_state != State::Closed) {
+        const State before = m_state;
+        const qint64 availableBefore = m_socket->bytesAvailable();
+        switch (m_state) {
+        case State::Head:
+            if (!readHead())
+                return;
+            break;
+        case State::Body:
+            readBody();
+            break;
+        default:
+            readChunked();
+            break;
+        }
+        if (m_state == before && m_socket && m_socket->bytesAvailable() == availableBefore)
+            return; // waiting for more bytes
+    }
+}
+
+// Reads the request head once it is complete. The bytes are only looked at (not consumed) until
+// it is clear that the request is not a WebSocket upgrade, which takes the socket as it is.
+bool HttpConnection::readHead()
+{
+    qint64 available = m_socket->bytesAvailable();
+    if (available == 0)
+        return false;
+    // Empty lines between pipelined requests are allowed.
+    while (available >= 2 && m_socket->peek(2) == "\r\n") {
+        m_socket->read(2);
+        available -= 2;
+    }
+    if (available == 0)
+        return false;
+    if (!m_requestStarted) {
+        m_requestStarted = true;
+        m_timer.start(m_server.limits().requestTimeoutMs);
+    }
+    const qint64 maxHead = m_server.limits().maxHeadBytes;
+    const QByteArray peeked = m_socket->peek(qMin(available, maxHead + 4));
+    const qsizetype end = peeked.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (peeked.size() > maxHead)
+            fail(431, "request head too large");
+        return false;
+    }
+    m_request = HttpRequest();
+    if (!parseHead(peeked.left(end + 2)))
+        return false;
+
+    const QByteArray upgrade = m_request.header("upgrade");
+    if (m_server.m_webSockets && m_request.method == "GET" && listsToken(upgrade, "websocket")
+        && listsToken(m_request.header("connection"), "upgrade")) {
+        if (const auto refusal = m_server.m_upgradeCheck(m_request)) {
+            respond(*refusal, false, false);
+            return false;
+        }
+        handOverToWebSockets();
+        return false;
+    }
+
+    m_socket->read(end + 4);
+    const QByteArray transferEncoding = m_request.header("transfer-encoding");
+    const QByteArray contentLength = m_request.header("content-length");
+    m_bodyLimit = m_server.m_bodyLimit(m_request);
+    if (!transferEncoding.isNull()) {
+        if (!contentLength.isNull()) {
+            fail(400, "both Content-Length and Transfer-Encoding");
+            return false;
+        }
+        if (transferEncoding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0) {
+            fail(501, "unsupported Transfer-Encoding");
+            return false;
+        }
+        m_state = State::ChunkSize;
+    } else if (!contentLength.isNull()) {
+        const auto length = parseNumber(contentLength.trimmed(), 10);
+        if (!length) {
+            fail(400, "invalid Content-Length");
+            return false;
+        }
+        if (*length > m_bodyLimit) {
+            fail(413, "request body too large");
+            return false;
+        }
+        m_remaining = *length;
+        m_request.body.reserve(*length);
+        m_state = State::Body;
+    } else {
+        m_remaining = 0;
+        m_state = State::Body;
+    }
+
+    const QByteArray expect = m_request.header("expect");
+    if (!expect.isNull()) {
+        if (expect.trimmed().compare("100-continue", Qt::CaseInsensitive) != 0) {
+            fail(417, "unsupported expectation");
+            return false;
+        }
+        if (m_remaining > 0 || m_state != State::Body)
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (m_state == State::Body && m_remaining == 0)
+        dispatch();
+    return true;
+}
+
+bool HttpConnection::parseHead(const QByteArray& head)
+{
+    // `head` is the request line and the header lines, each ending in CRLF.
+    QList<QByteArray> lines = head.split('\n');
+    lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (!line.endsWith('\r')) {
+            fail(400, "malformed head line");
+            return false;
+        }
+        line.chop(1);
+    }
+    const QByteArray& requestLine = lines.first();
+    const QList<QByteArray> parts = requestLine.split(' ');
+    if (parts.size() != 3 || !isToken(parts[0])) {
+        fail(400, "malformed request line");
+        return false;
+    }
+    const QByteArray& version = parts[2];
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        fail(505, "unsupported HTTP version");
+        return false;
+    }
+    m_request.method = parts[0];
+    QByteArray target = parts[1];
+    // An absolute URL (as proxies send) is reduced to its path and query.
+    if (target.startsWith("http://") || target.startsWith("https://")) {
+        const qsizetype slash = target.indexOf('/', target.indexOf("//") + 2);
+        target = slash < 0 ? QByteArray("/") : target.mid(slash);
+    }
+    if (!target.startsWith('/')) {
+        fail(400, "malformed request target");
+        return false;
+    }
+    const qsizetype question = target.indexOf('?');
+    const QByteArray rawPath = question < 0 ? target : target.left(question);
+    m_request.rawQuery = question < 0 ? QByteArray() : target.mid(question + 1);
+    const QByteArray decodedPath = QByteArray::fromPercentEncoding(rawPath);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    m_request.path = utf8(decodedPath);
+    if (utf8.hasError() || decodedPath.contains('\0')) {
+        fail(400, "malformed request path");
+        return false;
+    }
+
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(QByteArrayView(line).first(colon))) {
+            fail(400, "malformed header line");
+            return false;
+        }
+        const QByteArray name = line.left(colon).toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            const QByteArray previous = m_request.header("content-length");
+            if (!previous.isNull() && previous != value) {
+                fail(400, "conflicting Content-Length");
+                return false;
+            }
+            if (!previous.isNull())
+                continue;
+        }
+        m_request.headers.append({name, value});
+    }
+
+    const QByteArray connection = m_request.header("connection");
+    m_keepAlive = version == "HTTP/1.1" ? !listsToken(connection, "close") : listsToken(connection, "keep-alive");
+    return true;
+}
+
+void HttpConnection::readBody()
+{
+    const qint64 n = qMin(m_remaining, m_socket->bytesAvailable());
+    if (n > 0) {
+        m_request.body.append(m_socket->read(n));
+        m_remaining -= n;
+    }
+    if (m_remaining == 0)
+        dispatch();
+}
+
+void HttpConnection::readChunked()
+{
+    switch (m_state) {
+    case State::ChunkSize: {
+        if (!m_socket->canReadLine()) {
+            if (m_socket->bytesAvailable() > 1024)
+                fail(400, "malformed chunk size");
+            return;
+        }
+        QByteArray line = m_socket->readLine(1026).trimmed();
+        const qsizetype semicolon = line.indexOf(';');
+        if (semicolon >= 0)
+            line.truncate(semicolon);
+        const auto parsed = parseNumber(line.trimmed(), 16);
+        if (!parsed) {
+            fail(400, "malformed chunk size");
+            return;
+        }
+        const qint64 size = *parsed;
+        if (m_request.body.size() + size > m_bodyLimit) {
+            fail(413, "request body too large");
+            return;
+        }
+        m_remaining = size;
+        m_state = size == 0 ? State::Trailer : State::ChunkData;
+        m_trailerBytes = 0;
+        return;
+    }
+    case State::ChunkData: {
+        const qint64 n = qMin(m_remaining, m_socket->bytesAvailable());
+        m_request.body.append(m_socket->read(n));
+        m_remaining -= n;
+        if (m_remaining == 0)
+            m_state = State::ChunkEnd;
+        return;
+    }
+    case State::ChunkEnd:
+        if (m_socket->bytesAvailable() < 2)
+            return;
+        if (m_socket->read(2) != "\r\n") {
+            fail(400, "malformed chunk");
+            return;
+        }
+        m_state = State::ChunkSize;
+        return;
+    case State::Trailer: {
+        while (m_socket->canReadLine()) {
+            const QByteArray line = m_socket->readLine(8194);
+            m_trailerBytes += line.size();
+            if (line == "\r\n" || line == "\n") {
+                dispatch();
+                return;
+            }
+        }
+        if (m_trailerBytes + m_socket->bytesAvailable() > 8192)
+            fail(400, "chunk trailer too large");
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void HttpConnection::dispatch()
+{
+    m_state = State::Handling;
+    m_timer.stop();
+    const bool headOnly = m_request.method == "HEAD";
+    handle(std::move(m_request), headOnly, m_keepAlive);
+    m_request = HttpRequest();
+}
+
+QCoro::Task<> HttpConnection::handle(HttpRequest request, bool headOnly, bool keepAlive)
+{
+    QPointer<HttpConnection> self(this);
+    HttpServer* server = &m_server;
+    ++server->m_activeRequests;
+    HttpResponse response;
+    try {
+        response = co_await server->m_handler(std::move(request));
+    } catch (const std::exception& e) {
+        qWarning("localbase: request failed: %s", e.what());
+        response = HttpResponse::json(500, QJsonObject{{"message", "internal server error"}});
+    }
+    --server->m_activeRequests;
+    if (!self || m_state == State::Closed)
+        co_return;
+    respond(response, headOnly, keepAlive);
+}
+
+void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool keepAlive)
+{
+    const bool noBody = response.status == 204 || response.status == 304 || response.status < 200;
+    QByteArray out;
+    out.reserve(256 + (headOnly || noBody ? 0 : response.body.size()));
+    out += "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0 || name.compare("connection", Qt::CaseInsensitive) == 0)
+            continue;
+        out += name + ": " + value + "\r\n";
+    }
+    if (!noBody)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += "\r\n";
+    if (!headOnly && !noBody)
+        out += response.body;
+    m_socket->write(out);
+
+    if (!keepAlive) {
+        // Closes once the response is written (the socket then reports disconnected).
+        m_state = State::Closed;
+        m_timer.start(10000);
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_state = State::Head;
+    m_requestStarted = false;
+    m_timer.start(m_server.limits().idleTimeoutMs);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void HttpConnection::fail(int status, const char* message)
+{
+    respond(HttpResponse::json(status, QJsonObject{{"message", QString::fromLatin1(message)}}), false, false);
+}
+
+// The WebSocket server reads the handshake from the socket itself; it takes the socket over.
+void HttpConnection::handOverToWebSockets()
+{
+    QTcpSocket* socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->setReadBufferSize(0);
+    socket->setParent(nullptr);
+    m_state = State::Closed;
+    m_timer.stop();
+    m_server.m_webSockets->handleConnection(socket);
+    deleteLater();
+}
+
+} // namespace localbase

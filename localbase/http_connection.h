@@ -1,0 +1,51 @@
+#pragma once
+// One client connection of the HTTP server: reads requests one at a time, runs the handler and
+// writes the response, then waits for the next request on the same connection.
+#include "http_message.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+namespace localbase {
+
+class HttpServer;
+
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    HttpConnection(QTcpSocket* socket, HttpServer& server);
+    ~HttpConnection() override;
+
+private:
+    enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Handling, Closed };
+
+    void onReadyRead();
+    bool readHead();
+    bool parseHead(const QByteArray& head);
+    void readBody();
+    void readChunked();
+    void dispatch();
+    QCoro::Task<> handle(HttpRequest request, bool headOnly, bool keepAlive);
+    void respond(const HttpResponse& response, bool headOnly, bool keepAlive);
+    void fail(int status, const char* message);
+    void handOverToWebSockets();
+    void onTimeout();
+    void shutDown();
+
+    QTcpSocket* m_socket;
+    HttpServer& m_server;
+    State m_state = State::Head;
+    HttpRequest m_request;
+    bool m_requestStarted = false;
+    bool m_keepAlive = true;
+    qint64 m_remaining = 0; // body bytes still to come, or bytes left in the current chunk
+    qint64 m_bodyLimit = 0;
+    qint64 m_trailerBytes = 0;
+    bool m_deleteScheduled = false;
+    QTimer m_timer;
+};
+
+} // namespace localbase

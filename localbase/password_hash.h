@@ -1,0 +1,18 @@
+#pragma once
+// bcrypt password hashes as the auth service stores them ("$2a$10$…", 60 characters).
+#include <QByteArray>
+
+namespace localbase {
+
+class PasswordHash {
+public:
+    // Whether `password` matches a bcrypt hash ($2a$, $2b$ or $2y$); false for anything else.
+    static bool verify(const QByteArray& password, const QByteArray& hash);
+    // Spends the time of one verification without a hash, so that an unknown account answers as
+    // slowly as a wrong password.
+    static void verifyNothing(const QByteArray& password);
+    // A new "$2b$" hash with a random salt; throws std::runtime_error when hashing fails.
+    static QByteArray hash(const QByteArray& password, int cost = 10);
+};
+
+} // namespace localbase

@@ -1,0 +1,375 @@
+#include "realtime_session.h"
+
+#include "jwt.h"
+#include "realtime_server.h"
+#include "server_config.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWebSocket>
+#include <limits>
+
+namespace localbase {
+
+namespace {
+
+constexpr int kMaxChannels = 100;
+
+// The same subscription gets the same id everywhere, as the hosted service's ids do.
+qint64 subscriptionId(const ChangeSubscription& subscription)
+{
+    const QByteArray key = (subscription.event + QLatin1Char('|') + subscription.schema + QLatin1Char('|')
+                            + subscription.table + QLatin1Char('|') + subscription.filter)
+                               .toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
+    const quint32 value = (quint32(quint8(digest[0])) << 24) | (quint32(quint8(digest[1])) << 16)
+        | (quint32(quint8(digest[2])) << 8) | quint32(quint8(digest[3]));
+    return value & 0x7ffffff;
+}
+
+// "(a,b,\"c,d\")" → the PostgreSQL array literal {"a","b","c,d"}; no value on bad syntax.
+std::optional<QByteArray> arrayLiteral(QStringView list)
+{
+    if (!list.startsWith(u'(') || !list.endsWith(u')'))
+        return std::nullopt;
+    list = list.sliced(1, list.size() - 2);
+    QStringList items;
+    QString current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list[i];
+        if (quoted) {
+            if (c == u'\\' && i + 1 < list.size())
+                current += list[++i];
+            else if (c == u'"')
+                quoted = false;
+            else
+                current += c;
+        } else if (c == u'"') {
+            quoted = wasQuoted = true;
+        } else if (c == u',') {
+            items << (wasQuoted ? current : current.trimmed());
+            current.clear();
+            wasQuoted = false;
+        } else {
+            current += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    items << (wasQuoted ? current : current.trimmed());
+    QByteArray literal = "{";
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QByteArray item = items[i].toUtf8();
+        item.replace('\\', "\\\\").replace('"', "\\\"");
+        literal += (i ? ",\"" : "\"") + item + '"';
+    }
+    return literal + '}';
+}
+
+} // namespace
+
+std::variant<ChangeSubscription, QString> ChangeSubscription::fromJson(const QJsonObject& entry)
+{
+    ChangeSubscription subscription;
+    subscription.event = entry.value("event").toString().toUpper();
+    static const QStringList events{QStringLiteral("*"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
+                                    QStringLiteral("DELETE")};
+    if (!events.contains(subscription.event))
+        return QStringLiteral("invalid event \"%1\"").arg(entry.value("event").toString());
+    subscription.schema = entry.value("schema").toString();
+    if (subscription.schema.isEmpty())
+        return QStringLiteral("a schema is required");
+    subscription.table = entry.value("table").toString();
+    if (subscription.table == QLatin1String("*"))
+        subscription.table.clear();
+    subscription.filter = entry.value("filter").toString();
+    if (!subscription.filter.isEmpty()) {
+        const qsizetype equals = subscription.filter.indexOf(QLatin1Char('='));
+        const qsizetype dot = equals < 0 ? -1 : subscription.filter.indexOf(QLatin1Char('.'), equals + 1);
+        if (subscription.table.isEmpty() || equals <= 0 || dot < 0)
+            return QStringLiteral("invalid filter \"%1\"").arg(subscription.filter);
+        subscription.filterColumn = subscription.filter.left(equals);
+        subscription.filterOperator = subscription.filter.mid(equals + 1, dot - equals - 1);
+        const QString value = subscription.filter.mid(dot + 1);
+        static const QStringList operators{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("lt"),
+                                           QStringLiteral("lte"), QStringLiteral("gt"), QStringLiteral("gte"),
+                                           QStringLiteral("in")};
+        if (!operators.contains(subscription.filterOperator))
+            return QStringLiteral("invalid filter operator \"%1\"").arg(subscription.filterOperator);
+        if (subscription.filterOperator == QLatin1String("in")) {
+            const auto literal = arrayLiteral(value);
+            if (!literal)
+                return QStringLiteral("invalid filter \"%1\"").arg(subscription.filter);
+            subscription.filterValue = *literal;
+        } else {
+            subscription.filterValue = value.toUtf8();
+        }
+    }
+    subscription.id = subscriptionId(subscription);
+    return subscription;
+}
+
+bool ChangeSubscription::matches(const QString& changeSchema, const QString& changeTable, const QString& type) const
+{
+    return schema == changeSchema && (table.isEmpty() || table == changeTable)
+        && (event == QLatin1String("*") || event == type);
+}
+
+RealtimeSession::RealtimeSession(QWebSocket* socket, RealtimeServer& server, RequestIdentity apiKey, bool arrayMessages,
+                                 int idleTimeoutMs)
+    : QObject(&server)
+    , m_socket(socket)
+    , m_server(server)
+    , m_apiKey(std::move(apiKey))
+    , m_arrayMessages(arrayMessages)
+{
+    m_socket->setParent(this);
+    m_socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
+    connect(m_socket, &QWebSocket::textMessageReceived, this, &RealtimeSession::onMessage);
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
+            [this] { m_socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text frames only")); });
+    connect(m_socket, &QWebSocket::disconnected, this, [this] {
+        m_channels.clear();
+        emit closed();
+        deleteLater();
+    });
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleTimeoutMs);
+    connect(&m_idle, &QTimer::timeout, this,
+            [this] { m_socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("heartbeat timeout")); });
+    m_idle.start();
+}
+
+RealtimeSession::~RealtimeSession() = default;
+
+void RealtimeSession::push(const QString& topic, const QString& event, const QJsonValue& payload, const QJsonValue& ref,
+                           const QJsonValue& joinRef)
+{
+    QByteArray text;
+    if (m_arrayMessages) {
+        text = QJsonDocument(QJsonArray{joinRef, ref, topic, event, payload}).toJson(QJsonDocument::Compact);
+    } else {
+        QJsonObject message{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}};
+        if (!joinRef.isNull() && !joinRef.isUndefined())
+            message.insert("join_ref", joinRef);
+        text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    }
+    m_socket->sendTextMessage(QString::fromUtf8(text));
+}
+
+void RealtimeSession::reply(const QString& topic, const QJsonValue& ref, const QJsonValue& joinRef, bool ok,
+                            const QJsonObject& response)
+{
+    push(topic, QStringLiteral("phx_reply"),
+         QJsonObject{{"status", ok ? QStringLiteral("ok") : QStringLiteral("error")}, {"response", response}}, ref, joinRef);
+}
+
+void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data)
+{
+    const auto found = m_channels.find(topic);
+    push(topic, QStringLiteral("postgres_changes"), QJsonObject{{"ids", ids}, {"data", data}}, QJsonValue(),
+         found == m_channels.end() ? QJsonValue() : found->second.joinRef);
+}
+
+void RealtimeSession::onMessage(const QString& text)
+{
+    m_idle.start();
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    QString topic;
+    QString event;
+    QJsonValue payload;
+    QJsonValue ref;
+    QJsonValue joinRef;
+    if (m_arrayMessages && document.isArray() && document.array().size() == 5) {
+        const QJsonArray message = document.array();
+        joinRef = message[0];
+        ref = message[1];
+        topic = message[2].toString();
+        event = message[3].toString();
+        payload = message[4];
+    } else if (!m_arrayMessages && document.isObject()) {
+        const QJsonObject message = document.object();
+        topic = message.value("topic").toString();
+        event = message.value("event").toString();
+        payload = message.value("payload");
+        ref = message.value("ref");
+        joinRef = message.value("join_ref");
+    }
+    if (topic.isEmpty() || event.isEmpty()) {
+        m_socket->close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("malformed message"));
+        return;
+    }
+    if (topic == QLatin1String("phoenix")) {
+        if (event == QLatin1String("heartbeat"))
+            reply(topic, ref, joinRef, true, {});
+        return;
+    }
+    if (event == QLatin1String("phx_join")) {
+        join(topic, ref, joinRef, payload.toObject());
+        return;
+    }
+    if (m_channels.find(topic) == m_channels.end()) {
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "unmatched topic"}});
+        return;
+    }
+    if (event == QLatin1String("phx_leave"))
+        leave(topic, ref);
+    else if (event == QLatin1String("access_token"))
+        updateToken(topic, payload.toObject());
+    // Broadcast and presence messages are not provided; they are ignored like unknown events.
+}
+
+std::variant<RequestIdentity, QString> RealtimeSession::identityFor(const QJsonValue& token) const
+{
+    if (!token.isString() || token.toString().isEmpty())
+        return m_apiKey;
+    const Jwt::Verified verified = Jwt::verify(token.toString().toUtf8(), m_server.config().jwtSecret);
+    if (verified.error == Jwt::Error::Expired)
+        return QStringLiteral("Token has expired %1 seconds ago").arg(verified.expiredFor);
+    if (!verified.ok())
+        return QStringLiteral("Invalid JWT: ") + Jwt::describe(verified);
+    auto identity = RequestIdentity::fromClaims(verified.claims);
+    if (!identity)
+        return QStringLiteral("Invalid JWT: role not allowed");
+    return *identity;
+}
+
+QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue joinRef, QJsonObject payload)
+{
+    if (!topic.startsWith(QLatin1String("realtime:"))) {
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "unmatched topic"}});
+        co_return;
+    }
+    if (m_channels.find(topic) == m_channels.end() && static_cast<int>(m_channels.size()) + m_pendingJoins >= kMaxChannels) {
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "Too many channels"}});
+        co_return;
+    }
+    auto identity = identityFor(payload.value("access_token"));
+    if (auto* error = std::get_if<QString>(&identity)) {
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", *error}});
+        co_return;
+    }
+    QList<ChangeSubscription> subscriptions;
+    QString problem;
+    const QJsonArray entries = payload.value("config").toObject().value("postgres_changes").toArray();
+    for (const QJsonValue& entry : entries) {
+        auto parsed = ChangeSubscription::fromJson(entry.toObject());
+        if (auto* error = std::get_if<QString>(&parsed)) {
+            if (problem.isEmpty())
+                problem = *error;
+            continue;
+        }
+        subscriptions << std::get<ChangeSubscription>(parsed);
+    }
+    QPointer<RealtimeSession> self(this);
+    RealtimeServer* server = &m_server;
+    ++m_pendingJoins;
+    ++server->m_pendingWork;
+    QString invalid;
+    try {
+        invalid = co_await server->validate(subscriptions);
+    } catch (const std::exception& e) {
+        invalid = QString::fromUtf8(e.what());
+    }
+    --server->m_pendingWork;
+    if (!self)
+        co_return;
+    --m_pendingJoins;
+    if (problem.isEmpty())
+        problem = invalid;
+
+    // Joining a topic again replaces the earlier join.
+    m_channels.erase(topic);
+    Channel& channel = m_channels[topic];
+    channel.topic = topic;
+    channel.joinRef = joinRef;
+    channel.identity = std::get<RequestIdentity>(identity);
+    armExpiry(channel);
+    QJsonArray reported;
+    for (const ChangeSubscription& subscription : subscriptions) {
+        QJsonObject entry{{"id", subscription.id},
+                          {"event", subscription.event},
+                          {"schema", subscription.schema},
+                          {"table", subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table}};
+        if (!subscription.filter.isEmpty())
+            entry.insert("filter", subscription.filter);
+        reported << entry;
+    }
+    reply(topic, ref, joinRef, true, QJsonObject{{"postgres_changes", reported}});
+    if (entries.isEmpty())
+        co_return;
+    const QString name = topic.mid(9);
+    if (problem.isEmpty()) {
+        channel.subscriptions = subscriptions;
+        push(topic, QStringLiteral("system"),
+             QJsonObject{{"channel", name}, {"extension", "postgres_changes"}, {"message", "Subscribed to PostgreSQL"}, {"status", "ok"}},
+             QJsonValue(), joinRef);
+    } else {
+        push(topic, QStringLiteral("system"),
+             QJsonObject{{"channel", name},
+                         {"extension", "postgres_changes"},
+                         {"message", QString(QStringLiteral("Subscribing to PostgreSQL failed: ") + problem)},
+                         {"status", "error"}},
+             QJsonValue(), joinRef);
+    }
+}
+
+void RealtimeSession::leave(const QString& topic, const QJsonValue& ref)
+{
+    const auto found = m_channels.find(topic);
+    const QJsonValue joinRef = found->second.joinRef;
+    m_channels.erase(found);
+    reply(topic, ref, joinRef, true, {});
+    push(topic, QStringLiteral("phx_close"), QJsonObject(), joinRef, joinRef);
+}
+
+void RealtimeSession::updateToken(const QString& topic, const QJsonObject& payload)
+{
+    auto identity = identityFor(payload.value("access_token"));
+    if (auto* error = std::get_if<QString>(&identity)) {
+        closeChannel(topic, *error);
+        return;
+    }
+    Channel& channel = m_channels.at(topic);
+    channel.identity = std::get<RequestIdentity>(identity);
+    armExpiry(channel);
+}
+
+void RealtimeSession::closeChannel(const QString& topic, const QString& message)
+{
+    const auto found = m_channels.find(topic);
+    if (found == m_channels.end())
+        return;
+    const QJsonValue joinRef = found->second.joinRef;
+    m_channels.erase(found);
+    push(topic, QStringLiteral("system"),
+         QJsonObject{{"channel", topic.mid(9)}, {"extension", "system"}, {"message", message}, {"status", "error"}},
+         QJsonValue(), joinRef);
+    push(topic, QStringLiteral("phx_close"), QJsonObject(), joinRef, joinRef);
+}
+
+// A channel whose token expires is closed then, as the hosted service does.
+void RealtimeSession::armExpiry(Channel& channel)
+{
+    channel.expiry.reset();
+    if (channel.identity.expiresAt <= 0)
+        return;
+    const qint64 remainingMs = (channel.identity.expiresAt - QDateTime::currentSecsSinceEpoch()) * 1000;
+    channel.expiry.reset(new QTimer);
+    channel.expiry->setSingleShot(true);
+    const QString topic = channel.topic;
+    connect(channel.expiry.get(), &QTimer::timeout, this, [this, topic] {
+        const auto found = m_channels.find(topic);
+        if (found == m_channels.end())
+            return;
+        const qint64 ago = QDateTime::currentSecsSinceEpoch() - found->second.identity.expiresAt;
+        closeChannel(topic, QStringLiteral("Token has expired %1 seconds ago").arg(qMax<qint64>(0, ago)));
+    });
+    channel.expiry->start(static_cast<int>(qBound(qint64(0), remainingMs, qint64(std::numeric_limits<int>::max()))));
+}
+
+} // namespace localbase

@@ -1,0 +1,91 @@
+#pragma once
+// One realtime WebSocket: the Phoenix channel protocol (join, leave, heartbeat, token updates)
+// and the row-change subscriptions of each joined channel.
+#include "request_identity.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <variant>
+
+class QWebSocket;
+
+namespace localbase {
+
+class RealtimeServer;
+
+// One postgres_changes entry of a join: which changes of which table, optionally filtered on
+// one column ("column=op.value").
+struct ChangeSubscription {
+    qint64 id = 0;
+    QString event;  // "*", "INSERT", "UPDATE" or "DELETE"
+    QString schema;
+    QString table;  // empty: every table of the schema
+    QString filter; // as the client gave it
+    QString filterColumn;
+    QString filterOperator; // eq, neq, lt, lte, gt, gte, in
+    QByteArray filterValue; // a bound parameter; an array literal for "in"
+
+    // Parses one entry of config.postgres_changes; an error text when it is not valid.
+    static std::variant<ChangeSubscription, QString> fromJson(const QJsonObject& entry);
+    bool matches(const QString& changeSchema, const QString& changeTable, const QString& type) const;
+};
+
+class RealtimeSession : public QObject {
+    Q_OBJECT
+public:
+    // A timer may be dropped from its own timeout: it is stopped and deleted later.
+    struct StopAndDeleteLater {
+        void operator()(QTimer* timer) const
+        {
+            timer->stop();
+            timer->disconnect();
+            timer->deleteLater();
+        }
+    };
+    struct Channel {
+        QString topic;
+        QJsonValue joinRef;
+        RequestIdentity identity;
+        QList<ChangeSubscription> subscriptions;
+        std::unique_ptr<QTimer, StopAndDeleteLater> expiry;
+    };
+
+    RealtimeSession(QWebSocket* socket, RealtimeServer& server, RequestIdentity apiKey, bool arrayMessages,
+                    int idleTimeoutMs);
+    ~RealtimeSession() override;
+
+    const std::map<QString, Channel>& channels() const { return m_channels; }
+    // Sends one postgres_changes message on a joined channel.
+    void sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data);
+    // Tells the client why a channel ends (a system error) and closes it.
+    void closeChannel(const QString& topic, const QString& message);
+
+signals:
+    void closed();
+
+private:
+    void onMessage(const QString& text);
+    void push(const QString& topic, const QString& event, const QJsonValue& payload, const QJsonValue& ref,
+              const QJsonValue& joinRef = QJsonValue());
+    void reply(const QString& topic, const QJsonValue& ref, const QJsonValue& joinRef, bool ok, const QJsonObject& response);
+    QCoro::Task<> join(QString topic, QJsonValue ref, QJsonValue joinRef, QJsonObject payload);
+    void leave(const QString& topic, const QJsonValue& ref);
+    void updateToken(const QString& topic, const QJsonObject& payload);
+    void armExpiry(Channel& channel);
+    std::variant<RequestIdentity, QString> identityFor(const QJsonValue& token) const;
+
+    QWebSocket* m_socket;
+    RealtimeServer& m_server;
+    RequestIdentity m_apiKey;
+    bool m_arrayMessages;
+    std::map<QString, Channel> m_channels;
+    QTimer m_idle;
+    int m_pendingJoins = 0;
+};
+
+} // namespace localbase

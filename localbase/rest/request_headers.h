@@ -1,0 +1,48 @@
+#pragma once
+// The request headers that shape a REST reply: Prefer, Accept, Range and Content-Type.
+#include "rest_handler.h"
+
+#include <QStringList>
+#include <optional>
+
+namespace localbase::rest {
+
+struct Preferences {
+    enum class Return { Minimal, HeadersOnly, Representation };
+    enum class Count { None, Exact, Planned, Estimated };
+    enum class Resolution { None, MergeDuplicates, IgnoreDuplicates };
+
+    Return returning = Return::Minimal;
+    bool returnGiven = false;
+    Count count = Count::None;
+    Resolution resolution = Resolution::None;
+    QStringList applied; // for the Preference-Applied header, in request order
+};
+
+// Rows requested by a Range header ("0-49", "10-"), zero-based and inclusive.
+struct RowRange {
+    qint64 first = 0;
+    std::optional<qint64> last;
+};
+
+class RequestHeaders {
+public:
+    explicit RequestHeaders(const HttpRequest& request);
+
+    // Every value of a header (names are lower-case), joined with ", ".
+    QByteArray value(const QByteArray& name) const;
+
+    // Throws PGRST122 under "handling=strict" when a preference is not understood.
+    Preferences preferences() const;
+    // True for application/vnd.pgrst.object+json; throws 406 when nothing acceptable is asked for.
+    bool wantsSingleObject() const;
+    // The Range header for reads; throws PGRST103 (416) for an inverted range.
+    std::optional<RowRange> range() const;
+    // Throws 415 (PGRST107) when a body is not sent as JSON.
+    void requireJsonBody() const;
+
+private:
+    const HttpRequest& m_request;
+};
+
+} // namespace localbase::rest

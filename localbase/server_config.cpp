@@ -1,0 +1,102 @@
+#include "server_config.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace localbase {
+
+namespace {
+
+[[noreturn]] void invalid(const QString& message) { throw std::invalid_argument(message.toStdString()); }
+
+int positiveNumber(const QString& option, const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number <= 0)
+        invalid(QStringLiteral("%1 needs a positive number, not \"%2\"").arg(option, value));
+    return number;
+}
+
+void parseListen(const QString& value, ServerConfig& config)
+{
+    const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        invalid(QStringLiteral("--listen needs HOST:PORT, not \"%1\"").arg(value));
+    QString host = value.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = value.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535)
+        invalid(QStringLiteral("--listen has an invalid port in \"%1\"").arg(value));
+    config.port = static_cast<quint16>(port);
+    if (host == QLatin1String("localhost"))
+        config.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    else if (!config.listenAddress.setAddress(host))
+        invalid(QStringLiteral("--listen needs a numeric address or localhost, not \"%1\"").arg(host));
+}
+
+} // namespace
+
+QString ServerConfig::usage()
+{
+    return QStringLiteral(
+        "usage: localbase --db CONNINFO --jwt-secret-file FILE --storage-dir DIR [--listen HOST:PORT]\n"
+        "                 [--max-rows N] [--access-token-lifetime SECONDS] [--pool-size N]\n"
+        "                 [--statement-timeout MILLISECONDS]\n"
+        "       localbase keys --jwt-secret-file FILE\n"
+        "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n");
+}
+
+QByteArray ServerConfig::readSecretFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        invalid(QStringLiteral("cannot read the JWT secret file %1").arg(path));
+    const QByteArray secret = file.read(4096).trimmed();
+    if (secret.size() < 32)
+        invalid(QStringLiteral("the JWT secret in %1 must be at least 32 characters").arg(path));
+    return secret;
+}
+
+ServerConfig ServerConfig::fromArguments(const QStringList& arguments)
+{
+    ServerConfig config;
+    bool haveSecret = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& option = arguments[i];
+        if (i + 1 >= arguments.size())
+            invalid(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = arguments[++i];
+        if (option == QLatin1String("--db")) {
+            config.conninfo = value.toUtf8();
+        } else if (option == QLatin1String("--listen")) {
+            parseListen(value, config);
+        } else if (option == QLatin1String("--jwt-secret-file")) {
+            config.jwtSecret = readSecretFile(value);
+            haveSecret = true;
+        } else if (option == QLatin1String("--storage-dir")) {
+            config.storageDir = value;
+        } else if (option == QLatin1String("--max-rows")) {
+            config.maxRows = positiveNumber(option, value);
+        } else if (option == QLatin1String("--access-token-lifetime")) {
+            config.accessTokenLifetime = positiveNumber(option, value);
+        } else if (option == QLatin1String("--pool-size")) {
+            config.poolSize = positiveNumber(option, value);
+        } else if (option == QLatin1String("--statement-timeout")) {
+            config.statementTimeoutMs = positiveNumber(option, value);
+        } else {
+            invalid(QStringLiteral("unknown option %1").arg(option));
+        }
+    }
+    if (config.conninfo.isEmpty())
+        invalid(QStringLiteral("--db is required"));
+    if (!haveSecret)
+        invalid(QStringLiteral("--jwt-secret-file is required"));
+    if (config.storageDir.isEmpty())
+        invalid(QStringLiteral("--storage-dir is required"));
+    return config;
+}
+
+} // namespace localbase

@@ -1,0 +1,34 @@
+-- The roles the hosted service provides: the three API roles a request runs as and the login
+-- role its services connect through. Roles belong to the cluster, so they may exist already.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'anon') THEN
+    CREATE ROLE anon NOLOGIN NOINHERIT;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'authenticated') THEN
+    CREATE ROLE authenticated NOLOGIN NOINHERIT;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'service_role') THEN
+    CREATE ROLE service_role NOLOGIN NOINHERIT BYPASSRLS;
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'authenticator') THEN
+    CREATE ROLE authenticator LOGIN NOINHERIT;
+  END IF;
+  IF NOT pg_has_role('authenticator', 'anon', 'MEMBER') THEN
+    GRANT anon TO authenticator;
+  END IF;
+  IF NOT pg_has_role('authenticator', 'authenticated', 'MEMBER') THEN
+    GRANT authenticated TO authenticator;
+  END IF;
+  IF NOT pg_has_role('authenticator', 'service_role', 'MEMBER') THEN
+    GRANT service_role TO authenticator;
+  END IF;
+END
+$$;
+
+-- As on the hosted database, the API roles may use schema public and get every privilege on
+-- what the migrations create there; row-level security decides what they reach.
+GRANT USAGE ON SCHEMA public TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON TABLES TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON SEQUENCES TO anon, authenticated, service_role;
+ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT ALL ON FUNCTIONS TO anon, authenticated, service_role;

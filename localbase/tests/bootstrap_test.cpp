@@ -1,0 +1,132 @@
+// The bootstrap SQL: roles and privileges as on the hosted database, the claim functions, the
+// storage helpers, the change-feed triggers that follow the publication, and schema reloads.
+#include "localbase/testing/localbase_test.h"
+#include "support/async.h"
+
+#include <libpq-fe.h>
+
+using namespace localbase::testing;
+
+namespace {
+
+class BootstrapTest : public LocalbaseTest {
+protected:
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+};
+
+} // namespace
+
+TEST_F(BootstrapTest, RolesAndPrivilegesAreTheHostedOnes)
+{
+    EXPECT_EQ(sql(QStringLiteral("SELECT rolbypassrls FROM pg_roles WHERE rolname = 'service_role'")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT rolbypassrls OR rolcanlogin FROM pg_roles WHERE rolname = 'authenticated'")), "f");
+    EXPECT_EQ(sql(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'authenticator'")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT bool_and(pg_has_role('authenticator', r, 'MEMBER'))"
+                                 " FROM unnest(ARRAY['anon', 'authenticated', 'service_role']) r")),
+              "t");
+    // What the migrations create in public is granted to the signed-in roles (the migrations
+    // themselves may close it to the anonymous role); row security decides.
+    localbase().db().exec(QStringLiteral("CREATE TABLE public.lb_fresh (id int); CREATE FUNCTION public.lb_fresh_fn() RETURNS int"
+                                         " LANGUAGE sql AS 'SELECT 1'"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('authenticated', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('service_role', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_function_privilege('authenticated', 'public.lb_fresh_fn()', 'EXECUTE')")), "t");
+    // The services' own tables are not reachable by the API roles.
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('authenticated', 'auth.users', 'SELECT')")), "f");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('anon', 'localbase.change_overflow', 'SELECT')")), "f");
+    EXPECT_EQ(sql(QStringLiteral("SELECT relrowsecurity FROM pg_class WHERE oid = 'storage.objects'::regclass")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT extensions.crypt('x', '$2a$04$abcdefghijklmnopqrstuu') LIKE '$2a$04$%'")), "t");
+}
+
+TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
+{
+    const QString id = QStringLiteral("6f1d2c8e-4d8a-4c47-9a55-1f0d3c2b1a00");
+    struct Case {
+        const char* name;
+        QString claims;
+        QString sub;
+        QString uid, role, email;
+    };
+    const Case cases[] = {
+        {"claims", QStringLiteral("{\"sub\":\"%1\",\"role\":\"authenticated\",\"email\":\"g@x.id\"}").arg(id), {}, id,
+         "authenticated", "g@x.id"},
+        {"claim.sub first", QStringLiteral("{\"role\":\"anon\"}"), id, id, "anon", ""},
+        {"empty settings", QStringLiteral(""), QStringLiteral(""), "", "", ""},
+    };
+    PGconn* conn = PQconnectdb(localbase().db().conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+    auto ask = [conn]() {
+        PGresult* r = PQexec(conn, "SELECT coalesce(auth.uid()::text, ''), coalesce(auth.role(), ''), coalesce(auth.email(), ''),"
+                                   " coalesce(auth.jwt() ->> 'role', '')");
+        QStringList row;
+        for (int i = 0; i < 4; ++i)
+            row << QString::fromUtf8(PQgetvalue(r, 0, i));
+        PQclear(r);
+        return row;
+    };
+    EXPECT_EQ(ask(), (QStringList{"", "", "", ""})) << "a session without a request";
+    for (const Case& c : cases) {
+        PQclear(PQexec(conn, "BEGIN"));
+        const QByteArray claims = c.claims.toUtf8();
+        const QByteArray sub = c.sub.toUtf8();
+        const char* values[] = {claims.constData(), c.sub.isNull() ? nullptr : sub.constData()};
+        PQclear(PQexecParams(conn, "SELECT set_config('request.jwt.claims', $1, true),"
+                                   " set_config('request.jwt.claim.sub', coalesce($2, ''), true)",
+                             2, nullptr, values, nullptr, nullptr, 0));
+        const QStringList row = ask();
+        EXPECT_EQ(row[0], c.uid) << c.name;
+        EXPECT_EQ(row[1], c.role) << c.name;
+        EXPECT_EQ(row[2], c.email) << c.name;
+        EXPECT_EQ(row[3], c.role) << c.name;
+        PQclear(PQexec(conn, "COMMIT"));
+    }
+    // Settings local to a request's transaction are gone after it.
+    EXPECT_EQ(ask(), (QStringList{"", "", "", ""}));
+    PQfinish(conn);
+}
+
+TEST_F(BootstrapTest, StorageHelpersSplitObjectNames)
+{
+    const auto row = localbase().db().query(QStringLiteral(
+        "SELECT array_to_string(storage.foldername('misconduct/2025/siswa.jpg'), '|'), storage.filename('misconduct/2025/siswa.jpg'),"
+        " storage.extension('misconduct/2025/siswa.jpg'), array_length(storage.foldername('logo.png'), 1) IS NULL"));
+    EXPECT_EQ(row[0], (QStringList{QStringLiteral("misconduct|2025"), QStringLiteral("siswa.jpg"), QStringLiteral("jpg"), QStringLiteral("t")}));
+}
+
+TEST_F(BootstrapTest, PublishedTablesCarryTheChangeTrigger)
+{
+    auto triggered = [this](const char* table) {
+        return sql(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'localbase_capture_change'"
+                                  " AND tgrelid = 'public.%1'::regclass").arg(QLatin1String(table)));
+    };
+    localbase().db().exec(QStringLiteral("CREATE TABLE public.lb_kelas (id int PRIMARY KEY); CREATE TABLE public.lb_ruang (id int PRIMARY KEY);"
+                                         "ALTER PUBLICATION supabase_realtime ADD TABLE public.lb_kelas, public.lb_ruang"));
+    EXPECT_EQ(triggered("lb_kelas"), "1");
+    EXPECT_EQ(triggered("lb_ruang"), "1");
+    localbase().db().exec(QStringLiteral("ALTER PUBLICATION supabase_realtime DROP TABLE public.lb_ruang"));
+    EXPECT_EQ(triggered("lb_kelas"), "1");
+    EXPECT_EQ(triggered("lb_ruang"), "0");
+    localbase().db().exec(QStringLiteral("ALTER PUBLICATION supabase_realtime SET TABLE public.lb_ruang"));
+    EXPECT_EQ(triggered("lb_kelas"), "0");
+    EXPECT_EQ(triggered("lb_ruang"), "1");
+}
+
+TEST_F(BootstrapTest, SchemaChangesReachTheRestSchemaCache)
+{
+    ASSERT_EQ(localbase().request("GET", QStringLiteral("/rest/v1/lb_pengumuman?select=id")).status, 404);
+    localbase().db().exec(QStringLiteral("CREATE TABLE public.lb_pengumuman (id int PRIMARY KEY);"
+                                         "GRANT SELECT ON public.lb_pengumuman TO anon"));
+    // No explicit reload: the DDL's NOTIFY pgrst reloads the cache.
+    EXPECT_TRUE(testing_support::waitUntil(
+        [this] { return localbase().request("GET", QStringLiteral("/rest/v1/lb_pengumuman?select=id")).status == 200; }, 10000));
+}
+
+TEST_F(BootstrapTest, ClonesKeepTheTemplatesDatabaseSettings)
+{
+    const QString settings = QStringLiteral(
+        "SELECT coalesce(array_to_string(array_agg(c ORDER BY c), ';'), '') FROM pg_db_role_setting s"
+        " JOIN pg_database d ON d.oid = s.setdatabase, unnest(s.setconfig) c WHERE d.datname = '%1' AND s.setrole = 0");
+    const QString ofTemplate = sql(settings.arg(testing_support::ClonedDatabase::templateName()));
+    EXPECT_TRUE(ofTemplate.contains(QLatin1String("search_path="))) << qPrintable(ofTemplate);
+    EXPECT_EQ(sql(settings.arg(localbase().db().name())), ofTemplate);
+}

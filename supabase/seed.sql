@@ -1,0 +1,455 @@
+-- Demo school for the embedded default: staff accounts for every role, classes 7A–12B with their
+-- homeroom teachers and about thirty students each, subjects, lesson periods and a week's
+-- timetable, dormitory rooms, three weeks of attendance and a little of everything else.
+--
+-- The demo accounts' password is taken from the setting wiramani.demo_password, which the loader
+-- sets from its environment (for example PGOPTIONS="-c wiramani.demo_password=…"). Dates are
+-- relative to the day the seed is loaded (WIB), so the demo always looks current.
+DO $seed$
+DECLARE
+  v_password text := nullif(current_setting('wiramani.demo_password', true), '');
+  v_hash text;
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year_start integer;                    -- first calendar year of the current academic year
+  v_academic_year text;
+  v_semester smallint;
+  v_admin uuid;
+  v_staff record;
+  v_class record;
+  v_student record;
+  v_room record;
+  v_subject record;
+  v_uid uuid;
+  v_id uuid;
+  v_day date;
+  v_i integer;
+  v_n integer;
+  v_gender text;
+  v_first text;
+  v_last text;
+  v_roll numeric;
+  v_status text;
+  v_period record;
+  v_teacher uuid;
+  v_subjects uuid[];
+  v_teachers uuid[];
+  v_layanan uuid;
+  v_config uuid;
+  v_doa uuid[];
+  v_male_first constant text[] := ARRAY['Ahmad', 'Muhammad', 'Rizki', 'Fajar', 'Hafiz', 'Ilham', 'Naufal', 'Rafi',
+    'Dimas', 'Arif', 'Yusuf', 'Hasan', 'Zaki', 'Farhan', 'Bayu', 'Gilang', 'Rian', 'Aldi', 'Fikri', 'Daffa', 'Akbar',
+    'Ridwan', 'Taufik', 'Wahyu', 'Galih', 'Habib', 'Irfan', 'Luthfi', 'Syahrul', 'Umar'];
+  v_female_first constant text[] := ARRAY['Siti', 'Nur', 'Aisyah', 'Fatimah', 'Zahra', 'Putri', 'Annisa', 'Dewi',
+    'Nabila', 'Salsabila', 'Aulia', 'Khadijah', 'Rahma', 'Intan', 'Laila', 'Maryam', 'Syifa', 'Zahira', 'Azizah',
+    'Hana', 'Wulan', 'Ratna', 'Dinda', 'Nadia', 'Safira', 'Humaira', 'Kayla', 'Mutiara', 'Rania', 'Sakinah'];
+  v_male_last constant text[] := ARRAY['Pratama', 'Saputra', 'Hidayat', 'Ramadhan', 'Nugroho', 'Wibowo', 'Setiawan',
+    'Kurniawan', 'Santoso', 'Hakim', 'Maulana', 'Firmansyah', 'Permana', 'Siregar', 'Nasution', 'Lubis', 'Harahap',
+    'Hasibuan', 'Rangkuti', 'Daulay'];
+  v_female_last constant text[] := ARRAY['Lestari', 'Rahmawati', 'Fitriani', 'Handayani', 'Wulandari', 'Anggraini',
+    'Utami', 'Safitri', 'Nurhaliza', 'Azzahra', 'Siregar', 'Nasution', 'Lubis', 'Harahap', 'Hasibuan', 'Ramadhani'];
+  v_places constant text[] := ARRAY['Medan', 'Padang Sidempuan', 'Bukittinggi', 'Pekanbaru', 'Padang', 'Tebing Tinggi',
+    'Binjai', 'Sibolga', 'Pematangsiantar', 'Kisaran'];
+  v_months constant text[] := ARRAY['Januari', 'Februari', 'Maret', 'April', 'Mei', 'Juni', 'Juli', 'Agustus',
+    'September', 'Oktober', 'November', 'Desember'];
+BEGIN
+  IF v_password IS NULL THEN
+    RAISE EXCEPTION 'seed: the setting wiramani.demo_password is not set (the loader passes the demo password)';
+  END IF;
+  IF EXISTS (SELECT 1 FROM public.users WHERE email = 'admin@demo.wiramani.id') THEN
+    RAISE NOTICE 'seed: the demo school is already loaded';
+    RETURN;
+  END IF;
+  PERFORM setseed(0.2026);
+  v_hash := crypt(v_password, gen_salt('bf', 10));
+  v_year_start := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                       ELSE extract(year FROM v_today)::integer - 1 END;
+  v_academic_year := v_year_start || '/' || (v_year_start + 1);
+  v_semester := CASE WHEN extract(month FROM v_today) >= 7 THEN 1 ELSE 2 END;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Staff accounts: one per role, a second homeroom teacher, a user with three roles and the
+  -- further homeroom teachers of the remaining classes.
+  -- ----------------------------------------------------------------------------------------
+  CREATE TEMP TABLE seed_staff (key text PRIMARY KEY, email text, full_name text, roles text[], id uuid)
+    ON COMMIT DROP;
+  INSERT INTO seed_staff (key, email, full_name, roles) VALUES
+    ('admin', 'admin@demo.wiramani.id', 'Rahmat Hidayat', ARRAY['admin']),
+    ('wali_kelas', 'walikelas@demo.wiramani.id', 'Siti Aminah', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wali_kelas2', 'walikelas2@demo.wiramani.id', 'Bambang Sutrisno', ARRAY['wali_kelas', 'guru_mapel']),
+    ('kepala_madrasah', 'kepalamadrasah@demo.wiramani.id', 'H. Abdul Karim Nasution', ARRAY['kepala_madrasah']),
+    ('musrif', 'musrif@demo.wiramani.id', 'Ustadz Fauzan Lubis', ARRAY['musrif']),
+    ('musrifah', 'musrifah@demo.wiramani.id', 'Ustadzah Halimah Harahap', ARRAY['musrif']),
+    ('guru_mapel', 'gurumapel@demo.wiramani.id', 'Dedi Kurniawan', ARRAY['guru_mapel']),
+    ('kurikulum', 'kurikulum@demo.wiramani.id', 'Nurhayati Siregar', ARRAY['kurikulum', 'guru_mapel']),
+    ('piket', 'piket@demo.wiramani.id', 'Agus Salim', ARRAY['piket', 'guru_mapel']),
+    ('bk', 'bk@demo.wiramani.id', 'Rina Marlina', ARRAY['bk']),
+    ('yayasan', 'yayasan@demo.wiramani.id', 'H. Syamsul Bahri', ARRAY['yayasan']),
+    ('kepala_asrama', 'kepalaasrama@demo.wiramani.id', 'Ustadz Mahmud Daulay', ARRAY['kepala_asrama']),
+    ('kesiswaan', 'kesiswaan@demo.wiramani.id', 'Irwan Setiawan', ARRAY['kesiswaan']),
+    ('tata_usaha', 'tatausaha@demo.wiramani.id', 'Dewi Sartika', ARRAY['tata_usaha']),
+    ('bendahara', 'bendahara@demo.wiramani.id', 'Sri Wahyuni', ARRAY['bendahara']),
+    ('multi', 'multiperan@demo.wiramani.id', 'Yusuf Hasibuan', ARRAY['guru_mapel', 'wali_kelas', 'piket']),
+    ('wk_8b', 'guru.hendra@demo.wiramani.id', 'Hendra Gunawan', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_9a', 'guru.lina@demo.wiramani.id', 'Lina Marpaung', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_9b', 'guru.rudi@demo.wiramani.id', 'Rudi Hartono', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_10a', 'guru.yanti@demo.wiramani.id', 'Yanti Pohan', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_10b', 'guru.samsul@demo.wiramani.id', 'Samsul Arifin', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_11a', 'guru.ratna@demo.wiramani.id', 'Ratna Sari', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_11b', 'guru.fadli@demo.wiramani.id', 'Fadli Rangkuti', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_12a', 'guru.maya@demo.wiramani.id', 'Maya Anggraini', ARRAY['wali_kelas', 'guru_mapel']),
+    ('wk_12b', 'guru.taufik@demo.wiramani.id', 'Taufik Ismail', ARRAY['wali_kelas', 'guru_mapel']);
+  FOR v_staff IN SELECT * FROM seed_staff LOOP
+    v_uid := gen_random_uuid();
+    PERFORM private.auth_create_account(v_uid, v_staff.email, v_hash);
+    INSERT INTO public.users (id, email, full_name, role, phone)
+    VALUES (v_uid, v_staff.email, v_staff.full_name, v_staff.roles[1],
+            '08' || (1200000000 + floor(random() * 800000000))::bigint);
+    INSERT INTO public.user_roles (user_id, role) SELECT v_uid, r FROM unnest(v_staff.roles) AS r;
+    UPDATE seed_staff SET id = v_uid WHERE key = v_staff.key;
+  END LOOP;
+  SELECT id INTO v_admin FROM seed_staff WHERE key = 'admin';
+
+  -- ----------------------------------------------------------------------------------------
+  -- School profile and settings
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.institution_profiles (name, address, headmaster_name, headmaster_nip, yayasan_name, short_name,
+                                           address_arabic)
+  VALUES ('Madrasah Aliyah Swasta Lestara Wiramani', 'Jl. Pesantren No. 17, Marunggi, Sumatera Utara',
+          'H. Abdul Karim Nasution, M.Pd.I', '197305121999031002', 'Yayasan Pendidikan Islam Lestara Wiramani',
+          'MAS Lestara Wiramani', 'شارع المعهد ١٧، مارونجي، سومطرة الشمالية'),
+         ('Madrasah Tsanawiyah Swasta Lestara Wiramani', 'Jl. Pesantren No. 17, Marunggi, Sumatera Utara',
+          'H. Abdul Karim Nasution, M.Pd.I', '197305121999031002', 'Yayasan Pendidikan Islam Lestara Wiramani',
+          'MTsS Lestara Wiramani', NULL);
+  INSERT INTO public.app_config (key, value) VALUES
+    ('institution_name', 'Madrasah Lestara Wiramani'),
+    ('logo_url', ''),
+    ('kemenag_logo_url', '');
+  INSERT INTO public.app_versions (version_code, version_name, changelog, is_critical, released_at)
+  VALUES (27, '24.04.27', 'Rilis awal', false, now() - interval '30 days');
+
+  -- ----------------------------------------------------------------------------------------
+  -- Classes, subjects, lesson periods
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.classes (name, code, grade, wali_kelas_id)
+  SELECT c.name, c.code, c.grade, s.id
+    FROM (VALUES ('7A', 'VII-A', 7, 'wali_kelas'), ('7B', 'VII-B', 7, 'wali_kelas2'), ('8A', 'VIII-A', 8, 'multi'),
+                 ('8B', 'VIII-B', 8, 'wk_8b'), ('9A', 'IX-A', 9, 'wk_9a'), ('9B', 'IX-B', 9, 'wk_9b'),
+                 ('10A', 'X-A', 10, 'wk_10a'), ('10B', 'X-B', 10, 'wk_10b'), ('11A', 'XI-A', 11, 'wk_11a'),
+                 ('11B', 'XI-B', 11, 'wk_11b'), ('12A', 'XII-A', 12, 'wk_12a'), ('12B', 'XII-B', 12, 'wk_12b'))
+         AS c(name, code, grade, staff)
+    JOIN seed_staff s ON s.key = c.staff;
+
+  INSERT INTO public.subjects (name, code, color) VALUES
+    ('Al-Qur''an Hadis', 'QH', '#2E7D32'), ('Akidah Akhlak', 'AA', '#1565C0'), ('Fikih', 'FIK', '#6A1B9A'),
+    ('Sejarah Kebudayaan Islam', 'SKI', '#8D6E63'), ('Bahasa Arab', 'BAR', '#00838F'),
+    ('Bahasa Indonesia', 'BIN', '#C62828'), ('Bahasa Inggris', 'BIG', '#EF6C00'), ('Matematika', 'MTK', '#283593'),
+    ('Ilmu Pengetahuan Alam', 'IPA', '#558B2F'), ('Ilmu Pengetahuan Sosial', 'IPS', '#AD1457'),
+    ('Pendidikan Pancasila', 'PP', '#4E342E'), ('Tahfidz', 'THF', '#00695C');
+
+  INSERT INTO public.period_settings (level_name, start_time, end_time, sort_order, is_break)
+  SELECT l.level_name, p.start_time::time, p.end_time::time, p.sort_order, p.is_break
+    FROM (VALUES ('MTs'), ('MA')) AS l(level_name)
+   CROSS JOIN (VALUES ('07:30', '08:10', 0, false), ('08:10', '08:50', 1, false), ('08:50', '09:30', 2, false),
+                      ('09:30', '09:50', 3, true), ('09:50', '10:30', 4, false), ('10:30', '11:10', 5, false),
+                      ('11:10', '11:50', 6, false), ('11:50', '12:30', 7, true), ('12:30', '13:10', 8, false),
+                      ('13:10', '13:50', 9, false)) AS p(start_time, end_time, sort_order, is_break);
+
+  -- A week's timetable (Monday to Saturday, eight lessons a day), taught by the teaching staff.
+  SELECT array_agg(id ORDER BY name) INTO v_subjects FROM public.subjects;
+  SELECT array_agg(s.id ORDER BY s.key) INTO v_teachers FROM seed_staff s WHERE 'guru_mapel' = ANY (s.roles);
+  -- At any one time every class has a different teacher.
+  v_n := 0;
+  FOR v_class IN SELECT * FROM public.classes ORDER BY grade, name LOOP
+    v_n := v_n + 1;
+    FOR v_i IN 1..6 LOOP
+      FOR v_period IN
+        SELECT start_time, end_time, row_number() OVER (ORDER BY sort_order) AS lesson
+          FROM public.period_settings
+         WHERE level_name = CASE WHEN v_class.grade <= 9 THEN 'MTs' ELSE 'MA' END AND NOT is_break
+      LOOP
+        v_id := v_subjects[1 + (v_n * 5 + v_i * 3 + v_period.lesson::integer) % array_length(v_subjects, 1)];
+        v_teacher := v_teachers[1 + (v_n + v_i + v_period.lesson::integer) % array_length(v_teachers, 1)];
+        INSERT INTO public.schedules (class_id, subject_id, teacher_id, day, start_time, end_time)
+        VALUES (v_class.id, v_id, v_teacher, v_i, v_period.start_time, v_period.end_time);
+      END LOOP;
+    END LOOP;
+    -- Friday starts with the morning assembly.
+    UPDATE public.schedules SET subject_id = NULL, teacher_id = NULL, activity = 'Upacara / Kultum'
+     WHERE class_id = v_class.id AND day = 5 AND start_time = '07:30';
+  END LOOP;
+  INSERT INTO public.teacher_assignments (user_id, class_id, subject_id)
+  SELECT DISTINCT teacher_id, class_id, subject_id FROM public.schedules WHERE teacher_id IS NOT NULL
+  ON CONFLICT DO NOTHING;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Students: about thirty per class, both genders, some from low-income families.
+  -- ----------------------------------------------------------------------------------------
+  v_n := 0;
+  FOR v_class IN SELECT * FROM public.classes ORDER BY grade, name LOOP
+    FOR v_i IN 1..(28 + (v_class.grade % 3)) LOOP
+      v_n := v_n + 1;
+      v_gender := CASE WHEN random() < 0.5 THEN 'L' ELSE 'P' END;
+      IF v_gender = 'L' THEN
+        v_first := v_male_first[1 + floor(random() * array_length(v_male_first, 1))::integer];
+        v_last := v_male_last[1 + floor(random() * array_length(v_male_last, 1))::integer];
+      ELSE
+        v_first := v_female_first[1 + floor(random() * array_length(v_female_first, 1))::integer];
+        v_last := v_female_last[1 + floor(random() * array_length(v_female_last, 1))::integer];
+      END IF;
+      INSERT INTO public.students (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id, parent_contact,
+                                   address, economic_status, economic_note, quran_level)
+      VALUES (
+        (v_year_start - (v_class.grade - 7) % 3) || lpad(v_n::text, 4, '0'),
+        lpad((10000000 + v_n * 37)::text, 10, '00'),
+        v_first || ' ' || v_last,
+        v_gender,
+        v_places[1 + floor(random() * array_length(v_places, 1))::integer] || ', '
+          || (1 + floor(random() * 28))::integer || ' ' || v_months[1 + floor(random() * 12)::integer] || ' '
+          || (v_year_start - v_class.grade - 6 + floor(random() * 2))::integer,
+        v_class.id,
+        '08' || (1100000000 + floor(random() * 800000000))::bigint,
+        'Dusun ' || (1 + floor(random() * 9))::integer || ', Kec. Marunggi',
+        CASE WHEN v_n % 8 = 3 THEN 'kurang_mampu' ELSE 'mampu' END,
+        CASE WHEN v_n % 8 = 3 THEN 'Orang tua buruh tani, penghasilan tidak tetap' END,
+        CASE floor(random() * 5)::integer WHEN 0 THEN 'iqro' WHEN 1 THEN 'juz_amma'
+             WHEN 2 THEN 'juz_' || (1 + floor(random() * 5))::integer ELSE NULL END);
+    END LOOP;
+  END LOOP;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Dormitory rooms: boys' rooms with the musrif, girls' rooms with the musrifah.
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.rooms (name, code, gender, capacity) VALUES
+    ('Kamar Abu Bakar', 'PA-01', 'L', 24), ('Kamar Umar bin Khattab', 'PA-02', 'L', 24),
+    ('Kamar Aisyah', 'PI-01', 'P', 24), ('Kamar Khadijah', 'PI-02', 'P', 24);
+  INSERT INTO public.musrif_room_assignments (user_id, room_id)
+  SELECT s.id, r.id FROM public.rooms r
+    JOIN seed_staff s ON s.key = CASE r.gender WHEN 'L' THEN 'musrif' ELSE 'musrifah' END;
+  -- The boarding students: about half of grades 7 to 9, twenty per room.
+  FOR v_room IN SELECT * FROM public.rooms ORDER BY code LOOP
+    INSERT INTO public.student_rooms (student_id, room_id, assigned_by)
+    SELECT s.id, v_room.id, v_admin
+      FROM public.students s JOIN public.classes c ON c.id = s.class_id
+     WHERE s.gender = v_room.gender AND c.grade <= 9
+       AND NOT EXISTS (SELECT 1 FROM public.student_rooms x WHERE x.student_id = s.id)
+     ORDER BY s.nis
+     LIMIT 20;
+  END LOOP;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Attendance of the last three weeks (Monday to Saturday), written by the homeroom teachers.
+  -- ----------------------------------------------------------------------------------------
+  FOR v_day IN SELECT d::date FROM generate_series(v_today - 20, v_today, interval '1 day') AS d
+                WHERE extract(isodow FROM d) <= 6 LOOP
+    INSERT INTO public.attendance (student_id, class_id, date, status, notes, is_manual, ht_jams, updated_by)
+    SELECT s.id, s.class_id, v_day, x.status,
+           CASE x.status WHEN 'hadir_tidak_lengkap' THEN 'Tidak lengkap: tidak hadir Jam 5, 6' END,
+           true, CASE x.status WHEN 'hadir_tidak_lengkap' THEN ARRAY[5, 6] END, c.wali_kelas_id
+      FROM public.students s
+      JOIN public.classes c ON c.id = s.class_id
+      CROSS JOIN LATERAL (SELECT random() AS roll) AS r
+      CROSS JOIN LATERAL (SELECT CASE WHEN r.roll < 0.90 THEN 'hadir' WHEN r.roll < 0.94 THEN 'sakit'
+                                      WHEN r.roll < 0.97 THEN 'izin' WHEN r.roll < 0.985 THEN 'absen'
+                                      ELSE 'hadir_tidak_lengkap' END AS status) AS x;
+  END LOOP;
+
+  -- Teacher attendance of the last week, kept by the duty teacher.
+  INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by)
+  SELECT u.id, d::date,
+         CASE WHEN random() < 0.92 THEN 'hadir' WHEN random() < 0.5 THEN 'sakit' ELSE 'izin' END, NULL,
+         s.id, s.id
+    FROM public.users u
+    CROSS JOIN generate_series(v_today - 6, v_today - 1, interval '1 day') AS d
+    JOIN seed_staff s ON s.key = 'piket'
+   WHERE u.role <> 'yayasan' AND extract(isodow FROM d) <= 6;
+
+  -- Duty roster: the duty teacher every school day, the three-role teacher on Tuesday and Thursday.
+  INSERT INTO public.piket_schedule (user_id, day)
+  SELECT s.id, d FROM seed_staff s CROSS JOIN generate_series(1, 7) AS d WHERE s.key = 'piket'
+  UNION ALL
+  SELECT s.id, d FROM seed_staff s CROSS JOIN (VALUES (2), (4)) AS v(d) WHERE s.key = 'multi';
+  INSERT INTO public.piket_notes (user_id, note_date, note)
+  SELECT s.id, v_today - 1, 'Kegiatan belajar berjalan lancar; dua kelas menunggu guru pengganti jam ke-3.'
+    FROM seed_staff s WHERE s.key = 'piket';
+
+  -- A teacher's approved leave next week.
+  INSERT INTO public.teacher_leave_requests (teacher_id, reason, description, start_date, end_date, status,
+                                             reviewed_by, reviewed_at, created_by)
+  SELECT w.id, 'acara_keluarga', 'Pernikahan saudara', v_today + 7, v_today + 8, 'disetujui', k.id, now(), k.id
+    FROM seed_staff w, seed_staff k WHERE w.key = 'wk_9a' AND k.key = 'kurikulum';
+
+  -- ----------------------------------------------------------------------------------------
+  -- Leave permissions: returned trips and one student still away.
+  -- ----------------------------------------------------------------------------------------
+  FOR v_student IN
+    SELECT s.id, s.class_id, c.wali_kelas_id, row_number() OVER (ORDER BY s.nis) AS k
+      FROM public.students s JOIN public.classes c ON c.id = s.class_id
+     WHERE c.name IN ('7A', '8A', '10A') AND s.nis LIKE '%3'
+  LOOP
+    v_day := v_today - (3 + v_student.k * 2)::integer;
+    INSERT INTO public.permission_requests (student_id, reason, description, departure_time, expected_return_time,
+                                            actual_return_time, status, late_minutes, late_notes, created_by,
+                                            companion_type, companion_detail, companion_name)
+    VALUES (v_student.id, (ARRAY['sakit', 'pangkas', 'acara_keluarga', 'keperluan'])[1 + v_student.k % 4],
+            'Izin pulang ke rumah', (v_day + time '13:00') AT TIME ZONE 'Asia/Jakarta',
+            (v_day + 1 + time '17:00') AT TIME ZONE 'Asia/Jakarta',
+            CASE WHEN v_student.k = 1 THEN NULL
+                 ELSE (v_day + 1 + CASE WHEN v_student.k % 3 = 2 THEN time '18:00' ELSE time '16:30' END) AT TIME ZONE 'Asia/Jakarta' END,
+            CASE WHEN v_student.k = 1 THEN 'menunggu' WHEN v_student.k % 3 = 2 THEN 'terlambat' ELSE 'tepat_waktu' END,
+            CASE WHEN v_student.k % 3 = 2 THEN 60 END,
+            CASE WHEN v_student.k % 3 = 2 THEN 'Kendaraan terlambat' END,
+            v_student.wali_kelas_id, 'orang_tua', 'ayah', 'Bapak ' || v_male_first[1 + v_student.k::integer % 30]);
+  END LOOP;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Quran: readings, memorised ranges, whole-juz marks and prayers learnt.
+  -- ----------------------------------------------------------------------------------------
+  FOR v_student IN
+    SELECT s.id, s.class_id, sr.room_id, m.user_id AS musrif, row_number() OVER (ORDER BY s.nis) AS k
+      FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id
+      JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id
+  LOOP
+    INSERT INTO public.quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+    SELECT v_student.id, 30, (ARRAY['An-Naba''', 'An-Nazi''at', 'Abasa', 'At-Takwir'])[1 + (v_student.k + g)::integer % 4],
+           1, 10 + (g % 20), v_today - g, v_student.musrif
+      FROM generate_series(0, 4) AS g;
+    INSERT INTO public.memorizations (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+    VALUES (v_student.id, 30, 'An-Naba''', 1, 40, v_today - 10, v_student.musrif),
+           (v_student.id, 30, 'An-Nazi''at', 1, 20 + (v_student.k % 26)::integer, v_today - 3, v_student.musrif);
+    IF v_student.k % 5 = 0 THEN
+      INSERT INTO public.tahfidz (student_id, juz, marked_by) VALUES (v_student.id, 30, v_student.musrif);
+    END IF;
+  END LOOP;
+  INSERT INTO public.doa_items (name, category, description, created_by) VALUES
+    ('Doa sesudah sholat', 'doa_selesai_sholat', 'Doa yang dibaca setelah sholat fardhu', v_admin),
+    ('Dzikir pagi dan petang', 'dzikir', NULL, v_admin),
+    ('Surah Yasin', 'yasin', NULL, v_admin),
+    ('Doa sebelum belajar', 'lainnya', NULL, v_admin);
+  SELECT array_agg(id ORDER BY name) INTO v_doa FROM public.doa_items;
+  INSERT INTO public.doa_memorizations (student_id, doa_item_id, status, created_by)
+  SELECT sr.student_id, v_doa[1 + ((hashtext(sr.student_id::text) & 2147483647) % 4)],
+         (ARRAY['belum', 'sedang', 'lengkap'])[1 + ((hashtext(sr.student_id::text || 'x') & 2147483647) % 3)], m.user_id
+    FROM public.student_rooms sr JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id;
+
+  -- Prayer attendance of the last three days in the boarding house.
+  INSERT INTO public.prayer_attendance (student_id, prayer_type, date, status, created_by, updated_by)
+  SELECT sr.student_id, p.prayer_type, d::date,
+         CASE WHEN random() < 0.93 THEN 'hadir' WHEN random() < 0.6 THEN 'sakit' ELSE 'absen' END, m.user_id, m.user_id
+    FROM public.student_rooms sr
+    JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id
+    CROSS JOIN (VALUES ('Subuh'), ('Dzuhur'), ('Ashar'), ('Maghrib'), ('Isya')) AS p(prayer_type)
+    CROSS JOIN generate_series(v_today - 3, v_today - 1, interval '1 day') AS d;
+
+  -- ----------------------------------------------------------------------------------------
+  -- Achievements and misconduct, a counselling record and a suspension.
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.student_records (student_id, type, title, description, date, created_by)
+  SELECT s.id, CASE WHEN k % 2 = 0 THEN 'prestasi' ELSE 'pelanggaran' END,
+         CASE WHEN k % 2 = 0 THEN 'Juara ' || (1 + k % 3) || ' Musabaqah Tilawatil Qur''an' ELSE 'Terlambat masuk kelas' END,
+         CASE WHEN k % 2 = 0 THEN 'Tingkat kabupaten' END, v_today - (k * 3)::integer, c.wali_kelas_id
+    FROM (SELECT s.*, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s WHERE s.nis LIKE '%7') AS s
+    JOIN public.classes c ON c.id = s.class_id
+   WHERE k <= 12;
+
+  SELECT s.id INTO v_uid FROM seed_staff s WHERE s.key = 'bk';
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, jenis_kasus, jenis_peringatan, catatan,
+                                 pendahuluan, inti, analisis_kesimpulan, evaluasi, pihak_terlibat, pihak_orang, tahap,
+                                 waktu_tahap1, waktu_tahap2)
+  VALUES (v_uid, 'perorangan', 'individu', 'Sering terlambat dan tidak fokus di kelas', 'Kedisiplinan', 'peringatan',
+          'Siswa kooperatif', 'Laporan wali kelas tentang keterlambatan berulang',
+          'Konseling individu tentang manajemen waktu', 'Kurang tidur karena bermain gawai',
+          'Dipantau dua minggu', ARRAY['wali_kelas'], '[]'::jsonb, 2, now() - interval '10 days',
+          now() - interval '3 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id)
+  SELECT v_layanan, s.id FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '8A' ORDER BY s.nis LIMIT 1;
+
+  INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                  disetujui_oleh, disetujui_pada)
+  SELECT s.id, s.class_id, v_uid, v_today - 1, v_today + 2, 'Berkelahi dengan teman sekamar', 'aktif', k.id,
+         now() - interval '1 day'
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id, seed_staff k
+   WHERE c.name = '9B' AND k.key = 'kesiswaan'
+   ORDER BY s.nis LIMIT 1;
+
+  INSERT INTO public.bk_program (bk_id, class_id, kategori)
+  SELECT v_uid, c.id, 'studi' FROM public.classes c WHERE c.name = '12A';
+
+  -- ----------------------------------------------------------------------------------------
+  -- Fees: prices per grade and the first months' payments of two classes.
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.spp_settings (grade, amount, updated_by)
+  SELECT g, CASE WHEN g <= 9 THEN 150000 ELSE 175000 END, s.id
+    FROM generate_series(7, 12) AS g, seed_staff s WHERE s.key = 'bendahara';
+  INSERT INTO public.spp_payments (student_id, year, month, amount, paid, locked, paid_at)
+  SELECT st.id, v_year_start, m, CASE WHEN st.economic_status = 'kurang_mampu' THEN 75000 ELSE sp.amount END,
+         true, true, (make_date(v_year_start + (m + 5) / 12, 1 + (m + 5) % 12, 10) + time '10:00') AT TIME ZONE 'Asia/Jakarta'
+    FROM public.students st
+    JOIN public.classes c ON c.id = st.class_id
+    JOIN public.spp_settings sp ON sp.grade = c.grade
+    CROSS JOIN generate_series(1, 4) AS m
+   WHERE c.name IN ('7A', '10A')
+     AND make_date(v_year_start + (m + 5) / 12, 1 + (m + 5) % 12, 10) <= v_today;
+  INSERT INTO public.spp_scholarships (student_id, type, value, source, active, note, created_by)
+  SELECT st.id, 'persen', 50, 'Yayasan', true, 'Keringanan keluarga kurang mampu', s.id
+    FROM public.students st, seed_staff s
+   WHERE st.economic_status = 'kurang_mampu' AND s.key = 'bendahara';
+  INSERT INTO public.bendahara_transactions (type, category, amount, qty, tx_date, with_who, note, created_by)
+  SELECT t.type, t.category, t.amount, 1, v_today - t.ago, t.with_who, t.note, s.id
+    FROM (VALUES ('masuk', 'donasi', 5000000, 12, 'Alumni angkatan 2015', 'Donasi pembangunan mushola'),
+                 ('keluar', 'atk', 750000, 9, 'Toko Sinar Jaya', 'Kertas dan tinta'),
+                 ('keluar', 'listrik', 1250000, 5, 'PLN', 'Tagihan listrik bulan ini')) AS t(type, category, amount, ago, with_who, note),
+         seed_staff s
+   WHERE s.key = 'bendahara';
+  INSERT INTO public.class_cash (class_id, date, type, amount, description, created_by)
+  SELECT c.id, v_today - 14, 'pemasukan', 300000, 'Iuran kas bulan ini', c.wali_kelas_id
+    FROM public.classes c WHERE c.name IN ('7A', '7B')
+  UNION ALL
+  SELECT c.id, v_today - 4, 'pengeluaran', 85000, 'Beli spidol dan penghapus', c.wali_kelas_id
+    FROM public.classes c WHERE c.name = '7A';
+
+  -- ----------------------------------------------------------------------------------------
+  -- Grades and a grade contract of one class and subject; a ranking configuration.
+  -- ----------------------------------------------------------------------------------------
+  SELECT s.* INTO v_subject FROM public.schedules s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '7A' AND s.subject_id IS NOT NULL ORDER BY s.day, s.start_time LIMIT 1;
+  INSERT INTO public.grade_contracts (class_id, subject_id, semester, academic_year, weight_harian, weight_uts,
+                                      weight_uas, weight_akhir, status)
+  VALUES (v_subject.class_id, v_subject.subject_id, v_semester, v_academic_year, 40, 20, 20, 20, 'draft');
+  INSERT INTO public.grades (student_id, subject_id, class_id, teacher_id, type, label, score, semester, academic_year,
+                             date)
+  SELECT s.id, v_subject.subject_id, v_subject.class_id, v_subject.teacher_id, 'harian', 'H' || h,
+         round((65 + random() * 35)::numeric, 0), v_semester, v_academic_year, v_today - (10 - h * 3)
+    FROM public.students s CROSS JOIN generate_series(1, 3) AS h
+   WHERE s.class_id = v_subject.class_id;
+  INSERT INTO public.ranking_configs (class_id, semester, academic_year)
+  VALUES (v_subject.class_id, v_semester, v_academic_year) RETURNING id INTO v_config;
+  INSERT INTO public.ranking_categories (config_id, name, weight, sort_order)
+  VALUES (v_config, 'Nilai Akademik', 60, 0), (v_config, 'Akhlak', 25, 1), (v_config, 'Hafalan', 15, 2);
+
+  -- ----------------------------------------------------------------------------------------
+  -- Inventory, textbooks, links
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.class_assets (class_id, asset_name, kategori, qty_baik, qty_rusak_ringan, qty_rusak_berat,
+                                   qty_hilang, notes)
+  SELECT c.id, a.name, 'Lainnya', a.baik, a.ringan, 0, 0, ''
+    FROM public.classes c
+   CROSS JOIN (VALUES ('Meja siswa', 30, 2), ('Kursi siswa', 30, 1), ('Papan tulis', 1, 0)) AS a(name, baik, ringan);
+  INSERT INTO public.office_assets (asset_name, kategori, qty_baik, qty_rusak_ringan, notes, updated_by)
+  VALUES ('Komputer kantor', 'Elektronik', 4, 1, '', v_admin), ('Proyektor', 'Elektronik', 2, 0, '', v_admin);
+  INSERT INTO public.books (name, subject, type, abbreviation, created_by) VALUES
+    ('Fikih Kelas VII', 'Fikih', 'wajib', 'FIK7', v_admin),
+    ('Bahasa Arab Kelas VII', 'Bahasa Arab', 'wajib', 'BAR7', v_admin),
+    ('Kamus Arab-Indonesia', NULL, 'tambahan', '', v_admin);
+  INSERT INTO public.book_class_assignments (book_id, class_id)
+  SELECT b.id, c.id FROM public.books b, public.classes c WHERE b.abbreviation IN ('FIK7', 'BAR7') AND c.grade = 7;
+  INSERT INTO public.link_modules (name, created_by) VALUES ('Aplikasi Kemenag', v_admin) RETURNING id INTO v_id;
+  INSERT INTO public.links (module_id, title, url, access_type, created_by) VALUES
+    (v_id, 'EMIS', 'https://emis.kemenag.go.id', 'all', v_admin),
+    (v_id, 'Rapor Digital Madrasah', 'https://rdm.kemenag.go.id', 'all', v_admin);
+
+  RAISE NOTICE 'seed: demo school loaded (% staff accounts, % students)',
+    (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
+END
+$seed$;
