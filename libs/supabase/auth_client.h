@@ -1,0 +1,102 @@
+#pragma once
+// The authentication service ("/auth/v1"): password sign-in, sign-out, refresh, the current
+// session and user, and an auth-state signal. The session is kept in the operating system's
+// credential store under "sb-<project reference>-auth-token" (in memory only when there is no
+// store), restored when the client starts (an expired session too, so that it can be
+// refreshed) and refreshed shortly before it expires. Tokens never reach a log.
+#include "supabase/session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace platform {
+class CredentialStore;
+}
+
+namespace supabase {
+
+class SupabaseClient;
+namespace detail {
+class Latch;
+}
+
+enum class AuthChangeEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated };
+
+// A password sign-in's answer: the session, and the user it belongs to (either may be missing).
+struct AuthResponse {
+    std::optional<Session> session;
+    std::optional<User> user;
+};
+
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    explicit AuthClient(SupabaseClient& client);
+    ~AuthClient() override;
+
+    // Finishes once the session kept by the previous run has been read (at once after that).
+    QCoro::Task<> ready();
+    bool isReady() const;
+
+    // Signs in with the e-mail and password as given. Throws AuthException with the service's
+    // message ("Invalid login credentials") when refused, NetworkException without an answer.
+    QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
+    // Ends the session at the service and forgets it here. A session the service no longer knows
+    // is forgotten all the same; other failures are thrown and the session is kept.
+    QCoro::Task<> signOut();
+    // Trades the refresh token for a new session. Callers that ask while one refresh runs share
+    // its result. A refresh token the service refuses ends the session (signedOut).
+    QCoro::Task<Session> refreshSession();
+    // The user as the service knows it now (GET /user); a changed user is kept and announced.
+    QCoro::Task<User> getUser();
+
+    std::optional<Session> currentSession() const { return m_session; }
+    std::optional<User> currentUser() const;
+
+    // The bearer for a request: the session's access token (refreshed first when it has
+    // expired), or the anonymous key when nobody is signed in.
+    QCoro::Task<QString> accessToken();
+    // Finishes when every change of the session has been written to the credential store.
+    QCoro::Task<> sessionSaved();
+
+    // "sb-" + project reference + "-auth-token".
+    QString storageKey() const;
+
+signals:
+    void authStateChanged(supabase::AuthChangeEvent event);
+
+private:
+    struct Refresh;
+    friend class SupabaseClient;
+
+    void startRestore();
+    static QCoro::Task<> restore(QPointer<AuthClient> self);
+    static QCoro::Task<> runRefresh(QPointer<AuthClient> self, std::shared_ptr<Refresh> refresh, QString token);
+    static QCoro::Task<> runAutoRefresh(QPointer<AuthClient> self);
+    static QCoro::Task<> runWriter(QPointer<AuthClient> self, std::shared_ptr<detail::Latch> done);
+
+    void setSession(Session session, AuthChangeEvent event);
+    void forgetSession();
+    void scheduleRefresh();
+    void persist();
+    platform::CredentialStore& store() const;
+
+    SupabaseClient& m_client;
+    std::optional<Session> m_session;
+    std::shared_ptr<detail::Latch> m_ready;
+    std::shared_ptr<Refresh> m_refresh;
+    std::shared_ptr<detail::Latch> m_writer;
+    bool m_pendingWrite = false;
+    bool m_warnedNoStore = false;
+    QTimer m_refreshTimer;
+    int m_refreshRetrySeconds = 0;
+};
+
+} // namespace supabase
+
+Q_DECLARE_METATYPE(supabase::AuthChangeEvent)

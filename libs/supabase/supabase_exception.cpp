@@ -1,0 +1,42 @@
+#include "supabase/supabase_exception.h"
+
+#include <utility>
+
+namespace supabase {
+
+SupabaseException::SupabaseException(QString message)
+    : m_message(std::move(message))
+    , m_what(m_message.toStdString())
+{
+}
+
+PostgrestException::PostgrestException(QString message, QString code, QString details, QString hint, int status)
+    : SupabaseException(std::move(message))
+    , m_code(std::move(code))
+    , m_details(std::move(details))
+    , m_hint(std::move(hint))
+    , m_status(status)
+{
+}
+
+AuthException::AuthException(QString message, int status, QString code)
+    : SupabaseException(std::move(message))
+    , m_status(status)
+    , m_code(std::move(code))
+{
+}
+
+StorageException::StorageException(QString message, int status, QString error)
+    : SupabaseException(std::move(message))
+    , m_status(status)
+    , m_error(std::move(error))
+{
+}
+
+NetworkException::NetworkException(QString message, bool timedOut)
+    : SupabaseException(std::move(message))
+    , m_timedOut(timedOut)
+{
+}
+
+} // namespace supabase

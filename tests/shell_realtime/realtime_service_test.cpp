@@ -1,0 +1,90 @@
+// The master-data notifier on the application's schema: one notification after a burst of
+// changes to several of its tables, none after stop.
+#include "services/realtime_service.h"
+
+#include "localbase/testing/localbase_test.h"
+#include "platform/credential_store.h"
+#include "supabase/realtime_channel.h"
+#include "supabase/realtime_client.h"
+#include "supabase/supabase_client.h"
+
+#include "support/async.h"
+
+#include <QCoroTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RealtimeServiceTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        const QString id = localbase().createUser(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123"));
+        localbase().db().exec(QStringLiteral("INSERT INTO public.users (id, email, full_name, role) "
+                                             "VALUES ('%1', 'admin@sekolah.test', 'Admin', 'admin')")
+                                  .arg(id));
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &m_store;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        testing_support::waitFor(client->auth().ready());
+        testing_support::waitFor(
+            client->auth().signInWithPassword(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123")));
+    }
+    void TearDown() override
+    {
+        service.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // Starts the notifier and waits until its channel has joined.
+    void startAndJoin()
+    {
+        service = std::make_unique<RealtimeService>(*client);
+        service->addListener(&context, [this] { ++notifications; });
+        service->start();
+        ASSERT_TRUE(testing_support::waitUntil(
+            [this] { return service->channel() && service->channel()->state() == supabase::ChannelState::Joined; }, 10000));
+    }
+
+    platform::MemoryCredentialStore m_store;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<RealtimeService> service;
+    QObject context;
+    int notifications = 0;
+};
+
+TEST_F(RealtimeServiceTest, BurstOverSeveralTablesGivesOneNotificationAfterTheQuietTime)
+{
+    startAndJoin();
+    service->start(); // a second start keeps the one channel
+    EXPECT_EQ(client->realtime().channels().size(), 1);
+
+    for (int i = 0; i < 5; ++i) {
+        localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('7%1', '7%1')").arg(i));
+        localbase().db().exec(QStringLiteral("INSERT INTO public.students (full_name, nis) VALUES ('Siswa %1', '10%1')").arg(i));
+        testing_support::settle(100);
+    }
+    EXPECT_EQ(notifications, 0) << "nothing while the burst goes on";
+    ASSERT_TRUE(testing_support::waitUntil([this] { return notifications > 0; }, 5000));
+    testing_support::settle(RealtimeService::kQuietTimeMs + 400);
+    EXPECT_EQ(notifications, 1) << "one notification for the whole burst";
+}
+
+TEST_F(RealtimeServiceTest, StopDropsThePendingNotificationAndListensNoMore)
+{
+    startAndJoin();
+    localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('8A', '8A')"));
+    ASSERT_TRUE(testing_support::waitUntil([this] { return service->channel() != nullptr; }));
+    testing_support::settle(300); // the change has arrived; the quiet time runs
+    service->stop();
+    EXPECT_FALSE(service->isRunning());
+    localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('8B', '8B')"));
+    testing_support::settle(RealtimeService::kQuietTimeMs + 1200);
+    EXPECT_EQ(notifications, 0);
+}
+
+} // namespace
