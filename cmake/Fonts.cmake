@@ -5,6 +5,7 @@ set(_fonts
   "Roboto-Regular.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"
   "Roboto-Bold.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf"
   "Roboto-Italic.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Italic.ttf"
+  "Roboto-Medium.ttf|/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf"
   "Amiri-Regular.ttf|/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf"
   "Amiri-Bold.ttf|/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Bold.ttf"
   "LiberationSans-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"

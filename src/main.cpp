@@ -1,6 +1,8 @@
 // Start-up of the application: the toolkit, the bundled fonts, the shared state registry and the
 // window that hosts the navigator.
 #include "config/backend_settings.h"
+#include "config/theme.h"
+#include "helpers/notifications_helper.h"
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
@@ -14,6 +16,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
     toolkit::registerBundledFonts();
+    AppTheme::light().applyTo(&app);
     if (!BackendSettings::load().isComplete())
         qWarning("[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
 
@@ -21,10 +24,11 @@ int main(int argc, char** argv)
     QWidget window;
     window.setWindowTitle(QStringLiteral("Wiramani Mobile"));
     window.resize(1280, 800);
-    auto* navigator = new toolkit::Navigator(&window);
+    auto* navigator = new toolkit::Navigator;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator);
+    // Toasts are drawn above every screen and dialog of the window.
+    layout->addWidget(new AppNotificationOverlay(navigator));
     window.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "toolkit/dialogs.h"
 
 #include "toolkit/overlay_host.h"
+#include "toolkit/widgets/shadow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,8 +18,17 @@ namespace {
 constexpr int kDialogMargin = 40;
 
 // The dimming barrier behind one dialog. It owns the dialog while it is shown and blocks input
-// to everything under it for as long as it is the topmost barrier of its window.
+// to everything under it for as long as it is the topmost barrier of its window. It also draws
+// the dialog's surface: rounded (a bottom sheet's upper corners only) with an elevation shadow;
+// the theme's sheet sets the look through the properties.
 class DialogBarrier : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor dialogColor MEMBER m_dialogColor)
+    Q_PROPERTY(QColor sheetColor MEMBER m_sheetColor)
+    Q_PROPERTY(int dialogRadius MEMBER m_dialogRadius)
+    Q_PROPERTY(int sheetRadius MEMBER m_sheetRadius)
+    Q_PROPERTY(qreal elevation MEMBER m_elevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor)
 public:
     DialogBarrier(OverlayHost* host, QDialog* dialog, bool bottomSheet, DialogOptions options)
         : m_host(host), m_dialog(dialog), m_bottomSheet(bottomSheet), m_options(options)
@@ -26,7 +36,8 @@ public:
         setObjectName(QStringLiteral("toolkit_dialog_barrier"));
         setAttribute(Qt::WA_NoSystemBackground);
         dialog->setParent(this, Qt::Widget);
-        dialog->setAutoFillBackground(true);
+        // The barrier paints the dialog's rounded surface; the dialog itself stays transparent.
+        dialog->setAutoFillBackground(false);
         dialog->installEventFilter(this);
         qApp->installEventFilter(this);
     }
@@ -61,6 +72,17 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 0, 0, 138));
+        if (!m_dialog || !m_dialog->isVisible())
+            return;
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF surface = m_dialog->geometry();
+        const CornerRadii radii =
+            m_bottomSheet ? CornerRadii::top(m_sheetRadius) : CornerRadii::all(m_dialogRadius);
+        paintShadow(&painter, surface, radii, m_elevation, m_shadowColor);
+        QColor colour = m_bottomSheet ? m_sheetColor : m_dialogColor;
+        if (!colour.isValid())
+            colour = m_dialog->palette().color(QPalette::Window);
+        painter.fillPath(roundedPath(surface, radii), colour);
     }
 
     void mousePressEvent(QMouseEvent* event) override
@@ -75,6 +97,8 @@ protected:
         if (watched == m_dialog) {
             if (event->type() == QEvent::LayoutRequest)
                 placeDialog();
+            else if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                update();
             return false;
         }
         if (!isTopmost() || !watched->isWidgetType())
@@ -123,6 +147,12 @@ private:
     QPointer<QDialog> m_dialog;
     bool m_bottomSheet;
     DialogOptions m_options;
+    QColor m_dialogColor;
+    QColor m_sheetColor;
+    int m_dialogRadius = 24;
+    int m_sheetRadius = 28;
+    qreal m_elevation = 8;
+    QColor m_shadowColor = QColor(0, 0, 0, 0x28);
 };
 
 Future<int> present(QWidget* context, QDialog* dialog, bool bottomSheet, DialogOptions options)
@@ -173,3 +203,5 @@ QDialog* topDialog(const QWidget* context)
 }
 
 } // namespace toolkit
+
+#include "dialogs.moc"

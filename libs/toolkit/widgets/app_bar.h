@@ -1,0 +1,98 @@
+#pragma once
+// The title bar of a screen: an optional leading button (back or drawer menu), a left-aligned
+// title, action buttons at the end and an optional widget underneath (usually a TabBar). Its
+// lower corners are rounded and it casts a shadow once content has scrolled under it; colours,
+// sizes and radii come from the theme's sheet.
+#include "toolkit/widgets/glyphs.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace toolkit {
+
+class IconButton;
+class ShapeEffect;
+
+class AppBar : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int cornerRadius READ cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(qreal elevation MEMBER m_elevation WRITE setElevation)
+    Q_PROPERTY(qreal scrolledUnderElevation MEMBER m_scrolledUnderElevation WRITE setScrolledUnderElevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor)
+    Q_PROPERTY(int toolbarHeight MEMBER m_toolbarHeight WRITE setToolbarHeight)
+    Q_PROPERTY(bool scrolledUnder READ isScrolledUnder WRITE setScrolledUnder)
+public:
+    enum class Leading {
+        Automatic, // the drawer's menu button when the scaffold has a drawer, else back when the page can go back
+        Back,
+        Menu,
+        None,
+    };
+
+    explicit AppBar(const QString& title = {}, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    QLabel* titleLabel() const { return m_title; }
+
+    void setLeading(Leading leading);
+    Leading leading() const { return m_leading; }
+    // The leading button, or null when none is shown.
+    IconButton* leadingButton() const;
+
+    IconButton* addAction(Glyph glyph, const QString& toolTip);
+    void addActionWidget(QWidget* widget);
+    // A widget under the title row, inside the bar (a TabBar); the bar takes ownership.
+    void setBottom(QWidget* bottom);
+    QWidget* bottom() const { return m_bottom; }
+
+    bool isScrolledUnder() const { return m_scrolledUnder; }
+    void setScrolledUnder(bool scrolledUnder);
+    // The elevation in effect now.
+    qreal currentElevation() const;
+
+    int cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(int radius);
+    void setElevation(qreal elevation);
+    void setScrolledUnderElevation(qreal elevation);
+    void setShadowColor(const QColor& color);
+    void setToolbarHeight(int height);
+
+signals:
+    // The back button was pressed. When nothing is connected, the page's navigator goes back
+    // (through the page's back handler, as every back action of the user does).
+    void backRequested();
+    // The menu button was pressed (the scaffold's drawer opens as well).
+    void menuRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void resolveLeading();
+    void leadingPressed();
+    void updateShape();
+
+    QVBoxLayout* m_column;
+    QWidget* m_toolbar;
+    QHBoxLayout* m_row;
+    IconButton* m_leadingButton;
+    QLabel* m_title;
+    QHBoxLayout* m_actions;
+    QWidget* m_bottom = nullptr;
+    ShapeEffect* m_shape;
+    Leading m_leading = Leading::Automatic;
+    Leading m_resolved = Leading::None;
+    bool m_scrolledUnder = false;
+    int m_cornerRadius = 20;
+    qreal m_elevation = 0;
+    qreal m_scrolledUnderElevation = 2;
+    QColor m_shadowColor = QColor(0, 0, 0, 0x33);
+    int m_toolbarHeight = 64;
+};
+
+} // namespace toolkit

@@ -1,0 +1,57 @@
+#include "toolkit/widgets/button.h"
+
+#include <QEvent>
+
+namespace toolkit {
+
+Button::Button(Kind kind, const QString& text, QWidget* parent) : QPushButton(text, parent), m_kind(kind)
+{
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(18, 18));
+    setAutoDefault(false);
+}
+
+Button::Button(Kind kind, Glyph glyph, const QString& text, QWidget* parent) : Button(kind, text, parent)
+{
+    setGlyph(glyph);
+}
+
+QString Button::kindName() const
+{
+    switch (m_kind) {
+    case Kind::Elevated:
+        return QStringLiteral("elevated");
+    case Kind::Filled:
+        return QStringLiteral("filled");
+    case Kind::Outlined:
+        return QStringLiteral("outlined");
+    case Kind::Text:
+        return QStringLiteral("text");
+    }
+    return {};
+}
+
+void Button::setGlyph(Glyph glyph)
+{
+    m_glyph = glyph;
+    refreshIcon();
+}
+
+void Button::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        refreshIcon();
+    QPushButton::changeEvent(event);
+}
+
+void Button::refreshIcon()
+{
+    if (m_glyph == Glyph::None) {
+        setIcon(QIcon());
+        return;
+    }
+    setIcon(glyphIcon(m_glyph, palette().color(QPalette::Active, QPalette::ButtonText),
+                      palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
+}
+
+} // namespace toolkit

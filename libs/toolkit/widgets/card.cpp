@@ -1,0 +1,129 @@
+#include "toolkit/widgets/card.h"
+
+#include "toolkit/widgets/shadow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace toolkit {
+
+Card::Card(QWidget* parent) : QWidget(parent)
+{
+    m_shape = new ShapeEffect(this);
+    setGraphicsEffect(m_shape);
+    updateShape();
+}
+
+QRect Card::surfaceRect() const { return contentsRect(); }
+
+void Card::setClickable(bool clickable)
+{
+    m_clickable = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void Card::setSurfaceColor(const QColor& color)
+{
+    m_surfaceColor = color;
+    update();
+}
+void Card::setCornerRadius(int radius)
+{
+    m_cornerRadius = radius;
+    updateShape();
+}
+void Card::setBorderColor(const QColor& color)
+{
+    m_borderColor = color;
+    updateShape();
+}
+void Card::setBorderWidth(qreal width)
+{
+    m_borderWidth = width;
+    updateShape();
+}
+void Card::setElevation(qreal elevation)
+{
+    m_elevation = elevation;
+    updateShape();
+}
+void Card::setShadowColor(const QColor& color)
+{
+    m_shadowColor = color;
+    updateShape();
+}
+void Card::setMarginHorizontal(int margin)
+{
+    m_marginH = margin;
+    updateShape();
+}
+void Card::setMarginVertical(int margin)
+{
+    m_marginV = margin;
+    updateShape();
+}
+
+void Card::updateShape()
+{
+    setContentsMargins(m_marginH, m_marginV, m_marginH, m_marginV);
+    m_shape->setInset(QMargins(m_marginH, m_marginV, m_marginH, m_marginV));
+    m_shape->setRadii(CornerRadii::all(m_cornerRadius));
+    m_shape->setElevation(m_elevation);
+    m_shape->setShadowColor(m_shadowColor);
+    m_shape->setBorder(m_borderColor, m_borderWidth);
+}
+
+void Card::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(surfaceRect(), m_surfaceColor);
+    if (m_clickable && (m_hovered || m_pressed)) {
+        // Material's state layer: the ink colour at 4 % on hover, 10 % while pressed.
+        QColor ink = palette().color(QPalette::WindowText);
+        ink.setAlphaF(m_pressed ? 0.10 : 0.04);
+        p.fillRect(surfaceRect(), ink);
+    }
+}
+
+void Card::mousePressEvent(QMouseEvent* event)
+{
+    if (m_clickable && event->button() == Qt::LeftButton && surfaceRect().contains(event->pos())) {
+        m_pressed = true;
+        update();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void Card::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        update();
+        if (surfaceRect().contains(event->pos()))
+            emit clicked();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void Card::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    if (m_clickable)
+        update();
+    QWidget::enterEvent(event);
+}
+
+void Card::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    m_pressed = false;
+    if (m_clickable)
+        update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace toolkit

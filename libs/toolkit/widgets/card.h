@@ -1,0 +1,69 @@
+#pragma once
+// A white rounded card with a thin border and a soft shadow. Its margin (16 at the sides, 6 above
+// and below) is part of the card, so cards stacked in a column are spaced as Material spaces
+// them; put the content in a layout on the card. Content is clipped to the rounded shape.
+#include <QColor>
+#include <QWidget>
+
+namespace toolkit {
+
+class ShapeEffect;
+
+class Card : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor surfaceColor MEMBER m_surfaceColor WRITE setSurfaceColor)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setBorderColor)
+    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setBorderWidth)
+    Q_PROPERTY(qreal elevation MEMBER m_elevation WRITE setElevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor)
+    Q_PROPERTY(int marginHorizontal MEMBER m_marginH WRITE setMarginHorizontal)
+    Q_PROPERTY(int marginVertical MEMBER m_marginV WRITE setMarginVertical)
+    Q_PROPERTY(bool clickable READ isClickable WRITE setClickable)
+public:
+    explicit Card(QWidget* parent = nullptr);
+
+    // The rounded surface inside the card's margin.
+    QRect surfaceRect() const;
+
+    bool isClickable() const { return m_clickable; }
+    // A clickable card shows a pointing cursor and emits clicked() when pressed and released on it.
+    void setClickable(bool clickable);
+
+    void setSurfaceColor(const QColor& color);
+    void setCornerRadius(int radius);
+    void setBorderColor(const QColor& color);
+    void setBorderWidth(qreal width);
+    void setElevation(qreal elevation);
+    void setShadowColor(const QColor& color);
+    void setMarginHorizontal(int margin);
+    void setMarginVertical(int margin);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void updateShape();
+
+    ShapeEffect* m_shape;
+    QColor m_surfaceColor = Qt::white;
+    int m_cornerRadius = 16;
+    QColor m_borderColor = QColor(0xEE, 0xEE, 0xEE);
+    qreal m_borderWidth = 1;
+    qreal m_elevation = 2;
+    QColor m_shadowColor = QColor(0, 0, 0, 0x14);
+    int m_marginH = 16;
+    int m_marginV = 6;
+    bool m_clickable = false;
+    bool m_pressed = false;
+    bool m_hovered = false;
+};
+
+} // namespace toolkit

@@ -1,0 +1,128 @@
+#include "toolkit/widgets/chip.h"
+
+#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/shadow.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace toolkit {
+
+namespace {
+constexpr int kLabelPadding = 8; // Material's space on each side of a chip's label
+constexpr int kCheckSize = 18;
+constexpr int kMinHeight = 32;
+} // namespace
+
+Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent)
+{
+    setText(label);
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover); // repaint the state layer on entering and leaving
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, &Chip::changedLook);
+}
+
+#define TOOLKIT_SETTER(name, member, type)                                                                             \
+    void Chip::name(type value)                                                                                        \
+    {                                                                                                                  \
+        member = value;                                                                                                \
+        changedLook();                                                                                                 \
+    }
+TOOLKIT_SETTER(setBackgroundColor, m_background, const QColor&)
+TOOLKIT_SETTER(setDisabledColor, m_disabled, const QColor&)
+TOOLKIT_SETTER(setSelectedColor, m_selected, const QColor&)
+TOOLKIT_SETTER(setBorderColor, m_borderColor, const QColor&)
+TOOLKIT_SETTER(setBorderWidth, m_borderWidth, qreal)
+TOOLKIT_SETTER(setCornerRadius, m_cornerRadius, int)
+TOOLKIT_SETTER(setLabelColor, m_labelColor, const QColor&)
+TOOLKIT_SETTER(setSelectedLabelColor, m_selectedLabelColor, const QColor&)
+TOOLKIT_SETTER(setLabelWeight, m_labelWeight, int)
+TOOLKIT_SETTER(setSelectedLabelWeight, m_selectedLabelWeight, int)
+TOOLKIT_SETTER(setPaddingHorizontal, m_paddingH, int)
+TOOLKIT_SETTER(setPaddingVertical, m_paddingV, int)
+TOOLKIT_SETTER(setShowCheckmark, m_showCheckmark, bool)
+#undef TOOLKIT_SETTER
+
+void Chip::changedLook()
+{
+    updateGeometry();
+    update();
+}
+
+QFont Chip::labelFont(bool selected) const
+{
+    QFont f = font();
+    f.setWeight(QFont::Weight(selected ? m_selectedLabelWeight : m_labelWeight));
+    return f;
+}
+
+QColor Chip::currentBackground() const
+{
+    if (isChecked())
+        return m_selected;
+    return isEnabled() ? m_background : m_disabled;
+}
+
+QColor Chip::currentLabelColor() const
+{
+    QColor c = isChecked() ? m_selectedLabelColor : m_labelColor;
+    if (!isEnabled())
+        c.setAlphaF(c.alphaF() * 0.38);
+    return c;
+}
+
+QSize Chip::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont(isChecked()));
+    const bool check = isChecked() && m_showCheckmark;
+    const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text()) +
+                      (check ? kCheckSize + kLabelPadding / 2 : 0);
+    const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(metrics.height(), kCheckSize));
+    return QSize(width, height);
+}
+
+void Chip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2,
+                                                 -m_borderWidth / 2);
+    const QPainterPath path = roundedPath(shape, CornerRadii::all(m_cornerRadius));
+    p.fillPath(path, currentBackground());
+    if (isEnabled() && (underMouse() || isDown())) {
+        QColor ink = currentLabelColor();
+        ink.setAlphaF(isDown() ? 0.10 : 0.08);
+        p.fillPath(path, ink);
+    }
+    if (!isChecked() && m_borderWidth > 0) {
+        p.setPen(QPen(m_borderColor, m_borderWidth));
+        p.drawPath(path);
+    }
+    qreal x = m_paddingH + kLabelPadding;
+    if (isChecked() && m_showCheckmark) {
+        paintGlyph(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
+                   Glyph::Check, currentLabelColor());
+        x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
+    }
+    p.setFont(labelFont(isChecked()));
+    p.setPen(currentLabelColor());
+    p.drawText(QRectF(x, 0, width() - x - m_paddingH - kLabelPadding, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               text());
+    if (hasFocus()) {
+        QColor ring = m_selected;
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(roundedPath(QRectF(rect()).adjusted(1, 1, -1, -1), CornerRadii::all(m_cornerRadius)));
+    }
+}
+
+void Chip::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::EnabledChange)
+        changedLook();
+    QAbstractButton::changeEvent(event);
+}
+
+} // namespace toolkit

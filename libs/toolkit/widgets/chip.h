@@ -1,0 +1,73 @@
+#pragma once
+// A compact selectable chip: a rounded label with a hairline border; selected, it turns the
+// primary colour with a white label and a check mark. Colours come from the theme's sheet.
+#include <QAbstractButton>
+#include <QColor>
+
+namespace toolkit {
+
+class Chip : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(QColor backgroundColor MEMBER m_background WRITE setBackgroundColor)
+    Q_PROPERTY(QColor disabledColor MEMBER m_disabled WRITE setDisabledColor)
+    Q_PROPERTY(QColor selectedColor MEMBER m_selected WRITE setSelectedColor)
+    Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setBorderColor)
+    Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setBorderWidth)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setLabelColor)
+    Q_PROPERTY(QColor selectedLabelColor MEMBER m_selectedLabelColor WRITE setSelectedLabelColor)
+    Q_PROPERTY(int labelWeight MEMBER m_labelWeight WRITE setLabelWeight)
+    Q_PROPERTY(int selectedLabelWeight MEMBER m_selectedLabelWeight WRITE setSelectedLabelWeight)
+    Q_PROPERTY(int paddingHorizontal MEMBER m_paddingH WRITE setPaddingHorizontal)
+    Q_PROPERTY(int paddingVertical MEMBER m_paddingV WRITE setPaddingVertical)
+    Q_PROPERTY(bool showCheckmark MEMBER m_showCheckmark WRITE setShowCheckmark)
+public:
+    explicit Chip(const QString& label = {}, QWidget* parent = nullptr);
+
+    bool isSelected() const { return isChecked(); }
+    void setSelected(bool selected) { setChecked(selected); }
+    // Colours in effect now (for the state the chip is in).
+    QColor currentBackground() const;
+    QColor currentLabelColor() const;
+
+    void setBackgroundColor(const QColor& c);
+    void setDisabledColor(const QColor& c);
+    void setSelectedColor(const QColor& c);
+    void setBorderColor(const QColor& c);
+    void setBorderWidth(qreal w);
+    void setCornerRadius(int r);
+    void setLabelColor(const QColor& c);
+    void setSelectedLabelColor(const QColor& c);
+    void setLabelWeight(int w);
+    void setSelectedLabelWeight(int w);
+    void setPaddingHorizontal(int p);
+    void setPaddingVertical(int p);
+    void setShowCheckmark(bool show);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QFont labelFont(bool selected) const;
+    void changedLook();
+
+    QColor m_background = QColor(0xF5, 0xF5, 0xF5);
+    QColor m_disabled = QColor(0xEE, 0xEE, 0xEE);
+    QColor m_selected = QColor(0x6A, 0x1B, 0x9A);
+    QColor m_borderColor = QColor(0xE0, 0xE0, 0xE0);
+    qreal m_borderWidth = 0.5;
+    int m_cornerRadius = 10;
+    QColor m_labelColor = QColor(0, 0, 0, 0xDD);
+    QColor m_selectedLabelColor = Qt::white;
+    int m_labelWeight = 500;
+    int m_selectedLabelWeight = 600;
+    int m_paddingH = 10;
+    int m_paddingV = 6;
+    bool m_showCheckmark = true;
+};
+
+} // namespace toolkit

@@ -1,0 +1,130 @@
+#include "toolkit/widgets/drop_down.h"
+
+#include "toolkit/widgets/shadow.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kMenuShadowMargin = 8;
+constexpr qreal kMenuElevation = 4;
+
+// The list of a drop-down opens in a window of its own; this gives that window rounded corners
+// and a soft shadow in place of the square system frame.
+class MenuFrame : public QObject {
+public:
+    MenuFrame(QWidget* container, int radius, const QColor& colour)
+        : QObject(container), m_container(container), m_radius(radius), m_colour(colour)
+    {
+        container->setAttribute(Qt::WA_TranslucentBackground);
+        container->setWindowFlag(Qt::FramelessWindowHint);
+        container->setWindowFlag(Qt::NoDropShadowWindowHint);
+        container->setContentsMargins(kMenuShadowMargin, kMenuShadowMargin / 2, kMenuShadowMargin,
+                                      kMenuShadowMargin * 3 / 2);
+        container->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_container && event->type() == QEvent::Paint) {
+            const QRectF panel = m_container->contentsRect();
+            const int radius = m_radius;
+            QPainter p(m_container);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(m_container->rect(), Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            paintShadow(&p, panel, CornerRadii::all(radius), kMenuElevation, QColor(0, 0, 0, 0x1E));
+            p.fillPath(roundedPath(panel, CornerRadii::all(radius)), m_colour);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_container;
+    int m_radius;
+    QColor m_colour;
+};
+
+class DropDownBox : public QComboBox {
+public:
+    explicit DropDownBox(QWidget* parent) : QComboBox(parent) {}
+
+    void showPopup() override
+    {
+        QWidget* container = view()->window();
+        if (container != window() && !container->property("toolkit_menu_frame").toBool()) {
+            container->setProperty("toolkit_menu_frame", true);
+            new MenuFrame(container, parentWidget()->property("menuRadius").toInt(),
+                          parentWidget()->property("menuColor").value<QColor>());
+        }
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace
+
+DropDown::DropDown(const QString& label, QWidget* parent) : InputDecorator(parent)
+{
+    m_box = new DropDownBox(this);
+    m_box->setObjectName(QStringLiteral("dropDownBox"));
+    m_box->setFrame(false);
+    m_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_box->setMinimumContentsLength(4);
+    m_box->setCursor(Qt::PointingHandCursor);
+    // The styled delegate lets the theme's sheet size and colour the menu's items.
+    m_box->setItemDelegate(new QStyledItemDelegate(m_box));
+    setCursor(Qt::PointingHandCursor);
+    setEditor(m_box);
+    setLabel(label);
+    setSuffixGlyph(Glyph::ArrowDropDown);
+    connect(m_box, &QComboBox::currentIndexChanged, this, [this](int index) {
+        contentChanged();
+        emit currentIndexChanged(index);
+    });
+    connect(m_box, &QComboBox::activated, this, &DropDown::activated);
+}
+
+void DropDown::addItem(const QString& text, const QVariant& data)
+{
+    m_box->addItem(text, data);
+    contentChanged();
+}
+
+void DropDown::addItems(const QStringList& texts)
+{
+    m_box->addItems(texts);
+    contentChanged();
+}
+
+void DropDown::clear()
+{
+    m_box->clear();
+    contentChanged();
+}
+
+int DropDown::count() const { return m_box->count(); }
+int DropDown::currentIndex() const { return m_box->currentIndex(); }
+void DropDown::setCurrentIndex(int index) { m_box->setCurrentIndex(index); }
+QString DropDown::currentText() const { return m_box->currentText(); }
+QVariant DropDown::currentData() const { return m_box->currentData(); }
+int DropDown::findData(const QVariant& data) const { return m_box->findData(data); }
+void DropDown::showPopup() { m_box->showPopup(); }
+
+bool DropDown::isEmpty() const { return m_box->currentIndex() < 0; }
+
+void DropDown::activate()
+{
+    m_box->setFocus(Qt::MouseFocusReason);
+    m_box->showPopup();
+}
+
+} // namespace toolkit

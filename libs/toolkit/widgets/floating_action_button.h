@@ -1,0 +1,46 @@
+#pragma once
+// The floating action button: a raised rounded square with one glyph, or, extended, a glyph and
+// a label. The scaffold floats it over the bottom end of the body.
+#include "toolkit/widgets/glyphs.h"
+
+#include <QColor>
+#include <QPushButton>
+
+namespace toolkit {
+
+class ShapeEffect;
+
+class FloatingActionButton : public QPushButton {
+    Q_OBJECT
+    Q_PROPERTY(qreal elevation MEMBER m_elevation WRITE setElevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor WRITE setShadowColor)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
+    Q_PROPERTY(bool extended READ isExtended)
+public:
+    explicit FloatingActionButton(Glyph glyph = Glyph::Add, const QString& toolTip = {}, QWidget* parent = nullptr);
+    // The extended button: glyph and label.
+    FloatingActionButton(Glyph glyph, const QString& label, bool extended, QWidget* parent = nullptr);
+
+    bool isExtended() const { return !text().isEmpty(); }
+    Glyph glyph() const { return m_glyph; }
+    void setGlyph(Glyph glyph);
+
+    void setElevation(qreal elevation);
+    void setShadowColor(const QColor& color);
+    void setCornerRadius(int radius);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshIcon();
+    void updateShape();
+
+    Glyph m_glyph;
+    ShapeEffect* m_shape;
+    qreal m_elevation = 4;
+    QColor m_shadowColor = QColor(0, 0, 0, 0x40);
+    int m_cornerRadius = 16;
+};
+
+} // namespace toolkit

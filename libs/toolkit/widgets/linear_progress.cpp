@@ -1,0 +1,125 @@
+#include "toolkit/widgets/linear_progress.h"
+
+#include <QPainter>
+
+namespace toolkit {
+
+namespace {
+
+constexpr int kPeriodMs = 1800;
+
+QEasingCurve cubic(qreal x1, qreal y1, qreal x2, qreal y2)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
+    return curve;
+}
+
+// Material's timing: each edge of each segment moves across the track during its own interval of
+// the 1.8-second period, with its own curve.
+struct Edge {
+    int startMs;
+    int durationMs;
+    QEasingCurve curve;
+    qreal at(qreal t) const
+    {
+        const qreal local = (t * kPeriodMs - startMs) / durationMs;
+        return curve.valueForProgress(std::clamp<qreal>(local, 0, 1));
+    }
+};
+
+const Edge& edge(int index)
+{
+    static const Edge edges[4] = {
+        {0, 750, cubic(0.2, 0.0, 0.8, 1.0)},     // first segment, head
+        {333, 750, cubic(0.4, 0.0, 1.0, 1.0)},   // first segment, tail
+        {1000, 567, cubic(0.0, 0.0, 0.65, 1.0)}, // second segment, head
+        {1267, 533, cubic(0.10, 0.0, 0.45, 1.0)} // second segment, tail
+    };
+    return edges[index];
+}
+
+} // namespace
+
+LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(m_thickness);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    m_animation.setDuration(kPeriodMs);
+    m_animation.setLoopCount(-1);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+}
+
+void LinearProgress::setValue(qreal value)
+{
+    m_value = value < 0 ? -1 : std::min<qreal>(value, 1);
+    updateAnimation();
+    update();
+}
+
+void LinearProgress::setColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void LinearProgress::setTrackColor(const QColor& color)
+{
+    m_trackColor = color;
+    update();
+}
+
+void LinearProgress::setThickness(int thickness)
+{
+    m_thickness = thickness;
+    setFixedHeight(thickness);
+}
+
+void LinearProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void LinearProgress::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void LinearProgress::updateAnimation()
+{
+    // Only an indeterminate bar on screen animates.
+    if (isIndeterminate() && isVisible()) {
+        if (m_animation.state() != QAbstractAnimation::Running)
+            m_animation.start();
+    } else {
+        m_animation.stop();
+    }
+}
+
+void LinearProgress::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF track(0, 0, width(), height());
+    p.fillRect(track, m_trackColor);
+    auto segment = [&](qreal from, qreal to) {
+        if (to <= from)
+            return;
+        QRectF bar(from * width(), 0, (to - from) * width(), height());
+        if (layoutDirection() == Qt::RightToLeft)
+            bar.moveRight(width() - bar.left());
+        p.fillRect(bar, m_color);
+    };
+    if (!isIndeterminate()) {
+        segment(0, m_value);
+        return;
+    }
+    const qreal t = m_animation.currentValue().toReal();
+    segment(edge(1).at(t), edge(0).at(t));
+    segment(edge(3).at(t), edge(2).at(t));
+}
+
+} // namespace toolkit

@@ -1,0 +1,97 @@
+#include "toolkit/widgets/popup_menu.h"
+
+#include "toolkit/widgets/shadow.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace toolkit {
+
+namespace {
+// Room around the card for its shadow; the sheet's margin on the menu keeps the items inside.
+constexpr int kShadowRoom = 8;
+} // namespace
+
+PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlag(Qt::FramelessWindowHint);
+    setWindowFlag(Qt::NoDropShadowWindowHint);
+}
+
+QAction* PopupMenu::addItem(const QString& text, Glyph glyph)
+{
+    QAction* action = addAction(text);
+    action->setProperty("toolkit_glyph", int(glyph));
+    if (glyph != Glyph::None)
+        action->setIcon(glyphIcon(glyph, m_iconColor));
+    return action;
+}
+
+void PopupMenu::refreshIcons()
+{
+    for (QAction* action : actions()) {
+        const auto glyph = Glyph(action->property("toolkit_glyph").toInt());
+        if (glyph != Glyph::None)
+            action->setIcon(glyphIcon(glyph, m_iconColor));
+    }
+}
+
+Future<int> PopupMenu::openAt(const QPoint& globalPos)
+{
+    Promise<int> promise;
+    auto chosen = std::make_shared<int>(-1);
+    auto onTriggered = connect(this, &QMenu::triggered, this, [this, chosen](QAction* action) {
+        *chosen = int(actions().indexOf(action));
+    });
+    // aboutToHide comes before triggered; finish once the event that closed the menu is done.
+    connect(
+        this, &QMenu::aboutToHide, this,
+        [this, promise, chosen, onTriggered]() mutable {
+            QMetaObject::invokeMethod(
+                this,
+                [this, promise, chosen, onTriggered]() mutable {
+                    disconnect(onTriggered);
+                    promise.complete(*chosen);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::SingleShotConnection);
+    popup(globalPos);
+    return promise.future();
+}
+
+Future<int> PopupMenu::open(QWidget* anchor)
+{
+    ensurePolished();
+    const QSize size = sizeHint();
+    QPoint pos = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    pos.rx() -= size.width() - kShadowRoom;
+    pos.ry() -= kShadowRoom / 2;
+    return openAt(pos);
+}
+
+void PopupMenu::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRectF card = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom / 2, -kShadowRoom, -kShadowRoom * 3 / 2);
+        paintShadow(&p, card, CornerRadii::all(m_cornerRadius), m_elevation, m_shadowColor);
+        p.fillPath(roundedPath(card, CornerRadii::all(m_cornerRadius)), m_surfaceColor);
+    }
+    QMenu::paintEvent(event);
+}
+
+void PopupMenu::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange)
+        refreshIcons();
+    QMenu::changeEvent(event);
+}
+
+} // namespace toolkit

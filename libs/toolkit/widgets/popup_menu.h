@@ -1,0 +1,44 @@
+#pragma once
+// A pop-up menu in Material's look (a white card with rounded corners and a soft shadow) that can
+// be awaited:  int chosen = co_await menu->open(anchorButton);  (-1 when dismissed).
+#include "toolkit/future.h"
+#include "toolkit/widgets/glyphs.h"
+
+#include <QColor>
+#include <QMenu>
+
+namespace toolkit {
+
+class PopupMenu : public QMenu {
+    Q_OBJECT
+    Q_PROPERTY(QColor surfaceColor MEMBER m_surfaceColor)
+    Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius)
+    Q_PROPERTY(qreal elevation MEMBER m_elevation)
+    Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor)
+    Q_PROPERTY(QColor iconColor MEMBER m_iconColor)
+public:
+    explicit PopupMenu(QWidget* parent = nullptr);
+
+    // An item with an optional leading glyph (drawn in the theme's icon colour).
+    QAction* addItem(const QString& text, Glyph glyph = Glyph::None);
+    // Opens under the end of `anchor` and finishes with the index of the chosen item among the
+    // menu's actions, or -1 when the menu closes without a choice. The menu stays alive.
+    Future<int> open(QWidget* anchor);
+    // The same at a point on the screen.
+    Future<int> openAt(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshIcons();
+
+    QColor m_surfaceColor = Qt::white;
+    int m_cornerRadius = 14;
+    qreal m_elevation = 4;
+    QColor m_shadowColor = QColor(0, 0, 0, 0x1E);
+    QColor m_iconColor = QColor(0x4B, 0x45, 0x4D);
+};
+
+} // namespace toolkit

@@ -1,0 +1,46 @@
+#pragma once
+// The application's one visual theme: a light theme around deep purple (#6A1B9A) with a golden
+// secondary colour, flat purple title bars with rounded lower corners, white rounded cards,
+// filled rounded input fields and flat rounded buttons. It is applied to the whole application
+// as the Fusion style with a palette and one style sheet, whatever the operating system's light
+// or dark setting; the toolkit widgets take their whole look from that sheet.
+#include "toolkit/widgets/color_scheme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+struct AppThemeData {
+    // Every colour role: generated from the seed, with the fixed roles of the theme.
+    toolkit::ColorScheme colorScheme;
+    // The page background under cards.
+    QColor canvasColor;
+    QPalette palette;
+    // Roboto, 14 pixels: sizes are in pixels, so the operating system's text scaling has no effect.
+    QFont font;
+    QString styleSheet;
+
+    // Sets the Fusion style, the palette, the font and the sheet on the application.
+    void applyTo(QApplication* app) const;
+};
+
+class AppTheme {
+public:
+    AppTheme() = delete;
+
+    // Builds the theme (each call builds it afresh).
+    static AppThemeData light();
+
+    // The theme's colours that screens use for their own accents.
+    static QColor seed() { return QColor(0x6A, 0x1B, 0x9A); }
+    static QColor primary() { return QColor(0x6A, 0x1B, 0x9A); }
+    static QColor secondary() { return QColor(0xD4, 0xA0, 0x17); }
+    static QColor tertiary() { return QColor(0x00, 0x89, 0x7B); }
+    static QColor error() { return QColor(0xD3, 0x2F, 0x2F); }
+    static QColor surface() { return QColor(0xF0, 0xF2, 0xF5); }
+    // Secondary text: the generated scheme's on-surface-variant colour.
+    static QColor secondaryText();
+};

@@ -1,0 +1,92 @@
+#include "helpers/snackbar_helper.h"
+
+#include "toolkit/notice_host.h"
+#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/shadow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int kRadius = 12;
+constexpr int kIconSize = 16;
+constexpr int kTextPixelSize = 13;
+
+struct Look {
+    QColor background;
+    toolkit::Glyph icon;
+    const char* name;
+};
+
+// The notice bar: the kind's colour as a rounded rectangle, the icon at the left centred on the
+// message's height, the message wrapping over as many lines as it needs.
+class SnackBar : public QWidget {
+public:
+    SnackBar(const QString& message, const Look& look) : m_background(look.background)
+    {
+        setObjectName(QStringLiteral("snackBar"));
+        setProperty("kind", QString::fromLatin1(look.name));
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(12);
+
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("snackBarIcon"));
+        icon->setFixedSize(kIconSize, kIconSize);
+        icon->setPixmap(toolkit::glyphPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+
+        auto* text = new QLabel(message, this);
+        text->setObjectName(QStringLiteral("snackBarMessage"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // An empty message still gives the bar one line's height.
+        QFont font = text->font();
+        font.setPixelSize(kTextPixelSize);
+        text->setFont(font);
+        text->setMinimumHeight(QFontMetrics(font).height());
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::WindowText, Qt::white);
+        text->setPalette(palette);
+        row->addWidget(text, 1);
+    }
+
+    QColor background() const { return m_background; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(toolkit::roundedPath(rect(), toolkit::CornerRadii::all(kRadius)), m_background);
+    }
+
+private:
+    QColor m_background;
+};
+
+} // namespace
+
+void SnackBarHelper::error(QWidget* context, const QString& message) { show(context, message, Kind::Error); }
+void SnackBarHelper::success(QWidget* context, const QString& message) { show(context, message, Kind::Success); }
+void SnackBarHelper::warning(QWidget* context, const QString& message) { show(context, message, Kind::Warning); }
+void SnackBarHelper::info(QWidget* context, const QString& message) { show(context, message, Kind::Info); }
+
+void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
+{
+    static const Look looks[] = {
+        {QColor(0xC6, 0x28, 0x28), toolkit::Glyph::ErrorCircle, "error"},
+        {QColor(0x2E, 0x7D, 0x32), toolkit::Glyph::CheckCircle, "success"},
+        {QColor(0xE6, 0x51, 0x00), toolkit::Glyph::WarningTriangle, "warning"},
+        {QColor(0x15, 0x65, 0xC0), toolkit::Glyph::InfoCircle, "info"},
+    };
+    if (!context)
+        return;
+    toolkit::NoticeHost::show(context, new SnackBar(message, looks[int(kind)]), kDurationMs);
+}

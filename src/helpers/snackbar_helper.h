@@ -1,0 +1,26 @@
+#pragma once
+// The everyday notices: a small coloured bar with an icon and the message, floating above the
+// bottom edge of the window for two seconds. A new notice replaces the one on screen.
+#include <QString>
+
+class QWidget;
+
+class SnackBarHelper {
+public:
+    SnackBarHelper() = delete;
+
+    static constexpr int kDurationMs = 2000;
+
+    // Something failed (dark red, exclamation mark in a circle).
+    static void error(QWidget* context, const QString& message);
+    // Something was done (dark green, check mark in a circle).
+    static void success(QWidget* context, const QString& message);
+    // The action was refused or needs attention (deep orange, exclamation mark in a triangle).
+    static void warning(QWidget* context, const QString& message);
+    // Neutral information (dark blue, letter i in a circle).
+    static void info(QWidget* context, const QString& message);
+
+private:
+    enum class Kind { Error, Success, Warning, Info };
+    static void show(QWidget* context, const QString& message, Kind kind);
+};

@@ -1,0 +1,273 @@
+// Notices (SnackBarHelper) and toasts (AppNotificationService, AppNotificationOverlay).
+#include "theme_fixture.h"
+
+#include "helpers/notifications_helper.h"
+#include "helpers/snackbar_helper.h"
+#include "support/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/notice_host.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using testing_support::settle;
+using testing_support::waitUntil;
+
+namespace {
+
+struct NoticeTest : ThemedTest {
+    void SetUp() override
+    {
+        window.resize(480, 640);
+        screen = new QWidget(&window);
+        screen->setGeometry(window.rect());
+        window.show();
+        settle();
+    }
+    QWidget* notice() { return toolkit::NoticeHost::current(&window); }
+    QLabel* message() { return notice() ? notice()->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr; }
+    QLabel* icon() { return notice() ? notice()->findChild<QLabel*>(QStringLiteral("snackBarIcon")) : nullptr; }
+
+    QWidget window;
+    QWidget* screen;
+};
+
+int whitePixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (colourDistance(image.pixel(x, y), Qt::white) <= 10)
+                ++count;
+    return count;
+}
+
+TEST_F(NoticeTest, EachKindHasItsColourAndIconAboveTheBottomEdge)
+{
+    struct Case {
+        void (*show)(QWidget*, const QString&);
+        const char* kind;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {SnackBarHelper::error, "error", QColor(0xC6, 0x28, 0x28)},
+        {SnackBarHelper::success, "success", QColor(0x2E, 0x7D, 0x32)},
+        {SnackBarHelper::warning, "warning", QColor(0xE6, 0x51, 0x00)},
+        {SnackBarHelper::info, "info", QColor(0x15, 0x65, 0xC0)},
+    };
+    std::vector<QImage> icons;
+    for (const Case& c : cases) {
+        c.show(screen, QStringLiteral("Data tersimpan"));
+        ASSERT_NE(notice(), nullptr) << c.kind;
+        EXPECT_EQ(notice()->property("kind").toString(), c.kind);
+        EXPECT_EQ(message()->text(), "Data tersimpan");
+        const QRect bar = notice()->geometry();
+        EXPECT_EQ(bar.bottom(), window.height() - 1 - 16) << "floats 16 above the bottom edge";
+        EXPECT_EQ(bar.left(), 16);
+        EXPECT_EQ(bar.right(), window.width() - 1 - 16);
+        const QImage image = grabImage(&window);
+        EXPECT_EQ(QColor(image.pixel(bar.right() - 4, bar.center().y())), c.colour) << c.kind;
+        EXPECT_LE(colourDistance(image.pixel(bar.topLeft()), QColor(0xF0, 0xF2, 0xF5)), 3) << "rounded corners";
+        const QRect iconArea = icon()->geometry().translated(bar.topLeft());
+        EXPECT_EQ(iconArea.size(), QSize(16, 16));
+        EXPECT_GT(whitePixels(image, iconArea), 40) << "a white icon: " << c.kind;
+        EXPECT_EQ(message()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        icons.push_back(image.copy(iconArea));
+    }
+    for (size_t i = 0; i < icons.size(); ++i)
+        for (size_t j = i + 1; j < icons.size(); ++j)
+            EXPECT_NE(icons[i], icons[j]) << cases[i].kind << " and " << cases[j].kind << " have different icons";
+}
+
+TEST_F(NoticeTest, ANewNoticeReplacesTheShownOneAndGetsItsFullTime)
+{
+    SnackBarHelper::success(screen, QStringLiteral("Pertama"));
+    QPointer<QWidget> first = notice();
+    settle(1000);
+    SnackBarHelper::error(screen, QStringLiteral("Kedua"));
+    QPointer<QWidget> second = notice();
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first && first->isVisible()) << "the first is hidden at once";
+    EXPECT_EQ(message()->text(), "Kedua");
+    // Past the end of the first one's two seconds, the second is still there.
+    settle(1300);
+    EXPECT_TRUE(second && second->isVisible());
+    EXPECT_EQ(notice(), second);
+    EXPECT_TRUE(waitUntil([&] { return second.isNull(); }, 3000)) << "it leaves by itself";
+    EXPECT_EQ(notice(), nullptr);
+}
+
+TEST_F(NoticeTest, EmptyMessageStillShowsTheBarAndItsIcon)
+{
+    SnackBarHelper::warning(screen, QString());
+    ASSERT_NE(notice(), nullptr);
+    const QRect bar = notice()->geometry();
+    EXPECT_GE(bar.height(), 16 + 2 * 12);
+    const QImage image = grabImage(&window);
+    EXPECT_EQ(QColor(image.pixel(bar.center())), QColor(0xE6, 0x51, 0x00));
+    EXPECT_GT(whitePixels(image, icon()->geometry().translated(bar.topLeft())), 30);
+}
+
+TEST_F(NoticeTest, LongMessageWrapsWithTheIconCentredAtTheLeft)
+{
+    SnackBarHelper::info(screen, QStringLiteral("Short"));
+    const int oneLine = notice()->height();
+    const QString text = QStringLiteral("Gagal memuat riwayat: Exception: Gagal memuat riwayat: koneksi ke server terputus "
+                                        "sebelum jawaban diterima, periksa jaringan lalu coba lagi dalam beberapa saat");
+    SnackBarHelper::info(screen, text);
+    QLabel* label = message();
+    EXPECT_EQ(label->text(), text);
+    EXPECT_GE(notice()->height(), oneLine + label->fontMetrics().height()) << "it wraps onto further lines";
+    EXPECT_LE(notice()->width(), window.width() - 32) << "it wraps instead of widening";
+    const QRect iconBox = icon()->geometry();
+    EXPECT_LT(iconBox.right(), label->geometry().left()) << "the icon at the left";
+    EXPECT_LE(std::abs(iconBox.center().y() - label->geometry().center().y()), 1) << "centred on the text's height";
+}
+
+struct ToastTest : ThemedTest {
+    void SetUp() override
+    {
+        window.resize(480, 640);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content = new QWidget;
+        overlay = new AppNotificationOverlay(content);
+        layout->addWidget(overlay);
+        window.show();
+        settle();
+    }
+    QWidget* toast(int i) const { return overlay->toasts().value(i); }
+    QWidget* drawnAt(QPoint p) const
+    {
+        QWidget* w = window.childAt(p);
+        while (w && w->objectName() != QStringLiteral("appToast"))
+            w = w->parentWidget();
+        return w;
+    }
+
+    QWidget window;
+    QWidget* content;
+    AppNotificationOverlay* overlay;
+};
+
+TEST_F(ToastTest, PostedToastArrivesInALaterTurnOfTheEventLoop)
+{
+    EXPECT_EQ(toString(AppNotificationType::success), "AppNotificationType.success");
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+    EXPECT_TRUE(overlay->toasts().isEmpty()) << "not while the posting code still runs";
+    settle();
+    ASSERT_EQ(overlay->toasts().size(), 1);
+    QWidget* t = toast(0);
+    EXPECT_EQ(t->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(), "Selamat datang");
+    EXPECT_EQ(t->findChild<QLabel*>(QStringLiteral("toastMessage"))->text(), "Login berhasil");
+    EXPECT_LE(t->geometry().top(), 12) << "at the top of the window";
+    EXPECT_GE(t->width(), window.width() - 24) << "nearly as wide as the window";
+    const QImage image = grabImage(&window);
+    const QPoint inside = t->geometry().topLeft() + QPoint(t->width() / 2, 12);
+    EXPECT_EQ(QColor(image.pixel(inside)), QColor(0x2E, 0x7D, 0x32));
+    EXPECT_EQ(t->findChild<QLabel*>(QStringLiteral("toastTitle"))->font().weight(), QFont::Bold);
+}
+
+TEST_F(ToastTest, ToastPostedWhileNobodyListensIsLost)
+{
+    delete overlay;
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+    auto* late = new AppNotificationOverlay(new QWidget);
+    window.layout()->addWidget(late);
+    settle(20);
+    EXPECT_TRUE(late->toasts().isEmpty());
+    EXPECT_TRUE(toolkit::ToastLayer::toasts(&window).isEmpty());
+}
+
+TEST_F(ToastTest, TapCloseButtonAndUpwardSwipeEachCloseAtOnce)
+{
+    enum class Gesture { Tap, CloseButton, SwipeUp };
+    for (Gesture gesture : {Gesture::Tap, Gesture::CloseButton, Gesture::SwipeUp}) {
+        AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+        settle();
+        ASSERT_EQ(overlay->toasts().size(), 1);
+        QPointer<QWidget> t = toast(0);
+        const QPoint middle(t->width() / 3, t->height() / 2);
+        switch (gesture) {
+        case Gesture::Tap:
+            QTest::mouseClick(t, Qt::LeftButton, {}, middle);
+            break;
+        case Gesture::CloseButton:
+            QTest::mouseClick(t->findChild<QToolButton*>(QStringLiteral("toastClose")), Qt::LeftButton);
+            break;
+        case Gesture::SwipeUp:
+            QTest::mousePress(t, Qt::LeftButton, {}, middle);
+            QTest::mouseMove(t, middle - QPoint(0, 30));
+            break;
+        }
+        EXPECT_TRUE(overlay->toasts().isEmpty()) << int(gesture);
+        EXPECT_TRUE(toolkit::ToastLayer::toasts(&window).isEmpty()) << int(gesture);
+        EXPECT_TRUE(waitUntil([&] { return t.isNull(); })) << int(gesture);
+    }
+}
+
+TEST_F(ToastTest, StackedToastsNewestOnTopEachLeavingOnItsOwnSchedule)
+{
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+    settle();
+    QPointer<QWidget> older = toast(0);
+    settle(1500);
+    AppNotificationService::success(QStringLiteral("Login berhasil lagi"), QStringLiteral("Selamat datang"));
+    settle();
+    ASSERT_EQ(overlay->toasts().size(), 2);
+    QPointer<QWidget> newer = toast(1);
+    EXPECT_EQ(older->geometry(), newer->geometry()) << "at the same place";
+    EXPECT_EQ(drawnAt(newer->geometry().center()), newer) << "the newer on top";
+
+    // The older one goes when its own four seconds end, the newer stays until its own.
+    ASSERT_TRUE(waitUntil([&] { return older.isNull(); }, 4000));
+    EXPECT_FALSE(newer.isNull());
+    EXPECT_EQ(overlay->toasts(), QList<QWidget*>({newer.data()}));
+    ASSERT_TRUE(waitUntil([&] { return newer.isNull(); }, 3000));
+    EXPECT_TRUE(overlay->toasts().isEmpty());
+}
+
+TEST_F(ToastTest, ClosedToastDoesNotComeBackWhenItsTimeRunsOut)
+{
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+    settle();
+    QPointer<QWidget> t = toast(0);
+    QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(20, t->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return t.isNull(); }));
+    // A second toast shows while the first one's four seconds end; nothing of the first returns.
+    settle(2500);
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Kedua"));
+    settle(2000);
+    ASSERT_EQ(overlay->toasts().size(), 1);
+    EXPECT_EQ(toast(0)->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(), "Kedua");
+    EXPECT_EQ(toolkit::ToastLayer::toasts(&window).size(), 1);
+}
+
+TEST_F(ToastTest, ToastPostedWhileADialogIsOpenIsDrawnAboveIt)
+{
+    auto* dialog = new QDialog;
+    dialog->setMinimumSize(440, 300);
+    auto result = toolkit::showDialog(content, dialog);
+    settle();
+    AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+    settle();
+    ASSERT_EQ(overlay->toasts().size(), 1);
+    QWidget* t = toast(0);
+    // Where toast and dialog (and its barrier) overlap, the toast is what is drawn and pressed.
+    const QPoint probe(t->geometry().center().x(), t->geometry().bottom() - 14);
+    EXPECT_EQ(drawnAt(probe), t);
+    const QImage image = grabImage(&window);
+    EXPECT_EQ(QColor(image.pixel(t->geometry().center().x(), t->geometry().top() + 12)), QColor(0x2E, 0x7D, 0x32))
+        << "not dimmed by the barrier";
+    QTest::mouseClick(window.childAt(probe), Qt::LeftButton);
+    EXPECT_TRUE(overlay->toasts().isEmpty()) << "the dialog's barrier does not swallow the tap";
+    EXPECT_FALSE(result.isFinished()) << "and the dialog stays open";
+    dialog->reject();
+    settle();
+}
+
+} // namespace
