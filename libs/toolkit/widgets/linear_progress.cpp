@@ -41,63 +41,16 @@ const Edge& edge(int index)
 
 } // namespace
 
-LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent)
+LinearProgress::LinearProgress(QWidget* parent) : ProgressIndicator(kPeriodMs, QColor(0xE0, 0xE0, 0xE0), parent)
 {
     setFixedHeight(m_thickness);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_animation.setStartValue(0.0);
-    m_animation.setEndValue(1.0);
-    m_animation.setDuration(kPeriodMs);
-    m_animation.setLoopCount(-1);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
-}
-
-void LinearProgress::setValue(qreal value)
-{
-    m_value = value < 0 ? -1 : std::min<qreal>(value, 1);
-    updateAnimation();
-    update();
-}
-
-void LinearProgress::setColor(const QColor& color)
-{
-    m_color = color;
-    update();
-}
-
-void LinearProgress::setTrackColor(const QColor& color)
-{
-    m_trackColor = color;
-    update();
 }
 
 void LinearProgress::setThickness(int thickness)
 {
     m_thickness = thickness;
     setFixedHeight(thickness);
-}
-
-void LinearProgress::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    updateAnimation();
-}
-
-void LinearProgress::hideEvent(QHideEvent* event)
-{
-    QWidget::hideEvent(event);
-    updateAnimation();
-}
-
-void LinearProgress::updateAnimation()
-{
-    // Only an indeterminate bar on screen animates.
-    if (isIndeterminate() && isVisible()) {
-        if (m_animation.state() != QAbstractAnimation::Running)
-            m_animation.start();
-    } else {
-        m_animation.stop();
-    }
 }
 
 void LinearProgress::paintEvent(QPaintEvent*)
@@ -114,10 +67,10 @@ void LinearProgress::paintEvent(QPaintEvent*)
         p.fillRect(bar, m_color);
     };
     if (!isIndeterminate()) {
-        segment(0, m_value);
+        segment(0, value());
         return;
     }
-    const qreal t = m_animation.currentValue().toReal();
+    const qreal t = phase();
     segment(edge(1).at(t), edge(0).at(t));
     segment(edge(3).at(t), edge(2).at(t));
 }
