@@ -313,6 +313,10 @@ toolkit--Button[kind="filled"]:pressed, toolkit--Button[kind="elevated"]:pressed
 toolkit--Button[kind="filled"]:disabled, toolkit--Button[kind="elevated"]:disabled {
     background-color: @disabledContainer@; color: @disabledText@;
 }
+/* A destructive confirmation ("Keluar", "Hapus"): dark red with white text */
+toolkit--Button[kind="filled"][tone="danger"] { background-color: #C62828; color: @white@; }
+toolkit--Button[kind="filled"][tone="danger"]:hover { background-color: #B71C1C; }
+toolkit--Button[kind="filled"][tone="danger"]:pressed { background-color: #A31515; }
 toolkit--Button[kind="outlined"] {
     background: transparent; color: @primary@; border: 1px solid @outline@; border-radius: @buttonRadius@px;
     padding: 10px 23px; font-size: 14px; font-weight: 600;

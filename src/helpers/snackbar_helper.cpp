@@ -34,11 +34,13 @@ public:
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);
 
-        auto* icon = new QLabel(this);
-        icon->setObjectName(QStringLiteral("snackBarIcon"));
-        icon->setFixedSize(kIconSize, kIconSize);
-        icon->setPixmap(toolkit::glyphPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
-        row->addWidget(icon, 0, Qt::AlignVCenter);
+        if (look.icon != toolkit::Glyph::None) {
+            auto* icon = new QLabel(this);
+            icon->setObjectName(QStringLiteral("snackBarIcon"));
+            icon->setFixedSize(kIconSize, kIconSize);
+            icon->setPixmap(toolkit::glyphPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
+            row->addWidget(icon, 0, Qt::AlignVCenter);
+        }
 
         auto* text = new QLabel(message, this);
         text->setObjectName(QStringLiteral("snackBarMessage"));
@@ -77,6 +79,7 @@ void SnackBarHelper::error(QWidget* context, const QString& message) { show(cont
 void SnackBarHelper::success(QWidget* context, const QString& message) { show(context, message, Kind::Success); }
 void SnackBarHelper::warning(QWidget* context, const QString& message) { show(context, message, Kind::Warning); }
 void SnackBarHelper::info(QWidget* context, const QString& message) { show(context, message, Kind::Info); }
+void SnackBarHelper::plain(QWidget* context, const QString& message) { show(context, message, Kind::Plain); }
 
 void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
 {
@@ -85,6 +88,7 @@ void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
         {QColor(0x2E, 0x7D, 0x32), toolkit::Glyph::CheckCircle, "success"},
         {QColor(0xE6, 0x51, 0x00), toolkit::Glyph::WarningTriangle, "warning"},
         {QColor(0x15, 0x65, 0xC0), toolkit::Glyph::InfoCircle, "info"},
+        {QColor(0x32, 0x32, 0x32), toolkit::Glyph::None, "plain"},
     };
     if (!context)
         return;

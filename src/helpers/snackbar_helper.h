@@ -19,8 +19,10 @@ public:
     static void warning(QWidget* context, const QString& message);
     // Neutral information (dark blue, letter i in a circle).
     static void info(QWidget* context, const QString& message);
+    // A plain dark notice without an icon, for hints that are not an outcome.
+    static void plain(QWidget* context, const QString& message);
 
 private:
-    enum class Kind { Error, Success, Warning, Info };
+    enum class Kind { Error, Success, Warning, Info, Plain };
     static void show(QWidget* context, const QString& message, Kind kind);
 };

@@ -74,6 +74,12 @@ void paintGlyph(QPainter* p, const QRectF& rect, Glyph glyph, const QColor& colo
         p->drawLine(QPointF(19, 12), QPointF(5.5, 12));
         p->drawPolyline(QPolygonF({QPointF(11.5, 6), QPointF(5.5, 12), QPointF(11.5, 18)}));
         break;
+    case Glyph::Logout:
+        // A door frame open on the right and an arrow leaving through it.
+        p->drawPolyline(QPolygonF({QPointF(12, 4.5), QPointF(5, 4.5), QPointF(5, 19.5), QPointF(12, 19.5)}));
+        p->drawLine(QPointF(10, 12), QPointF(20, 12));
+        p->drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
+        break;
     case Glyph::Menu:
         for (qreal y : {6.5, 12.0, 17.5})
             p->drawLine(QPointF(4, y), QPointF(20, y));

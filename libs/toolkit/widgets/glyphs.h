@@ -24,6 +24,7 @@ enum class Glyph {
     ArrowDropDown,
     Visibility,
     VisibilityOff,
+    Logout,
     // Filled shapes with their mark cut out (the background shows through).
     CheckCircle,
     ErrorCircle,

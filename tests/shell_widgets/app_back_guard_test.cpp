@@ -1,0 +1,112 @@
+// The back guard of start screens: hint, exit question, never a pop.
+#include "screens/shared/widgets/app_back_guard.h"
+
+#include "config/theme.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using testing_support::settle;
+
+namespace {
+
+struct BackGuardTest : ::testing::Test {
+    void SetUp() override
+    {
+        toolkit::registerBundledFonts();
+        AppTheme::light().applyTo(qApp);
+        window.resize(720, 640);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->addRoute(QStringLiteral("/admin/dashboard"), [this](const QVariant&) {
+            guard = new AppBackGuard(new QLabel(QStringLiteral("Dasbor")));
+            guard->setExitAction([this] { ++exits; });
+            return guard;
+        });
+        navigator->addRoute(QStringLiteral("/login"), [](const QVariant&) { return new QLabel(QStringLiteral("Login")); });
+        navigator->pushNamed(QStringLiteral("/login"));
+        navigator->pushNamed(QStringLiteral("/admin/dashboard")); // a guarded screen above another
+        window.show();
+    }
+
+    QString noticeText() const
+    {
+        QWidget* notice = toolkit::NoticeHost::current(&window);
+        auto* label = notice ? notice->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 3, 10), QTime(7, 0))};
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator;
+    AppBackGuard* guard = nullptr;
+    int exits = 0;
+};
+
+TEST_F(BackGuardTest, FirstBackShowsTheHintAndNeverPops)
+{
+    EXPECT_TRUE(navigator->maybePop());
+    EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard") << "the screen below is never reached";
+    EXPECT_EQ(noticeText(), "Tekan sekali lagi untuk keluar aplikasi");
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+
+    clock->advance(2000ms); // exactly 2 seconds later: a first press again
+    navigator->maybePop();
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+    EXPECT_EQ(noticeText(), "Tekan sekali lagi untuk keluar aplikasi");
+}
+
+TEST_F(BackGuardTest, SecondBackWithinTwoSecondsAsksAndKeluarExits)
+{
+    navigator->maybePop();
+    clock->advance(1500ms);
+    navigator->maybePop();
+    QDialog* dialog = toolkit::topDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Keluar Aplikasi");
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
+              "Anda berada di layar utama. Apakah Anda ingin keluar dari aplikasi?");
+    testing_support::saveGrab(&window, QStringLiteral("back_guard_exit_dialog"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("exitButton")), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return exits == 1; }));
+}
+
+TEST_F(BackGuardTest, BatalKeepsTheAppAndTheNextBackIsAFirstPressAgain)
+{
+    navigator->maybePop();
+    clock->advance(500ms);
+    navigator->maybePop();
+    QDialog* dialog = toolkit::topDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    settle(10);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+
+    clock->advance(100ms);
+    navigator->maybePop();
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr) << "only the hint again";
+    EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
+}
+
+TEST_F(BackGuardTest, NavigationByTheProgramIsNotHeldUp)
+{
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+    EXPECT_EQ(navigator->routeNames(), QStringList{"/login"});
+}
+
+} // namespace
