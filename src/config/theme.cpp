@@ -235,6 +235,8 @@ toolkit--Card {
     qproperty-marginHorizontal: @cardMarginH@;
     qproperty-marginVertical: @cardMarginV@;
 }
+/* A card that spans its column, as in lists with their own padding */
+toolkit--Card[flush="true"] { qproperty-marginHorizontal: 0; }
 
 /* Text input */
 toolkit--InputDecorator {

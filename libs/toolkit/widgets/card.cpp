@@ -27,6 +27,13 @@ void Card::setSurfaceColor(const QColor& color)
     m_surfaceColor = color;
     update();
 }
+
+void Card::setTintColor(const QColor& color)
+{
+    m_tintColor = color;
+    update();
+}
+
 void Card::setCornerRadius(int radius)
 {
     m_cornerRadius = radius;
@@ -77,6 +84,8 @@ void Card::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(surfaceRect(), m_surfaceColor);
+    if (m_tintColor.alpha() > 0)
+        p.fillRect(surfaceRect(), m_tintColor);
     if (m_clickable && (m_hovered || m_pressed)) {
         // Material's state layer: the ink colour at 4 % on hover, 10 % while pressed.
         QColor ink = palette().color(QPalette::WindowText);

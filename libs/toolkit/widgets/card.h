@@ -31,6 +31,9 @@ public:
     void setClickable(bool clickable);
 
     void setSurfaceColor(const QColor& color);
+    // A colour laid over the surface (use a translucent one), for cards that carry a colour of
+    // their own such as a role's; the theme's surface stays underneath.
+    void setTintColor(const QColor& color);
     void setCornerRadius(int radius);
     void setBorderColor(const QColor& color);
     void setBorderWidth(qreal width);
@@ -54,6 +57,7 @@ private:
 
     ShapeEffect* m_shape;
     QColor m_surfaceColor = Qt::white;
+    QColor m_tintColor = Qt::transparent;
     int m_cornerRadius = 16;
     QColor m_borderColor = QColor(0xEE, 0xEE, 0xEE);
     qreal m_borderWidth = 1;

@@ -80,6 +80,17 @@ void paintGlyph(QPainter* p, const QRectF& rect, Glyph glyph, const QColor& colo
         p->drawLine(QPointF(10, 12), QPointF(20, 12));
         p->drawPolyline(QPolygonF({QPointF(16, 8), QPointF(20, 12), QPointF(16, 16)}));
         break;
+    case Glyph::Badge:
+        // An identity card: the card, a portrait at the left, two lines of text at the right.
+        p->drawRoundedRect(QRectF(3, 5.5, 18, 13), 2, 2);
+        p->drawEllipse(QRectF(6, 8.5, 4, 4));
+        p->drawLine(QPointF(5.5, 15.5), QPointF(10.5, 15.5));
+        p->drawLine(QPointF(13, 10), QPointF(18, 10));
+        p->drawLine(QPointF(13, 14), QPointF(17, 14));
+        break;
+    case Glyph::ChevronRight:
+        p->drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)}));
+        break;
     case Glyph::Menu:
         for (qreal y : {6.5, 12.0, 17.5})
             p->drawLine(QPointF(4, y), QPointF(20, y));

@@ -25,6 +25,8 @@ enum class Glyph {
     Visibility,
     VisibilityOff,
     Logout,
+    Badge,
+    ChevronRight,
     // Filled shapes with their mark cut out (the background shows through).
     CheckCircle,
     ErrorCircle,

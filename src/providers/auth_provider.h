@@ -1,0 +1,80 @@
+#pragma once
+// The one authentication state of the application: who is signed in, with which roles, the role
+// the user works in, whether a sign-in runs and what the last sign-in failure said; also the
+// sign-in fields the user asked the device to remember (kept in the credential store only).
+#include "models/user_model.h"
+#include "services/auth_service.h"
+#include "toolkit/change_notifier.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+namespace supabase {
+class SupabaseClient;
+}
+
+class AuthProvider : public toolkit::ChangeNotifier {
+    Q_OBJECT
+public:
+    static constexpr const char* kActiveRoleKey = "active_role";
+    static constexpr const char* kRememberedEmailKey = "remembered_email";
+    static constexpr const char* kRememberedPasswordKey = "remembered_password";
+
+    // Over `client`; without one, over the process's backend client.
+    explicit AuthProvider(supabase::SupabaseClient& client, QObject* parent = nullptr);
+    explicit AuthProvider(QObject* parent = nullptr);
+
+    // Restores the previous run's session (refreshing it when it has expired), the user and the
+    // saved active role; notifies once. Failures leave nobody signed in.
+    QCoro::Task<> init();
+    // Signs in; true when a user is signed in afterwards. Notifies at the start and at the end.
+    QCoro::Task<bool> login(QString email, QString password);
+    // Clears the user, the active role and the saved active role, even when the backend cannot be
+    // reached (that failure is only logged); emits signedOut, then notifies.
+    QCoro::Task<> logout();
+    // Chooses one of the signed-in user's roles; anything else does nothing.
+    void setActiveRole(const QString& role);
+
+    const std::optional<UserModel>& user() const { return m_user; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& activeRole() const { return m_activeRole; }
+    // The user's roles; empty when nobody is signed in.
+    QStringList roles() const;
+    // The active role, else the first role, else "wali_kelas".
+    QString effectiveRole() const;
+
+    // The remembered (email, password); none unless both are present and non-empty, or on failure.
+    QCoro::Task<std::optional<std::pair<QString, QString>>> loadSavedCredentials();
+    // Remembers both fields in the credential store; true when both were stored. When the store
+    // is unavailable or refuses, nothing stays remembered and the result is false.
+    QCoro::Task<bool> saveSavedCredentials(QString email, QString password);
+    // Forgets both fields; failures are ignored.
+    QCoro::Task<> clearSavedCredentials();
+
+    AuthService& service() { return m_authService; }
+
+signals:
+    // A sign-out happened: the state objects that hold school data should be discarded.
+    void signedOut();
+
+private:
+    // Signs the backend out again after a sign-in that cannot go on; a failure is only logged.
+    QCoro::Task<> signOutQuietly();
+    // Forgets the session the backend client keeps in the credential store.
+    QCoro::Task<> forgetStoredSession();
+    // Ends at the backend a session whose sign-out could not reach it, once it can be reached.
+    static QCoro::Task<> retrySignOut(QPointer<AuthProvider> self, AuthService service);
+
+    AuthService m_authService;
+    std::optional<UserModel> m_user;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_activeRole;
+    // A sign-out did not reach the backend, so the backend client still holds that session.
+    bool m_pendingSignOut = false;
+};

@@ -1,0 +1,149 @@
+#include "screens/auth/role_selection_screen.h"
+
+#include "config/roles.h"
+#include "providers/auth_provider.h"
+
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// The round badge with the identity-card icon in the role's colour.
+class RoleBadge : public QWidget {
+public:
+    explicit RoleBadge(const QColor& color) : m_color(color) { setFixedSize(48, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = m_color;
+        fill.setAlpha(0x33);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(rect());
+        toolkit::paintGlyph(&p, QRectF(12, 12, 24, 24), toolkit::Glyph::Badge, m_color);
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+QString RoleSelectionScreen::routeForRole(const QString& role) { return Roles::routeForRole(role); }
+
+RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
+    : toolkit::Scaffold(parent), m_auth(toolkit::read<AuthProvider>())
+{
+    setObjectName(QStringLiteral("/role-selection"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Pilih Peran"));
+    bar->setLeading(toolkit::AppBar::Leading::None);
+    toolkit::IconButton* logout = bar->addAction(toolkit::Glyph::Logout, QStringLiteral("Keluar"));
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    connect(logout, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(signOut()); });
+    setAppBar(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    m_greeting = new QLabel;
+    m_greeting->setObjectName(QStringLiteral("greeting"));
+    toolkit::setTextStyle(m_greeting, toolkit::TextStyle::HeadlineSmall);
+    m_greeting->ensurePolished(); // the theme's text style first, then bold on top of it
+    QFont bold = m_greeting->font();
+    bold.setBold(true);
+    m_greeting->setFont(bold);
+    column->addWidget(m_greeting);
+    auto* line = new QLabel(QStringLiteral("Akun Anda memiliki beberapa peran. Pilih peran yang ingin digunakan:"));
+    line->setWordWrap(true);
+    toolkit::setSecondaryText(line);
+    column->addWidget(line);
+    column->addSpacing(16);
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(12);
+    column->addLayout(m_cards);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    setBody(scroll);
+    setScrollTarget(scroll);
+
+    m_auth.addListener(this, [this] { rebuild(); });
+    rebuild();
+}
+
+void RoleSelectionScreen::rebuild()
+{
+    m_greeting->setText(QStringLiteral("Halo, ") + (m_auth.user() ? m_auth.user()->fullName : QString()));
+    while (QLayoutItem* item = m_cards->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    // Only roles this application knows are offered: any other key leads nowhere.
+    for (const QString& role : m_auth.roles()) {
+        if (!Roles::isKnown(role))
+            continue;
+        const QColor color = Roles::color(role);
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("role_") + role);
+        card->setProperty("flush", true);
+        card->setClickable(true);
+        QColor tint = color;
+        tint.setAlpha(0x1A);
+        card->setTintColor(tint);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(16);
+        row->addWidget(new RoleBadge(color));
+        auto* label = new QLabel(Roles::label(role));
+        label->setObjectName(QStringLiteral("roleLabel"));
+        QFont font = label->font();
+        font.setPointSize(17);
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+        row->addWidget(label, 1);
+        auto* arrow = new QLabel;
+        arrow->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::ChevronRight, color, 24));
+        row->addWidget(arrow);
+        connect(card, &toolkit::Card::clicked, this, [this, role] { chooseRole(role); });
+        m_cards->addWidget(card);
+    }
+}
+
+void RoleSelectionScreen::chooseRole(const QString& role)
+{
+    m_auth.setActiveRole(role);
+    if (auto* navigator = toolkit::Navigator::of(this))
+        navigator->pushReplacementNamed(routeForRole(role));
+}
+
+QCoro::Task<> RoleSelectionScreen::signOut()
+{
+    QPointer<RoleSelectionScreen> self(this);
+    co_await m_auth.logout();
+    if (self)
+        if (auto* navigator = toolkit::Navigator::of(self))
+            navigator->pushReplacementNamed(QStringLiteral("/login"));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// "/role-selection": a user with several roles chooses the role to work in.
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+
+class AuthProvider;
+class QVBoxLayout;
+class QLabel;
+
+class RoleSelectionScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit RoleSelectionScreen(QWidget* parent = nullptr);
+
+    // The dashboard route of one of the thirteen role keys; "/login" for any other text.
+    static QString routeForRole(const QString& role);
+
+private:
+    void rebuild();
+    void chooseRole(const QString& role);
+    QCoro::Task<> signOut();
+
+    AuthProvider& m_auth;
+    QLabel* m_greeting;
+    QVBoxLayout* m_cards;
+};
