@@ -2,6 +2,7 @@
 // changes to several of its tables, none after stop.
 #include "services/realtime_service.h"
 
+#include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
 #include "supabase/realtime_channel.h"
@@ -22,16 +23,9 @@ protected:
     void SetUp() override
     {
         LocalbaseTest::SetUp();
-        const QString id = localbase().createUser(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123"));
-        localbase().db().exec(QStringLiteral("INSERT INTO public.users (id, email, full_name, role) "
-                                             "VALUES ('%1', 'admin@sekolah.test', 'Admin', 'admin')")
-                                  .arg(id));
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &m_store;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        testing_support::waitFor(client->auth().ready());
-        testing_support::waitFor(
-            client->auth().signInWithPassword(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123")));
+        testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Admin"),
+                                     QStringLiteral("admin"));
+        client = testing_support::signedInClient(localbase(), m_store, QStringLiteral("admin@sekolah.test"));
     }
     void TearDown() override
     {

@@ -4,6 +4,7 @@
 #include "config/theme.h"
 #include "providers/auth_provider.h"
 
+#include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
 #include "platform/services.h"
@@ -32,17 +33,15 @@ protected:
         LocalbaseTest::SetUp();
         toolkit::registerBundledFonts();
         AppTheme::light().applyTo(qApp);
-        const QString id = localbase().createUser(QStringLiteral("ani@sekolah.test"), QStringLiteral("rahasia-123"));
-        localbase().db().exec(QStringLiteral(
-            "INSERT INTO public.users (id, email, full_name, role) VALUES ('%1', 'ani@sekolah.test', 'Ani Rahmawati', 'wali_kelas');"
-            "INSERT INTO public.user_roles (user_id, role) VALUES ('%1', 'bk');")
-                                  .arg(id));
+        testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani Rahmawati"),
+                                     QStringLiteral("wali_kelas"), {QStringLiteral("bk")});
         supabase::SupabaseClientOptions options;
         options.sessionStore = &sessionStore;
         client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
         testing_support::waitFor(client->auth().ready());
         auth = std::make_unique<AuthProvider>(*client);
-        ASSERT_TRUE(testing_support::waitFor(auth->login(QStringLiteral("ani@sekolah.test"), QStringLiteral("rahasia-123"))));
+        ASSERT_TRUE(testing_support::waitFor(
+            auth->login(QStringLiteral("ani@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword))));
         providers.registerValue<AuthProvider>(auth.get());
 
         window.resize(480, 720);
@@ -103,7 +102,8 @@ TEST_F(RoleSelectionTest, UnknownRolesAreNotOfferedAndSignOutReturnsToLogin)
     localbase().db().exec(QStringLiteral("INSERT INTO public.user_roles (user_id, role) SELECT id, 'operator' FROM public.users"));
     // A fresh sign-in picks the further role up; the chooser rebuilds on the notification.
     testing_support::waitFor(auth->logout());
-    ASSERT_TRUE(testing_support::waitFor(auth->login(QStringLiteral("ani@sekolah.test"), QStringLiteral("rahasia-123"))));
+    ASSERT_TRUE(testing_support::waitFor(
+        auth->login(QStringLiteral("ani@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword))));
     EXPECT_TRUE(auth->roles().contains(QStringLiteral("operator")));
     testing_support::settle(10);
     EXPECT_EQ(cards().size(), 2) << "a key outside the role table leads nowhere, so it is not offered";

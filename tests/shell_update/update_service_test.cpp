@@ -9,6 +9,7 @@
 
 #include "file_server.h"
 
+#include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -127,16 +128,9 @@ protected:
     {
         ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "signing kit";
         LocalbaseTest::SetUp();
-        const QString id = localbase().createUser(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123"));
-        localbase().db().exec(QStringLiteral("INSERT INTO public.users (id, email, full_name, role) "
-                                             "VALUES ('%1', 'admin@sekolah.test', 'Admin', 'admin')")
-                                  .arg(id));
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &m_store;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        testing_support::waitFor(client->auth().ready());
-        testing_support::waitFor(
-            client->auth().signInWithPassword(QStringLiteral("admin@sekolah.test"), QStringLiteral("rahasia-123")));
+        testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Admin"),
+                                     QStringLiteral("admin"));
+        client = testing_support::signedInClient(localbase(), m_store, QStringLiteral("admin@sekolah.test"));
         ASSERT_TRUE(home.isValid());
         folders = std::make_unique<platform::ScopedOverride<platform::TempFolders>>(home.path());
         service = makeService(kPublisher);
