@@ -91,6 +91,48 @@ void paintGlyph(QPainter* p, const QRectF& rect, Glyph glyph, const QColor& colo
     case Glyph::ChevronRight:
         p->drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(15.5, 12), QPointF(9.5, 18)}));
         break;
+    case Glyph::Login:
+        // An arrow entering a door frame open on the left.
+        p->drawPolyline(QPolygonF({QPointF(12, 4.5), QPointF(19, 4.5), QPointF(19, 19.5), QPointF(12, 19.5)}));
+        p->drawLine(QPointF(4, 12), QPointF(14, 12));
+        p->drawPolyline(QPolygonF({QPointF(10, 8), QPointF(14, 12), QPointF(10, 16)}));
+        break;
+    case Glyph::Email:
+        // An envelope with its flap.
+        p->setPen(strokePen(color, 1.8));
+        p->drawRoundedRect(QRectF(3, 5.5, 18, 13), 1.5, 1.5);
+        p->drawPolyline(QPolygonF({QPointF(3.8, 6.5), QPointF(12, 12.5), QPointF(20.2, 6.5)}));
+        break;
+    case Glyph::Lock:
+        p->setPen(strokePen(color, 1.8));
+        p->drawRoundedRect(QRectF(5, 10.5, 14, 10), 1.5, 1.5);
+        p->drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        p->drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        p->drawLine(QPointF(16, 9), QPointF(16, 10.5));
+        p->setPen(Qt::NoPen);
+        p->setBrush(color);
+        p->drawEllipse(QPointF(12, 15.5), 1.4, 1.4);
+        break;
+    case Glyph::WifiOff:
+        // The Wi-Fi fan of arcs and the dot, struck through.
+        p->setPen(strokePen(color, 1.8));
+        p->drawArc(QRectF(2.5, 6, 19, 19), 45 * 16, 90 * 16);
+        p->drawArc(QRectF(6, 9.5, 12, 12), 45 * 16, 90 * 16);
+        p->setPen(Qt::NoPen);
+        p->setBrush(color);
+        p->drawEllipse(QPointF(12, 18.5), 1.6, 1.6);
+        p->setPen(strokePen(color, 1.8));
+        p->drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    case Glyph::SystemUpdate:
+        // A device with a downward arrow on its screen.
+        p->setPen(strokePen(color, 1.8));
+        p->drawRoundedRect(QRectF(6, 2.5, 12, 19), 2, 2);
+        p->drawLine(QPointF(6, 5.5), QPointF(18, 5.5));
+        p->drawLine(QPointF(6, 18.5), QPointF(18, 18.5));
+        p->drawLine(QPointF(12, 8), QPointF(12, 15));
+        p->drawPolyline(QPolygonF({QPointF(9.3, 12.5), QPointF(12, 15.2), QPointF(14.7, 12.5)}));
+        break;
     case Glyph::Menu:
         for (qreal y : {6.5, 12.0, 17.5})
             p->drawLine(QPointF(4, y), QPointF(20, y));

@@ -27,6 +27,11 @@ enum class Glyph {
     Logout,
     Badge,
     ChevronRight,
+    Login,
+    Email,
+    Lock,
+    WifiOff,
+    SystemUpdate,
     // Filled shapes with their mark cut out (the background shows through).
     CheckCircle,
     ErrorCircle,
