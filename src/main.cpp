@@ -1,13 +1,26 @@
-// Start-up of the application: the toolkit, the bundled fonts, the shared state registry and the
-// window that hosts the navigator.
+// Start-up of the application, in order: the toolkit, the backend client, the session restored
+// into the authentication state, the realtime notifier tied to it, then the root view.
 #include "config/backend_settings.h"
 #include "config/theme.h"
-#include "helpers/notifications_helper.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "services/realtime_service.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
 #include "toolkit/fonts.h"
-#include "toolkit/navigator.h"
-#include "toolkit/providers.h"
 
 #include <QApplication>
+#include <QLocale>
+
+namespace {
+
+QCoro::Task<> showRoot(AuthProvider& auth, std::unique_ptr<PurnamaApp>& root)
+{
+    root = co_await startApplication(auth, RealtimeService::instance());
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,20 +28,21 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Wiramani"));
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
+    // The toolkit's own texts (date pickers, standard buttons) stay English; every text of the
+    // application is Indonesian and formats with the Indonesian locale itself.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     toolkit::registerBundledFonts();
     AppTheme::light().applyTo(&app);
-    if (!BackendSettings::load().isComplete())
-        qWarning("[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
 
-    toolkit::Providers providers;
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Wiramani Mobile"));
-    window.resize(1280, 800);
-    auto* navigator = new toolkit::Navigator;
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    // Toasts are drawn above every screen and dialog of the window.
-    layout->addWidget(new AppNotificationOverlay(navigator));
-    window.show();
-    return app.exec();
+    const BackendSettings backend = BackendSettings::load();
+    if (!backend.isComplete())
+        qWarning("[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
+    supabase::SupabaseClient::initialize(backend.url, backend.anonKey);
+
+    AuthProvider auth;
+    std::unique_ptr<PurnamaApp> root;
+    toolkit::fireAndForget(showRoot(auth, root));
+    const int status = app.exec();
+    root.reset();
+    return status;
 }

@@ -14,6 +14,7 @@ namespace supabase {
 
 namespace {
 QPointer<SupabaseClient> g_instance;
+SupabaseClient* g_override = nullptr;
 }
 
 SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, SupabaseClientOptions options,
@@ -51,6 +52,8 @@ SupabaseClient& SupabaseClient::initialize(const QString& url, const QString& an
 
 SupabaseClient& SupabaseClient::instance()
 {
+    if (g_override)
+        return *g_override;
     if (!g_instance)
         throw std::logic_error("SupabaseClient::instance() before SupabaseClient::initialize()");
     return *g_instance;
@@ -58,8 +61,12 @@ SupabaseClient& SupabaseClient::instance()
 
 bool SupabaseClient::isInitialized()
 {
-    return !g_instance.isNull();
+    return g_override || !g_instance.isNull();
 }
+
+SupabaseClient::ScopedInstance::ScopedInstance(SupabaseClient& client) : m_previous(g_override) { g_override = &client; }
+
+SupabaseClient::ScopedInstance::~ScopedInstance() { g_override = m_previous; }
 
 QString SupabaseClient::projectRef() const
 {

@@ -70,6 +70,18 @@ public:
     static SupabaseClient& instance();
     static bool isInitialized();
 
+    // While it exists, instance() is `client` (for tests, which make a client per local backend).
+    class ScopedInstance {
+    public:
+        explicit ScopedInstance(SupabaseClient& client);
+        ~ScopedInstance();
+        ScopedInstance(const ScopedInstance&) = delete;
+        ScopedInstance& operator=(const ScopedInstance&) = delete;
+
+    private:
+        SupabaseClient* m_previous;
+    };
+
     // A REST request on `table`.
     PostgrestQueryBuilder from(const QString& table);
     // Calls the remote procedure `function` with named parameters; execute() gives whatever JSON

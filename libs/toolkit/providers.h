@@ -44,6 +44,14 @@ public:
         add(typeid(T), std::move(entry));
     }
 
+    // Drops the object of type T, so that its next lookup creates a new one. Whoever still holds
+    // the dropped object can use it until releaseDiscarded() or the registry's end. Throws
+    // std::logic_error for a registered value, which the registry does not own.
+    template <typename T> void discard() { discard(typeid(T)); }
+    // Destroys the dropped objects, newest first.
+    void releaseDiscarded();
+    std::size_t discardedCount() const { return m_discarded.size(); }
+
     template <typename T> bool isRegistered() const { return m_entries.count(typeid(T)) != 0; }
     template <typename T> bool isCreated() const
     {
@@ -72,9 +80,11 @@ private:
     };
     void add(std::type_index type, Entry entry);
     void* lookup(std::type_index type);
+    void discard(std::type_index type);
 
     std::unordered_map<std::type_index, Entry> m_entries;
     std::vector<std::type_index> m_creationOrder;
+    std::vector<std::shared_ptr<void>> m_discarded;
     Providers* m_previous = nullptr;
 };
 

@@ -395,6 +395,12 @@ toolkit--Switch {
     qproperty-trackOutlineColor: @outline@;
 }
 
+/* Check boxes */
+toolkit--CheckBox {
+    qproperty-activeColor: @primary@; qproperty-borderColor: @onSurfaceVariant@; qproperty-checkColor: @white@;
+    color: @onSurface@; font-size: 14px;
+}
+
 /* Menus: plain context menus, then the toolkit's rounded pop-up menu */
 QMenu {
     background-color: @white@; border: 1px solid @inputBorder@; padding: 6px 0; color: @onSurface@; font-size: 14px;

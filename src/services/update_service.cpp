@@ -64,8 +64,10 @@ void DownloadCancellation::cancel()
 UpdateSettings UpdateSettings::fromEnvironment()
 {
     UpdateSettings settings;
-    settings.fileServerBase = qEnvironmentVariable("WIRAMANI_UPDATE_BASE_URL");
-    settings.expectedPublisher = qEnvironmentVariable("WIRAMANI_UPDATE_PUBLISHER");
+    // The build's values; the environment variables of the same names override them for one run.
+    settings.fileServerBase = qEnvironmentVariable("WIRAMANI_UPDATE_BASE_URL", QStringLiteral(WIRAMANI_UPDATE_BASE_URL));
+    settings.expectedPublisher =
+        qEnvironmentVariable("WIRAMANI_UPDATE_PUBLISHER", QStringLiteral(WIRAMANI_UPDATE_PUBLISHER));
     return settings;
 }
 

@@ -57,7 +57,8 @@ struct UpdateSettings {
     // The signer's name every downloaded installer must carry; empty refuses every installer.
     QString expectedPublisher;
 
-    // From WIRAMANI_UPDATE_BASE_URL and WIRAMANI_UPDATE_PUBLISHER.
+    // The build settings WIRAMANI_UPDATE_BASE_URL and WIRAMANI_UPDATE_PUBLISHER, each overridden
+    // by the environment variable of the same name.
     static UpdateSettings fromEnvironment();
 };
 

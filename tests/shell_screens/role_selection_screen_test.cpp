@@ -81,7 +81,9 @@ protected:
 TEST_F(RoleSelectionTest, ShowsTheUsersRolesInOrderAndChoosingOneOpensItsDashboard)
 {
     QWidget* screen = navigator->currentPage();
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("greeting"))->text(), "Halo, Ani Rahmawati");
+    auto* greeting = screen->findChild<QLabel*>(QStringLiteral("greeting"));
+    EXPECT_EQ(greeting->text(), "Halo, Ani Rahmawati");
+    EXPECT_EQ(greeting->font().weight(), QFont::Bold);
     const auto shown = cards();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0]->objectName(), "role_wali_kelas") << "the primary role first";
@@ -89,6 +91,8 @@ TEST_F(RoleSelectionTest, ShowsTheUsersRolesInOrderAndChoosingOneOpensItsDashboa
     auto* label = shown[1]->findChild<QLabel*>(QStringLiteral("roleLabel"));
     EXPECT_EQ(label->text(), "BK");
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xE91E63));
+    EXPECT_EQ(label->font().pixelSize(), 17);
+    EXPECT_EQ(label->font().weight(), QFont::DemiBold);
     testing_support::saveGrab(&window, QStringLiteral("role_selection"));
 
     QTest::mouseClick(shown[1], Qt::LeftButton);

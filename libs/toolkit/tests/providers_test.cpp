@@ -100,3 +100,37 @@ TEST(Providers, NestedRegistryIsCurrentUntilItEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Providers, DiscardedObjectIsReplacedOnNextLookupAndLivesUntilReleased)
+{
+    g_log.clear();
+    {
+        toolkit::Providers providers;
+        providers.registerLazy<First>();
+        providers.registerLazy<Third>();
+        Counter kept;
+        providers.registerValue<Counter>(&kept);
+        First& old = providers.read<First>();
+        providers.read<Third>();
+        EXPECT_THROW(providers.discard<Counter>(), std::logic_error) << "a registered value is not the registry's";
+
+        providers.discard<First>();
+        providers.discard<First>(); // nothing more to drop
+        EXPECT_FALSE(providers.isCreated<First>());
+        EXPECT_EQ(providers.discardedCount(), 1u);
+        EXPECT_EQ(old.name, "first") << "whoever holds the old object can still use it";
+        First& fresh = providers.read<First>();
+        EXPECT_NE(&fresh, &old);
+
+        g_log.push_back("release");
+        providers.releaseDiscarded();
+        EXPECT_EQ(providers.discardedCount(), 0u);
+    }
+    const std::vector<std::string> expected{"create first", "create third", "create first", "release",
+                                            "destroy first", "destroy first", "destroy third"};
+    EXPECT_EQ(g_log, expected) << "the new object ends in creation order, after the old one was released";
+}
+
+} // namespace

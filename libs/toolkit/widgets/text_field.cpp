@@ -66,7 +66,7 @@ bool TextField::isEmpty() const { return m_edit->text().isEmpty(); }
 void TextField::edited(const QString& text)
 {
     contentChanged();
-    if (m_checked && m_validator)
+    if (m_checked && m_validateOnEdit && m_validator)
         validate();
     emit textChanged(text);
 }

@@ -33,6 +33,9 @@ public:
     IconButton* visibilityToggle() const { return m_toggle; }
 
     void setValidator(Validator validator);
+    // Whether a field that failed once checks itself again on every edit (the default), or only
+    // when validate() is called.
+    void setValidateOnEdit(bool validateOnEdit) { m_validateOnEdit = validateOnEdit; }
     // Runs the validator, shows its error (or clears it) and returns whether the text passed.
     bool validate();
 
@@ -52,6 +55,7 @@ private:
     Validator m_validator;
     bool m_password = false;
     bool m_checked = false;
+    bool m_validateOnEdit = true;
 };
 
 } // namespace toolkit

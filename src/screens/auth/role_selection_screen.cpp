@@ -68,10 +68,7 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     m_greeting = new QLabel;
     m_greeting->setObjectName(QStringLiteral("greeting"));
     toolkit::setTextStyle(m_greeting, toolkit::TextStyle::HeadlineSmall);
-    m_greeting->ensurePolished(); // the theme's text style first, then bold on top of it
-    QFont bold = m_greeting->font();
-    bold.setBold(true);
-    m_greeting->setFont(bold);
+    m_greeting->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
     column->addWidget(m_greeting);
     auto* line = new QLabel(QStringLiteral("Akun Anda memiliki beberapa peran. Pilih peran yang ingin digunakan:"));
     line->setWordWrap(true);
@@ -116,13 +113,7 @@ void RoleSelectionScreen::rebuild()
         row->addWidget(new RoleBadge(color));
         auto* label = new QLabel(Roles::label(role));
         label->setObjectName(QStringLiteral("roleLabel"));
-        QFont font = label->font();
-        font.setPointSize(17);
-        font.setWeight(QFont::DemiBold);
-        label->setFont(font);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
+        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(color.name()));
         row->addWidget(label, 1);
         auto* arrow = new QLabel;
         arrow->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::ChevronRight, color, 24));

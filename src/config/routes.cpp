@@ -1,0 +1,22 @@
+#include "config/routes.h"
+
+#include "screens/auth/login_screen.h"
+#include "screens/auth/role_selection_screen.h"
+
+namespace {
+
+// A route whose screen takes no arguments and ignores the route's.
+template <typename Screen> toolkit::RouteFactory screen()
+{
+    return [](const QVariant&) -> QWidget* { return new Screen; };
+}
+
+} // namespace
+
+QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
+{
+    return {
+        {QStringLiteral("/login"), screen<LoginScreen>()},
+        {QStringLiteral("/role-selection"), screen<RoleSelectionScreen>()},
+    };
+}

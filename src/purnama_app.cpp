@@ -1,0 +1,129 @@
+#include "purnama_app.h"
+
+#include "config/routes.h"
+#include "helpers/notifications_helper.h"
+#include "providers/auth_provider.h"
+#include "providers/connectivity_provider.h"
+#include "screens/auth/login_screen.h"
+#include "screens/shared/widgets/update_dialog.h"
+#include "services/realtime_service.h"
+#include "services/update_service.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/navigator.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m_auth(auth)
+{
+    setObjectName(QStringLiteral("purnamaApp"));
+    setWindowTitle(QStringLiteral("Wiramani Mobile"));
+    resize(1280, 800);
+
+    // The shared state objects, for the life of the window. Only the authentication state exists
+    // already; the others are made when a screen first asks for them.
+    m_providers.registerValue<AuthProvider>(&m_auth);
+    m_providers.registerLazy<ConnectivityProvider>();
+
+    m_navigator = new toolkit::Navigator;
+    m_navigator->setObjectName(QStringLiteral("rootNavigator"));
+    m_navigator->setRoutes(AppRoutes::routes());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Toasts are drawn above every screen and dialog of the window.
+    layout->addWidget(new AppNotificationOverlay(m_navigator));
+    m_navigator->push(new LoginScreen, toolkit::RouteSettings{QStringLiteral("/"), QVariant()});
+    m_navigator->pushNamed(AppRoutes::initialRoute());
+
+    m_auth.addListener(this, [this] { _onAuthChanged(); });
+    connect(&m_auth, &AuthProvider::signedOut, this, &PurnamaApp::discardSchoolData);
+    // The first check after the first frame; without a restored session it only sets the flag.
+    QTimer::singleShot(0, this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
+}
+
+PurnamaApp::~PurnamaApp()
+{
+    // Screens go before the state objects they looked up.
+    delete m_navigator;
+    m_navigator = nullptr;
+}
+
+void PurnamaApp::discardSchoolData()
+{
+    // The next user must never see the previous user's classes, students or permissions. The old
+    // objects stay alive until the next sign-in, when no screen of the previous session is left.
+    for (const std::function<void()>& discard : m_schoolData)
+        discard();
+}
+
+void PurnamaApp::_onAuthChanged()
+{
+    if (!m_auth.user())
+        return;
+    if (m_providers.discardedCount() > 0)
+        QTimer::singleShot(0, this, [this] { m_providers.releaseDiscarded(); });
+    m_checkDone = false;
+    QTimer::singleShot(0, this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
+}
+
+QCoro::Task<> PurnamaApp::_checkForUpdate()
+{
+    if (m_checkDone)
+        co_return;
+    m_checkDone = true;
+    if (!m_auth.user()) {
+        emit updateCheckFinished();
+        co_return;
+    }
+    QPointer<PurnamaApp> self(this);
+    try {
+        UpdateService service(supabase::SupabaseClient::instance());
+        const std::optional<AppVersionModel> version = co_await service.checkForUpdate();
+        qDebug().noquote() << QStringLiteral("[Update] showDialog called, mounted=")
+                                  + (self ? QStringLiteral("true") : QStringLiteral("false"));
+        // One update dialog at a time: a check that ends while one is showing opens no other.
+        if (version && self && m_navigator && !m_updateDialogShowing) {
+            m_updateDialogShowing = true;
+            auto* dialog = new UpdateDialog(*version);
+            toolkit::DialogOptions options;
+            options.barrierDismissible = !version->isCritical;
+            toolkit::Future<int> closed = toolkit::showDialog(m_navigator, dialog, options);
+            emit updateCheckFinished();
+            co_await closed;
+            if (self)
+                m_updateDialogShowing = false;
+            co_return;
+        }
+    } catch (const std::exception& failure) {
+        qDebug().noquote() << QStringLiteral("Update check error: ") + QString::fromUtf8(failure.what());
+    }
+    if (self)
+        emit updateCheckFinished();
+}
+
+void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime)
+{
+    auth.addListener(&realtime, [&auth, &realtime] {
+        if (auth.user())
+            realtime.start(); // nothing when it already runs
+        else
+            realtime.stop();
+    });
+}
+
+QCoro::Task<std::unique_ptr<PurnamaApp>> startApplication(AuthProvider& auth, RealtimeService& realtime)
+{
+    co_await auth.init();
+    if (auth.user())
+        realtime.start();
+    bindRealtimeToAuth(auth, realtime);
+    auto app = std::make_unique<PurnamaApp>(auth);
+    app->show();
+    co_return app;
+}

@@ -1,0 +1,476 @@
+#include "screens/auth/login_screen.h"
+
+#include "config/theme.h"
+#include "helpers/notifications_helper.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "providers/connectivity_provider.h"
+#include "screens/auth/role_selection_screen.h"
+#include "screens/shared/widgets/app_back_guard.h"
+#include "services/admin_service.h"
+#include "services/update_service.h"
+#include "widgets/storage_image.h"
+
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr int kLogoSize = 72;
+constexpr int kLogoRadius = 18;
+constexpr int kColumnWidth = 420;
+
+// The purple backdrop behind the logo block and the form.
+class LoginBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient gradient(0, 0, width() * 0.35, height());
+        gradient.setColorAt(0, AppTheme::primary());
+        gradient.setColorAt(1, QColor(0x38, 0x00, 0x6B));
+        p.fillRect(rect(), gradient);
+    }
+};
+
+// The packaged logo, drawn in a rounded frame.
+class AssetLogo : public QWidget {
+public:
+    explicit AssetLogo(QWidget* parent = nullptr) : QWidget(parent), m_image(QStringLiteral(":/image/OIP.jpg"))
+    {
+        setObjectName(QStringLiteral("assetLogo"));
+        setFixedSize(kLogoSize, kLogoSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()), kLogoRadius, kLogoRadius);
+        p.setClipPath(frame);
+        p.drawImage(QRectF(rect()), m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+// Holds the content column centred and lets it fade in while it slides up from 30 % of its own
+// height below its place.
+class SlideInPage : public LoginBackground {
+public:
+    explicit SlideInPage(QWidget* column) : m_column(column)
+    {
+        m_column->setParent(this);
+        m_opacity = new QGraphicsOpacityEffect(m_column);
+        m_opacity->setOpacity(0);
+        m_column->setGraphicsEffect(m_opacity);
+    }
+
+    // `fade` and `slide` run from 0 (start) to 1 (in place).
+    void setProgress(qreal fade, qreal slide)
+    {
+        m_slide = slide;
+        if (fade >= 1.0) {
+            m_column->setGraphicsEffect(nullptr); // nothing left to blend
+            m_opacity = nullptr;
+        } else if (m_opacity) {
+            m_opacity->setOpacity(fade);
+        }
+        place();
+    }
+
+    QSize sizeHint() const override { return columnSize() + QSize(48, 48); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return LoginBackground::event(e);
+    }
+
+private:
+    QSize columnSize() const
+    {
+        const int w = qMin(kColumnWidth, qMax(width() - 48, m_column->minimumSizeHint().width()));
+        return QSize(w, m_column->heightForWidth(w) > 0 ? m_column->heightForWidth(w) : m_column->sizeHint().height());
+    }
+    void place()
+    {
+        const QSize size = columnSize();
+        const int x = (width() - size.width()) / 2;
+        const int y = qMax(24, (height() - size.height()) / 2);
+        const int offset = qRound((1.0 - m_slide) * 0.3 * size.height());
+        m_column->setGeometry(x, y + offset, size.width(), size.height());
+    }
+
+    QWidget* m_column;
+    QGraphicsOpacityEffect* m_opacity;
+    qreal m_slide = 0;
+};
+
+QLabel* label(const QString& text, const QString& name)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+QString LoginScreen::unknownRoleMessage()
+{
+    return QStringLiteral("Akun Anda belum memiliki peran yang dikenali. Hubungi admin.");
+}
+
+LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::read<AuthProvider>())
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* scaffold = new toolkit::Scaffold;
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    m_offlineBanner = _buildOfflineBanner();
+    bodyLayout->addWidget(m_offlineBanner);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("loginContent"));
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_buildLogo());
+    column->addSpacing(24);
+    column->addWidget(_buildLoginForm());
+    column->addSpacing(16);
+    column->addWidget(_buildVersionFooter());
+    auto* page = new SlideInPage(m_content);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    bodyLayout->addWidget(scroll, 1);
+    scaffold->setBody(body);
+    scaffold->setScrollTarget(scroll);
+
+    m_guard = new AppBackGuard(scaffold, QStringLiteral("Keluar Aplikasi"),
+                               QStringLiteral("Apakah Anda ingin keluar dari aplikasi?"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_guard);
+
+    toolkit::watch<AuthProvider>(this, [this] { rebuild(); });
+    toolkit::watch<ConnectivityProvider>(this, [this] { rebuild(); });
+
+    // Opening: the animation, the logo, the remembered fields, then the session check.
+    m_animController = new QVariantAnimation(this);
+    m_animController->setDuration(kAnimationMs);
+    m_animController->setStartValue(0.0);
+    m_animController->setEndValue(1.0);
+    connect(m_animController, &QVariantAnimation::valueChanged, this, [page](const QVariant& value) {
+        const qreal t = value.toReal();
+        page->setProgress(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t),
+                          QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
+    });
+    m_animController->start();
+    _loadLogo();
+    toolkit::fireAndForget(_loadSavedCredentials());
+    QTimer::singleShot(0, this, [this] { _checkSession(); });
+    rebuild();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+QWidget* LoginScreen::_buildOfflineBanner()
+{
+    auto* banner = new QWidget;
+    banner->setObjectName(QStringLiteral("offlineBanner"));
+    banner->setAutoFillBackground(true);
+    QPalette palette = banner->palette();
+    palette.setColor(QPalette::Window, QColor(0xFF, 0x98, 0x00));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    banner->setPalette(palette);
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    row->addStretch(1);
+    auto* icon = new QLabel;
+    icon->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::WifiOff, Qt::white, 18));
+    row->addWidget(icon);
+    auto* text = label(QStringLiteral("Tidak ada koneksi internet"), QStringLiteral("offlineText"));
+    text->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
+    row->addWidget(text);
+    row->addStretch(1);
+    banner->hide();
+    return banner;
+}
+
+QWidget* LoginScreen::_buildLogo()
+{
+    auto* block = new QWidget;
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("logoFrame"));
+    frame->setFixedSize(kLogoSize, kLogoSize);
+    m_assetLogo = new AssetLogo(frame);
+    m_logoImage = new StorageImage(frame);
+    m_logoImage->setObjectName(QStringLiteral("logoImage"));
+    m_logoImage->setImageSize(kLogoSize, kLogoSize);
+    m_logoImage->setFit(StorageImage::Fit::Contain);
+    m_logoImage->setCornerRadius(kLogoRadius);
+    m_logoImage->hide();
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
+
+    auto* title = label(QStringLiteral("Wiramani Mobile"), QStringLiteral("appTitle"));
+    toolkit::setTextStyle(title, toolkit::TextStyle::HeadlineSmall);
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+
+    auto* chip = new toolkit::Chip(QStringLiteral("v") + UpdateService::currentVersionName());
+    chip->setObjectName(QStringLiteral("versionChip"));
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(chip, 0, Qt::AlignHCenter);
+    return block;
+}
+
+QWidget* LoginScreen::_buildLoginForm()
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("loginCard"));
+    card->setMarginHorizontal(0);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 28, 24, 24);
+    layout->setSpacing(12);
+
+    auto* heading = label(QStringLiteral("Masuk"), QStringLiteral("formHeading"));
+    toolkit::setTextStyle(heading, toolkit::TextStyle::HeadlineSmall);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(heading);
+    auto* line = label(QStringLiteral("Silakan masuk menggunakan akun Anda"), QStringLiteral("formLine"));
+    toolkit::setSecondaryText(line);
+    line->setWordWrap(true);
+    layout->addWidget(line);
+    layout->addSpacing(8);
+
+    m_email = new toolkit::TextField(QStringLiteral("Email"));
+    m_email->setObjectName(QStringLiteral("emailField"));
+    m_email->setPrefixGlyph(toolkit::Glyph::Email);
+    m_email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    m_email->setValidateOnEdit(false);
+    m_email->setValidator([](const QString& text) {
+        return text.contains(u'@') ? QString() : QStringLiteral("Email tidak valid");
+    });
+    layout->addWidget(m_email);
+
+    m_password = new toolkit::TextField(QStringLiteral("Password"));
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setPrefixGlyph(toolkit::Glyph::Lock);
+    m_password->setPasswordMode(true);
+    m_password->setValidateOnEdit(false);
+    m_password->setValidator([](const QString& text) {
+        return text.size() >= 6 ? QString() : QStringLiteral("Minimal 6 karakter");
+    });
+    layout->addWidget(m_password);
+    connect(m_email, &toolkit::TextField::returnPressed, this, [this] { m_password->lineEdit()->setFocus(); });
+    connect(m_password, &toolkit::TextField::returnPressed, this, [this] { toolkit::fireAndForget(_login()); });
+
+    m_remember = new toolkit::CheckBox(QStringLiteral("Ingat password di perangkat ini"));
+    m_remember->setObjectName(QStringLiteral("rememberCheck"));
+    layout->addWidget(m_remember);
+    layout->addSpacing(4);
+
+    m_loginButton = new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Glyph::Login, QStringLiteral("Masuk"));
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setMinimumHeight(48);
+    m_loginButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* progressLayout = new QHBoxLayout(m_loginButton);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    m_loginProgress = new toolkit::CircularProgress;
+    m_loginProgress->setObjectName(QStringLiteral("loginProgress"));
+    m_loginProgress->setDiameter(20);
+    m_loginProgress->setStrokeWidth(2);
+    m_loginProgress->hide();
+    progressLayout->addWidget(m_loginProgress, 0, Qt::AlignCenter);
+    connect(m_loginButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_login()); });
+    layout->addWidget(m_loginButton);
+    return card;
+}
+
+QWidget* LoginScreen::_buildVersionFooter()
+{
+    auto* footer = label(QStringLiteral("Wiramani Mobile v") + UpdateService::currentVersionName(),
+                         QStringLiteral("versionFooter"));
+    toolkit::setTextStyle(footer, toolkit::TextStyle::BodySmall);
+    footer->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.75);"));
+    footer->setAlignment(Qt::AlignHCenter);
+    return footer;
+}
+
+void LoginScreen::rebuild()
+{
+    m_offlineBanner->setVisible(!toolkit::read<ConnectivityProvider>().isOnline());
+    const bool loading = m_auth.isLoading();
+    m_loginButton->setEnabled(!loading && !m_loadingSavedCredentials);
+    // While a sign-in runs the button shows a small progress circle in place of its label.
+    m_loginProgress->setVisible(loading);
+    m_loginButton->setText(loading ? QString() : QStringLiteral("Masuk"));
+    m_loginButton->setGlyph(loading ? toolkit::Glyph::None : toolkit::Glyph::Login);
+}
+
+void LoginScreen::_loadLogo() { toolkit::fireAndForget(loadLogo()); }
+
+QCoro::Task<> LoginScreen::loadLogo()
+{
+    QPointer<LoginScreen> self(this);
+    std::optional<QString> logo;
+    try {
+        AdminService admin;
+        logo = co_await admin.getLogoUrl();
+    } catch (const std::exception&) {
+        co_return; // the packaged image stays
+    }
+    if (!self || !logo || logo->isEmpty())
+        co_return;
+    m_logo = logo;
+    m_logoImage->setReference(m_logo, QStringLiteral("logos"), m_logo, 3600);
+    m_logoImage->show();
+    m_assetLogo->hide();
+}
+
+QCoro::Task<> LoginScreen::_loadSavedCredentials()
+{
+    QPointer<LoginScreen> self(this);
+    m_loadingSavedCredentials = true;
+    rebuild();
+    const std::optional<std::pair<QString, QString>> saved = co_await m_auth.loadSavedCredentials();
+    if (!self)
+        co_return;
+    if (saved) {
+        m_email->setText(saved->first);
+        m_password->setText(saved->second);
+        m_remember->setChecked(true);
+    }
+    m_loadingSavedCredentials = false;
+    rebuild();
+}
+
+void LoginScreen::_checkSession()
+{
+    if (m_auth.user())
+        toolkit::fireAndForget(_proceed());
+}
+
+QCoro::Task<> LoginScreen::_login()
+{
+    // Both fields show their message at once; nothing is sent while one is invalid.
+    const bool emailValid = m_email->validate();
+    const bool passwordValid = m_password->validate();
+    if (!emailValid || !passwordValid || m_loginRunning || m_auth.isLoading())
+        co_return;
+    QPointer<LoginScreen> self(this);
+    m_loginRunning = true;
+    const QString email = m_email->text().trimmed();
+    const QString password = m_password->text();
+    const bool signedIn = co_await m_auth.login(email, password);
+    if (!self)
+        co_return;
+    m_loginRunning = false;
+    if (signedIn) {
+        if (m_remember->isChecked()) {
+            const bool stored = co_await m_auth.saveSavedCredentials(email, password);
+            if (!self)
+                co_return;
+            // Without a working credential store nothing is remembered, and the box says so.
+            if (!stored)
+                m_remember->setChecked(false);
+        } else {
+            co_await m_auth.clearSavedCredentials();
+            if (!self)
+                co_return;
+        }
+        if (m_auth.user()) {
+            const QString target = targetRoute();
+            if (!target.isEmpty() && target != QLatin1String("/login"))
+                AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
+            co_await _proceed();
+        }
+    } else if (m_auth.error()) {
+        SnackBarHelper::error(this, *m_auth.error());
+    }
+}
+
+QString LoginScreen::targetRoute() const
+{
+    const QStringList roles = m_auth.roles();
+    if (roles.isEmpty())
+        return QString();
+    if (roles.size() == 1)
+        return RoleSelectionScreen::routeForRole(roles.first());
+    if (m_auth.activeRole() && roles.contains(*m_auth.activeRole()))
+        return RoleSelectionScreen::routeForRole(*m_auth.activeRole());
+    // The chooser offers only known roles; with none of them it would offer nothing.
+    const bool anyKnown = std::any_of(roles.begin(), roles.end(), [](const QString& role) {
+        return RoleSelectionScreen::routeForRole(role) != QLatin1String("/login");
+    });
+    return anyKnown ? QStringLiteral("/role-selection") : QStringLiteral("/login");
+}
+
+QCoro::Task<> LoginScreen::_proceed()
+{
+    const QString target = targetRoute();
+    if (target.isEmpty())
+        co_return;
+    if (target == QLatin1String("/login")) {
+        // An account without a role this application knows cannot go anywhere: end its session
+        // here instead of sending it back to this same screen.
+        QPointer<LoginScreen> self(this);
+        co_await m_auth.logout();
+        if (self)
+            SnackBarHelper::error(this, unknownRoleMessage());
+        co_return;
+    }
+    if (auto* navigator = toolkit::Navigator::of(this))
+        navigator->pushReplacementNamed(target);
+}

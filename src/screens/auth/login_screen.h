@@ -1,0 +1,66 @@
+#pragma once
+// "/" and "/login": signs a member of staff in with e-mail and password, offers to remember both
+// on this device, and sends a signed-in user on to the dashboard of the user's role or to the
+// role chooser. A session restored at start-up moves on by itself.
+#include <QCoroTask>
+#include <QWidget>
+#include <optional>
+
+class AuthProvider;
+class AppBackGuard;
+class QLabel;
+class QVariantAnimation;
+class StorageImage;
+
+namespace toolkit {
+class Button;
+class CheckBox;
+class CircularProgress;
+class TextField;
+} // namespace toolkit
+
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAnimationMs = 800;
+
+    explicit LoginScreen(QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    // The message shown when a signed-in account has no role this application knows.
+    static QString unknownRoleMessage();
+
+    AppBackGuard* backGuard() const { return m_guard; }
+
+private:
+    void _loadLogo();
+    QCoro::Task<> loadLogo();
+    QCoro::Task<> _loadSavedCredentials();
+    void _checkSession();
+    QCoro::Task<> _login();
+    QCoro::Task<> _proceed();
+    // Where the signed-in user goes: a dashboard, "/role-selection", "/login" for an account
+    // without a known role, or nothing without any role.
+    QString targetRoute() const;
+    QWidget* _buildLogo();
+    QWidget* _buildLoginForm();
+    QWidget* _buildOfflineBanner();
+    QWidget* _buildVersionFooter();
+    void rebuild();
+
+    AuthProvider& m_auth;
+    AppBackGuard* m_guard = nullptr;
+    QWidget* m_offlineBanner = nullptr;
+    QWidget* m_content = nullptr;
+    toolkit::TextField* m_email = nullptr;
+    toolkit::TextField* m_password = nullptr;
+    toolkit::CheckBox* m_remember = nullptr;
+    toolkit::Button* m_loginButton = nullptr;
+    toolkit::CircularProgress* m_loginProgress = nullptr;
+    StorageImage* m_logoImage = nullptr;
+    QWidget* m_assetLogo = nullptr;
+    QVariantAnimation* m_animController = nullptr;
+    bool m_loadingSavedCredentials = false;
+    bool m_loginRunning = false;
+    std::optional<QString> m_logo;
+};

@@ -1,0 +1,522 @@
+// The root view and the login screen against the local backend: start-up with and without a
+// stored session, the sign-in form, routing by roles, the accounts that cannot go on, the shared
+// state after sign-out, the realtime notifier's binding and the update check.
+#include "purnama_app.h"
+
+#include "config/roles.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "providers/connectivity_provider.h"
+#include "screens/auth/login_screen.h"
+#include "screens/shared/widgets/update_dialog.h"
+#include "services/realtime_service.h"
+#include "widgets/storage_image.h"
+
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QString::fromLatin1(testing_support::kStaffPassword);
+
+// A change notifier standing for the shared state objects that hold school data.
+struct SchoolDataProbe : toolkit::ChangeNotifier {
+    QString classes;
+};
+
+class PurnamaAppTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        toolkit::registerBundledFonts();
+        AppTheme::light().applyTo(qApp);
+        newRun();
+    }
+
+    // A new run of the application: a backend client that reads the stored session afresh, and
+    // its authentication state and realtime notifier.
+    void newRun()
+    {
+        app.reset();
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        testing_support::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // The start-up steps after the backend client, with every role's dashboard standing in as a
+    // label so that the routing can be seen.
+    void open()
+    {
+        testing_support::waitFor(auth->init());
+        if (auth->user())
+            realtime->start();
+        bindRealtimeToAuth(*auth, *realtime);
+        app = std::make_unique<PurnamaApp>(*auth);
+        for (const RoleInfo& role : Roles::all()) {
+            const QString route = role.dashboardRoute;
+            app->navigator()->addRoute(route, [route](const QVariant&) { return new QLabel(route); });
+        }
+        app->resize(480, 820);
+        app->show();
+        testing_support::settle(50);
+    }
+
+    // A session kept by an earlier run of the application for `email`.
+    void keepSessionOf(const QString& email)
+    {
+        std::unique_ptr<supabase::SupabaseClient> earlier =
+            testing_support::signedInClient(localbase(), sessionStore, email);
+        testing_support::waitFor(earlier->auth().sessionSaved());
+    }
+
+    toolkit::Navigator* navigator() const { return app->navigator(); }
+    LoginScreen* login() const { return qobject_cast<LoginScreen*>(navigator()->currentPage()); }
+    template <typename T> T* find(const char* name) const
+    {
+        return navigator()->currentPage()->findChild<T*>(QString::fromLatin1(name));
+    }
+    toolkit::TextField* emailField() const { return find<toolkit::TextField>("emailField"); }
+    toolkit::TextField* passwordField() const { return find<toolkit::TextField>("passwordField"); }
+    // Waits until the opening animation has brought the form in.
+    void waitForOpening() const
+    {
+        QWidget* content = find<QWidget>("loginContent");
+        ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
+        testing_support::settle(20);
+    }
+    QString notice() const
+    {
+        QWidget* n = toolkit::NoticeHost::current(app.get());
+        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return message ? message->text() : QString();
+    }
+
+    // Types into the form and presses "Masuk"; waits until the sign-in has run.
+    void signIn(const QString& email, const QString& password, bool remember = false)
+    {
+        emailField()->setText(email);
+        passwordField()->setText(password);
+        // The box toggles from anywhere on its row, the label included.
+        auto* box = find<toolkit::CheckBox>("rememberCheck");
+        if (box->isChecked() != remember)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+        ASSERT_EQ(box->isChecked(), remember);
+        QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !auth->isLoading(); }, 10000));
+        testing_support::settle(100);
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    platform::MemoryCredentialStore sessionStore;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<PurnamaApp> app;
+};
+
+TEST_F(PurnamaAppTest, WithoutAStoredSessionTheFormShowsAndNothingStarts)
+{
+    open();
+    EXPECT_EQ(app->windowTitle(), "Wiramani Mobile");
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/login"})) << "a login screen at the root and one above it";
+    ASSERT_NE(login(), nullptr);
+    EXPECT_TRUE(emailField()->isVisible());
+    EXPECT_FALSE(realtime->isRunning());
+    EXPECT_FALSE(find<QWidget>("offlineBanner")->isVisible());
+    EXPECT_TRUE(find<QWidget>("assetLogo")->isVisible()) << "no configured logo: the packaged image";
+    EXPECT_EQ(find<QLabel>("versionFooter")->text(), "Wiramani Mobile v24.04.27");
+
+    // A back action never leaves the login screen; the first one only hints.
+    EXPECT_TRUE(navigator()->maybePop());
+    EXPECT_EQ(navigator()->depth(), 2);
+    EXPECT_EQ(notice(), "Tekan sekali lagi untuk keluar aplikasi");
+    waitForOpening();
+    testing_support::saveGrab(app.get(), QStringLiteral("login_online"));
+}
+
+TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
+{
+    open();
+    struct Case {
+        QString email, password, emailError, passwordError;
+    };
+    const QList<Case> cases{
+        {"ani.sekolah.test", kPassword, "Email tidak valid", ""},
+        {"ani@sekolah.test", "12345", "", "Minimal 6 karakter"},
+        {"", "", "Email tidak valid", "Minimal 6 karakter"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email.toStdString() + " / " + c.password.toStdString());
+        QSignalSpy notifications(auth.get(), &toolkit::ChangeNotifier::changed);
+        emailField()->setText(c.email);
+        passwordField()->setText(c.password);
+        QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
+        testing_support::settle(50);
+        EXPECT_EQ(emailField()->errorText(), c.emailError);
+        EXPECT_EQ(passwordField()->errorText(), c.passwordError);
+        EXPECT_EQ(notifications.count(), 0) << "no sign-in was started";
+        // The messages stay while typing; only the next press checks again.
+        passwordField()->lineEdit()->end(false);
+        QTest::keyClicks(passwordField()->lineEdit(), QStringLiteral("x"));
+        EXPECT_EQ(passwordField()->errorText(), c.passwordError);
+    }
+}
+
+TEST_F(PurnamaAppTest, RefusedSignInsShowTheirOwnTextAndKeepTheForm)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"));
+    localbase().createUser(QStringLiteral("tamu@sekolah.test"), kPassword); // no `users` row
+    open();
+    struct Case {
+        QString email, password;
+        QString notice;
+    };
+    const QList<Case> cases{
+        {"ani@sekolah.test", "salah-sandi", "Invalid login credentials"},
+        {"tamu@sekolah.test", kPassword, "Akun belum terdaftar di sistem. Hubungi admin."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email.toStdString());
+        signIn(c.email, c.password);
+        EXPECT_EQ(notice(), c.notice);
+        EXPECT_EQ(auth->error().value_or(QString()), c.notice) << "the backend's own text, not substituted";
+        EXPECT_FALSE(auth->user().has_value());
+        EXPECT_FALSE(client->auth().currentSession().has_value());
+        EXPECT_EQ(navigator()->currentRouteName(), "/login");
+        EXPECT_EQ(emailField()->text(), c.email) << "the form keeps what was typed";
+        EXPECT_EQ(passwordField()->text(), c.password);
+    }
+}
+
+TEST_F(PurnamaAppTest, SignInTrimsTheEmailRemembersThePasswordAsTypedAndGreets)
+{
+    // A password with spaces at both ends, which must reach the backend as typed.
+    const QString spaced = QStringLiteral("  kata sandi  ");
+    const QString id = localbase().createUser(QStringLiteral("ani@sekolah.test"), spaced);
+    localbase().db().exec(QStringLiteral("INSERT INTO public.users (id, email, full_name, role) VALUES ('%1', "
+                                         "'ani@sekolah.test', 'Ani', 'wali_kelas')")
+                              .arg(id));
+    open();
+    signIn(QStringLiteral("  ani@sekolah.test \t"), spaced, true);
+    ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
+    EXPECT_EQ(navigator()->currentRouteName(), "/wali-kelas/dashboard") << "one role: its dashboard";
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard"}));
+    EXPECT_TRUE(realtime->isRunning()) << "the sign-in starts the realtime notifier";
+
+    const QList<QWidget*> toasts = toolkit::ToastLayer::toasts(app.get());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0]->findChild<QLabel*>(QStringLiteral("toastTitle"))->text(), "Selamat datang");
+    EXPECT_EQ(toasts[0]->findChild<QLabel*>(QStringLiteral("toastMessage"))->text(), "Login berhasil");
+
+    EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()),
+              std::make_optional(std::make_pair(QStringLiteral("ani@sekolah.test"), spaced)));
+
+    // The next opening fills the form with what was remembered; unticked, a sign-in forgets it.
+    testing_support::waitFor(auth->logout());
+    navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return emailField()->text() == "ani@sekolah.test"; }));
+    EXPECT_EQ(passwordField()->text(), spaced);
+    EXPECT_TRUE(find<toolkit::CheckBox>("rememberCheck")->isChecked());
+    signIn(QStringLiteral("ani@sekolah.test"), spaced, false);
+    ASSERT_TRUE(auth->user().has_value());
+    EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()), std::nullopt);
+}
+
+TEST_F(PurnamaAppTest, WithoutACredentialStoreNothingIsRememberedAndTheBoxSaysSo)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"), {QStringLiteral("bk")});
+    open();
+    credentials->setAvailable(false);
+    signIn(QStringLiteral("ani@sekolah.test"), kPassword, true);
+    ASSERT_TRUE(auth->user().has_value());
+    EXPECT_FALSE(find<toolkit::CheckBox>("rememberCheck") && find<toolkit::CheckBox>("rememberCheck")->isChecked());
+    credentials->setAvailable(true);
+    EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()), std::nullopt);
+}
+
+TEST_F(PurnamaAppTest, SeveralRolesSignedInThroughTheFormReachTheChooser)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Guru"),
+                                 QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas"), QStringLiteral("piket")});
+    settings->setString(QStringLiteral("active_role"), QStringLiteral("piket")); // a sign-in starts without one
+    open();
+    signIn(QStringLiteral("guru@sekolah.test"), kPassword);
+    EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/role-selection"}));
+}
+
+TEST_F(PurnamaAppTest, RestoredSessionMovesOnByItselfAndRefreshesWhenExpired)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Guru"),
+                                 QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas"), QStringLiteral("bk")});
+    keepSessionOf(QStringLiteral("guru@sekolah.test"));
+    // The earlier run chose "bk" and its session has expired since.
+    settings->setString(QStringLiteral("active_role"), QStringLiteral("bk"));
+    const QString key = client->auth().storageKey();
+    QJsonObject stored = QJsonDocument::fromJson(testing_support::waitFor(sessionStore.read(key)).value_or(QString()).toUtf8()).object();
+    const QString oldRefresh = stored.value(QStringLiteral("refresh_token")).toString();
+    stored.insert(QStringLiteral("expires_at"), double(QDateTime::currentSecsSinceEpoch() - 600));
+    testing_support::waitFor(sessionStore.write(key, QString::fromUtf8(QJsonDocument(stored).toJson())));
+    newRun();
+    open();
+    ASSERT_TRUE(auth->user().has_value());
+    EXPECT_NE(client->auth().currentSession()->refreshToken, oldRefresh) << "the expired session was refreshed";
+    EXPECT_FALSE(client->auth().currentSession()->isExpired());
+    EXPECT_TRUE(realtime->isRunning()) << "running before the first frame";
+    EXPECT_EQ(navigator()->currentRouteName(), "/bk/dashboard") << "the saved active role's dashboard, no form";
+    EXPECT_TRUE(toolkit::ToastLayer::toasts(app.get()).isEmpty()) << "no greeting without a sign-in";
+}
+
+TEST_F(PurnamaAppTest, AccountWithoutAKnownRoleStaysOnTheFormSignedOut)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("satpam@sekolah.test"), QStringLiteral("Satpam"),
+                                 QStringLiteral("satpam"));
+    testing_support::createStaff(localbase(), QStringLiteral("dua@sekolah.test"), QStringLiteral("Dua"),
+                                 QStringLiteral("satpam"), {QStringLiteral("penjaga")});
+    testing_support::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Guru"),
+                                 QStringLiteral("wali_kelas"), {QStringLiteral("satpam")});
+
+    {
+        SCOPED_TRACE("signed in through the form, one unknown role or only unknown roles");
+        open();
+        for (const QString& email : {QStringLiteral("satpam@sekolah.test"), QStringLiteral("dua@sekolah.test")}) {
+            signIn(email, kPassword);
+            EXPECT_EQ(notice(), LoginScreen::unknownRoleMessage());
+            EXPECT_EQ(notice(), "Akun Anda belum memiliki peran yang dikenali. Hubungi admin.");
+            EXPECT_FALSE(auth->user().has_value());
+            EXPECT_FALSE(client->auth().currentSession().has_value());
+            EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/login"}));
+            EXPECT_TRUE(toolkit::ToastLayer::toasts(app.get()).isEmpty()) << "no greeting";
+        }
+        app.reset();
+    }
+    {
+        SCOPED_TRACE("a restored session whose saved active role is unknown");
+        keepSessionOf(QStringLiteral("guru@sekolah.test"));
+        settings->setString(QStringLiteral("active_role"), QStringLiteral("satpam"));
+        newRun();
+        open();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return !auth->user(); }));
+        EXPECT_EQ(navigator()->currentRouteName(), "/login");
+        EXPECT_EQ(notice(), LoginScreen::unknownRoleMessage());
+        EXPECT_FALSE(testing_support::waitFor(sessionStore.read(client->auth().storageKey())).has_value())
+            << "the stored session is gone";
+        EXPECT_FALSE(realtime->isRunning());
+    }
+}
+
+TEST_F(PurnamaAppTest, SignOutDiscardsSchoolDataAndStopsTheNotifier)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"));
+    testing_support::createStaff(localbase(), QStringLiteral("budi@sekolah.test"), QStringLiteral("Budi"),
+                                 QStringLiteral("wali_kelas"));
+    open();
+    app->registerSchoolData<SchoolDataProbe>();
+    signIn(QStringLiteral("ani@sekolah.test"), kPassword);
+    QPointer<SchoolDataProbe> first = &toolkit::read<SchoolDataProbe>();
+    first->classes = QStringLiteral("kelas Ani");
+    ConnectivityProvider* connectivityState = &toolkit::read<ConnectivityProvider>();
+    ASSERT_TRUE(realtime->isRunning());
+
+    testing_support::waitFor(auth->logout());
+    EXPECT_FALSE(realtime->isRunning()) << "nobody signed in: the notifier stops";
+    SchoolDataProbe& fresh = toolkit::read<SchoolDataProbe>();
+    EXPECT_NE(&fresh, first.data());
+    EXPECT_TRUE(fresh.classes.isEmpty()) << "the next user starts from a fresh object";
+    EXPECT_EQ(&toolkit::read<ConnectivityProvider>(), connectivityState) << "kept across users";
+    EXPECT_FALSE(first.isNull()) << "the old object outlives the screens that may still hold it";
+
+    navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+    testing_support::settle(50);
+    signIn(QStringLiteral("budi@sekolah.test"), kPassword);
+    ASSERT_TRUE(auth->user().has_value());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return first.isNull(); })) << "released at the next sign-in";
+    EXPECT_TRUE(realtime->isRunning());
+}
+
+TEST_F(PurnamaAppTest, OfflineBandFollowsTheConnectionAndSignInIsStillTried)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"));
+    connectivity->setOnline(false);
+    open();
+    QWidget* band = find<QWidget>("offlineBanner");
+    EXPECT_TRUE(band->isVisible());
+    EXPECT_EQ(find<QLabel>("offlineText")->text(), "Tidak ada koneksi internet");
+    waitForOpening();
+    testing_support::saveGrab(app.get(), QStringLiteral("login_offline"));
+
+    signIn(QStringLiteral("ani@sekolah.test"), QStringLiteral("salah-sandi"));
+    EXPECT_EQ(notice(), "Invalid login credentials") << "the attempt reached the backend";
+    connectivity->setOnline(true);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !band->isVisible(); }));
+}
+
+TEST_F(PurnamaAppTest, ConfiguredLogoReplacesThePackagedImage)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(QColor(0x6A, 0x1B, 0x9A));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    localbase().db().exec(QStringLiteral("INSERT INTO public.app_config (key, value) VALUES ('logo_url', ''), "
+                                         "('logo_base64', '%1')")
+                              .arg(QString::fromLatin1(png.toBase64())));
+    open();
+    auto* logo = find<StorageImage>("logoImage");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !logo->image().isNull(); }));
+    EXPECT_TRUE(logo->isVisible());
+    EXPECT_FALSE(find<QWidget>("assetLogo")->isVisible());
+}
+
+TEST_F(PurnamaAppTest, StartUpRestoresTheSessionAndStartsTheNotifierBeforeShowing)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"));
+    keepSessionOf(QStringLiteral("ani@sekolah.test"));
+    newRun();
+    app = testing_support::waitFor(startApplication(*auth, *realtime));
+    EXPECT_TRUE(app->isVisible());
+    EXPECT_TRUE(realtime->isRunning());
+    ASSERT_TRUE(auth->user().has_value());
+    EXPECT_TRUE(testing_support::waitForSignal(app.get(), &PurnamaApp::updateCheckFinished, 10000))
+        << "the check after the first frame";
+    testing_support::waitFor(auth->logout());
+    EXPECT_FALSE(realtime->isRunning()) << "the listener of start-up outlives nothing it needs";
+}
+
+// A registered update: one dialog after the sign-in, none more while it shows (another
+// notification runs the check again), and a tap outside closes it only when not critical.
+TEST_F(PurnamaAppTest, UpdateDialogOpensOnceAndOnlyANonCriticalOneClosesFromOutside)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Guru"),
+                                 QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas")});
+    for (const bool critical : {false, true}) {
+        SCOPED_TRACE(critical ? "critical" : "not critical");
+        localbase().db().exec(QStringLiteral("DELETE FROM public.app_versions; INSERT INTO public.app_versions "
+                                             "(version_code, version_name, exe_url, is_critical, released_at) VALUES "
+                                             "(28, '24.05.28', 'setup/app.exe', %1, now())")
+                                  .arg(critical ? "true" : "false"));
+        open();
+        QSignalSpy checks(app.get(), &PurnamaApp::updateCheckFinished);
+        EXPECT_EQ(app->findChildren<UpdateDialog*>().size(), 0) << "nobody signed in: no check reached the backend";
+
+        signIn(QStringLiteral("guru@sekolah.test"), kPassword);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return app->isUpdateDialogShowing(); }, 10000));
+        // Choosing the active role notifies again; that check finds the same version.
+        const int before = checks.count();
+        auth->setActiveRole(QStringLiteral("wali_kelas"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return checks.count() > before; }, 10000));
+        testing_support::settle(50);
+        EXPECT_EQ(app->findChildren<UpdateDialog*>().size(), 1) << "one update dialog at a time";
+
+        QDialog* dialog = toolkit::topDialog(app.get());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+        testing_support::settle(50);
+        EXPECT_EQ(app->isUpdateDialogShowing(), critical) << "the barrier closes only a non-critical dialog";
+        testing_support::waitFor(auth->logout());
+        app.reset();
+    }
+}
+
+// The demo school that scripts/run loads: every account signs in through the form and reaches its
+// role's dashboard, or the chooser for the account with several roles.
+class DemoSchoolAppTest : public PurnamaAppTest {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
+        if (!seed.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read supabase/seed.sql");
+        localbase::testing::TestServerOptions o;
+        o.setupSql = QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
+        return o;
+    }
+};
+
+TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
+{
+    const QStringList rows =
+        localbase().db().scalar(QStringLiteral("SELECT string_agg(u.email || ' ' || u.role || ' ' || "
+                                               "(SELECT count(DISTINCT r) FROM (SELECT u.role AS r UNION SELECT "
+                                               "ur.role FROM user_roles ur WHERE ur.user_id = u.id) x), ',' "
+                                               "ORDER BY u.email) FROM users u"))
+            .split(u',');
+    ASSERT_GE(rows.size(), 15);
+    open();
+    QSet<QString> reached;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split(u' ');
+        SCOPED_TRACE(parts[0].toStdString());
+        signIn(parts[0], QStringLiteral("wiramani-demo"));
+        ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
+        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]) : QStringLiteral("/role-selection");
+        EXPECT_EQ(navigator()->currentRouteName(), expected);
+        reached << navigator()->currentRouteName();
+        if (expected == "/role-selection") {
+            // The chooser leads on to the primary role's dashboard.
+            auto* card = navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("role_") + parts[1]);
+            ASSERT_NE(card, nullptr);
+            QTest::mouseClick(card, Qt::LeftButton);
+            EXPECT_EQ(navigator()->currentRouteName(), Roles::routeForRole(parts[1]));
+            reached << navigator()->currentRouteName();
+        }
+        testing_support::waitFor(auth->logout());
+        navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+        testing_support::settle(20);
+    }
+    EXPECT_EQ(reached.size(), 14) << "the thirteen dashboards and the chooser";
+}
+
+} // namespace
