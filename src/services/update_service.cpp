@@ -253,7 +253,8 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
         QObject::connect(cancel.data(), &DownloadCancellation::cancelled, reply, &QNetworkReply::abort);
 
     co_await qCoro(reply).waitForFinished();
-    file->write(reply->readAll());
+    if (reply->isOpen()) // an aborted reply is closed and has nothing left to read
+        file->write(reply->readAll());
     file->close();
 
     const auto fail = [&](const QString& message) {

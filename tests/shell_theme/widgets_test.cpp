@@ -282,15 +282,30 @@ TEST_F(WidgetsTest, ProgressIndicatorsShowTheShareOrAnimate)
     half->setValue(0.5);
     auto* busy = new LinearProgress;
     auto* spinner = new CircularProgress;
-    for (QWidget* w : std::initializer_list<QWidget*>{half, busy, spinner})
+    // A bar with its own thickness and rounded ends keeps both through the theme's restyling.
+    auto* pill = new LinearProgress;
+    pill->setThickness(8);
+    pill->setRoundedEnds(true);
+    pill->setValue(0.5);
+    for (QWidget* w : std::initializer_list<QWidget*>{half, busy, spinner, pill})
         layout->addWidget(w);
     layout->addStretch();
     showWindow();
+    pill->style()->unpolish(pill);
+    pill->style()->polish(pill);
 
     const QImage img = image();
     EXPECT_GE(half->height(), 6);
     EXPECT_EQ(QColor(img.pixel(at(half, QPoint(half->width() / 4, 3)))), kPrimary);
     EXPECT_EQ(QColor(img.pixel(at(half, QPoint(half->width() * 3 / 4, 3)))), QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(half->property("thickness"), 6) << "the theme's thickness";
+    EXPECT_EQ(pill->height(), 8);
+    EXPECT_EQ(pill->property("thickness"), 8);
+    const QImage pillImage = image();
+    EXPECT_EQ(QColor(pillImage.pixel(at(pill))), kCanvas) << "the corner lies outside the rounded end";
+    EXPECT_EQ(QColor(pillImage.pixel(at(pill, QPoint(pill->width() - 1, 0)))), kCanvas);
+    EXPECT_EQ(QColor(pillImage.pixel(at(pill, QPoint(4, 4)))), kPrimary);
+    EXPECT_EQ(QColor(pillImage.pixel(at(pill, QPoint(pill->width() - 5, 4)))), QColor(0xE0, 0xE0, 0xE0));
     EXPECT_FALSE(half->isAnimating());
     EXPECT_TRUE(busy->isAnimating());
     EXPECT_TRUE(spinner->isAnimating());

@@ -46,6 +46,7 @@ void FileServer::serve(QTcpSocket* socket)
     if (route.stallAfter >= 0) {
         socket->write(route.body.left(route.stallAfter));
         socket->flush();
+        socket->setProperty("sent", route.stallAfter);
         m_stalled.append(socket);
         return;
     }
@@ -53,6 +54,18 @@ void FileServer::serve(QTcpSocket* socket)
     for (qsizetype at = 0; at < route.body.size(); at += 4096)
         socket->write(route.body.mid(at, 4096));
     socket->disconnectFromHost();
+}
+
+void FileServer::sendMore(const QString& path, qsizetype bytes)
+{
+    const QByteArray body = m_routes.value(path).body;
+    for (const QPointer<QTcpSocket>& socket : std::as_const(m_stalled)) {
+        if (!socket || socket->property("path").toString() != path)
+            continue;
+        const qsizetype sent = socket->property("sent").toLongLong();
+        socket->write(body.mid(sent, bytes));
+        socket->setProperty("sent", sent + bytes);
+    }
 }
 
 } // namespace update_test

@@ -28,6 +28,8 @@ public:
     // "http://127.0.0.1:<port>" followed by `path`.
     QString url(const QString& path) const;
     int requestCount(const QString& path) const { return m_requests.count(path); }
+    // Sends the next `bytes` of the body on the stalled transfers of `path`, which then stall again.
+    void sendMore(const QString& path, qsizetype bytes);
 
 private:
     void serve(QTcpSocket* socket);

@@ -1,13 +1,13 @@
 // The version record, the update rule against versions stored in localbase, and the installer
-// download from a local HTTP server: the HTML check, the code-signature check with installers
-// signed at test time by a throw-away CA (openssl + osslsigncode, the PE built with mingw-w64),
-// the hand-over to the system's opener and cancellation.
+// download from a local HTTP server: the HTML check, the code-signature check with the installers
+// of the signing kit, the hand-over to the system's opener and cancellation.
 #include "models/app_version_model.h"
 #include "models/row_reader.h"
 #include "services/installer_verifier.h"
 #include "services/update_service.h"
 
 #include "file_server.h"
+#include "signing_kit.h"
 
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -15,7 +15,6 @@
 #include "platform/credential_store.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
-#include "platform/process_runner.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 
@@ -23,110 +22,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kPublisher = QStringLiteral("Yayasan Wiramani Uji");
+using update_test::kPublisher;
 
-// Runs a tool of the test's signing kit; fails the test when it does not succeed.
-void runTool(const QString& program, const QStringList& args, const QString& dir)
-{
-    platform::QProcessRunner runner;
-    const platform::ProcessResult r = testing_support::waitFor(runner.run(program, args, 60000, dir), 70000);
-    ASSERT_TRUE(r.succeeded()) << program.toStdString() << " " << args.join(u' ').toStdString() << "\n"
-                               << r.standardOutput.toStdString() << r.standardError.toStdString();
-}
-
-
-// Installers made once for the whole suite: unsigned, signed by the expected publisher, by
-// another publisher of the same CA, and by the expected name under a CA nobody trusts.
-struct SigningKit {
-    QTemporaryDir dir;
-    QString caFile;
-    QByteArray unsignedExe, validExe, wrongPublisherExe, untrustedExe;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-    QByteArray read(const QString& name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    void makeCa(const QString& name, const QString& cn)
-    {
-        runTool(QStringLiteral("openssl"),
-                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".pem",
-                 "-days", "2", "-subj", "/CN=" + cn, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                 "keyUsage=critical,keyCertSign,cRLSign"},
-                dir.path());
-    }
-    void makeSigner(const QString& name, const QString& cn, const QString& ca)
-    {
-        runTool(QStringLiteral("openssl"),
-                {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", name + ".key", "-out", name + ".csr", "-subj",
-                 "/CN=" + cn + "/O=Sekolah Uji"},
-                dir.path());
-        runTool(QStringLiteral("openssl"),
-                {"x509", "-req", "-in", name + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-CAcreateserial",
-                 "-out", name + ".pem", "-days", "2", "-extfile", "ext.cnf"},
-                dir.path());
-    }
-    void sign(const QString& signer, const QString& out)
-    {
-        runTool(QStringLiteral("osslsigncode"),
-                {"sign", "-certs", signer + ".pem", "-key", signer + ".key", "-in", "app.exe", "-out", out},
-                dir.path());
-    }
-
-    void build()
-    {
-        ASSERT_TRUE(dir.isValid());
-        QFile source(path("app.c"));
-        ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-        source.write("int main(void) { return 0; }\n");
-        source.close();
-        QFile ext(path("ext.cnf"));
-        ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-        ext.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n");
-        ext.close();
-        runTool(QStringLiteral("x86_64-w64-mingw32-gcc"), {"-Os", "-s", "-o", "app.exe", "app.c"}, dir.path());
-        makeCa("ca", "Uji Root CA");
-        makeCa("rogue", "Rogue Root CA");
-        makeSigner("good", kPublisher, "ca");
-        makeSigner("other", "Penerbit Lain", "ca");
-        makeSigner("fake", kPublisher, "rogue");
-        sign("good", "valid.exe");
-        sign("other", "wrong.exe");
-        sign("fake", "untrusted.exe");
-        caFile = path("ca.pem");
-        unsignedExe = read("app.exe");
-        validExe = read("valid.exe");
-        wrongPublisherExe = read("wrong.exe");
-        untrustedExe = read("untrusted.exe");
-        ASSERT_FALSE(unsignedExe.isEmpty());
-        ASSERT_GT(validExe.size(), unsignedExe.size());
-    }
-};
-
-SigningKit* kit = nullptr;
+const update_test::SigningKit* kit = nullptr;
 
 class UpdateServiceTest : public localbase::testing::LocalbaseTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!kit) {
-            kit = new SigningKit;
-            kit->build();
-        }
-    }
+    static void SetUpTestSuite() { kit = update_test::signingKit(); }
 
     void SetUp() override
     {
-        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "signing kit";
+        ASSERT_NE(kit, nullptr) << "signing kit";
         LocalbaseTest::SetUp();
         testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Admin"),
                                      QStringLiteral("admin"));

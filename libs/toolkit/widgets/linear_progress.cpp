@@ -1,6 +1,7 @@
 #include "toolkit/widgets/linear_progress.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace toolkit {
 
@@ -49,14 +50,38 @@ LinearProgress::LinearProgress(QWidget* parent) : ProgressIndicator(kPeriodMs, Q
 
 void LinearProgress::setThickness(int thickness)
 {
+    m_thicknessPinned = true;
+    applyThickness(thickness);
+}
+
+void LinearProgress::setThemeThickness(int thickness)
+{
+    if (!m_thicknessPinned)
+        applyThickness(thickness);
+}
+
+void LinearProgress::applyThickness(int thickness)
+{
     m_thickness = thickness;
     setFixedHeight(thickness);
+}
+
+void LinearProgress::setRoundedEnds(bool rounded)
+{
+    m_roundedEnds = rounded;
+    update();
 }
 
 void LinearProgress::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRectF track(0, 0, width(), height());
+    if (m_roundedEnds) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath pill;
+        pill.addRoundedRect(track, height() / 2.0, height() / 2.0);
+        p.setClipPath(pill);
+    }
     p.fillRect(track, m_trackColor);
     auto segment = [&](qreal from, qreal to) {
         if (to <= from)
