@@ -81,6 +81,8 @@ AuthClient::AuthClient(SupabaseClient& client)
     qRegisterMetaType<supabase::AuthChangeEvent>();
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { runAutoRefresh(QPointer<AuthClient>(this)); });
+    m_revocationTimer.setInterval(kRevocationRetryMs);
+    connect(&m_revocationTimer, &QTimer::timeout, this, [this] { retryPendingRevocation(); });
 }
 
 AuthClient::~AuthClient() = default;
@@ -281,9 +283,35 @@ QCoro::Task<> AuthClient::signOut()
     co_await ready();
     if (!m_session)
         co_return;
-    const QString token = co_await accessToken();
-    if (!m_session)
-        co_return; // the refresh inside accessToken() found the session ended
+    QPointer<AuthClient> self(this);
+    std::exception_ptr failure;
+    QString token = m_session->accessToken;
+    try {
+        token = co_await accessToken();
+        if (!self || !m_session)
+            co_return; // the refresh inside accessToken() found the session ended
+        const QString sent = token;
+        if (co_await revoke(sent))
+            token.clear();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Nobody stays signed in on this device, whatever the service said.
+    const std::optional<Session> ended = m_session;
+    forgetSession();
+    if (!failure)
+        co_return;
+    if (ended && !token.isEmpty() && !ended->isExpired()) {
+        m_pendingRevocation = PendingRevocation{token, ended->expiresAt};
+        m_revocationTimer.start();
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<bool> AuthClient::revoke(QString token)
+{
     HttpCall call;
     call.method = "POST";
     call.url = m_client.serviceUrl(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=global"));
@@ -291,10 +319,30 @@ QCoro::Task<> AuthClient::signOut()
     call.setHeader("Authorization", "Bearer " + token.toUtf8());
     call.hasBody = true;
     const HttpReply reply = co_await m_client.transport().send(std::move(call));
-    // A session the service no longer knows (401, 403, 404) is ended here all the same.
-    if (!reply.ok() && reply.status != 401 && reply.status != 403 && reply.status != 404)
-        throw authError(reply);
-    forgetSession();
+    // A session the service no longer knows (401, 403, 404) is ended all the same.
+    if (reply.ok() || reply.status == 401 || reply.status == 403 || reply.status == 404)
+        co_return true;
+    throw authError(reply);
+}
+
+QCoro::Task<> AuthClient::retryPendingRevocation()
+{
+    if (!m_pendingRevocation)
+        co_return;
+    QPointer<AuthClient> self(this);
+    const PendingRevocation pending = *m_pendingRevocation;
+    bool done = pending.expiresAt <= now().toSecsSinceEpoch(); // an expired token ends nothing
+    if (!done) {
+        try {
+            done = co_await revoke(pending.accessToken);
+        } catch (const std::exception&) {
+            // Still out of reach: the timer tries again.
+        }
+    }
+    if (self && done && m_pendingRevocation && m_pendingRevocation->accessToken == pending.accessToken) {
+        m_pendingRevocation.reset();
+        m_revocationTimer.stop();
+    }
 }
 
 QCoro::Task<User> AuthClient::getUser()

@@ -46,9 +46,17 @@ public:
     // Signs in with the e-mail and password as given. Throws AuthException with the service's
     // message ("Invalid login credentials") when refused, NetworkException without an answer.
     QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
-    // Ends the session at the service and forgets it here. A session the service no longer knows
-    // is forgotten all the same; other failures are thrown and the session is kept.
+    // Ends the session at the service and forgets it here. The session is forgotten here whatever
+    // the service answers. When the service cannot be reached (no answer, or a server error), the
+    // failure is thrown after that, and the client keeps trying to end the session at the service
+    // in the background with the last access token, until that token expires; nothing else is
+    // kept and no request uses it.
     QCoro::Task<> signOut();
+    // Whether an ended session still waits to be ended at the service.
+    bool hasPendingRevocation() const { return m_pendingRevocation.has_value(); }
+    // Tries the waiting revocation now (it is retried on its own every revocationRetryInterval).
+    QCoro::Task<> retryPendingRevocation();
+    static constexpr int kRevocationRetryMs = 15000;
     // Trades the refresh token for a new session. Callers that ask while one refresh runs share
     // its result. A refresh token the service refuses ends the session (signedOut).
     QCoro::Task<Session> refreshSession();
@@ -79,6 +87,8 @@ private:
     static QCoro::Task<> runRefresh(QPointer<AuthClient> self, std::shared_ptr<Refresh> refresh, QString token);
     static QCoro::Task<> runAutoRefresh(QPointer<AuthClient> self);
     static QCoro::Task<> runWriter(QPointer<AuthClient> self, std::shared_ptr<detail::Latch> done);
+    // POST /logout with `token`; true when the service ended the session or no longer knows it.
+    QCoro::Task<bool> revoke(QString token);
 
     void setSession(Session session, AuthChangeEvent event);
     void forgetSession();
@@ -95,6 +105,12 @@ private:
     bool m_warnedNoStore = false;
     QTimer m_refreshTimer;
     int m_refreshRetrySeconds = 0;
+    struct PendingRevocation {
+        QString accessToken;
+        qint64 expiresAt = 0;
+    };
+    std::optional<PendingRevocation> m_pendingRevocation;
+    QTimer m_revocationTimer;
 };
 
 } // namespace supabase

@@ -23,16 +23,6 @@ QString passwordKey() { return QString::fromLatin1(AuthProvider::kRememberedPass
 AuthProvider::AuthProvider(supabase::SupabaseClient& client, QObject* parent)
     : toolkit::ChangeNotifier(parent), m_authService(client)
 {
-    // After a sign-out that could not reach the backend, the backend client keeps that session and
-    // renews it once the backend answers again; that renewal is the moment to end it for good.
-    connect(&client.auth(), &supabase::AuthClient::authStateChanged, this, [this](supabase::AuthChangeEvent event) {
-        if (event == supabase::AuthChangeEvent::SignedIn) {
-            m_pendingSignOut = false;
-        } else if (event == supabase::AuthChangeEvent::TokenRefreshed && m_pendingSignOut && !m_user) {
-            m_pendingSignOut = false;
-            toolkit::fireAndForget(retrySignOut(QPointer<AuthProvider>(this), m_authService));
-        }
-    });
 }
 
 AuthProvider::AuthProvider(QObject* parent) : AuthProvider(supabase::SupabaseClient::instance(), parent) {}
@@ -203,43 +193,17 @@ QCoro::Task<> AuthProvider::clearSavedCredentials()
 
 QCoro::Task<> AuthProvider::signOutQuietly()
 {
-    bool failed = false;
+    // The backend client forgets the session (memory and credential store) whatever happens; an
+    // unreachable backend only delays ending it there, which the client retries by itself.
     try {
         co_await m_authService.signOut();
     } catch (const std::exception& failure) {
-        failed = true;
         qDebug().noquote() << QStringLiteral("AuthProvider.logout: gagal keluar dari server -> ")
                                   + QString::fromUtf8(failure.what());
     }
-    if (failed) {
-        m_pendingSignOut = true;
-        co_await forgetStoredSession();
-    }
-}
-
-QCoro::Task<> AuthProvider::retrySignOut(QPointer<AuthProvider> self, AuthService service)
-{
     try {
-        co_await service.signOut();
-    } catch (const std::exception& failure) {
-        qDebug().noquote() << QStringLiteral("AuthProvider.logout: gagal keluar dari server -> ")
-                                  + QString::fromUtf8(failure.what());
-        if (self)
-            self->m_pendingSignOut = true;
-    }
-}
-
-QCoro::Task<> AuthProvider::forgetStoredSession()
-{
-    supabase::SupabaseClient& client = m_authService.client();
-    platform::CredentialStore& store =
-        client.options().sessionStore ? *client.options().sessionStore : platform::Services::credentials();
-    try {
-        co_await client.auth().sessionSaved();
-        QString key = client.auth().storageKey();
-        co_await store.remove(std::move(key));
-    } catch (const std::exception& failure) {
-        qDebug().noquote() << QStringLiteral("AuthProvider.logout: sesi tersimpan tidak dapat dihapus -> ")
-                                  + QString::fromUtf8(failure.what());
+        co_await m_authService.client().auth().sessionSaved();
+    } catch (const std::exception&) {
+        // A store that refuses holds nothing to forget.
     }
 }

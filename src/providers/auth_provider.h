@@ -65,16 +65,10 @@ signals:
 private:
     // Signs the backend out again after a sign-in that cannot go on; a failure is only logged.
     QCoro::Task<> signOutQuietly();
-    // Forgets the session the backend client keeps in the credential store.
-    QCoro::Task<> forgetStoredSession();
-    // Ends at the backend a session whose sign-out could not reach it, once it can be reached.
-    static QCoro::Task<> retrySignOut(QPointer<AuthProvider> self, AuthService service);
 
     AuthService m_authService;
     std::optional<UserModel> m_user;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     std::optional<QString> m_activeRole;
-    // A sign-out did not reach the backend, so the backend client still holds that session.
-    bool m_pendingSignOut = false;
 };

@@ -326,6 +326,7 @@ TEST_F(AuthProviderTest, SignOutWithoutReachableBackendStillClearsEverything)
     provider.setActiveRole(QStringLiteral("bk"));
     ASSERT_TRUE(storeHoldsSession(client));
 
+    const supabase::Session ended = *client.auth().currentSession();
     relay.cut();
     QSignalSpy signedOut(&provider, &AuthProvider::signedOut);
     const int before = notifications;
@@ -344,14 +345,15 @@ TEST_F(AuthProviderTest, SignOutWithoutReachableBackendStillClearsEverything)
     for (const QString& line : std::as_const(g_debugLines))
         EXPECT_FALSE(line.contains(QStringLiteral("Bearer"))) << line.toStdString();
 
-    // Once the backend answers again and the client renews the session it still holds, that
-    // session is ended at the backend as well.
+    EXPECT_FALSE(client.auth().currentSession().has_value()) << "no token is kept for requests";
+    ASSERT_TRUE(client.auth().hasPendingRevocation());
+
+    // Once the backend answers again, the ended session is ended there as well.
     ASSERT_TRUE(relay.restore());
-    const supabase::Session renewed = testing_support::waitFor(client.auth().refreshSession());
-    ASSERT_TRUE(testing_support::waitUntil([&] { return !client.auth().currentSession().has_value(); }, 10000));
-    EXPECT_FALSE(storeHoldsSession(client));
+    testing_support::waitFor(client.auth().retryPendingRevocation());
+    EXPECT_FALSE(client.auth().hasPendingRevocation());
     const auto reuse = localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
-                                           QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), renewed.refreshToken}})
+                                           QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), ended.refreshToken}})
                                                .toJson(QJsonDocument::Compact),
                                            {{"Content-Type", "application/json"}});
     EXPECT_GE(reuse.status, 400) << "the ended session cannot be renewed";

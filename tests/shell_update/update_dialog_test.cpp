@@ -387,6 +387,7 @@ TEST_F(UpdateDialogTest, LosingTheConnectionCancelsTheDownloadAndRetryWhileOffli
         {"only Bluetooth", {ConnectionKind::Bluetooth}, true},
         {"another kind", {ConnectionKind::Other}, true},
         {"mobile", {ConnectionKind::Mobile}, false},
+        {"the system cannot tell", {ConnectionKind::Unknown}, false},
         {"Ethernet beside Bluetooth", {ConnectionKind::Ethernet, ConnectionKind::Bluetooth}, false},
     };
     for (const Case& c : cases) {

@@ -240,7 +240,7 @@ TEST_F(AuthTest, SignOutEndsTheSessionHereAndAtTheService)
     EXPECT_EQ(events->size(), 1);
 }
 
-TEST_F(AuthTest, ASignOutWithoutAnAnswerKeepsTheSession)
+TEST_F(AuthTest, ASignOutWithoutAnAnswerEndsTheSessionHereAndAtTheServiceLater)
 {
     RestartableServer server(localbase().server().config());
     SupabaseClientOptions options;
@@ -248,9 +248,27 @@ TEST_F(AuthTest, ASignOutWithoutAnAnswerKeepsTheSession)
     options.requestTimeout = std::chrono::milliseconds(3000);
     SupabaseClient client(server.endpoint(), server.anonKey(), options);
     signIn(client);
+    const QString refreshToken = client.auth().currentSession()->refreshToken;
+    const auto events = record(client);
+    const QString anonKey = server.anonKey();
     server.stop();
     EXPECT_THROW(wait(client.auth().signOut()), NetworkException);
-    EXPECT_TRUE(client.auth().currentSession());
+    EXPECT_FALSE(client.auth().currentSession()) << "nobody stays signed in on this device";
+    EXPECT_EQ(*events, QList{AuthChangeEvent::SignedOut});
+    wait(client.auth().sessionSaved());
+    EXPECT_FALSE(m_store.entries().contains(client.auth().storageKey()));
+    EXPECT_EQ(wait(client.auth().accessToken()), anonKey) << "requests go out anonymous";
+    ASSERT_TRUE(client.auth().hasPendingRevocation());
+
+    wait(client.auth().retryPendingRevocation()); // still out of reach
+    EXPECT_TRUE(client.auth().hasPendingRevocation());
+    server.start();
+    wait(client.auth().retryPendingRevocation());
+    EXPECT_FALSE(client.auth().hasPendingRevocation());
+    const auto reply = localbase().request("POST", "/auth/v1/token?grant_type=refresh_token",
+                                      QJsonDocument(QJsonObject{{"refresh_token", refreshToken}}).toJson(),
+                                      {{"Content-Type", "application/json"}});
+    EXPECT_EQ(reply.status, 400) << "the session was ended at the service";
 }
 
 TEST_F(AuthTest, AChangedUserIsAnnounced)

@@ -412,8 +412,9 @@ void UpdateDialog::reportProgress(double progress, qint64 receivedBytes, qint64 
 void UpdateDialog::connectionChanged(const QList<platform::ConnectionKind>& kinds)
 {
     using platform::ConnectionKind;
+    // A report the system could not make (Unknown) is no news of a lost connection.
     const bool connected = kinds.contains(ConnectionKind::Mobile) || kinds.contains(ConnectionKind::WiFi) ||
-                           kinds.contains(ConnectionKind::Ethernet);
+                           kinds.contains(ConnectionKind::Ethernet) || kinds.contains(ConnectionKind::Unknown);
     if (connected || m_state != DialogState::downloading)
         return;
     if (const auto running = std::exchange(m_runningDownload, nullptr))
