@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
 #include "screens/auth/login_screen.h"
+#include "screens/auth/role_selection_screen.h"
 #include "screens/shared/widgets/update_dialog.h"
 #include "services/realtime_service.h"
 #include "services/update_service.h"
@@ -56,18 +57,31 @@ PurnamaApp::~PurnamaApp()
 
 void PurnamaApp::discardSchoolData()
 {
-    // The next user must never see the previous user's classes, students or permissions. The old
-    // objects stay alive until the next sign-in, when no screen of the previous session is left.
+    // The next user must never see the previous user's classes, students or permissions: the next
+    // lookup creates new objects. The old ones stay alive while a page of the previous session
+    // that may hold them is still open (the sign-in screens hold none).
     for (const std::function<void()>& discard : m_schoolData)
         discard();
+    for (QWidget* page : m_navigator->pages()) {
+        if (qobject_cast<LoginScreen*>(page) || qobject_cast<RoleSelectionScreen*>(page))
+            continue;
+        m_previousSessionPages.append(page);
+        connect(page, &QObject::destroyed, this, &PurnamaApp::releaseWhenUnused, Qt::QueuedConnection);
+    }
+    releaseWhenUnused();
+}
+
+void PurnamaApp::releaseWhenUnused()
+{
+    m_previousSessionPages.removeAll(QPointer<QWidget>());
+    if (m_previousSessionPages.isEmpty())
+        m_providers.releaseDiscarded();
 }
 
 void PurnamaApp::_onAuthChanged()
 {
     if (!m_auth.user())
         return;
-    if (m_providers.discardedCount() > 0)
-        QTimer::singleShot(0, this, [this] { m_providers.releaseDiscarded(); });
     m_checkDone = false;
     QTimer::singleShot(0, this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
 }
@@ -88,7 +102,7 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
         qDebug().noquote() << QStringLiteral("[Update] showDialog called, mounted=")
                                   + (self ? QStringLiteral("true") : QStringLiteral("false"));
         // One update dialog at a time: a check that ends while one is showing opens no other.
-        if (version && self && m_navigator && !m_updateDialogShowing) {
+        if (version && self && m_navigator && m_auth.user() && !m_updateDialogShowing) {
             m_updateDialogShowing = true;
             auto* dialog = new UpdateDialog(*version);
             toolkit::DialogOptions options;

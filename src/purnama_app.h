@@ -5,6 +5,7 @@
 #include "toolkit/providers.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -44,10 +45,13 @@ private:
     void _onAuthChanged();
     QCoro::Task<> _checkForUpdate();
     void discardSchoolData();
+    // Destroys the discarded objects once no page of the previous session that may hold them is left.
+    void releaseWhenUnused();
 
     AuthProvider& m_auth;
     toolkit::Providers m_providers;
     std::vector<std::function<void()>> m_schoolData;
+    QList<QPointer<QWidget>> m_previousSessionPages;
     toolkit::Navigator* m_navigator = nullptr;
     bool m_checkDone = false;
     bool m_updateDialogShowing = false;

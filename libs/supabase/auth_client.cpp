@@ -283,35 +283,51 @@ QCoro::Task<> AuthClient::signOut()
     co_await ready();
     if (!m_session)
         co_return;
-    QPointer<AuthClient> self(this);
-    std::exception_ptr failure;
-    QString token = m_session->accessToken;
-    try {
-        token = co_await accessToken();
-        if (!self || !m_session)
-            co_return; // the refresh inside accessToken() found the session ended
-        const QString sent = token;
-        if (co_await revoke(sent))
-            token.clear();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    // Nobody stays signed in on this device, whatever the service said.
-    const std::optional<Session> ended = m_session;
+    // Nobody stays signed in on this device, whatever the service answers or how long it takes:
+    // the session goes before anything waits on the network.
+    const Session ended = *m_session;
     forgetSession();
-    if (!failure)
-        co_return;
-    if (ended && !token.isEmpty() && !ended->isExpired()) {
-        m_pendingRevocation = PendingRevocation{token, ended->expiresAt};
-        m_revocationTimer.start();
+    m_pendingRevocation = PendingRevocation{ended.accessToken, ended.refreshToken, ended.expiresAt};
+    QPointer<AuthClient> self(this);
+    const PendingRevocation pending = *m_pendingRevocation;
+    try {
+        co_await revokeAtService(pending);
+    } catch (...) {
+        if (self && m_pendingRevocation)
+            m_revocationTimer.start();
+        throw;
     }
-    std::rethrow_exception(failure);
+    if (self)
+        finishRevocation(pending);
 }
 
-QCoro::Task<bool> AuthClient::revoke(QString token)
+QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
 {
+    QPointer<AuthClient> self(this);
+    const auto gone = [] { return NetworkException(QStringLiteral("The backend client has been shut down"), false); };
+    QString token = pending.accessToken;
+    // Ending a session takes a valid access token; an expired one is renewed once for it (the
+    // renewed session is never taken up here).
+    if (pending.expiresAt <= now().toSecsSinceEpoch() + 10) {
+        if (pending.refreshToken.isEmpty())
+            co_return;
+        HttpCall renew;
+        renew.method = "POST";
+        renew.url = m_client.serviceUrl(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token"));
+        m_client.addAnonymousHeaders(renew);
+        renew.setJsonBody(
+            QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), pending.refreshToken}}).toJson(QJsonDocument::Compact));
+        const HttpReply renewed = co_await m_client.transport().send(std::move(renew));
+        if (!self)
+            throw gone();
+        if (isFinalRefusal(renewed.status))
+            co_return; // the refresh token is spent or revoked: nothing is left to end
+        if (!renewed.ok())
+            throw authError(renewed);
+        token = JsonDecoder::decode(renewed.body).toObject().value(QStringLiteral("access_token")).toString();
+        if (token.isEmpty())
+            throw AuthException(QStringLiteral("The refresh answer holds no session"), renewed.status);
+    }
     HttpCall call;
     call.method = "POST";
     call.url = m_client.serviceUrl(QStringLiteral("/auth/v1/logout"), QStringLiteral("scope=global"));
@@ -319,10 +335,20 @@ QCoro::Task<bool> AuthClient::revoke(QString token)
     call.setHeader("Authorization", "Bearer " + token.toUtf8());
     call.hasBody = true;
     const HttpReply reply = co_await m_client.transport().send(std::move(call));
+    if (!self)
+        throw gone();
     // A session the service no longer knows (401, 403, 404) is ended all the same.
-    if (reply.ok() || reply.status == 401 || reply.status == 403 || reply.status == 404)
-        co_return true;
-    throw authError(reply);
+    if (!reply.ok() && reply.status != 401 && reply.status != 403 && reply.status != 404)
+        throw authError(reply);
+}
+
+void AuthClient::finishRevocation(const PendingRevocation& done)
+{
+    if (m_pendingRevocation && m_pendingRevocation->refreshToken == done.refreshToken &&
+        m_pendingRevocation->accessToken == done.accessToken) {
+        m_pendingRevocation.reset();
+        m_revocationTimer.stop();
+    }
 }
 
 QCoro::Task<> AuthClient::retryPendingRevocation()
@@ -331,18 +357,13 @@ QCoro::Task<> AuthClient::retryPendingRevocation()
         co_return;
     QPointer<AuthClient> self(this);
     const PendingRevocation pending = *m_pendingRevocation;
-    bool done = pending.expiresAt <= now().toSecsSinceEpoch(); // an expired token ends nothing
-    if (!done) {
-        try {
-            done = co_await revoke(pending.accessToken);
-        } catch (const std::exception&) {
-            // Still out of reach: the timer tries again.
-        }
+    try {
+        co_await revokeAtService(pending);
+    } catch (const std::exception&) {
+        co_return; // still out of reach: the timer tries again
     }
-    if (self && done && m_pendingRevocation && m_pendingRevocation->accessToken == pending.accessToken) {
-        m_pendingRevocation.reset();
-        m_revocationTimer.stop();
-    }
+    if (self)
+        finishRevocation(pending);
 }
 
 QCoro::Task<User> AuthClient::getUser()

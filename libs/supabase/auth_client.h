@@ -46,15 +46,14 @@ public:
     // Signs in with the e-mail and password as given. Throws AuthException with the service's
     // message ("Invalid login credentials") when refused, NetworkException without an answer.
     QCoro::Task<AuthResponse> signInWithPassword(QString email, QString password);
-    // Ends the session at the service and forgets it here. The session is forgotten here whatever
-    // the service answers. When the service cannot be reached (no answer, or a server error), the
-    // failure is thrown after that, and the client keeps trying to end the session at the service
-    // in the background with the last access token, until that token expires; nothing else is
-    // kept and no request uses it.
+    // Forgets the session here at once (memory and credential store, before any wait), then ends
+    // it at the service. When the service cannot be reached (no answer, or a server error), that
+    // failure is thrown, and the client keeps trying in the background for as long as it runs.
+    // For that it keeps the ended session's tokens in memory only; no request uses them.
     QCoro::Task<> signOut();
     // Whether an ended session still waits to be ended at the service.
     bool hasPendingRevocation() const { return m_pendingRevocation.has_value(); }
-    // Tries the waiting revocation now (it is retried on its own every revocationRetryInterval).
+    // Tries the waiting revocation now (it is retried on its own every kRevocationRetryMs).
     QCoro::Task<> retryPendingRevocation();
     static constexpr int kRevocationRetryMs = 15000;
     // Trades the refresh token for a new session. Callers that ask while one refresh runs share
@@ -87,8 +86,15 @@ private:
     static QCoro::Task<> runRefresh(QPointer<AuthClient> self, std::shared_ptr<Refresh> refresh, QString token);
     static QCoro::Task<> runAutoRefresh(QPointer<AuthClient> self);
     static QCoro::Task<> runWriter(QPointer<AuthClient> self, std::shared_ptr<detail::Latch> done);
-    // POST /logout with `token`; true when the service ended the session or no longer knows it.
-    QCoro::Task<bool> revoke(QString token);
+    struct PendingRevocation {
+        QString accessToken;
+        QString refreshToken;
+        qint64 expiresAt = 0;
+    };
+    // Ends the session at the service (POST /logout), renewing an expired access token for it
+    // first; throws when the service cannot be reached.
+    QCoro::Task<> revokeAtService(PendingRevocation pending);
+    void finishRevocation(const PendingRevocation& done);
 
     void setSession(Session session, AuthChangeEvent event);
     void forgetSession();
@@ -105,10 +111,6 @@ private:
     bool m_warnedNoStore = false;
     QTimer m_refreshTimer;
     int m_refreshRetrySeconds = 0;
-    struct PendingRevocation {
-        QString accessToken;
-        qint64 expiresAt = 0;
-    };
     std::optional<PendingRevocation> m_pendingRevocation;
     QTimer m_revocationTimer;
 };

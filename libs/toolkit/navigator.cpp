@@ -162,6 +162,14 @@ QStringList Navigator::routeNames() const
     return names;
 }
 
+QList<QWidget*> Navigator::pages() const
+{
+    QList<QWidget*> pages;
+    for (const auto& entry : m_stack)
+        pages << entry.page;
+    return pages;
+}
+
 int Navigator::depth() const { return m_stack.size(); }
 
 QWidget* Navigator::currentPage() const { return m_stack.isEmpty() ? nullptr : m_stack.last().page; }

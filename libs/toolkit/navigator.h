@@ -63,6 +63,7 @@ public:
 
     QString currentRouteName() const;
     QStringList routeNames() const; // bottom first
+    QList<QWidget*> pages() const;  // bottom first
     int depth() const;
     QWidget* currentPage() const;
 

@@ -13,12 +13,12 @@ Providers::Providers() : m_previous(g_current) { g_current = this; }
 
 Providers::~Providers()
 {
-    // Dropped objects go first: the objects kept since may not use them, while they may still use
-    // objects that were created before them.
+    // Newest first, dropped objects included: an object may still use what it looked up while
+    // being created until its own destruction.
+    for (auto& [type, entry] : m_entries)
+        if (entry.instance)
+            m_discarded.push_back(Dropped{entry.created, std::move(entry.instance)});
     releaseDiscarded();
-    // Newest first: an object may still use what it looked up while being created.
-    for (auto it = m_creationOrder.rbegin(); it != m_creationOrder.rend(); ++it)
-        m_entries[*it].instance.reset();
     if (g_current == this)
         g_current = m_previous;
 }
@@ -42,17 +42,18 @@ void Providers::discard(std::type_index type)
         throw std::logic_error(std::string("a registered value cannot be discarded: ") + type.name());
     if (!entry.instance)
         return;
-    m_discarded.push_back(std::move(entry.instance));
+    m_discarded.push_back(Dropped{entry.created, std::move(entry.instance)});
     entry.instance.reset();
-    m_creationOrder.erase(std::remove(m_creationOrder.begin(), m_creationOrder.end(), type), m_creationOrder.end());
 }
 
 void Providers::releaseDiscarded()
 {
+    std::sort(m_discarded.begin(), m_discarded.end(),
+              [](const Dropped& a, const Dropped& b) { return a.created < b.created; });
     while (!m_discarded.empty()) {
-        std::shared_ptr<void> last = std::move(m_discarded.back());
+        std::shared_ptr<void> newest = std::move(m_discarded.back().instance);
         m_discarded.pop_back();
-        last.reset();
+        newest.reset();
     }
 }
 
@@ -74,7 +75,8 @@ void* Providers::lookup(std::type_index type)
             throw;
         }
         entry.creating = false;
-        m_creationOrder.push_back(type);
+        // Numbered when creation ends: objects it looked up meanwhile are older.
+        entry.created = m_nextSequence++;
     }
     return entry.instance.get();
 }

@@ -6,6 +6,7 @@
 #include "toolkit/change_notifier.h"
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -48,7 +49,7 @@ public:
     // the dropped object can use it until releaseDiscarded() or the registry's end. Throws
     // std::logic_error for a registered value, which the registry does not own.
     template <typename T> void discard() { discard(typeid(T)); }
-    // Destroys the dropped objects, newest first.
+    // Destroys the dropped objects, the most recently created first.
     void releaseDiscarded();
     std::size_t discardedCount() const { return m_discarded.size(); }
 
@@ -77,14 +78,19 @@ private:
         std::function<std::shared_ptr<void>()> create;
         std::shared_ptr<void> instance;
         bool creating = false;
+        std::uint64_t created = 0; // creation sequence of the instance
+    };
+    struct Dropped {
+        std::uint64_t created;
+        std::shared_ptr<void> instance;
     };
     void add(std::type_index type, Entry entry);
     void* lookup(std::type_index type);
     void discard(std::type_index type);
 
     std::unordered_map<std::type_index, Entry> m_entries;
-    std::vector<std::type_index> m_creationOrder;
-    std::vector<std::shared_ptr<void>> m_discarded;
+    std::vector<Dropped> m_discarded;
+    std::uint64_t m_nextSequence = 1;
     Providers* m_previous = nullptr;
 };
 

@@ -92,7 +92,7 @@ QCoro::Task<bool> AuthProvider::login(QString email, QString password)
     // A password the backend accepted for an account that cannot work here (no profile, or one
     // that failed to load) leaves no backend session open behind a signed-out state.
     if (unregistered || (failure && !m_user && m_authService.client().auth().currentSession()))
-        co_await signOutQuietly();
+        co_await signOutQuietly(m_authService);
     if (unregistered)
         m_error = kNotRegistered;
     else if (failure)
@@ -105,7 +105,9 @@ QCoro::Task<bool> AuthProvider::login(QString email, QString password)
 
 QCoro::Task<> AuthProvider::logout()
 {
-    co_await signOutQuietly();
+    // Started first (tasks run at once up to their first wait): the backend client forgets the
+    // session before it waits on the network, and the user is cleared here without waiting.
+    QCoro::Task<> serverSignOut = signOutQuietly(m_authService);
     m_user.reset();
     m_activeRole.reset();
     try {
@@ -115,6 +117,7 @@ QCoro::Task<> AuthProvider::logout()
     }
     emit signedOut();
     notifyListeners();
+    co_await std::move(serverSignOut);
 }
 
 void AuthProvider::setActiveRole(const QString& role)
@@ -191,18 +194,21 @@ QCoro::Task<> AuthProvider::clearSavedCredentials()
     }
 }
 
-QCoro::Task<> AuthProvider::signOutQuietly()
+QCoro::Task<> AuthProvider::signOutQuietly(AuthService service)
 {
-    // The backend client forgets the session (memory and credential store) whatever happens; an
+    // The backend client forgets the session (memory and credential store) at once; an
     // unreachable backend only delays ending it there, which the client retries by itself.
+    QPointer<supabase::SupabaseClient> client(&service.client());
     try {
-        co_await m_authService.signOut();
+        co_await service.signOut();
     } catch (const std::exception& failure) {
         qDebug().noquote() << QStringLiteral("AuthProvider.logout: gagal keluar dari server -> ")
                                   + QString::fromUtf8(failure.what());
     }
+    if (!client)
+        co_return;
     try {
-        co_await m_authService.client().auth().sessionSaved();
+        co_await client->auth().sessionSaved();
     } catch (const std::exception&) {
         // A store that refuses holds nothing to forget.
     }

@@ -64,7 +64,8 @@ signals:
 
 private:
     // Signs the backend out again after a sign-in that cannot go on; a failure is only logged.
-    QCoro::Task<> signOutQuietly();
+    // Holds the service by value, so it outlives nothing it needs.
+    static QCoro::Task<> signOutQuietly(AuthService service);
 
     AuthService m_authService;
     std::optional<UserModel> m_user;

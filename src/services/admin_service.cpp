@@ -21,8 +21,10 @@ QCoro::Task<std::optional<QString>> AdminService::getConfig(QString key)
 
 QCoro::Task<std::optional<QString>> AdminService::getLogoUrl()
 {
-    std::optional<QString> logo = co_await getConfig(QStringLiteral("logo_url"));
+    QString logoKey = QStringLiteral("logo_url");
+    std::optional<QString> logo = co_await getConfig(std::move(logoKey));
     if (logo && !logo->isEmpty())
         co_return logo;
-    co_return co_await getConfig(QStringLiteral("logo_base64"));
+    QString fallbackKey = QStringLiteral("logo_base64");
+    co_return co_await getConfig(std::move(fallbackKey));
 }

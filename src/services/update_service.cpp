@@ -64,10 +64,10 @@ void DownloadCancellation::cancel()
 UpdateSettings UpdateSettings::fromEnvironment()
 {
     UpdateSettings settings;
-    // The build's values; the environment variables of the same names override them for one run.
+    // The build's values. The file server's link may be overridden for one run by the environment
+    // variable of the same name; the publisher, which decides what may run, only by the build.
     settings.fileServerBase = qEnvironmentVariable("WIRAMANI_UPDATE_BASE_URL", QStringLiteral(WIRAMANI_UPDATE_BASE_URL));
-    settings.expectedPublisher =
-        qEnvironmentVariable("WIRAMANI_UPDATE_PUBLISHER", QStringLiteral(WIRAMANI_UPDATE_PUBLISHER));
+    settings.expectedPublisher = QStringLiteral(WIRAMANI_UPDATE_PUBLISHER);
     return settings;
 }
 
@@ -278,6 +278,10 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
         throw UpdateException(htmlFailure());
     }
     const QString problem = co_await signatureProblem(partPath);
+    if (cancel && cancel->isCancelled()) { // cancelled while the signature was checked
+        QFile::remove(partPath);
+        throw DownloadCancelledException();
+    }
     if (!problem.isEmpty())
         fail(problem);
     QFile::remove(path);

@@ -57,8 +57,8 @@ struct UpdateSettings {
     // The signer's name every downloaded installer must carry; empty refuses every installer.
     QString expectedPublisher;
 
-    // The build settings WIRAMANI_UPDATE_BASE_URL and WIRAMANI_UPDATE_PUBLISHER, each overridden
-    // by the environment variable of the same name.
+    // The build settings WIRAMANI_UPDATE_BASE_URL (which the environment variable of that name
+    // overrides) and WIRAMANI_UPDATE_PUBLISHER.
     static UpdateSettings fromEnvironment();
 };
 

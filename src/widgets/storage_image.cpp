@@ -86,6 +86,8 @@ void StorageImage::setCornerRadius(int radius)
 void StorageImage::resolve()
 {
     const int generation = ++m_resolveGeneration;
+    if (m_loading)
+        setLoading(false); // the fetch of the previous reference no longer counts
     const std::optional<QString> source = m_url;
     // A link or Base64 text is drawn as it is, after the current frame.
     if (isUrl(source) || (source && decodeBase64(*source))) {

@@ -97,7 +97,10 @@ protected:
         app = std::make_unique<PurnamaApp>(*auth);
         for (const RoleInfo& role : Roles::all()) {
             const QString route = role.dashboardRoute;
-            app->navigator()->addRoute(route, [route](const QVariant&) { return new QLabel(route); });
+            app->navigator()->addRoute(route, [this, route](const QVariant&) {
+                ++built[route];
+                return new QLabel(route);
+            });
         }
         app->resize(480, 820);
         app->show();
@@ -158,6 +161,7 @@ protected:
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<RealtimeService> realtime;
     std::unique_ptr<PurnamaApp> app;
+    QHash<QString, int> built; // dashboards built, by route
 };
 
 TEST_F(PurnamaAppTest, WithoutAStoredSessionTheFormShowsAndNothingStarts)
@@ -288,7 +292,14 @@ TEST_F(PurnamaAppTest, SeveralRolesSignedInThroughTheFormReachTheChooser)
                                  QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas"), QStringLiteral("piket")});
     settings->setString(QStringLiteral("active_role"), QStringLiteral("piket")); // a sign-in starts without one
     open();
-    signIn(QStringLiteral("guru@sekolah.test"), kPassword);
+    // Enter in the e-mail field moves on to the password; Enter there signs in.
+    emailField()->setText(QStringLiteral("guru@sekolah.test"));
+    emailField()->lineEdit()->setFocus();
+    QTest::keyClick(emailField()->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(passwordField()->lineEdit()->hasFocus());
+    QTest::keyClicks(passwordField()->lineEdit(), kPassword);
+    QTest::keyClick(passwordField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/role-selection"; }, 10000));
     EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/role-selection"}));
 }
@@ -312,6 +323,8 @@ TEST_F(PurnamaAppTest, RestoredSessionMovesOnByItselfAndRefreshesWhenExpired)
     EXPECT_FALSE(client->auth().currentSession()->isExpired());
     EXPECT_TRUE(realtime->isRunning()) << "running before the first frame";
     EXPECT_EQ(navigator()->currentRouteName(), "/bk/dashboard") << "the saved active role's dashboard, no form";
+    EXPECT_EQ(built.value(QStringLiteral("/bk/dashboard")), 1) << "only the login screen on top moves on";
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/bk/dashboard"}));
     EXPECT_TRUE(toolkit::ToastLayer::toasts(app.get()).isEmpty()) << "no greeting without a sign-in";
 }
 
@@ -343,13 +356,15 @@ TEST_F(PurnamaAppTest, AccountWithoutAKnownRoleStaysOnTheFormSignedOut)
         keepSessionOf(QStringLiteral("guru@sekolah.test"));
         settings->setString(QStringLiteral("active_role"), QStringLiteral("satpam"));
         newRun();
+        QSignalSpy signedOut(auth.get(), &AuthProvider::signedOut);
         open();
-        EXPECT_TRUE(testing_support::waitUntil([&] { return !auth->user(); }));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return !auth->user() && !notice().isEmpty(); }));
         EXPECT_EQ(navigator()->currentRouteName(), "/login");
         EXPECT_EQ(notice(), LoginScreen::unknownRoleMessage());
         EXPECT_FALSE(testing_support::waitFor(sessionStore.read(client->auth().storageKey())).has_value())
             << "the stored session is gone";
         EXPECT_FALSE(realtime->isRunning());
+        EXPECT_EQ(signedOut.count(), 1) << "one sign-out, by the login screen on top";
     }
 }
 
@@ -373,13 +388,13 @@ TEST_F(PurnamaAppTest, SignOutDiscardsSchoolDataAndStopsTheNotifier)
     EXPECT_NE(&fresh, first.data());
     EXPECT_TRUE(fresh.classes.isEmpty()) << "the next user starts from a fresh object";
     EXPECT_EQ(&toolkit::read<ConnectivityProvider>(), connectivityState) << "kept across users";
-    EXPECT_FALSE(first.isNull()) << "the old object outlives the screens that may still hold it";
+    testing_support::settle(50);
+    EXPECT_FALSE(first.isNull()) << "the dashboard of the previous session is still open and may hold it";
 
     navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
-    testing_support::settle(50);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return first.isNull(); })) << "released once its pages are gone";
     signIn(QStringLiteral("budi@sekolah.test"), kPassword);
     ASSERT_TRUE(auth->user().has_value());
-    EXPECT_TRUE(testing_support::waitUntil([&] { return first.isNull(); })) << "released at the next sign-in";
     EXPECT_TRUE(realtime->isRunning());
 }
 
@@ -416,7 +431,10 @@ TEST_F(PurnamaAppTest, ConfiguredLogoReplacesThePackagedImage)
     auto* logo = find<StorageImage>("logoImage");
     ASSERT_TRUE(testing_support::waitUntil([&] { return !logo->image().isNull(); }));
     EXPECT_TRUE(logo->isVisible());
+    EXPECT_EQ(logo->size(), QSize(72, 72));
     EXPECT_FALSE(find<QWidget>("assetLogo")->isVisible());
+    const QImage drawn = logo->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(0x6A, 0x1B, 0x9A)) << "the logo is drawn";
 }
 
 TEST_F(PurnamaAppTest, StartUpRestoresTheSessionAndStartsTheNotifierBeforeShowing)

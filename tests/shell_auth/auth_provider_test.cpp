@@ -46,6 +46,8 @@ public:
         });
     }
     QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    // Keeps the connections open but passes no request on: a backend that never answers.
+    void silence() { m_silent = true; }
     // Accepts connections again on the same port.
     bool restore() { return m_server.listen(QHostAddress::LocalHost, m_port); }
     void cut()
@@ -62,7 +64,11 @@ private:
         incoming->setParent(this);
         auto* outgoing = new QTcpSocket(this);
         m_sockets << incoming << outgoing;
-        connect(incoming, &QTcpSocket::readyRead, outgoing, [incoming, outgoing] { outgoing->write(incoming->readAll()); });
+        connect(incoming, &QTcpSocket::readyRead, outgoing, [this, incoming, outgoing] {
+            const QByteArray data = incoming->readAll();
+            if (!m_silent)
+                outgoing->write(data);
+        });
         connect(outgoing, &QTcpSocket::readyRead, incoming, [incoming, outgoing] { incoming->write(outgoing->readAll()); });
         connect(incoming, &QTcpSocket::disconnected, outgoing, &QTcpSocket::disconnectFromHost);
         connect(outgoing, &QTcpSocket::disconnected, incoming, &QTcpSocket::disconnectFromHost);
@@ -71,6 +77,7 @@ private:
 
     quint16 m_targetPort;
     quint16 m_port = 0;
+    bool m_silent = false;
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
 };
@@ -357,6 +364,26 @@ TEST_F(AuthProviderTest, SignOutWithoutReachableBackendStillClearsEverything)
                                                .toJson(QJsonDocument::Compact),
                                            {{"Content-Type", "application/json"}});
     EXPECT_GE(reuse.status, 400) << "the ended session cannot be renewed";
+}
+
+TEST_F(AuthProviderTest, SignOutClearsEverythingBeforeWaitingOnABackendThatNeverAnswers)
+{
+    addAccount(QStringLiteral("wali@sekolah.test"), QStringLiteral("wali_kelas"));
+    TcpRelay relay(localbase().url().port());
+    supabase::SupabaseClient& client = makeClient(relay.endpoint());
+    AuthProvider& provider = makeProvider(client);
+    ASSERT_TRUE(testing_support::waitFor(provider.login(QStringLiteral("wali@sekolah.test"), kPassword)));
+    ASSERT_TRUE(storeHoldsSession(client));
+
+    relay.silence();
+    QCoro::Task<> signingOut = provider.logout();
+    EXPECT_FALSE(provider.user().has_value()) << "before any answer";
+    EXPECT_FALSE(client.auth().currentSession().has_value());
+    testing_support::settle(100);
+    EXPECT_FALSE(storeHoldsSession(client)) << "closing the window now must not keep the session";
+    relay.cut();
+    testing_support::waitFor(std::move(signingOut));
+    EXPECT_TRUE(client.auth().hasPendingRevocation());
 }
 
 TEST_F(AuthProviderTest, InitRefreshesAnExpiredStoredSessionAndRestoresTheSavedRole)

@@ -337,10 +337,11 @@ TEST_F(UpdateDialogTest, DownloadShowsMegabytesAndPercentageAndClosingDeletesThe
     ASSERT_TRUE(waitUntil([&] { return receiving(5242879); }));
     settle(200);
     server.sendMore(kRoute, 1);
-    ASSERT_TRUE(waitUntil([&] { return text(dialog, "progressText") == "5.0 MB / 10.0 MB (50%)"; }, 10000))
-        << text(dialog, "progressText").toStdString();
-    EXPECT_EQ(text(dialog, "downloadingLabel"), "Mengunduh v24.05.28...");
+    // One byte short already reads "5.0 MB / 10.0 MB (50%)": wait for the bar's exact half too.
     auto* bar = part<toolkit::LinearProgress>(dialog, "progressBar");
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == 0.5; }, 10000)) << bar->value();
+    EXPECT_EQ(text(dialog, "progressText"), "5.0 MB / 10.0 MB (50%)");
+    EXPECT_EQ(text(dialog, "downloadingLabel"), "Mengunduh v24.05.28...");
     EXPECT_TRUE(bar->isVisibleTo(dialog));
     EXPECT_DOUBLE_EQ(bar->value(), 0.5);
     EXPECT_EQ(bar->height(), 8);

@@ -434,6 +434,17 @@ TEST_F(UpdateServiceTest, InstallChecksTheSignatureAgainAndReportsAnOpenerFailur
     EXPECT_EQ(opener->openedFiles().size(), 1) << "only the first, failed attempt reached the opener";
 }
 
+// Cancels the download while the signature is being checked, then vouches for the file.
+class CancellingVerifier : public InstallerVerifier {
+public:
+    DownloadCancellation* cancellation = nullptr;
+    QCoro::Task<InstallerSignature> verify(QString) override
+    {
+        cancellation->cancel();
+        co_return InstallerSignature{true, kPublisher, {}};
+    }
+};
+
 TEST_F(UpdateServiceTest, CancellingARunningDownloadDeletesItsFile)
 {
     // The server sends the headers and part of the body, then goes quiet; the caller cancels.
@@ -462,6 +473,19 @@ TEST_F(UpdateServiceTest, CancellingARunningDownloadDeletesItsFile)
     const Outcome outcome = download(server.url("/files/slow.exe"), QStringLiteral("a.exe"), &cancellation);
     EXPECT_EQ(outcome.error, "Exception: Download dibatalkan");
     EXPECT_EQ(server.requestCount("/files/slow.exe"), 1);
+
+    // Cancelled while the signature is checked: cancelled all the same, and nothing is kept.
+    server.setRoute("/files/done.exe", {200, QByteArray(20000, 'x')});
+    auto verifier = std::make_shared<CancellingVerifier>();
+    UpdateSettings settings;
+    settings.expectedPublisher = kPublisher;
+    UpdateService checking(*client, settings, verifier);
+    DownloadCancellation during;
+    verifier->cancellation = &during;
+    EXPECT_THROW(testing_support::waitFor(checking.downloadUpdate(server.url("/files/done.exe"),
+                                                                  QStringLiteral("b.exe"), {}, &during)),
+                 DownloadCancelledException);
+    EXPECT_TRUE(downloadedFiles().isEmpty());
 }
 
 TEST(OsslsigncodeVerifierTest, ReadsTheSignerOfBothSubjectForms)

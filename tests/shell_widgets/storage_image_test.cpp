@@ -145,6 +145,18 @@ TEST_F(StorageImageTest, EmptyOrFailingReferencesDrawNothingAndKeepThePreviousSo
         EXPECT_FALSE(image.image().isNull());
     }
     {
+        SCOPED_TRACE("a fetch overtaken by Base64 text");
+        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return image.isLoading(); }));
+        const QString base64 = QString::fromLatin1(pngBytes(8, 8).toBase64());
+        show(base64, base64);
+        EXPECT_FALSE(image.isLoading());
+        EXPECT_EQ(image.resolvedUrl(), std::make_optional(base64)) << "the late link does not replace it";
+        EXPECT_EQ(image.image().size(), QSize(8, 8));
+        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !image.isLoading() && image.image().size() == QSize(40, 20); }));
+    }
+    {
         SCOPED_TRACE("an expired link stored in a row");
         const QString link = *image.resolvedUrl();
         QString expired = link;

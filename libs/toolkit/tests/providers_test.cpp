@@ -134,3 +134,21 @@ TEST(Providers, DiscardedObjectIsReplacedOnNextLookupAndLivesUntilReleased)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Providers, DroppedObjectsAreDestroyedNewestFirstWhateverTheOrderTheyWereDropped)
+{
+    g_log.clear();
+    toolkit::Providers providers;
+    providers.registerLazy<First>();
+    providers.registerLazy<Second>(); // looks First up while it is created
+    providers.read<Second>();
+    providers.discard<First>();
+    providers.discard<Second>();
+    providers.releaseDiscarded();
+    const std::vector<std::string> expected{"create second", "create first", "destroy second", "destroy first"};
+    EXPECT_EQ(g_log, expected) << "Second may use First until it is gone";
+}
+
+} // namespace

@@ -256,6 +256,7 @@ QWidget* LoginScreen::_buildLogo()
     m_logoImage = new StorageImage(frame);
     m_logoImage->setObjectName(QStringLiteral("logoImage"));
     m_logoImage->setImageSize(kLogoSize, kLogoSize);
+    m_logoImage->setFixedSize(kLogoSize, kLogoSize);
     m_logoImage->setFit(StorageImage::Fit::Contain);
     m_logoImage->setCornerRadius(kLogoRadius);
     m_logoImage->hide();
@@ -398,6 +399,10 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
 
 void LoginScreen::_checkSession()
 {
+    // The window starts with two login screens ("/" and "/login"); only the one on top moves on.
+    auto* navigator = toolkit::Navigator::of(this);
+    if (navigator && navigator->currentPage() != this)
+        return;
     if (m_auth.user())
         toolkit::fireAndForget(_proceed());
 }
@@ -407,7 +412,7 @@ QCoro::Task<> LoginScreen::_login()
     // Both fields show their message at once; nothing is sent while one is invalid.
     const bool emailValid = m_email->validate();
     const bool passwordValid = m_password->validate();
-    if (!emailValid || !passwordValid || m_loginRunning || m_auth.isLoading())
+    if (!emailValid || !passwordValid || m_loginRunning || m_auth.isLoading() || m_loadingSavedCredentials)
         co_return;
     QPointer<LoginScreen> self(this);
     m_loginRunning = true;
@@ -465,10 +470,10 @@ QCoro::Task<> LoginScreen::_proceed()
     if (target == QLatin1String("/login")) {
         // An account without a role this application knows cannot go anywhere: end its session
         // here instead of sending it back to this same screen.
-        QPointer<LoginScreen> self(this);
-        co_await m_auth.logout();
-        if (self)
-            SnackBarHelper::error(this, unknownRoleMessage());
+        // The sign-out clears the session at once; only its call to the backend is waited for.
+        QCoro::Task<> signingOut = m_auth.logout();
+        SnackBarHelper::error(this, unknownRoleMessage());
+        co_await std::move(signingOut);
         co_return;
     }
     if (auto* navigator = toolkit::Navigator::of(this))

@@ -370,7 +370,7 @@ QCoro::Task<> UpdateDialog::startDownload()
         const QString fileName = UpdateService::filenameFor(m_version);
         auto download = service->downloadUpdate(*url, fileName, std::move(onProgress), cancellation.get());
         QString path = co_await std::move(download);
-        if (!stillOpen())
+        if (!stillOpen() || cancellation->isCancelled())
             co_return;
         m_runningDownload.reset();
         m_downloadedFile = std::move(path);
