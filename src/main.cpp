@@ -1,17 +1,14 @@
 // Start-up of the application, in order: the toolkit, the backend client, the session restored
 // into the authentication state, the realtime notifier tied to it, then the root view.
 #include "config/backend_settings.h"
-#include "config/theme.h"
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
 #include "services/realtime_service.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
-#include "toolkit/fonts.h"
 
 #include <QApplication>
-#include <QLocale>
 
 namespace {
 
@@ -25,14 +22,7 @@ QCoro::Task<> showRoot(AuthProvider& auth, std::unique_ptr<PurnamaApp>& root)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Wiramani"));
-    QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
-    // The toolkit's own texts (date pickers, standard buttons) stay English; every text of the
-    // application is Indonesian and formats with the Indonesian locale itself.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    toolkit::registerBundledFonts();
-    AppTheme::light().applyTo(&app);
+    prepareToolkit(app);
 
     const BackendSettings backend = BackendSettings::load();
     if (!backend.isComplete())

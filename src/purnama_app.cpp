@@ -1,6 +1,7 @@
 #include "purnama_app.h"
 
 #include "config/routes.h"
+#include "config/theme.h"
 #include "helpers/notifications_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
@@ -13,9 +14,12 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -119,6 +123,16 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
     }
     if (self)
         emit updateCheckFinished();
+}
+
+void prepareToolkit(QApplication& app)
+{
+    QApplication::setOrganizationName(QStringLiteral("Wiramani"));
+    QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    toolkit::registerBundledFonts();
+    AppTheme::light().applyTo(&app);
 }
 
 void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime)

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AuthProvider;
+class QApplication;
 class RealtimeService;
 
 namespace toolkit {
@@ -56,6 +57,11 @@ private:
     bool m_checkDone = false;
     bool m_updateDialogShowing = false;
 };
+
+// The toolkit as the application wants it: its names, English (United States) as the only locale
+// (the toolkit's own texts stay English; the application's texts are Indonesian and format with
+// the Indonesian locale themselves), the bundled fonts and the light theme.
+void prepareToolkit(QApplication& app);
 
 // Start-up after the backend client exists: restores the session into `auth`, starts the
 // realtime notifier when a user is signed in, ties the notifier to the sign-in state for the

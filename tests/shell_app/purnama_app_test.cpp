@@ -55,8 +55,7 @@ protected:
     void SetUp() override
     {
         LocalbaseTest::SetUp();
-        toolkit::registerBundledFonts();
-        AppTheme::light().applyTo(qApp);
+        prepareToolkit(*qApp);
         newRun();
     }
 
@@ -168,6 +167,8 @@ TEST_F(PurnamaAppTest, WithoutAStoredSessionTheFormShowsAndNothingStarts)
 {
     open();
     EXPECT_EQ(app->windowTitle(), "Wiramani Mobile");
+    EXPECT_EQ(QLocale().name(), "en_US") << "the toolkit's own texts stay English";
+    EXPECT_EQ(QApplication::font().pixelSize(), 14) << "sized in pixels: the system's text scaling leaves it";
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/login"})) << "a login screen at the root and one above it";
     ASSERT_NE(login(), nullptr);
     EXPECT_TRUE(emailField()->isVisible());
