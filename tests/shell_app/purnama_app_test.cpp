@@ -280,9 +280,13 @@ TEST_F(PurnamaAppTest, WithoutACredentialStoreNothingIsRememberedAndTheBoxSaysSo
                                  QStringLiteral("wali_kelas"), {QStringLiteral("bk")});
     open();
     credentials->setAvailable(false);
+    // The screen is replaced by the chooser right after the save attempt: record what the box did.
+    QList<bool> ticks;
+    QObject::connect(find<toolkit::CheckBox>("rememberCheck"), &QAbstractButton::toggled,
+                     [&ticks](bool on) { ticks << on; });
     signIn(QStringLiteral("ani@sekolah.test"), kPassword, true);
     ASSERT_TRUE(auth->user().has_value());
-    EXPECT_FALSE(find<toolkit::CheckBox>("rememberCheck") && find<toolkit::CheckBox>("rememberCheck")->isChecked());
+    EXPECT_EQ(ticks, QList<bool>({true, false})) << "ticked by the user, unticked after the refused save";
     credentials->setAvailable(true);
     EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()), std::nullopt);
 }

@@ -280,7 +280,7 @@ QWidget* LoginScreen::_buildLoginForm()
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("loginCard"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true); // the column sets the width
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 28, 24, 24);
     layout->setSpacing(12);
