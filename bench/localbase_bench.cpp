@@ -1,6 +1,8 @@
 // localbase against the database it stands on, each over HTTP with keep-alive next to the equivalent
 // SQL (JSON built in PostgreSQL) sent through libpq: a REST read of 50 rows with one to-one embed, an
 // insert of one row that returns it (return=representation), and a procedure call returning 10 rows.
+// The client is a minimal HTTP/1.1 one on the benchmark's thread, so that the figures are the
+// server's; the read is also measured through QNetworkAccessManager, the application's client.
 //
 // Needs a PostgreSQL server and a template database with localbase's bootstrap, as the tests do:
 //   source scripts/pg-cluster && pg_cluster_start /tmp/bench-pg && pg_build_template wiramani_template
@@ -11,6 +13,8 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -84,6 +88,55 @@ void run(PGconn* conn, const QByteArray& sql)
         throw std::runtime_error(message);
 }
 
+// One keep-alive HTTP/1.1 connection, driven from the event loop of the thread the server runs on.
+class RawClient {
+public:
+    void connectTo(quint16 port)
+    {
+        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QEventLoop loop;
+        QObject::connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            loop.exec();
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+
+    // Sends one request and returns the body of its answer; throws unless the status is `status`.
+    QByteArray exchange(const QByteArray& head, const QByteArray& body, int status)
+    {
+        QByteArray request = head;
+        if (!body.isEmpty())
+            request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        request += "\r\n" + body;
+        m_socket.write(request);
+        QByteArray buffer;
+        qsizetype headEnd = -1;
+        qsizetype length = -1;
+        QEventLoop loop;
+        auto read = [&] {
+            buffer += m_socket.readAll();
+            if (headEnd < 0 && (headEnd = buffer.indexOf("\r\n\r\n")) >= 0) {
+                const qsizetype at = buffer.toLower().indexOf("content-length:");
+                length = at >= 0 && at < headEnd ? buffer.mid(at + 15, buffer.indexOf('\r', at) - at - 15).trimmed().toLongLong() : 0;
+            }
+            if (headEnd >= 0 && buffer.size() >= headEnd + 4 + length)
+                loop.quit();
+        };
+        const QMetaObject::Connection connection = QObject::connect(&m_socket, &QTcpSocket::readyRead, &loop, read);
+        read();
+        if (headEnd < 0 || buffer.size() < headEnd + 4 + length)
+            loop.exec();
+        QObject::disconnect(connection);
+        const QByteArray answer = buffer.mid(headEnd + 4, length);
+        if (buffer.mid(9, 3).toInt() != status)
+            throw std::runtime_error("localbase answered: " + buffer.toStdString());
+        return answer;
+    }
+
+private:
+    QTcpSocket m_socket;
+};
+
 // A database cloned from the template with the fixture, and a server on it.
 struct Environment {
     Environment()
@@ -121,6 +174,13 @@ struct Environment {
         callRequest = insertRequest;
         callRequest.setUrl(QUrl(base + QStringLiteral("rpc/bench_students_of")));
         callRequest.setRawHeader("Prefer", QByteArray());
+
+        const QByteArray key = "Host: 127.0.0.1\r\napikey: " + localbase->anonKey() + "\r\n";
+        readHead = "GET /rest/v1/bench_students?select=*,bench_classes(name,code)&order=full_name.desc.nullslast HTTP/1.1\r\n" + key;
+        insertHead = "POST /rest/v1/bench_notes HTTP/1.1\r\n" + key
+                   + "Content-Type: application/json\r\nPrefer: return=representation\r\n";
+        callHead = "POST /rest/v1/rpc/bench_students_of HTTP/1.1\r\n" + key + "Content-Type: application/json\r\n";
+        client.connectTo(localbase->port());
     }
     ~Environment()
     {
@@ -130,9 +190,10 @@ struct Environment {
         PQfinish(admin);
     }
 
-    QByteArray get() { return finish(network.get(readRequest), 200); }
-    QByteArray insert() { return finish(network.post(insertRequest, kNoteBody), 201); }
-    QByteArray call() { return finish(network.post(callRequest, kCallBody), 200); }
+    QByteArray get() { return client.exchange(readHead, {}, 200); }
+    QByteArray insert() { return client.exchange(insertHead, kNoteBody, 201); }
+    QByteArray call() { return client.exchange(callHead, kCallBody, 200); }
+    QByteArray getThroughQtNetwork() { return finish(network.get(readRequest), 200); }
 
     QByteArray finish(QNetworkReply* reply, int status)
     {
@@ -170,6 +231,10 @@ struct Environment {
     QNetworkRequest readRequest;
     QNetworkRequest insertRequest;
     QNetworkRequest callRequest;
+    RawClient client;
+    QByteArray readHead;
+    QByteArray insertHead;
+    QByteArray callHead;
 };
 
 Environment* environment = nullptr;
@@ -190,6 +255,13 @@ void BM_LibpqEquivalentSql(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LibpqEquivalentSql)->Unit(benchmark::kMicrosecond);
+
+void BM_LocalbaseRestSelectWithEmbedQtNetwork(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(environment->getThroughQtNetwork());
+}
+BENCHMARK(BM_LocalbaseRestSelectWithEmbedQtNetwork)->Unit(benchmark::kMicrosecond);
 
 void BM_LocalbaseRestInsertReturning(benchmark::State& state)
 {
