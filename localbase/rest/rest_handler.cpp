@@ -347,14 +347,14 @@ PlannedRequest PlannedRequest::plan(const HttpRequest& request, const Schema& sc
     try {
         // The path arrives decoded (by the HTTP layer); decoding it again would let "%2561" name "a".
         const QString& path = request.path;
+        Request req{request, RequestHeaders(request), {}, {}, false};
+        checkProfile(request, req.headers);
         const bool isRpc = path.startsWith(QLatin1String("rpc/"));
         if (isRpc && (request.method == "GET" || request.method == "HEAD"))
             throw RestError(405, QStringLiteral("PGRST101"),
                             QStringLiteral("Calling functions with GET is not supported by localbase; use POST"));
         if (isRpc && request.method != "POST")
             throw RestError(405, QStringLiteral("PGRST101"), QStringLiteral("Only GET and POST are allowed for functions"));
-        Request req{request, RequestHeaders(request), {}, {}, false};
-        checkProfile(request, req.headers);
         req.query = QueryParser::parse(request.rawQuery);
         req.prefs = req.headers.preferences();
         req.single = req.headers.wantsSingleObject();
@@ -436,7 +436,8 @@ QList<QByteArray> sessionSetupSql()
     // Raises a refusal that a statement made of its own result, in the error shape that
     // RAISE SQLSTATE 'PGRST' gives the hosted service: the body in MESSAGE, the status in DETAIL.
     return {
-        QByteArrayLiteral("CREATE FUNCTION pg_temp.localbase_refuse(refusal jsonb) RETURNS text LANGUAGE plpgsql AS $$\n"
+        QByteArrayLiteral("CREATE FUNCTION pg_temp.localbase_refuse(refusal jsonb) RETURNS text LANGUAGE plpgsql\n"
+                          "SET search_path = pg_catalog AS $$\n"
                           "BEGIN\n"
                           "  RAISE SQLSTATE 'PGRST' USING MESSAGE = (refusal - 'status')::text,\n"
                           "    DETAIL = jsonb_build_object('status', refusal -> 'status', 'headers', '{}'::jsonb)::text;\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The REST service under "/rest/v1": parses a request into a plan, checks it against the schema
-// cache and runs it as SQL on a connection the caller has already put inside a transaction.
+// cache and turns it into one SQL statement, which the server sends in one pipeline with the
+// transaction around it (or handle() runs on a connection already inside a transaction).
 #include "sql_builder.h"
 
 #include <QByteArray>
