@@ -4,8 +4,9 @@
 
 namespace localbase {
 
-ConnectionPool::ConnectionPool(QByteArray conninfo, int size)
+ConnectionPool::ConnectionPool(QByteArray conninfo, int size, QList<QByteArray> sessionSetup)
     : m_conninfo(std::move(conninfo))
+    , m_sessionSetup(std::move(sessionSetup))
 {
     m_threads.setMaxThreadCount(qMax(1, size));
     // Idle workers keep their thread for a while; connections stay open in m_idle anyway.
@@ -37,34 +38,61 @@ PGconn* ConnectionPool::connect() const
 PGconn* ConnectionPool::acquire()
 {
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (!m_idle.empty()) {
             PGconn* conn = m_idle.back();
             m_idle.pop_back();
             if (PQstatus(conn) == CONNECTION_OK)
                 return conn;
-            PQfinish(conn);
+            lock.unlock();
+            close(conn);
         }
     }
-    return connect();
+    PGconn* conn = connect();
+    try {
+        for (const QByteArray& sql : m_sessionSetup)
+            pgExec(conn, sql.constData());
+    } catch (...) {
+        PQfinish(conn);
+        throw;
+    }
+    return conn;
 }
 
 void ConnectionPool::release(PGconn* conn)
 {
-    if (PQstatus(conn) != CONNECTION_OK) {
-        PQfinish(conn);
+    if (PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF) {
+        close(conn);
         return;
     }
     if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
         PGresult* result = PQexec(conn, "ROLLBACK");
         PQclear(result);
         if (PQtransactionStatus(conn) != PQTRANS_IDLE) {
-            PQfinish(conn);
+            close(conn);
             return;
         }
     }
     std::lock_guard lock(m_mutex);
     m_idle.push_back(conn);
+}
+
+void ConnectionPool::close(PGconn* conn)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_prepared.erase(conn);
+    }
+    PQfinish(conn);
+}
+
+PreparedStatements& ConnectionPool::preparedStatements(PGconn* conn)
+{
+    std::lock_guard lock(m_mutex);
+    std::unique_ptr<PreparedStatements>& statements = m_prepared[conn];
+    if (!statements)
+        statements = std::make_unique<PreparedStatements>();
+    return *statements;
 }
 
 } // namespace localbase

@@ -1,10 +1,13 @@
 #pragma once
 // Database connections shared by the services. Database work runs on the pool's worker threads,
 // one connection per thread, so that a slow statement never stalls the server's event loop.
+#include "pg_result.h"
+
 #include <QByteArray>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
+#include <QList>
 #include <QPromise>
 #include <QThreadPool>
 #include <exception>
@@ -13,13 +16,15 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace localbase {
 
 class ConnectionPool {
 public:
-    ConnectionPool(QByteArray conninfo, int size);
+    // `sessionSetup`: statements run once on each new connection of the pool, outside any transaction.
+    ConnectionPool(QByteArray conninfo, int size, QList<QByteArray> sessionSetup = {});
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -39,6 +44,10 @@ public:
     // Opens a connection of the kind the pool uses; throws PgError when that fails.
     PGconn* connect() const;
 
+    // The prepared statements of `conn`, a connection the calling job holds; they live as long as
+    // the connection does.
+    PreparedStatements& preparedStatements(PGconn* conn);
+
 private:
     template <typename T> struct Job {
         std::optional<T> value;
@@ -48,11 +57,14 @@ private:
 
     PGconn* acquire();
     void release(PGconn* conn);
+    void close(PGconn* conn);
 
     QByteArray m_conninfo;
+    QList<QByteArray> m_sessionSetup;
     QThreadPool m_threads;
     std::mutex m_mutex;
     std::vector<PGconn*> m_idle;
+    std::unordered_map<PGconn*, std::unique_ptr<PreparedStatements>> m_prepared;
 };
 
 template <typename F> auto ConnectionPool::onWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>>

@@ -1,12 +1,15 @@
 #pragma once
-// Thin libpq helpers: an owning query result, the database's error as an exception, and
-// statements run with bound text parameters only.
+// Thin libpq helpers: an owning query result, the database's error as an exception, statements
+// run with bound text parameters only, and pipelines that send several statements in one round trip.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <libpq-fe.h>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace localbase {
 
@@ -47,6 +50,84 @@ using PgParams = QList<QByteArray>;
 
 // Runs one statement with bound parameters; throws PgError when it fails.
 PgResult pgExec(PGconn* conn, const char* sql, const PgParams& params = {});
+
+// Parameters of a pipelined statement; no value is SQL NULL.
+using PgValues = QList<std::optional<QByteArray>>;
+
+// The named prepared statements of one connection, by statement text: a statement is parsed and
+// planned once, then only bound and executed. At most `capacity` are kept; the least recently
+// used is deallocated first. Used by one thread at a time, like its connection.
+class PreparedStatements {
+public:
+    explicit PreparedStatements(int capacity = 256) : m_capacity(capacity) {}
+
+    // Forgets every statement (sends DEALLOCATE ALL with the next pipeline) when `generation`
+    // differs from the last one seen: after a schema change, statements are parsed afresh.
+    void setGeneration(quint64 generation);
+    qsizetype size() const { return m_names.size(); }
+
+private:
+    friend class PgPipeline;
+    struct Entry {
+        QByteArray name;
+        quint64 lastUse = 0;
+    };
+    // The name `sql` is prepared under, or empty; marks it as used.
+    QByteArray find(const QByteArray& sql);
+    QByteArray nextName() { return "lb_" + QByteArray::number(++m_counter); }
+    // Records a statement that the server has prepared, dropping the least recently used beyond capacity.
+    void insert(const QByteArray& sql, const QByteArray& name);
+    // DEALLOCATE statements owed to the server; sent at the start of the next pipeline.
+    QList<QByteArray> takeDeallocations() { return std::exchange(m_deallocations, {}); }
+
+    int m_capacity;
+    quint64 m_counter = 0;
+    quint64 m_clock = 0;
+    std::optional<quint64> m_generation;
+    QHash<QByteArray, Entry> m_names;
+    QList<QByteArray> m_deallocations;
+};
+
+// Statements sent to the server together and answered in one round trip (libpq pipeline mode).
+// Between sync points the statements form one implicit transaction unless they begin their own;
+// after a failed statement the server skips the rest up to the next sync point.
+class PgPipeline {
+public:
+    explicit PgPipeline(PGconn* conn, PreparedStatements* prepared = nullptr) : m_conn(conn), m_prepared(prepared) {}
+
+    // Queues a statement and returns its index for result(). With `prepare` (and a statement
+    // cache) the statement runs as a named prepared statement, parsed only the first time.
+    int add(const QByteArray& sql, const PgValues& values = {}, bool prepare = false);
+    // Queues a sync point: the end of an implicit transaction, where skipping after an error stops.
+    void sync();
+    // Sends the queue (ending it with a sync point) and waits for every answer. Throws PgError
+    // (without a SQLSTATE) when the connection fails.
+    void run();
+
+    // The answer to statement `index`: PGRES_COMMAND_OK or PGRES_TUPLES_OK, PGRES_FATAL_ERROR
+    // with the error, or PGRES_PIPELINE_ABORTED when it was skipped after an earlier error.
+    const PGresult* result(int index) const { return m_steps[size_t(index)].result.get(); }
+    bool succeeded(int index) const;
+    // The result of statement `index`, taken out of the pipeline.
+    PgResult take(int index) { return std::move(m_steps[size_t(index)].result); }
+
+private:
+    struct Step {
+        QByteArray sql;
+        PgValues values;
+        bool prepare = false;
+        bool sync = false;
+        QByteArray name;     // the prepared statement's name, when prepared
+        bool parse = false;  // prepared with this pipeline
+        PgResult parsed;     // the answer to the Parse of a new prepared statement
+        PgResult result;
+    };
+    PGresult* next();
+
+    PGconn* m_conn;
+    PreparedStatements* m_prepared;
+    std::vector<Step> m_steps;
+};
 
 // `name` as a quoted SQL identifier ("a""b").
 QByteArray quoteIdentifier(QStringView name);

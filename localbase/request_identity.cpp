@@ -84,13 +84,20 @@ std::variant<RequestIdentity, HttpResponse> RequestIdentity::forRestRequest(cons
     return *identity;
 }
 
-void RequestIdentity::beginTransaction(PGconn* conn, int statementTimeoutMs, const HttpRequest* request) const
+const char* const RequestIdentity::kSettingsSql =
+    "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
+    " set_config('request.jwt.claim.sub', $3, true), set_config('statement_timeout', $4, true),"
+    " set_config('request.method', $5, true), set_config('request.path', $6, true),"
+    " set_config('request.headers', $7, true)";
+
+Transaction RequestIdentity::begin(PGconn* conn, int statementTimeoutMs, const HttpRequest* request) const
 {
-    pgExec(conn, "BEGIN");
+    Transaction transaction(conn);
     apply(conn, statementTimeoutMs, request);
+    return transaction;
 }
 
-void RequestIdentity::apply(PGconn* conn, int statementTimeoutMs, const HttpRequest* request) const
+PgValues RequestIdentity::settings(qint64 statementTimeoutMs, const HttpRequest* request) const
 {
     QByteArray headers = "{}";
     if (request) {
@@ -99,13 +106,23 @@ void RequestIdentity::apply(PGconn* conn, int statementTimeoutMs, const HttpRequ
             object.insert(QString::fromLatin1(name), QString::fromUtf8(value));
         headers = QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
-    pgExec(conn,
-           "SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true),"
-           " set_config('request.jwt.claim.sub', $3, true), set_config('statement_timeout', $4, true),"
-           " set_config('request.method', $5, true), set_config('request.path', $6, true),"
-           " set_config('request.headers', $7, true)",
-           {role.toUtf8(), claimsJson, subject.toUtf8(), QByteArray::number(statementTimeoutMs),
-            request ? request->method : QByteArray(""), request ? request->path.toUtf8() : QByteArray(""), headers});
+    // A null QByteArray is SQL NULL, as pgExec takes it.
+    auto value = [](const QByteArray& bytes) { return bytes.isNull() ? std::nullopt : std::optional<QByteArray>(bytes); };
+    return {value(role.toUtf8()),
+            value(claimsJson),
+            value(subject.toUtf8()),
+            value(QByteArray::number(statementTimeoutMs)),
+            value(request ? request->method : QByteArray("")),
+            value(request ? request->path.toUtf8() : QByteArray("")),
+            value(headers)};
+}
+
+void RequestIdentity::apply(PGconn* conn, int statementTimeoutMs, const HttpRequest* request) const
+{
+    PgParams params;
+    for (const std::optional<QByteArray>& value : settings(statementTimeoutMs, request))
+        params << value.value_or(QByteArray());
+    pgExec(conn, kSettingsSql, params);
 }
 
 } // namespace localbase

@@ -2,6 +2,8 @@
 // Who a request runs as: the database role and the JWT claims, taken from its bearer token (or
 // its API key) as the hosted REST service does, and the transaction that carries them.
 #include "http_message.h"
+#include "pg_result.h"
+#include "transaction.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -26,11 +28,15 @@ struct RequestIdentity {
                                                                      const QByteArray& secret);
 
     // BEGIN, then the role, request.jwt.claims, request.jwt.claim.sub, the statement time limit
-    // and (for an HTTP request) request.method, request.path and request.headers, all local to
-    // the transaction.
-    void beginTransaction(PGconn* conn, int statementTimeoutMs, const HttpRequest* request = nullptr) const;
+    // (0 for none) and (for an HTTP request) request.method, request.path and request.headers, all
+    // local to the transaction, which is rolled back unless the caller commits it.
+    [[nodiscard]] Transaction begin(PGconn* conn, int statementTimeoutMs, const HttpRequest* request = nullptr) const;
     // The same settings inside a transaction that is already open.
     void apply(PGconn* conn, int statementTimeoutMs, const HttpRequest* request = nullptr) const;
+
+    // The statement that makes those settings, and its parameters (for sending it in a pipeline).
+    static const char* const kSettingsSql;
+    PgValues settings(qint64 statementTimeoutMs, const HttpRequest* request = nullptr) const;
 };
 
 // The API gateway's key check: the "apikey" header (or query parameter) must be the project's

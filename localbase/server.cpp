@@ -8,42 +8,20 @@
 #include "pg_result.h"
 #include "realtime_server.h"
 #include "request_identity.h"
+#include "rest/rest_error.h"
 #include "rest/rest_handler.h"
 #include "storage_service.h"
+#include "transaction.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
+#include <optional>
 
 namespace localbase {
 
 namespace {
-
-// The HTTP status the hosted REST service gives a database error (used for errors at COMMIT,
-// after the REST handler has answered).
-int restStatusFor(const QByteArray& state, bool anonymous)
-{
-    auto in = [&state](const char* prefix) { return state.startsWith(prefix); };
-    if (state == "23503" || state == "23505")
-        return 409;
-    if (state == "25006")
-        return 405;
-    if (state == "42501")
-        return anonymous ? 401 : 403;
-    if (state == "P0001")
-        return 400;
-    if (state == "53400")
-        return 500;
-    if (in("08") || in("53"))
-        return 503;
-    if (in("0L") || in("0P") || in("28"))
-        return 403;
-    if (in("09") || in("25") || in("2D") || in("38") || in("39") || in("3B") || in("40") || in("54") || in("55")
-        || in("57") || in("58") || in("F0") || in("HV") || in("P0") || in("XX"))
-        return 500;
-    return 400;
-}
 
 // The API gateway passes the request on without the API key (header and query parameter).
 void hideApiKey(HttpRequest& request)
@@ -67,7 +45,7 @@ HttpResponse notFound() { return HttpResponse::json(404, QJsonObject{{"message",
 struct Server::Private {
     explicit Private(ServerConfig configuration)
         : config(std::move(configuration))
-        , pool(config.conninfo, config.poolSize)
+        , pool(config.conninfo, config.poolSize, rest::sessionSetupSql())
         , auth(pool, config)
         , storage(pool, config)
         , realtime(pool, config)
@@ -239,29 +217,38 @@ QCoro::Task<HttpResponse> Server::handleRest(HttpRequest request)
         co_return restError(503, QStringLiteral("PGRST002"),
                             QStringLiteral("Could not query the database for the schema cache. Retrying."));
     rest::HttpRequest restRequest{request.method, request.path.mid(9), request.rawQuery, request.headers, request.body};
-    const int maxRows = d->config.maxRows;
-    const int timeout = d->config.statementTimeoutMs;
+    rest::Limits limits;
+    limits.maxRows = d->config.maxRows;
+    limits.maxResponseBytes = d->config.maxResponseBytes;
+    const qint64 timeout = schema->statementTimeoutMs(identity.role, d->config.statementTimeoutMs);
+    ConnectionPool* pool = &d->pool;
     rest::HttpResponse response;
     std::optional<HttpResponse> failure;
     try {
         auto job = [=](PGconn* conn) {
-            identity.beginTransaction(conn, timeout, &request);
-            rest::HttpResponse answer = rest::handle(restRequest, conn, *schema, maxRows);
-            if (answer.status >= 400) {
-                pgExec(conn, "ROLLBACK");
-                return answer;
+            const rest::PlannedRequest planned = rest::PlannedRequest::plan(restRequest, *schema, limits);
+            if (planned.answer())
+                return *planned.answer();
+            // One round trip: BEGIN, the identity's settings, the statement and COMMIT. The statement
+            // refuses its own result by raising, so COMMIT runs only behind an answer that stands.
+            PreparedStatements& prepared = pool->preparedStatements(conn);
+            prepared.setGeneration(schema->generation);
+            PgPipeline pipeline(conn, &prepared);
+            const int steps[] = {
+                pipeline.add("BEGIN"),
+                pipeline.add(RequestIdentity::kSettingsSql, identity.settings(timeout, &request), true),
+                pipeline.add(planned.statement(true), planned.params().values(), true),
+                pipeline.add("COMMIT"),
+            };
+            const int statement = steps[2];
+            const Transaction transaction = Transaction::adopt(conn); // rolls back what a failure left open
+            pipeline.run();
+            const bool authenticated = identity.role != QLatin1String("anon");
+            for (const int step : steps) {
+                if (PQresultStatus(pipeline.result(step)) == PGRES_FATAL_ERROR)
+                    return rest::errorResponse(pipeline.result(step), conn, authenticated);
             }
-            try {
-                pgExec(conn, "COMMIT");
-            } catch (const PgError& error) {
-                // A deferred constraint or a serialization failure shows at COMMIT.
-                const HttpResponse failed =
-                    restError(restStatusFor(error.sqlstate, identity.role == QLatin1String("anon")),
-                              QString::fromUtf8(error.sqlstate), QString::fromUtf8(error.message),
-                              QString::fromUtf8(error.detail), QString::fromUtf8(error.hint));
-                return rest::HttpResponse{failed.status, failed.headers, failed.body};
-            }
-            return answer;
+            return planned.finish(pipeline.result(statement));
         };
         response = co_await d->pool.run(std::move(job));
     } catch (const PgError& error) {
@@ -269,7 +256,8 @@ QCoro::Task<HttpResponse> Server::handleRest(HttpRequest request)
             failure = restError(503, QStringLiteral("PGRST000"), QStringLiteral("Could not connect with the database"),
                                 QString::fromUtf8(error.message));
         } else {
-            failure = restError(restStatusFor(error.sqlstate, identity.role == QLatin1String("anon")),
+            failure = restError(rest::httpStatusForSqlState(error.sqlstate, identity.role != QLatin1String("anon"),
+                                                            QString::fromUtf8(error.message)),
                                 QString::fromUtf8(error.sqlstate), QString::fromUtf8(error.message),
                                 QString::fromUtf8(error.detail), QString::fromUtf8(error.hint));
         }

@@ -21,6 +21,11 @@ struct ServerConfig {
     qint64 maxUploadBytes = 50 * 1024 * 1024; // storage uploads
     int realtimeIdleTimeoutMs = 60000;        // a socket that sends nothing (not even heartbeats)
 
+    // The REST request path. statementTimeoutMs above is the longest any statement of a request
+    // may run; a REST request runs under its role's own statement_timeout (ALTER ROLE ... SET, read
+    // with the schema cache) when that is shorter.
+    qint64 maxResponseBytes = 32 * 1024 * 1024; // a longer REST reply body is refused (0: no bound)
+
     // Reads the server's options (see `usage()`); throws std::invalid_argument with a message.
     static ServerConfig fromArguments(const QStringList& arguments);
     // The secret from a file, surrounding whitespace removed; throws std::invalid_argument.

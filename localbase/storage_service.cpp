@@ -5,6 +5,7 @@
 #include "pg_result.h"
 #include "request_identity.h"
 #include "server_config.h"
+#include "transaction.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -266,7 +267,7 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
     auto job = [=, this](PGconn* conn) {
         Outcome result;
         try {
-            pgExec(conn, "BEGIN");
+            Transaction transaction(conn);
             const PgResult found = pgExec(conn, "SELECT file_size_limit, allowed_mime_types FROM storage.buckets WHERE id = $1",
                                           {bucketId});
             if (found.rows() == 0) {
@@ -323,7 +324,7 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
                 return result;
             }
             result.id = written.bytes(0, 0);
-            pgExec(conn, "COMMIT");
+            transaction.commit();
         } catch (const PgError& error) {
             QFile::remove(file);
             result.error = fromDatabaseError(error);
@@ -374,10 +375,10 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, c
             StoredObject object;
             PgResult found;
             if (identity) {
-                identity->beginTransaction(conn, timeout);
+                Transaction transaction = identity->begin(conn, timeout);
                 found = pgExec(conn, "SELECT version, metadata FROM storage.objects WHERE bucket_id = $1 AND name = $2",
                                {bucketId, objectName});
-                pgExec(conn, "COMMIT");
+                transaction.commit();
             } else {
                 found = pgExec(conn,
                                "SELECT o.version, o.metadata FROM storage.objects o JOIN storage.buckets b ON b.id = o.bucket_id"
@@ -429,12 +430,12 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest& request, const
     std::optional<HttpResponse> failure;
     try {
         auto job = [=](PGconn* conn) {
-            identity.beginTransaction(conn, timeout);
+            Transaction transaction = identity.begin(conn, timeout);
             const bool exists = pgExec(conn, "SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2",
                                        {bucketId, objectName})
                                     .rows()
                 > 0;
-            pgExec(conn, "COMMIT");
+            transaction.commit();
             return exists;
         };
         found = co_await m_pool.run(std::move(job));
@@ -486,7 +487,7 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
     std::optional<HttpResponse> failure;
     try {
         auto job = [=, this](PGconn* conn) {
-            identity.beginTransaction(conn, timeout);
+            Transaction transaction = identity.begin(conn, timeout);
             const PgResult deleted = pgExec(conn,
                                             "WITH gone AS (DELETE FROM storage.objects WHERE bucket_id = $1"
                                             " AND name IN (SELECT jsonb_array_elements_text($2::jsonb)) RETURNING *)"
@@ -498,7 +499,7 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
                                             " 'metadata', metadata)), '[]'),"
                                             " coalesce(json_agg(version), '[]') FROM gone",
                                             {bucketId, names});
-            pgExec(conn, "COMMIT");
+            transaction.commit();
             for (const QJsonValue& version : QJsonDocument::fromJson(deleted.bytes(0, 1)).array()) {
                 const QByteArray v = version.toString().toLatin1();
                 if (isVersion(v))

@@ -30,7 +30,7 @@ void Transaction::commit()
 void Transaction::rollback() noexcept
 {
     PGconn* conn = std::exchange(m_conn, nullptr);
-    if (conn)
+    if (conn && PQtransactionStatus(conn) != PQTRANS_IDLE)
         PQclear(PQexec(conn, "ROLLBACK"));
 }
 

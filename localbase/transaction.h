@@ -9,7 +9,9 @@ class Transaction {
 public:
     // Sends `begin` ("BEGIN", "BEGIN READ ONLY", …); throws PgError when the database refuses it.
     explicit Transaction(PGconn* conn, const char* begin = "BEGIN");
-    // Takes over a transaction that was already begun on `conn` (for example inside a pipeline).
+    // Takes over a transaction that was already begun on `conn` (for example inside a pipeline, even
+    // one not yet sent). If it has ended on the server by other means when the guard rolls back (a
+    // pipelined COMMIT, a failed COMMIT), there is nothing left to roll back.
     static Transaction adopt(PGconn* conn) { return Transaction(conn, Adopt{}); }
     ~Transaction();
     Transaction(Transaction&& other) noexcept;
@@ -20,7 +22,8 @@ public:
     // Commits; throws PgError when COMMIT fails (a deferred constraint, a serialization failure),
     // in which case the transaction is over all the same.
     void commit();
-    // Rolls back now; errors are ignored (a broken connection is discarded by the pool).
+    // Rolls back now unless the transaction has already ended on the server; errors are ignored
+    // (a broken connection is discarded by the pool).
     void rollback() noexcept;
     bool open() const { return m_conn != nullptr; }
 

@@ -36,7 +36,7 @@ RestError RestError::unknownColumn(const QString& table, const QString& column)
                      QStringLiteral("column %1.%2 does not exist").arg(table, column));
 }
 
-int httpStatusForSqlState(const QByteArray& s, bool authenticated)
+int httpStatusForSqlState(const QByteArray& s, bool authenticated, const QString& message)
 {
     if (s.size() != 5)
         return 500;
@@ -50,11 +50,22 @@ int httpStatusForSqlState(const QByteArray& s, bool authenticated)
         return 409;
     if (s == "25006")
         return 405;
+    if (s == "21000") // a missing WHERE clause is the client's fault; other cardinality errors are not
+        return message.endsWith(QLatin1String("requires a WHERE clause")) ? 400 : 500;
+    if (s == "22023") // a token whose role does not exist
+        return message.startsWith(QLatin1String("role")) && message.endsWith(QLatin1String("does not exist")) ? 401
+                                                                                                             : 400;
     if (s == "53400")
         return 500;
+    if (s == "57P01")
+        return 503;
     if (s == "P0001")
         return 400;
-    if (s == "42883" || s == "42P01")
+    if (s == "P0002") // no_data_found: nothing matched, as a missing row answers
+        return 404;
+    if (s == "42883")
+        return message.startsWith(QLatin1String("function xmlagg(")) ? 406 : 404;
+    if (s == "42P01")
         return 404;
     if (s == "42P17")
         return 500;
@@ -65,12 +76,12 @@ int httpStatusForSqlState(const QByteArray& s, bool authenticated)
         return 503;
     if (cls == "0L" || cls == "0P" || cls == "28")
         return 403;
+    if (cls == "53")
+        return 503;
     if (cls == "09" || cls == "25" || cls == "2D" || cls == "38" || cls == "39" || cls == "3B" || cls == "40"
         || cls == "54" || cls == "55" || cls == "57" || cls == "58" || cls == "F0" || cls == "HV" || cls == "P0"
         || cls == "XX")
         return 500;
-    if (cls == "53")
-        return 503;
     return 400;
 }
 

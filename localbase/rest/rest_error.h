@@ -37,8 +37,10 @@ private:
     QByteArray m_what;
 };
 
-// HTTP status for a SQLSTATE raised by the database. `authenticated` tells 403 from 401 for
-// insufficient_privilege (42501). PTxyz codes answer with status xyz.
-int httpStatusForSqlState(const QByteArray& sqlState, bool authenticated);
+// HTTP status for a SQLSTATE raised by the database, as the hosted REST service maps them (the one
+// map of localbase: statement errors and errors at COMMIT alike). `authenticated` tells 403 from 401
+// for insufficient_privilege (42501); `message` tells the few codes whose status depends on it.
+// PTxyz codes answer with status xyz.
+int httpStatusForSqlState(const QByteArray& sqlState, bool authenticated, const QString& message = {});
 
 } // namespace localbase::rest

@@ -127,4 +127,12 @@ void Schema::deriveRelationships()
     }
 }
 
+qint64 Schema::statementTimeoutMs(const QString& role, qint64 serverLimitMs) const
+{
+    const qint64 own = roleStatementTimeoutMs.value(role, 0);
+    if (own <= 0)
+        return serverLimitMs;
+    return serverLimitMs > 0 ? std::min(own, serverLimitMs) : own;
+}
+
 } // namespace localbase::rest

@@ -82,6 +82,14 @@ struct Schema {
     QList<ForeignKey> foreignKeys;
     QMultiHash<QString, Function> functions;
     QMultiHash<QString, Relationship> relationshipsByOrigin;
+    // The statement_timeout set on each API role (anon, authenticated, service_role) that has one,
+    // in milliseconds. Taking on a role (SET ROLE) does not apply it, so requests set it themselves.
+    QHash<QString, qint64> roleStatementTimeoutMs;
+    quint64 generation = 0; // distinct for every reload: what was prepared for another is stale
+
+    // The statement time limit of a request as `role`: the role's own, or `serverLimitMs` when
+    // that is shorter or the role has none (0 for no limit).
+    qint64 statementTimeoutMs(const QString& role, qint64 serverLimitMs) const;
 
     const Table* table(const QString& name) const;
     QList<Function> functionsNamed(const QString& name) const;

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <atomic>
+#include <optional>
 #include <stdexcept>
 
 namespace localbase::rest {
@@ -74,6 +77,19 @@ LEFT JOIN pg_namespace rn ON rn.oid = rc.relnamespace
 WHERE n.nspname = 'public' AND p.prokind = 'f'
   AND p.prorettype NOT IN ('trigger'::regtype, 'event_trigger'::regtype)
 ORDER BY p.proname, p.oid
+)SQL";
+
+// The statement time limits set on the API roles (ALTER ROLE ... SET statement_timeout), for this
+// database or for every database; a setting for this database comes first, as PostgreSQL orders them.
+const char* const kRoleTimeoutsSql = R"SQL(
+SELECT r.rolname, substr(c, length('statement_timeout=') + 1)
+FROM pg_db_role_setting s
+JOIN pg_roles r ON r.oid = s.setrole
+CROSS JOIN LATERAL unnest(s.setconfig) c
+WHERE r.rolname IN ('anon', 'authenticated', 'service_role')
+  AND s.setdatabase IN (0, (SELECT oid FROM pg_database WHERE datname = current_database()))
+  AND c LIKE 'statement_timeout=%'
+ORDER BY s.setdatabase = 0
 )SQL";
 
 // A finished query; throws with the server's message when it failed.
@@ -199,6 +215,38 @@ void readFunctions(PGconn* conn, Schema& schema)
     }
 }
 
+// A time setting as PostgreSQL reads it ("3s", "500ms", "1min", or a number of milliseconds).
+std::optional<qint64> milliseconds(const QString& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*'?([0-9]+(?:\\.[0-9]+)?)\\s*(us|ms|s|min|h|d)?'?\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(value);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double number = m.captured(1).toDouble();
+    const QString unit = m.captured(2);
+    const double factor = unit == QLatin1String("us") ? 0.001
+                        : unit == QLatin1String("s")   ? 1000.0
+                        : unit == QLatin1String("min") ? 60000.0
+                        : unit == QLatin1String("h")   ? 3600000.0
+                        : unit == QLatin1String("d")   ? 86400000.0
+                                                       : 1.0;
+    return qint64(number * factor);
+}
+
+void readRoleTimeouts(PGconn* conn, Schema& schema)
+{
+    Result r(conn, kRoleTimeoutsSql);
+    for (int i = 0; i < r.rows(); ++i) {
+        const QString role = r.text(i, 0);
+        if (schema.roleStatementTimeoutMs.contains(role))
+            continue;
+        if (const std::optional<qint64> ms = milliseconds(r.text(i, 1)))
+            schema.roleStatementTimeoutMs.insert(role, *ms);
+    }
+}
+
+std::atomic<quint64> generations{0};
+
 } // namespace
 
 SchemaCache::SchemaCache() = default;
@@ -211,7 +259,9 @@ void SchemaCache::reload(PGconn* conn)
     readTables(conn, *schema);
     readKeys(conn, *schema);
     readFunctions(conn, *schema);
+    readRoleTimeouts(conn, *schema);
     schema->deriveRelationships();
+    schema->generation = ++generations;
     std::shared_ptr<const Schema> ready = std::move(schema);
     std::lock_guard lock(m_mutex);
     m_snapshot.swap(ready);

@@ -17,11 +17,10 @@ QJsonValue field(const PGresult* result, int code)
 }
 
 // RAISE SQLSTATE 'PGRST' carries the error body as JSON in MESSAGE and the status in DETAIL.
-RestError customError(const PGresult* result)
+RestError customError(const QByteArray& messageText, const QByteArray& detailText)
 {
-    const QJsonDocument message = QJsonDocument::fromJson(QByteArray(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
-    const char* detailText = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
-    const QJsonDocument detail = QJsonDocument::fromJson(QByteArray(detailText ? detailText : ""));
+    const QJsonDocument message = QJsonDocument::fromJson(messageText);
+    const QJsonDocument detail = QJsonDocument::fromJson(detailText);
     const QJsonObject body = message.object();
     const int status = detail.object().value(QStringLiteral("status")).toInt(0);
     if (!message.isObject() || !detail.isObject() || status < 100 || status > 599)
@@ -33,6 +32,16 @@ RestError customError(const PGresult* result)
                      body.value(QStringLiteral("hint")));
 }
 
+} // namespace
+
+RestError refusalError(const QByteArray& json)
+{
+    QJsonObject body = QJsonDocument::fromJson(json).object();
+    const QJsonValue status = body.take(QStringLiteral("status"));
+    return customError(QJsonDocument(body).toJson(QJsonDocument::Compact),
+                       QJsonDocument(QJsonObject{{QStringLiteral("status"), status}}).toJson(QJsonDocument::Compact));
+}
+
 RestError databaseError(const PGresult* result, PGconn* conn, bool authenticated)
 {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
@@ -41,14 +50,14 @@ RestError databaseError(const PGresult* result, PGconn* conn, bool authenticated
                          QStringLiteral("Database client error. Retrying the connection."),
                          QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     const QByteArray sqlState(state);
-    if (sqlState == "PGRST")
-        return customError(result);
-    return RestError(httpStatusForSqlState(sqlState, authenticated), QString::fromLatin1(sqlState),
-                     field(result, PG_DIAG_MESSAGE_PRIMARY).toString(), field(result, PG_DIAG_MESSAGE_DETAIL),
-                     field(result, PG_DIAG_MESSAGE_HINT));
+    if (sqlState == "PGRST") {
+        const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+        return customError(QByteArray(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)), QByteArray(detail ? detail : ""));
+    }
+    const QString message = field(result, PG_DIAG_MESSAGE_PRIMARY).toString();
+    return RestError(httpStatusForSqlState(sqlState, authenticated, message), QString::fromLatin1(sqlState), message,
+                     field(result, PG_DIAG_MESSAGE_DETAIL), field(result, PG_DIAG_MESSAGE_HINT));
 }
-
-} // namespace
 
 StatementResult StatementRunner::run(const QString& sql, const SqlParams& params)
 {

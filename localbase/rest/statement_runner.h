@@ -25,10 +25,20 @@ public:
     }
     qint64 number(int row, int column) const { return value(row, column).toLongLong(); }
     qint64 affectedRows() const { return QByteArray(PQcmdTuples(m_result.get())).toLongLong(); }
+    const PGresult* get() const { return m_result.get(); }
 
 private:
     std::unique_ptr<PGresult, void (*)(PGresult*)> m_result;
 };
+
+// The RestError for a failed statement: RAISE SQLSTATE 'PGRST' gives its own body and status,
+// any other SQLSTATE the hosted status mapping (httpStatusForSqlState); no SQLSTATE means the
+// connection failed.
+class RestError databaseError(const PGresult* result, PGconn* conn, bool authenticated);
+
+// The RestError of a refusal that a statement returned as JSON ({"status", "code", "message",
+// "details", "hint"}), as it would have raised it.
+class RestError refusalError(const QByteArray& json);
 
 class StatementRunner {
 public:
