@@ -5,12 +5,17 @@
 #include "password_hash.h"
 #include "pg_result.h"
 #include "server_config.h"
+#include "transaction.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUuid>
+#include <algorithm>
+#include <utility>
 #include <variant>
 
 namespace localbase {
@@ -51,6 +56,38 @@ HttpResponse authError(int status, const char* errorCode, const QString& message
         body.insert("error_description", message);
     }
     return HttpResponse::json(status, body);
+}
+
+// The hosted service's answer to a client over its request rate. `waitMs` goes out as Retry-After
+// (whole seconds, rounded up).
+HttpResponse rateLimited(qint64 waitMs)
+{
+    HttpResponse response = authError(429, "over_request_rate_limit", QStringLiteral("Request rate limit reached"));
+    response.setHeader("Retry-After", QByteArray::number(std::max<qint64>(1, (waitMs + 999) / 1000)));
+    return response;
+}
+
+// The account's key: a fixed-size digest of the e-mail as the database matches it
+// (case-insensitive), so that long e-mails cost the table no more than short ones.
+QByteArray accountKey(const QString& email)
+{
+    return QCryptographicHash::hash(email.toLower().toUtf8(), QCryptographicHash::Sha256);
+}
+
+// The client's key: an IPv4 address (also when it came IPv4-mapped), or the /64 network of an
+// IPv6 address.
+QByteArray peerKey(const QHostAddress& peer)
+{
+    bool isIPv4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isIPv4);
+    if (isIPv4) {
+        QByteArray key(1, '4');
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key.append(char((v4 >> shift) & 0xff));
+        return key;
+    }
+    const Q_IPV6ADDR v6 = peer.toIPv6Address();
+    return QByteArray(1, '6') + QByteArray(reinterpret_cast<const char*>(v6.c), 8);
 }
 
 HttpResponse invalidCredentials()
@@ -117,9 +154,168 @@ std::variant<QJsonObject, HttpResponse> userClaims(const HttpRequest& request, c
 
 } // namespace
 
+size_t SignInLimiter::Table::KeyHash::operator()(const QByteArray& key) const
+{
+    return qHash(key, QHashSeed::globalSeed());
+}
+
+SignInLimiter::Table::Table(int bound, qint64 windowMs, int maxEntries)
+    : m_bound(std::max(bound, 0))
+    , m_windowMs(std::max<qint64>(windowMs, 1))
+    , m_maxEntries(std::max(maxEntries, 1))
+{
+}
+
+void SignInLimiter::Table::dropOld(Entry& entry, qint64 now) const
+{
+    const auto kept = std::find_if(entry.failures.begin(), entry.failures.end(),
+                                   [&](qint64 at) { return at > now - m_windowMs; });
+    entry.failures.erase(entry.failures.begin(), kept);
+}
+
+// Entries not used for a whole window hold no failure that still counts.
+void SignInLimiter::Table::expire(qint64 now)
+{
+    while (!m_order.empty()) {
+        const auto found = m_entries.find(m_order.front());
+        if (found->second.touched > now - m_windowMs)
+            return;
+        m_entries.erase(found);
+        m_order.pop_front();
+    }
+}
+
+void SignInLimiter::Table::erase(const QByteArray& key)
+{
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return;
+    m_order.erase(found->second.place);
+    m_entries.erase(found);
+}
+
+SignInLimiter::Table::Entry& SignInLimiter::Table::touch(const QByteArray& key, qint64 now)
+{
+    expire(now);
+    auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        // Full: the least recently used key makes room.
+        while (qsizetype(m_entries.size()) >= m_maxEntries)
+            erase(QByteArray(m_order.front()));
+        m_order.push_back(key);
+        found = m_entries.emplace(key, Entry{}).first;
+        found->second.place = std::prev(m_order.end());
+    } else {
+        m_order.splice(m_order.end(), m_order, found->second.place);
+    }
+    found->second.touched = now;
+    return found->second;
+}
+
+qint64 SignInLimiter::Table::wait(const QByteArray& key, qint64 now)
+{
+    if (m_bound == 0)
+        return 0;
+    expire(now);
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end())
+        return 0;
+    Entry& entry = found->second;
+    dropOld(entry, now);
+    if (qsizetype(entry.failures.size()) + entry.running < m_bound)
+        return 0;
+    // Attempts still being checked fill the bound: they end within a request's time.
+    if (entry.failures.empty())
+        return 1000;
+    return entry.failures.front() + m_windowMs - now;
+}
+
+void SignInLimiter::Table::reserve(const QByteArray& key, qint64 now)
+{
+    if (m_bound > 0)
+        ++touch(key, now).running;
+}
+
+void SignInLimiter::Table::release(const QByteArray& key, bool failed, bool clearFailures, qint64 now)
+{
+    if (m_bound == 0)
+        return;
+    // An entry pushed out meanwhile has only a failure to remember.
+    if (!failed && m_entries.find(key) == m_entries.end())
+        return;
+    Entry& entry = touch(key, now);
+    if (entry.running > 0)
+        --entry.running;
+    if (failed) {
+        dropOld(entry, now);
+        if (qsizetype(entry.failures.size()) >= m_bound)
+            entry.failures.erase(entry.failures.begin());
+        entry.failures.push_back(now);
+    }
+    if (clearFailures)
+        entry.failures.clear();
+    if (entry.failures.empty() && entry.running == 0)
+        erase(key);
+}
+
+SignInLimiter::Attempt::Attempt(SignInLimiter* limiter, QByteArray account, QByteArray peer)
+    : m_limiter(limiter)
+    , m_account(std::move(account))
+    , m_peer(std::move(peer))
+{
+}
+
+SignInLimiter::Attempt::Attempt(Attempt&& other) noexcept
+    : m_limiter(std::exchange(other.m_limiter, nullptr))
+    , m_account(std::move(other.m_account))
+    , m_peer(std::move(other.m_peer))
+{
+}
+
+SignInLimiter::Attempt::~Attempt() { finish(Outcome::Other); }
+
+void SignInLimiter::Attempt::finish(Outcome outcome)
+{
+    if (SignInLimiter* limiter = std::exchange(m_limiter, nullptr))
+        limiter->end(*this, outcome);
+}
+
+SignInLimiter::SignInLimiter(Limits limits, Clock clock)
+    : m_clock(std::move(clock))
+    , m_accounts(limits.failuresPerAccount, limits.windowMs, limits.maxTracked)
+    , m_peers(limits.failuresPerPeer, limits.windowMs, limits.maxTracked)
+{
+    m_elapsed.start();
+}
+
+qint64 SignInLimiter::now() const { return m_clock ? m_clock() : m_elapsed.elapsed(); }
+
+std::variant<SignInLimiter::Attempt, qint64> SignInLimiter::begin(const QString& email, const QHostAddress& peer)
+{
+    const qint64 at = now();
+    QByteArray account = accountKey(email);
+    QByteArray address = peerKey(peer);
+    const qint64 wait = std::max(m_accounts.wait(account, at), m_peers.wait(address, at));
+    if (wait > 0)
+        return wait;
+    m_accounts.reserve(account, at);
+    m_peers.reserve(address, at);
+    return Attempt(this, std::move(account), std::move(address));
+}
+
+void SignInLimiter::end(const Attempt& attempt, Outcome outcome)
+{
+    const qint64 at = now();
+    const bool failed = outcome == Outcome::WrongCredentials;
+    m_accounts.release(attempt.m_account, failed, outcome == Outcome::SignedIn, at);
+    m_peers.release(attempt.m_peer, failed, false, at);
+}
+
 AuthService::AuthService(ConnectionPool& pool, const ServerConfig& config)
     : m_pool(pool)
     , m_config(config)
+    , m_signIns(SignInLimiter::Limits{config.signInFailuresPerAccount, config.signInFailuresPerPeer,
+                                      qint64(config.signInWindowSeconds) * 1000, config.signInTrackedMax})
 {
 }
 
@@ -159,17 +355,23 @@ QCoro::Task<HttpResponse> AuthService::token(const HttpRequest& request)
     const QString grantType = request.queryValue(u"grant_type");
     const QJsonObject body = document.object();
     if (grantType == QLatin1String("password"))
-        co_return co_await passwordGrant(body);
+        co_return co_await passwordGrant(body, request.peer);
     if (grantType == QLatin1String("refresh_token"))
         co_return co_await refreshGrant(body);
     co_return authError(400, "validation_failed", QStringLiteral("unsupported_grant_type"), "unsupported_grant_type");
 }
 
-QCoro::Task<HttpResponse> AuthService::passwordGrant(const QJsonObject& body)
+QCoro::Task<HttpResponse> AuthService::passwordGrant(const QJsonObject& body, QHostAddress peer)
 {
     const QJsonValue emailValue = body.value("email");
     if (!emailValue.isString() || emailValue.toString().isEmpty())
         co_return authError(400, "validation_failed", QStringLiteral("missing email or phone"), "invalid_request");
+    // Past the bound even the right password is refused unchecked: an answer that told a right
+    // guess from a wrong one would let the guessing go on.
+    std::variant<SignInLimiter::Attempt, qint64> admission = m_signIns.begin(emailValue.toString(), peer);
+    if (const qint64* waitMs = std::get_if<qint64>(&admission))
+        co_return rateLimited(*waitMs);
+    SignInLimiter::Attempt attempt = std::move(std::get<SignInLimiter::Attempt>(admission));
     const QByteArray email = emailValue.toString().toUtf8();
     const QByteArray password = body.value("password").toString().toUtf8();
     const QByteArray refreshToken = newRefreshToken();
@@ -197,16 +399,19 @@ QCoro::Task<HttpResponse> AuthService::passwordGrant(const QJsonObject& body)
             return grant;
         }
         const QByteArray userId = found.bytes(0, 0);
-        pgExec(conn, "BEGIN");
+        Transaction transaction(conn);
         grant.sessionId = QString::fromLatin1(openSession(conn, userId, refreshToken));
         pgExec(conn, "UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {userId});
         grant.user = userObject(conn, userId);
-        pgExec(conn, "COMMIT");
+        transaction.commit();
         grant.refreshToken = refreshToken;
         grant.outcome = GrantResult::Granted;
         return grant;
     };
     const GrantResult result = co_await m_pool.run(std::move(job));
+    attempt.finish(result.outcome == GrantResult::Granted              ? SignInLimiter::Outcome::SignedIn
+                   : result.outcome == GrantResult::InvalidCredentials ? SignInLimiter::Outcome::WrongCredentials
+                                                                       : SignInLimiter::Outcome::Other);
 
     switch (result.outcome) {
     case GrantResult::Granted:
@@ -229,7 +434,7 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
 
     auto job = [presented, refreshToken](PGconn* conn) {
         GrantResult grant;
-        pgExec(conn, "BEGIN");
+        Transaction transaction(conn);
         const PgResult found = pgExec(conn,
                                       "SELECT rt.id, rt.revoked, rt.session_id, u.id,"
                                       " coalesce(u.banned_until > now(), false)"
@@ -247,7 +452,7 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
             // A refresh token used twice: the session's whole token family is revoked.
             pgExec(conn, "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE session_id = $1::uuid",
                    {sessionId});
-            pgExec(conn, "COMMIT");
+            transaction.commit();
             grant.outcome = GrantResult::TokenAlreadyUsed;
             return grant;
         }
@@ -263,7 +468,7 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
                {refreshToken, userId, presented, sessionId});
         pgExec(conn, "UPDATE auth.sessions SET updated_at = now(), refreshed_at = now() WHERE id = $1::uuid", {sessionId});
         grant.user = userObject(conn, userId);
-        pgExec(conn, "COMMIT");
+        transaction.commit();
         grant.sessionId = QString::fromLatin1(sessionId);
         grant.refreshToken = refreshToken;
         grant.outcome = GrantResult::Granted;

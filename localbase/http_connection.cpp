@@ -378,6 +378,7 @@ void HttpConnection::dispatch()
     m_state = State::Handling;
     m_timer.stop();
     const bool headOnly = m_request.method == "HEAD";
+    m_request.peer = m_socket->peerAddress();
     handle(std::move(m_request), headOnly, m_keepAlive);
     m_request = HttpRequest();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One HTTP request as the server received it and the response a service gives back.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -18,6 +19,7 @@ struct HttpRequest {
     QByteArray rawQuery; // without '?', still percent-encoded
     HeaderList headers;  // names lower-cased, in arrival order
     QByteArray body;
+    QHostAddress peer;   // the address the connection came from
 
     // The first header of that (lower-case) name, or a null QByteArray.
     QByteArray header(QByteArrayView name) const;

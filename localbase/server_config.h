@@ -31,6 +31,15 @@ struct ServerConfig {
     // The secret from a file, surrounding whitespace removed; throws std::invalid_argument.
     static QByteArray readSecretFile(const QString& path);
     static QString usage();
+
+    // Password sign-ins. Failed attempts allowed per account (e-mail) and per client address
+    // within a sliding window; past either bound the token endpoint answers 429 without looking
+    // at the password. Each of the two tables keeps at most `signInTrackedMax` entries (the least
+    // recently used one goes first), so a flood of new e-mails or addresses cannot grow them.
+    int signInFailuresPerAccount = 5;
+    int signInFailuresPerPeer = 30;
+    int signInWindowSeconds = 60;
+    int signInTrackedMax = 10000;
 };
 
 } // namespace localbase

@@ -1,15 +1,54 @@
 // The auth service: password sign-in against bcrypt hashes, refresh-token rotation, logout, the
-// current user, and the hosted service's error bodies.
+// current user, the hosted service's error bodies, and the bounds on failed sign-ins.
+#include "localbase/auth_service.h"
 #include "localbase/jwt.h"
 #include "localbase/testing/localbase_test.h"
 
+#include "support/async.h"
+
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 using namespace localbase::testing;
 using localbase::Jwt;
+using localbase::SignInLimiter;
 
 namespace {
+
+const QJsonObject kRateLimited{{"code", 429}, {"error_code", "over_request_rate_limit"}, {"msg", "Request rate limit reached"}};
+
+// A password sign-in over a connection from `source` (another loopback address, so that the server
+// sees another client); the status and the body, or status 0 when no answer came.
+std::pair<int, QJsonObject> signInFrom(const QHostAddress& source, TestServer& server, const QString& email,
+                                       const QString& password)
+{
+    QTcpSocket socket;
+    if (!socket.bind(source))
+        return {0, {}};
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), server.url().port());
+    const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+    socket.write("POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\napikey: "
+                 + server.anonKey() + "\r\nContent-Type: application/json\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    testing_support::waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    answer += socket.readAll();
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (!answer.startsWith("HTTP/1.1 ") || end < 0)
+        return {0, {}};
+    return {answer.mid(9, 3).toInt(), QJsonDocument::fromJson(answer.mid(end + 4)).object()};
+}
 
 class AuthTest : public LocalbaseTest {
 protected:
@@ -222,4 +261,202 @@ TEST_F(AuthTest, MissingAndExpiredTokensAreRefused)
     EXPECT_EQ(expiredRest.object().value("code").toString(), "PGRST303");
     EXPECT_EQ(withBearer("GET", QStringLiteral("/auth/v1/user"), QString::fromLatin1(localbase().anonKey())).status, 403)
         << "the anonymous key has no user";
+}
+
+TEST_F(AuthTest, TheSixthWrongPasswordInAMinuteIsRefusedAndSoIsTheRightOne)
+{
+    localbase().createUser(QStringLiteral("admin@example.com"), QStringLiteral("benar-sekali"));
+    localbase().createUser(QStringLiteral("guru@example.com"), QStringLiteral("benar-sekali"));
+    for (int i = 1; i <= 5; ++i) {
+        const TestReply wrong = signIn(QStringLiteral("admin@example.com"), QStringLiteral("salah-%1").arg(i));
+        ASSERT_EQ(wrong.status, 400) << "attempt " << i;
+        EXPECT_EQ(wrong.object().value("error_code").toString(), "invalid_credentials");
+    }
+    const TestReply sixth = signIn(QStringLiteral("admin@example.com"), QStringLiteral("salah-6"));
+    EXPECT_EQ(sixth.status, 429);
+    EXPECT_EQ(sixth.object(), kRateLimited) << sixth.body.constData();
+    const int retryAfter = sixth.header("Retry-After").toInt();
+    EXPECT_GE(retryAfter, 1);
+    EXPECT_LE(retryAfter, 60);
+    // Within the window the right password is refused unchecked too (and in any spelling of the
+    // address): otherwise the answer would still tell a right guess from a wrong one.
+    const TestReply right = signIn(QStringLiteral("Admin@Example.COM"), QStringLiteral("benar-sekali"));
+    EXPECT_EQ(right.status, 429);
+    EXPECT_EQ(right.object(), kRateLimited);
+    EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.sessions")), "0");
+
+    // Another account is untouched; a sign-in that succeeds clears that account's failures.
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 400);
+    EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("benar-sekali")).status, 200);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 400) << "after the reset, attempt " << i;
+    EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 429);
+}
+
+TEST_F(AuthTest, ParallelGuessesGetNoMoreThanTheBound)
+{
+    // Attempts still being checked hold their place: a burst cannot pass before the first failures land.
+    localbase().createUser(QStringLiteral("kepala@example.com"), QStringLiteral("benar-sekali"));
+    QNetworkAccessManager network;
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < 24; ++i) {
+        QNetworkRequest request(QUrl(localbase().endpoint() + QStringLiteral("/auth/v1/token?grant_type=password")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        request.setRawHeader("apikey", localbase().anonKey());
+        replies.emplace_back(network.post(request, QByteArray(R"({"email":"kepala@example.com","password":"salah"})")));
+    }
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }, 20000));
+    QMap<int, int> statuses;
+    for (const auto& reply : replies)
+        ++statuses[reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()];
+    EXPECT_EQ(statuses, (QMap<int, int>{{400, 5}, {429, 19}}));
+}
+
+// A small bound per client address, with a long window.
+class SignInPeerBoundTest : public AuthTest {
+protected:
+    TestServerOptions options() const override
+    {
+        TestServerOptions o = AuthTest::options();
+        o.adjustConfig = [](localbase::ServerConfig& config) {
+            config.signInFailuresPerPeer = 7;
+            config.signInWindowSeconds = 600;
+        };
+        return o;
+    }
+};
+
+TEST_F(SignInPeerBoundTest, OneAddressIsBoundAcrossAccountsAndOthersAreNot)
+{
+    for (const char* who : {"a", "b", "c"})
+        localbase().createUser(QStringLiteral("%1@example.com").arg(QLatin1String(who)), QStringLiteral("benar-sekali"));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(signIn(QStringLiteral("a@example.com"), QStringLiteral("salah")).status, 400);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(signIn(QStringLiteral("b@example.com"), QStringLiteral("salah")).status, 400);
+    // Seven failures from this address: every account is refused from it now.
+    const TestReply refused = signIn(QStringLiteral("c@example.com"), QStringLiteral("benar-sekali"));
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.object(), kRateLimited);
+    EXPECT_GT(refused.header("Retry-After").toInt(), 60) << "the configured window";
+    EXPECT_LE(refused.header("Retry-After").toInt(), 600);
+
+    // Another client address: its own count, while the account bound holds everywhere.
+    const QHostAddress other(QStringLiteral("127.0.0.2"));
+    const auto [cStatus, cBody] = signInFrom(other, localbase(), QStringLiteral("c@example.com"), QStringLiteral("benar-sekali"));
+    if (cStatus == 0)
+        GTEST_SKIP() << "no second loopback address to connect from";
+    EXPECT_EQ(cStatus, 200);
+    EXPECT_EQ(signInFrom(other, localbase(), QStringLiteral("b@example.com"), QStringLiteral("salah")).first, 400);
+    const auto [aStatus, aBody] = signInFrom(other, localbase(), QStringLiteral("a@example.com"), QStringLiteral("benar-sekali"));
+    EXPECT_EQ(aStatus, 429);
+    EXPECT_EQ(aBody, kRateLimited);
+}
+
+// The limiter on its own, with a clock the test moves.
+class SignInLimiterTest : public ::testing::Test {
+protected:
+    SignInLimiter make(SignInLimiter::Limits limits)
+    {
+        return SignInLimiter(limits, [this] { return clock; });
+    }
+    // One attempt that ends with `outcome`; false when it was refused.
+    static bool attempt(SignInLimiter& limiter, const QString& email, const QHostAddress& peer,
+                        SignInLimiter::Outcome outcome = SignInLimiter::Outcome::WrongCredentials)
+    {
+        auto admission = limiter.begin(email, peer);
+        auto* let = std::get_if<SignInLimiter::Attempt>(&admission);
+        if (let)
+            let->finish(outcome);
+        return let != nullptr;
+    }
+    qint64 clock = 1000000;
+    const QHostAddress here{QStringLiteral("10.0.0.1")};
+};
+
+TEST_F(SignInLimiterTest, AFloodOfNewNamesAndAddressesKeepsEachTableAtItsCap)
+{
+    SignInLimiter limiter = make({5, 1000000, 60000, 100});
+    for (int i = 0; i < 1000; ++i) {
+        ++clock;
+        ASSERT_TRUE(attempt(limiter, QStringLiteral("flood-%1@example.com").arg(i), QHostAddress(quint32(0x0a000000 + i))));
+        ASSERT_LE(limiter.trackedAccounts(), 100);
+        ASSERT_LE(limiter.trackedPeers(), 100);
+    }
+    EXPECT_EQ(limiter.trackedAccounts(), 100);
+    EXPECT_EQ(limiter.trackedPeers(), 100);
+    // The newest are the ones kept.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(attempt(limiter, QStringLiteral("flood-999@example.com"), here));
+    EXPECT_FALSE(attempt(limiter, QStringLiteral("flood-999@example.com"), here));
+
+    // A window later nothing is left to remember.
+    clock += 60001;
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("late@example.com"), here, SignInLimiter::Outcome::SignedIn));
+    EXPECT_EQ(limiter.trackedAccounts(), 0) << "a success with no failures left keeps no entry";
+    EXPECT_EQ(limiter.trackedPeers(), 0);
+}
+
+TEST_F(SignInLimiterTest, TheWindowSlidesAndUnfinishedAttemptsHoldTheirPlace)
+{
+    SignInLimiter limiter = make({5, 0, 60000, 100});
+    const QString email = QStringLiteral("admin@example.com");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(attempt(limiter, email, here));
+        clock += 1000;
+    }
+    auto refused = limiter.begin(email, here);
+    ASSERT_TRUE(std::holds_alternative<qint64>(refused));
+    EXPECT_EQ(std::get<qint64>(refused), 55000) << "until the first failure leaves the window";
+    clock += 55000;
+    EXPECT_TRUE(attempt(limiter, email, here)) << "the first failure has left";
+    EXPECT_FALSE(attempt(limiter, email, here)) << "and the new one took its place";
+
+    // Attempts that are still running count; one that ends without an outcome gives its place back.
+    const QString other = QStringLiteral("guru@example.com");
+    std::vector<SignInLimiter::Attempt> running;
+    for (int i = 0; i < 5; ++i) {
+        auto admission = limiter.begin(other, here);
+        ASSERT_TRUE(std::holds_alternative<SignInLimiter::Attempt>(admission)) << i;
+        running.push_back(std::move(std::get<SignInLimiter::Attempt>(admission)));
+    }
+    EXPECT_FALSE(attempt(limiter, other, here));
+    running.pop_back();
+    EXPECT_TRUE(attempt(limiter, other, here, SignInLimiter::Outcome::Other));
+}
+
+TEST_F(SignInLimiterTest, AddressesCountByClient)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"same IPv4", "10.1.2.3", "10.1.2.3", true},
+        {"another IPv4", "10.1.2.3", "10.1.2.4", false},
+        {"IPv4-mapped", "::ffff:10.1.2.3", "10.1.2.3", true},
+        {"one IPv6 /64", "2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", true},
+        {"another IPv6 /64", "2001:db8:1:2::1", "2001:db8:1:3::1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignInLimiter limiter = make({0, 1, 60000, 100});
+        ASSERT_TRUE(attempt(limiter, QStringLiteral("a@example.com"), QHostAddress(QLatin1String(c.first))));
+        EXPECT_EQ(!attempt(limiter, QStringLiteral("b@example.com"), QHostAddress(QLatin1String(c.second))), c.shared);
+    }
+
+    // A success clears the account's failures, never the address's.
+    SignInLimiter limiter = make({2, 3, 60000, 100});
+    const QHostAddress elsewhere(QStringLiteral("10.9.9.9"));
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("x@example.com"), here));
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("x@example.com"), here, SignInLimiter::Outcome::SignedIn));
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("x@example.com"), here));
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("X@Example.com"), here));
+    EXPECT_FALSE(attempt(limiter, QStringLiteral("x@example.com"), elsewhere)) << "the account's bound, from anywhere";
+    EXPECT_FALSE(attempt(limiter, QStringLiteral("y@example.com"), here)) << "three failures from this address";
+    EXPECT_TRUE(attempt(limiter, QStringLiteral("y@example.com"), elsewhere));
 }

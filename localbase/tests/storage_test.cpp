@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
+#include <utility>
 
 using namespace localbase::testing;
 using localbase::Jwt;
@@ -215,4 +218,48 @@ TEST_F(StorageTest, NamesThatLeaveTheFolderAreRefused)
     EXPECT_TRUE(storedFiles().isEmpty());
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM storage.objects")), "0");
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/escape.png")));
+}
+
+// A password sign-in followed by downloads, round after round, on kept-alive and on new
+// connections: the server answers every one and is still there afterwards. (An optimised build
+// once ended the process at the first download after a sign-in.)
+TEST_F(StorageTest, DownloadsAfterAPasswordSignInKeepTheServerAnswering)
+{
+    localbase().createUser(QStringLiteral("wali@example.com"), QStringLiteral("sandi-wali"));
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(2000, 'k');
+    ASSERT_EQ(upload(QStringLiteral("lb_cards/kartu/siswa 7.png"), png, "image/png", false, asUser()).status, 200);
+    const quint16 port = localbase().server().port();
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const TestReply session = localbase().request(
+            "POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+            QJsonDocument(QJsonObject{{"email", "wali@example.com"}, {"password", "sandi-wali"}}).toJson(),
+            {{"Content-Type", "application/json"}});
+        ASSERT_EQ(session.status, 200) << session.body.constData();
+        const QByteArray bearer = "Bearer " + session.object().value("access_token").toString().toUtf8();
+
+        const TestReply got = localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/siswa%207.png"), {},
+                                                  {{"Authorization", bearer}});
+        ASSERT_EQ(got.status, 200) << got.body.constData();
+        EXPECT_EQ(got.body, png);
+        const TestReply missing = localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {},
+                                                      {{"Authorization", bearer}});
+        EXPECT_EQ(missing.status, 404);
+        EXPECT_EQ(missing.object().value("error").toString(), "not_found");
+
+        // The same, each on a connection of its own that closes after the answer.
+        for (const auto& [target, status] : {std::pair<QByteArray, int>{"authenticated/lb_cards/kartu/siswa%207.png", 200},
+                                             std::pair<QByteArray, int>{"lb_cards/kartu/tidak-ada.png", 404}}) {
+            const auto raw = rawExchange(port, "GET /storage/v1/object/" + target + " HTTP/1.1\r\nHost: localhost\r\n"
+                                                   "Connection: close\r\nAuthorization: " + bearer + "\r\n\r\n");
+            ASSERT_EQ(raw.size(), 1) << target.constData();
+            EXPECT_EQ(raw[0].status, status) << target.constData();
+            if (status == 200) {
+                EXPECT_EQ(raw[0].body, png);
+            }
+        }
+    }
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/auth/v1/health")).status, 200);
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {}, asUser()).status, 404);
+    EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.sessions")), "4");
 }

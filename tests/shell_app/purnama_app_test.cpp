@@ -240,6 +240,30 @@ TEST_F(PurnamaAppTest, RefusedSignInsShowTheirOwnTextAndKeepTheForm)
     }
 }
 
+TEST_F(PurnamaAppTest, TooManyWrongPasswordsShowTheBackendsRateLimitText)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
+                                 QStringLiteral("wali_kelas"));
+    open();
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        signIn(QStringLiteral("ani@sekolah.test"), QStringLiteral("salah-sandi"));
+        EXPECT_EQ(notice(), "Invalid login credentials");
+    }
+    // The sixth wrong password in the minute, and then the right one: the backend refuses both
+    // unchecked, and the screen shows its text as it does for every refusal.
+    for (const QString& password : {QStringLiteral("salah-sandi"), kPassword}) {
+        signIn(QStringLiteral("ani@sekolah.test"), password);
+        EXPECT_EQ(notice(), "Request rate limit reached");
+        EXPECT_EQ(auth->error().value_or(QString()), "Request rate limit reached");
+        EXPECT_FALSE(auth->user().has_value());
+        EXPECT_FALSE(client->auth().currentSession().has_value());
+        EXPECT_EQ(navigator()->currentRouteName(), "/login");
+        EXPECT_EQ(passwordField()->text(), password) << "the form keeps what was typed";
+    }
+    testing_support::saveGrab(app.get(), QStringLiteral("login_rate_limited"));
+}
+
 TEST_F(PurnamaAppTest, SignInTrimsTheEmailRemembersThePasswordAsTypedAndGreets)
 {
     // A password with spaces at both ends, which must reach the backend as typed.
