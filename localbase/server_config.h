@@ -26,6 +26,13 @@ struct ServerConfig {
     // The secret from a file, surrounding whitespace removed; throws std::invalid_argument.
     static QByteArray readSecretFile(const QString& path);
     static QString usage();
+
+    // Connection limits of the HTTP server; a WebSocket holds its connection's slot while it is open.
+    int headTimeoutMs = 5000;         // from the first byte of a request to the end of its head
+    int requestTimeoutMs = 30000;     // from the first byte of a request to the last of its body
+    int keepAliveTimeoutMs = 5000;    // a connection that waits for its first or next request
+    int maxConnections = 512;         // open connections overall
+    int maxConnectionsPerPeer = 128;  // open connections from one client address
 };
 
 } // namespace localbase

@@ -67,6 +67,8 @@ TestServer::TestServer(TestServerOptions options)
     config.accessTokenLifetime = options.accessTokenLifetime;
     config.statementTimeoutMs = options.statementTimeoutMs;
     config.poolSize = options.poolSize;
+    if (options.configure)
+        options.configure(config);
     m_server = std::make_unique<localbase::Server>(config);
     testing_support::waitFor(m_server->start());
 }

@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -24,6 +25,7 @@ struct TestServerOptions {
     int statementTimeoutMs = 8000;
     int poolSize = 4;
     QString setupSql; // run on the clone before the server reads the schema
+    std::function<void(ServerConfig&)> configure; // any other setting, applied last
 };
 
 // The answer to a request made with TestServer::request.
