@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpSocket>
-#include <QWebSocketServer>
+#include <cstring>
 
 namespace localbase {
 
@@ -72,6 +72,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::onTimeout);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::shutDown);
     m_timer.start(m_server.limits().idleTimeoutMs);
     if (m_socket->bytesAvailable() > 0)
@@ -96,22 +97,25 @@ void HttpConnection::shutDown()
 
 void HttpConnection::onTimeout()
 {
+    if (m_flushing || m_state == State::Closed) {
+        // A client that stops taking its response is cut off.
+        if (m_socket)
+            m_socket->abort();
+        shutDown();
+        return;
+    }
     switch (m_state) {
     case State::Head:
-        if (m_requestStarted && m_socket->bytesAvailable() > 0) {
-            fail(408, "request not received in time");
+        if (m_requestStarted) {
+            fail(408, "request head not received in time");
         } else {
-            m_socket->abort();
+            // No request came: the connection is closed in the ordinary way, so that a client
+            // about to reuse it sees the close rather than a reset.
+            m_socket->disconnectFromHost();
             shutDown();
         }
         break;
     case State::Handling:
-        break;
-    case State::Closed:
-        // A client that does not take the last response in time is cut off.
-        if (m_socket)
-            m_socket->abort();
-        shutDown();
         break;
     default:
         fail(408, "request not received in time");
@@ -119,8 +123,38 @@ void HttpConnection::onTimeout()
     }
 }
 
+// Each part of a response must be taken within `requestTimeoutMs`. The next request is read only
+// once the response before it is written: a client that sends requests without reading the
+// answers cannot make the server buffer them without bound.
+void HttpConnection::onBytesWritten()
+{
+    if (!m_flushing || !m_socket)
+        return;
+    if (m_socket->bytesToWrite() > 0) {
+        m_timer.start(m_server.limits().requestTimeoutMs);
+        return;
+    }
+    m_flushing = false;
+    if (m_state == State::Head)
+        waitForNextRequest();
+}
+
+void HttpConnection::waitForNextRequest()
+{
+    m_timer.start(m_server.limits().idleTimeoutMs);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+int HttpConnection::requestTimeLeft(int limitMs) const
+{
+    return static_cast<int>(qMax<qint64>(0, limitMs - m_requestClock.elapsed()));
+}
+
 void HttpConnection::onReadyRead()
 {
+    if (m_flushing)
+        return;
     while (m_socket && m_state != State::Handling && m_state != State::Closed) {
         const State before = m_state;
         const qint64 availableBefore = m_socket->bytesAvailable();
@@ -157,7 +191,9 @@ bool HttpConnection::readHead()
         return false;
     if (!m_requestStarted) {
         m_requestStarted = true;
-        m_timer.start(m_server.limits().requestTimeoutMs);
+        m_requestClock.start();
+        const HttpServer::Limits& limits = m_server.limits();
+        m_timer.start(qMin(limits.headTimeoutMs, limits.requestTimeoutMs));
     }
     const qint64 maxHead = m_server.limits().maxHeadBytes;
     const QByteArray peeked = m_socket->peek(qMin(available, maxHead + 4));
@@ -223,6 +259,8 @@ bool HttpConnection::readHead()
         if (m_remaining > 0 || m_state != State::Body)
             m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
     }
+    // The body has what is left of the request's time.
+    m_timer.start(requestTimeLeft(m_server.limits().requestTimeoutMs));
     if (m_state == State::Body && m_remaining == 0)
         dispatch();
     return true;
@@ -419,19 +457,21 @@ void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool k
     if (!headOnly && !noBody)
         out += response.body;
     m_socket->write(out);
+    m_flushing = m_socket->bytesToWrite() > 0;
 
     if (!keepAlive) {
         // Closes once the response is written (the socket then reports disconnected).
         m_state = State::Closed;
-        m_timer.start(10000);
+        m_timer.start(m_server.limits().requestTimeoutMs);
         m_socket->disconnectFromHost();
         return;
     }
     m_state = State::Head;
     m_requestStarted = false;
-    m_timer.start(m_server.limits().idleTimeoutMs);
-    if (m_socket->bytesAvailable() > 0)
-        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+    if (m_flushing)
+        m_timer.start(m_server.limits().requestTimeoutMs);
+    else
+        waitForNextRequest();
 }
 
 void HttpConnection::fail(int status, const char* message)
@@ -446,10 +486,9 @@ void HttpConnection::handOverToWebSockets()
     m_socket = nullptr;
     socket->disconnect(this);
     socket->setReadBufferSize(0);
-    socket->setParent(nullptr);
     m_state = State::Closed;
     m_timer.stop();
-    m_server.m_webSockets->handleConnection(socket);
+    m_server.handOver(socket);
     deleteLater();
 }
 

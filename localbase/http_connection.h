@@ -1,9 +1,11 @@
 #pragma once
 // One client connection of the HTTP server: reads requests one at a time, runs the handler and
-// writes the response, then waits for the next request on the same connection.
+// writes the response, then waits for the next request on the same connection. One timer bounds
+// each phase: the wait for a request, its head, its body, and a response the client does not take.
 #include "http_message.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -33,6 +35,9 @@ private:
     void fail(int status, const char* message);
     void handOverToWebSockets();
     void onTimeout();
+    void onBytesWritten();
+    void waitForNextRequest();
+    int requestTimeLeft(int limitMs) const;
     void shutDown();
 
     QTcpSocket* m_socket;
@@ -40,6 +45,8 @@ private:
     State m_state = State::Head;
     HttpRequest m_request;
     bool m_requestStarted = false;
+    QElapsedTimer m_requestClock; // since the first byte of the current request
+    bool m_flushing = false;      // a response is still being written
     bool m_keepAlive = true;
     qint64 m_remaining = 0; // body bytes still to come, or bytes left in the current chunk
     qint64 m_bodyLimit = 0;

@@ -80,6 +80,7 @@ Server::Server(ServerConfig config, QObject* parent)
         });
     d->http->setUpgradeHandling([this](const HttpRequest& request) { return d->realtime.checkUpgrade(request); },
                                 d->realtime.webSocketServer());
+    d->http->setLimits(HttpServer::Limits::fromConfig(d->config));
     connect(&d->listener, &NotificationListener::notified, this, &Server::onNotification);
     connect(&d->listener, &NotificationListener::reconnected, this, [this] { reloadSoon(); });
 }

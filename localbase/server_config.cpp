@@ -41,12 +41,24 @@ void parseListen(const QString& value, ServerConfig& config)
 
 QString ServerConfig::usage()
 {
+    const ServerConfig defaults;
     return QStringLiteral(
         "usage: localbase --db CONNINFO --jwt-secret-file FILE --storage-dir DIR [--listen HOST:PORT]\n"
         "                 [--max-rows N] [--access-token-lifetime SECONDS] [--pool-size N]\n"
-        "                 [--statement-timeout MILLISECONDS]\n"
+        "                 [--statement-timeout MILLISECONDS] [--head-timeout MILLISECONDS]\n"
+        "                 [--request-timeout MILLISECONDS] [--keep-alive-timeout MILLISECONDS]\n"
+        "                 [--max-connections N] [--max-connections-per-peer N]\n"
         "       localbase keys --jwt-secret-file FILE\n"
-        "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n");
+        "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n"
+        "A request's head must arrive within --head-timeout (%1 ms) of its first byte and the whole\n"
+        "request within --request-timeout (%2 ms); a connection waiting for a request is closed after\n"
+        "--keep-alive-timeout (%3 ms). At most --max-connections (%4) are open at once, WebSockets\n"
+        "included, and at most --max-connections-per-peer (%5) from one client address.\n")
+        .arg(defaults.headTimeoutMs)
+        .arg(defaults.requestTimeoutMs)
+        .arg(defaults.keepAliveTimeoutMs)
+        .arg(defaults.maxConnections)
+        .arg(defaults.maxConnectionsPerPeer);
 }
 
 QByteArray ServerConfig::readSecretFile(const QString& path)
@@ -86,6 +98,16 @@ ServerConfig ServerConfig::fromArguments(const QStringList& arguments)
             config.poolSize = positiveNumber(option, value);
         } else if (option == QLatin1String("--statement-timeout")) {
             config.statementTimeoutMs = positiveNumber(option, value);
+        } else if (option == QLatin1String("--head-timeout")) {
+            config.headTimeoutMs = positiveNumber(option, value);
+        } else if (option == QLatin1String("--request-timeout")) {
+            config.requestTimeoutMs = positiveNumber(option, value);
+        } else if (option == QLatin1String("--keep-alive-timeout")) {
+            config.keepAliveTimeoutMs = positiveNumber(option, value);
+        } else if (option == QLatin1String("--max-connections")) {
+            config.maxConnections = positiveNumber(option, value);
+        } else if (option == QLatin1String("--max-connections-per-peer")) {
+            config.maxConnectionsPerPeer = positiveNumber(option, value);
         } else {
             invalid(QStringLiteral("unknown option %1").arg(option));
         }

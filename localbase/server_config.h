@@ -40,6 +40,13 @@ struct ServerConfig {
     int signInFailuresPerPeer = 30;
     int signInWindowSeconds = 60;
     int signInTrackedMax = 10000;
+
+    // Connection limits of the HTTP server; a WebSocket holds its connection's slot while it is open.
+    int headTimeoutMs = 5000;         // from the first byte of a request to the end of its head
+    int requestTimeoutMs = 30000;     // from the first byte of a request to the last of its body
+    int keepAliveTimeoutMs = 5000;    // a connection that waits for its first or next request
+    int maxConnections = 512;         // open connections overall
+    int maxConnectionsPerPeer = 128;  // open connections from one client address
 };
 
 } // namespace localbase

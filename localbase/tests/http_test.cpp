@@ -1,14 +1,22 @@
 // The server's HTTP side: the API gateway's key check, the identity and transaction a REST
-// request runs in, request limits, and that slow database work does not hold up other requests.
+// request runs in, request limits, that slow database work does not hold up other requests, and
+// that one client cannot take the server from the others (connection caps, slow or idle clients).
 #include "localbase/jwt.h"
 #include "localbase/testing/localbase_test.h"
 #include "raw_http.h"
 #include "support/async.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
+#include <QWebSocket>
+#include <algorithm>
 #include <libpq-fe.h>
+#include <memory>
+#include <vector>
 
 using namespace localbase::testing;
 using localbase::Jwt;
@@ -230,4 +238,207 @@ TEST_F(HttpTest, KeepAlivePipeliningChunkedBodiesAndLongUrls)
     const TestReply head = localbase().request("HEAD", QStringLiteral("/rest/v1/lb_probe?select=id"));
     EXPECT_EQ(head.status, 200);
     EXPECT_TRUE(head.body.isEmpty());
+}
+
+namespace {
+
+const QHostAddress kClient(QHostAddress::LocalHost);
+const QHostAddress kGreedyPeer(QStringLiteral("127.0.0.2"));
+const QHostAddress kThirdPeer(QStringLiteral("127.0.0.3"));
+
+// Small caps, and time limits long enough that idle connections stay while a test looks.
+class ConnectionCapTest : public LocalbaseTest {
+protected:
+    static constexpr int kPerPeer = 4;
+    static constexpr int kOverall = 6;
+    TestServerOptions options() const override
+    {
+        TestServerOptions o;
+        o.adjustConfig = [](localbase::ServerConfig& config) {
+            config.maxConnectionsPerPeer = kPerPeer;
+            config.maxConnections = kOverall;
+            config.keepAliveTimeoutMs = 30000;
+            config.headTimeoutMs = 30000;
+        };
+        return o;
+    }
+    quint16 port() { return localbase().server().port(); }
+    QByteArray health(bool keepAlive = false)
+    {
+        return "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\napikey: " + localbase().anonKey()
+            + (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+    }
+    QByteArray upgrade()
+    {
+        return "GET /realtime/v1/websocket?apikey=" + localbase().anonKey()
+            + "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    }
+    int healthStatus(const QHostAddress& from)
+    {
+        const auto responses = rawExchange(port(), health(), 1, from);
+        return responses.isEmpty() ? 0 : responses[0].status;
+    }
+    // A connection from `from` that the server holds: `bytes` sent on it got `status`. Tried
+    // again for a moment, since a connection that closed just before frees its slot only when
+    // its socket is gone.
+    std::unique_ptr<RawConnection> hold(const QHostAddress& from, const QByteArray& bytes, int status)
+    {
+        std::unique_ptr<RawConnection> connection;
+        testing_support::waitUntil([&] {
+            connection = std::make_unique<RawConnection>(port(), from);
+            connection->send(bytes);
+            return connection->read().value(0).status == status;
+        });
+        return connection;
+    }
+    // A connection over a cap is answered 503 and closed before it sends anything.
+    static bool refused(RawConnection& connection)
+    {
+        const auto responses = connection.read(1, 5000);
+        return responses.size() == 1 && responses[0].status == 503 && connection.waitForClose(5000);
+    }
+};
+
+// Short time limits; the whole request may take longer than its head.
+class SlowClientTest : public LocalbaseTest {
+protected:
+    static constexpr int kHeadMs = 500;
+    static constexpr int kIdleMs = 700;
+    static constexpr int kRequestMs = 4000;
+    TestServerOptions options() const override
+    {
+        TestServerOptions o;
+        o.adjustConfig = [](localbase::ServerConfig& config) {
+            config.headTimeoutMs = kHeadMs;
+            config.keepAliveTimeoutMs = kIdleMs;
+            config.requestTimeoutMs = kRequestMs;
+        };
+        return o;
+    }
+};
+
+} // namespace
+
+TEST_F(ConnectionCapTest, OnePeerCannotTakeEverySlot)
+{
+    // One peer opens idle connections, more than its share: those over its cap are refused.
+    std::vector<std::unique_ptr<RawConnection>> greedy;
+    for (int i = 0; i < kPerPeer + 3; ++i)
+        greedy.push_back(std::make_unique<RawConnection>(port(), kGreedyPeer));
+    const auto openCount = [&] {
+        return std::count_if(greedy.begin(), greedy.end(), [](const auto& c) { return c->isOpen(); });
+    };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return openCount() == kPerPeer; }));
+    testing_support::settle(100);
+    EXPECT_EQ(openCount(), kPerPeer);
+    for (const auto& connection : greedy) {
+        if (!connection->isOpen()) {
+            EXPECT_EQ(connection->read(1, 0).value(0).status, 503);
+        }
+    }
+
+    // Another peer is served at once, while the greedy peer still holds its connections.
+    EXPECT_EQ(healthStatus(kClient), 200);
+    EXPECT_EQ(openCount(), kPerPeer);
+
+    // The overall cap: a third peer takes the remaining slots, then every new connection is
+    // refused until a slot is free again.
+    const auto third1 = hold(kThirdPeer, health(true), 200);
+    const auto third2 = hold(kThirdPeer, health(true), 200);
+    ASSERT_TRUE(third1->isOpen());
+    ASSERT_TRUE(third2->isOpen());
+    RawConnection client(port(), kClient);
+    EXPECT_TRUE(refused(client));
+    third1->close();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return healthStatus(kClient) == 200; }));
+}
+
+TEST_F(ConnectionCapTest, WebSocketsHoldTheirSlots)
+{
+    std::vector<std::unique_ptr<RawConnection>> sockets;
+    for (int i = 0; i < kPerPeer; ++i) {
+        sockets.push_back(std::make_unique<RawConnection>(port(), kGreedyPeer));
+        sockets.back()->send(upgrade());
+        ASSERT_EQ(sockets.back()->read().value(0).status, 101) << i;
+    }
+    // The peer gets nothing more, neither a WebSocket nor a request.
+    RawConnection extra(port(), kGreedyPeer);
+    EXPECT_TRUE(refused(extra));
+    EXPECT_EQ(healthStatus(kGreedyPeer), 503);
+
+    // Another peer is served, by HTTP and with a WebSocket.
+    EXPECT_EQ(healthStatus(kClient), 200);
+    QWebSocket other;
+    QUrl url = localbase().url();
+    url.setScheme(QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/realtime/v1/websocket"));
+    url.setQuery(QStringLiteral("apikey=%1&vsn=1.0.0").arg(QString::fromLatin1(localbase().anonKey())));
+    other.open(url);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return other.state() == QAbstractSocket::ConnectedState; }));
+
+    // WebSockets count against the overall cap too: with the last slot taken, nobody new is let in.
+    const auto third = hold(kThirdPeer, upgrade(), 101);
+    ASSERT_TRUE(third->isOpen());
+    RawConnection client(port(), kClient);
+    EXPECT_TRUE(refused(client));
+
+    // Closing the WebSockets gives their slots back.
+    sockets.clear();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return healthStatus(kGreedyPeer) == 200; }));
+    EXPECT_EQ(healthStatus(kClient), 200);
+    EXPECT_EQ(other.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(SlowClientTest, SlowHeadsAndIdleConnectionsAreCutOff)
+{
+    const QByteArray key = "apikey: " + localbase().anonKey() + "\r\n";
+    const QByteArray json = R"({"email":"nobody@example.com","password":"x"})";
+    struct Case {
+        const char* name;
+        QByteArray atOnce;   // sent on connecting
+        QByteArray trickled; // then two bytes every 50 ms
+        int lastStatus;      // of the last response; 0 for none
+        int minMs;           // the connection stays open at least this long...
+        int maxMs;           // ...and is closed by the server before this
+    };
+    const Case cases[] = {
+        // At this pace the head would take seconds: it is cut at the head limit.
+        {"slow head", {},
+         "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "X-Padding: " + QByteArray(120, 'p') + "\r\n\r\n", 408,
+         kHeadMs, kRequestMs},
+        // A body slower than the head limit is still within the request's limit.
+        {"slow body",
+         "POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: x\r\n" + key
+             + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
+             + QByteArray::number(json.size()) + "\r\n\r\n",
+         json, 400, kHeadMs * 2, kRequestMs},
+        {"idle after a response", "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "\r\n", {}, 200, kIdleMs,
+         kRequestMs},
+        {"no request at all", {}, {}, 0, kIdleMs, kRequestMs},
+    };
+    for (const Case& c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        RawConnection connection(localbase().server().port());
+        ASSERT_TRUE(connection.isOpen()) << c.name;
+        connection.send(c.atOnce);
+        QByteArray rest = c.trickled;
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, &trickle, [&] {
+            if (connection.isOpen() && !rest.isEmpty())
+                connection.send(rest.left(2));
+            rest.remove(0, 2);
+        });
+        trickle.start(50);
+        const auto responses = connection.read(100, c.maxMs);
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_FALSE(connection.isOpen()) << c.name << " still open after " << elapsed << " ms";
+        EXPECT_GE(elapsed, c.minMs * 9 / 10) << c.name;
+        EXPECT_EQ(responses.isEmpty() ? 0 : responses.last().status, c.lastStatus) << c.name;
+        if (c.lastStatus == 400) {
+            EXPECT_EQ(QJsonDocument::fromJson(responses.last().body).object().value("error_code").toString(),
+                      "invalid_credentials");
+        }
+    }
 }

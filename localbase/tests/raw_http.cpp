@@ -2,8 +2,6 @@
 
 #include "support/async.h"
 
-#include <QTcpSocket>
-
 namespace localbase::testing {
 
 namespace {
@@ -33,22 +31,44 @@ void takeResponses(QByteArray& buffer, QList<RawResponse>& out)
 
 } // namespace
 
-QList<RawResponse> rawExchange(quint16 port, const QByteArray& bytes, int responses)
+RawConnection::RawConnection(quint16 port, const QHostAddress& from)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    testing_support::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
-    socket.write(bytes);
-    QByteArray buffer;
+    m_socket.bind(from);
+    m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    testing_support::waitUntil([this] { return m_socket.state() != QAbstractSocket::ConnectingState
+                                                && m_socket.state() != QAbstractSocket::HostLookupState; });
+}
+
+RawConnection::~RawConnection() { m_socket.abort(); }
+
+QList<RawResponse> RawConnection::read(int count, int timeoutMs)
+{
     QList<RawResponse> out;
     testing_support::waitUntil(
         [&] {
-            buffer += socket.readAll();
-            takeResponses(buffer, out);
-            return out.size() >= responses || socket.state() == QAbstractSocket::UnconnectedState;
+            m_buffer += m_socket.readAll();
+            takeResponses(m_buffer, out);
+            return out.size() >= count || m_socket.state() == QAbstractSocket::UnconnectedState;
         },
-        10000);
+        timeoutMs);
+    // What arrived together with the close.
+    m_buffer += m_socket.readAll();
+    if (out.size() < count)
+        takeResponses(m_buffer, out);
     return out;
+}
+
+bool RawConnection::waitForClose(int timeoutMs)
+{
+    return testing_support::waitUntil([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
+                                      timeoutMs);
+}
+
+QList<RawResponse> rawExchange(quint16 port, const QByteArray& bytes, int responses, const QHostAddress& from)
+{
+    RawConnection connection(port, from);
+    connection.send(bytes);
+    return connection.read(responses);
 }
 
 } // namespace localbase::testing
