@@ -11,6 +11,11 @@ endif()
 # Our own code builds without warnings; system headers are included as such.
 add_library(wiramani_warnings INTERFACE)
 target_compile_options(wiramani_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+# The debug preset turns warnings into errors, so none can land unseen.
+option(WIRAMANI_WERROR "Treat warnings in our code as errors" OFF)
+if(WIRAMANI_WERROR)
+  target_compile_options(wiramani_warnings INTERFACE -Werror)
+endif()
 if(CCACHE_PROGRAM)
   target_compile_options(wiramani_warnings INTERFACE -fpch-preprocess)
 endif()

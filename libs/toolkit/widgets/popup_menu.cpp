@@ -51,8 +51,8 @@ Future<int> PopupMenu::openAt(const QPoint& globalPos)
         [this, promise, chosen, onTriggered]() mutable {
             QMetaObject::invokeMethod(
                 this,
-                [this, promise, chosen, onTriggered]() mutable {
-                    disconnect(onTriggered);
+                [promise, chosen, onTriggered]() mutable {
+                    QObject::disconnect(onTriggered);
                     promise.complete(*chosen);
                 },
                 Qt::QueuedConnection);
