@@ -34,8 +34,9 @@ struct ServerConfig {
 
     // Password sign-ins. Failed attempts allowed per account (e-mail) and per client address
     // within a sliding window; past either bound the token endpoint answers 429 without looking
-    // at the password. Each of the two tables keeps at most `signInTrackedMax` entries (the least
-    // recently used one goes first), so a flood of new e-mails or addresses cannot grow them.
+    // at the password (0 turns that bound off). Each of the two tables keeps at most
+    // `signInTrackedMax` entries (the least recently used one goes first), so a flood of new
+    // e-mails or addresses cannot grow them.
     int signInFailuresPerAccount = 5;
     int signInFailuresPerPeer = 30;
     int signInWindowSeconds = 60;
