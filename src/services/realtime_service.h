@@ -29,6 +29,9 @@ public:
     // Ends listening; a pending notification is dropped.
     void stop();
     bool isRunning() const { return m_running; }
+    // The quiet time after a burst's last change (kQuietTimeMs unless changed).
+    void setQuietTime(int ms) { m_quietTimer.setInterval(ms); }
+    int quietTime() const { return m_quietTimer.interval(); }
     supabase::RealtimeChannel* channel() const { return m_channel; }
 
 private:

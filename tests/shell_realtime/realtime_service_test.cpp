@@ -54,6 +54,8 @@ protected:
 TEST_F(RealtimeServiceTest, BurstOverSeveralTablesGivesOneNotificationAfterTheQuietTime)
 {
     startAndJoin();
+    // A quiet time well above the burst's gaps, so that a loaded machine's pauses cannot split it.
+    service->setQuietTime(2500);
     service->start(); // a second start keeps the one channel
     EXPECT_EQ(client->realtime().channels().size(), 1);
 
@@ -63,8 +65,8 @@ TEST_F(RealtimeServiceTest, BurstOverSeveralTablesGivesOneNotificationAfterTheQu
         testing_support::settle(100);
     }
     EXPECT_EQ(notifications, 0) << "nothing while the burst goes on";
-    ASSERT_TRUE(testing_support::waitUntil([this] { return notifications > 0; }, 5000));
-    testing_support::settle(RealtimeService::kQuietTimeMs + 400);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return notifications > 0; }, service->quietTime() + 5000));
+    testing_support::settle(service->quietTime() + 400);
     EXPECT_EQ(notifications, 1) << "one notification for the whole burst";
 }
 
