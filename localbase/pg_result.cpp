@@ -1,9 +1,7 @@
 #include "pg_result.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
 #include <QSocketNotifier>
+#include <coroutine>
 #include <vector>
 
 namespace localbase {
@@ -142,22 +140,27 @@ PgError connectionError(PGconn* conn)
     return PgError(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
 }
 
-// Resumes once the socket of `notifier` is ready.
-QCoro::Task<> ready(QSocketNotifier& notifier)
-{
-    QPromise<void> promise;
-    QFuture<void> future = promise.future();
-    promise.start();
-    const QMetaObject::Connection connection =
-        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&promise] {
-            if (!promise.future().isFinished())
-                promise.finish();
+// Resumes the awaiting coroutine, straight from the notifier's signal, once its socket is ready.
+// (QSocketNotifier allows being destroyed by what its signal runs.)
+class Ready {
+public:
+    explicit Ready(QSocketNotifier& notifier) : m_notifier(notifier) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_connection = QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this, waiting] {
+            m_notifier.setEnabled(false);
+            QObject::disconnect(m_connection);
+            waiting.resume();
         });
-    notifier.setEnabled(true);
-    co_await future;
-    notifier.setEnabled(false);
-    QObject::disconnect(connection);
-}
+        m_notifier.setEnabled(true);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QSocketNotifier& m_notifier;
+    QMetaObject::Connection m_connection;
+};
 
 } // namespace
 
@@ -284,11 +287,11 @@ QCoro::Task<> PgPipeline::runAsync()
         // The server may be answering while the rest of a large statement is still going out.
         if (!PQconsumeInput(m_conn))
             throw connectionError(m_conn);
-        co_await ready(writable);
+        co_await Ready(writable);
     }
     for (;;) {
         if (PQisBusy(m_conn)) {
-            co_await ready(readable);
+            co_await Ready(readable);
             if (!PQconsumeInput(m_conn))
                 throw connectionError(m_conn);
             continue;
