@@ -127,12 +127,6 @@ void PgPipeline::sync()
     m_steps.push_back(std::move(step));
 }
 
-bool PgPipeline::succeeded(int index) const
-{
-    const ExecStatusType status = PQresultStatus(result(index));
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-}
-
 namespace {
 
 PgError connectionError(PGconn* conn)
@@ -256,16 +250,6 @@ void PgPipeline::finish()
         else if (PQresultStatus(step.parsed.get()) == PGRES_FATAL_ERROR)
             step.result = std::move(step.parsed); // the statement was refused when it was parsed
     }
-}
-
-void PgPipeline::run()
-{
-    send();
-    if (PQflush(m_conn) != 0)
-        throw connectionError(m_conn);
-    while (accept(PQgetResult(m_conn))) {
-    }
-    finish();
 }
 
 QCoro::Task<> PgPipeline::runAsync()

@@ -65,7 +65,6 @@ public:
     // Forgets every statement (sends DEALLOCATE ALL with the next pipeline) when `generation`
     // differs from the last one seen: after a schema change, statements are parsed afresh.
     void setGeneration(quint64 generation);
-    qsizetype size() const { return m_names.size(); }
 
 private:
     friend class PgPipeline;
@@ -101,17 +100,15 @@ public:
     int add(const QByteArray& sql, const PgValues& values = {}, bool prepare = false);
     // Queues a sync point: the end of an implicit transaction, where skipping after an error stops.
     void sync();
-    // Sends the queue (ending it with a sync point) and waits for every answer, blocking the
-    // thread. Throws PgError (without a SQLSTATE) when the connection fails.
-    void run();
-    // The same without blocking, for a connection in non-blocking mode (PQsetnonblocking) used on
-    // the calling thread: the coroutine waits on the connection's socket in the event loop.
+    // Sends the queue (ending it with a sync point) and waits for every answer without blocking:
+    // for a connection in non-blocking mode (PQsetnonblocking) used on the calling thread, the
+    // coroutine waits on the connection's socket in the event loop. Throws PgError (without a
+    // SQLSTATE) when the connection fails.
     QCoro::Task<> runAsync();
 
     // The answer to statement `index`: PGRES_COMMAND_OK or PGRES_TUPLES_OK, PGRES_FATAL_ERROR
     // with the error, or PGRES_PIPELINE_ABORTED when it was skipped after an earlier error.
     const PGresult* result(int index) const { return m_steps[size_t(index)].result.get(); }
-    bool succeeded(int index) const;
 
 private:
     struct Step {
