@@ -7,6 +7,7 @@ namespace localbase {
 ConnectionPool::ConnectionPool(QByteArray conninfo, int size, QList<QByteArray> sessionSetup)
     : m_conninfo(std::move(conninfo))
     , m_sessionSetup(std::move(sessionSetup))
+    , m_size(qMax(1, size))
 {
     m_threads.setMaxThreadCount(qMax(1, size));
     // Idle workers keep their thread for a while; connections stay open in m_idle anyway.
@@ -17,6 +18,8 @@ ConnectionPool::~ConnectionPool()
 {
     m_threads.waitForDone();
     for (PGconn* conn : m_idle)
+        PQfinish(conn);
+    for (PGconn* conn : m_leaseIdle)
         PQfinish(conn);
 }
 
@@ -57,6 +60,81 @@ PGconn* ConnectionPool::acquire()
         throw;
     }
     return conn;
+}
+
+PGconn* ConnectionPool::connectForLease() const
+{
+    PGconn* conn = connect();
+    try {
+        for (const QByteArray& sql : m_sessionSetup)
+            pgExec(conn, sql.constData());
+    } catch (...) {
+        PQfinish(conn);
+        throw;
+    }
+    if (PQsetnonblocking(conn, 1) != 0) {
+        PgError error(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
+        PQfinish(conn);
+        throw error;
+    }
+    return conn;
+}
+
+QCoro::Task<ConnectionPool::Lease> ConnectionPool::lease()
+{
+    for (;;) {
+        while (!m_leaseIdle.empty()) {
+            PGconn* conn = m_leaseIdle.back();
+            m_leaseIdle.pop_back();
+            if (PQstatus(conn) == CONNECTION_OK) {
+                ++m_leased;
+                co_return Lease(this, conn);
+            }
+            close(conn);
+        }
+        if (m_leased < m_size) {
+            ++m_leased;
+            PGconn* conn = nullptr;
+            try {
+                auto connecting = [this] { return connectForLease(); };
+                conn = co_await onWorker(std::move(connecting));
+            } catch (...) {
+                giveBack(nullptr);
+                throw;
+            }
+            co_return Lease(this, conn);
+        }
+        auto waiter = std::make_shared<QPromise<void>>();
+        waiter->start();
+        QFuture<void> turn = waiter->future();
+        m_leaseWaiters.push_back(std::move(waiter));
+        co_await turn;
+    }
+}
+
+ConnectionPool::Lease::~Lease()
+{
+    if (m_pool)
+        m_pool->giveBack(m_conn);
+}
+
+// A lease ends: its connection is kept when it is ready for the next one, and a waiting lease()
+// looks again.
+void ConnectionPool::giveBack(PGconn* conn)
+{
+    --m_leased;
+    if (conn) {
+        if (PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF
+            && PQtransactionStatus(conn) == PQTRANS_IDLE)
+            m_leaseIdle.push_back(conn);
+        else
+            close(conn);
+    }
+    if (!m_leaseWaiters.empty()) {
+        const std::shared_ptr<QPromise<void>> waiter = m_leaseWaiters.front();
+        m_leaseWaiters.pop_front();
+        waiter->finish();
+    }
 }
 
 void ConnectionPool::release(PGconn* conn)

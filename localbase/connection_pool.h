@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPromise>
 #include <QThreadPool>
+#include <deque>
 #include <exception>
 #include <libpq-fe.h>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace localbase {
@@ -48,6 +50,31 @@ public:
     // the connection does.
     PreparedStatements& preparedStatements(PGconn* conn);
 
+    // A connection lent to a coroutine on the thread that owns the pool, in non-blocking mode, for
+    // database work driven from that thread's event loop (PgPipeline::runAsync) rather than from a
+    // worker: the request never changes threads. It goes back to the pool when the lease ends.
+    class Lease {
+    public:
+        Lease(Lease&& other) noexcept : m_pool(std::exchange(other.m_pool, nullptr)), m_conn(other.m_conn) {}
+        Lease& operator=(Lease&&) = delete;
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        ~Lease();
+
+        PGconn* connection() const { return m_conn; }
+        PreparedStatements& preparedStatements() const { return m_pool->preparedStatements(m_conn); }
+
+    private:
+        friend class ConnectionPool;
+        Lease(ConnectionPool* pool, PGconn* conn) : m_pool(pool), m_conn(conn) {}
+        ConnectionPool* m_pool;
+        PGconn* m_conn;
+    };
+    // An idle leased connection, a new one (connected on a worker thread), or the next one given
+    // back: at most as many leases at a time as the pool has workers. Call it on the owner thread;
+    // throws PgError when connecting fails.
+    QCoro::Task<Lease> lease();
+
 private:
     template <typename T> struct Job {
         std::optional<T> value;
@@ -58,6 +85,8 @@ private:
     PGconn* acquire();
     void release(PGconn* conn);
     void close(PGconn* conn);
+    PGconn* connectForLease() const;
+    void giveBack(PGconn* conn);
 
     QByteArray m_conninfo;
     QList<QByteArray> m_sessionSetup;
@@ -65,6 +94,11 @@ private:
     std::mutex m_mutex;
     std::vector<PGconn*> m_idle;
     std::unordered_map<PGconn*, std::unique_ptr<PreparedStatements>> m_prepared;
+    // Leases, used on the owner thread only.
+    int m_size;
+    int m_leased = 0; // lent, or being connected for a lease
+    std::vector<PGconn*> m_leaseIdle;
+    std::deque<std::shared_ptr<QPromise<void>>> m_leaseWaiters;
 };
 
 template <typename F> auto ConnectionPool::onWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>>

@@ -1,5 +1,7 @@
 #include "pg_result.h"
 
+#include <QSocketNotifier>
+#include <coroutine>
 #include <vector>
 
 namespace localbase {
@@ -125,12 +127,6 @@ void PgPipeline::sync()
     m_steps.push_back(std::move(step));
 }
 
-bool PgPipeline::succeeded(int index) const
-{
-    const ExecStatusType status = PQresultStatus(result(index));
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-}
-
 namespace {
 
 PgError connectionError(PGconn* conn)
@@ -138,48 +134,56 @@ PgError connectionError(PGconn* conn)
     return PgError(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
 }
 
+// Resumes the awaiting coroutine, straight from the notifier's signal, once its socket is ready.
+// (QSocketNotifier allows being destroyed by what its signal runs.)
+class Ready {
+public:
+    explicit Ready(QSocketNotifier& notifier) : m_notifier(notifier) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_connection = QObject::connect(&m_notifier, &QSocketNotifier::activated, &m_notifier, [this, waiting] {
+            m_notifier.setEnabled(false);
+            QObject::disconnect(m_connection);
+            waiting.resume();
+        });
+        m_notifier.setEnabled(true);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QSocketNotifier& m_notifier;
+    QMetaObject::Connection m_connection;
+};
+
 } // namespace
 
-// The next result of the pipeline, skipping the empty result that ends each statement's answers.
-PGresult* PgPipeline::next()
-{
-    for (int empty = 0; empty < 2; ++empty) {
-        if (PGresult* r = PQgetResult(m_conn))
-            return r;
-        if (PQstatus(m_conn) == CONNECTION_BAD)
-            break;
-    }
-    throw connectionError(m_conn);
-}
-
-void PgPipeline::run()
+void PgPipeline::send()
 {
     if (m_steps.empty() || !m_steps.back().sync)
         sync();
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || !PQenterPipelineMode(m_conn))
         throw connectionError(m_conn);
 
-    // What the server is sent, in order: owed deallocations (ended by their own sync point, so that
-    // one for a statement the server never prepared stops nothing), then the steps.
-    enum class Sent { Deallocation, Sync, Parse, Statement };
-    std::vector<std::pair<Sent, size_t>> sent;
+    // Owed deallocations first, ended by their own sync point so that one for a statement the
+    // server never prepared stops nothing.
     bool ok = true;
     if (m_prepared) {
         const QList<QByteArray> deallocations = m_prepared->takeDeallocations();
         for (const QByteArray& sql : deallocations) {
             ok = ok && PQsendQueryParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-            sent.emplace_back(Sent::Deallocation, 0);
+            m_sent.push_back({Sent::Deallocation, 0});
         }
         if (!deallocations.isEmpty()) {
             ok = ok && PQpipelineSync(m_conn);
-            sent.emplace_back(Sent::Sync, 0);
+            m_sent.push_back({Sent::Sync, 0});
         }
     }
     for (size_t i = 0; i < m_steps.size() && ok; ++i) {
         Step& step = m_steps[i];
         if (step.sync) {
             ok = PQpipelineSync(m_conn);
-            sent.emplace_back(Sent::Sync, i);
+            m_sent.push_back({Sent::Sync, i});
             continue;
         }
         std::vector<const char*> values;
@@ -193,34 +197,51 @@ void PgPipeline::run()
                 step.name = m_prepared->nextName();
                 step.parse = true;
                 ok = PQsendPrepare(m_conn, step.name.constData(), step.sql.constData(), count, nullptr);
-                sent.emplace_back(Sent::Parse, i);
+                m_sent.push_back({Sent::Parse, i});
             }
             ok = ok && PQsendQueryPrepared(m_conn, step.name.constData(), count, values.data(), nullptr, nullptr, 0);
         } else {
             ok = PQsendQueryParams(m_conn, step.sql.constData(), count, nullptr, values.data(), nullptr, nullptr, 0);
         }
-        sent.emplace_back(Sent::Statement, i);
+        m_sent.push_back({Sent::Statement, i});
     }
     if (!ok)
         throw connectionError(m_conn);
+}
 
-    for (const auto& [kind, index] : sent) {
-        PgResult r(next());
-        if (kind == Sent::Sync) {
-            if (PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC)
-                throw connectionError(m_conn);
-            continue;
+bool PgPipeline::accept(PGresult* result)
+{
+    if (!result) {
+        if (m_draining) {
+            m_draining = false;
+            ++m_next;
+        } else if (PQstatus(m_conn) == CONNECTION_BAD || ++m_nulls > 2) {
+            throw connectionError(m_conn);
         }
-        // Each statement's answers end with an empty result.
-        while (PGresult* extra = PQgetResult(m_conn))
-            PQclear(extra);
-        if (kind == Sent::Parse)
-            m_steps[index].parsed = std::move(r);
-        else if (kind == Sent::Statement)
-            m_steps[index].result = std::move(r);
+        return m_next < m_sent.size();
     }
-    PQexitPipelineMode(m_conn);
+    m_nulls = 0;
+    PgResult answer(result);
+    if (m_draining) // a second answer to one statement is not expected: drop it
+        return true;
+    const Message& message = m_sent[m_next];
+    if (message.kind == Sent::Sync) {
+        if (PQresultStatus(answer.get()) != PGRES_PIPELINE_SYNC)
+            throw connectionError(m_conn);
+        ++m_next; // no null follows a sync point's answer
+        return m_next < m_sent.size();
+    }
+    if (message.kind == Sent::Parse)
+        m_steps[message.step].parsed = std::move(answer);
+    else if (message.kind == Sent::Statement)
+        m_steps[message.step].result = std::move(answer);
+    m_draining = true;
+    return true;
+}
 
+void PgPipeline::finish()
+{
+    PQexitPipelineMode(m_conn);
     for (Step& step : m_steps) {
         if (!step.parse)
             continue;
@@ -229,6 +250,40 @@ void PgPipeline::run()
         else if (PQresultStatus(step.parsed.get()) == PGRES_FATAL_ERROR)
             step.result = std::move(step.parsed); // the statement was refused when it was parsed
     }
+}
+
+QCoro::Task<> PgPipeline::runAsync()
+{
+    send();
+    const qintptr socket = PQsocket(m_conn);
+    if (socket < 0)
+        throw connectionError(m_conn);
+    QSocketNotifier writable(socket, QSocketNotifier::Write);
+    QSocketNotifier readable(socket, QSocketNotifier::Read);
+    writable.setEnabled(false);
+    readable.setEnabled(false);
+    for (;;) {
+        const int flushed = PQflush(m_conn);
+        if (flushed < 0)
+            throw connectionError(m_conn);
+        if (flushed == 0)
+            break;
+        // The server may be answering while the rest of a large statement is still going out.
+        if (!PQconsumeInput(m_conn))
+            throw connectionError(m_conn);
+        co_await Ready(writable);
+    }
+    for (;;) {
+        if (PQisBusy(m_conn)) {
+            co_await Ready(readable);
+            if (!PQconsumeInput(m_conn))
+                throw connectionError(m_conn);
+            continue;
+        }
+        if (!accept(PQgetResult(m_conn)))
+            break;
+    }
+    finish();
 }
 
 } // namespace localbase

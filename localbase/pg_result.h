@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QCoroTask>
 #include <QString>
 #include <libpq-fe.h>
 #include <optional>
@@ -64,7 +65,6 @@ public:
     // Forgets every statement (sends DEALLOCATE ALL with the next pipeline) when `generation`
     // differs from the last one seen: after a schema change, statements are parsed afresh.
     void setGeneration(quint64 generation);
-    qsizetype size() const { return m_names.size(); }
 
 private:
     friend class PgPipeline;
@@ -100,16 +100,15 @@ public:
     int add(const QByteArray& sql, const PgValues& values = {}, bool prepare = false);
     // Queues a sync point: the end of an implicit transaction, where skipping after an error stops.
     void sync();
-    // Sends the queue (ending it with a sync point) and waits for every answer. Throws PgError
-    // (without a SQLSTATE) when the connection fails.
-    void run();
+    // Sends the queue (ending it with a sync point) and waits for every answer without blocking:
+    // for a connection in non-blocking mode (PQsetnonblocking) used on the calling thread, the
+    // coroutine waits on the connection's socket in the event loop. Throws PgError (without a
+    // SQLSTATE) when the connection fails.
+    QCoro::Task<> runAsync();
 
     // The answer to statement `index`: PGRES_COMMAND_OK or PGRES_TUPLES_OK, PGRES_FATAL_ERROR
     // with the error, or PGRES_PIPELINE_ABORTED when it was skipped after an earlier error.
     const PGresult* result(int index) const { return m_steps[size_t(index)].result.get(); }
-    bool succeeded(int index) const;
-    // The result of statement `index`, taken out of the pipeline.
-    PgResult take(int index) { return std::move(m_steps[size_t(index)].result); }
 
 private:
     struct Step {
@@ -122,11 +121,26 @@ private:
         PgResult parsed;     // the answer to the Parse of a new prepared statement
         PgResult result;
     };
-    PGresult* next();
+    // What the server is sent, in order, and which step each answer belongs to.
+    enum class Sent { Deallocation, Sync, Parse, Statement };
+    struct Message {
+        Sent kind;
+        size_t step;
+    };
+
+    void send();
+    // Takes the next thing PQgetResult gave (null ends a statement's answers); false once every
+    // answer is in.
+    bool accept(PGresult* result);
+    void finish();
 
     PGconn* m_conn;
     PreparedStatements* m_prepared;
     std::vector<Step> m_steps;
+    std::vector<Message> m_sent;
+    size_t m_next = 0;         // the message whose answer comes next
+    bool m_draining = false;   // its answer is in; the null that ends it is not
+    int m_nulls = 0;           // nulls in a row where an answer was expected
 };
 
 // `name` as a quoted SQL identifier ("a""b").

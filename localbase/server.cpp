@@ -38,6 +38,9 @@ void hideApiKey(HttpRequest& request)
     request.rawQuery = kept.join('&');
 }
 
+// Request bodies larger than this are parsed on a worker thread, not on the server's.
+constexpr qsizetype kPlanOnWorkerBytes = 256 * 1024;
+
 HttpResponse notFound() { return HttpResponse::json(404, QJsonObject{{"message", "no Route matched with those values"}}); }
 
 } // namespace
@@ -222,36 +225,45 @@ QCoro::Task<HttpResponse> Server::handleRest(HttpRequest request)
     limits.maxRows = d->config.maxRows;
     limits.maxResponseBytes = d->config.maxResponseBytes;
     const qint64 timeout = schema->statementTimeoutMs(identity.role, d->config.statementTimeoutMs);
-    ConnectionPool* pool = &d->pool;
     rest::HttpResponse response;
     std::optional<HttpResponse> failure;
     try {
-        auto job = [=](PGconn* conn) {
-            const rest::PlannedRequest planned = rest::PlannedRequest::plan(restRequest, *schema, limits);
-            if (planned.answer())
-                return *planned.answer();
-            // One round trip: BEGIN, the identity's settings, the statement and COMMIT. The statement
-            // refuses its own result by raising, so COMMIT runs only behind an answer that stands.
-            PreparedStatements& prepared = pool->preparedStatements(conn);
+        // Planning is quick, but reading a large body is not: that is left to a worker thread.
+        std::optional<rest::PlannedRequest> planned;
+        if (restRequest.body.size() > kPlanOnWorkerBytes) {
+            auto planning = [=] { return rest::PlannedRequest::plan(restRequest, *schema, limits); };
+            planned = co_await d->pool.onWorker(std::move(planning));
+        } else {
+            planned = rest::PlannedRequest::plan(restRequest, *schema, limits);
+        }
+        if (planned->answer()) {
+            response = *planned->answer();
+        } else {
+            // One round trip on this thread: BEGIN, the identity's settings, the statement and
+            // COMMIT. The statement refuses its own result by raising, so COMMIT runs only behind
+            // an answer that stands.
+            const ConnectionPool::Lease lease = co_await d->pool.lease();
+            PGconn* conn = lease.connection();
+            PreparedStatements& prepared = lease.preparedStatements();
             prepared.setGeneration(schema->generation);
             PgPipeline pipeline(conn, &prepared);
             const int steps[] = {
                 pipeline.add("BEGIN"),
                 pipeline.add(RequestIdentity::kSettingsSql, identity.settings(timeout, &request), true),
-                pipeline.add(planned.statement(true), planned.params().values(), true),
+                pipeline.add(planned->statement(true), planned->params().values(), true),
                 pipeline.add("COMMIT"),
             };
-            const int statement = steps[2];
-            const Transaction transaction = Transaction::adopt(conn); // rolls back what a failure left open
-            pipeline.run();
+            Transaction transaction = Transaction::adopt(conn); // rolls back what a failure left open
+            co_await pipeline.runAsync();
             const bool authenticated = identity.role != QLatin1String("anon");
+            std::optional<rest::HttpResponse> refused;
             for (const int step : steps) {
-                if (PQresultStatus(pipeline.result(step)) == PGRES_FATAL_ERROR)
-                    return rest::errorResponse(pipeline.result(step), conn, authenticated);
+                if (!refused && PQresultStatus(pipeline.result(step)) == PGRES_FATAL_ERROR)
+                    refused = rest::errorResponse(pipeline.result(step), conn, authenticated);
             }
-            return planned.finish(pipeline.result(statement));
-        };
-        response = co_await d->pool.run(std::move(job));
+            response = refused ? *refused : planned->finish(pipeline.result(steps[2]));
+            co_await transaction.rollbackAsync();
+        }
     } catch (const PgError& error) {
         if (error.sqlstate.isEmpty() || error.sqlstate.startsWith("08")) {
             failure = restError(503, QStringLiteral("PGRST000"), QStringLiteral("Could not connect with the database"),

@@ -27,6 +27,20 @@ void Transaction::commit()
         pgExec(conn, "COMMIT");
 }
 
+QCoro::Task<> Transaction::rollbackAsync()
+{
+    PGconn* conn = std::exchange(m_conn, nullptr);
+    if (!conn || PQtransactionStatus(conn) == PQTRANS_IDLE)
+        co_return;
+    PgPipeline pipeline(conn);
+    pipeline.add("ROLLBACK");
+    try {
+        co_await pipeline.runAsync();
+    } catch (const PgError&) {
+        // A broken connection: the pool discards it.
+    }
+}
+
 void Transaction::rollback() noexcept
 {
     PGconn* conn = std::exchange(m_conn, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 // A database transaction on one connection that ends on every path: committed when asked,
 // rolled back otherwise (an early return, an exception), so no path can leave one open.
+#include <QCoroTask>
 #include <libpq-fe.h>
 
 namespace localbase {
@@ -25,6 +26,9 @@ public:
     // Rolls back now unless the transaction has already ended on the server; errors are ignored
     // (a broken connection is discarded by the pool).
     void rollback() noexcept;
+    // rollback() for a connection in non-blocking mode used on the calling thread: the coroutine
+    // waits in the event loop instead of blocking it.
+    QCoro::Task<> rollbackAsync();
     bool open() const { return m_conn != nullptr; }
 
 private:
