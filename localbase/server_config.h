@@ -26,6 +26,12 @@ struct ServerConfig {
     // The secret from a file, surrounding whitespace removed; throws std::invalid_argument.
     static QByteArray readSecretFile(const QString& path);
     static QString usage();
+
+    // Realtime limits of one socket, as the hosted service's defaults: the channels it may have
+    // joined at once, and the messages it may send per second (a bucket of one second's worth,
+    // where a message counts once per started 16 KB; a socket that sends faster is closed).
+    int realtimeMaxChannels = 100;
+    int realtimeMessagesPerSecond = 100;
 };
 
 } // namespace localbase
