@@ -4,14 +4,20 @@
 #include "jwt.h"
 #include "pg_result.h"
 #include "server_config.h"
+#include "transaction.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QWebSocket>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <variant>
 
 namespace localbase {
 
@@ -19,12 +25,66 @@ namespace {
 
 constexpr qsizetype kBatchSize = 200;
 
-QString tableKey(const QString& schema, const QString& table) { return schema + QChar(0x1f) + table; }
-
-HttpResponse gatewayError(int status, const char* message)
+HttpResponse gatewayError(int status, const QString& message)
 {
-    return HttpResponse::json(status, QJsonObject{{"message", QLatin1String(message)}});
+    return HttpResponse::json(status, QJsonObject{{"message", message}});
 }
+
+// The API key of a socket: the one "apikey" parameter of its URL, a token of the project's
+// anonymous or service role. The upgrade check and the session both take it from there (and
+// from nowhere else), so the key that was checked is the identity the socket gets; a user's
+// own identity comes with the access token of each join.
+std::variant<RequestIdentity, QString> socketApiKey(QByteArrayView rawQuery, const QByteArray& secret)
+{
+    QByteArray key;
+    int found = 0;
+    for (const QByteArray& pair : rawQuery.toByteArray().split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (QByteArray::fromPercentEncoding(pair.left(equals)) != "apikey")
+            continue;
+        ++found;
+        key = equals < 0 ? QByteArray() : QByteArray::fromPercentEncoding(pair.mid(equals + 1));
+    }
+    if (found == 0 || (found == 1 && key.isEmpty()))
+        return QStringLiteral("No API key found in request");
+    const Jwt::Verified verified = Jwt::verify(key, secret);
+    const QString role = verified.claims.value("role").toString();
+    std::optional<RequestIdentity> identity;
+    if (found == 1 && verified.ok() && (role == QLatin1String("anon") || role == QLatin1String("service_role")))
+        identity = RequestIdentity::fromClaims(verified.claims);
+    if (!identity)
+        return QStringLiteral("Invalid API key");
+    return *identity;
+}
+
+// The hosted service's words for a subscription it does not take.
+QString refusal(const ChangeSubscription& subscription)
+{
+    return QStringLiteral("Unable to subscribe to changes with given parameters. Please check Realtime is enabled for "
+                          "the given connect parameters: [event: %1, schema: %2, table: %3, filters: %4]")
+        .arg(subscription.event, subscription.schema, subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table,
+             subscription.filter.isEmpty() ? QStringLiteral("[]") : subscription.filter);
+}
+
+// Every table of one schema with what delivery needs: columns, key, read policies and which
+// API roles may select from it.
+constexpr const char* kTablesQuery = R"sql(
+SELECT c.relname, c.relrowsecurity, c.relreplident = 'f',
+  coalesce((SELECT json_agg(json_build_array(a.attname, t.typname) ORDER BY a.attnum)
+    FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid
+    WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), '[]'),
+  coalesce((SELECT json_agg(a.attname ORDER BY array_position(i.indkey::int2[], a.attnum))
+    FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey::int2[])
+    WHERE i.indrelid = c.oid AND i.indisprimary), '[]'),
+  coalesce((SELECT json_agg(json_build_array(p.polpermissive,
+      ARRAY(SELECT CASE WHEN r = 0 THEN 'public' ELSE pg_get_userbyid(r)::text END FROM unnest(p.polroles) r),
+      pg_get_expr(p.polqual, p.polrelid)))
+    FROM pg_policy p WHERE p.polrelid = c.oid AND p.polcmd IN ('r', '*')), '[]'),
+  to_json(ARRAY(SELECT r.rolname::text FROM pg_roles r
+    WHERE r.rolname IN ('anon', 'authenticated', 'service_role') AND has_table_privilege(r.oid, c.oid, 'SELECT')))
+FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')
+)sql";
 
 // What one identity may see of one change: the row at all, and which filters it passes.
 struct CheckResult {
@@ -122,7 +182,6 @@ RealtimeServer::RealtimeServer(ConnectionPool& pool, const ServerConfig& config,
     : QObject(parent)
     , m_pool(pool)
     , m_config(config)
-    , m_webSockets(QStringLiteral("localbase"), QWebSocketServer::NonSecureMode)
 {
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &RealtimeServer::onNewConnection);
 }
@@ -136,126 +195,119 @@ void RealtimeServer::closeAll()
     qDeleteAll(sessions);
 }
 
-void RealtimeServer::forgetTables() { m_tables.clear(); }
+void RealtimeServer::forgetTables()
+{
+    ++m_tablesVersion;
+    m_tables.reset();
+}
 
 std::optional<HttpResponse> RealtimeServer::checkUpgrade(const HttpRequest& request) const
 {
     if (request.path != QLatin1String("/realtime/v1/websocket") && request.path != QLatin1String("/realtime/v1/websocket/"))
-        return gatewayError(404, "no Route matched with those values");
-    if (auto refusal = checkApiKey(request, m_config.jwtSecret))
-        return refusal;
+        return gatewayError(404, QStringLiteral("no Route matched with those values"));
+    const auto key = socketApiKey(request.rawQuery, m_config.jwtSecret);
+    if (const auto* message = std::get_if<QString>(&key))
+        return gatewayError(401, *message);
     const QString vsn = request.queryValue(u"vsn");
     if (!vsn.isEmpty() && vsn != QLatin1String("1.0.0") && vsn != QLatin1String("2.0.0"))
-        return gatewayError(400, "unsupported protocol version");
+        return gatewayError(400, QStringLiteral("unsupported protocol version"));
     return std::nullopt;
 }
 
 void RealtimeServer::onNewConnection()
 {
-    while (QWebSocket* socket = m_webSockets.nextPendingConnection()) {
-        const QUrlQuery query(socket->requestUrl());
-        QByteArray key = query.queryItemValue(QStringLiteral("apikey"), QUrl::FullyDecoded).toUtf8();
-        if (key.isEmpty())
-            key = socket->request().rawHeader("apikey");
-        const Jwt::Verified verified = Jwt::verify(key, m_config.jwtSecret);
-        const auto identity = verified.ok() ? RequestIdentity::fromClaims(verified.claims) : std::nullopt;
-        if (!identity) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Invalid API key"));
+    while (QWebSocket* socket = m_webSockets.nextCheckedConnection()) {
+        const QUrl url = socket->requestUrl();
+        const auto key = socketApiKey(url.query(QUrl::FullyEncoded).toUtf8(), m_config.jwtSecret);
+        if (const auto* message = std::get_if<QString>(&key)) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, *message);
             socket->deleteLater();
             continue;
         }
-        const bool arrays = query.queryItemValue(QStringLiteral("vsn")) == QLatin1String("2.0.0");
-        auto* session = new RealtimeSession(socket, *this, *identity, arrays, m_config.realtimeIdleTimeoutMs);
+        const bool arrays = QUrlQuery(url).queryItemValue(QStringLiteral("vsn")) == QLatin1String("2.0.0");
+        auto* session = new RealtimeSession(socket, *this, std::get<RequestIdentity>(key), arrays, m_config.realtimeIdleTimeoutMs);
         m_sessions << session;
         connect(session, &RealtimeSession::closed, this, [this, session] { m_sessions.removeOne(session); });
     }
 }
 
-QCoro::Task<QHash<QString, std::shared_ptr<const TableInfo>>> RealtimeServer::tables(QList<QPair<QString, QString>> names)
+QCoro::Task<std::shared_ptr<const RealtimeServer::Tables>> RealtimeServer::tables()
 {
-    QHash<QString, std::shared_ptr<const TableInfo>> found;
-    QList<QPair<QString, QString>> missing;
-    for (const auto& [schema, table] : names) {
-        const QString key = tableKey(schema, table);
-        const auto cached = m_tables.constFind(key);
-        if (cached != m_tables.constEnd())
-            found.insert(key, *cached);
-        else if (!missing.contains(qMakePair(schema, table)))
-            missing << qMakePair(schema, table);
+    if (!m_tables) {
+        if (!m_loadingTables)
+            readTables();
+        if (m_loadingTables)
+            co_await qCoro(this, &RealtimeServer::tablesRead);
+        if (!m_tables)
+            throw std::runtime_error(m_tablesError.toStdString());
     }
-    if (missing.isEmpty())
-        co_return found;
-    auto job = [missing](PGconn* conn) {
-        QHash<QString, std::shared_ptr<const TableInfo>> result;
-        for (const auto& [schema, table] : missing) {
-            const PgResult row = pgExec(conn,
-                                        "SELECT c.relrowsecurity, c.relreplident = 'f',"
-                                        " coalesce((SELECT json_agg(json_build_array(a.attname, t.typname) ORDER BY a.attnum)"
-                                        "   FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid"
-                                        "   WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), '[]'),"
-                                        " coalesce((SELECT json_agg(a.attname ORDER BY array_position(i.indkey::int2[], a.attnum))"
-                                        "   FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid"
-                                        "   AND a.attnum = ANY (i.indkey::int2[])"
-                                        "   WHERE i.indrelid = c.oid AND i.indisprimary), '[]'),"
-                                        " coalesce((SELECT json_agg(json_build_array(p.polpermissive,"
-                                        "     ARRAY(SELECT CASE WHEN r = 0 THEN 'public' ELSE pg_get_userbyid(r)::text END"
-                                        "           FROM unnest(p.polroles) r),"
-                                        "     pg_get_expr(p.polqual, p.polrelid)))"
-                                        "   FROM pg_policy p WHERE p.polrelid = c.oid AND p.polcmd IN ('r', '*')), '[]')"
-                                        " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-                                        " WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')",
-                                        {schema.toUtf8(), table.toUtf8()});
-            if (row.rows() == 0) {
-                result.insert(tableKey(schema, table), nullptr);
-                continue;
-            }
-            auto info = std::make_shared<TableInfo>();
-            info->schema = schema;
-            info->name = table;
-            info->rowSecurity = row.bytes(0, 0) == "t";
-            info->replicaIdentityFull = row.bytes(0, 1) == "t";
-            for (const QJsonValue& column : QJsonDocument::fromJson(row.bytes(0, 2)).array())
-                info->columns << qMakePair(column[0].toString(), column[1].toString());
-            for (const QJsonValue& column : QJsonDocument::fromJson(row.bytes(0, 3)).array())
-                info->primaryKey << column.toString();
-            for (const QJsonValue& policy : QJsonDocument::fromJson(row.bytes(0, 4)).array()) {
-                TableInfo::ReadPolicy read;
-                read.permissive = policy[0].toBool();
-                for (const QJsonValue& role : policy[1].toArray())
-                    read.roles << role.toString();
-                read.condition = policy[2].toString();
-                info->readPolicies << read;
-            }
-            result.insert(tableKey(schema, table), info);
-        }
-        return result;
-    };
-    const auto fetched = co_await m_pool.run(std::move(job));
-    for (auto it = fetched.begin(); it != fetched.end(); ++it) {
-        m_tables.insert(it.key(), it.value());
-        found.insert(it.key(), it.value());
-    }
-    co_return found;
+    co_return std::shared_ptr<const Tables>(m_tables); // a copy: QCoro moves from an lvalue given to co_return
 }
 
-QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscriptions)
+// One query for the whole schema: joins are then checked in memory, with no database work
+// (and no connection of the pool) per join, and a name that is not a table leaves nothing behind.
+QCoro::Task<> RealtimeServer::readTables()
 {
-    QList<QPair<QString, QString>> names;
-    for (const ChangeSubscription& subscription : subscriptions) {
-        if (!subscription.table.isEmpty())
-            names << qMakePair(subscription.schema, subscription.table);
-    }
-    const auto infos = co_await tables(names);
-    for (const ChangeSubscription& subscription : subscriptions) {
-        if (subscription.table.isEmpty())
-            continue;
-        const auto info = infos.value(tableKey(subscription.schema, subscription.table));
-        if (!info) {
-            co_return QStringLiteral("[event: %1, schema: %2, table: %3, filters: %4] does not name a table")
-                .arg(subscription.event, subscription.schema, subscription.table, subscription.filter);
+    m_loadingTables = true;
+    quint64 version = 0;
+    do {
+        version = m_tablesVersion;
+        auto job = [](PGconn* conn) {
+            auto read = std::make_shared<Tables>();
+            const QByteArray schema = QByteArray(kExposedSchema.data(), kExposedSchema.size());
+            const PgResult rows = pgExec(conn, kTablesQuery, {schema});
+            for (int i = 0; i < rows.rows(); ++i) {
+                auto info = std::make_shared<TableInfo>();
+                info->schema = QString::fromUtf8(schema);
+                info->name = rows.text(i, 0);
+                info->rowSecurity = rows.bytes(i, 1) == "t";
+                info->replicaIdentityFull = rows.bytes(i, 2) == "t";
+                for (const QJsonValue& column : QJsonDocument::fromJson(rows.bytes(i, 3)).array())
+                    info->columns << qMakePair(column[0].toString(), column[1].toString());
+                for (const QJsonValue& column : QJsonDocument::fromJson(rows.bytes(i, 4)).array())
+                    info->primaryKey << column.toString();
+                for (const QJsonValue& policy : QJsonDocument::fromJson(rows.bytes(i, 5)).array()) {
+                    TableInfo::ReadPolicy readPolicy;
+                    readPolicy.permissive = policy[0].toBool();
+                    for (const QJsonValue& role : policy[1].toArray())
+                        readPolicy.roles << role.toString();
+                    readPolicy.condition = policy[2].toString();
+                    info->readPolicies << readPolicy;
+                }
+                for (const QJsonValue& role : QJsonDocument::fromJson(rows.bytes(i, 6)).array())
+                    info->readers << role.toString();
+                read->insert(info->name, std::move(info));
+            }
+            return std::shared_ptr<const Tables>(std::move(read));
+        };
+        try {
+            std::shared_ptr<const Tables> read = co_await m_pool.run(std::move(job));
+            if (version == m_tablesVersion)
+                m_tables = std::move(read);
+        } catch (const std::exception& e) {
+            m_tablesError = QStringLiteral("cannot read the tables: ") + QString::fromUtf8(e.what());
+            qWarning("localbase: realtime %s", qPrintable(m_tablesError));
+            break;
         }
+    } while (version != m_tablesVersion); // forgotten meanwhile: what was read may be old
+    m_loadingTables = false;
+    emit tablesRead();
+}
+
+QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscriptions, QString role)
+{
+    const std::shared_ptr<const Tables> known = co_await tables();
+    for (const ChangeSubscription& subscription : subscriptions) {
+        if (subscription.schema != kExposedSchema)
+            co_return refusal(subscription);
+        if (subscription.table.isEmpty())
+            continue; // every table of the schema, each change checked as it comes
+        const std::shared_ptr<const TableInfo> info = known->value(subscription.table);
+        if (!info || !info->readers.contains(role))
+            co_return refusal(subscription);
         if (!subscription.filterColumn.isEmpty() && !info->hasColumn(subscription.filterColumn)) {
-            co_return QStringLiteral("[event: %1, schema: %2, table: %3, filters: %4] filters on an unknown column")
+            co_return QStringLiteral("Subscribing to PostgreSQL failed: [event: %1, schema: %2, table: %3, filters: %4] "
+                                     "filters on an unknown column")
                 .arg(subscription.event, subscription.schema, subscription.table, subscription.filter);
         }
     }
@@ -326,10 +378,7 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         }
     }
 
-    QList<QPair<QString, QString>> names;
-    for (const QJsonObject& note : notes)
-        names << qMakePair(note.value("schema").toString(), note.value("table").toString());
-    const auto infos = co_await tables(names);
+    const std::shared_ptr<const Tables> infos = co_await tables();
 
     std::vector<Change> changes;
     for (const QJsonObject& note : notes) {
@@ -337,7 +386,10 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         change.schema = note.value("schema").toString();
         change.table = note.value("table").toString();
         change.type = note.value("type").toString();
-        change.info = infos.value(tableKey(change.schema, change.table));
+        // Nobody subscribes to tables outside the exposed schema.
+        if (change.schema != kExposedSchema)
+            continue;
+        change.info = infos->value(change.table);
         if (!change.info)
             continue;
         const TableInfo& info = *change.info;
@@ -443,11 +495,10 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         }
         running.push_back(m_pool.run([identity = group.identity, inputs = std::move(inputs), timeout](PGconn* conn) {
             std::map<size_t, CheckResult> results;
-            pgExec(conn, "BEGIN READ ONLY");
+            Transaction transaction(conn, "BEGIN READ ONLY"); // rolled back when done: it only reads
             identity.apply(conn, timeout);
             for (const auto& [index, input] : inputs)
                 results[index] = runCheck(conn, identity.role, input);
-            pgExec(conn, "ROLLBACK");
             return results;
         }));
     }

@@ -3,6 +3,7 @@
 // changes (captured by triggers on the published tables and sent with pg_notify) to every channel
 // whose subscriptions match and whose token may read the row.
 #include "http_message.h"
+#include "realtime_frame_check.h"
 #include "realtime_session.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QWebSocketServer>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace localbase {
 
@@ -32,6 +34,7 @@ struct TableInfo {
     QStringList primaryKey;
     QList<QPair<QString, QString>> columns; // name, type name
     QList<ReadPolicy> readPolicies;
+    QStringList readers; // the API roles (anon, authenticated, service_role) that may select from it
 
     bool hasColumn(const QString& column) const;
     QByteArray qualifiedName() const; // "schema"."table", quoted
@@ -40,6 +43,9 @@ struct TableInfo {
 class RealtimeServer : public QObject {
     Q_OBJECT
 public:
+    // The tables of this schema can be subscribed to, as the hosted service exposes only it.
+    static constexpr QLatin1String kExposedSchema{"public"};
+
     RealtimeServer(ConnectionPool& pool, const ServerConfig& config, QObject* parent = nullptr);
     ~RealtimeServer() override;
 
@@ -49,34 +55,48 @@ public:
 
     // One notification of the change feed (a change, or a reference to a large one).
     void onChangeNotification(const QByteArray& payload);
-    // Table definitions may have changed.
+    // Table definitions may have changed: they are read again when next needed.
     void forgetTables();
     void closeAll();
-    // Joins or deliveries still waiting for the database.
-    bool busy() const { return m_delivering || m_pendingWork > 0; }
+    // Joins, deliveries or a reading of the tables still waiting for the database.
+    bool busy() const { return m_delivering || m_pendingWork > 0 || m_loadingTables; }
     int sessionCount() const { return static_cast<int>(m_sessions.size()); }
+    const QList<RealtimeSession*>& sessions() const { return m_sessions; }
+    // Tables known from the last reading of the exposed schema (0 before the first).
+    qsizetype tableCount() const { return m_tables ? m_tables->size() : 0; }
 
     const ServerConfig& config() const { return m_config; }
-    // Checks subscriptions against the database's tables; an error text when one is not valid.
-    QCoro::Task<QString> validate(QList<ChangeSubscription> subscriptions);
+    // Checks subscriptions against the tables that `role` may read; the message for the client
+    // when one is not valid. A table that does not exist, one the role may not read and one
+    // outside the exposed schema are refused alike, so a join tells nothing about them.
+    QCoro::Task<QString> validate(QList<ChangeSubscription> subscriptions, QString role);
+
+signals:
+    void tablesRead();
 
 private:
     friend class RealtimeSession;
     struct Change;
+    using Tables = QHash<QString, std::shared_ptr<const TableInfo>>; // by table name
 
     void onNewConnection();
     QCoro::Task<> deliver();
     QCoro::Task<> deliverBatch(std::vector<QByteArray> payloads);
-    QCoro::Task<QHash<QString, std::shared_ptr<const TableInfo>>> tables(QList<QPair<QString, QString>> names);
+    // The exposed schema's tables, read once per schema version (every waiter shares one reading).
+    QCoro::Task<std::shared_ptr<const Tables>> tables();
+    QCoro::Task<> readTables();
 
     ConnectionPool& m_pool;
     const ServerConfig& m_config;
-    QWebSocketServer m_webSockets;
+    RealtimeWebSocketServer m_webSockets;
     QList<RealtimeSession*> m_sessions;
     std::deque<QByteArray> m_queue;
     bool m_delivering = false;
     int m_pendingWork = 0;
-    QHash<QString, std::shared_ptr<const TableInfo>> m_tables; // null: no such table
+    std::shared_ptr<const Tables> m_tables; // null until read (again)
+    bool m_loadingTables = false;
+    quint64 m_tablesVersion = 0; // counts forgetTables()
+    QString m_tablesError;       // why the last reading failed
 };
 
 } // namespace localbase

@@ -15,7 +15,11 @@ namespace localbase {
 
 namespace {
 
-constexpr int kMaxChannels = 100;
+// The hosted service's payload limit (free plan); a larger message closes the socket.
+constexpr qint64 kMaxMessageBytes = 256 * 1024;
+// A message takes one unit of the allowance per started block of this many characters, so that
+// the allowance bounds the work a socket makes, not only its count of messages.
+constexpr qsizetype kCharactersPerUnit = 16 * 1024;
 
 // The same subscription gets the same id everywhere, as the hosted service's ids do.
 qint64 subscriptionId(const ChangeSubscription& subscription)
@@ -128,7 +132,12 @@ RealtimeSession::RealtimeSession(QWebSocket* socket, RealtimeServer& server, Req
     , m_arrayMessages(arrayMessages)
 {
     m_socket->setParent(this);
-    m_socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
+    // A frame is buffered whole before it is read: one larger than a message may be is refused
+    // at its header already.
+    m_socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    m_allowance = m_server.config().realtimeMessagesPerSecond;
+    m_allowanceClock.start();
     connect(m_socket, &QWebSocket::textMessageReceived, this, &RealtimeSession::onMessage);
     connect(m_socket, &QWebSocket::binaryMessageReceived, this,
             [this] { m_socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text frames only")); });
@@ -175,8 +184,33 @@ void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, co
          found == m_channels.end() ? QJsonValue() : found->second.joinRef);
 }
 
+// A bucket that holds one second's worth of messages and refills continuously.
+bool RealtimeSession::takeAllowance(qsizetype characters)
+{
+    const double rate = qMax(1, m_server.config().realtimeMessagesPerSecond);
+    const double cost = double(1 + qMax<qsizetype>(characters - 1, 0) / kCharactersPerUnit);
+    m_allowance = qMin(rate, m_allowance + double(m_allowanceClock.restart()) * rate / 1000.0);
+    if (m_allowance < cost)
+        return false;
+    m_allowance -= cost;
+    return true;
+}
+
+void RealtimeSession::refuseOverRate(const QString& topic, const QString& event, const QJsonValue& ref,
+                                     const QJsonValue& joinRef)
+{
+    if (event == QLatin1String("phx_join"))
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "ClientJoinRateLimitReached: Too many joins per second"}});
+    else
+        closeChannel(topic, QStringLiteral("Too many messages per second"));
+    m_closing = true;
+    m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages per second"));
+}
+
 void RealtimeSession::onMessage(const QString& text)
 {
+    if (m_closing)
+        return;
     m_idle.start();
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     QString topic;
@@ -200,7 +234,12 @@ void RealtimeSession::onMessage(const QString& text)
         joinRef = message.value("join_ref");
     }
     if (topic.isEmpty() || event.isEmpty()) {
+        m_closing = true;
         m_socket->close(QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("malformed message"));
+        return;
+    }
+    if (!takeAllowance(text.size())) {
+        refuseOverRate(topic, event, ref, joinRef);
         return;
     }
     if (topic == QLatin1String("phoenix")) {
@@ -244,8 +283,10 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
         reply(topic, ref, joinRef, false, QJsonObject{{"reason", "unmatched topic"}});
         co_return;
     }
-    if (m_channels.find(topic) == m_channels.end() && static_cast<int>(m_channels.size()) + m_pendingJoins >= kMaxChannels) {
-        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "Too many channels"}});
+    // Every join counts, those still waiting too; one of a joined topic replaces its channel.
+    const int others = static_cast<int>(m_channels.size()) - static_cast<int>(m_channels.count(topic));
+    if (others + m_pendingJoins >= m_server.config().realtimeMaxChannels) {
+        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "ChannelRateLimitReached: Too many channels"}});
         co_return;
     }
     auto identity = identityFor(payload.value("access_token"));
@@ -253,14 +294,15 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
         reply(topic, ref, joinRef, false, QJsonObject{{"reason", *error}});
         co_return;
     }
+    const QString failed = QStringLiteral("Subscribing to PostgreSQL failed: ");
     QList<ChangeSubscription> subscriptions;
-    QString problem;
+    QString problem; // the message for the client
     const QJsonArray entries = payload.value("config").toObject().value("postgres_changes").toArray();
     for (const QJsonValue& entry : entries) {
         auto parsed = ChangeSubscription::fromJson(entry.toObject());
         if (auto* error = std::get_if<QString>(&parsed)) {
             if (problem.isEmpty())
-                problem = *error;
+                problem = failed + *error;
             continue;
         }
         subscriptions << std::get<ChangeSubscription>(parsed);
@@ -271,9 +313,9 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
     ++server->m_pendingWork;
     QString invalid;
     try {
-        invalid = co_await server->validate(subscriptions);
+        invalid = co_await server->validate(subscriptions, std::get<RequestIdentity>(identity).role);
     } catch (const std::exception& e) {
-        invalid = QString::fromUtf8(e.what());
+        invalid = failed + QString::fromUtf8(e.what());
     }
     --server->m_pendingWork;
     if (!self)
@@ -312,7 +354,7 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
         push(topic, QStringLiteral("system"),
              QJsonObject{{"channel", name},
                          {"extension", "postgres_changes"},
-                         {"message", QString(QStringLiteral("Subscribing to PostgreSQL failed: ") + problem)},
+                         {"message", problem},
                          {"status", "error"}},
              QJsonValue(), joinRef);
     }

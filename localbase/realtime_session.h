@@ -4,6 +4,7 @@
 #include "request_identity.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -70,6 +71,10 @@ signals:
 
 private:
     void onMessage(const QString& text);
+    // Takes a message of that size from the socket's allowance; false when it is used up.
+    bool takeAllowance(qsizetype characters);
+    // Refuses a message over the allowance as the hosted service does, and closes the socket.
+    void refuseOverRate(const QString& topic, const QString& event, const QJsonValue& ref, const QJsonValue& joinRef);
     void push(const QString& topic, const QString& event, const QJsonValue& payload, const QJsonValue& ref,
               const QJsonValue& joinRef = QJsonValue());
     void reply(const QString& topic, const QJsonValue& ref, const QJsonValue& joinRef, bool ok, const QJsonObject& response);
@@ -86,6 +91,9 @@ private:
     std::map<QString, Channel> m_channels;
     QTimer m_idle;
     int m_pendingJoins = 0;
+    double m_allowance = 0; // messages that may come now; refilled at the configured rate
+    QElapsedTimer m_allowanceClock;
+    bool m_closing = false; // refused: what still arrives is dropped
 };
 
 } // namespace localbase

@@ -1,6 +1,8 @@
 #include "server_config.h"
 
 #include <QFile>
+
+#include <limits>
 #include <stdexcept>
 
 namespace localbase {
@@ -9,13 +11,59 @@ namespace {
 
 [[noreturn]] void invalid(const QString& message) { throw std::invalid_argument(message.toStdString()); }
 
-int positiveNumber(const QString& option, const QString& value)
+qint64 number(const QString& option, const QString& value, bool zeroAllowed)
 {
     bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok || number <= 0)
-        invalid(QStringLiteral("%1 needs a positive number, not \"%2\"").arg(option, value));
-    return number;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || n < 0 || (n == 0 && !zeroAllowed) || n > std::numeric_limits<int>::max())
+        invalid(QString::fromLatin1(zeroAllowed ? "%1 needs a number of 0 or more, not \"%2\""
+                                                : "%1 needs a positive number, not \"%2\"")
+                    .arg(option, value));
+    return n;
+}
+
+// The numeric options: each sets one field; where 0 is allowed it turns that bound off.
+struct NumericOption {
+    const char* name;
+    int ServerConfig::*field;
+    bool zeroAllowed;
+};
+
+constexpr NumericOption kNumericOptions[] = {
+    {"--max-rows", &ServerConfig::maxRows, false},
+    {"--access-token-lifetime", &ServerConfig::accessTokenLifetime, false},
+    {"--pool-size", &ServerConfig::poolSize, false},
+    {"--statement-timeout", &ServerConfig::statementTimeoutMs, false},
+    {"--head-timeout", &ServerConfig::headTimeoutMs, false},
+    {"--request-timeout", &ServerConfig::requestTimeoutMs, false},
+    {"--keep-alive-timeout", &ServerConfig::keepAliveTimeoutMs, false},
+    {"--max-connections", &ServerConfig::maxConnections, false},
+    {"--max-connections-per-peer", &ServerConfig::maxConnectionsPerPeer, false},
+    {"--sign-in-failures-per-account", &ServerConfig::signInFailuresPerAccount, true},
+    {"--sign-in-failures-per-peer", &ServerConfig::signInFailuresPerPeer, true},
+    {"--sign-in-window", &ServerConfig::signInWindowSeconds, false},
+    {"--sign-in-tracked", &ServerConfig::signInTrackedMax, false},
+    {"--realtime-max-channels", &ServerConfig::realtimeMaxChannels, false},
+    {"--realtime-messages-per-second", &ServerConfig::realtimeMessagesPerSecond, false},
+};
+
+bool setNumericOption(const QString& option, const QString& value, ServerConfig& config)
+{
+    for (const NumericOption& known : kNumericOptions) {
+        if (option == QLatin1String(known.name)) {
+            config.*known.field = static_cast<int>(number(option, value, known.zeroAllowed));
+            return true;
+        }
+    }
+    if (option == QLatin1String("--max-response-bytes")) {
+        bool ok = false;
+        const qint64 n = value.toLongLong(&ok);
+        if (!ok || n < 0)
+            invalid(QStringLiteral("%1 needs a number of 0 or more, not \"%2\"").arg(option, value));
+        config.maxResponseBytes = n;
+        return true;
+    }
+    return false;
 }
 
 void parseListen(const QString& value, ServerConfig& config)
@@ -48,17 +96,29 @@ QString ServerConfig::usage()
         "                 [--statement-timeout MILLISECONDS] [--head-timeout MILLISECONDS]\n"
         "                 [--request-timeout MILLISECONDS] [--keep-alive-timeout MILLISECONDS]\n"
         "                 [--max-connections N] [--max-connections-per-peer N]\n"
+        "                 [--max-response-bytes N] [--sign-in-failures-per-account N]\n"
+        "                 [--sign-in-failures-per-peer N] [--sign-in-window SECONDS]\n"
+        "                 [--sign-in-tracked N] [--realtime-max-channels N]\n"
+        "                 [--realtime-messages-per-second N]\n"
         "       localbase keys --jwt-secret-file FILE\n"
         "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n"
         "A request's head must arrive within --head-timeout (%1 ms) of its first byte and the whole\n"
         "request within --request-timeout (%2 ms); a connection waiting for a request is closed after\n"
         "--keep-alive-timeout (%3 ms). At most --max-connections (%4) are open at once, WebSockets\n"
-        "included, and at most --max-connections-per-peer (%5) from one client address.\n")
+        "included, and at most --max-connections-per-peer (%5) from one client address.\n"
+        "A REST reply longer than --max-response-bytes (%6) is refused; 0 lifts the bound.\n"
+        "Password sign-ins answer 429 after --sign-in-failures-per-account (%7) failures for one\n"
+        "e-mail or --sign-in-failures-per-peer (%8) from one address within --sign-in-window (%9 s);\n"
+        "0 turns that bound off.\n")
         .arg(defaults.headTimeoutMs)
         .arg(defaults.requestTimeoutMs)
         .arg(defaults.keepAliveTimeoutMs)
         .arg(defaults.maxConnections)
-        .arg(defaults.maxConnectionsPerPeer);
+        .arg(defaults.maxConnectionsPerPeer)
+        .arg(defaults.maxResponseBytes)
+        .arg(defaults.signInFailuresPerAccount)
+        .arg(defaults.signInFailuresPerPeer)
+        .arg(defaults.signInWindowSeconds);
 }
 
 QByteArray ServerConfig::readSecretFile(const QString& path)
@@ -90,24 +150,7 @@ ServerConfig ServerConfig::fromArguments(const QStringList& arguments)
             haveSecret = true;
         } else if (option == QLatin1String("--storage-dir")) {
             config.storageDir = value;
-        } else if (option == QLatin1String("--max-rows")) {
-            config.maxRows = positiveNumber(option, value);
-        } else if (option == QLatin1String("--access-token-lifetime")) {
-            config.accessTokenLifetime = positiveNumber(option, value);
-        } else if (option == QLatin1String("--pool-size")) {
-            config.poolSize = positiveNumber(option, value);
-        } else if (option == QLatin1String("--statement-timeout")) {
-            config.statementTimeoutMs = positiveNumber(option, value);
-        } else if (option == QLatin1String("--head-timeout")) {
-            config.headTimeoutMs = positiveNumber(option, value);
-        } else if (option == QLatin1String("--request-timeout")) {
-            config.requestTimeoutMs = positiveNumber(option, value);
-        } else if (option == QLatin1String("--keep-alive-timeout")) {
-            config.keepAliveTimeoutMs = positiveNumber(option, value);
-        } else if (option == QLatin1String("--max-connections")) {
-            config.maxConnections = positiveNumber(option, value);
-        } else if (option == QLatin1String("--max-connections-per-peer")) {
-            config.maxConnectionsPerPeer = positiveNumber(option, value);
+        } else if (setNumericOption(option, value, config)) {
         } else {
             invalid(QStringLiteral("unknown option %1").arg(option));
         }

@@ -48,6 +48,12 @@ struct ServerConfig {
     int keepAliveTimeoutMs = 5000;    // a connection that waits for its first or next request
     int maxConnections = 512;         // open connections overall
     int maxConnectionsPerPeer = 128;  // open connections from one client address
+
+    // Realtime limits of one socket, as the hosted service's defaults: the channels it may have
+    // joined at once, and the messages it may send per second (a bucket of one second's worth,
+    // where a message counts once per started 16 KB; a socket that sends faster is closed).
+    int realtimeMaxChannels = 100;
+    int realtimeMessagesPerSecond = 100;
 };
 
 } // namespace localbase

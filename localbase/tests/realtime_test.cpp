@@ -1,11 +1,23 @@
 // The realtime service over a real WebSocket: the channel protocol, row changes from the
-// published tables (also from inside procedures), filters, row-level security and token expiry.
+// published tables (also from inside procedures), filters, row-level security and token expiry;
+// and what it refuses: unmasked frames, keys from anywhere but the socket's URL, tables a role
+// may not read (alike with missing ones), too many channels and too many messages.
+#include "localbase/connection_pool.h"
 #include "localbase/jwt.h"
+#include "localbase/realtime_server.h"
+#include "localbase/server_config.h"
 #include "localbase/testing/localbase_test.h"
 #include "support/async.h"
+#include "support/test_database.h"
 
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QWebSocket>
+#include <QtEndian>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <semaphore>
 
 using namespace localbase::testing;
 using localbase::Jwt;
@@ -33,10 +45,13 @@ $$;
 class Socket {
 public:
     Socket(const TestServer& server, const QByteArray& apiKey)
+        : Socket(server.url(), apiKey)
+    {
+    }
+    Socket(QUrl url, const QByteArray& apiKey)
     {
         QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket,
                          [this](const QString& text) { m_messages << QJsonDocument::fromJson(text.toUtf8()).object(); });
-        QUrl url = server.url();
         url.setScheme(QStringLiteral("ws"));
         url.setPath(QStringLiteral("/realtime/v1/websocket"));
         url.setQuery(QStringLiteral("apikey=%1&vsn=1.0.0").arg(QString::fromLatin1(apiKey)));
@@ -46,6 +61,14 @@ public:
         });
     }
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    // Waits until the server has closed the socket; its close code, or no value if it stays open.
+    std::optional<int> waitClosed()
+    {
+        if (!testing_support::waitUntil([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }))
+            return std::nullopt;
+        return int(m_socket.closeCode());
+    }
+    QList<QJsonObject> received() const { return m_messages; }
 
     void send(const QString& topic, const QString& event, const QJsonObject& payload, const QString& ref)
     {
@@ -107,6 +130,131 @@ QJsonObject change(const char* event, const char* table, const QString& filter =
     return entry;
 }
 
+QByteArray joinMessage(const QString& topic, const QJsonArray& changes, const QString& token = {}, const QString& ref = "1")
+{
+    QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
+    if (!token.isEmpty())
+        payload.insert("access_token", token);
+    return QJsonDocument(QJsonObject{{"topic", topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// A client frame: FIN, the opcode, the payload length in its shortest form and, when masked, a
+// masking key applied to the payload.
+QByteArray clientFrame(const QByteArray& payload, bool masked, int opcode = 0x1)
+{
+    QByteArray frame(1, char(0x80 | opcode));
+    const char maskBit = masked ? char(0x80) : char(0);
+    if (payload.size() < 126) {
+        frame += char(maskBit | char(payload.size()));
+    } else if (payload.size() <= 0xffff) {
+        frame += char(maskBit | 126);
+        frame += char(payload.size() >> 8);
+        frame += char(payload.size() & 0xff);
+    } else {
+        frame += char(maskBit | 127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame += char((quint64(payload.size()) >> shift) & 0xff);
+    }
+    if (!masked)
+        return frame + payload;
+    const QByteArray key("\x37\xfa\x21\x3d", 4);
+    frame += key;
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame += char(payload[i] ^ key[i % 4]);
+    return frame;
+}
+
+// A WebSocket client on a bare TCP socket, for what QWebSocket never sends: unmasked frames,
+// headers of our choosing, a frame header cut into pieces.
+class RawSocket {
+public:
+    // Sends the opening handshake; the status code of the answer (0 when none came).
+    int open(quint16 port, const QByteArray& target, const QByteArray& headers = {})
+    {
+        m_tcp.connectToHost(QHostAddress::LocalHost, port);
+        if (!testing_support::waitUntil([this] { return m_tcp.state() == QAbstractSocket::ConnectedState; }))
+            return 0;
+        m_tcp.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" + headers + "\r\n");
+        qsizetype end = -1;
+        testing_support::waitUntil([&] {
+            m_buffer += m_tcp.readAll();
+            end = m_buffer.indexOf("\r\n\r\n");
+            return end >= 0 || m_tcp.state() != QAbstractSocket::ConnectedState;
+        });
+        if (end < 0)
+            return 0;
+        const int status = m_buffer.mid(9, 3).toInt();
+        m_buffer.remove(0, end + 4);
+        return status;
+    }
+    void send(const QByteArray& bytes)
+    {
+        m_tcp.write(bytes);
+        m_tcp.flush();
+    }
+    void sendText(const QByteArray& text) { send(clientFrame(text, true)); }
+    // The next frame from the server (opcode, payload); no value when none comes in time.
+    std::optional<std::pair<int, QByteArray>> nextFrame(int timeoutMs = 5000)
+    {
+        std::optional<std::pair<int, QByteArray>> frame;
+        testing_support::waitUntil(
+            [&] {
+                m_buffer += m_tcp.readAll();
+                frame = takeFrame();
+                return frame.has_value() || m_tcp.state() != QAbstractSocket::ConnectedState;
+            },
+            timeoutMs);
+        return frame ? frame : takeFrame();
+    }
+    // The next text message (as JSON) that `match` accepts; empty when none comes.
+    QJsonObject nextMessage(const std::function<bool(const QJsonObject&)>& match)
+    {
+        while (const auto frame = nextFrame()) {
+            if (frame->first != 0x1)
+                return {};
+            const QJsonObject message = QJsonDocument::fromJson(frame->second).object();
+            if (match(message))
+                return message;
+        }
+        return {};
+    }
+    bool closedByServer()
+    {
+        return testing_support::waitUntil([this] { return m_tcp.state() == QAbstractSocket::UnconnectedState; });
+    }
+
+private:
+    std::optional<std::pair<int, QByteArray>> takeFrame()
+    {
+        if (m_buffer.size() < 2)
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const uchar*>(m_buffer.constData());
+        qsizetype header = 2;
+        quint64 length = bytes[1] & 0x7f;
+        if (length == 126) {
+            header = 4;
+            length = m_buffer.size() >= 4 ? qFromBigEndian<quint16>(bytes + 2) : 0;
+        } else if (length == 127) {
+            header = 10;
+            length = m_buffer.size() >= 10 ? qFromBigEndian<quint64>(bytes + 2) : 0;
+        }
+        if (m_buffer.size() < header || quint64(m_buffer.size() - header) < length)
+            return std::nullopt;
+        std::pair<int, QByteArray> frame{bytes[0] & 0x0f, m_buffer.mid(header, qsizetype(length))};
+        m_buffer.remove(0, header + qsizetype(length));
+        return frame;
+    }
+
+    QTcpSocket m_tcp;
+    QByteArray m_buffer;
+};
+
+QByteArray websocketTarget(const QByteArray& query) { return "/realtime/v1/websocket?" + query; }
+
+bool isSystem(const QJsonObject& m) { return m.value("event") == "system"; }
+
 class RealtimeTest : public LocalbaseTest {
 protected:
     TestServerOptions options() const override
@@ -132,6 +280,43 @@ protected:
     }
     QString alice;
     QString bob;
+};
+
+// The realtime service alone on a cloned database, with the limits and the pool a test chooses
+// and its state in view.
+class RealtimeAlone {
+public:
+    RealtimeAlone(int maxChannels, int messagesPerSecond, int poolSize)
+    {
+        m_db.exec(QString::fromUtf8(kSetup));
+        m_config.conninfo = m_db.conninfo().toUtf8();
+        m_config.jwtSecret = "a-secret-for-the-realtime-test-alone";
+        m_config.realtimeMaxChannels = maxChannels;
+        m_config.realtimeMessagesPerSecond = messagesPerSecond;
+        m_pool = std::make_unique<localbase::ConnectionPool>(m_config.conninfo, poolSize);
+        m_realtime = std::make_unique<localbase::RealtimeServer>(*m_pool, m_config);
+        if (!m_realtime->webSocketServer()->listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("cannot listen");
+    }
+    ~RealtimeAlone()
+    {
+        m_realtime->closeAll();
+        while (m_realtime->busy()) {
+            m_pool->waitForDone();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        m_realtime.reset();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_realtime->webSocketServer()->serverPort())); }
+    QByteArray anonKey() const { return Jwt::apiKey(m_config.jwtSecret, QStringLiteral("anon")); }
+    localbase::RealtimeServer& server() { return *m_realtime; }
+    localbase::ConnectionPool& pool() { return *m_pool; }
+
+private:
+    testing_support::ClonedDatabase m_db;
+    localbase::ServerConfig m_config;
+    std::unique_ptr<localbase::ConnectionPool> m_pool;
+    std::unique_ptr<localbase::RealtimeServer> m_realtime;
 };
 
 } // namespace
@@ -203,8 +388,11 @@ TEST_F(RealtimeTest, SubscribersReceiveOnlyRowsTheyMayRead)
                                          "DELETE FROM public.lb_notes WHERE topic = 'a';")
                               .arg(alice, bob));
     writeMarker();
-    for (Socket* socket : {&aliceSocket, &bobSocket, &anonymous})
+    for (Socket* socket : {&aliceSocket, &bobSocket})
         ASSERT_FALSE(socket->waitFor(isMarker).isEmpty());
+    // The anonymous role may not read lb_notes at all: its subscriptions are refused.
+    const QJsonObject refused = anonymous.waitFor([](const QJsonObject& m) { return m.value("event") == "system"; });
+    EXPECT_EQ(refused.value("payload")["status"].toString(), "error");
 
     auto summary = [](Socket& socket) {
         QStringList seen;
@@ -320,4 +508,234 @@ TEST_F(RealtimeTest, TokensAreCheckedAtConnectJoinUpdateAndExpiry)
     socket.send(QStringLiteral("realtime:kept"), QStringLiteral("access_token"), QJsonObject{{"access_token", expired}}, QStringLiteral("6"));
     EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("topic") == "realtime:kept" && m.value("event") == "phx_close"; })
                      .isEmpty());
+}
+
+TEST_F(RealtimeTest, UnmaskedClientFramesFailTheConnection)
+{
+    const QByteArray target = websocketTarget("apikey=" + localbase().anonKey() + "&vsn=1.0.0");
+    auto heartbeat = [](const QByteArray& ref) {
+        return QJsonDocument(QJsonObject{{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", QString::fromLatin1(ref)}})
+            .toJson(QJsonDocument::Compact);
+    };
+    auto replyTo = [](const QByteArray& ref) {
+        return [ref](const QJsonObject& m) { return m.value("ref").toString() == QLatin1String(ref); };
+    };
+    RawSocket socket;
+    ASSERT_EQ(socket.open(localbase().server().port(), target), 101);
+
+    // Masked frames of each length form pass, also with the header arriving in pieces.
+    for (const QByteArray& ref : {QByteArray("short"), QByteArray(300, 'm'), QByteArray(70000, 'l')}) {
+        socket.sendText(heartbeat(ref));
+        EXPECT_FALSE(socket.nextMessage(replyTo(ref)).isEmpty()) << ref.size() << " bytes";
+    }
+    const QByteArray split = clientFrame(heartbeat("split"), true);
+    for (const QByteArray& piece : {split.left(1), split.mid(1, 3), split.mid(4, 2), split.mid(6)}) {
+        socket.send(piece);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(socket.nextMessage(replyTo("split")).isEmpty());
+
+    // An unmasked one is not read: the server fails the connection with 1002 (protocol error).
+    socket.send(clientFrame(heartbeat("unmasked"), false));
+    std::optional<std::pair<int, QByteArray>> frame;
+    while ((frame = socket.nextFrame()) && frame->first == 0x1)
+        EXPECT_NE(QJsonDocument::fromJson(frame->second).object().value("ref").toString(), "unmasked");
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->first, 0x8);
+    ASSERT_GE(frame->second.size(), 2);
+    EXPECT_EQ(qFromBigEndian<quint16>(frame->second.constData()), 1002);
+    EXPECT_TRUE(socket.closedByServer());
+}
+
+TEST_F(RealtimeTest, TheSocketUrlsApiKeyIsBothTheUpgradeCheckAndTheSessionIdentity)
+{
+    const QByteArray anon = localbase().anonKey();
+    const QByteArray service = localbase().serviceKey();
+    const QByteArray user = localbase().accessToken(alice);
+    const QByteArray foreign = Jwt::sign(QJsonObject{{"role", "anon"}}, "not-the-secret-but-long-enough-to-sign");
+    const QByteArray foreignUser = Jwt::sign(QJsonObject{{"sub", alice}, {"role", "authenticated"}}, "not-the-secret-but-long-enough-to-sign");
+    // What a join of lb_notes (which only authenticated users may read) ends in: "subscribed",
+    // "refused" (the role may not read it) or the join's error.
+    const struct Case {
+        const char* name;
+        QByteArray query;
+        QByteArray headers;
+        int status;
+        QByteArray joinToken;
+        QString outcome;
+    } cases[] = {
+        {"anonymous key, user token at join", "apikey=" + anon, {}, 101, user, "subscribed"},
+        {"anonymous key alone", "apikey=" + anon, {}, 101, {}, "refused"},
+        {"service key alone", "apikey=" + service, {}, 101, {}, "subscribed"},
+        {"header key ignored, the URL's decides", "apikey=" + anon, "apikey: " + user + "\r\n", 101, {}, "refused"},
+        {"user token at join from another secret", "apikey=" + anon, {}, 101, foreignUser, "error: Invalid JWT"},
+        {"no key", "vsn=1.0.0", {}, 401, {}, {}},
+        {"key in a header only", "vsn=1.0.0", "apikey: " + anon + "\r\n", 401, {}, {}},
+        {"key from another secret", "apikey=" + foreign, {}, 401, {}, {}},
+        {"user token as the key", "apikey=" + user, "apikey: " + anon + "\r\n", 401, {}, {}},
+        {"two keys", "apikey=" + anon + "&apikey=" + service, {}, 401, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSocket socket;
+        ASSERT_EQ(socket.open(localbase().server().port(), websocketTarget(c.query), c.headers), c.status);
+        if (c.status != 101)
+            continue;
+        socket.sendText(joinMessage(QStringLiteral("realtime:who"), {change("*", "lb_notes")}, QString::fromLatin1(c.joinToken)));
+        const QJsonObject reply = socket.nextMessage([](const QJsonObject& m) { return m.value("event") == "phx_reply"; });
+        QString outcome;
+        if (reply.value("payload")["status"] == "error") {
+            outcome = QStringLiteral("error: ") + reply.value("payload")["response"]["reason"].toString();
+        } else {
+            const QJsonObject system = socket.nextMessage(isSystem);
+            outcome = system.value("payload")["status"] == "ok" ? QStringLiteral("subscribed") : QStringLiteral("refused");
+        }
+        EXPECT_TRUE(outcome.startsWith(c.outcome)) << qPrintable(outcome);
+    }
+}
+
+TEST_F(RealtimeTest, PrivateMissingAndUnexposedTablesAreRefusedAlike)
+{
+    Socket socket(localbase(), localbase().anonKey());
+    // What the anonymous role hears for each, with the names it gave taken out.
+    auto refusalFor = [&](const QString& topic, const QString& schema, const QString& table) {
+        const QJsonObject entry{{"event", "INSERT"}, {"schema", schema}, {"table", table}};
+        const QJsonObject reply = socket.join(topic, {entry});
+        const QJsonObject system = socket.waitFor([&](const QJsonObject& m) {
+            return isSystem(m) && m.value("topic").toString() == QStringLiteral("realtime:") + topic;
+        });
+        QJsonObject heard{{"reply", reply.value("payload")["status"]},
+                          {"status", system.value("payload")["status"]},
+                          {"message", system.value("payload")["message"].toString().replace(schema, "S").replace(table, "T")}};
+        return heard;
+    };
+    const QJsonObject privateTable = refusalFor(QStringLiteral("a"), QStringLiteral("public"), QStringLiteral("lb_notes"));
+    EXPECT_EQ(privateTable.value("status").toString(), "error");
+    EXPECT_TRUE(privateTable.value("message").toString().startsWith(QLatin1String("Unable to subscribe to changes")));
+    EXPECT_EQ(refusalFor(QStringLiteral("b"), QStringLiteral("public"), QStringLiteral("lb_missing")), privateTable);
+    // Tables outside the exposed schema, existing or not.
+    EXPECT_EQ(refusalFor(QStringLiteral("c"), QStringLiteral("auth"), QStringLiteral("users")), privateTable);
+    EXPECT_EQ(refusalFor(QStringLiteral("d"), QStringLiteral("auth"), QStringLiteral("lb_missing")), privateTable);
+    EXPECT_EQ(refusalFor(QStringLiteral("e"), QStringLiteral("localbase"), QStringLiteral("*")), privateTable);
+
+    // A table the role may read subscribes.
+    EXPECT_EQ(socket.join(QStringLiteral("f"), {change("*", "lb_rooms")}).value("payload")["status"], "ok");
+    EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return isSystem(m) && m.value("topic") == "realtime:f"; })
+                  .value("payload")["message"],
+              "Subscribed to PostgreSQL");
+}
+
+TEST_F(RealtimeTest, ASocketOverItsMessageRateIsClosed)
+{
+    // 100 messages a second by default, and a full second's worth at once.
+    Socket socket(localbase(), localbase().anonKey());
+    for (int i = 0; i < 100; ++i)
+        socket.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("h%1").arg(i));
+    for (int i = 0; i < 100; ++i)
+        socket.send(QStringLiteral("realtime:r%1").arg(i), QStringLiteral("phx_join"), {}, QStringLiteral("j%1").arg(i));
+    EXPECT_EQ(socket.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
+    int heartbeats = 0;
+    int joins = 0;
+    QStringList refusals;
+    for (const QJsonObject& m : socket.received()) {
+        if (m.value("event") != "phx_reply")
+            continue;
+        if (m.value("topic") == "phoenix")
+            ++heartbeats;
+        else if (m.value("payload")["status"] == "ok")
+            ++joins;
+        else
+            refusals << m.value("payload")["response"]["reason"].toString();
+    }
+    EXPECT_EQ(heartbeats, 100);
+    EXPECT_LT(joins, 50);
+    EXPECT_EQ(refusals, QStringList{QStringLiteral("ClientJoinRateLimitReached: Too many joins per second")});
+
+    // Large messages count once per started 16 KB: six of 250 KB (the reference goes twice) use
+    // up the second's worth, and the allowance grows back by one such message in 160 ms.
+    Socket large(localbase(), localbase().anonKey());
+    for (int i = 0; i < 20; ++i)
+        large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(125 * 1024, QLatin1Char('a' + i)));
+    EXPECT_EQ(large.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
+    const QList<QJsonObject> answered = large.received();
+    const auto largeAnswered = std::count_if(answered.begin(), answered.end(), [](const QJsonObject& m) { return m.value("topic") == "phoenix"; });
+    EXPECT_GE(largeAnswered, 6);
+    EXPECT_LT(largeAnswered, 20);
+    // A message over 256 KB is not taken at all.
+    Socket huge(localbase(), localbase().anonKey());
+    huge.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(150 * 1024, QLatin1Char('h')));
+    EXPECT_EQ(huge.waitClosed(), int(QWebSocketProtocol::CloseCodeTooMuchData));
+    EXPECT_TRUE(huge.received().isEmpty());
+}
+
+TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind)
+{
+    // Five channels a socket, messages as fast as they come, and a single database connection.
+    RealtimeAlone realtime(5, 1000000, 1);
+    Socket socket(realtime.url(), realtime.anonKey());
+    ASSERT_TRUE(socket.connected());
+    ASSERT_EQ(socket.join(QStringLiteral("same"), {change("*", "lb_rooms")}).value("payload")["status"], "ok");
+    const qsizetype tables = realtime.server().tableCount();
+    ASSERT_GE(tables, 2);
+
+    auto entry = [](const QString& table) { return QJsonArray{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", table}}}; };
+    auto join = [&socket](const QString& topic, const QJsonArray& changes, const QString& ref) {
+        socket.send(topic, QStringLiteral("phx_join"), QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}}}, ref);
+    };
+    auto count = [&socket](const std::function<bool(const QJsonObject&)>& match) {
+        const QList<QJsonObject> messages = socket.received();
+        return std::count_if(messages.begin(), messages.end(), match);
+    };
+    auto replies = [](char kind, const char* status) {
+        return [kind, status](const QJsonObject& m) {
+            return m.value("event") == "phx_reply" && m.value("ref").toString().startsWith(QLatin1Char(kind))
+                && m.value("payload")["status"] == status;
+        };
+    };
+    // The pool's only connection stays taken until the returned function is called.
+    auto takePool = [&realtime] {
+        auto release = std::make_shared<std::binary_semaphore>(0);
+        auto held = std::make_shared<QCoro::Task<>>(realtime.pool().run([release](PGconn*) { release->acquire(); }));
+        return [release, held] {
+            release->release();
+            testing_support::waitFor(std::move(*held));
+        };
+    };
+
+    // Joins still waiting (here for the tables, read again while the pool is taken) count
+    // against the cap, re-joins of a joined topic too.
+    std::function<void()> givePool = takePool();
+    realtime.server().forgetTables();
+    for (int i = 0; i < 20; ++i)
+        join(QStringLiteral("realtime:same"), entry(QStringLiteral("lb_rooms")), QStringLiteral("w%1").arg(i));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return count(replies('w', "error")) == 15; }));
+    EXPECT_EQ(count(replies('w', "ok")), 0);
+    givePool();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return count(replies('w', "ok")) == 5; }));
+
+    // Once the tables are read, joins are checked in memory: with the pool taken, all are answered.
+    givePool = takePool();
+    for (int i = 0; i < 2000; ++i) {
+        const QString unknown = QStringLiteral("nope_%1_").arg(i) + QString(100, QLatin1Char('x'));
+        const QString topic = i % 4 < 2 ? QStringLiteral("realtime:same") : QStringLiteral("realtime:t%1").arg(i);
+        join(topic, i % 4 == 0 ? entry(QStringLiteral("lb_rooms")) : i % 4 == 3 ? entry(QStringLiteral("lb_notes")) : entry(unknown),
+             QStringLiteral("f%1").arg(i));
+    }
+    const bool answered = testing_support::waitUntil([&] { return count(replies('f', "ok")) + count(replies('f', "error")) == 2000; }, 20000);
+    givePool();
+    ASSERT_TRUE(answered);
+
+    // Re-joins of "same" replace it; four new topics fill the cap and the rest are refused.
+    EXPECT_EQ(count(replies('f', "ok")), 1004);
+    EXPECT_EQ(count([](const QJsonObject& m) {
+                  return m.value("ref").toString().startsWith(QLatin1Char('f'))
+                      && m.value("payload")["response"]["reason"] == "ChannelRateLimitReached: Too many channels";
+              }),
+              996);
+    // The unknown and the private tables were refused, and no name that is not a table left
+    // anything behind.
+    EXPECT_EQ(count([](const QJsonObject& m) { return isSystem(m) && m.value("payload")["status"] == "error"; }), 504);
+    EXPECT_EQ(realtime.server().tableCount(), tables);
+    ASSERT_EQ(realtime.server().sessions().size(), 1);
+    EXPECT_EQ(realtime.server().sessions().first()->channels().size(), 5u);
 }
