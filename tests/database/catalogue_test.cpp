@@ -305,7 +305,14 @@ TEST(MigrationApplyTest, MigrationRecordRefusesASecondApply)
         bash.setProcessEnvironment(env);
         bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && localbase_apply \"$2\""),
                                             QStringLiteral("migration-test"), script, conninfo});
-        bash.waitForFinished(120000);
+        // A loaded machine makes the script's many short psql runs slow: allow it minutes, and
+        // report a run that still did not end instead of reading its exit code half-way.
+        if (!bash.waitForFinished(240000)) {
+            bash.kill();
+            bash.waitForFinished();
+            return std::make_pair(-1, QString(QStringLiteral("localbase_apply did not finish within 4 minutes\n")
+                                          + QString::fromUtf8(bash.readAllStandardError())));
+        }
         return std::make_pair(bash.exitCode(), QString::fromUtf8(bash.readAllStandardError()));
     };
     const auto first = apply();
