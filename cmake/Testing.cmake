@@ -25,7 +25,7 @@ set(WIRAMANI_TEST_SHARDING
   localbase_realtime_test=2:37
   localbase_rest_conformance_http_test=2:35
   localbase_http_test=1:31
-  shell_theme_tests=1:29
+  shell_theme_tests=2:45
   localbase_auth_test=1:27
   localbase_bootstrap_test=1:25
   localbase_rest_conformance_test=1:23
