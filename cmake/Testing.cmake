@@ -1,10 +1,47 @@
-# wiramani_add_test(<name> SOURCES ... [LIBS ...]): one GoogleTest executable whose cases CTest runs
-# one by one (so ctest -j spreads them over the cores), offscreen, with the shared test main.
+# wiramani_add_test(<name> SOURCES ... [LIBS ...] [SHARDS n] [COST seconds]): one GoogleTest
+# executable, offscreen, with the shared test main. Without SHARDS and COST, the program's entry in
+# WIRAMANI_TEST_SHARDING below gives them.
+#
+# CTest runs the program as SHARDS tests (default 1), <name>, or <name>/1of3 … <name>/3of3, each a
+# process that runs its share of the cases (GoogleTest's GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX, one
+# case in n in declaration order). A process pays its set-up once for all the cases it runs (a
+# shared database or server, the signing kit, fonts), and `ctest -j` still spreads the shards over
+# the cores. Choose SHARDS from the program's cost so that one shard takes well under a minute
+# on a loaded two-core machine. COST (the program's seconds, roughly) lets ctest start the
+# expensive shards first when it has no timings of its own yet.
+#
+# A failing shard shows its whole output (ctest --output-on-failure) and, at the end, the failed
+# cases with the command that runs just them. -DWIRAMANI_TEST_PER_CASE=ON registers every case as
+# a ctest test of its own instead (gtest_discover_tests), for a debugging session.
+option(WIRAMANI_TEST_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
+
+# Shards and cost of the programs whose wiramani_add_test call gives none, as <name>=<shards>:<seconds>.
+# The seconds are one process running every case on a loaded eight-core machine; a shard should
+# stay under about 30 of them.
+set(WIRAMANI_TEST_SHARDING
+  supabase_tests=5:135
+  shell_app_tests=3:85
+  shell_auth_tests=2:42
+  localbase_realtime_test=2:37
+  localbase_rest_conformance_http_test=2:35
+  localbase_http_test=1:31
+  shell_theme_tests=2:45
+  localbase_auth_test=1:27
+  localbase_bootstrap_test=1:25
+  localbase_rest_conformance_test=1:23
+  localbase_storage_test=1:22
+  shell_realtime_tests=1:20
+  shell_screens_tests=1:14
+  shell_storage_image_tests=1:14
+  platform_tests=1:13
+  localbase_rest_hostile_input_test=1:12)
+
 # WIRAMANI_TEST_SCOPE=backend (the sanitized build) keeps only the tests of localbase and of the
 # backend client. Every test program joins the target `test_programs`.
 set(WIRAMANI_TEST_SCOPE "all" CACHE STRING "all, or backend: only the tests of localbase and the backend client")
+
 function(wiramani_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   if(WIRAMANI_TEST_SCOPE STREQUAL "backend"
      AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
     return()
@@ -14,8 +51,47 @@ function(wiramani_add_test name)
   wiramani_use_pch(${name})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+
+  if(WIRAMANI_TEST_PER_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    return()
+  endif()
+
+  foreach(entry ${WIRAMANI_TEST_SHARDING})
+    if(entry MATCHES "^${name}=([0-9]+):([0-9]+)$")
+      if(NOT ARG_SHARDS)
+        set(ARG_SHARDS ${CMAKE_MATCH_1})
+      endif()
+      if(NOT ARG_COST)
+        set(ARG_COST ${CMAKE_MATCH_2})
+      endif()
+    endif()
+  endforeach()
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 1)
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  math(EXPR shard_cost "(${ARG_COST} + ${ARG_SHARDS} - 1) / ${ARG_SHARDS}")
+  foreach(index RANGE ${last})
+    if(ARG_SHARDS EQUAL 1)
+      set(test_name ${name})
+      set(environment "QT_QPA_PLATFORM=offscreen")
+    else()
+      math(EXPR number "${index} + 1")
+      set(test_name "${name}/${number}of${ARG_SHARDS}")
+      set(environment "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${test_name} PROPERTIES
+      ENVIRONMENT "${environment}"
+      TIMEOUT 300
+      COST ${shard_cost}
+      LABELS ${name})
+  endforeach()
 endfunction()

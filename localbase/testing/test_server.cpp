@@ -3,6 +3,7 @@
 #include "localbase/password_hash.h"
 #include "localbase/pg_result.h"
 #include "support/async.h"
+#include "support/shared_fixture.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -52,11 +53,10 @@ QByteArray TestReply::header(QByteArrayView name) const
 }
 
 TestServer::TestServer(TestServerOptions options)
+    : m_db(options.setupSql)
 {
     if (!m_storage.isValid())
         throw std::runtime_error("cannot create a storage folder for the test server");
-    if (!options.setupSql.isEmpty())
-        m_db.exec(options.setupSql);
 
     ServerConfig config;
     config.conninfo = m_db.conninfo().toUtf8();
@@ -137,6 +137,11 @@ TestReply TestServer::request(const QByteArray& method, const QString& path, con
     reply->abort();
     reply->deleteLater();
     return answer;
+}
+
+TestServer& sharedTestServer(const QString& key, const TestServerOptions& options)
+{
+    return testing_support::processShared<TestServer>(key, [&options] { return std::make_unique<TestServer>(options); });
 }
 
 } // namespace localbase::testing

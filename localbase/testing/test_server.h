@@ -1,7 +1,7 @@
 #pragma once
 // A localbase server for one test: a fresh database cloned from the template (bootstrap and
-// migrations), optional setup SQL, and the server listening on a free loopback port, started
-// in the test's own event loop.
+// migrations) plus optional setup SQL (cloned from a derived template that already holds it),
+// and the server listening on a free loopback port, started in the test's own event loop.
 #include "localbase/server.h"
 #include "support/test_database.h"
 
@@ -24,7 +24,7 @@ struct TestServerOptions {
     int accessTokenLifetime = 3600; // seconds
     int statementTimeoutMs = 8000;
     int poolSize = 4;
-    QString setupSql; // run on the clone before the server reads the schema
+    QString setupSql; // in the clone before the server reads the schema (see ClonedDatabase)
     std::function<void(ServerConfig&)> adjustConfig; // the last word on any other setting
 };
 
@@ -73,5 +73,9 @@ private:
     std::unique_ptr<localbase::Server> m_server;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
+
+// A server that the cases of one test process share (for cases that only read, or put back what
+// they change), made on first use with `options` under `key` and stopped after the last case.
+TestServer& sharedTestServer(const QString& key, const TestServerOptions& options);
 
 } // namespace localbase::testing

@@ -9,9 +9,11 @@ using namespace localbase::testing;
 
 namespace {
 
+// Cases that change the schema get a localbase of their own; the others read the shared one.
 class BootstrapTest : public LocalbaseTest {
 protected:
     QString sql(const QString& query) { return localbase().db().scalar(query); }
+    QString sharedSql(const QString& query) { return sharedLocalbase().db().scalar(query); }
 };
 
 } // namespace
@@ -53,7 +55,7 @@ TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
         {"claim.sub first", QStringLiteral("{\"role\":\"anon\"}"), id, id, "anon", ""},
         {"empty settings", QStringLiteral(""), QStringLiteral(""), "", "", ""},
     };
-    PGconn* conn = PQconnectdb(localbase().db().conninfo().toUtf8().constData());
+    PGconn* conn = PQconnectdb(sharedLocalbase().db().conninfo().toUtf8().constData());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
     auto ask = [conn]() {
         PGresult* r = PQexec(conn, "SELECT coalesce(auth.uid()::text, ''), coalesce(auth.role(), ''), coalesce(auth.email(), ''),"
@@ -87,7 +89,7 @@ TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
 
 TEST_F(BootstrapTest, StorageHelpersSplitObjectNames)
 {
-    const auto row = localbase().db().query(QStringLiteral(
+    const auto row = sharedLocalbase().db().query(QStringLiteral(
         "SELECT array_to_string(storage.foldername('misconduct/2025/siswa.jpg'), '|'), storage.filename('misconduct/2025/siswa.jpg'),"
         " storage.extension('misconduct/2025/siswa.jpg'), array_length(storage.foldername('logo.png'), 1) IS NULL"));
     EXPECT_EQ(row[0], (QStringList{QStringLiteral("misconduct|2025"), QStringLiteral("siswa.jpg"), QStringLiteral("jpg"), QStringLiteral("t")}));
@@ -126,7 +128,7 @@ TEST_F(BootstrapTest, ClonesKeepTheTemplatesDatabaseSettings)
     const QString settings = QStringLiteral(
         "SELECT coalesce(array_to_string(array_agg(c ORDER BY c), ';'), '') FROM pg_db_role_setting s"
         " JOIN pg_database d ON d.oid = s.setdatabase, unnest(s.setconfig) c WHERE d.datname = '%1' AND s.setrole = 0");
-    const QString ofTemplate = sql(settings.arg(testing_support::ClonedDatabase::templateName()));
+    const QString ofTemplate = sharedSql(settings.arg(testing_support::ClonedDatabase::templateName()));
     EXPECT_TRUE(ofTemplate.contains(QLatin1String("search_path="))) << qPrintable(ofTemplate);
-    EXPECT_EQ(sql(settings.arg(localbase().db().name())), ofTemplate);
+    EXPECT_EQ(sharedSql(settings.arg(sharedLocalbase().db().name())), ofTemplate);
 }

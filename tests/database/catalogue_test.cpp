@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -295,9 +296,23 @@ TEST(MigrationApplyTest, MigrationRecordRefusesASecondApply)
 
     auto apply = [&] {
         QProcess bash;
+        // PostgreSQL's own psql, not Debian's wrapper script, which costs most of a second per call
+        // and the script calls psql a few times per file.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString pgBin = env.value(QStringLiteral("PG_BIN"), QStringLiteral("/usr/lib/postgresql/15/bin"));
+        if (QFile::exists(pgBin + QStringLiteral("/psql")))
+            env.insert(QStringLiteral("PATH"), pgBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        bash.setProcessEnvironment(env);
         bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && localbase_apply \"$2\""),
                                             QStringLiteral("migration-test"), script, conninfo});
-        bash.waitForFinished(120000);
+        // A loaded machine makes the script's many short psql runs slow: allow it minutes, and
+        // report a run that still did not end instead of reading its exit code half-way.
+        if (!bash.waitForFinished(240000)) {
+            bash.kill();
+            bash.waitForFinished();
+            return std::make_pair(-1, QString(QStringLiteral("localbase_apply did not finish within 4 minutes\n")
+                                          + QString::fromUtf8(bash.readAllStandardError())));
+        }
         return std::make_pair(bash.exitCode(), QString::fromUtf8(bash.readAllStandardError()));
     };
     const auto first = apply();

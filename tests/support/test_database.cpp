@@ -1,9 +1,11 @@
 #include "support/test_database.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QThread>
 #include <libpq-fe.h>
+#include <mutex>
 #include <stdexcept>
 
 namespace testing_support {
@@ -82,23 +84,17 @@ void copyDatabaseSettings(const Connection& server, const QString& clone, const 
     PQclear(settings);
 }
 
-} // namespace
-
-QString ClonedDatabase::serverConninfo() { return requiredEnv("WIRAMANI_TEST_PG"); }
-QString ClonedDatabase::templateName() { return requiredEnv("WIRAMANI_TEST_TEMPLATE"); }
-
-ClonedDatabase::ClonedDatabase()
+// CREATE DATABASE clone TEMPLATE source, with the source's per-database settings.
+void createClone(const Connection& server, const QString& clone, const QString& source)
 {
-    m_name = QStringLiteral("t_%1_%2")
-                 .arg(QCoreApplication::applicationPid())
-                 .arg(QRandomGenerator::global()->generate64(), 0, 36);
-    Connection server(serverConninfo());
-    const QString sql = QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_name, templateName());
+    // FILE_COPY copies the template's files instead of writing every page through the WAL: a third
+    // of the server's work per clone (measured: 0.3 s against 0.9 s of CPU for clone and drop).
+    const QString sql = QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY FILE_COPY").arg(clone, source);
     // Cloning refuses while another session is connected to the template; that is brief, so retry.
     for (int attempt = 0;; ++attempt) {
         try {
             PQclear(server.run(sql));
-            copyDatabaseSettings(server, m_name, templateName());
+            copyDatabaseSettings(server, clone, source);
             return;
         } catch (const std::runtime_error& e) {
             if (attempt >= 50 || !QString::fromUtf8(e.what()).contains(QStringLiteral("other users")))
@@ -108,8 +104,78 @@ ClonedDatabase::ClonedDatabase()
     }
 }
 
+} // namespace
+
+// One session on the clone serves every call: opening a session costs far more than a query on a
+// loaded machine. After each call it is put back as a new session would start (no open
+// transaction, no settings, temporary tables, locks or listens), as when each call had its own.
+struct ClonedDatabase::Session {
+    explicit Session(const QString& conninfo) : connection(conninfo) {}
+    Connection connection;
+    std::mutex mutex;
+};
+
+QString ClonedDatabase::serverConninfo() { return requiredEnv("WIRAMANI_TEST_PG"); }
+QString ClonedDatabase::templateName() { return requiredEnv("WIRAMANI_TEST_TEMPLATE"); }
+
+ClonedDatabase::ClonedDatabase() { cloneFrom(templateName()); }
+
+ClonedDatabase::ClonedDatabase(const QString& setupSql)
+{
+    cloneFrom(setupSql.isEmpty() ? templateName() : derivedTemplate(setupSql));
+}
+
+void ClonedDatabase::cloneFrom(const QString& source)
+{
+    m_name = QStringLiteral("t_%1_%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QRandomGenerator::global()->generate64(), 0, 36);
+    Connection server(serverConninfo());
+    createClone(server, m_name, source);
+}
+
+QString ClonedDatabase::derivedTemplate(const QString& setupSql)
+{
+    const QString base = templateName();
+    const QByteArray digest =
+        QCryptographicHash::hash((base + QLatin1Char('\n') + setupSql).toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString name = QStringLiteral("tpl_") + QString::fromLatin1(digest.left(24));
+    Connection server(serverConninfo());
+    // One process makes it; the others wait on the lock and then find it ready. A database that
+    // is there but not yet marked as a template is what a process left that died while making it.
+    PQclear(server.run(QStringLiteral("SELECT pg_advisory_lock(hashtext(%1))").arg(quoteLiteral(name))));
+    struct Unlock {
+        const Connection& server;
+        QString name;
+        ~Unlock()
+        {
+            PQclear(PQexec(server.conn,
+                           QStringLiteral("SELECT pg_advisory_unlock(hashtext(%1))").arg(quoteLiteral(name)).toUtf8().constData()));
+        }
+    } unlock{server, name};
+    PGresult* state = server.run(QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = %1").arg(quoteLiteral(name)));
+    const bool exists = PQntuples(state) == 1;
+    const bool ready = exists && QByteArray(PQgetvalue(state, 0, 0)) == "t";
+    PQclear(state);
+    if (ready)
+        return name;
+    if (exists)
+        PQclear(server.run(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(name)));
+    createClone(server, name, base);
+    try {
+        Connection made(serverConninfo() + QStringLiteral(" dbname=") + quoteLiteral(name));
+        PQclear(made.run(setupSql));
+    } catch (const std::exception&) {
+        PQclear(PQexec(server.conn, QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(name).toUtf8().constData()));
+        throw;
+    }
+    PQclear(server.run(QStringLiteral("ALTER DATABASE \"%1\" IS_TEMPLATE true").arg(name)));
+    return name;
+}
+
 ClonedDatabase::~ClonedDatabase()
 {
+    m_session.reset();
     try {
         Connection server(serverConninfo());
         PQclear(server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_name)));
@@ -123,27 +189,45 @@ QString ClonedDatabase::conninfo() const
     return serverConninfo() + QStringLiteral(" dbname=") + quoteLiteral(m_name);
 }
 
+template <typename F> auto ClonedDatabase::withSession(F&& use) const
+{
+    if (!m_session)
+        m_session = std::make_unique<Session>(conninfo());
+    std::lock_guard lock(m_session->mutex);
+    const Connection& c = m_session->connection;
+    struct Reset {
+        const Connection& c;
+        ~Reset()
+        {
+            if (PQtransactionStatus(c.conn) != PQTRANS_IDLE)
+                PQclear(PQexec(c.conn, "ROLLBACK"));
+            PQclear(PQexec(c.conn, "DISCARD ALL"));
+        }
+    } reset{c};
+    return use(c);
+}
+
 void ClonedDatabase::exec(const QString& sql) const
 {
-    Connection c(conninfo());
-    PQclear(c.run(sql));
+    withSession([&sql](const Connection& c) { PQclear(c.run(sql)); });
 }
 
 QList<QStringList> ClonedDatabase::query(const QString& sql) const
 {
-    Connection c(conninfo());
-    PGresult* result = c.run(sql);
-    QList<QStringList> rows;
-    const int n = PQntuples(result);
-    const int columns = PQnfields(result);
-    for (int r = 0; r < n; ++r) {
-        QStringList row;
-        for (int col = 0; col < columns; ++col)
-            row << (PQgetisnull(result, r, col) ? QString() : QString::fromUtf8(PQgetvalue(result, r, col)));
-        rows << row;
-    }
-    PQclear(result);
-    return rows;
+    return withSession([&sql](const Connection& c) {
+        PGresult* result = c.run(sql);
+        QList<QStringList> rows;
+        const int n = PQntuples(result);
+        const int columns = PQnfields(result);
+        for (int r = 0; r < n; ++r) {
+            QStringList row;
+            for (int col = 0; col < columns; ++col)
+                row << (PQgetisnull(result, r, col) ? QString() : QString::fromUtf8(PQgetvalue(result, r, col)));
+            rows << row;
+        }
+        PQclear(result);
+        return rows;
+    });
 }
 
 QString ClonedDatabase::scalar(const QString& sql) const

@@ -2,6 +2,8 @@
 #include "query_parser.h"
 #include "rest_error.h"
 
+#include "support/param_names.h"
+
 #include <gtest/gtest.h>
 
 using namespace localbase::rest;
@@ -82,7 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         SelectCase{"x!a!b(c)", nullptr},
         SelectCase{"id;drop table x", nullptr},
         SelectCase{"\"unterminated", nullptr},
-        SelectCase{"\"a\\\" b\":id", nullptr}));
+        SelectCase{"\"a\\\" b\":id", nullptr}),
+    [](const ::testing::TestParamInfo<SelectCase>& info) {
+        return testing_support::caseName(info.index, QString::fromUtf8(info.param.rendered ? "parses " : "refuses ")
+                                                         + QString::fromUtf8(info.param.text));
+    });
 
 TEST(SelectGrammar, RefusesNestingBeyondTheLimit)
 {
@@ -136,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"equals.1", nullptr, false, ""},
         FilterCase{"eq", nullptr, false, ""},
         FilterCase{"1", nullptr, false, ""},
-        FilterCase{"not.", nullptr, false, ""}));
+        FilterCase{"not.", nullptr, false, ""}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) {
+        return testing_support::caseName(info.index, QString::fromUtf8(info.param.op ? "parses " : "refuses ")
+                                                         + QString::fromUtf8(info.param.text));
+    });
 
 TEST(LogicGrammar, NestsTreesAndKeepsQuotedValuesWhole)
 {

@@ -1,24 +1,62 @@
-// The conformance table over real HTTP: each case on its own localbase (server, pool, JWTs) with
-// the fixture schema, the caller's role carried by the token the server verifies.
+// The conformance table over real HTTP: a localbase (server, pool, JWTs) with the fixture schema
+// that the cases of the process share, one per reply cap the table uses, the rows a case changes
+// put back after it; the caller's role carried by the token the server verifies.
 #include "localbase/testing/test_server.h"
 #include "rest_conformance_cases.h"
+#include "support/shared_fixture.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace rest_testing;
 
 namespace {
 
-class ConformanceOverHttp : public ::testing::TestWithParam<ConformanceCase> {};
+// The shared server of the fixture whose reply cap is `maxRows`, with the watch on its rows.
+struct FixtureServer {
+    explicit FixtureServer(int maxRows)
+        : server(options(maxRows)), state(server.db())
+    {
+    }
+    static localbase::testing::TestServerOptions options(int maxRows)
+    {
+        localbase::testing::TestServerOptions o;
+        o.maxRows = maxRows;
+        o.setupSql = QString::fromUtf8(fixtureSchemaSql());
+        return o;
+    }
+    localbase::testing::TestServer server;
+    FixtureState state;
+};
+
+FixtureServer& sharedFixtureServer(int maxRows)
+{
+    return testing_support::processShared<FixtureServer>(QStringLiteral("fixture server, %1 rows").arg(maxRows),
+                                                         [maxRows] { return std::make_unique<FixtureServer>(maxRows); });
+}
+
+class ConformanceOverHttp : public ::testing::TestWithParam<ConformanceCase> {
+protected:
+    void TearDown() override
+    {
+        if (m_used)
+            m_used->state.restore();
+    }
+    localbase::testing::TestServer& fixtureServer(int maxRows)
+    {
+        m_used = &sharedFixtureServer(maxRows);
+        return m_used->server;
+    }
+
+private:
+    FixtureServer* m_used = nullptr;
+};
 
 TEST_P(ConformanceOverHttp, AnswersAsTheHostedService)
 {
     const ConformanceCase& c = GetParam();
-    localbase::testing::TestServerOptions options;
-    options.maxRows = c.maxRows;
-    options.setupSql = QString::fromUtf8(fixtureSchemaSql());
-    localbase::testing::TestServer server(options);
+    localbase::testing::TestServer& server = fixtureServer(c.maxRows);
 
     QByteArray token = server.anonKey();
     if (c.request.caller.role == "authenticated")
@@ -41,9 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConformanceOverHttp, ::testing::ValuesIn(conform
 // The hosted service takes URLs of more than 32 KB (hundreds of ids in one in-list).
 TEST(ConformanceOverHttpLimits, AcceptsUrlsBeyond32Kilobytes)
 {
-    localbase::testing::TestServerOptions options;
-    options.setupSql = QString::fromUtf8(fixtureSchemaSql());
-    localbase::testing::TestServer server(options);
+    localbase::testing::TestServer& server = sharedFixtureServer(1000).server;
     QString ids = QStringLiteral("4");
     for (int i = 1000; ids.size() < 40000; ++i)
         ids += QStringLiteral("%2C%22") + QString::number(i) + QStringLiteral("%22");

@@ -4,11 +4,14 @@
 // ratings, and functions of every return shape.
 #include "rest_test_session.h"
 
+#include <QByteArray>
+
 namespace rest_testing {
 
-const char* fixtureSchemaSql()
-{
-    return R"SQL(
+namespace {
+
+// Tables, the view and its trigger.
+const char* const kDefinitions = R"SQL(
 DO $$
 DECLARE r text;
 BEGIN
@@ -117,8 +120,12 @@ END $$;
 CREATE TRIGGER film_titles_insert INSTEAD OF INSERT ON film_titles
   FOR EACH ROW EXECUTE FUNCTION film_titles_insert();
 CREATE TABLE canary (id int PRIMARY KEY);
-INSERT INTO canary VALUES (1);
 
+)SQL";
+
+// The rows (and the identity counters) that every case starts from.
+const char* const kRows = R"SQL(
+INSERT INTO canary VALUES (1);
 INSERT INTO directors (id, first_name, last_name) OVERRIDING SYSTEM VALUE VALUES
   (1, 'Louis', 'Lumière'), (2, 'W.K.L.', 'Dickson'), (3, 'Georges', 'Méliès'), (4, 'Alice', 'Guy');
 INSERT INTO films (id, director_id, title, year, rating, language, released, premiered_at, tags) VALUES
@@ -156,6 +163,10 @@ INSERT INTO ratings (id, film_id, member_id, score, note, approved) VALUES
   ('20000000-0000-4000-8000-000000000002', 4, '00000000-0000-4000-8000-00000000a11c', 9, NULL, true);
 INSERT INTO settings VALUES ('logo_url', 'logos/old.png', 'kept');
 
+)SQL";
+
+// Row-level security, grants and the functions.
+const char* const kAccess = R"SQL(
 ALTER TABLE notes ENABLE ROW LEVEL SECURITY;
 CREATE POLICY notes_own ON notes FOR ALL TO authenticated
   USING (owner_id = (nullif(current_setting('request.jwt.claim.sub', true), ''))::uuid)
@@ -235,6 +246,21 @@ GRANT EXECUTE ON FUNCTION add_them, just_fail, forbidden, touch_film, film_summa
 REVOKE EXECUTE ON FUNCTION note_count() FROM PUBLIC, anon;
 GRANT EXECUTE ON FUNCTION note_count() TO authenticated;
 )SQL";
+
+} // namespace
+
+const char* fixtureSchemaSql()
+{
+    static const QByteArray sql = QByteArray(kDefinitions) + kRows + kAccess;
+    return sql.constData();
+}
+
+const char* fixtureRowsSql()
+{
+    static const QByteArray sql = QByteArray("TRUNCATE directors, films, technical_specs, actors, roles, addresses, orders,"
+                                             " countries, cities, cinemas, screenings, members, notes, ratings, settings,"
+                                             " canary RESTART IDENTITY CASCADE;\n") + kRows;
+    return sql.constData();
 }
 
 } // namespace rest_testing

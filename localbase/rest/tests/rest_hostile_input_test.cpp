@@ -75,7 +75,13 @@ std::vector<HostileCase> cases()
     };
 }
 
-class HostileInput : public testing_support::TestDatabase, public ::testing::WithParamInterface<HostileCase> {};
+// The cases share the process's fixture database; what a case writes is put back after it.
+class HostileInput : public ::testing::Test, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void TearDown() override { SharedFixture::instance().restore(); }
+    const testing_support::ClonedDatabase& db() { return SharedFixture::instance().db(); }
+    RestTestSession& session() { return SharedFixture::instance().session(); }
+};
 
 // The statement texts (Parse messages) the client sent during the last request.
 QList<QByteArray> statementTexts(const QByteArray& trace)
@@ -90,7 +96,6 @@ QList<QByteArray> statementTexts(const QByteArray& trace)
 TEST_P(HostileInput, NeverBecomesSql)
 {
     const HostileCase& c = GetParam();
-    RestTestSession session(db());
     RestRequest r;
     r.method = c.method;
     r.path = QString::fromUtf8(c.path);
@@ -101,10 +106,10 @@ TEST_P(HostileInput, NeverBecomesSql)
         r.headers << qMakePair(QByteArray("content-type"), QByteArray("application/json"));
     if (r.method == "POST" && r.path == QLatin1String("settings"))
         r.headers << qMakePair(QByteArray("prefer"), QByteArray("resolution=merge-duplicates"));
-    const HttpResponse response = session.send(r);
+    const HttpResponse response = session().send(r);
     EXPECT_EQ(response.status, c.status) << response.body.toStdString();
 
-    const QList<QByteArray> texts = statementTexts(session.lastTrace());
+    const QList<QByteArray> texts = statementTexts(session().lastTrace());
     if (c.valueOnly) {
         EXPECT_FALSE(texts.isEmpty());
         for (const QByteArray& text : texts)
@@ -122,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(cases()),
 // lacks the value, and a Bind that carries it.
 TEST_F(HostileInput, TraceSeparatesStatementsFromValues)
 {
-    RestTestSession session(db());
+    RestTestSession& session = this->session();
     RestRequest r;
     r.path = QStringLiteral("films");
     r.query = "select=id&title=eq.marker_value_42";

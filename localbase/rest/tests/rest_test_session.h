@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <memory>
 #include <libpq-fe.h>
 
 namespace rest_testing {
@@ -36,11 +37,34 @@ struct RestRequest {
 
 // The fixture schema of the REST tests (tables, relationships, policies, functions) and its rows.
 const char* fixtureSchemaSql();
+// Puts the fixture's rows and identity counters back as fixtureSchemaSql() left them.
+const char* fixtureRowsSql();
+
+// Watches a database that holds the fixture and that several cases share: after a case, restore()
+// compares what every table of the public schema holds (rows, sequences, which relations there
+// are) with the state after loading, and when the case changed it, loads the fixture's rows
+// again. A change that reloading does not undo (a new table, rows of a table outside the
+// fixture) fails the case that made it.
+class FixtureState {
+public:
+    explicit FixtureState(const testing_support::ClonedDatabase& db);
+    ~FixtureState();
+    FixtureState(const FixtureState&) = delete;
+    FixtureState& operator=(const FixtureState&) = delete;
+    void restore();
+
+private:
+    QByteArray run(const char* sql);
+    PGconn* m_conn = nullptr;
+    QByteArray m_loaded;
+};
 
 class RestTestSession {
 public:
-    // Creates the fixture in `db` and loads the schema cache.
-    explicit RestTestSession(const testing_support::ClonedDatabase& db, int maxRows = 1000);
+    enum class Fixture { Load, AlreadyThere };
+    // Creates the fixture in `db` (unless it is already there) and loads the schema cache.
+    explicit RestTestSession(const testing_support::ClonedDatabase& db, int maxRows = 1000,
+                             Fixture fixture = Fixture::Load);
     ~RestTestSession();
     RestTestSession(const RestTestSession&) = delete;
     RestTestSession& operator=(const RestTestSession&) = delete;
@@ -50,12 +74,14 @@ public:
     // The protocol messages of the last send (libpq trace): what reached the server.
     const QByteArray& lastTrace() const { return m_trace; }
 
+    void setMaxRows(int maxRows) { m_maxRows = maxRows; }
     void reloadSchema();
     const localbase::rest::Schema& schema() const { return *m_schema; }
     std::shared_ptr<const localbase::rest::Schema> snapshot() const { return m_schema; }
     PGconn* connection() const { return m_conn; }
 
 private:
+    friend class FixtureState;
     void exec(const QByteArray& sql, const QList<QByteArray>& params = {});
 
     PGconn* m_conn = nullptr;
@@ -63,6 +89,24 @@ private:
     localbase::rest::SchemaCache m_cache;
     std::shared_ptr<const localbase::rest::Schema> m_schema;
     QByteArray m_trace;
+};
+
+// The fixture database and the session on it that the cases of one test process share (a clone
+// of the derived template that holds the fixture). Call restore() when a case is done.
+class SharedFixture {
+public:
+    static SharedFixture& instance();
+    const testing_support::ClonedDatabase& db() const { return m_db; }
+    // The shared session, answering with at most `maxRows` rows.
+    RestTestSession& session(int maxRows = 1000);
+    void restore() { m_state.restore(); }
+
+    SharedFixture();
+
+private:
+    testing_support::ClonedDatabase m_db;
+    RestTestSession m_session;
+    FixtureState m_state;
 };
 
 } // namespace rest_testing
