@@ -43,7 +43,7 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     layout->setContentsMargins(0, 0, 0, 0);
     // Toasts are drawn above every screen and dialog of the window.
     layout->addWidget(new AppNotificationOverlay(m_navigator));
-    m_navigator->push(new LoginScreen, toolkit::RouteSettings{QStringLiteral("/"), QVariant()});
+    m_navigator->push(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
     m_navigator->pushNamed(AppRoutes::initialRoute());
 
     m_auth.addListener(this, [this] { _onAuthChanged(); });

@@ -524,7 +524,8 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
         SCOPED_TRACE(parts[0].toStdString());
         signIn(parts[0], QStringLiteral("wiramani-demo"));
         ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
-        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]) : QStringLiteral("/role-selection");
+        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]).value_or(QString())
+                                                 : QStringLiteral("/role-selection");
         EXPECT_EQ(navigator()->currentRouteName(), expected);
         reached << navigator()->currentRouteName();
         if (expected == "/role-selection") {
@@ -532,7 +533,7 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
             auto* card = navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("role_") + parts[1]);
             ASSERT_NE(card, nullptr);
             QTest::mouseClick(card, Qt::LeftButton);
-            EXPECT_EQ(navigator()->currentRouteName(), Roles::routeForRole(parts[1]));
+            EXPECT_EQ(navigator()->currentRouteName(), Roles::routeForRole(parts[1]).value_or(QString()));
             reached << navigator()->currentRouteName();
         }
         testing_support::waitFor(auth->logout());
