@@ -401,6 +401,11 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
 
 void LoginScreen::_checkSession()
 {
+    // The window shows while the stored session is still being restored; the check waits for it.
+    if (m_auth.isRestoring()) {
+        connect(&m_auth, &AuthProvider::restored, this, &LoginScreen::_checkSession, Qt::SingleShotConnection);
+        return;
+    }
     // The window starts with two login screens ("/" and "/login"); only the one on top moves on.
     auto* navigator = toolkit::Navigator::of(this);
     if (navigator && navigator->currentPage() != this)
