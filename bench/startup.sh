@@ -11,7 +11,8 @@
 #
 # The application gets an unreachable backend (http://127.0.0.1:9 unless WIRAMANI_SUPABASE_URL is
 # set): its window must show without waiting for the backend, the credential store or D-Bus.
-# Settings go to a throw-away home so that no saved state of a real run is read.
+# Settings go to a throw-away home so that no saved state of a real run is read. With
+# STARTUP_KEEP=1 the work folder (the programs' logs, every measurement) is kept and named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

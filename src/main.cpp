@@ -9,11 +9,22 @@
 #include "supabase/supabase_client.h"
 
 #include <QApplication>
+#include <QImageReader>
+#include <QSslSocket>
+#include <QThreadPool>
 #include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt loads its TLS backend (the backend client's realtime socket asks for the TLS defaults when
+    // it is made) and the JPEG reader (the packaged logo) on first use, on this thread. Loading both
+    // on a pool thread meanwhile takes them off the first frame's path; the application object waits
+    // for the pool when it ends.
+    QThreadPool::globalInstance()->start([] {
+        QSslSocket::supportsSsl();
+        QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead();
+    });
     prepareToolkit(app);
 
     const BackendSettings backend = BackendSettings::load();
