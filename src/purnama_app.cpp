@@ -43,7 +43,7 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     layout->setContentsMargins(0, 0, 0, 0);
     // Toasts are drawn above every screen and dialog of the window.
     layout->addWidget(new AppNotificationOverlay(m_navigator));
-    m_navigator->push(new LoginScreen, toolkit::RouteSettings{QStringLiteral("/"), QVariant()});
+    m_navigator->push(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
     m_navigator->pushNamed(AppRoutes::initialRoute());
 
     m_auth.addListener(this, [this] { _onAuthChanged(); });
@@ -131,7 +131,8 @@ void prepareToolkit(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    toolkit::registerBundledFonts();
+    // Documents register their own fonts when they are first made (toolkit::ensureDocumentFonts).
+    toolkit::registerInterfaceFonts();
     AppTheme::light().applyTo(&app);
 }
 
@@ -145,13 +146,14 @@ void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime)
     });
 }
 
-QCoro::Task<std::unique_ptr<PurnamaApp>> startApplication(AuthProvider& auth, RealtimeService& realtime)
+std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService& realtime)
 {
-    co_await auth.init();
-    if (auth.user())
-        realtime.start();
-    bindRealtimeToAuth(auth, realtime);
+    // The login screen's first frame waits for nothing: the stored session is read from the
+    // credential store, and refreshed and checked over the network, while the window is up. The
+    // login screen on top moves on by itself once the restore has found a user.
     auto app = std::make_unique<PurnamaApp>(auth);
     app->show();
-    co_return app;
+    bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
+    toolkit::fireAndForget(auth.init());
+    return app;
 }

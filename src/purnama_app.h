@@ -63,10 +63,11 @@ private:
 // the Indonesian locale themselves), the bundled fonts and the light theme.
 void prepareToolkit(QApplication& app);
 
-// Start-up after the backend client exists: restores the session into `auth`, starts the
-// realtime notifier when a user is signed in, ties the notifier to the sign-in state for the
-// rest of the process, and gives the root view (shown).
-QCoro::Task<std::unique_ptr<PurnamaApp>> startApplication(AuthProvider& auth, RealtimeService& realtime);
+// Start-up after the backend client exists: shows the root view and gives it, with the stored
+// session's restore into `auth` started behind it (auth.isRestoring() until it ends). The realtime
+// notifier is tied to the sign-in state for the rest of the process, so the restore starts it when
+// it finds a user.
+std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService& realtime);
 
 // Starts `realtime` whenever `auth` notifies with a user signed in and stops it otherwise.
 void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime);

@@ -2,7 +2,7 @@
 
 #include <QCoroSignal>
 
-namespace platform::detail {
+namespace platform {
 
 void Completion::complete()
 {
@@ -19,4 +19,4 @@ QCoro::Task<> Completion::wait()
     co_await qCoro(this, &Completion::completed);
 }
 
-} // namespace platform::detail
+} // namespace platform

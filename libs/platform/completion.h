@@ -1,11 +1,12 @@
 #pragma once
-// A one-shot event that several sources may trigger: a finished signal, an error, a time limit,
-// an object going away. Awaiting it after it was triggered returns at once, so a trigger that
-// fires before the await (some jobs finish inside their start call) is never lost.
-#include <QObject>
+// A one-shot event that several sources may trigger and several coroutines may wait for: a finished
+// signal, an error, a time limit, an object going away, the end of an operation that callers share.
+// Awaiting it after it was triggered returns at once, so a trigger that fires before the await
+// (some jobs finish inside their start call) is never lost.
 #include <QCoroTask>
+#include <QObject>
 
-namespace platform::detail {
+namespace platform {
 
 class Completion : public QObject {
     Q_OBJECT
@@ -26,4 +27,4 @@ private:
     bool complete_ = false;
 };
 
-} // namespace platform::detail
+} // namespace platform

@@ -63,9 +63,9 @@ QCoro::Task<JobResult> runJob(std::shared_ptr<KeychainCredentialStore::State> st
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
 
-    detail::Completion done;
+    Completion done;
     bool timedOut = false;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &done, &detail::Completion::complete);
+    QObject::connect(job.get(), &QKeychain::Job::finished, &done, &Completion::complete);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &done, [&] {

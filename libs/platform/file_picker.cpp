@@ -99,9 +99,9 @@ QFileDialog* DialogFilePicker::createDialog(const QString& title, const QStringL
 QCoro::Task<QStringList> DialogFilePicker::run(QFileDialog* dialog)
 {
     QPointer<QFileDialog> guard(dialog);
-    detail::Completion done;
-    QObject::connect(dialog, &QDialog::finished, &done, &detail::Completion::complete);
-    QObject::connect(dialog, &QObject::destroyed, &done, &detail::Completion::complete);
+    Completion done;
+    QObject::connect(dialog, &QDialog::finished, &done, &Completion::complete);
+    QObject::connect(dialog, &QObject::destroyed, &done, &Completion::complete);
     dialog->open();
     co_await done.wait();
     if (!guard)

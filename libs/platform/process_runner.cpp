@@ -20,8 +20,8 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
         process.setWorkingDirectory(workingDir);
     process.setStandardInputFile(QProcess::nullDevice());
 
-    detail::Completion done;
-    QObject::connect(&process, &QProcess::finished, &done, &detail::Completion::complete);
+    Completion done;
+    QObject::connect(&process, &QProcess::finished, &done, &Completion::complete);
     QObject::connect(&process, &QProcess::errorOccurred, &done, [&](QProcess::ProcessError error) {
         // Only a failed start ends without a finished signal.
         if (error == QProcess::FailedToStart) {

@@ -1,11 +1,11 @@
 #include "supabase/auth_client.h"
 
 #include "platform/clock.h"
+#include "platform/completion.h"
 #include "platform/credential_store.h"
 #include "platform/services.h"
 #include "supabase/http_transport.h"
 #include "supabase/json_decoder.h"
-#include "supabase/latch.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
 
@@ -19,7 +19,7 @@
 namespace supabase {
 
 struct AuthClient::Refresh {
-    std::shared_ptr<detail::Latch> done = std::make_shared<detail::Latch>();
+    std::shared_ptr<platform::Completion> done = std::make_shared<platform::Completion>();
     std::optional<Session> session;
     std::exception_ptr error;
 };
@@ -76,7 +76,7 @@ AuthException sessionMissing()
 AuthClient::AuthClient(SupabaseClient& client)
     : QObject(&client)
     , m_client(client)
-    , m_ready(std::make_shared<detail::Latch>())
+    , m_ready(std::make_shared<platform::Completion>())
 {
     qRegisterMetaType<supabase::AuthChangeEvent>();
     m_refreshTimer.setSingleShot(true);
@@ -100,13 +100,13 @@ platform::CredentialStore& AuthClient::store() const
 
 bool AuthClient::isReady() const
 {
-    return m_ready->isOpen();
+    return m_ready->isComplete();
 }
 
 QCoro::Task<> AuthClient::ready()
 {
-    auto latch = m_ready;
-    co_await latch->wait();
+    auto ready = m_ready;
+    co_await ready->wait();
 }
 
 std::optional<User> AuthClient::currentUser() const
@@ -142,7 +142,7 @@ QCoro::Task<> AuthClient::restore(QPointer<AuthClient> self)
         }
     }
     auto ready = self->m_ready;
-    ready->open();
+    ready->complete();
     if (!self)
         co_return;
     emit self->authStateChanged(AuthChangeEvent::InitialSession);
@@ -252,7 +252,7 @@ QCoro::Task<> AuthClient::runRefresh(QPointer<AuthClient> self, std::shared_ptr<
     }
     if (self && self->m_refresh == refresh)
         self->m_refresh.reset();
-    refresh->done->open();
+    refresh->done->complete();
 }
 
 QCoro::Task<AuthResponse> AuthClient::signInWithPassword(QString email, QString password)
@@ -410,11 +410,11 @@ void AuthClient::persist()
     m_pendingWrite = true;
     if (m_writer)
         return; // the running writer picks up the newest state
-    m_writer = std::make_shared<detail::Latch>();
+    m_writer = std::make_shared<platform::Completion>();
     runWriter(QPointer<AuthClient>(this), m_writer);
 }
 
-QCoro::Task<> AuthClient::runWriter(QPointer<AuthClient> self, std::shared_ptr<detail::Latch> done)
+QCoro::Task<> AuthClient::runWriter(QPointer<AuthClient> self, std::shared_ptr<platform::Completion> done)
 {
     while (self && self->m_pendingWrite) {
         self->m_pendingWrite = false;
@@ -438,7 +438,7 @@ QCoro::Task<> AuthClient::runWriter(QPointer<AuthClient> self, std::shared_ptr<d
     }
     if (self && self->m_writer == done)
         self->m_writer.reset();
-    done->open();
+    done->complete();
 }
 
 QCoro::Task<> AuthClient::sessionSaved()

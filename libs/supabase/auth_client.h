@@ -15,15 +15,13 @@
 #include <optional>
 
 namespace platform {
+class Completion;
 class CredentialStore;
 }
 
 namespace supabase {
 
 class SupabaseClient;
-namespace detail {
-class Latch;
-}
 
 enum class AuthChangeEvent { InitialSession, SignedIn, SignedOut, TokenRefreshed, UserUpdated };
 
@@ -85,7 +83,7 @@ private:
     static QCoro::Task<> restore(QPointer<AuthClient> self);
     static QCoro::Task<> runRefresh(QPointer<AuthClient> self, std::shared_ptr<Refresh> refresh, QString token);
     static QCoro::Task<> runAutoRefresh(QPointer<AuthClient> self);
-    static QCoro::Task<> runWriter(QPointer<AuthClient> self, std::shared_ptr<detail::Latch> done);
+    static QCoro::Task<> runWriter(QPointer<AuthClient> self, std::shared_ptr<platform::Completion> done);
     struct PendingRevocation {
         QString accessToken;
         QString refreshToken;
@@ -104,9 +102,9 @@ private:
 
     SupabaseClient& m_client;
     std::optional<Session> m_session;
-    std::shared_ptr<detail::Latch> m_ready;
+    std::shared_ptr<platform::Completion> m_ready;
     std::shared_ptr<Refresh> m_refresh;
-    std::shared_ptr<detail::Latch> m_writer;
+    std::shared_ptr<platform::Completion> m_writer;
     bool m_pendingWrite = false;
     bool m_warnedNoStore = false;
     QTimer m_refreshTimer;

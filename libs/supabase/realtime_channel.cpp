@@ -1,7 +1,7 @@
 #include "supabase/realtime_channel.h"
 
+#include "platform/completion.h"
 #include "supabase/auth_client.h"
-#include "supabase/latch.h"
 #include "supabase/realtime_client.h"
 #include "supabase/supabase_client.h"
 
@@ -169,7 +169,7 @@ void RealtimeChannel::socketLost()
     m_rejoinTimer.stop();
     ++m_joinGeneration;
     if (m_leaveDone)
-        m_leaveDone->open();
+        m_leaveDone->complete();
     if (m_state == ChannelState::Joined || m_state == ChannelState::Joining) {
         m_state = ChannelState::Errored;
         if (m_wantJoined)
@@ -186,7 +186,7 @@ void RealtimeChannel::handle(const QJsonObject& message)
     if (event == QLatin1StringView("phx_reply")) {
         if (!m_leaveRef.isEmpty() && ref == m_leaveRef) {
             if (m_leaveDone)
-                m_leaveDone->open();
+                m_leaveDone->complete();
         } else if (ref == m_joinRef && m_state == ChannelState::Joining) {
             handleJoinReply(payload);
         }
@@ -209,7 +209,7 @@ void RealtimeChannel::handle(const QJsonObject& message)
     if (event == QLatin1StringView("phx_close") || event == QLatin1StringView("phx_error")) {
         if (m_state == ChannelState::Leaving) {
             if (m_leaveDone)
-                m_leaveDone->open();
+                m_leaveDone->complete();
             return;
         }
         if (m_state == ChannelState::Closed)
@@ -317,11 +317,11 @@ QCoro::Task<> RealtimeChannel::unsubscribe()
     if (wasOpen && m_client.isConnected()) {
         m_state = ChannelState::Leaving;
         m_leaveRef = m_client.makeRef();
-        auto done = std::make_shared<detail::Latch>();
+        auto done = std::make_shared<platform::Completion>();
         m_leaveDone = done;
         QTimer limit;
         limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, done.get(), &detail::Latch::open);
+        connect(&limit, &QTimer::timeout, done.get(), &platform::Completion::complete);
         limit.start(m_joinTimer.interval());
         m_client.push(QJsonObject{
             {QStringLiteral("topic"), topic()},

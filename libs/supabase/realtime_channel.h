@@ -15,12 +15,13 @@
 #include <optional>
 #include <vector>
 
+namespace platform {
+class Completion;
+}
+
 namespace supabase {
 
 class RealtimeClient;
-namespace detail {
-class Latch;
-}
 
 enum class PostgresChangeEvent { All, Insert, Update, Delete };
 enum class RealtimeSubscribeStatus { Subscribed, TimedOut, Closed, ChannelError };
@@ -95,7 +96,7 @@ private:
     int m_joinGeneration = 0;
     QString m_joinRef;
     QString m_leaveRef;
-    std::shared_ptr<detail::Latch> m_leaveDone;
+    std::shared_ptr<platform::Completion> m_leaveDone;
     QTimer m_joinTimer;
     QTimer m_rejoinTimer;
     int m_rejoinAttempt = 0;

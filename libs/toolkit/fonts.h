@@ -1,8 +1,26 @@
 #pragma once
+// The fonts bundled under ":/fonts/", in two sets. The interface fonts (Roboto, Nunito, Nunito Sans,
+// the Material icon font) are what every screen draws with and are registered at start. Every other
+// bundled font (Amiri, Liberation Sans/Serif/Mono, TeX Gyre Bonum, Symbola) only appears in
+// generated documents; registering those several megabytes waits until a document first needs them.
+//
+// All three functions need the QGuiApplication to exist, and register each font once however often
+// and from however many threads they are called.
 #include <QStringList>
 
 namespace toolkit {
-// Registers every font bundled under ":/fonts/" with the application and returns the families
-// that were added. Call once after the QApplication exists.
+
+// Registers the interface fonts and returns their families. Called at start-up, on the GUI thread.
+QStringList registerInterfaceFonts();
+
+// Registers the document fonts on the first call and returns their families. Document code calls it
+// before it lays out a page or makes a QFont of one of these families (a font looked up before the
+// registration may stay matched to a system substitute in that thread's cache). It may be called
+// from any thread, the GUI thread or a worker that renders a document: the first call does the work
+// (tens of milliseconds) while concurrent callers wait for it; every later call returns at once.
+QStringList ensureDocumentFonts();
+
+// Both sets: the families of every bundled font.
 QStringList registerBundledFonts();
+
 } // namespace toolkit

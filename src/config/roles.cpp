@@ -1,5 +1,7 @@
 #include "config/roles.h"
 
+#include "config/routes.h"
+
 namespace {
 
 const RoleInfo* find(const QString& key)
@@ -15,21 +17,21 @@ const RoleInfo* find(const QString& key)
 const QList<RoleInfo>& Roles::all()
 {
     static const QList<RoleInfo> roles{
-        {QStringLiteral("admin"), QStringLiteral("Admin"), QColor(0x2196F3), QStringLiteral("/admin/dashboard")},
-        {QStringLiteral("wali_kelas"), QStringLiteral("Wali Kelas"), QColor(0x4CAF50), QStringLiteral("/wali-kelas/dashboard")},
+        {QStringLiteral("admin"), QStringLiteral("Admin"), QColor(0x2196F3), AppRoutes::adminDashboard},
+        {QStringLiteral("wali_kelas"), QStringLiteral("Wali Kelas"), QColor(0x4CAF50), AppRoutes::waliKelasDashboard},
         {QStringLiteral("kepala_madrasah"), QStringLiteral("Kepala Madrasah"), QColor(0x673AB7),
-         QStringLiteral("/kepala-madrasah/dashboard")},
-        {QStringLiteral("musrif"), QStringLiteral("Musrif/Musrifah"), QColor(0x009688), QStringLiteral("/musrif/dashboard")},
-        {QStringLiteral("guru_mapel"), QStringLiteral("Guru Mapel"), QColor(0xFF9800), QStringLiteral("/guru-mapel/dashboard")},
-        {QStringLiteral("kurikulum"), QStringLiteral("Kurikulum"), QColor(0x3F51B5), QStringLiteral("/kurikulum/dashboard")},
-        {QStringLiteral("piket"), QStringLiteral("Piket"), QColor(0xF44336), QStringLiteral("/piket/dashboard")},
-        {QStringLiteral("bk"), QStringLiteral("BK"), QColor(0xE91E63), QStringLiteral("/bk/dashboard")},
-        {QStringLiteral("yayasan"), QStringLiteral("Yayasan"), QColor(0x795548), QStringLiteral("/yayasan/dashboard")},
+         AppRoutes::kepalaMadrasahDashboard},
+        {QStringLiteral("musrif"), QStringLiteral("Musrif/Musrifah"), QColor(0x009688), AppRoutes::musrifDashboard},
+        {QStringLiteral("guru_mapel"), QStringLiteral("Guru Mapel"), QColor(0xFF9800), AppRoutes::guruMapelDashboard},
+        {QStringLiteral("kurikulum"), QStringLiteral("Kurikulum"), QColor(0x3F51B5), AppRoutes::kurikulumDashboard},
+        {QStringLiteral("piket"), QStringLiteral("Piket"), QColor(0xF44336), AppRoutes::piketDashboard},
+        {QStringLiteral("bk"), QStringLiteral("BK"), QColor(0xE91E63), AppRoutes::bkDashboard},
+        {QStringLiteral("yayasan"), QStringLiteral("Yayasan"), QColor(0x795548), AppRoutes::yayasanDashboard},
         {QStringLiteral("kepala_asrama"), QStringLiteral("Kepala Asrama"), QColor(0x00BCD4),
-         QStringLiteral("/kepala-asrama/dashboard")},
-        {QStringLiteral("kesiswaan"), QStringLiteral("Kesiswaan"), QColor(0x03A9F4), QStringLiteral("/kesiswaan/dashboard")},
-        {QStringLiteral("tata_usaha"), QStringLiteral("Tata Usaha"), QColor(0xFFC107), QStringLiteral("/tata-usaha/dashboard")},
-        {QStringLiteral("bendahara"), QStringLiteral("Bendahara"), QColor(0xFF5722), QStringLiteral("/bendahara/dashboard")},
+         AppRoutes::kepalaAsramaDashboard},
+        {QStringLiteral("kesiswaan"), QStringLiteral("Kesiswaan"), QColor(0x03A9F4), AppRoutes::kesiswaanDashboard},
+        {QStringLiteral("tata_usaha"), QStringLiteral("Tata Usaha"), QColor(0xFFC107), AppRoutes::tataUsahaDashboard},
+        {QStringLiteral("bendahara"), QStringLiteral("Bendahara"), QColor(0xFF5722), AppRoutes::bendaharaDashboard},
     };
     return roles;
 }
@@ -48,8 +50,8 @@ QColor Roles::color(const QString& key)
     return role ? role->color : QColor(0x9E9E9E);
 }
 
-QString Roles::routeForRole(const QString& key)
+std::optional<QString> Roles::routeForRole(const QString& key)
 {
     const RoleInfo* role = find(key);
-    return role ? role->dashboardRoute : QStringLiteral("/login");
+    return role ? std::optional<QString>(role->dashboardRoute) : std::nullopt;
 }

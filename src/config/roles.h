@@ -1,8 +1,10 @@
 #pragma once
-// The thirteen role keys an account can carry, with their labels, colours and dashboard routes.
+// The thirteen role keys an account can carry, with their labels, colours and dashboard routes
+// (constants of AppRoutes).
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <optional>
 
 struct RoleInfo {
     QString key;
@@ -21,6 +23,6 @@ public:
     static QString label(const QString& key);
     // The role's colour; grey #9E9E9E for any other text.
     static QColor color(const QString& key);
-    // The dashboard route of a known key (compared exactly); "/login" for any other text.
-    static QString routeForRole(const QString& key);
+    // The dashboard route of a known key (compared exactly); none for any other text.
+    static std::optional<QString> routeForRole(const QString& key);
 };

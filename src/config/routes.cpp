@@ -16,7 +16,7 @@ template <typename Screen> toolkit::RouteFactory screen()
 QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
 {
     return {
-        {QStringLiteral("/login"), screen<LoginScreen>()},
-        {QStringLiteral("/role-selection"), screen<RoleSelectionScreen>()},
+        {login, screen<LoginScreen>()},
+        {roleSelection, screen<RoleSelectionScreen>()},
     };
 }

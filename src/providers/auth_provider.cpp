@@ -29,6 +29,7 @@ AuthProvider::AuthProvider(QObject* parent) : AuthProvider(supabase::SupabaseCli
 
 QCoro::Task<> AuthProvider::init()
 {
+    m_restoring = true;
     supabase::AuthClient& auth = m_authService.client().auth();
     try {
         co_await auth.ready();
@@ -60,7 +61,9 @@ QCoro::Task<> AuthProvider::init()
             // An unreadable settings store leaves the active role unset.
         }
     }
+    m_restoring = false;
     notifyListeners();
+    emit restored();
 }
 
 QCoro::Task<bool> AuthProvider::login(QString email, QString password)

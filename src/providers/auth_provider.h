@@ -29,8 +29,10 @@ public:
     explicit AuthProvider(QObject* parent = nullptr);
 
     // Restores the previous run's session (refreshing it when it has expired), the user and the
-    // saved active role; notifies once. Failures leave nobody signed in.
+    // saved active role; notifies once, then emits restored. Failures leave nobody signed in.
     QCoro::Task<> init();
+    // Whether init() is running: the window is up while the stored session is being restored.
+    bool isRestoring() const { return m_restoring; }
     // Signs in; true when a user is signed in afterwards. Notifies at the start and at the end.
     QCoro::Task<bool> login(QString email, QString password);
     // Clears the user, the active role and the saved active role, even when the backend cannot be
@@ -61,6 +63,8 @@ public:
 signals:
     // A sign-out happened: the state objects that hold school data should be discarded.
     void signedOut();
+    // init() has ended; a restored user is in user() by now.
+    void restored();
 
 private:
     // Signs the backend out again after a sign-in that cannot go on; a failure is only logged.
@@ -70,6 +74,7 @@ private:
     AuthService m_authService;
     std::optional<UserModel> m_user;
     bool m_isLoading = false;
+    bool m_restoring = false;
     std::optional<QString> m_error;
     std::optional<QString> m_activeRole;
 };

@@ -94,6 +94,13 @@ protected:
             realtime->start();
         bindRealtimeToAuth(*auth, *realtime);
         app = std::make_unique<PurnamaApp>(*auth);
+        addDashboards();
+        app->resize(480, 820);
+        app->show();
+        testing_support::settle(50);
+    }
+    void addDashboards()
+    {
         for (const RoleInfo& role : Roles::all()) {
             const QString route = role.dashboardRoute;
             app->navigator()->addRoute(route, [this, route](const QVariant&) {
@@ -101,9 +108,6 @@ protected:
                 return new QLabel(route);
             });
         }
-        app->resize(480, 820);
-        app->show();
-        testing_support::settle(50);
     }
 
     // A session kept by an earlier run of the application for `email`.
@@ -466,18 +470,33 @@ TEST_F(PurnamaAppTest, ConfiguredLogoReplacesThePackagedImage)
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(0x6A, 0x1B, 0x9A)) << "the logo is drawn";
 }
 
-TEST_F(PurnamaAppTest, StartUpRestoresTheSessionAndStartsTheNotifierBeforeShowing)
+TEST_F(PurnamaAppTest, StartUpShowsTheLoginScreenFirstThenRestoresTheSessionAndMovesOn)
 {
     testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
                                  QStringLiteral("wali_kelas"));
     keepSessionOf(QStringLiteral("ani@sekolah.test"));
     newRun();
-    app = testing_support::waitFor(startApplication(*auth, *realtime));
+    QSignalSpy restores(auth.get(), &AuthProvider::restored);
+    app = startApplication(*auth, *realtime);
+    QSignalSpy updateChecks(app.get(), &PurnamaApp::updateCheckFinished);
+    addDashboards();
+    // Nothing before the window waited for the restore: it is shown with the login screen on top
+    // while the stored session is still being checked with the backend.
     EXPECT_TRUE(app->isVisible());
-    EXPECT_TRUE(realtime->isRunning());
+    EXPECT_TRUE(auth->isRestoring());
+    EXPECT_FALSE(auth->user().has_value());
+    EXPECT_NE(login(), nullptr);
+    EXPECT_FALSE(realtime->isRunning());
+
+    ASSERT_TRUE(testing_support::waitUntil([&] { return restores.count() == 1; }, 10000));
+    EXPECT_FALSE(auth->isRestoring());
     ASSERT_TRUE(auth->user().has_value());
-    EXPECT_TRUE(testing_support::waitForSignal(app.get(), &PurnamaApp::updateCheckFinished, 10000))
-        << "the check after the first frame";
+    EXPECT_TRUE(realtime->isRunning()) << "the restore started the notifier";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/wali-kelas/dashboard"; }))
+        << "the login screen on top moved on once the session was back";
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard"}));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return updateChecks.count() == 2; }, 10000))
+        << "one check after the first frame (nobody signed in yet), one after the restore";
     testing_support::waitFor(auth->logout());
     EXPECT_FALSE(realtime->isRunning()) << "the listener of start-up outlives nothing it needs";
 }
@@ -548,7 +567,8 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
         SCOPED_TRACE(parts[0].toStdString());
         signIn(parts[0], QStringLiteral("wiramani-demo"));
         ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
-        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]) : QStringLiteral("/role-selection");
+        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]).value_or(QString())
+                                                 : QStringLiteral("/role-selection");
         EXPECT_EQ(navigator()->currentRouteName(), expected);
         reached << navigator()->currentRouteName();
         if (expected == "/role-selection") {
@@ -556,7 +576,7 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
             auto* card = navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("role_") + parts[1]);
             ASSERT_NE(card, nullptr);
             QTest::mouseClick(card, Qt::LeftButton);
-            EXPECT_EQ(navigator()->currentRouteName(), Roles::routeForRole(parts[1]));
+            EXPECT_EQ(navigator()->currentRouteName(), Roles::routeForRole(parts[1]).value_or(QString()));
             reached << navigator()->currentRouteName();
         }
         testing_support::waitFor(auth->logout());

@@ -8,9 +8,13 @@
 #include "platform/services.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -105,6 +109,7 @@ TEST(AppConstants, StatusColoursAndUnknownKeys)
 } // namespace
 
 #include "config/roles.h"
+#include "config/routes.h"
 
 namespace {
 
@@ -115,21 +120,46 @@ TEST(Roles, TableLabelsColoursAndRoutes)
         const char* key;
         const char* label;
         QRgb color;
-        const char* route;
+        const char* route; // none for a key that is not a role
     } cases[] = {
         {"tata_usaha", "Tata Usaha", 0xFFC107, "/tata-usaha/dashboard"},
         {"musrif", "Musrif/Musrifah", 0x009688, "/musrif/dashboard"},
         {"kepala_madrasah", "Kepala Madrasah", 0x673AB7, "/kepala-madrasah/dashboard"},
-        {"Admin", "Admin", 0x9E9E9E, "/login"}, // compared exactly: not the "admin" key
-        {"", "", 0x9E9E9E, "/login"},
-        {"operator", "operator", 0x9E9E9E, "/login"},
+        {"Admin", "Admin", 0x9E9E9E, nullptr}, // compared exactly: not the "admin" key
+        {"", "", 0x9E9E9E, nullptr},
+        {"operator", "operator", 0x9E9E9E, nullptr},
+        {"/login", "/login", 0x9E9E9E, nullptr}, // a route name is no role either
     };
     for (const auto& c : cases) {
         const QString key = QString::fromLatin1(c.key);
         EXPECT_EQ(Roles::label(key), QString::fromLatin1(c.label)) << c.key;
         EXPECT_EQ(Roles::color(key), QColor(c.color)) << c.key;
-        EXPECT_EQ(Roles::routeForRole(key), QString::fromLatin1(c.route)) << c.key;
+        EXPECT_EQ(Roles::routeForRole(key), c.route ? std::optional(QString::fromLatin1(c.route)) : std::nullopt) << c.key;
     }
+
+    // Every role leads to its own dashboard constant, the one the route table is built with.
+    const std::pair<const char*, const QString&> dashboards[] = {
+        {"admin", AppRoutes::adminDashboard},
+        {"wali_kelas", AppRoutes::waliKelasDashboard},
+        {"kepala_madrasah", AppRoutes::kepalaMadrasahDashboard},
+        {"musrif", AppRoutes::musrifDashboard},
+        {"guru_mapel", AppRoutes::guruMapelDashboard},
+        {"kurikulum", AppRoutes::kurikulumDashboard},
+        {"piket", AppRoutes::piketDashboard},
+        {"bk", AppRoutes::bkDashboard},
+        {"yayasan", AppRoutes::yayasanDashboard},
+        {"kepala_asrama", AppRoutes::kepalaAsramaDashboard},
+        {"kesiswaan", AppRoutes::kesiswaanDashboard},
+        {"tata_usaha", AppRoutes::tataUsahaDashboard},
+        {"bendahara", AppRoutes::bendaharaDashboard},
+    };
+    EXPECT_EQ(std::size(dashboards), size_t(Roles::all().size()));
+    QSet<QString> distinct;
+    for (const auto& [key, route] : dashboards) {
+        EXPECT_EQ(Roles::routeForRole(QString::fromLatin1(key)), std::optional(route)) << key;
+        distinct << route;
+    }
+    EXPECT_EQ(distinct.size(), Roles::all().size()) << "no two roles share a dashboard";
     // Every dashboard route is the key with dashes, under its own folder.
     for (const RoleInfo& role : Roles::all())
         EXPECT_EQ(role.dashboardRoute, QLatin1Char('/') + QString(role.key).replace(QLatin1Char('_'), QLatin1Char('-')) +

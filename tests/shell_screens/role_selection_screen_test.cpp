@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(RoleSelectionTest, UnknownRolesAreNotOfferedAndSignOutReturnsToLogin)
     ASSERT_TRUE(testing_support::waitUntil([this] { return navigator->currentRouteName() == "/login"; }, 10000));
     EXPECT_FALSE(auth->user());
     EXPECT_EQ(RoleSelectionScreen::routeForRole(QStringLiteral("tata_usaha")), "/tata-usaha/dashboard");
-    EXPECT_EQ(RoleSelectionScreen::routeForRole(QStringLiteral("Admin")), "/login");
+    EXPECT_EQ(RoleSelectionScreen::routeForRole(QStringLiteral("Admin")), std::nullopt);
 }
 
 } // namespace

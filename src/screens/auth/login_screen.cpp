@@ -1,5 +1,7 @@
 #include "screens/auth/login_screen.h"
 
+#include "config/roles.h"
+#include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/notifications_helper.h"
 #include "helpers/snackbar_helper.h"
@@ -399,6 +401,11 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
 
 void LoginScreen::_checkSession()
 {
+    // The window shows while the stored session is still being restored; the check waits for it.
+    if (m_auth.isRestoring()) {
+        connect(&m_auth, &AuthProvider::restored, this, &LoginScreen::_checkSession, Qt::SingleShotConnection);
+        return;
+    }
     // The window starts with two login screens ("/" and "/login"); only the one on top moves on.
     auto* navigator = toolkit::Navigator::of(this);
     if (navigator && navigator->currentPage() != this)
@@ -436,8 +443,7 @@ QCoro::Task<> LoginScreen::_login()
                 co_return;
         }
         if (m_auth.user()) {
-            const QString target = targetRoute();
-            if (!target.isEmpty() && target != QLatin1String("/login"))
+            if (targetRoute())
                 AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
             co_await _proceed();
         }
@@ -446,28 +452,23 @@ QCoro::Task<> LoginScreen::_login()
     }
 }
 
-QString LoginScreen::targetRoute() const
+std::optional<QString> LoginScreen::targetRoute() const
 {
     const QStringList roles = m_auth.roles();
-    if (roles.isEmpty())
-        return QString();
     if (roles.size() == 1)
         return RoleSelectionScreen::routeForRole(roles.first());
     if (m_auth.activeRole() && roles.contains(*m_auth.activeRole()))
         return RoleSelectionScreen::routeForRole(*m_auth.activeRole());
     // The chooser offers only known roles; with none of them it would offer nothing.
-    const bool anyKnown = std::any_of(roles.begin(), roles.end(), [](const QString& role) {
-        return RoleSelectionScreen::routeForRole(role) != QLatin1String("/login");
-    });
-    return anyKnown ? QStringLiteral("/role-selection") : QStringLiteral("/login");
+    if (std::any_of(roles.begin(), roles.end(), &Roles::isKnown))
+        return AppRoutes::roleSelection;
+    return std::nullopt;
 }
 
 QCoro::Task<> LoginScreen::_proceed()
 {
-    const QString target = targetRoute();
-    if (target.isEmpty())
-        co_return;
-    if (target == QLatin1String("/login")) {
+    const std::optional<QString> target = targetRoute();
+    if (!target) {
         // An account without a role this application knows cannot go anywhere: end its session
         // here instead of sending it back to this same screen.
         // The sign-out clears the session at once; only its call to the backend is waited for.
@@ -477,5 +478,5 @@ QCoro::Task<> LoginScreen::_proceed()
         co_return;
     }
     if (auto* navigator = toolkit::Navigator::of(this))
-        navigator->pushReplacementNamed(target);
+        navigator->pushReplacementNamed(*target);
 }

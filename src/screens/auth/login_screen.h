@@ -3,6 +3,7 @@
 // on this device, and sends a signed-in user on to the dashboard of the user's role or to the
 // role chooser. A session restored at start-up moves on by itself.
 #include <QCoroTask>
+#include <QString>
 #include <QWidget>
 #include <optional>
 
@@ -39,9 +40,9 @@ private:
     void _checkSession();
     QCoro::Task<> _login();
     QCoro::Task<> _proceed();
-    // Where the signed-in user goes: a dashboard, "/role-selection", "/login" for an account
-    // without a known role, or nothing without any role.
-    QString targetRoute() const;
+    // Where the signed-in user goes: a dashboard or the role chooser; none for an account without
+    // a role this application knows.
+    std::optional<QString> targetRoute() const;
     QWidget* _buildLogo();
     QWidget* _buildLoginForm();
     QWidget* _buildOfflineBanner();

@@ -1,6 +1,7 @@
 #include "screens/auth/role_selection_screen.h"
 
 #include "config/roles.h"
+#include "config/routes.h"
 #include "providers/auth_provider.h"
 
 #include "toolkit/async.h"
@@ -45,12 +46,12 @@ private:
 
 } // namespace
 
-QString RoleSelectionScreen::routeForRole(const QString& role) { return Roles::routeForRole(role); }
+std::optional<QString> RoleSelectionScreen::routeForRole(const QString& role) { return Roles::routeForRole(role); }
 
 RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     : toolkit::Scaffold(parent), m_auth(toolkit::read<AuthProvider>())
 {
-    setObjectName(QStringLiteral("/role-selection"));
+    setObjectName(AppRoutes::roleSelection);
     auto* bar = new toolkit::AppBar(QStringLiteral("Pilih Peran"));
     bar->setLeading(toolkit::AppBar::Leading::None);
     toolkit::IconButton* logout = bar->addAction(toolkit::Glyph::Logout, QStringLiteral("Keluar"));
@@ -125,9 +126,13 @@ void RoleSelectionScreen::rebuild()
 
 void RoleSelectionScreen::chooseRole(const QString& role)
 {
+    // Only known roles have a card, so there is always a dashboard to go to.
+    const std::optional<QString> route = routeForRole(role);
+    if (!route)
+        return;
     m_auth.setActiveRole(role);
     if (auto* navigator = toolkit::Navigator::of(this))
-        navigator->pushReplacementNamed(routeForRole(role));
+        navigator->pushReplacementNamed(*route);
 }
 
 QCoro::Task<> RoleSelectionScreen::signOut()
@@ -136,5 +141,5 @@ QCoro::Task<> RoleSelectionScreen::signOut()
     co_await m_auth.logout();
     if (self)
         if (auto* navigator = toolkit::Navigator::of(self))
-            navigator->pushReplacementNamed(QStringLiteral("/login"));
+            navigator->pushReplacementNamed(AppRoutes::login);
 }

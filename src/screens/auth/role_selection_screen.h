@@ -3,6 +3,8 @@
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
+#include <QString>
+#include <optional>
 
 class AuthProvider;
 class QVBoxLayout;
@@ -13,8 +15,8 @@ class RoleSelectionScreen : public toolkit::Scaffold {
 public:
     explicit RoleSelectionScreen(QWidget* parent = nullptr);
 
-    // The dashboard route of one of the thirteen role keys; "/login" for any other text.
-    static QString routeForRole(const QString& role);
+    // The dashboard route of one of the thirteen role keys; none for any other text.
+    static std::optional<QString> routeForRole(const QString& role);
 
 private:
     void rebuild();
