@@ -625,13 +625,33 @@ TEST_F(RealtimeTest, PrivateMissingAndUnexposedTablesAreRefusedAlike)
               "Subscribed to PostgreSQL");
 }
 
-TEST_F(RealtimeTest, ASocketOverItsMessageRateIsClosed)
+TEST_F(RealtimeTest, AMessageOver256KBIsNotTaken)
 {
-    // 100 messages a second by default, and a full second's worth at once.
+    // A message over 256 KB is not taken at all.
+    Socket huge(localbase(), localbase().anonKey());
+    huge.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(150 * 1024, QLatin1Char('h')));
+    EXPECT_EQ(huge.waitClosed(), int(QWebSocketProtocol::CloseCodeTooMuchData));
+    EXPECT_TRUE(huge.received().isEmpty());
+}
+
+// The whole server with ten messages a second for a socket.
+class RealtimeSlowRateTest : public RealtimeTest {
+protected:
+    TestServerOptions options() const override
+    {
+        TestServerOptions o = RealtimeTest::options();
+        o.adjustConfig = [](localbase::ServerConfig& config) { config.realtimeMessagesPerSecond = 10; };
+        return o;
+    }
+};
+
+TEST_F(RealtimeSlowRateTest, ASocketOverItsMessageRateIsClosed)
+{
+    // Ten messages a second, and a full second's worth at once.
     Socket socket(localbase(), localbase().anonKey());
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 10; ++i)
         socket.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("h%1").arg(i));
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 10; ++i)
         socket.send(QStringLiteral("realtime:r%1").arg(i), QStringLiteral("phx_join"), {}, QStringLiteral("j%1").arg(i));
     EXPECT_EQ(socket.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
     int heartbeats = 0;
@@ -647,25 +667,36 @@ TEST_F(RealtimeTest, ASocketOverItsMessageRateIsClosed)
         else
             refusals << m.value("payload")["response"]["reason"].toString();
     }
-    EXPECT_EQ(heartbeats, 100);
-    EXPECT_LT(joins, 50);
+    EXPECT_EQ(heartbeats, 10);
+    EXPECT_LT(joins, 5);
     EXPECT_EQ(refusals, QStringList{QStringLiteral("ClientJoinRateLimitReached: Too many joins per second")});
+}
 
-    // Large messages count once per started 16 KB: six of 250 KB (the reference goes twice) use
-    // up the second's worth, and the allowance grows back by one such message in 160 ms.
+TEST_F(RealtimeSlowRateTest, LargeMessagesCountOncePerStarted16KB)
+{
+    auto phoenixReplies = [](const Socket& socket) {
+        const QList<QJsonObject> messages = socket.received();
+        return std::count_if(messages.begin(), messages.end(), [](const QJsonObject& m) { return m.value("topic") == "phoenix"; });
+    };
+    // Ten small messages at once are the second's worth.
+    Socket small(localbase(), localbase().anonKey());
+    ASSERT_TRUE(small.connected());
+    for (int i = 0; i < 10; ++i)
+        small.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("h%1").arg(i));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return phoenixReplies(small) == 10; }, 10000));
+    EXPECT_TRUE(small.connected());
+
+    // A message of 150 KB (the reference goes twice) counts ten times: it takes the whole second's
+    // worth, and the next one, long before the allowance has grown back, closes the socket. Each is
+    // sent after the previous one was answered, so that the server has read all it was sent when
+    // it closes and the close frame arrives.
     Socket large(localbase(), localbase().anonKey());
-    for (int i = 0; i < 20; ++i)
-        large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(125 * 1024, QLatin1Char('a' + i)));
+    ASSERT_TRUE(large.connected());
+    large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(75 * 1024, QLatin1Char('a')));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return phoenixReplies(large) == 1; }, 10000));
+    large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(75 * 1024, QLatin1Char('b')));
     EXPECT_EQ(large.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
-    const QList<QJsonObject> answered = large.received();
-    const auto largeAnswered = std::count_if(answered.begin(), answered.end(), [](const QJsonObject& m) { return m.value("topic") == "phoenix"; });
-    EXPECT_GE(largeAnswered, 6);
-    EXPECT_LT(largeAnswered, 20);
-    // A message over 256 KB is not taken at all.
-    Socket huge(localbase(), localbase().anonKey());
-    huge.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(150 * 1024, QLatin1Char('h')));
-    EXPECT_EQ(huge.waitClosed(), int(QWebSocketProtocol::CloseCodeTooMuchData));
-    EXPECT_TRUE(huge.received().isEmpty());
+    EXPECT_EQ(phoenixReplies(large), 1);
 }
 
 TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind)
