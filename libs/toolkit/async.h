@@ -1,12 +1,18 @@
 #pragma once
-// Async helpers: starting a task from a signal handler, waiting for several tasks, and the two
-// guards screens use after every wait (is the screen still alive, is this load still the newest).
+// Async helpers: starting a task from a signal handler, waiting for several tasks, running one
+// computation on a worker thread, and the two guards screens use after every wait (is the screen
+// still alive, is this load still the newest).
 #include <QCoroTask>
+#include <QCoroThread>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace toolkit {
@@ -87,6 +93,28 @@ template <typename... Ts> QCoro::Task<std::tuple<Ts...>> whenAll(QCoro::Task<Ts>
     if (firstError)
         std::rethrow_exception(firstError);
     co_return std::apply([](auto&... v) { return std::tuple<Ts...>{std::move(*v)...}; }, values);
+}
+
+// Runs `work` on a thread of its own that ends with it and gives its result on the caller's
+// thread, whose event loop keeps running meanwhile; what `work` throws is rethrown there. `work`
+// must share no state with the caller: give it copies.
+template <typename Work> auto runOnWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work&>>
+{
+    using Result = std::invoke_result_t<Work&>;
+    auto result = std::make_shared<std::optional<Result>>();
+    auto failure = std::make_shared<std::exception_ptr>();
+    std::unique_ptr<QThread> thread(QThread::create([work = std::move(work), result, failure]() mutable {
+        try {
+            result->emplace(work());
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    }));
+    thread->start();
+    co_await qCoro(thread.get()).waitForFinished();
+    if (*failure)
+        std::rethrow_exception(*failure);
+    co_return Result(std::move(**result));
 }
 
 // Tells whether the object a coroutine belongs to still exists after a co_await.

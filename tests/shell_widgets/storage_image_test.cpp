@@ -1,6 +1,11 @@
 // The storage image against the local backend's storage: the three kinds of reference, what is
-// drawn while a link is fetched and after failures, and when a resolution runs again.
+// drawn while a link is fetched and after failures, and when a resolution runs again. The storage
+// service: a round trip through it, how references name objects, and the photo compression.
 #include "widgets/storage_image.h"
+
+#include "services/app_exception.h"
+#include "services/storage_service.h"
+#include "toolkit/async.h"
 
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -13,6 +18,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,6 +172,128 @@ TEST_F(StorageImageTest, EmptyOrFailingReferencesDrawNothingAndKeepThePreviousSo
         EXPECT_EQ(image.resolvedUrl(), std::make_optional(expired));
         EXPECT_TRUE(image.image().isNull()) << "a link that cannot be loaded draws nothing";
     }
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+TEST_F(StorageImageTest, StorageServiceRoundTripUploadSignedLinkImageAndDeleteByLink)
+{
+    StorageService storage(*admin);
+    const QString path = QStringLiteral("logos/logo_2.png");
+    EXPECT_EQ(testing_support::waitFor(storage.uploadImage(QStringLiteral("logos"), path, pngBytes(30, 10))), path);
+    EXPECT_EQ(testing_support::waitFor(storage.uploadImage(QStringLiteral("logos"), path, pngBytes(12, 6))), path)
+        << "a second upload under the path replaces the object";
+    const std::optional<QByteArray> stored = testing_support::waitFor(storage.download(QStringLiteral("logos"), path));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(QImage::fromData(*stored).size(), QSize(12, 6));
+
+    const QString link = testing_support::waitFor(storage.getSignedUrl(QStringLiteral("logos"), path));
+    show(link, link);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !image.image().isNull(); }));
+    EXPECT_EQ(image.image().size(), QSize(12, 6));
+    EXPECT_EQ(testing_support::waitFor(storage.downloadByUrl(link)), stored);
+
+    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
+    EXPECT_FALSE(testing_support::waitFor(storage.download(QStringLiteral("logos"), path)).has_value());
+    EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(link)).has_value()) << "a removed object gives no bytes";
+    // Removing again, or with no reference, never fails.
+    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
+    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), std::nullopt));
+    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), QString()));
+    for (const QString& notALink : {QString(), path})
+        EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(notALink)).has_value()) << notALink.toStdString();
+
+    // Without a session the bucket refuses the upload; the message carries the service's prefix.
+    StorageService anonymous(*client);
+    try {
+        testing_support::waitFor(anonymous.uploadImage(QStringLiteral("logos"), path, pngBytes(4, 4)));
+        ADD_FAILURE() << "an anonymous upload was taken";
+    } catch (const AppException& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Gagal mengunggah gambar: "))) << e.message().toStdString();
+    }
+}
+
+TEST_F(StorageImageTest, StorageReferencesNameTheirBucketAndObject)
+{
+    StorageService storage(*admin);
+    const QString publicLink = admin->storage().from(QStringLiteral("cards")).getPublicUrl(QStringLiteral("2026/a b.jpg"));
+    const QString signedLink = localbase().endpoint()
+        + QStringLiteral("/storage/v1/object/sign/cards/2026/a%20b.jpg?token=abc.def");
+    struct Case {
+        std::optional<QString> bucket;
+        QString reference;
+        std::optional<QString> path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("cards"), QStringLiteral("2026/a.jpg"), QStringLiteral("2026/a.jpg")},
+        {QStringLiteral("cards"), publicLink, QStringLiteral("2026/a%20b.jpg")}, // the public rest, taken literally
+        {QStringLiteral("cards"), signedLink, QStringLiteral("2026/a b.jpg")},
+        {QStringLiteral("logos"), signedLink, std::nullopt},
+        {QStringLiteral("cards"), QStringLiteral("https://elsewhere.test/files/cards"), std::nullopt},
+        {std::nullopt, QStringLiteral("2026/a.jpg"), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(storage.objectPath(c.bucket, c.reference), c.path) << c.reference.toStdString();
+
+    EXPECT_EQ(StorageService::bucketFromUrl(QStringLiteral("https://x.test/storage/v1/object/sign/logos/cards/a.png")),
+              QStringLiteral("cards"));
+    EXPECT_EQ(StorageService::bucketFromUrl(QStringLiteral("https://x.test/storage/v1/object/sign/misconduct/a.png")),
+              QStringLiteral("misconduct"));
+    EXPECT_EQ(StorageService::bucketFromUrl(QStringLiteral("https://x.test/files/a.png")), std::nullopt);
+    EXPECT_EQ(StorageService::contentTypeFor(QStringLiteral("logos/logo_1.png")), "image/png");
+    EXPECT_EQ(StorageService::contentTypeFor(QStringLiteral("a/b.jpg")), "image/jpeg");
+    EXPECT_EQ(StorageService::contentTypeFor(QStringLiteral("a/noextension")), "application/octet-stream");
+}
+
+TEST(StorageCompressionTest, PhotosBecomeBoundedJpegsOnAWorkerAndNonImagesComeBackUnchanged)
+{
+    struct Case {
+        QSize size;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{200, 100}, {200, 100}}, {{2000, 1000}, {512, 256}}, {{1000, 2000}, {256, 512}}, {{700, 700}, {512, 512}}};
+    for (const Case& c : cases) {
+        QImage source(c.size, QImage::Format_ARGB32);
+        source.fill(Qt::transparent);
+        source.setPixelColor(0, 0, QColor(0, 0, 255));
+        const QByteArray jpeg = testing_support::waitFor(StorageService::compressToJpeg(encoded(source, "PNG"), 512, 75));
+        ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")) << "a JPEG";
+        const QImage result = QImage::fromData(jpeg, "JPEG");
+        EXPECT_EQ(result.size(), c.expected);
+        const QColor corner = result.pixelColor(result.width() - 1, result.height() - 1);
+        EXPECT_GT(qMin(corner.red(), qMin(corner.green(), corner.blue())), 245) << "transparent areas are white";
+    }
+
+    const QByteArray text("not an image at all");
+    EXPECT_EQ(testing_support::waitFor(StorageService::compressToJpeg(text, 512, 75)), text);
+
+    // A large photo: the event loop keeps running while it is encoded.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(QColor(0x20, 0x80, 0x40));
+    const QByteArray png = encoded(large, "PNG");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    const QByteArray jpeg = testing_support::waitFor(StorageService::compressToJpeg(png, 1024, 60));
+    EXPECT_EQ(QImage::fromData(jpeg, "JPEG").size(), QSize(1024, 768));
+    EXPECT_GT(ticks, 0) << "the UI thread went on while the photo was compressed";
+}
+
+TEST(RunOnWorkerTest, RunsOffTheCallersThreadAndRethrowsThere)
+{
+    QThread* const caller = QThread::currentThread();
+    EXPECT_TRUE(testing_support::waitFor(toolkit::runOnWorker([caller] { return QThread::currentThread() != caller; })));
+    EXPECT_THROW(testing_support::waitFor(toolkit::runOnWorker([]() -> int { throw std::runtime_error("worker failed"); })),
+                 std::runtime_error);
 }
 
 } // namespace
