@@ -1,6 +1,7 @@
 #include "widgets/storage_image.h"
 
 #include "services/storage_service.h"
+#include "supabase/supabase_client.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -23,6 +24,16 @@ std::optional<QByteArray> decodeBase64(const QString& text)
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return std::nullopt;
     return std::move(result.decoded);
+}
+
+// Links are loaded only from the backend's own origin: a row's reference must not make every
+// screen that shows it fetch from a host of the writer's choosing.
+bool fromBackend(const QUrl& link)
+{
+    const QUrl backend = supabase::SupabaseClient::instance().serviceUrl(QString());
+    return link.isValid() && link.scheme() == backend.scheme() && link.host().compare(backend.host(), Qt::CaseInsensitive) == 0
+        && link.port(link.scheme() == QLatin1String("https") ? 443 : 80)
+        == backend.port(backend.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
@@ -156,8 +167,11 @@ void StorageImage::setResolved(const QString& source)
 QCoro::Task<> StorageImage::loadNetworkImage(QString url, int generation)
 {
     QPointer<StorageImage> self(this);
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const QUrl link(url);
+    if (!fromBackend(link))
+        co_return; // another host's link draws nothing
+    QNetworkRequest request{link};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(30000);
     QNetworkReply* reply = network()->get(request);
     co_await qCoro(reply).waitForFinished();

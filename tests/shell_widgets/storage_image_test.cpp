@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -125,6 +126,23 @@ TEST_F(StorageImageTest, LinksAndBase64AreDrawnWithoutAStorageCall)
         ASSERT_TRUE(testing_support::waitUntil([&] { return !image.image().isNull(); }));
         EXPECT_EQ(image.image().size(), c.drawn);
     }
+}
+
+TEST_F(StorageImageTest, LinksToAnotherHostAreNotFetched)
+{
+    // A server on another port stands for another host; it must never be asked.
+    QTcpServer elsewhere;
+    ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost));
+    int asked = 0;
+    QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] { ++asked; });
+    const QString signedLink =
+        testing_support::waitFor(admin->storage().from(QStringLiteral("logos")).createSignedUrl(QStringLiteral("logos/logo_1.png"), 3600));
+    QUrl foreign(signedLink);
+    foreign.setPort(elsewhere.serverPort());
+    show(foreign.toString(), foreign.toString());
+    testing_support::settle(300);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(image.image().isNull());
 }
 
 TEST_F(StorageImageTest, EmptyOrFailingReferencesDrawNothingAndKeepThePreviousSource)
