@@ -51,6 +51,11 @@ bool looksLikeHtmlPage(const QString& path)
 } // namespace
 
 
+DownloadTransportException::DownloadTransportException(const QString& reason)
+    : UpdateException(QStringLiteral("Download gagal: ") + reason), m_reason(reason)
+{
+}
+
 DownloadCancelledException::DownloadCancelledException() : UpdateException(QStringLiteral("Download dibatalkan")) {}
 
 void DownloadCancellation::cancel()
@@ -268,10 +273,17 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     if (!writeFailed->isEmpty())
         fail(*writeFailed);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto transportFailure = [&](const QString& reason) {
+        QFile::remove(partPath);
+        throw DownloadTransportException(reason);
+    };
+    // A server's refusal is named by its status; Qt's text for it repeats the link.
+    if (status != 0 && (status < 200 || status > 299))
+        transportFailure(QStringLiteral("HTTP %1").arg(status));
     if (reply->error() != QNetworkReply::NoError)
-        fail(reply->errorString());
-    if (status < 200 || status > 299)
-        fail(QStringLiteral("HTTP %1").arg(status));
+        transportFailure(reply->errorString());
+    if (status == 0)
+        transportFailure(QStringLiteral("HTTP %1").arg(status));
 
     if (looksLikeHtmlPage(partPath)) {
         QFile::remove(partPath);

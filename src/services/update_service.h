@@ -28,6 +28,17 @@ public:
     using AppException::AppException;
 };
 
+// The transfer itself failed (the network, or an HTTP status other than success); `reason()` is
+// that failure alone, without the "Download gagal: " the message begins with.
+class DownloadTransportException : public UpdateException {
+public:
+    explicit DownloadTransportException(const QString& reason);
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // The download stopped because its cancellation handle was triggered.
 class DownloadCancelledException : public UpdateException {
 public:

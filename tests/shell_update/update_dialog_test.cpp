@@ -509,7 +509,7 @@ TEST_F(UpdateDialogTest, FailedDownloadsShowGagalDownloadAndTheNextFailureReplac
     press(dialog, "updateNowButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::error; }, kDownloadTimeoutMs));
     const QString first = text(dialog, "messageLabel");
-    EXPECT_TRUE(first.startsWith("Gagal download: Exception: Download gagal: ")) << first.toStdString();
+    EXPECT_EQ(first, "Gagal download: HTTP 500") << "a failed transfer is named once";
     server.setRoute(QStringLiteral("/files/broken.exe"), {200, page, true, -1});
     press(dialog, "retryButton");
     ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::error && text(dialog, "messageLabel") != first; },

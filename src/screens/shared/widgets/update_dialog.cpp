@@ -381,7 +381,11 @@ QCoro::Task<> UpdateDialog::startDownload()
         if (cancellation->isCancelled() || !stillOpen())
             co_return;
         m_runningDownload.reset();
-        showProblem(DialogState::error, QStringLiteral("Gagal download: ") + QString::fromUtf8(e.what()));
+        // A failed transfer is named once ("Gagal download: HTTP 404"); the checks of a received
+        // file keep the service's whole text.
+        const auto* transport = dynamic_cast<const DownloadTransportException*>(&e);
+        showProblem(DialogState::error, QStringLiteral("Gagal download: ")
+                                            + (transport ? transport->reason() : QString::fromUtf8(e.what())));
     }
 }
 
