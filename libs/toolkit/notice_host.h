@@ -5,7 +5,9 @@
 //  - ToastLayer: toasts at the top of the window above every screen and dialog; several may be on
 //    screen, the newest on top, each leaving after its own display time or when closed.
 // The look of a notice or toast is the caller's widget; the hosts place, stack and time them.
-#include <QWidget>
+#include <QList>
+
+class QWidget;
 
 namespace toolkit {
 

@@ -7,6 +7,7 @@
 #include "models/user_model.h"
 
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
