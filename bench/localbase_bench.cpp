@@ -154,6 +154,8 @@ struct Environment {
         config.port = 0;
         config.jwtSecret = "a-benchmark-secret-of-at-least-thirty-two-characters";
         config.storageDir = storage.path();
+        // The raw client's one connection waits idle while the other benchmarks run.
+        config.keepAliveTimeoutMs = 3600 * 1000;
         localbase = std::make_unique<localbase::Server>(config);
         bool started = false;
         QEventLoop loop;
