@@ -109,6 +109,7 @@ public:
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         request += "\r\n" + body;
         m_socket.write(request);
+        m_socket.flush(); // send now, as a plain client would, not on the next turn of the event loop
         QByteArray buffer;
         qsizetype headEnd = -1;
         qsizetype length = -1;
