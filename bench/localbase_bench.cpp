@@ -109,6 +109,7 @@ public:
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         request += "\r\n" + body;
         m_socket.write(request);
+        m_socket.flush(); // send now, as a plain client would, not on the next turn of the event loop
         QByteArray buffer;
         qsizetype headEnd = -1;
         qsizetype length = -1;
@@ -154,6 +155,8 @@ struct Environment {
         config.port = 0;
         config.jwtSecret = "a-benchmark-secret-of-at-least-thirty-two-characters";
         config.storageDir = storage.path();
+        // The raw client's one connection waits idle while the other benchmarks run.
+        config.keepAliveTimeoutMs = 3600 * 1000;
         localbase = std::make_unique<localbase::Server>(config);
         bool started = false;
         QEventLoop loop;

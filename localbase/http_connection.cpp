@@ -457,6 +457,11 @@ void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool k
     if (!headOnly && !noBody)
         out += response.body;
     m_socket->write(out);
+    // Hand the response to the kernel now rather than on the next turn of the event loop; what
+    // does not fit goes out as the socket drains. A write error may shut the connection down.
+    m_socket->flush();
+    if (m_deleteScheduled)
+        return;
     m_flushing = m_socket->bytesToWrite() > 0;
 
     if (!keepAlive) {

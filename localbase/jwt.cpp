@@ -1,8 +1,10 @@
 #include "jwt.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonDocument>
 #include <QMessageAuthenticationCode>
+#include <optional>
 
 namespace localbase {
 
@@ -28,6 +30,41 @@ std::optional<QJsonObject> decodeObject(QByteArrayView part)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+// Tokens whose signature was checked lately, with their claims: a client sends the same token with
+// every request, and decoding and signing it again each time costs more than the rest of the
+// request's own work. The time claims are checked on every use. One cache per thread; a token
+// enters only once its signature holds, so the set is bounded by tokens the server issued.
+class VerifiedTokens {
+public:
+    const QJsonObject* find(QByteArrayView token, const QByteArray& secret) const
+    {
+        const auto it = m_entries.constFind(token.toByteArray());
+        if (it == m_entries.cend() || it->secret != secret)
+            return nullptr;
+        return &it->claims;
+    }
+    void insert(QByteArrayView token, const QByteArray& secret, const QJsonObject& claims)
+    {
+        if (m_entries.size() >= kCapacity)
+            m_entries.clear();
+        m_entries.insert(token.toByteArray(), Entry{secret, claims});
+    }
+
+private:
+    static constexpr qsizetype kCapacity = 512;
+    struct Entry {
+        QByteArray secret;
+        QJsonObject claims;
+    };
+    QHash<QByteArray, Entry> m_entries;
+};
+
+VerifiedTokens& verifiedTokens()
+{
+    thread_local VerifiedTokens tokens;
+    return tokens;
 }
 
 } // namespace
@@ -64,21 +101,27 @@ Jwt::Verified Jwt::verify(QByteArrayView token, const QByteArray& secret, qint64
         result.error = Error::Malformed;
         return result;
     }
-    const auto header = decodeObject(token.first(first));
-    const auto claims = decodeObject(token.sliced(first + 1, second - first - 1));
-    const auto provided = QByteArray::fromBase64Encoding(token.sliced(second + 1).toByteArray(),
-                                                          kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
-    if (!header || !claims || !provided) {
-        result.error = Error::Malformed;
-        return result;
-    }
-    if (header->value("alg").toString() != QLatin1String("HS256")) {
-        result.error = Error::UnsupportedAlgorithm;
-        return result;
-    }
-    if (!constantTimeEquals(signature(token.first(second), secret), *provided)) {
-        result.error = Error::BadSignature;
-        return result;
+    std::optional<QJsonObject> claims;
+    if (const QJsonObject* known = verifiedTokens().find(token, secret)) {
+        claims = *known;
+    } else {
+        const auto header = decodeObject(token.first(first));
+        claims = decodeObject(token.sliced(first + 1, second - first - 1));
+        const auto provided = QByteArray::fromBase64Encoding(token.sliced(second + 1).toByteArray(),
+                                                              kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+        if (!header || !claims || !provided) {
+            result.error = Error::Malformed;
+            return result;
+        }
+        if (header->value("alg").toString() != QLatin1String("HS256")) {
+            result.error = Error::UnsupportedAlgorithm;
+            return result;
+        }
+        if (!constantTimeEquals(signature(token.first(second), secret), *provided)) {
+            result.error = Error::BadSignature;
+            return result;
+        }
+        verifiedTokens().insert(token, secret, *claims);
     }
     const QJsonValue exp = claims->value("exp");
     if (!exp.isUndefined() && !exp.isNull()) {

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <coroutine>
+#include <optional>
 #include <vector>
 
 namespace localbase {
@@ -258,10 +259,17 @@ QCoro::Task<> PgPipeline::runAsync()
     const qintptr socket = PQsocket(m_conn);
     if (socket < 0)
         throw connectionError(m_conn);
-    QSocketNotifier writable(socket, QSocketNotifier::Write);
-    QSocketNotifier readable(socket, QSocketNotifier::Read);
-    writable.setEnabled(false);
-    readable.setEnabled(false);
+    // Notifiers are made only when there is something to wait for: most statements go out whole
+    // at once, and registering a notifier with the event loop is not free.
+    std::optional<QSocketNotifier> writable;
+    std::optional<QSocketNotifier> readable;
+    auto notifier = [socket](std::optional<QSocketNotifier>& n, QSocketNotifier::Type type) -> QSocketNotifier& {
+        if (!n) {
+            n.emplace(type); // disabled until Ready enables it
+            n->setSocket(socket);
+        }
+        return *n;
+    };
     for (;;) {
         const int flushed = PQflush(m_conn);
         if (flushed < 0)
@@ -271,11 +279,11 @@ QCoro::Task<> PgPipeline::runAsync()
         // The server may be answering while the rest of a large statement is still going out.
         if (!PQconsumeInput(m_conn))
             throw connectionError(m_conn);
-        co_await Ready(writable);
+        co_await Ready(notifier(writable, QSocketNotifier::Write));
     }
     for (;;) {
         if (PQisBusy(m_conn)) {
-            co_await Ready(readable);
+            co_await Ready(notifier(readable, QSocketNotifier::Read));
             if (!PQconsumeInput(m_conn))
                 throw connectionError(m_conn);
             continue;
