@@ -7,6 +7,7 @@
 #include "services/realtime_service.h"
 
 #include "supabase/supabase_client.h"
+#include "toolkit/first_frame.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -17,23 +18,26 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Qt loads its TLS backend (the backend client's realtime socket asks for the TLS defaults when
-    // it is made) and the JPEG reader (the packaged logo) on first use, on this thread. Loading both
-    // on a pool thread meanwhile takes them off the first frame's path; the application object waits
-    // for the pool when it ends.
-    QThreadPool::globalInstance()->start([] {
-        QSslSocket::supportsSsl();
-        QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead();
-    });
+    // Qt loads the JPEG reader (the packaged logo of the first frame) on first use, on this thread.
+    // Loading it on a pool thread meanwhile takes it off the first frame's path; the application
+    // object waits for the pool when it ends.
+    QThreadPool::globalInstance()->start([] { QImageReader(QStringLiteral(":/image/OIP.jpg")).canRead(); });
     prepareToolkit(app);
 
     const BackendSettings backend = BackendSettings::load();
     if (!backend.isComplete())
         qWarning("[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
-    supabase::SupabaseClient::initialize(backend.url, backend.anonKey);
+    // The kept session is read from the credential store after the first frame (startApplication).
+    supabase::SupabaseClientOptions options;
+    options.restoreOnCreate = false;
+    supabase::SupabaseClient::initialize(backend.url, backend.anonKey, std::move(options));
 
     AuthProvider auth;
     std::unique_ptr<PurnamaApp> root = startApplication(auth, RealtimeService::instance());
+    // Qt's TLS backend, which the first request to an https endpoint loads, is loaded the same way
+    // once the window has drawn its first frame.
+    toolkit::afterFirstFrame(root.get(),
+                             [] { QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); }); });
     const int status = app.exec();
     root.reset();
     return status;

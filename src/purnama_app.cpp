@@ -14,6 +14,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
 
@@ -43,13 +44,17 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     layout->setContentsMargins(0, 0, 0, 0);
     // Toasts are drawn above every screen and dialog of the window.
     layout->addWidget(new AppNotificationOverlay(m_navigator));
-    m_navigator->push(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
+    // The login screen on top first; the one at the root, which nobody sees at start, joins
+    // beneath it after the first frame.
     m_navigator->pushNamed(AppRoutes::initialRoute());
+    toolkit::afterFirstFrame(this, [this] {
+        m_navigator->pushBelow(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
+    });
 
     m_auth.addListener(this, [this] { _onAuthChanged(); });
     connect(&m_auth, &AuthProvider::signedOut, this, &PurnamaApp::discardSchoolData);
     // The first check after the first frame; without a restored session it only sets the flag.
-    QTimer::singleShot(0, this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_checkForUpdate()); });
 }
 
 PurnamaApp::~PurnamaApp()
@@ -149,11 +154,13 @@ void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime)
 std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService& realtime)
 {
     // The login screen's first frame waits for nothing: the stored session is read from the
-    // credential store, and refreshed and checked over the network, while the window is up. The
-    // login screen on top moves on by itself once the restore has found a user.
+    // credential store after that frame (for a backend client made to wait for it), and refreshed
+    // and checked over the network while the window is up. The login screen on top moves on by
+    // itself once the restore has found a user.
     auto app = std::make_unique<PurnamaApp>(auth);
     app->show();
     bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
+    toolkit::afterFirstFrame(app.get(), [] { supabase::SupabaseClient::instance().auth().startRestore(); });
     toolkit::fireAndForget(auth.init());
     return app;
 }

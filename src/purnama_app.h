@@ -64,7 +64,8 @@ private:
 void prepareToolkit(QApplication& app);
 
 // Start-up after the backend client exists: shows the root view and gives it, with the stored
-// session's restore into `auth` started behind it (auth.isRestoring() until it ends). The realtime
+// session's restore into `auth` started behind it (auth.isRestoring() until it ends; a backend
+// client made with restoreOnCreate off reads the credential store after the first frame). The realtime
 // notifier is tied to the sign-in state for the rest of the process, so the restore starts it when
 // it finds a user.
 std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService& realtime);

@@ -116,6 +116,9 @@ std::optional<User> AuthClient::currentUser() const
 
 void AuthClient::startRestore()
 {
+    if (m_restoreStarted)
+        return;
+    m_restoreStarted = true;
     // From the event loop, so that whoever holds the new client hears the initial session.
     QTimer::singleShot(0, this, [this] { restore(QPointer<AuthClient>(this)); });
 }

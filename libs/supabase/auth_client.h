@@ -40,6 +40,9 @@ public:
     // Finishes once the session kept by the previous run has been read (at once after that).
     QCoro::Task<> ready();
     bool isReady() const;
+    // Reads the kept session, from the event loop; a second call does nothing. The client starts
+    // it when it is made unless its options hold it back, until its owner calls this.
+    void startRestore();
 
     // Signs in with the e-mail and password as given. Throws AuthException with the service's
     // message ("Invalid login credentials") when refused, NetworkException without an answer.
@@ -79,7 +82,6 @@ private:
     struct Refresh;
     friend class SupabaseClient;
 
-    void startRestore();
     static QCoro::Task<> restore(QPointer<AuthClient> self);
     static QCoro::Task<> runRefresh(QPointer<AuthClient> self, std::shared_ptr<Refresh> refresh, QString token);
     static QCoro::Task<> runAutoRefresh(QPointer<AuthClient> self);
@@ -106,6 +108,7 @@ private:
     std::shared_ptr<Refresh> m_refresh;
     std::shared_ptr<platform::Completion> m_writer;
     bool m_pendingWrite = false;
+    bool m_restoreStarted = false;
     bool m_warnedNoStore = false;
     QTimer m_refreshTimer;
     int m_refreshRetrySeconds = 0;

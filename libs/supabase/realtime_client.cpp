@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <algorithm>
+#include <memory>
 
 namespace supabase {
 
@@ -19,19 +20,15 @@ RealtimeClient::RealtimeClient(SupabaseClient& client)
     connect(&m_heartbeat, &QTimer::timeout, this, &RealtimeClient::sendHeartbeat);
     m_reconnect.setSingleShot(true);
     connect(&m_reconnect, &QTimer::timeout, this, &RealtimeClient::ensureConnected);
-    connect(&m_socket, &QWebSocket::connected, this, &RealtimeClient::onOpened);
-    connect(&m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState)
-            onClosed();
-    });
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
 }
 
 RealtimeClient::~RealtimeClient()
 {
     m_wantOpen = false;
-    m_socket.disconnect(this);
-    m_socket.abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
     const QList<RealtimeChannel*> channels = std::exchange(m_channels, {});
     qDeleteAll(channels);
 }
@@ -51,16 +48,30 @@ QString RealtimeClient::makeRef()
     return QString::number(++m_ref);
 }
 
+QWebSocket& RealtimeClient::socket()
+{
+    if (!m_socket) {
+        m_socket = std::make_unique<QWebSocket>();
+        connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onOpened);
+        connect(m_socket.get(), &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+            if (state == QAbstractSocket::UnconnectedState)
+                onClosed();
+        });
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onText);
+    }
+    return *m_socket;
+}
+
 bool RealtimeClient::isConnected() const
 {
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool RealtimeClient::push(const QJsonObject& message)
 {
     if (!isConnected())
         return false;
-    m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
     return true;
 }
 
@@ -114,7 +125,7 @@ void RealtimeClient::ensureConnected()
     if (m_socketActive || m_reconnect.isActive())
         return;
     m_socketActive = true;
-    m_socket.open(socketUrl());
+    socket().open(socketUrl());
 }
 
 void RealtimeClient::disconnect()
@@ -122,8 +133,8 @@ void RealtimeClient::disconnect()
     m_wantOpen = false;
     m_reconnect.stop();
     m_heartbeat.stop();
-    if (m_socket.state() != QAbstractSocket::UnconnectedState)
-        m_socket.close();
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->close();
 }
 
 void RealtimeClient::onOpened()
@@ -166,7 +177,8 @@ void RealtimeClient::sendHeartbeat()
         // The previous heartbeat was never answered: the connection is dead though still open.
         qInfo() << "[Realtime] Heartbeat not answered; reconnecting";
         m_pendingHeartbeat.clear();
-        m_socket.abort();
+        if (m_socket)
+            m_socket->abort();
         return;
     }
     m_pendingHeartbeat = makeRef();

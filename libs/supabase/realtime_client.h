@@ -3,7 +3,9 @@
 // endpoint's host under ws/wss) and the channels on it. The socket opens with the first
 // subscribed channel, sends a heartbeat at a fixed interval, reconnects with back-off when it is
 // lost (or a heartbeat goes unanswered) and joins its channels again; it closes when the last
-// channel is removed. The access token reaches every joined channel after each change.
+// channel is removed. The access token reaches every joined channel after each change. The socket
+// object itself is made on the first connect: a client that never subscribes (the whole time
+// before a sign-in) does not load the network and TLS machinery a socket asks for.
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
+#include <memory>
 
 namespace supabase {
 
@@ -52,10 +55,11 @@ private:
     void onClosed();
     void onText(const QString& text);
     void sendHeartbeat();
+    QWebSocket& socket();
     SupabaseClient& client() const { return m_client; }
 
     SupabaseClient& m_client;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
     QList<RealtimeChannel*> m_channels;
     QTimer m_heartbeat;
     QTimer m_reconnect;

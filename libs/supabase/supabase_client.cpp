@@ -38,7 +38,8 @@ SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, Supab
             m_realtime->setAuth(session ? session->accessToken : m_anonKey);
         }
     });
-    m_auth->startRestore();
+    if (m_options.restoreOnCreate)
+        m_auth->startRestore();
 }
 
 SupabaseClient::~SupabaseClient() = default;

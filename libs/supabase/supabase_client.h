@@ -41,6 +41,10 @@ struct SupabaseClientOptions {
     int fetchAllPageSize = 1000;
 
     bool persistSession = true;
+    // Whether the kept session is read as soon as the client is made. Off: not before the owner
+    // calls auth().startRestore() (an application reads the credential store after its first
+    // frame); everything that needs the session waits until then.
+    bool restoreOnCreate = true;
     bool autoRefreshToken = true;
     // Renew the access token this long before it expires (at most half its lifetime).
     std::chrono::seconds refreshLead{60};

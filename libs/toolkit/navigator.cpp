@@ -64,6 +64,18 @@ Future<QVariant> Navigator::pushPage(QWidget* page, const RouteSettings& setting
 
 Future<QVariant> Navigator::push(QWidget* page, const RouteSettings& settings) { return pushPage(page, settings); }
 
+Future<QVariant> Navigator::pushBelow(QWidget* page, const RouteSettings& settings)
+{
+    if (m_stack.isEmpty())
+        return pushPage(page, settings);
+    Entry entry{page, settings, Promise<QVariant>()};
+    auto future = entry.promise.future();
+    page->setObjectName(page->objectName().isEmpty() ? settings.name : page->objectName());
+    insertWidget(0, page);
+    m_stack.prepend(std::move(entry));
+    return future;
+}
+
 Future<QVariant> Navigator::pushNamed(const QString& name, const QVariant& arguments)
 {
     QWidget* page = build(name, arguments);

@@ -50,6 +50,9 @@ public:
                                              const QVariant& arguments = {});
     // Opens an already built page under a route name (for pages outside the table).
     Future<QVariant> push(QWidget* page, const RouteSettings& settings);
+    // Puts an already built page at the bottom of the stack, beneath the pages there are; the
+    // current page stays (on an empty stack the page becomes the current one).
+    Future<QVariant> pushBelow(QWidget* page, const RouteSettings& settings);
 
     // Closes the current page, finishing its future with `result`; refused (false) on the last page.
     bool pop(const QVariant& result = {});

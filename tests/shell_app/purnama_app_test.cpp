@@ -59,9 +59,10 @@ protected:
         newRun();
     }
 
-    // A new run of the application: a backend client that reads the stored session afresh, and
+    // A new run of the application: a backend client that reads the stored session afresh (at
+    // once, or as the application's own client does: not before startApplication lets it), and
     // its authentication state and realtime notifier.
-    void newRun()
+    void newRun(bool restoreOnCreate = true)
     {
         app.reset();
         realtime.reset();
@@ -69,9 +70,11 @@ protected:
         instance.reset();
         supabase::SupabaseClientOptions options;
         options.sessionStore = &sessionStore;
+        options.restoreOnCreate = restoreOnCreate;
         client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
         instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        testing_support::waitFor(client->auth().ready());
+        if (restoreOnCreate)
+            testing_support::waitFor(client->auth().ready());
         auth = std::make_unique<AuthProvider>(*client);
         realtime = std::make_unique<RealtimeService>(*client);
     }
@@ -438,7 +441,7 @@ TEST_F(PurnamaAppTest, OfflineBandFollowsTheConnectionAndSignInIsStillTried)
     connectivity->setOnline(false);
     open();
     QWidget* band = find<QWidget>("offlineBanner");
-    EXPECT_TRUE(band->isVisible());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return band->isVisible(); })) << "from the first frame on";
     EXPECT_EQ(find<QLabel>("offlineText")->text(), "Tidak ada koneksi internet");
     waitForOpening();
     testing_support::saveGrab(app.get(), QStringLiteral("login_offline"));
@@ -475,15 +478,16 @@ TEST_F(PurnamaAppTest, StartUpShowsTheLoginScreenFirstThenRestoresTheSessionAndM
     testing_support::createStaff(localbase(), QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),
                                  QStringLiteral("wali_kelas"));
     keepSessionOf(QStringLiteral("ani@sekolah.test"));
-    newRun();
+    newRun(false);
     QSignalSpy restores(auth.get(), &AuthProvider::restored);
     app = startApplication(*auth, *realtime);
     QSignalSpy updateChecks(app.get(), &PurnamaApp::updateCheckFinished);
     addDashboards();
     // Nothing before the window waited for the restore: it is shown with the login screen on top
-    // while the stored session is still being checked with the backend.
+    // while the stored session is not even read from the credential store yet.
     EXPECT_TRUE(app->isVisible());
     EXPECT_TRUE(auth->isRestoring());
+    EXPECT_FALSE(client->auth().isReady());
     EXPECT_FALSE(auth->user().has_value());
     EXPECT_NE(login(), nullptr);
     EXPECT_FALSE(realtime->isRunning());

@@ -109,6 +109,26 @@ TEST_F(AuthTest, SignInKeepsTheSessionAndARestartedClientRestoresIt)
     EXPECT_EQ(restarted->auth().currentUser()->id, m_userId);
     EXPECT_EQ(*restartedEvents, QList{AuthChangeEvent::InitialSession});
     EXPECT_EQ(whoami(*restarted), m_userId);
+    restarted.reset();
+
+    // Held back, the restore waits for its owner; a request made meanwhile waits with it and
+    // then goes out as the restored user.
+    SupabaseClientOptions held;
+    held.restoreOnCreate = false;
+    auto late = makeClient(held);
+    const auto lateEvents = record(*late);
+    QCoro::Task<QJsonValue> early = late->rpc(QStringLiteral("sbt_whoami")).execute();
+    testing_support::settle(50);
+    EXPECT_FALSE(late->auth().isReady());
+    EXPECT_FALSE(late->auth().currentSession());
+    EXPECT_TRUE(lateEvents->isEmpty());
+    late->auth().startRestore();
+    late->auth().startRestore(); // a second call reads nothing again
+    EXPECT_EQ(wait(std::move(early)).toString(), m_userId);
+    ASSERT_TRUE(late->auth().currentSession());
+    EXPECT_EQ(late->auth().currentSession()->refreshToken, session.refreshToken);
+    testing_support::settle(50);
+    EXPECT_EQ(*lateEvents, QList{AuthChangeEvent::InitialSession});
 }
 
 TEST_F(AuthTest, ARefusedSignInGivesTheServiceMessage)

@@ -130,6 +130,7 @@ TEST_F(RealtimeTest, SeveralChannelsAtOnceEachWithItsSubscriptions)
 {
     auto client = makeClient(quick());
     signIn(*client);
+    EXPECT_FALSE(client->realtime().isConnected()) << "no socket before a channel subscribes";
     RealtimeChannel* filtered = client->channel("room_students_1");
     RealtimeChannel* everything = client->channel("musrif_rooms_screen");
     const auto onlyXA = listen(filtered, "sbt_classes", "name=eq.XA");
@@ -152,6 +153,11 @@ TEST_F(RealtimeTest, SeveralChannelsAtOnceEachWithItsSubscriptions)
     wait(client->removeChannel(everything));
     EXPECT_TRUE(testing_support::waitUntil([&] { return !client->realtime().isConnected(); }));
     EXPECT_TRUE(client->realtime().channels().isEmpty());
+
+    const auto later = listen(client->channel("room_students_2"), "sbt_classes", {}, PostgresChangeEvent::Insert);
+    ASSERT_TRUE(subscribed(*later)) << "the closed socket opens again for the next channel";
+    addClass(*client, "XD");
+    ASSERT_TRUE(heardChanges(*later, 1));
 }
 
 TEST_F(RealtimeTest, AChannelSurvivesARestartOfTheServer)

@@ -1,9 +1,13 @@
 #include "toolkit/async.h"
+#include "toolkit/first_frame.h"
 
 #include "support/async.h"
 
 #include <QCoroTimer>
+#include <QEvent>
+#include <QList>
 #include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <chrono>
 
@@ -84,6 +88,75 @@ TEST(Guards, AliveGuardSeesDeletionAndLoadCounterDropsOvertakenLoads)
     const int second = loads.begin();
     EXPECT_FALSE(loads.isCurrent(first));
     EXPECT_TRUE(loads.isCurrent(second));
+}
+
+// A window that counts the paint events it gets.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return QWidget::event(e);
+    }
+};
+
+TEST(AfterFirstFrame, RunsOnceFromTheEventLoopAfterTheShownWindowsFirstPaint)
+{
+    {
+        SCOPED_TRACE("no window waits: the next turn of the event loop");
+        QObject context;
+        int runs = 0;
+        toolkit::afterFirstFrame(&context, [&] { ++runs; });
+        EXPECT_EQ(runs, 0) << "never from the caller's own turn";
+        ts::settle(20);
+        EXPECT_EQ(runs, 1);
+    }
+    {
+        SCOPED_TRACE("asked for before the window is made and shown in the same turn");
+        QObject context;
+        QList<int> paintsBefore;
+        PaintCounter window;
+        toolkit::afterFirstFrame(&context, [&] { paintsBefore << window.paints; });
+        window.resize(200, 100);
+        window.show();
+        ASSERT_TRUE(ts::waitUntil([&] { return !paintsBefore.isEmpty(); }, 3000));
+        EXPECT_GE(paintsBefore.first(), 1) << "the window had painted before the work ran";
+        window.update();
+        ts::settle(30);
+        EXPECT_EQ(paintsBefore.size(), 1) << "once";
+    }
+    {
+        SCOPED_TRACE("a context that goes first: nothing runs");
+        auto context = std::make_unique<QObject>();
+        bool ran = false;
+        toolkit::afterFirstFrame(context.get(), [&] { ran = true; });
+        context.reset();
+        ts::settle(20);
+        EXPECT_FALSE(ran);
+    }
+}
+
+TEST(AfterFirstFrame, AWindowThatIsNeverExposedHoldsTheWorkBackOnlyForTheLimit)
+{
+    PaintCounter window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(ts::waitUntil([&] { return window.paints > 0; }, 3000));
+    // As for a window shown minimised: visible, but the system has not exposed it.
+    window.setAttribute(Qt::WA_Mapped, false);
+    QObject context;
+    int runs = 0;
+    toolkit::afterFirstFrame(&context, [&] { ++runs; }, 150ms);
+    ts::settle(60);
+    EXPECT_EQ(runs, 0) << "still waiting for the window's frame";
+    ASSERT_TRUE(ts::waitUntil([&] { return runs > 0; }, 3000));
+    window.update(); // a paint after the limit runs nothing again
+    ts::settle(30);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

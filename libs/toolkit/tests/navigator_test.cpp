@@ -86,6 +86,33 @@ TEST_F(NavigatorTest, PopUntilStopsAtTheRouteOrTheLastPage)
     EXPECT_EQ(navigator.routeNames(), QStringList({"/login"}));
 }
 
+TEST_F(NavigatorTest, PageBelowJoinsTheBottomAndShowsOnceTheOthersAreGone)
+{
+    QStringList changes;
+    QObject::connect(&navigator, &Navigator::routeChanged, &navigator, [&](const QString& name) { changes << name; });
+    navigator.pushNamed(QStringLiteral("/admin/dashboard"));
+    auto* root = new QLabel(QStringLiteral("root"));
+    auto below = navigator.pushBelow(root, {QStringLiteral("/"), QVariant()});
+    EXPECT_EQ(navigator.routeNames(), QStringList({"/", "/login", "/admin/dashboard"}));
+    EXPECT_EQ(navigator.pages().first(), root);
+    EXPECT_EQ(navigator.currentRouteName(), "/admin/dashboard");
+    EXPECT_FALSE(root->isVisible());
+    EXPECT_EQ(changes, QStringList({"/admin/dashboard"})) << "the current route did not change";
+
+    navigator.popUntil(Navigator::withName("/"));
+    EXPECT_EQ(navigator.currentPage(), root);
+    EXPECT_FALSE(below.isFinished());
+    navigator.pushNamedAndRemoveUntil(QStringLiteral("/login"), Navigator::none());
+    settle();
+    EXPECT_TRUE(below.isFinished()) << "a page below is removed like any other";
+
+    Navigator empty;
+    auto* only = new QLabel(QStringLiteral("only"));
+    empty.pushBelow(only, {QStringLiteral("/"), QVariant()});
+    EXPECT_EQ(empty.currentPage(), only);
+    EXPECT_EQ(empty.routeNames(), QStringList({"/"}));
+}
+
 TEST_F(NavigatorTest, UnknownNameOpensNothing)
 {
     auto future = navigator.pushNamed(QStringLiteral("/no-such-route"));

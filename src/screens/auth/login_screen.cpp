@@ -14,6 +14,7 @@
 #include "widgets/storage_image.h"
 
 #include "toolkit/async.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -199,9 +200,9 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::rea
     layout->addWidget(m_guard);
 
     toolkit::watch<AuthProvider>(this, [this] { rebuild(); });
-    toolkit::watch<ConnectivityProvider>(this, [this] { rebuild(); });
 
-    // Opening: the animation, the logo, the remembered fields, then the session check.
+    // Opening: the animation; after the first frame the network state, the configured logo and
+    // the remembered fields (the form waits for them), then the session check.
     m_animController = new QVariantAnimation(this);
     m_animController->setDuration(kAnimationMs);
     m_animController->setStartValue(0.0);
@@ -212,8 +213,13 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::rea
                           QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t));
     });
     m_animController->start();
-    _loadLogo();
-    toolkit::fireAndForget(_loadSavedCredentials());
+    m_loadingSavedCredentials = true;
+    toolkit::afterFirstFrame(this, [this] {
+        toolkit::watch<ConnectivityProvider>(this, [this] { rebuild(); });
+        m_watchingConnectivity = true;
+        _loadLogo();
+        toolkit::fireAndForget(_loadSavedCredentials());
+    });
     QTimer::singleShot(0, this, [this] { _checkSession(); });
     rebuild();
 }
@@ -353,7 +359,7 @@ QWidget* LoginScreen::_buildVersionFooter()
 
 void LoginScreen::rebuild()
 {
-    m_offlineBanner->setVisible(!toolkit::read<ConnectivityProvider>().isOnline());
+    m_offlineBanner->setVisible(m_watchingConnectivity && !toolkit::read<ConnectivityProvider>().isOnline());
     const bool loading = m_auth.isLoading();
     m_loginButton->setEnabled(!loading && !m_loadingSavedCredentials);
     // While a sign-in runs the button shows a small progress circle in place of its label.

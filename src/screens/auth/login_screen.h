@@ -62,6 +62,8 @@ private:
     QWidget* m_assetLogo = nullptr;
     QVariantAnimation* m_animController = nullptr;
     bool m_loadingSavedCredentials = false;
+    // The offline band follows the connectivity state from the first frame on.
+    bool m_watchingConnectivity = false;
     bool m_loginRunning = false;
     std::optional<QString> m_logo;
 };
