@@ -50,7 +50,8 @@ PGconn* connect(const QString& conninfo)
     PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
     if (PQstatus(conn) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn));
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     return conn;
 }
 
@@ -99,7 +100,8 @@ struct School {
     {
         serverConninfo = qEnvironmentVariable("WIRAMANI_BENCH_PG", qEnvironmentVariable("WIRAMANI_TEST_PG"));
         if (serverConninfo.isEmpty())
-            throw std::runtime_error("set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
+            throw std::runtime_error(
+                "set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
         name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
         PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
         exec(admin, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
@@ -135,17 +137,20 @@ struct School {
               SELECT s.id, s.class_id, current_date - 1, current_date + 1, 'aktif'
                 FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '7A' ORDER BY s.nis DESC LIMIT 1;
             ANALYZE;
-        )SQL").arg(homeroom));
+        )SQL")
+                     .arg(homeroom));
         classId = scalar(db, QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
         today = scalar(db, QStringLiteral("SELECT current_date::text"));
-        classStudentIds = scalar(db, QStringLiteral("SELECT string_agg(id::text, ',') FROM students WHERE class_id = '%1'")
-                                      .arg(classId));
+        classStudentIds = scalar(
+            db, QStringLiteral("SELECT string_agg(id::text, ',') FROM students WHERE class_id = '%1'").arg(classId));
         PQfinish(db);
 
         localbase::ServerConfig config;
         config.conninfo = conninfo.toUtf8();
         config.port = 0;
-        config.jwtSecret = QByteArray("bench-secret-").append(QByteArray::number(QRandomGenerator::global()->generate64())).repeated(2);
+        config.jwtSecret = QByteArray("bench-secret-")
+                               .append(QByteArray::number(QRandomGenerator::global()->generate64()))
+                               .repeated(2);
         config.storageDir = storage.path();
         server = std::make_unique<localbase::Server>(config);
         await(server->start());
@@ -206,24 +211,29 @@ void BM_HomeroomAttendanceDayReads(benchmark::State& state)
     School& s = *school;
     qint64 rows = 0;
     for (auto _ : state) {
-        const QByteArray myClass = s.finish({s.send("GET", "/rest/v1/classes?select=*&wali_kelas_id=eq." + s.homeroom)}).first();
+        const QByteArray myClass =
+            s.finish({s.send("GET", "/rest/v1/classes?select=*&wali_kelas_id=eq." + s.homeroom)}).first();
         const QString classId = QJsonDocument::fromJson(myClass).array().at(0)["id"].toString();
-        const QByteArray students = s.finish({s.send(
-            "GET", "/rest/v1/students?select=*&class_id=eq." + classId + "&order=full_name.desc.nullslast")}).first();
+        const QByteArray students = s.finish({s.send("GET", "/rest/v1/students?select=*&class_id=eq." + classId
+                                                                + "&order=full_name.desc.nullslast")})
+                                        .first();
         QStringList ids;
         for (const QJsonValue& student : QJsonDocument::fromJson(students).array())
             ids << student["id"].toString();
-        const QByteArray day = s.finish({s.send(
-            "POST", "/rest/v1/rpc/get_attendance_for_class",
-            QJsonDocument(QJsonObject{{"p_class_id", classId}, {"p_date", s.today}}).toJson(QJsonDocument::Compact))}).first();
+        const QByteArray day = s.finish({s.send("POST", "/rest/v1/rpc/get_attendance_for_class",
+                                                QJsonDocument(QJsonObject{{"p_class_id", classId}, {"p_date", s.today}})
+                                                    .toJson(QJsonDocument::Compact))})
+                                   .first();
         const QList<QByteArray> locks = s.finish(
             {s.send("GET", "/rest/v1/permission_requests?select=*,students!inner(full_name,nis,nisn,classes(name))"
-                           "&students.class_id=eq." + classId +
-                               "&actual_return_time=is.null&status=neq.ditolak&order=departure_time.desc.nullslast"),
+                           "&students.class_id=eq."
+                               + classId
+                               + "&actual_return_time=is.null&status=neq.ditolak&order=departure_time.desc.nullslast"),
              s.send("GET", "/rest/v1/bk_skorsing?select=*,students(full_name,nis,nisn,classes(name))&status=eq.aktif"
-                           "&student_id=in.(" + ids.join(',') + ")&order=tanggal_mulai.desc.nullslast")});
-        rows += ids.size() + QJsonDocument::fromJson(day).array().size() + QJsonDocument::fromJson(locks[0]).array().size()
-            + QJsonDocument::fromJson(locks[1]).array().size();
+                           "&student_id=in.("
+                               + ids.join(',') + ")&order=tanggal_mulai.desc.nullslast")});
+        rows += ids.size() + QJsonDocument::fromJson(day).array().size()
+                + QJsonDocument::fromJson(locks[0]).array().size() + QJsonDocument::fromJson(locks[1]).array().size();
         if (ids.size() != 40 || QJsonDocument::fromJson(day).array().size() != 40)
             state.SkipWithError("the class of 40 did not come back whole");
     }
@@ -242,9 +252,13 @@ void BM_HomeroomAttendanceSave(benchmark::State& state)
     for (auto _ : state) {
         QJsonArray records;
         for (const QString& id : ids)
-            records.append(QJsonObject{{"student_id", id}, {"class_id", s.classId}, {"date", s.today},
-                                       {"status", (round++ % 2) ? "hadir" : "izin"}, {"notes", QJsonValue::Null},
-                                       {"is_manual", true}, {"ht_jams", QJsonValue::Null}});
+            records.append(QJsonObject{{"student_id", id},
+                                       {"class_id", s.classId},
+                                       {"date", s.today},
+                                       {"status", (round++ % 2) ? "hadir" : "izin"},
+                                       {"notes", QJsonValue::Null},
+                                       {"is_manual", true},
+                                       {"ht_jams", QJsonValue::Null}});
         s.finish({s.send("POST", "/rest/v1/rpc/upsert_attendance_batch",
                          QJsonDocument(QJsonObject{{"p_records", records}}).toJson(QJsonDocument::Compact))});
     }

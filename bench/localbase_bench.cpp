@@ -11,14 +11,14 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QHostAddress>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
 #include <initializer_list>
+#include <libpq-fe.h>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -118,7 +118,9 @@ public:
             buffer += m_socket.readAll();
             if (headEnd < 0 && (headEnd = buffer.indexOf("\r\n\r\n")) >= 0) {
                 const qsizetype at = buffer.toLower().indexOf("content-length:");
-                length = at >= 0 && at < headEnd ? buffer.mid(at + 15, buffer.indexOf('\r', at) - at - 15).trimmed().toLongLong() : 0;
+                length = at >= 0 && at < headEnd
+                             ? buffer.mid(at + 15, buffer.indexOf('\r', at) - at - 15).trimmed().toLongLong()
+                             : 0;
             }
             if (headEnd >= 0 && buffer.size() >= headEnd + 4 + length)
                 loop.quit();
@@ -168,7 +170,8 @@ struct Environment {
         if (!started)
             loop.exec();
         const QString base = localbase->url().toString() + QStringLiteral("/rest/v1/");
-        readRequest.setUrl(QUrl(base + QStringLiteral("bench_students?select=*,bench_classes(name,code)&order=full_name.desc.nullslast")));
+        readRequest.setUrl(QUrl(
+            base + QStringLiteral("bench_students?select=*,bench_classes(name,code)&order=full_name.desc.nullslast")));
         readRequest.setRawHeader("apikey", localbase->anonKey());
         insertRequest = readRequest;
         insertRequest.setUrl(QUrl(base + QStringLiteral("bench_notes")));
@@ -179,9 +182,11 @@ struct Environment {
         callRequest.setRawHeader("Prefer", QByteArray());
 
         const QByteArray key = "Host: 127.0.0.1\r\napikey: " + localbase->anonKey() + "\r\n";
-        readHead = "GET /rest/v1/bench_students?select=*,bench_classes(name,code)&order=full_name.desc.nullslast HTTP/1.1\r\n" + key;
+        readHead =
+            "GET /rest/v1/bench_students?select=*,bench_classes(name,code)&order=full_name.desc.nullslast HTTP/1.1\r\n"
+            + key;
         insertHead = "POST /rest/v1/bench_notes HTTP/1.1\r\n" + key
-                   + "Content-Type: application/json\r\nPrefer: return=representation\r\n";
+                     + "Content-Type: application/json\r\nPrefer: return=representation\r\n";
         callHead = "POST /rest/v1/rpc/bench_students_of HTTP/1.1\r\n" + key + "Content-Type: application/json\r\n";
         client.connectTo(localbase->port());
     }

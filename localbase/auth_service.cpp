@@ -143,8 +143,8 @@ std::variant<QJsonObject, HttpResponse> userClaims(const HttpRequest& request, c
     const Jwt::Verified verified = Jwt::verify(token, secret);
     if (!verified.ok()) {
         const QString reason = verified.error == Jwt::Error::Expired
-            ? QStringLiteral("token is expired by %1s").arg(verified.expiredFor)
-            : QStringLiteral("unable to parse or verify signature");
+                                   ? QStringLiteral("token is expired by %1s").arg(verified.expiredFor)
+                                   : QStringLiteral("unable to parse or verify signature");
         return authError(403, "bad_jwt", QStringLiteral("invalid JWT: unable to parse or verify signature, ") + reason);
     }
     if (QUuid::fromString(verified.claims.value("sub").toString()).isNull())
@@ -168,8 +168,8 @@ SignInLimiter::Table::Table(int bound, qint64 windowMs, int maxEntries)
 
 void SignInLimiter::Table::dropOld(Entry& entry, qint64 now) const
 {
-    const auto kept = std::find_if(entry.failures.begin(), entry.failures.end(),
-                                   [&](qint64 at) { return at > now - m_windowMs; });
+    const auto kept =
+        std::find_if(entry.failures.begin(), entry.failures.end(), [&](qint64 at) { return at > now - m_windowMs; });
     entry.failures.erase(entry.failures.begin(), kept);
 }
 
@@ -337,9 +337,10 @@ QCoro::Task<HttpResponse> AuthService::handle(HttpRequest request, QString subpa
         co_return co_await user(request);
     }
     if (subpath == QLatin1String("health") && request.method == "GET") {
-        co_return HttpResponse::json(200, QJsonObject{{"version", "localbase"},
-                                                      {"name", "GoTrue"},
-                                                      {"description", "GoTrue is a user registration and authentication API"}});
+        co_return HttpResponse::json(
+            200, QJsonObject{{"version", "localbase"},
+                             {"name", "GoTrue"},
+                             {"description", "GoTrue is a user registration and authentication API"}});
     }
     co_return authError(404, "not_found", QStringLiteral("Not Found"));
 }
@@ -450,7 +451,8 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
         const QByteArray sessionId = found.bytes(0, 2);
         if (found.bytes(0, 1) == "t") {
             // A refresh token used twice: the session's whole token family is revoked.
-            pgExec(conn, "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE session_id = $1::uuid",
+            pgExec(conn,
+                   "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE session_id = $1::uuid",
                    {sessionId});
             transaction.commit();
             grant.outcome = GrantResult::TokenAlreadyUsed;
@@ -461,12 +463,14 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
             return grant;
         }
         const QByteArray userId = found.bytes(0, 3);
-        pgExec(conn, "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE id = $1", {found.bytes(0, 0)});
+        pgExec(conn, "UPDATE auth.refresh_tokens SET revoked = true, updated_at = now() WHERE id = $1",
+               {found.bytes(0, 0)});
         pgExec(conn,
                "INSERT INTO auth.refresh_tokens (token, user_id, revoked, created_at, updated_at, parent, session_id)"
                " VALUES ($1, $2, false, now(), now(), $3, $4::uuid)",
                {refreshToken, userId, presented, sessionId});
-        pgExec(conn, "UPDATE auth.sessions SET updated_at = now(), refreshed_at = now() WHERE id = $1::uuid", {sessionId});
+        pgExec(conn, "UPDATE auth.sessions SET updated_at = now(), refreshed_at = now() WHERE id = $1::uuid",
+               {sessionId});
         grant.user = userObject(conn, userId);
         transaction.commit();
         grant.sessionId = QString::fromLatin1(sessionId);
@@ -485,8 +489,8 @@ QCoro::Task<HttpResponse> AuthService::refreshGrant(const QJsonObject& body)
     case GrantResult::Banned:
         co_return authError(400, "user_banned", QStringLiteral("User is banned"), "invalid_grant");
     default:
-        co_return authError(400, "refresh_token_not_found", QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"),
-                            "invalid_grant");
+        co_return authError(400, "refresh_token_not_found",
+                            QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"), "invalid_grant");
     }
 }
 
@@ -509,7 +513,8 @@ QCoro::Task<HttpResponse> AuthService::logout(const HttpRequest& request)
     } else if (scope == QLatin1String("others") && !sessionId.isEmpty()) {
         sql = "DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid";
         params.append(sessionId);
-    } else if (scope != QLatin1String("global") && scope != QLatin1String("local") && scope != QLatin1String("others")) {
+    } else if (scope != QLatin1String("global") && scope != QLatin1String("local")
+               && scope != QLatin1String("others")) {
         co_return authError(400, "validation_failed", QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     }
     // Deleting a session deletes its refresh tokens with it.
@@ -533,9 +538,10 @@ QCoro::Task<HttpResponse> AuthService::user(const HttpRequest& request)
     auto job = [userId, sessionId](PGconn* conn) {
         Found result;
         if (!sessionId.isEmpty()) {
-            result.sessionExists = pgExec(conn, "SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
-                                          {sessionId, userId})
-                                       .rows()
+            result.sessionExists =
+                pgExec(conn, "SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
+                       {sessionId, userId})
+                    .rows()
                 > 0;
         }
         if (result.sessionExists)
@@ -544,13 +550,15 @@ QCoro::Task<HttpResponse> AuthService::user(const HttpRequest& request)
     };
     const Found found = co_await m_pool.run(std::move(job));
     if (!found.sessionExists)
-        co_return authError(403, "session_not_found", QStringLiteral("Session from session_id claim in JWT does not exist"));
+        co_return authError(403, "session_not_found",
+                            QStringLiteral("Session from session_id claim in JWT does not exist"));
     if (found.user.isEmpty())
         co_return authError(404, "user_not_found", QStringLiteral("User from sub claim in JWT does not exist"));
     co_return HttpResponse::json(200, found.user);
 }
 
-QByteArray AuthService::accessToken(const QJsonObject& user, const QString& sessionId, qint64 now, qint64 lifetime) const
+QByteArray AuthService::accessToken(const QJsonObject& user, const QString& sessionId, qint64 now,
+                                    qint64 lifetime) const
 {
     QJsonObject claims{
         {"iss", m_issuer},
@@ -572,15 +580,18 @@ QByteArray AuthService::accessToken(const QJsonObject& user, const QString& sess
     return Jwt::sign(claims, m_config.jwtSecret);
 }
 
-HttpResponse AuthService::sessionBody(const QJsonObject& user, const QString& sessionId, const QByteArray& refreshToken) const
+HttpResponse AuthService::sessionBody(const QJsonObject& user, const QString& sessionId,
+                                      const QByteArray& refreshToken) const
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    return HttpResponse::json(200, QJsonObject{{"access_token", QString::fromLatin1(accessToken(user, sessionId, now, m_config.accessTokenLifetime))},
-                                               {"token_type", "bearer"},
-                                               {"expires_in", m_config.accessTokenLifetime},
-                                               {"expires_at", now + m_config.accessTokenLifetime},
-                                               {"refresh_token", QString::fromLatin1(refreshToken)},
-                                               {"user", user}});
+    return HttpResponse::json(
+        200, QJsonObject{
+                 {"access_token", QString::fromLatin1(accessToken(user, sessionId, now, m_config.accessTokenLifetime))},
+                 {"token_type", "bearer"},
+                 {"expires_in", m_config.accessTokenLifetime},
+                 {"expires_at", now + m_config.accessTokenLifetime},
+                 {"refresh_token", QString::fromLatin1(refreshToken)},
+                 {"user", user}});
 }
 
 } // namespace localbase

@@ -19,7 +19,7 @@ struct HttpRequest {
     QByteArray rawQuery; // without '?', still percent-encoded
     HeaderList headers;  // names lower-cased, in arrival order
     QByteArray body;
-    QHostAddress peer;   // the address the connection came from
+    QHostAddress peer; // the address the connection came from
 
     // The first header of that (lower-case) name, or a null QByteArray.
     QByteArray header(QByteArrayView name) const;

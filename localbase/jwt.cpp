@@ -22,7 +22,8 @@ QByteArray signature(QByteArrayView signingInput, const QByteArray& secret)
 
 std::optional<QJsonObject> decodeObject(QByteArrayView part)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(part.toByteArray(), kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(part.toByteArray(), kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QJsonParseError error;
@@ -82,7 +83,8 @@ bool constantTimeEquals(QByteArrayView a, QByteArrayView b)
 QByteArray Jwt::sign(const QJsonObject& claims, const QByteArray& secret)
 {
     static const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(kBase64Url);
-    const QByteArray signingInput = header + '.' + QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kBase64Url);
+    const QByteArray signingInput =
+        header + '.' + QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(kBase64Url);
     return signingInput + '.' + signature(signingInput, secret).toBase64(kBase64Url);
 }
 
@@ -108,7 +110,7 @@ Jwt::Verified Jwt::verify(QByteArrayView token, const QByteArray& secret, qint64
         const auto header = decodeObject(token.first(first));
         claims = decodeObject(token.sliced(first + 1, second - first - 1));
         const auto provided = QByteArray::fromBase64Encoding(token.sliced(second + 1).toByteArray(),
-                                                              kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+                                                             kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
         if (!header || !claims || !provided) {
             result.error = Error::Malformed;
             return result;
@@ -152,20 +154,27 @@ Jwt::Verified Jwt::verify(QByteArrayView token, const QByteArray& secret, qint64
 QByteArray Jwt::apiKey(const QByteArray& secret, const QString& role)
 {
     // Fixed issue and expiry times keep the key the same for the same secret.
-    return sign(QJsonObject{{"iss", "localbase"}, {"role", role}, {"iat", qint64(1735689600)}, {"exp", qint64(4102444800)}}, secret);
+    return sign(
+        QJsonObject{{"iss", "localbase"}, {"role", role}, {"iat", qint64(1735689600)}, {"exp", qint64(4102444800)}},
+        secret);
 }
 
 QString Jwt::describe(const Verified& result)
 {
     switch (result.error) {
-    case Error::None: return {};
+    case Error::None:
+        return {};
     case Error::Malformed:
         return result.parts != 3 ? QStringLiteral("Expected 3 parts in JWT; got %1").arg(result.parts)
                                  : QStringLiteral("JWT cannot be decoded");
-    case Error::UnsupportedAlgorithm: return QStringLiteral("Wrong or unsupported encoding algorithm");
-    case Error::BadSignature: return QStringLiteral("No suitable key or wrong key type");
-    case Error::Expired: return QStringLiteral("JWT expired");
-    case Error::NotYetValid: return QStringLiteral("JWT issued at future");
+    case Error::UnsupportedAlgorithm:
+        return QStringLiteral("Wrong or unsupported encoding algorithm");
+    case Error::BadSignature:
+        return QStringLiteral("No suitable key or wrong key type");
+    case Error::Expired:
+        return QStringLiteral("JWT expired");
+    case Error::NotYetValid:
+        return QStringLiteral("JWT issued at future");
     }
     return {};
 }

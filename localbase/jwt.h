@@ -12,7 +12,7 @@ public:
 
     struct Verified {
         Error error = Error::None;
-        QJsonObject claims; // set only when error is None
+        QJsonObject claims;    // set only when error is None
         qint64 expiredFor = 0; // seconds past `exp` when error is Expired
         int parts = 3;         // dot-separated parts of the token
         bool ok() const { return error == Error::None; }

@@ -26,7 +26,8 @@ int printKeys(const QStringList& arguments)
     }
     const QByteArray secret = localbase::ServerConfig::readSecretFile(arguments[1]);
     std::printf("LOCALBASE_ANON_KEY=%s\n", localbase::Jwt::apiKey(secret, QStringLiteral("anon")).constData());
-    std::printf("LOCALBASE_SERVICE_KEY=%s\n", localbase::Jwt::apiKey(secret, QStringLiteral("service_role")).constData());
+    std::printf("LOCALBASE_SERVICE_KEY=%s\n",
+                localbase::Jwt::apiKey(secret, QStringLiteral("service_role")).constData());
     return 0;
 }
 

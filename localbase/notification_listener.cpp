@@ -43,10 +43,7 @@ QCoro::Task<PGconn*> NotificationListener::openSession()
     co_return co_await m_pool.onWorker(std::move(job));
 }
 
-QCoro::Task<> NotificationListener::start()
-{
-    attach(co_await openSession());
-}
+QCoro::Task<> NotificationListener::start() { attach(co_await openSession()); }
 
 void NotificationListener::attach(PGconn* conn)
 {

@@ -61,8 +61,8 @@ PgResult pgExec(PGconn* conn, const char* sql, const PgParams& params)
         values.push_back(param.isNull() ? nullptr : param.constData());
         lengths.push_back(static_cast<int>(param.size()));
     }
-    PgResult result(PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                                 nullptr, 0));
+    PgResult result(
+        PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(), lengths.data(), nullptr, 0));
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw PgError::fromResult(result.get(), conn);
@@ -130,10 +130,7 @@ void PgPipeline::sync()
 
 namespace {
 
-PgError connectionError(PGconn* conn)
-{
-    return PgError(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
-}
+PgError connectionError(PGconn* conn) { return PgError(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed()); }
 
 // Resumes the awaiting coroutine, straight from the notifier's signal, once its socket is ready.
 // (QSocketNotifier allows being destroyed by what its signal runs.)

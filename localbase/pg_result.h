@@ -2,9 +2,9 @@
 // Thin libpq helpers: an owning query result, the database's error as an exception, statements
 // run with bound text parameters only, and pipelines that send several statements in one round trip.
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
-#include <QCoroTask>
 #include <QString>
 #include <libpq-fe.h>
 #include <optional>
@@ -39,8 +39,8 @@ public:
     PGresult* get() const { return m_result; }
     int rows() const { return m_result ? PQntuples(m_result) : 0; }
     bool isNull(int row, int column) const { return PQgetisnull(m_result, row, column) != 0; }
-    QByteArray bytes(int row, int column) const;  // null QByteArray for SQL NULL
-    QString text(int row, int column) const;      // null QString for SQL NULL
+    QByteArray bytes(int row, int column) const; // null QByteArray for SQL NULL
+    QString text(int row, int column) const;     // null QString for SQL NULL
 
 private:
     PGresult* m_result = nullptr;
@@ -116,9 +116,9 @@ private:
         PgValues values;
         bool prepare = false;
         bool sync = false;
-        QByteArray name;     // the prepared statement's name, when prepared
-        bool parse = false;  // prepared with this pipeline
-        PgResult parsed;     // the answer to the Parse of a new prepared statement
+        QByteArray name;    // the prepared statement's name, when prepared
+        bool parse = false; // prepared with this pipeline
+        PgResult parsed;    // the answer to the Parse of a new prepared statement
         PgResult result;
     };
     // What the server is sent, in order, and which step each answer belongs to.
@@ -138,9 +138,9 @@ private:
     PreparedStatements* m_prepared;
     std::vector<Step> m_steps;
     std::vector<Message> m_sent;
-    size_t m_next = 0;         // the message whose answer comes next
-    bool m_draining = false;   // its answer is in; the null that ends it is not
-    int m_nulls = 0;           // nulls in a row where an answer was expected
+    size_t m_next = 0;       // the message whose answer comes next
+    bool m_draining = false; // its answer is in; the null that ends it is not
+    int m_nulls = 0;         // nulls in a row where an answer was expected
 };
 
 // `name` as a quoted SQL identifier ("a""b").

@@ -32,9 +32,7 @@ quint64 payloadLength(const QByteArray& header)
 
 } // namespace
 
-RealtimeFrameCheck::RealtimeFrameCheck(QTcpSocket* socket)
-    : QObject(socket)
-    , m_socket(socket)
+RealtimeFrameCheck::RealtimeFrameCheck(QTcpSocket* socket) : QObject(socket), m_socket(socket)
 {
     // Connected before QWebSocket's own reader, this runs first on every arrival.
     connect(m_socket, &QIODevice::readyRead, this, &RealtimeFrameCheck::onArrival);

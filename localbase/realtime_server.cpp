@@ -62,7 +62,8 @@ QString refusal(const ChangeSubscription& subscription)
 {
     return QStringLiteral("Unable to subscribe to changes with given parameters. Please check Realtime is enabled for "
                           "the given connect parameters: [event: %1, schema: %2, table: %3, filters: %4]")
-        .arg(subscription.event, subscription.schema, subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table,
+        .arg(subscription.event, subscription.schema,
+             subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table,
              subscription.filter.isEmpty() ? QStringLiteral("[]") : subscription.filter);
 }
 
@@ -95,7 +96,7 @@ struct CheckResult {
 struct CheckInput {
     std::shared_ptr<const TableInfo> table;
     QString type;
-    QByteArray row;  // the record for inserts and updates, the old record (as sent) for deletes
+    QByteArray row; // the record for inserts and updates, the old record (as sent) for deletes
     std::vector<ChangeSubscription> filters;
 };
 
@@ -113,7 +114,8 @@ QByteArray visibility(const TableInfo& table, const QString& role, const QString
     for (const TableInfo::ReadPolicy& policy : table.readPolicies) {
         if (!policy.roles.contains(QLatin1String("public")) && !policy.roles.contains(role))
             continue;
-        const QByteArray condition = policy.condition.isEmpty() ? QByteArray("false") : '(' + policy.condition.toUtf8() + ')';
+        const QByteArray condition =
+            policy.condition.isEmpty() ? QByteArray("false") : '(' + policy.condition.toUtf8() + ')';
         (policy.permissive ? permissive : restrictive) << condition;
     }
     QByteArray policies = permissive.isEmpty() ? QByteArray("false") : '(' + permissive.join(" OR ") + ')';
@@ -128,8 +130,8 @@ CheckResult runCheck(PGconn* conn, const QString& role, const CheckInput& input)
     const QByteArray name = table.qualifiedName();
     PgParams params{input.row, name};
     QByteArray sql = "SELECT coalesce(" + visibility(table, role, input.type) + ", false)";
-    static const std::map<QString, QByteArray> operators{{"eq", " = "},  {"neq", " <> "}, {"lt", " < "},
-                                                         {"lte", " <= "}, {"gt", " > "},  {"gte", " >= "}};
+    static const std::map<QString, QByteArray> operators{{"eq", " = "},   {"neq", " <> "}, {"lt", " < "},
+                                                         {"lte", " <= "}, {"gt", " > "},   {"gte", " >= "}};
     for (const ChangeSubscription& filter : input.filters) {
         params << filter.filterValue;
         const QByteArray placeholder = '$' + QByteArray::number(params.size());
@@ -203,7 +205,8 @@ void RealtimeServer::forgetTables()
 
 std::optional<HttpResponse> RealtimeServer::checkUpgrade(const HttpRequest& request) const
 {
-    if (request.path != QLatin1String("/realtime/v1/websocket") && request.path != QLatin1String("/realtime/v1/websocket/"))
+    if (request.path != QLatin1String("/realtime/v1/websocket")
+        && request.path != QLatin1String("/realtime/v1/websocket/"))
         return gatewayError(404, QStringLiteral("no Route matched with those values"));
     const auto key = socketApiKey(request.rawQuery, m_config.jwtSecret);
     if (const auto* message = std::get_if<QString>(&key))
@@ -225,7 +228,8 @@ void RealtimeServer::onNewConnection()
             continue;
         }
         const bool arrays = QUrlQuery(url).queryItemValue(QStringLiteral("vsn")) == QLatin1String("2.0.0");
-        auto* session = new RealtimeSession(socket, *this, std::get<RequestIdentity>(key), arrays, m_config.realtimeIdleTimeoutMs);
+        auto* session =
+            new RealtimeSession(socket, *this, std::get<RequestIdentity>(key), arrays, m_config.realtimeIdleTimeoutMs);
         m_sessions << session;
         connect(session, &RealtimeSession::closed, this, [this, session] { m_sessions.removeOne(session); });
     }
@@ -306,8 +310,9 @@ QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscrip
         if (!info || !info->readers.contains(role))
             co_return refusal(subscription);
         if (!subscription.filterColumn.isEmpty() && !info->hasColumn(subscription.filterColumn)) {
-            co_return QStringLiteral("Subscribing to PostgreSQL failed: [event: %1, schema: %2, table: %3, filters: %4] "
-                                     "filters on an unknown column")
+            co_return QStringLiteral(
+                "Subscribing to PostgreSQL failed: [event: %1, schema: %2, table: %3, filters: %4] "
+                "filters on an unknown column")
                 .arg(subscription.event, subscription.schema, subscription.table, subscription.filter);
         }
     }
@@ -366,7 +371,8 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         ids += '}';
         auto job = [ids](PGconn* conn) {
             QHash<qint64, QJsonObject> found;
-            const PgResult rows = pgExec(conn, "SELECT id, payload FROM localbase.change_overflow WHERE id = ANY ($1::bigint[])", {ids});
+            const PgResult rows =
+                pgExec(conn, "SELECT id, payload FROM localbase.change_overflow WHERE id = ANY ($1::bigint[])", {ids});
             for (int i = 0; i < rows.rows(); ++i)
                 found.insert(rows.bytes(i, 0).toLongLong(), QJsonDocument::fromJson(rows.bytes(i, 1)).object());
             return found;
@@ -396,12 +402,9 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         QJsonArray columns;
         for (const auto& [name, type] : info.columns)
             columns << QJsonObject{{"name", name}, {"type", type}};
-        change.data = QJsonObject{{"schema", change.schema},
-                                  {"table", change.table},
-                                  {"commit_timestamp", note.value("commit_timestamp")},
-                                  {"type", change.type},
-                                  {"columns", columns},
-                                  {"errors", QJsonValue()}};
+        change.data = QJsonObject{
+            {"schema", change.schema}, {"table", change.table}, {"commit_timestamp", note.value("commit_timestamp")},
+            {"type", change.type},     {"columns", columns},    {"errors", QJsonValue()}};
         if (change.type != QLatin1String("DELETE")) {
             const QJsonObject record = note.value("record").toObject();
             change.data.insert("record", record);

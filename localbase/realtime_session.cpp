@@ -29,7 +29,7 @@ qint64 subscriptionId(const ChangeSubscription& subscription)
                                .toUtf8();
     const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
     const quint32 value = (quint32(quint8(digest[0])) << 24) | (quint32(quint8(digest[1])) << 16)
-        | (quint32(quint8(digest[2])) << 8) | quint32(quint8(digest[3]));
+                          | (quint32(quint8(digest[2])) << 8) | quint32(quint8(digest[3]));
     return value & 0x7ffffff;
 }
 
@@ -99,8 +99,8 @@ std::variant<ChangeSubscription, QString> ChangeSubscription::fromJson(const QJs
         subscription.filterColumn = subscription.filter.left(equals);
         subscription.filterOperator = subscription.filter.mid(equals + 1, dot - equals - 1);
         const QString value = subscription.filter.mid(dot + 1);
-        static const QStringList operators{QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("lt"),
-                                           QStringLiteral("lte"), QStringLiteral("gt"), QStringLiteral("gte"),
+        static const QStringList operators{QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("lt"),
+                                           QStringLiteral("lte"), QStringLiteral("gt"),  QStringLiteral("gte"),
                                            QStringLiteral("in")};
         if (!operators.contains(subscription.filterOperator))
             return QStringLiteral("invalid filter operator \"%1\"").arg(subscription.filterOperator);
@@ -120,7 +120,7 @@ std::variant<ChangeSubscription, QString> ChangeSubscription::fromJson(const QJs
 bool ChangeSubscription::matches(const QString& changeSchema, const QString& changeTable, const QString& type) const
 {
     return schema == changeSchema && (table.isEmpty() || table == changeTable)
-        && (event == QLatin1String("*") || event == type);
+           && (event == QLatin1String("*") || event == type);
 }
 
 RealtimeSession::RealtimeSession(QWebSocket* socket, RealtimeServer& server, RequestIdentity apiKey, bool arrayMessages,
@@ -139,8 +139,9 @@ RealtimeSession::RealtimeSession(QWebSocket* socket, RealtimeServer& server, Req
     m_allowance = m_server.config().realtimeMessagesPerSecond;
     m_allowanceClock.start();
     connect(m_socket, &QWebSocket::textMessageReceived, this, &RealtimeSession::onMessage);
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
-            [this] { m_socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text frames only")); });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this] {
+        m_socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("text frames only"));
+    });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         m_channels.clear();
         emit closed();
@@ -174,7 +175,8 @@ void RealtimeSession::reply(const QString& topic, const QJsonValue& ref, const Q
                             const QJsonObject& response)
 {
     push(topic, QStringLiteral("phx_reply"),
-         QJsonObject{{"status", ok ? QStringLiteral("ok") : QStringLiteral("error")}, {"response", response}}, ref, joinRef);
+         QJsonObject{{"status", ok ? QStringLiteral("ok") : QStringLiteral("error")}, {"response", response}}, ref,
+         joinRef);
 }
 
 void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data)
@@ -200,7 +202,8 @@ void RealtimeSession::refuseOverRate(const QString& topic, const QString& event,
                                      const QJsonValue& joinRef)
 {
     if (event == QLatin1String("phx_join"))
-        reply(topic, ref, joinRef, false, QJsonObject{{"reason", "ClientJoinRateLimitReached: Too many joins per second"}});
+        reply(topic, ref, joinRef, false,
+              QJsonObject{{"reason", "ClientJoinRateLimitReached: Too many joins per second"}});
     else
         closeChannel(topic, QStringLiteral("Too many messages per second"));
     m_closing = true;
@@ -348,14 +351,15 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
     if (problem.isEmpty()) {
         channel.subscriptions = subscriptions;
         push(topic, QStringLiteral("system"),
-             QJsonObject{{"channel", name}, {"extension", "postgres_changes"}, {"message", "Subscribed to PostgreSQL"}, {"status", "ok"}},
+             QJsonObject{{"channel", name},
+                         {"extension", "postgres_changes"},
+                         {"message", "Subscribed to PostgreSQL"},
+                         {"status", "ok"}},
              QJsonValue(), joinRef);
     } else {
         push(topic, QStringLiteral("system"),
-             QJsonObject{{"channel", name},
-                         {"extension", "postgres_changes"},
-                         {"message", problem},
-                         {"status", "error"}},
+             QJsonObject{
+                 {"channel", name}, {"extension", "postgres_changes"}, {"message", problem}, {"status", "error"}},
              QJsonValue(), joinRef);
     }
 }

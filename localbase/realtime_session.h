@@ -23,7 +23,7 @@ class RealtimeServer;
 // one column ("column=op.value").
 struct ChangeSubscription {
     qint64 id = 0;
-    QString event;  // "*", "INSERT", "UPDATE" or "DELETE"
+    QString event; // "*", "INSERT", "UPDATE" or "DELETE"
     QString schema;
     QString table;  // empty: every table of the schema
     QString filter; // as the client gave it
@@ -77,7 +77,8 @@ private:
     void refuseOverRate(const QString& topic, const QString& event, const QJsonValue& ref, const QJsonValue& joinRef);
     void push(const QString& topic, const QString& event, const QJsonValue& payload, const QJsonValue& ref,
               const QJsonValue& joinRef = QJsonValue());
-    void reply(const QString& topic, const QJsonValue& ref, const QJsonValue& joinRef, bool ok, const QJsonObject& response);
+    void reply(const QString& topic, const QJsonValue& ref, const QJsonValue& joinRef, bool ok,
+               const QJsonObject& response);
     QCoro::Task<> join(QString topic, QJsonValue ref, QJsonValue joinRef, QJsonObject payload);
     void leave(const QString& topic, const QJsonValue& ref);
     void updateToken(const QString& topic, const QJsonObject& payload);

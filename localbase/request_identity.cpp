@@ -12,7 +12,7 @@ namespace {
 bool isApiRole(const QString& role)
 {
     return role == QLatin1String("anon") || role == QLatin1String("authenticated")
-        || role == QLatin1String("service_role");
+           || role == QLatin1String("service_role");
 }
 
 } // namespace
@@ -68,18 +68,21 @@ std::variant<RequestIdentity, HttpResponse> RequestIdentity::forRestRequest(cons
     const Jwt::Verified verified = Jwt::verify(token, secret);
     if (!verified.ok()) {
         const QString description = Jwt::describe(verified);
-        HttpResponse response = restError(401, verified.error == Jwt::Error::Expired || verified.error == Jwt::Error::NotYetValid
-                                                   ? QStringLiteral("PGRST303")
-                                                   : QStringLiteral("PGRST301"),
-                                          description);
+        HttpResponse response =
+            restError(401,
+                      verified.error == Jwt::Error::Expired || verified.error == Jwt::Error::NotYetValid
+                          ? QStringLiteral("PGRST303")
+                          : QStringLiteral("PGRST301"),
+                      description);
         response.setHeader("WWW-Authenticate",
                            "Bearer error=\"invalid_token\", error_description=\"" + description.toUtf8() + '"');
         return response;
     }
     auto identity = fromClaims(verified.claims);
     if (!identity) {
-        return restError(403, QStringLiteral("42501"),
-                         QStringLiteral("permission denied to set role \"%1\"").arg(verified.claims.value("role").toString()));
+        return restError(
+            403, QStringLiteral("42501"),
+            QStringLiteral("permission denied to set role \"%1\"").arg(verified.claims.value("role").toString()));
     }
     return *identity;
 }
@@ -107,7 +110,9 @@ PgValues RequestIdentity::settings(qint64 statementTimeoutMs, const HttpRequest*
         headers = QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
     // A null QByteArray is SQL NULL, as pgExec takes it.
-    auto value = [](const QByteArray& bytes) { return bytes.isNull() ? std::nullopt : std::optional<QByteArray>(bytes); };
+    auto value = [](const QByteArray& bytes) {
+        return bytes.isNull() ? std::nullopt : std::optional<QByteArray>(bytes);
+    };
     return {value(role.toUtf8()),
             value(claimsJson),
             value(subject.toUtf8()),

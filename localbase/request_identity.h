@@ -13,7 +13,7 @@
 namespace localbase {
 
 struct RequestIdentity {
-    QString role;          // anon, authenticated or service_role
+    QString role; // anon, authenticated or service_role
     QJsonObject claims;
     QByteArray claimsJson; // compact JSON of `claims`
     QString subject;       // the "sub" claim, or empty
@@ -25,7 +25,7 @@ struct RequestIdentity {
     // The identity of a REST request (bearer token, else the API key), or the error response
     // the hosted REST service gives for a missing, invalid or expired token.
     static std::variant<RequestIdentity, HttpResponse> forRestRequest(const HttpRequest& request,
-                                                                     const QByteArray& secret);
+                                                                      const QByteArray& secret);
 
     // BEGIN, then the role, request.jwt.claims, request.jwt.claim.sub, the statement time limit
     // (0 for none) and (for an HTTP request) request.method, request.path and request.headers, all

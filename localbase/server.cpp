@@ -41,7 +41,10 @@ void hideApiKey(HttpRequest& request)
 // Request bodies larger than this are parsed on a worker thread, not on the server's.
 constexpr qsizetype kPlanOnWorkerBytes = 256 * 1024;
 
-HttpResponse notFound() { return HttpResponse::json(404, QJsonObject{{"message", "no Route matched with those values"}}); }
+HttpResponse notFound()
+{
+    return HttpResponse::json(404, QJsonObject{{"message", "no Route matched with those values"}});
+}
 
 } // namespace
 
@@ -72,15 +75,13 @@ struct Server::Private {
     bool reloadQueued = false;
 };
 
-Server::Server(ServerConfig config, QObject* parent)
-    : QObject(parent)
-    , d(std::make_unique<Private>(std::move(config)))
+Server::Server(ServerConfig config, QObject* parent) : QObject(parent), d(std::make_unique<Private>(std::move(config)))
 {
-    d->http = std::make_unique<HttpServer>(
-        [this](HttpRequest request) { return handle(std::move(request)); },
-        [this](const HttpRequest& request) {
-            return StorageService::isUpload(request) ? d->config.maxUploadBytes : d->config.maxBodyBytes;
-        });
+    d->http = std::make_unique<HttpServer>([this](HttpRequest request) { return handle(std::move(request)); },
+                                           [this](const HttpRequest& request) {
+                                               return StorageService::isUpload(request) ? d->config.maxUploadBytes
+                                                                                        : d->config.maxBodyBytes;
+                                           });
     d->http->setUpgradeHandling([this](const HttpRequest& request) { return d->realtime.checkUpgrade(request); },
                                 d->realtime.webSocketServer());
     d->http->setLimits(HttpServer::Limits::fromConfig(d->config));

@@ -91,25 +91,25 @@ QString ServerConfig::usage()
 {
     const ServerConfig defaults;
     return QStringLiteral(
-        "usage: localbase --db CONNINFO --jwt-secret-file FILE --storage-dir DIR [--listen HOST:PORT]\n"
-        "                 [--max-rows N] [--access-token-lifetime SECONDS] [--pool-size N]\n"
-        "                 [--statement-timeout MILLISECONDS] [--head-timeout MILLISECONDS]\n"
-        "                 [--request-timeout MILLISECONDS] [--keep-alive-timeout MILLISECONDS]\n"
-        "                 [--max-connections N] [--max-connections-per-peer N]\n"
-        "                 [--max-response-bytes N] [--sign-in-failures-per-account N]\n"
-        "                 [--sign-in-failures-per-peer N] [--sign-in-window SECONDS]\n"
-        "                 [--sign-in-tracked N] [--realtime-max-channels N]\n"
-        "                 [--realtime-messages-per-second N]\n"
-        "       localbase keys --jwt-secret-file FILE\n"
-        "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n"
-        "A request's head must arrive within --head-timeout (%1 ms) of its first byte and the whole\n"
-        "request within --request-timeout (%2 ms); a connection waiting for a request is closed after\n"
-        "--keep-alive-timeout (%3 ms). At most --max-connections (%4) are open at once, WebSockets\n"
-        "included, and at most --max-connections-per-peer (%5) from one client address.\n"
-        "A REST reply longer than --max-response-bytes (%6) is refused; 0 lifts the bound.\n"
-        "Password sign-ins answer 429 after --sign-in-failures-per-account (%7) failures for one\n"
-        "e-mail or --sign-in-failures-per-peer (%8) from one address within --sign-in-window (%9 s);\n"
-        "0 turns that bound off.\n")
+               "usage: localbase --db CONNINFO --jwt-secret-file FILE --storage-dir DIR [--listen HOST:PORT]\n"
+               "                 [--max-rows N] [--access-token-lifetime SECONDS] [--pool-size N]\n"
+               "                 [--statement-timeout MILLISECONDS] [--head-timeout MILLISECONDS]\n"
+               "                 [--request-timeout MILLISECONDS] [--keep-alive-timeout MILLISECONDS]\n"
+               "                 [--max-connections N] [--max-connections-per-peer N]\n"
+               "                 [--max-response-bytes N] [--sign-in-failures-per-account N]\n"
+               "                 [--sign-in-failures-per-peer N] [--sign-in-window SECONDS]\n"
+               "                 [--sign-in-tracked N] [--realtime-max-channels N]\n"
+               "                 [--realtime-messages-per-second N]\n"
+               "       localbase keys --jwt-secret-file FILE\n"
+               "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n"
+               "A request's head must arrive within --head-timeout (%1 ms) of its first byte and the whole\n"
+               "request within --request-timeout (%2 ms); a connection waiting for a request is closed after\n"
+               "--keep-alive-timeout (%3 ms). At most --max-connections (%4) are open at once, WebSockets\n"
+               "included, and at most --max-connections-per-peer (%5) from one client address.\n"
+               "A REST reply longer than --max-response-bytes (%6) is refused; 0 lifts the bound.\n"
+               "Password sign-ins answer 429 after --sign-in-failures-per-account (%7) failures for one\n"
+               "e-mail or --sign-in-failures-per-peer (%8) from one address within --sign-in-window (%9 s);\n"
+               "0 turns that bound off.\n")
         .arg(defaults.headTimeoutMs)
         .arg(defaults.requestTimeoutMs)
         .arg(defaults.keepAliveTimeoutMs)

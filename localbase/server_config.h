@@ -10,12 +10,12 @@ namespace localbase {
 struct ServerConfig {
     QByteArray conninfo; // libpq connection string; the role must own the database (or be a superuser)
     QHostAddress listenAddress{QHostAddress::LocalHost};
-    quint16 port = 54321;        // 0 picks a free port
-    QByteArray jwtSecret;        // at least 32 characters
-    QString storageDir;          // where object bytes are kept
-    int maxRows = 1000;          // REST replies are cut after this many rows
+    quint16 port = 54321;           // 0 picks a free port
+    QByteArray jwtSecret;           // at least 32 characters
+    QString storageDir;             // where object bytes are kept
+    int maxRows = 1000;             // REST replies are cut after this many rows
     int accessTokenLifetime = 3600; // seconds
-    int poolSize = 10;           // database connections for requests
+    int poolSize = 10;              // database connections for requests
     int statementTimeoutMs = 8000;
     qint64 maxBodyBytes = 16 * 1024 * 1024;   // REST and auth request bodies
     qint64 maxUploadBytes = 50 * 1024 * 1024; // storage uploads
@@ -43,11 +43,11 @@ struct ServerConfig {
     int signInTrackedMax = 10000;
 
     // Connection limits of the HTTP server; a WebSocket holds its connection's slot while it is open.
-    int headTimeoutMs = 5000;         // from the first byte of a request to the end of its head
-    int requestTimeoutMs = 30000;     // from the first byte of a request to the last of its body
-    int keepAliveTimeoutMs = 5000;    // a connection that waits for its first or next request
-    int maxConnections = 512;         // open connections overall
-    int maxConnectionsPerPeer = 128;  // open connections from one client address
+    int headTimeoutMs = 5000;        // from the first byte of a request to the end of its head
+    int requestTimeoutMs = 30000;    // from the first byte of a request to the last of its body
+    int keepAliveTimeoutMs = 5000;   // a connection that waits for its first or next request
+    int maxConnections = 512;        // open connections overall
+    int maxConnectionsPerPeer = 128; // open connections from one client address
 
     // Realtime limits of one socket, as the hosted service's defaults: the channels it may have
     // joined at once, and the messages it may send per second (a bucket of one second's worth,

@@ -33,7 +33,10 @@ HttpResponse storageError(int status, const char* code, const char* error, const
                                                   {"message", message}});
 }
 
-HttpResponse objectNotFound() { return storageError(404, "NoSuchKey", "not_found", QStringLiteral("Object not found")); }
+HttpResponse objectNotFound()
+{
+    return storageError(404, "NoSuchKey", "not_found", QStringLiteral("Object not found"));
+}
 HttpResponse bucketNotFound()
 {
     return storageError(404, "NoSuchBucket", "Bucket not found", QStringLiteral("Bucket not found"));
@@ -44,9 +47,9 @@ HttpResponse internalError()
 }
 HttpResponse invalidJwt(const Jwt::Verified& verified)
 {
-    const QString message = verified.error == Jwt::Error::Expired ? QStringLiteral("jwt expired")
-        : verified.error == Jwt::Error::BadSignature             ? QStringLiteral("invalid signature")
-                                                                 : QStringLiteral("jwt malformed");
+    const QString message = verified.error == Jwt::Error::Expired        ? QStringLiteral("jwt expired")
+                            : verified.error == Jwt::Error::BadSignature ? QStringLiteral("invalid signature")
+                                                                         : QStringLiteral("jwt malformed");
     return storageError(401, "InvalidJWT", "InvalidJWT", message);
 }
 
@@ -68,7 +71,7 @@ bool isNameChar(QChar c, bool allowSlash)
         return false;
     const char ch = static_cast<char>(c.unicode());
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_'
-        || (allowSlash && ch == '/') || std::strchr("!-.*'() &$@=;:+,?", ch) != nullptr;
+           || (allowSlash && ch == '/') || std::strchr("!-.*'() &$@=;:+,?", ch) != nullptr;
 }
 
 // The caller of a storage request: its bearer token, else its API key.
@@ -119,11 +122,7 @@ struct StoredObject {
 
 } // namespace
 
-StorageService::StorageService(ConnectionPool& pool, const ServerConfig& config)
-    : m_pool(pool)
-    , m_config(config)
-{
-}
+StorageService::StorageService(ConnectionPool& pool, const ServerConfig& config) : m_pool(pool), m_config(config) {}
 
 void StorageService::prepare() const
 {
@@ -164,8 +163,9 @@ bool StorageService::isValidBucketId(const QString& bucket)
 
 bool StorageService::isUpload(const HttpRequest& request)
 {
-    return (request.method == "POST" || request.method == "PUT") && request.path.startsWith(QLatin1String("/storage/v1/object/"))
-        && !request.path.startsWith(QLatin1String("/storage/v1/object/sign/"));
+    return (request.method == "POST" || request.method == "PUT")
+           && request.path.startsWith(QLatin1String("/storage/v1/object/"))
+           && !request.path.startsWith(QLatin1String("/storage/v1/object/sign/"));
 }
 
 QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request, QString subpath)
@@ -245,7 +245,8 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
     const QString file = filePath(version);
     const QByteArray body = request.body;
     const QJsonObject metadata{
-        {"eTag", QStringLiteral("\"%1\"").arg(QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()))},
+        {"eTag", QStringLiteral("\"%1\"").arg(
+                     QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()))},
         {"size", body.size()},
         {"mimetype", QString::fromUtf8(contentType)},
         {"cacheControl", QString::fromUtf8(cacheControl)},
@@ -268,8 +269,8 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
         Outcome result;
         try {
             Transaction transaction(conn);
-            const PgResult found = pgExec(conn, "SELECT file_size_limit, allowed_mime_types FROM storage.buckets WHERE id = $1",
-                                          {bucketId});
+            const PgResult found = pgExec(
+                conn, "SELECT file_size_limit, allowed_mime_types FROM storage.buckets WHERE id = $1", {bucketId});
             if (found.rows() == 0) {
                 result.error = bucketNotFound();
                 return result;
@@ -280,18 +281,21 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
                 return result;
             }
             if (!found.isNull(0, 1)) {
-                const PgResult allowed = pgExec(conn,
-                                                "SELECT EXISTS (SELECT 1 FROM unnest($1::text[]) t"
-                                                " WHERE $2 = lower(t) OR (t LIKE '%/*' AND $2 LIKE lower(left(t, -1)) || '%'))",
-                                                {found.bytes(0, 1), mimeType});
+                const PgResult allowed =
+                    pgExec(conn,
+                           "SELECT EXISTS (SELECT 1 FROM unnest($1::text[]) t"
+                           " WHERE $2 = lower(t) OR (t LIKE '%/*' AND $2 LIKE lower(left(t, -1)) || '%'))",
+                           {found.bytes(0, 1), mimeType});
                 if (allowed.bytes(0, 0) != "t") {
-                    result.error = storageError(415, "InvalidMimeType", "invalid_mime_type",
-                                                QStringLiteral("mime type %1 is not supported").arg(QString::fromUtf8(mimeType)));
+                    result.error =
+                        storageError(415, "InvalidMimeType", "invalid_mime_type",
+                                     QStringLiteral("mime type %1 is not supported").arg(QString::fromUtf8(mimeType)));
                     return result;
                 }
             }
-            const PgResult previous = pgExec(conn, "SELECT version FROM storage.objects WHERE bucket_id = $1 AND name = $2 FOR UPDATE",
-                                             {bucketId, objectName});
+            const PgResult previous =
+                pgExec(conn, "SELECT version FROM storage.objects WHERE bucket_id = $1 AND name = $2 FOR UPDATE",
+                       {bucketId, objectName});
             if (previous.rows() > 0)
                 result.replacedVersion = previous.bytes(0, 0);
             if (update && previous.rows() == 0) {
@@ -305,18 +309,19 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
 
             // From here on the statements run as the caller, under the policies of storage.objects.
             identity.apply(conn, timeout);
-            const QByteArray owner = QUuid::fromString(identity.subject).isNull() ? QByteArray() : identity.subject.toUtf8();
+            const QByteArray owner =
+                QUuid::fromString(identity.subject).isNull() ? QByteArray() : identity.subject.toUtf8();
             const PgParams params{bucketId, objectName, owner, identity.subject.toUtf8(), metadataJson, version};
-            const char* sql = update
-                ? "UPDATE storage.objects SET owner = $3::uuid, owner_id = $4, metadata = $5::jsonb, version = $6,"
-                  " updated_at = now(), last_accessed_at = now() WHERE bucket_id = $1 AND name = $2 RETURNING id"
-                : upsert
-                ? "INSERT INTO storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
-                  " VALUES ($1, $2, $3::uuid, $4, $5::jsonb, $6) ON CONFLICT (bucket_id, name) DO UPDATE SET"
-                  " owner = EXCLUDED.owner, owner_id = EXCLUDED.owner_id, metadata = EXCLUDED.metadata,"
-                  " version = EXCLUDED.version, updated_at = now(), last_accessed_at = now() RETURNING id"
-                : "INSERT INTO storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
-                  " VALUES ($1, $2, $3::uuid, $4, $5::jsonb, $6) RETURNING id";
+            const char* sql =
+                update
+                    ? "UPDATE storage.objects SET owner = $3::uuid, owner_id = $4, metadata = $5::jsonb, version = $6,"
+                      " updated_at = now(), last_accessed_at = now() WHERE bucket_id = $1 AND name = $2 RETURNING id"
+                : upsert ? "INSERT INTO storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
+                           " VALUES ($1, $2, $3::uuid, $4, $5::jsonb, $6) ON CONFLICT (bucket_id, name) DO UPDATE SET"
+                           " owner = EXCLUDED.owner, owner_id = EXCLUDED.owner_id, metadata = EXCLUDED.metadata,"
+                           " version = EXCLUDED.version, updated_at = now(), last_accessed_at = now() RETURNING id"
+                         : "INSERT INTO storage.objects (bucket_id, name, owner, owner_id, metadata, version)"
+                           " VALUES ($1, $2, $3::uuid, $4, $5::jsonb, $6) RETURNING id";
             const PgResult written = pgExec(conn, sql, params);
             if (written.rows() == 0) {
                 QFile::remove(file);
@@ -342,12 +347,12 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
     const Outcome outcome = co_await m_pool.run(std::move(job));
     if (outcome.error)
         co_return *outcome.error;
-    co_return HttpResponse::json(200, QJsonObject{{"Key", QString(bucket + QLatin1Char('/') + name)},
-                                                  {"Id", QString::fromLatin1(outcome.id)}});
+    co_return HttpResponse::json(
+        200, QJsonObject{{"Key", QString(bucket + QLatin1Char('/') + name)}, {"Id", QString::fromLatin1(outcome.id)}});
 }
 
-QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, const QString& bucket, const QString& name,
-                                                   Access access)
+QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, const QString& bucket,
+                                                   const QString& name, Access access)
 {
     std::optional<RequestIdentity> identity;
     if (access == Access::Caller) {
@@ -358,12 +363,14 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, c
     } else if (access == Access::SignedLink) {
         const QString token = request.queryValue(u"token");
         if (token.isEmpty())
-            co_return storageError(400, "InvalidRequest", "Error", QStringLiteral("querystring must have required property 'token'"));
+            co_return storageError(400, "InvalidRequest", "Error",
+                                   QStringLiteral("querystring must have required property 'token'"));
         const Jwt::Verified verified = Jwt::verify(token.toUtf8(), m_config.jwtSecret);
         if (!verified.ok())
             co_return invalidJwt(verified);
         if (verified.claims.value("url").toString() != bucket + QLatin1Char('/') + name)
-            co_return storageError(400, "InvalidSignature", "InvalidSignature", QStringLiteral("The url do not match the signature"));
+            co_return storageError(400, "InvalidSignature", "InvalidSignature",
+                                   QStringLiteral("The url do not match the signature"));
     }
     const int timeout = m_config.statementTimeoutMs;
     const QByteArray bucketId = bucket.toUtf8();
@@ -380,10 +387,11 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, c
                                {bucketId, objectName});
                 transaction.commit();
             } else {
-                found = pgExec(conn,
-                               "SELECT o.version, o.metadata FROM storage.objects o JOIN storage.buckets b ON b.id = o.bucket_id"
-                               " WHERE o.bucket_id = $1 AND o.name = $2 AND ($3 OR b.public)",
-                               {bucketId, objectName, access == Access::SignedLink ? "true" : "false"});
+                found = pgExec(
+                    conn,
+                    "SELECT o.version, o.metadata FROM storage.objects o JOIN storage.buckets b ON b.id = o.bucket_id"
+                    " WHERE o.bucket_id = $1 AND o.name = $2 AND ($3 OR b.public)",
+                    {bucketId, objectName, access == Access::SignedLink ? "true" : "false"});
             }
             if (found.rows() == 0 || !isVersion(found.bytes(0, 0)))
                 return object;
@@ -404,11 +412,14 @@ QCoro::Task<HttpResponse> StorageService::download(const HttpRequest& request, c
         co_return *failure;
     if (!stored.found)
         co_return objectNotFound();
-    const QByteArray mimeType = stored.metadata.value("mimetype").toString(QStringLiteral("application/octet-stream")).toUtf8();
+    const QByteArray mimeType =
+        stored.metadata.value("mimetype").toString(QStringLiteral("application/octet-stream")).toUtf8();
     HttpResponse response = HttpResponse::bytes(200, std::move(stored.bytes), mimeType);
-    response.setHeader("Cache-Control", stored.metadata.value("cacheControl").toString(QStringLiteral("no-cache")).toUtf8());
+    response.setHeader("Cache-Control",
+                       stored.metadata.value("cacheControl").toString(QStringLiteral("no-cache")).toUtf8());
     response.setHeader("ETag", stored.metadata.value("eTag").toString().toUtf8());
-    const QDateTime modified = QDateTime::fromString(stored.metadata.value("lastModified").toString(), Qt::ISODateWithMs);
+    const QDateTime modified =
+        QDateTime::fromString(stored.metadata.value("lastModified").toString(), Qt::ISODateWithMs);
     if (modified.isValid())
         response.setHeader("Last-Modified", httpDate(modified));
     co_return response;
@@ -422,7 +433,8 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest& request, const
     const RequestIdentity identity = std::get<RequestIdentity>(caller);
     const QJsonValue expiresIn = QJsonDocument::fromJson(request.body).object().value("expiresIn");
     if (!expiresIn.isDouble() || expiresIn.toDouble() < 1 || expiresIn.toDouble() > 1e10)
-        co_return storageError(400, "InvalidRequest", "Error", QStringLiteral("body must have required property 'expiresIn'"));
+        co_return storageError(400, "InvalidRequest", "Error",
+                               QStringLiteral("body must have required property 'expiresIn'"));
     const int timeout = m_config.statementTimeoutMs;
     const QByteArray bucketId = bucket.toUtf8();
     const QByteArray objectName = name.toUtf8();
@@ -431,9 +443,9 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest& request, const
     try {
         auto job = [=](PGconn* conn) {
             Transaction transaction = identity.begin(conn, timeout);
-            const bool exists = pgExec(conn, "SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2",
-                                       {bucketId, objectName})
-                                    .rows()
+            const bool exists =
+                pgExec(conn, "SELECT 1 FROM storage.objects WHERE bucket_id = $1 AND name = $2", {bucketId, objectName})
+                    .rows()
                 > 0;
             transaction.commit();
             return exists;
@@ -451,11 +463,13 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest& request, const
                                                    {"iat", now},
                                                    {"exp", now + static_cast<qint64>(expiresIn.toDouble())}},
                                        m_config.jwtSecret);
-    co_return HttpResponse::json(200, QJsonObject{{"signedURL", QString::fromLatin1("/object/sign/" + encodePath(bucket, name)
-                                                                                    + "?token=" + token)}});
+    co_return HttpResponse::json(
+        200, QJsonObject{
+                 {"signedURL", QString::fromLatin1("/object/sign/" + encodePath(bucket, name) + "?token=" + token)}});
 }
 
-QCoro::Task<HttpResponse> StorageService::removeOne(const HttpRequest& request, const QString& bucket, const QString& name)
+QCoro::Task<HttpResponse> StorageService::removeOne(const HttpRequest& request, const QString& bucket,
+                                                    const QString& name)
 {
     HttpRequest many = request;
     many.body = QJsonDocument(QJsonObject{{"prefixes", QJsonArray{name}}}).toJson(QJsonDocument::Compact);
@@ -475,10 +489,12 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
     const RequestIdentity identity = std::get<RequestIdentity>(caller);
     const QJsonValue prefixes = QJsonDocument::fromJson(request.body).object().value("prefixes");
     if (!prefixes.isArray() || prefixes.toArray().isEmpty() || prefixes.toArray().size() > 1000)
-        co_return storageError(400, "InvalidRequest", "Error", QStringLiteral("body must have required property 'prefixes'"));
+        co_return storageError(400, "InvalidRequest", "Error",
+                               QStringLiteral("body must have required property 'prefixes'"));
     for (const QJsonValue& prefix : prefixes.toArray()) {
         if (!prefix.isString() || !isValidObjectName(prefix.toString()))
-            co_return storageError(400, "InvalidKey", "Invalid Input", QStringLiteral("Invalid key: ") + prefix.toString());
+            co_return storageError(400, "InvalidKey", "Invalid Input",
+                                   QStringLiteral("Invalid key: ") + prefix.toString());
     }
     const QByteArray names = QJsonDocument(prefixes.toArray()).toJson(QJsonDocument::Compact);
     const int timeout = m_config.statementTimeoutMs;
@@ -488,17 +504,18 @@ QCoro::Task<HttpResponse> StorageService::removeMany(const HttpRequest& request,
     try {
         auto job = [=, this](PGconn* conn) {
             Transaction transaction = identity.begin(conn, timeout);
-            const PgResult deleted = pgExec(conn,
-                                            "WITH gone AS (DELETE FROM storage.objects WHERE bucket_id = $1"
-                                            " AND name IN (SELECT jsonb_array_elements_text($2::jsonb)) RETURNING *)"
-                                            " SELECT coalesce(json_agg(json_build_object('name', name, 'bucket_id', bucket_id,"
-                                            " 'owner', owner, 'owner_id', owner_id, 'id', id, 'version', version,"
-                                            " 'updated_at', to_char(updated_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
-                                            " 'created_at', to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
-                                            " 'last_accessed_at', to_char(last_accessed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
-                                            " 'metadata', metadata)), '[]'),"
-                                            " coalesce(json_agg(version), '[]') FROM gone",
-                                            {bucketId, names});
+            const PgResult deleted = pgExec(
+                conn,
+                "WITH gone AS (DELETE FROM storage.objects WHERE bucket_id = $1"
+                " AND name IN (SELECT jsonb_array_elements_text($2::jsonb)) RETURNING *)"
+                " SELECT coalesce(json_agg(json_build_object('name', name, 'bucket_id', bucket_id,"
+                " 'owner', owner, 'owner_id', owner_id, 'id', id, 'version', version,"
+                " 'updated_at', to_char(updated_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
+                " 'created_at', to_char(created_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
+                " 'last_accessed_at', to_char(last_accessed_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.US\"Z\"'),"
+                " 'metadata', metadata)), '[]'),"
+                " coalesce(json_agg(version), '[]') FROM gone",
+                {bucketId, names});
             transaction.commit();
             for (const QJsonValue& version : QJsonDocument::fromJson(deleted.bytes(0, 1)).array()) {
                 const QByteArray v = version.toString().toLatin1();

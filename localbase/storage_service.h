@@ -32,8 +32,10 @@ public:
 private:
     enum class Access { Caller, Public, SignedLink };
 
-    QCoro::Task<HttpResponse> upload(const HttpRequest& request, const QString& bucket, const QString& name, bool update);
-    QCoro::Task<HttpResponse> download(const HttpRequest& request, const QString& bucket, const QString& name, Access access);
+    QCoro::Task<HttpResponse> upload(const HttpRequest& request, const QString& bucket, const QString& name,
+                                     bool update);
+    QCoro::Task<HttpResponse> download(const HttpRequest& request, const QString& bucket, const QString& name,
+                                       Access access);
     QCoro::Task<HttpResponse> sign(const HttpRequest& request, const QString& bucket, const QString& name);
     QCoro::Task<HttpResponse> removeOne(const HttpRequest& request, const QString& bucket, const QString& name);
     QCoro::Task<HttpResponse> removeMany(const HttpRequest& request, const QString& bucket);

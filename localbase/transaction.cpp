@@ -6,17 +6,13 @@
 
 namespace localbase {
 
-Transaction::Transaction(PGconn* conn, const char* begin)
-    : m_conn(nullptr)
+Transaction::Transaction(PGconn* conn, const char* begin) : m_conn(nullptr)
 {
     pgExec(conn, begin);
     m_conn = conn;
 }
 
-Transaction::Transaction(Transaction&& other) noexcept
-    : m_conn(std::exchange(other.m_conn, nullptr))
-{
-}
+Transaction::Transaction(Transaction&& other) noexcept : m_conn(std::exchange(other.m_conn, nullptr)) {}
 
 Transaction::~Transaction() { rollback(); }
 

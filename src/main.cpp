@@ -26,7 +26,8 @@ int main(int argc, char** argv)
 
     const BackendSettings backend = BackendSettings::load();
     if (!backend.isComplete())
-        qWarning("[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
+        qWarning(
+            "[Config] no backend endpoint or anonymous key is set (WIRAMANI_SUPABASE_URL, WIRAMANI_SUPABASE_ANON_KEY)");
     // The kept session is read from the credential store after the first frame (startApplication).
     supabase::SupabaseClientOptions options;
     options.restoreOnCreate = false;

@@ -2,29 +2,14 @@
 
 namespace platform {
 
-QDateTime SystemClock::now() const
-{
-    return QDateTime::currentDateTime();
-}
+QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
-ManualClock::ManualClock(QDateTime start)
-{
-    set(start);
-}
+ManualClock::ManualClock(QDateTime start) { set(start); }
 
-QDateTime ManualClock::now() const
-{
-    return now_;
-}
+QDateTime ManualClock::now() const { return now_; }
 
-void ManualClock::set(const QDateTime& value)
-{
-    now_ = value.toLocalTime();
-}
+void ManualClock::set(const QDateTime& value) { now_ = value.toLocalTime(); }
 
-void ManualClock::advance(std::chrono::milliseconds step)
-{
-    now_ = now_.addMSecs(step.count());
-}
+void ManualClock::advance(std::chrono::milliseconds step) { now_ = now_.addMSecs(step.count()); }
 
 } // namespace platform

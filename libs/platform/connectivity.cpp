@@ -10,8 +10,7 @@ bool Connectivity::isOnline() const
     return std::any_of(kinds.cbegin(), kinds.cend(), [](ConnectionKind kind) { return kind != ConnectionKind::None; });
 }
 
-NetworkConnectivity::NetworkConnectivity(QObject* parent)
-    : Connectivity(parent)
+NetworkConnectivity::NetworkConnectivity(QObject* parent) : Connectivity(parent)
 {
     // QNetworkInformation is one object for the whole process; a backend loaded earlier is reused.
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
@@ -27,15 +26,9 @@ NetworkConnectivity::NetworkConnectivity(QObject* parent)
                           : QList<ConnectionKind>{ConnectionKind::Unknown};
 }
 
-QList<ConnectionKind> NetworkConnectivity::connectionKinds() const
-{
-    return kinds_;
-}
+QList<ConnectionKind> NetworkConnectivity::connectionKinds() const { return kinds_; }
 
-QString NetworkConnectivity::backendName() const
-{
-    return information_ ? information_->backendName() : QString();
-}
+QString NetworkConnectivity::backendName() const { return information_ ? information_->backendName() : QString(); }
 
 QList<ConnectionKind> NetworkConnectivity::kindsFor(QNetworkInformation::Reachability reachability,
                                                     QNetworkInformation::TransportMedium medium)
@@ -69,10 +62,7 @@ void NetworkConnectivity::update()
     emit connectivityChanged(isOnline());
 }
 
-ManualConnectivity::ManualConnectivity(QObject* parent)
-    : Connectivity(parent)
-{
-}
+ManualConnectivity::ManualConnectivity(QObject* parent) : Connectivity(parent) {}
 
 void ManualConnectivity::setConnectionKinds(QList<ConnectionKind> kinds)
 {

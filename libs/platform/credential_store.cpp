@@ -8,10 +8,7 @@
 
 namespace platform {
 
-CredentialStoreError::CredentialStoreError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+CredentialStoreError::CredentialStoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 struct KeychainCredentialStore::State {
     QString service;
@@ -82,8 +79,8 @@ QCoro::Task<JobResult> runJob(std::shared_ptr<KeychainCredentialStore::State> st
         // Deleting the job (on return) lets QtKeychain's job queue move on.
         state->gaveUp = true;
         result.outcome = Outcome::Unavailable;
-        result.message = QStringLiteral("the credential store did not answer within %1 ms")
-                             .arg(state->timeLimit.count());
+        result.message =
+            QStringLiteral("the credential store did not answer within %1 ms").arg(state->timeLimit.count());
         qWarning() << "[CredentialStore]" << result.message << "- not asking it again";
         co_return result;
     }
@@ -98,8 +95,7 @@ QCoro::Task<JobResult> runJob(std::shared_ptr<KeychainCredentialStore::State> st
 
 QString unavailableMessage(const QString& key, const QString& reason)
 {
-    return QStringLiteral("No system credential store is available (%1), so \"%2\" was not stored")
-        .arg(reason, key);
+    return QStringLiteral("No system credential store is available (%1), so \"%2\" was not stored").arg(reason, key);
 }
 
 } // namespace
@@ -111,15 +107,9 @@ KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::m
 
 KeychainCredentialStore::~KeychainCredentialStore() = default;
 
-QString KeychainCredentialStore::service() const
-{
-    return state_->service;
-}
+QString KeychainCredentialStore::service() const { return state_->service; }
 
-bool KeychainCredentialStore::gaveUp() const
-{
-    return state_->gaveUp;
-}
+bool KeychainCredentialStore::gaveUp() const { return state_->gaveUp; }
 
 // The coroutines below hold `state` (not `this`), so a store destroyed while a job runs is safe.
 

@@ -12,10 +12,7 @@
 
 namespace platform {
 
-FilePickerError::FilePickerError(const QString& message)
-    : std::runtime_error(message.toStdString())
-{
-}
+FilePickerError::FilePickerError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 QCoro::Task<std::optional<PickedFile>> FilePicker::openFile(QStringList extensions, OpenFileOptions options)
 {
@@ -68,10 +65,7 @@ QList<PickedFile> FilePicker::readPickedFiles(const QStringList& paths, bool wit
     return files;
 }
 
-DialogFilePicker::DialogFilePicker(QWidget* parent)
-    : parent_(parent)
-{
-}
+DialogFilePicker::DialogFilePicker(QWidget* parent) : parent_(parent) {}
 
 QWidget* DialogFilePicker::dialogParent() const
 {
@@ -183,8 +177,8 @@ QList<PickedFile> ScriptedFilePicker::picked(const Answer& answer, bool withByte
 
 QCoro::Task<QList<PickedFile>> ScriptedFilePicker::openFiles(QStringList extensions, OpenFileOptions options)
 {
-    const Answer answer = take(FileRequest{FileRequest::Kind::Open, options.title, extensions, options.withBytes,
-                                           options.multiple, {}});
+    const Answer answer =
+        take(FileRequest{FileRequest::Kind::Open, options.title, extensions, options.withBytes, options.multiple, {}});
     co_return picked(answer, options.withBytes);
 }
 
@@ -218,9 +212,6 @@ void ScriptedFilePicker::enqueueSavePath(QString path)
     answers_.push_back(Answer{Answer::Kind::SavePath, {}, {std::move(path)}});
 }
 
-void ScriptedFilePicker::enqueueCancel()
-{
-    answers_.push_back(Answer{Answer::Kind::Cancel, {}, {}});
-}
+void ScriptedFilePicker::enqueueCancel() { answers_.push_back(Answer{Answer::Kind::Cancel, {}, {}}); }
 
 } // namespace platform

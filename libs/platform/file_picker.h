@@ -17,17 +17,17 @@ class QFileDialog;
 namespace platform {
 
 struct PickedFile {
-    QString path;       // absolute path
-    QString name;       // file name with its extension
-    QByteArray bytes;   // the contents, when they were asked for
+    QString path;     // absolute path
+    QString name;     // file name with its extension
+    QByteArray bytes; // the contents, when they were asked for
 
     bool operator==(const PickedFile&) const = default;
 };
 
 struct OpenFileOptions {
     QString title;
-    bool withBytes = false;  // read each picked file's contents
-    bool multiple = false;   // allow picking more than one file
+    bool withBytes = false; // read each picked file's contents
+    bool multiple = false;  // allow picking more than one file
 };
 
 // What a request asked for, as the scripted picker records it.

@@ -35,19 +35,10 @@ QString StandardFolders::downloads()
 #endif
 }
 
-TempFolders::TempFolders(QString root)
-    : root_(std::move(root))
-{
-}
+TempFolders::TempFolders(QString root) : root_(std::move(root)) {}
 
-QString TempFolders::documents()
-{
-    return ensureFolder(QDir(root_).filePath(QStringLiteral("Documents")));
-}
+QString TempFolders::documents() { return ensureFolder(QDir(root_).filePath(QStringLiteral("Documents"))); }
 
-QString TempFolders::downloads()
-{
-    return ensureFolder(QDir(root_).filePath(QStringLiteral("Downloads")));
-}
+QString TempFolders::downloads() { return ensureFolder(QDir(root_).filePath(QStringLiteral("Downloads"))); }
 
 } // namespace platform

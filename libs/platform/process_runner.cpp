@@ -68,9 +68,6 @@ QCoro::Task<ProcessResult> ScriptedProcessRunner::run(QString program, QStringLi
     co_return result;
 }
 
-void ScriptedProcessRunner::enqueue(ProcessResult result)
-{
-    results_.push_back(std::move(result));
-}
+void ScriptedProcessRunner::enqueue(ProcessResult result) { results_.push_back(std::move(result)); }
 
 } // namespace platform

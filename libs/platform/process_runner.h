@@ -11,12 +11,12 @@
 namespace platform {
 
 struct ProcessResult {
-    int exitCode = -1;  // the program's exit code; -1 when it did not end normally
+    int exitCode = -1; // the program's exit code; -1 when it did not end normally
     QByteArray standardOutput;
     QByteArray standardError;
-    bool timedOut = false;       // killed because the time limit passed
-    bool failedToStart = false;  // missing program, no permission, missing working folder
-    bool crashed = false;        // ended by a signal or a crash (not by our time limit)
+    bool timedOut = false;      // killed because the time limit passed
+    bool failedToStart = false; // missing program, no permission, missing working folder
+    bool crashed = false;       // ended by a signal or a crash (not by our time limit)
 
     bool succeeded() const { return !timedOut && !failedToStart && !crashed && exitCode == 0; }
 };

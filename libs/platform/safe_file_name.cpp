@@ -8,8 +8,8 @@ namespace {
 
 bool isAllowed(char32_t c)
 {
-    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'.'
-           || c == U'_' || c == U'-';
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U'.' || c == U'_'
+           || c == U'-';
 }
 
 // Cuts `name` to `maxLength`, keeping the extension when the name before it keeps at least one

@@ -46,10 +46,7 @@ using AllServices = ServiceList<SettingsStore, CredentialStore, Clock, FilePicke
                                 Clipboard, ProcessRunner>;
 
 // The real services hold Qt objects, so they go before the application object does.
-void releaseRealServices()
-{
-    AllServices::releaseReal();
-}
+void releaseRealServices() { AllServices::releaseReal(); }
 
 template <typename I> I& current()
 {
@@ -94,9 +91,6 @@ template Connectivity* Services::install<Connectivity>(Connectivity*);
 template Clipboard* Services::install<Clipboard>(Clipboard*);
 template ProcessRunner* Services::install<ProcessRunner>(ProcessRunner*);
 
-void Services::restoreDefaults()
-{
-    AllServices::clearReplacements();
-}
+void Services::restoreDefaults() { AllServices::clearReplacements(); }
 
 } // namespace platform

@@ -26,15 +26,15 @@ class ProcessRunner;
 
 class Services {
 public:
-    static SettingsStore& settings();        // real: QSettingsStore
-    static CredentialStore& credentials();   // real: KeychainCredentialStore
-    static Clock& clock();                   // real: SystemClock
-    static FilePicker& filePicker();         // real: DialogFilePicker
-    static Opener& opener();                 // real: DesktopOpener
-    static Folders& folders();               // real: StandardFolders
-    static Connectivity& connectivity();     // real: NetworkConnectivity
-    static Clipboard& clipboard();           // real: SystemClipboard
-    static ProcessRunner& processes();       // real: QProcessRunner
+    static SettingsStore& settings();      // real: QSettingsStore
+    static CredentialStore& credentials(); // real: KeychainCredentialStore
+    static Clock& clock();                 // real: SystemClock
+    static FilePicker& filePicker();       // real: DialogFilePicker
+    static Opener& opener();               // real: DesktopOpener
+    static Folders& folders();             // real: StandardFolders
+    static Connectivity& connectivity();   // real: NetworkConnectivity
+    static Clipboard& clipboard();         // real: SystemClipboard
+    static ProcessRunner& processes();     // real: QProcessRunner
 
     // Installs `replacement` for the service interface I (one of the nine above), not taking
     // ownership: it must stay alive while installed. nullptr puts the real one back. Returns the
@@ -52,8 +52,7 @@ template <typename Double> class ScopedOverride {
 public:
     using Interface = typename Double::Interface;
 
-    template <typename... Args>
-    explicit ScopedOverride(Args&&... args)
+    template <typename... Args> explicit ScopedOverride(Args&&... args)
         : double_(std::make_unique<Double>(std::forward<Args>(args)...))
         , previous_(Services::install<Interface>(double_.get()))
     {

@@ -5,10 +5,7 @@
 
 namespace platform {
 
-QSettingsStore::QSettingsStore()
-    : settings_(std::make_unique<QSettings>())
-{
-}
+QSettingsStore::QSettingsStore() : settings_(std::make_unique<QSettings>()) {}
 
 QSettingsStore::QSettingsStore(const QString& iniFilePath)
     : settings_(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat))
@@ -17,10 +14,7 @@ QSettingsStore::QSettingsStore(const QString& iniFilePath)
 
 QSettingsStore::~QSettingsStore() = default;
 
-QString QSettingsStore::fileName() const
-{
-    return settings_->fileName();
-}
+QString QSettingsStore::fileName() const { return settings_->fileName(); }
 
 std::optional<QString> QSettingsStore::getString(const QString& key) const
 {
@@ -63,20 +57,11 @@ std::optional<bool> QSettingsStore::getBool(const QString& key) const
     return std::nullopt;
 }
 
-void QSettingsStore::setString(const QString& key, const QString& value)
-{
-    write(key, value);
-}
+void QSettingsStore::setString(const QString& key, const QString& value) { write(key, value); }
 
-void QSettingsStore::setStringList(const QString& key, const QStringList& value)
-{
-    write(key, value);
-}
+void QSettingsStore::setStringList(const QString& key, const QStringList& value) { write(key, value); }
 
-void QSettingsStore::setBool(const QString& key, bool value)
-{
-    write(key, value);
-}
+void QSettingsStore::setBool(const QString& key, bool value) { write(key, value); }
 
 void QSettingsStore::remove(const QString& key)
 {
@@ -84,10 +69,7 @@ void QSettingsStore::remove(const QString& key)
     settings_->sync();
 }
 
-bool QSettingsStore::contains(const QString& key) const
-{
-    return settings_->contains(key);
-}
+bool QSettingsStore::contains(const QString& key) const { return settings_->contains(key); }
 
 void QSettingsStore::write(const QString& key, const QVariant& value)
 {
@@ -121,29 +103,14 @@ std::optional<bool> MemorySettingsStore::getBool(const QString& key) const
     return found->toBool();
 }
 
-void MemorySettingsStore::setString(const QString& key, const QString& value)
-{
-    values_.insert(key, value);
-}
+void MemorySettingsStore::setString(const QString& key, const QString& value) { values_.insert(key, value); }
 
-void MemorySettingsStore::setStringList(const QString& key, const QStringList& value)
-{
-    values_.insert(key, value);
-}
+void MemorySettingsStore::setStringList(const QString& key, const QStringList& value) { values_.insert(key, value); }
 
-void MemorySettingsStore::setBool(const QString& key, bool value)
-{
-    values_.insert(key, value);
-}
+void MemorySettingsStore::setBool(const QString& key, bool value) { values_.insert(key, value); }
 
-void MemorySettingsStore::remove(const QString& key)
-{
-    values_.remove(key);
-}
+void MemorySettingsStore::remove(const QString& key) { values_.remove(key); }
 
-bool MemorySettingsStore::contains(const QString& key) const
-{
-    return values_.contains(key);
-}
+bool MemorySettingsStore::contains(const QString& key) const { return values_.contains(key); }
 
 } // namespace platform

@@ -26,10 +26,7 @@ struct AuthClient::Refresh {
 
 namespace {
 
-QDateTime now()
-{
-    return platform::Services::clock().now();
-}
+QDateTime now() { return platform::Services::clock().now(); }
 
 QString firstText(const QJsonObject& json, std::initializer_list<const char*> keys)
 {
@@ -61,10 +58,7 @@ AuthException authError(const HttpReply& reply)
 }
 
 // A refusal that means the refresh token is gone for good (not a passing overload).
-bool isFinalRefusal(int status)
-{
-    return status >= 400 && status < 500 && status != 408 && status != 429;
-}
+bool isFinalRefusal(int status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
 
 AuthException sessionMissing()
 {
@@ -98,10 +92,7 @@ platform::CredentialStore& AuthClient::store() const
     return injected ? *injected : platform::Services::credentials();
 }
 
-bool AuthClient::isReady() const
-{
-    return m_ready->isComplete();
-}
+bool AuthClient::isReady() const { return m_ready->isComplete(); }
 
 QCoro::Task<> AuthClient::ready()
 {
@@ -201,7 +192,8 @@ QCoro::Task<> AuthClient::runAutoRefresh(QPointer<AuthClient> self)
         co_return;
     // The service could not be reached: try again, less often each time, while the session lasts.
     self->m_refreshRetrySeconds = self->m_refreshRetrySeconds ? std::min(self->m_refreshRetrySeconds * 2, 60) : 2;
-    qInfo().noquote() << "[Supabase] Renewing the session failed; trying again in" << self->m_refreshRetrySeconds << "s";
+    qInfo().noquote() << "[Supabase] Renewing the session failed; trying again in" << self->m_refreshRetrySeconds
+                      << "s";
     self->m_refreshTimer.start(self->m_refreshRetrySeconds * 1000);
 }
 
@@ -229,9 +221,11 @@ QCoro::Task<> AuthClient::runRefresh(QPointer<AuthClient> self, std::shared_ptr<
     try {
         HttpCall call;
         call.method = "POST";
-        call.url = self->m_client.serviceUrl(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token"));
+        call.url =
+            self->m_client.serviceUrl(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token"));
         self->m_client.addAnonymousHeaders(call);
-        call.setJsonBody(QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), token}}).toJson(QJsonDocument::Compact));
+        call.setJsonBody(
+            QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), token}}).toJson(QJsonDocument::Compact));
         const HttpReply reply = co_await self->m_client.transport().send(std::move(call));
         if (!self)
             throw NetworkException(QStringLiteral("The backend client has been shut down"), false);
@@ -265,8 +259,9 @@ QCoro::Task<AuthResponse> AuthClient::signInWithPassword(QString email, QString 
     call.method = "POST";
     call.url = m_client.serviceUrl(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=password"));
     m_client.addAnonymousHeaders(call);
-    call.setJsonBody(QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
-                         .toJson(QJsonDocument::Compact));
+    call.setJsonBody(
+        QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
+            .toJson(QJsonDocument::Compact));
     const HttpReply reply = co_await m_client.transport().send(std::move(call));
     if (!reply.ok())
         throw authError(reply);
@@ -318,8 +313,8 @@ QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
         renew.method = "POST";
         renew.url = m_client.serviceUrl(QStringLiteral("/auth/v1/token"), QStringLiteral("grant_type=refresh_token"));
         m_client.addAnonymousHeaders(renew);
-        renew.setJsonBody(
-            QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), pending.refreshToken}}).toJson(QJsonDocument::Compact));
+        renew.setJsonBody(QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), pending.refreshToken}})
+                              .toJson(QJsonDocument::Compact));
         const HttpReply renewed = co_await m_client.transport().send(std::move(renew));
         if (!self)
             throw gone();
@@ -347,8 +342,8 @@ QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
 
 void AuthClient::finishRevocation(const PendingRevocation& done)
 {
-    if (m_pendingRevocation && m_pendingRevocation->refreshToken == done.refreshToken &&
-        m_pendingRevocation->accessToken == done.accessToken) {
+    if (m_pendingRevocation && m_pendingRevocation->refreshToken == done.refreshToken
+        && m_pendingRevocation->accessToken == done.accessToken) {
         m_pendingRevocation.reset();
         m_revocationTimer.stop();
     }
@@ -425,7 +420,8 @@ QCoro::Task<> AuthClient::runWriter(QPointer<AuthClient> self, std::shared_ptr<p
         platform::CredentialStore& store = self->store();
         try {
             if (self->m_session) {
-                const QString json = QString::fromUtf8(QJsonDocument(self->m_session->toJson()).toJson(QJsonDocument::Compact));
+                const QString json =
+                    QString::fromUtf8(QJsonDocument(self->m_session->toJson()).toJson(QJsonDocument::Compact));
                 co_await store.write(key, json);
             } else {
                 co_await store.remove(key);
@@ -433,7 +429,8 @@ QCoro::Task<> AuthClient::runWriter(QPointer<AuthClient> self, std::shared_ptr<p
         } catch (const platform::CredentialStoreError& error) {
             if (self && !self->m_warnedNoStore) {
                 self->m_warnedNoStore = true;
-                qWarning().noquote() << "[Supabase] The session is kept in memory for this run only:" << error.message();
+                qWarning().noquote() << "[Supabase] The session is kept in memory for this run only:"
+                                     << error.message();
             }
         } catch (const std::exception& error) {
             qWarning().noquote() << "[Supabase] Keeping the session failed:" << error.what();

@@ -17,7 +17,7 @@
 namespace platform {
 class Completion;
 class CredentialStore;
-}
+} // namespace platform
 
 namespace supabase {
 

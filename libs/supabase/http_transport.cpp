@@ -88,7 +88,8 @@ QCoro::Task<HttpReply> exchange(QPointer<QNetworkAccessManager> network, HttpCal
     // off: what arrived is incomplete. Other errors stand for an HTTP status, whose body is kept.
     const QNetworkReply::NetworkError error = reply->error();
     const bool transportFailed = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError;
+                                 || error == QNetworkReply::ProtocolFailure
+                                 || error == QNetworkReply::ProtocolUnknownError;
     if (result.status == 0 || transportFailed)
         throw NetworkException(reply->errorString(), false);
     result.body = reply->readAll();

@@ -40,7 +40,8 @@ Decoded tryDecode(const QByteArray& body)
     // QJsonDocument reads only objects and arrays at the top; a scalar is read as a one-item array.
     const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
     if (error.error != QJsonParseError::NoError || document.array().size() != 1)
-        return {{}, error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("more than one value")};
+        return {{},
+                error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("more than one value")};
     return {document.array().at(0), {}};
 }
 
@@ -53,10 +54,7 @@ QJsonValue unwrap(Decoded decoded)
 
 } // namespace
 
-QJsonValue JsonDecoder::decode(const QByteArray& body)
-{
-    return unwrap(tryDecode(body));
-}
+QJsonValue JsonDecoder::decode(const QByteArray& body) { return unwrap(tryDecode(body)); }
 
 QCoro::Task<QJsonValue> JsonDecoder::decodeAsync(QByteArray body, qsizetype offThreadBytes)
 {

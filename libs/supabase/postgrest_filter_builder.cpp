@@ -138,8 +138,7 @@ PostgrestException multipleRows(qsizetype rows)
 {
     return PostgrestException(
         QStringLiteral("JSON object requested, multiple (or no) rows returned"), QStringLiteral("PGRST116"),
-        QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json requires 1 row").arg(rows), {},
-        406);
+        QStringLiteral("Results contain %1 rows, application/vnd.pgrst.object+json requires 1 row").arg(rows), {}, 406);
 }
 
 QCoro::Task<PostgrestResponse> run(PostgrestFilterBuilder::State state, QByteArray range = {})
@@ -352,7 +351,7 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::order(const QString& column, boo
 {
     const QString key = keyFor(referencedTable, "order");
     const QString item = column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"))
-        + (nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
+                         + (nullsFirst ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
     for (auto& param : m_state.params) {
         if (param.first == key) {
             param.second += u',' + item;
@@ -387,15 +386,9 @@ PostgrestFilterBuilder& PostgrestFilterBuilder::maybeSingle()
     return *this;
 }
 
-QCoro::Task<QJsonValue> PostgrestFilterBuilder::execute() const
-{
-    return runData(m_state);
-}
+QCoro::Task<QJsonValue> PostgrestFilterBuilder::execute() const { return runData(m_state); }
 
-QCoro::Task<PostgrestResponse> PostgrestFilterBuilder::executeWithCount() const
-{
-    return run(m_state);
-}
+QCoro::Task<PostgrestResponse> PostgrestFilterBuilder::executeWithCount() const { return run(m_state); }
 
 QCoro::Task<QJsonArray> PostgrestFilterBuilder::fetchAll(QStringList primaryKey) const
 {
@@ -410,9 +403,6 @@ QCoro::Task<QJsonArray> PostgrestFilterBuilder::fetchAll(QStringList primaryKey)
     return runAll(m_state, std::move(primaryKey));
 }
 
-QUrl PostgrestFilterBuilder::requestUrl() const
-{
-    return urlOf(m_state);
-}
+QUrl PostgrestFilterBuilder::requestUrl() const { return urlOf(m_state); }
 
 } // namespace supabase

@@ -4,15 +4,9 @@
 
 namespace supabase {
 
-FilterValue::FilterValue(double value)
-    : m_text(QString::number(value, 'g', 17))
-{
-}
+FilterValue::FilterValue(double value) : m_text(QString::number(value, 'g', 17)) {}
 
-FilterValue::FilterValue(const QDate& date)
-    : m_text(date.toString(QStringLiteral("yyyy-MM-dd")))
-{
-}
+FilterValue::FilterValue(const QDate& date) : m_text(date.toString(QStringLiteral("yyyy-MM-dd"))) {}
 
 FilterValue::FilterValue(const QTime& time)
     : m_text(time.msec() ? time.toString(QStringLiteral("HH:mm:ss.zzz")) : time.toString(QStringLiteral("HH:mm:ss")))
@@ -28,10 +22,7 @@ FilterValue::FilterValue(const QDateTime& dateTime)
         m_text = dateTime.toOffsetFromUtc(dateTime.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-FilterValue::FilterValue(const QUuid& id)
-    : m_text(id.toString(QUuid::WithoutBraces))
-{
-}
+FilterValue::FilterValue(const QUuid& id) : m_text(id.toString(QUuid::WithoutBraces)) {}
 
 QString PostgrestSyntax::cleanColumns(const QString& columns)
 {
@@ -85,9 +76,6 @@ QString PostgrestSyntax::list(const QList<FilterValue>& values)
     return result;
 }
 
-QByteArray PostgrestSyntax::encode(const QString& text)
-{
-    return QUrl::toPercentEncoding(text);
-}
+QByteArray PostgrestSyntax::encode(const QString& text) { return QUrl::toPercentEncoding(text); }
 
 } // namespace supabase

@@ -40,10 +40,7 @@ PostgresChangeEvent eventOf(const QString& name)
     return PostgresChangeEvent::All;
 }
 
-QString text(const QJsonObject& object, const char* key)
-{
-    return object.value(QLatin1StringView(key)).toString();
-}
+QString text(const QJsonObject& object, const char* key) { return object.value(QLatin1StringView(key)).toString(); }
 
 } // namespace
 
@@ -139,7 +136,8 @@ QCoro::Task<> RealtimeChannel::runJoin(QPointer<RealtimeChannel> self, int gener
     self->m_client.push(QJsonObject{
         {QStringLiteral("topic"), self->topic()},
         {QStringLiteral("event"), QStringLiteral("phx_join")},
-        {QStringLiteral("payload"), QJsonObject{{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}},
+        {QStringLiteral("payload"),
+         QJsonObject{{QStringLiteral("config"), config}, {QStringLiteral("access_token"), token}}},
         {QStringLiteral("ref"), self->m_joinRef},
         {QStringLiteral("join_ref"), self->m_joinRef},
     });
@@ -216,9 +214,9 @@ void RealtimeChannel::handle(const QJsonObject& message)
             return;
         m_joinTimer.stop();
         m_state = ChannelState::Errored;
-        report(RealtimeSubscribeStatus::ChannelError,
-               event == QLatin1StringView("phx_close") ? QStringLiteral("closed by the server")
-                                                       : QStringLiteral("channel error"));
+        report(RealtimeSubscribeStatus::ChannelError, event == QLatin1StringView("phx_close")
+                                                          ? QStringLiteral("closed by the server")
+                                                          : QStringLiteral("channel error"));
         scheduleRejoin();
     }
 }
@@ -242,11 +240,11 @@ void RealtimeChannel::handleJoinReply(const QJsonObject& payload)
     const QJsonArray server = response.value(QLatin1StringView("postgres_changes")).toArray();
     for (size_t i = 0; i < m_bindings.size(); ++i) {
         Binding& binding = m_bindings[i];
-        const QJsonObject entry = i < static_cast<size_t>(server.size()) ? server.at(static_cast<qsizetype>(i)).toObject()
-                                                                         : QJsonObject();
+        const QJsonObject entry =
+            i < static_cast<size_t>(server.size()) ? server.at(static_cast<qsizetype>(i)).toObject() : QJsonObject();
         const bool matches = !entry.isEmpty() && text(entry, "event") == eventName(binding.event)
-            && text(entry, "schema") == binding.schema && text(entry, "table") == binding.table
-            && text(entry, "filter") == binding.filter;
+                             && text(entry, "schema") == binding.schema && text(entry, "table") == binding.table
+                             && text(entry, "filter") == binding.filter;
         if (!matches) {
             m_wantJoined = false;
             m_state = ChannelState::Errored;
@@ -278,9 +276,9 @@ void RealtimeChannel::dispatch(const QJsonObject& payload)
     // Callbacks may add or remove channels; the list of subscriptions does not change meanwhile.
     const std::vector<Binding> bindings = m_bindings;
     for (const Binding& binding : bindings) {
-        const bool addressed = ids.isEmpty()
-            ? binding.schema == change.schema && binding.table == change.table
-            : binding.serverId && ids.contains(QJsonValue(static_cast<double>(*binding.serverId)));
+        const bool addressed =
+            ids.isEmpty() ? binding.schema == change.schema && binding.table == change.table
+                          : binding.serverId && ids.contains(QJsonValue(static_cast<double>(*binding.serverId)));
         if (!addressed || (binding.event != PostgresChangeEvent::All && binding.event != change.eventType))
             continue;
         try {

@@ -3,10 +3,10 @@
 // subscriptions ("postgres_changes") joined together, a status callback, and leaving. A channel
 // whose socket is lost, whose join times out or that the server closes is joined again
 // (with back-off) for as long as it is subscribed.
+#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
-#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QTimer>

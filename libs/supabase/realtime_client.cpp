@@ -36,17 +36,15 @@ RealtimeClient::~RealtimeClient()
 QUrl RealtimeClient::socketUrl() const
 {
     const QUrl endpoint = m_client.url();
-    QUrl url = m_client.serviceUrl(QStringLiteral("/realtime/v1/websocket"),
-                                   QStringLiteral("apikey=") + QString::fromLatin1(QUrl::toPercentEncoding(m_client.anonKey()))
-                                       + QStringLiteral("&vsn=1.0.0"));
+    QUrl url =
+        m_client.serviceUrl(QStringLiteral("/realtime/v1/websocket"),
+                            QStringLiteral("apikey=") + QString::fromLatin1(QUrl::toPercentEncoding(m_client.anonKey()))
+                                + QStringLiteral("&vsn=1.0.0"));
     url.setScheme(endpoint.scheme() == QLatin1StringView("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
     return url;
 }
 
-QString RealtimeClient::makeRef()
-{
-    return QString::number(++m_ref);
-}
+QString RealtimeClient::makeRef() { return QString::number(++m_ref); }
 
 QWebSocket& RealtimeClient::socket()
 {
@@ -62,10 +60,7 @@ QWebSocket& RealtimeClient::socket()
     return *m_socket;
 }
 
-bool RealtimeClient::isConnected() const
-{
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
-}
+bool RealtimeClient::isConnected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
 
 bool RealtimeClient::push(const QJsonObject& message)
 {

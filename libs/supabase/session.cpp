@@ -18,10 +18,7 @@ QString text(const QJsonObject& json, QLatin1StringView key)
 
 // The expiry margin: ten seconds, less for tokens that live less than forty seconds, so that a
 // short-lived token is not taken for expired the moment it arrives.
-qint64 expiryMarginSeconds(qint64 expiresIn)
-{
-    return expiresIn > 0 ? std::min<qint64>(10, expiresIn / 4) : 10;
-}
+qint64 expiryMarginSeconds(qint64 expiresIn) { return expiresIn > 0 ? std::min<qint64>(10, expiresIn / 4) : 10; }
 
 } // namespace
 
@@ -60,8 +57,8 @@ std::optional<Session> Session::fromJson(const QJsonObject& json, const QDateTim
     session.refreshToken = text(json, QLatin1StringView("refresh_token"));
     session.expiresIn = static_cast<qint64>(json.value(QLatin1StringView("expires_in")).toDouble());
     const QJsonValue expiresAt = json.value(QLatin1StringView("expires_at"));
-    session.expiresAt = expiresAt.isDouble() ? static_cast<qint64>(expiresAt.toDouble())
-                                             : now.toSecsSinceEpoch() + session.expiresIn;
+    session.expiresAt =
+        expiresAt.isDouble() ? static_cast<qint64>(expiresAt.toDouble()) : now.toSecsSinceEpoch() + session.expiresIn;
     return session;
 }
 
@@ -77,24 +74,15 @@ QJsonObject Session::toJson() const
     };
 }
 
-QDateTime Session::expiresAtTime() const
-{
-    return QDateTime::fromSecsSinceEpoch(expiresAt);
-}
+QDateTime Session::expiresAtTime() const { return QDateTime::fromSecsSinceEpoch(expiresAt); }
 
 bool Session::isExpired(const QDateTime& now) const
 {
     return now.toSecsSinceEpoch() + expiryMarginSeconds(expiresIn) >= expiresAt;
 }
 
-bool Session::isExpired() const
-{
-    return isExpired(platform::Services::clock().now());
-}
+bool Session::isExpired() const { return isExpired(platform::Services::clock().now()); }
 
-qint64 Session::refreshLeadSeconds(qint64 lead) const
-{
-    return expiresIn > 0 ? std::min(lead, expiresIn / 2) : lead;
-}
+qint64 Session::refreshLeadSeconds(qint64 lead) const { return expiresIn > 0 ? std::min(lead, expiresIn / 2) : lead; }
 
 } // namespace supabase

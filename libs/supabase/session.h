@@ -29,7 +29,7 @@ struct User {
     friend bool operator==(const User& a, const User& b)
     {
         return a.id == b.id && a.email == b.email && a.phone == b.phone && a.role == b.role
-            && a.appMetadata == b.appMetadata && a.userMetadata == b.userMetadata;
+               && a.appMetadata == b.appMetadata && a.userMetadata == b.userMetadata;
     }
 };
 

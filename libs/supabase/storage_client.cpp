@@ -12,10 +12,7 @@ namespace supabase {
 namespace {
 
 // The object name with empty segments dropped.
-QString cleanPath(const QString& path)
-{
-    return path.split(u'/', Qt::SkipEmptyParts).join(u'/');
-}
+QString cleanPath(const QString& path) { return path.split(u'/', Qt::SkipEmptyParts).join(u'/'); }
 
 // "<bucket>/<path>" with every segment percent-encoded, for the request path.
 QString encodedObject(const QString& bucket, const QString& path)
@@ -93,9 +90,11 @@ QCoro::Task<QString> sign(QPointer<SupabaseClient> client, QString bucket, QStri
     HttpCall call;
     call.method = "POST";
     call.url = client->serviceUrl(QStringLiteral("/storage/v1/object/sign/") + encodedObject(bucket, path));
-    call.setJsonBody(QJsonDocument(QJsonObject{{QStringLiteral("expiresIn"), expiresIn}}).toJson(QJsonDocument::Compact));
+    call.setJsonBody(
+        QJsonDocument(QJsonObject{{QStringLiteral("expiresIn"), expiresIn}}).toJson(QJsonDocument::Compact));
     const HttpReply reply = co_await exchange(client, std::move(call));
-    const QString signedUrl = JsonDecoder::decode(reply.body).toObject().value(QLatin1StringView("signedURL")).toString();
+    const QString signedUrl =
+        JsonDecoder::decode(reply.body).toObject().value(QLatin1StringView("signedURL")).toString();
     if (signedUrl.isEmpty())
         throw StorageException(QStringLiteral("The answer holds no signed link"), reply.status);
     requireClient(client);
@@ -112,7 +111,8 @@ QCoro::Task<QJsonArray> removeAll(QPointer<SupabaseClient> client, QString bucke
         prefixes.append(cleanPath(path));
     HttpCall call;
     call.method = "DELETE";
-    call.url = client->serviceUrl(QStringLiteral("/storage/v1/object/") + QString::fromLatin1(QUrl::toPercentEncoding(bucket)));
+    call.url = client->serviceUrl(QStringLiteral("/storage/v1/object/")
+                                  + QString::fromLatin1(QUrl::toPercentEncoding(bucket)));
     call.setJsonBody(QJsonDocument(QJsonObject{{QStringLiteral("prefixes"), prefixes}}).toJson(QJsonDocument::Compact));
     const HttpReply reply = co_await exchange(client, std::move(call));
     co_return JsonDecoder::decode(reply.body).toArray();
@@ -120,9 +120,7 @@ QCoro::Task<QJsonArray> removeAll(QPointer<SupabaseClient> client, QString bucke
 
 } // namespace
 
-StorageFileApi::StorageFileApi(SupabaseClient* client, QString bucket)
-    : m_client(client)
-    , m_bucket(std::move(bucket))
+StorageFileApi::StorageFileApi(SupabaseClient* client, QString bucket) : m_client(client), m_bucket(std::move(bucket))
 {
 }
 
@@ -132,10 +130,7 @@ QCoro::Task<QString> StorageFileApi::uploadBinary(const QString& path, const QBy
     return upload(m_client, m_bucket, path, bytes, options);
 }
 
-QCoro::Task<QByteArray> StorageFileApi::download(const QString& path) const
-{
-    return fetch(m_client, m_bucket, path);
-}
+QCoro::Task<QByteArray> StorageFileApi::download(const QString& path) const { return fetch(m_client, m_bucket, path); }
 
 QCoro::Task<QString> StorageFileApi::createSignedUrl(const QString& path, int expiresIn) const
 {

@@ -25,7 +25,8 @@ public:
     StorageFileApi(SupabaseClient* client, QString bucket);
 
     // Stores `bytes` under `path`; gives the stored key ("<bucket>/<path>").
-    QCoro::Task<QString> uploadBinary(const QString& path, const QByteArray& bytes, const FileOptions& options = {}) const;
+    QCoro::Task<QString> uploadBinary(const QString& path, const QByteArray& bytes,
+                                      const FileOptions& options = {}) const;
     QCoro::Task<QByteArray> download(const QString& path) const;
     // A full link that grants reading the object without a key for `expiresIn` seconds.
     QCoro::Task<QString> createSignedUrl(const QString& path, int expiresIn) const;

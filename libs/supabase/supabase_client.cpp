@@ -15,7 +15,7 @@ namespace supabase {
 namespace {
 QPointer<SupabaseClient> g_instance;
 SupabaseClient* g_override = nullptr;
-}
+} // namespace
 
 SupabaseClient::SupabaseClient(const QString& url, const QString& anonKey, SupabaseClientOptions options,
                                QObject* parent)
@@ -60,19 +60,16 @@ SupabaseClient& SupabaseClient::instance()
     return *g_instance;
 }
 
-bool SupabaseClient::isInitialized()
-{
-    return g_override || !g_instance.isNull();
-}
+bool SupabaseClient::isInitialized() { return g_override || !g_instance.isNull(); }
 
-SupabaseClient::ScopedInstance::ScopedInstance(SupabaseClient& client) : m_previous(g_override) { g_override = &client; }
+SupabaseClient::ScopedInstance::ScopedInstance(SupabaseClient& client) : m_previous(g_override)
+{
+    g_override = &client;
+}
 
 SupabaseClient::ScopedInstance::~ScopedInstance() { g_override = m_previous; }
 
-QString SupabaseClient::projectRef() const
-{
-    return m_url.host().section(u'.', 0, 0);
-}
+QString SupabaseClient::projectRef() const { return m_url.host().section(u'.', 0, 0); }
 
 QUrl SupabaseClient::serviceUrl(const QString& path, const QString& query) const
 {
@@ -97,10 +94,7 @@ QCoro::Task<HttpReply> SupabaseClient::send(HttpCall call)
     co_return co_await m_transport->send(std::move(call));
 }
 
-PostgrestQueryBuilder SupabaseClient::from(const QString& table)
-{
-    return PostgrestQueryBuilder(this, table);
-}
+PostgrestQueryBuilder SupabaseClient::from(const QString& table) { return PostgrestQueryBuilder(this, table); }
 
 PostgrestFilterBuilder SupabaseClient::rpc(const QString& function, const QJsonObject& params, Count count, bool head)
 {
@@ -115,14 +109,8 @@ PostgrestFilterBuilder SupabaseClient::rpc(const QString& function, const QJsonO
     return PostgrestFilterBuilder(std::move(state));
 }
 
-RealtimeChannel* SupabaseClient::channel(const QString& name)
-{
-    return m_realtime->channel(name);
-}
+RealtimeChannel* SupabaseClient::channel(const QString& name) { return m_realtime->channel(name); }
 
-QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel* channel)
-{
-    return m_realtime->removeChannel(channel);
-}
+QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel* channel) { return m_realtime->removeChannel(channel); }
 
 } // namespace supabase

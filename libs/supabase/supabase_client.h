@@ -56,7 +56,7 @@ struct SupabaseClientOptions {
     std::chrono::milliseconds realtimeTimeout{10000};
     // Waits before reconnecting after the socket was lost, one per attempt; the last repeats.
     QList<std::chrono::milliseconds> reconnectDelays{std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
-                                                    std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)};
+                                                     std::chrono::milliseconds(5000), std::chrono::milliseconds(10000)};
 };
 
 class SupabaseClient : public QObject {

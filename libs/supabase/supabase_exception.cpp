@@ -4,9 +4,7 @@
 
 namespace supabase {
 
-SupabaseException::SupabaseException(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toStdString())
+SupabaseException::SupabaseException(QString message) : m_message(std::move(message)), m_what(m_message.toStdString())
 {
 }
 

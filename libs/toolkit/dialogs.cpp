@@ -31,7 +31,10 @@ class DialogBarrier : public QWidget {
     Q_PROPERTY(QColor shadowColor MEMBER m_shadowColor)
 public:
     DialogBarrier(OverlayHost* host, QDialog* dialog, bool bottomSheet, DialogOptions options)
-        : m_host(host), m_dialog(dialog), m_bottomSheet(bottomSheet), m_options(options)
+        : m_host(host)
+        , m_dialog(dialog)
+        , m_bottomSheet(bottomSheet)
+        , m_options(options)
     {
         setObjectName(QStringLiteral("toolkit_dialog_barrier"));
         setAttribute(Qt::WA_NoSystemBackground);
@@ -52,8 +55,8 @@ public:
         const QRect area = rect();
         if (m_bottomSheet) {
             const int width = qMin(area.width(), 640);
-            const int height = qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
-                                     area.height() * 9 / 10);
+            const int height =
+                qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()), area.height() * 9 / 10);
             m_dialog->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
@@ -76,8 +79,7 @@ protected:
             return;
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF surface = m_dialog->geometry();
-        const CornerRadii radii =
-            m_bottomSheet ? CornerRadii::top(m_sheetRadius) : CornerRadii::all(m_dialogRadius);
+        const CornerRadii radii = m_bottomSheet ? CornerRadii::top(m_sheetRadius) : CornerRadii::all(m_dialogRadius);
         paintShadow(&painter, surface, radii, m_elevation, m_shadowColor);
         QColor colour = m_bottomSheet ? m_sheetColor : m_dialogColor;
         if (!colour.isValid())

@@ -13,7 +13,8 @@ void placeAtBottom(QWidget* notice, const QRect& area)
 {
     const int width = qMax(0, area.width() - 2 * NoticeHost::kMargin);
     const int height = notice->hasHeightForWidth() ? notice->heightForWidth(width) : notice->sizeHint().height();
-    notice->setGeometry(area.x() + NoticeHost::kMargin, area.bottom() + 1 - NoticeHost::kMargin - height, width, height);
+    notice->setGeometry(area.x() + NoticeHost::kMargin, area.bottom() + 1 - NoticeHost::kMargin - height, width,
+                        height);
 }
 
 void placeAtTop(QWidget* toast, const QRect& area)

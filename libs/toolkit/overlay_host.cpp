@@ -13,7 +13,8 @@ OverlayHost::OverlayHost(QWidget* window) : QObject(window), m_window(window)
 OverlayHost* OverlayHost::of(const QWidget* context)
 {
     QWidget* window = context->window();
-    if (auto* host = window->findChild<OverlayHost*>(QStringLiteral("toolkit_overlay_host"), Qt::FindDirectChildrenOnly))
+    if (auto* host =
+            window->findChild<OverlayHost*>(QStringLiteral("toolkit_overlay_host"), Qt::FindDirectChildrenOnly))
         return host;
     return new OverlayHost(window);
 }

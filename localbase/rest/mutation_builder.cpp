@@ -16,8 +16,9 @@ RestError invalidBody(const QString& message) { return RestError(400, QStringLit
 
 RestError unknownColumn(const Table& table, const QString& column)
 {
-    return RestError(400, QStringLiteral("PGRST204"),
-                     QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table.name));
+    return RestError(
+        400, QStringLiteral("PGRST204"),
+        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(column, table.name));
 }
 
 QJsonDocument parseJson(const QByteArray& body)
@@ -100,14 +101,14 @@ QString MutationBuilder::insert(const Table& table, const WriteBody& body, const
     if (!body.columns.isEmpty())
         sql += QStringLiteral(" (") + quotedList(body.columns).join(QStringLiteral(", ")) + QLatin1Char(')');
     sql += QStringLiteral(" SELECT ") + quotedList(body.columns, QStringLiteral("_b.")).join(QStringLiteral(", "))
-         + QStringLiteral(" FROM json_populate_recordset(NULL::") + name + QStringLiteral(", ") + rowsParam
-         + QStringLiteral("::json) _b");
+           + QStringLiteral(" FROM json_populate_recordset(NULL::") + name + QStringLiteral(", ") + rowsParam
+           + QStringLiteral("::json) _b");
     if (conflict) {
         for (const QString& c : conflict->target)
             if (!table.column(c))
                 throw RestError(400, QStringLiteral("42703"), QStringLiteral("column \"%1\" does not exist").arg(c));
         sql += QStringLiteral(" ON CONFLICT (") + quotedList(conflict->target).join(QStringLiteral(", "))
-             + QLatin1Char(')');
+               + QLatin1Char(')');
         if (conflict->update && !body.columns.isEmpty()) {
             QStringList sets;
             for (const QString& c : body.columns)
@@ -130,8 +131,8 @@ QString MutationBuilder::update(const Table& table, const WriteBody& body, const
     for (const QString& c : body.columns)
         sets << quoteIdentifier(c) + QStringLiteral(" = _b.") + quoteIdentifier(c);
     QString sql = QStringLiteral("UPDATE ") + name + QStringLiteral(" AS t0 SET ") + sets.join(QStringLiteral(", "))
-                + QStringLiteral(" FROM (SELECT * FROM json_populate_record(NULL::") + name + QStringLiteral(", ")
-                + objectParam + QStringLiteral("::json)) _b WHERE ") + where;
+                  + QStringLiteral(" FROM (SELECT * FROM json_populate_record(NULL::") + name + QStringLiteral(", ")
+                  + objectParam + QStringLiteral("::json)) _b WHERE ") + where;
     if (returning)
         sql += QStringLiteral(" RETURNING t0.*");
     return sql;

@@ -19,16 +19,15 @@ struct WriteBody {
 };
 
 struct ConflictAction {
-    QStringList target;  // the conflict columns
-    bool update = true;  // merge-duplicates; false for ignore-duplicates
+    QStringList target; // the conflict columns
+    bool update = true; // merge-duplicates; false for ignore-duplicates
 };
 
 class MutationBuilder {
 public:
     // A POST body: one object or an array of objects with the same keys (all keys when `columns`
     // is given: then only those columns are written). Throws PGRST102 / PGRST204.
-    static WriteBody insertBody(const QByteArray& body, const Table& table,
-                                const std::optional<QStringList>& columns);
+    static WriteBody insertBody(const QByteArray& body, const Table& table, const std::optional<QStringList>& columns);
     // A PATCH body: one object. Throws PGRST102 / PGRST204.
     static WriteBody updateBody(const QByteArray& body, const Table& table);
 
@@ -36,8 +35,8 @@ public:
     static QString insert(const Table& table, const WriteBody& body, const QString& rowsParam,
                           const std::optional<ConflictAction>& conflict, bool returning);
     // `objectParam` is the parameter ($n) that carries WriteBody::object; `where` is over alias t0.
-    static QString update(const Table& table, const WriteBody& body, const QString& objectParam,
-                          const QString& where, bool returning);
+    static QString update(const Table& table, const WriteBody& body, const QString& objectParam, const QString& where,
+                          bool returning);
     static QString remove(const Table& table, const QString& where, bool returning);
 };
 

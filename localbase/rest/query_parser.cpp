@@ -15,17 +15,10 @@ QString quoted(QChar c) { return QStringLiteral("\"") + c + QStringLiteral("\"")
 // A position in one parameter value, with errors in the hosted "failed to parse" shape.
 class Cursor {
 public:
-    Cursor(const QString& text, QString what)
-        : m_text(text)
-        , m_what(std::move(what))
-    {
-    }
+    Cursor(const QString& text, QString what) : m_text(text), m_what(std::move(what)) {}
 
     bool atEnd() const { return m_pos >= m_text.size(); }
-    QChar peek(int ahead = 0) const
-    {
-        return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar();
-    }
+    QChar peek(int ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar(); }
     bool startsWith(const QString& s) const { return QStringView(m_text).mid(m_pos).startsWith(s); }
     void advance(int n = 1) { m_pos += n; }
     int pos() const { return m_pos; }
@@ -178,18 +171,18 @@ QList<SelectItem> selectItems(Cursor& c, int depth)
 const QStringList& operators()
 {
     static const QStringList ops = {
-        QStringLiteral("eq"),    QStringLiteral("neq"),    QStringLiteral("gt"),  QStringLiteral("gte"),
-        QStringLiteral("lt"),    QStringLiteral("lte"),    QStringLiteral("like"), QStringLiteral("ilike"),
-        QStringLiteral("match"), QStringLiteral("imatch"), QStringLiteral("in"),  QStringLiteral("is"),
-        QStringLiteral("isdistinct"), QStringLiteral("cs"), QStringLiteral("cd"), QStringLiteral("ov"),
-        QStringLiteral("fts"),   QStringLiteral("plfts"),  QStringLiteral("phfts"), QStringLiteral("wfts")};
+        QStringLiteral("eq"),         QStringLiteral("neq"),    QStringLiteral("gt"),    QStringLiteral("gte"),
+        QStringLiteral("lt"),         QStringLiteral("lte"),    QStringLiteral("like"),  QStringLiteral("ilike"),
+        QStringLiteral("match"),      QStringLiteral("imatch"), QStringLiteral("in"),    QStringLiteral("is"),
+        QStringLiteral("isdistinct"), QStringLiteral("cs"),     QStringLiteral("cd"),    QStringLiteral("ov"),
+        QStringLiteral("fts"),        QStringLiteral("plfts"),  QStringLiteral("phfts"), QStringLiteral("wfts")};
     return ops;
 }
 
 bool isFullText(const QString& op)
 {
     return op == QLatin1String("fts") || op == QLatin1String("plfts") || op == QLatin1String("phfts")
-        || op == QLatin1String("wfts");
+           || op == QLatin1String("wfts");
 }
 
 // Where an operand ends: at the end of the parameter, or (inside or=/and=) at a ',' or ')' that
@@ -276,8 +269,8 @@ FilterOp filterOp(Cursor& c, OperandEnd end)
         f.value = operand(c, end);
         if (op == QLatin1String("is")) {
             f.value = f.value.toLower();
-            static const QStringList values = {QStringLiteral("null"), QStringLiteral("true"),
-                                               QStringLiteral("false"), QStringLiteral("unknown")};
+            static const QStringList values = {QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false"),
+                                               QStringLiteral("unknown")};
             if (!values.contains(f.value))
                 c.fail(QStringLiteral("null, true, false or unknown"));
         }

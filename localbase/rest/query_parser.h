@@ -24,12 +24,12 @@ struct SelectItem {
 };
 
 struct FilterOp {
-    QString op;        // eq, neq, gt, gte, lt, lte, like, ilike, match, imatch, in, is, isdistinct,
-                       // cs, cd, ov, fts, plfts, phfts, wfts
+    QString op; // eq, neq, gt, gte, lt, lte, like, ilike, match, imatch, in, is, isdistinct,
+                // cs, cd, ov, fts, plfts, phfts, wfts
     bool negated = false;
-    QString value;     // the operand (in: unused; is: null/true/false/unknown, lower-cased)
-    QStringList list;  // in: the items
-    QString language;  // full-text operators: the optional configuration
+    QString value;    // the operand (in: unused; is: null/true/false/unknown, lower-cased)
+    QStringList list; // in: the items
+    QString language; // full-text operators: the optional configuration
 };
 
 // A condition on one resource: a filter on a field, or an and/or tree of conditions.

@@ -79,8 +79,7 @@ int findChild(const ReadNode& node, const QString& segment)
 RestError notEmbedded(const QString& name)
 {
     return RestError(400, QStringLiteral("PGRST108"),
-                     QStringLiteral("'%1' is not an embedded resource in this request").arg(name),
-                     QJsonValue::Null,
+                     QStringLiteral("'%1' is not an embedded resource in this request").arg(name), QJsonValue::Null,
                      QStringLiteral("Verify that '%1' is included in the 'select' query parameter.").arg(name));
 }
 
@@ -146,8 +145,7 @@ void applyOrder(ReadNode& node, const QList<OrderTerm>& terms)
 
 } // namespace
 
-Relationship ReadPlanner::resolve(const Schema& schema, const Table& origin, const QString& target,
-                                  const QString& hint)
+Relationship ReadPlanner::resolve(const Schema& schema, const Table& origin, const QString& target, const QString& hint)
 {
     QList<Relationship> candidates;
     if (!origin.synthetic) {
@@ -159,17 +157,15 @@ Relationship ReadPlanner::resolve(const Schema& schema, const Table& origin, con
         return candidates.first();
     if (candidates.isEmpty()) {
         const QString using_ = hint.isEmpty() ? QString() : QStringLiteral(" using the hint '%1'").arg(hint);
-        throw RestError(
-            400, QStringLiteral("PGRST200"),
-            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
-                .arg(origin.name, target),
-            QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in the schema "
-                           "'public', but no matches were found.")
-                .arg(origin.name, target, using_));
+        throw RestError(400, QStringLiteral("PGRST200"),
+                        QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                            .arg(origin.name, target),
+                        QStringLiteral("Searched for a foreign key relationship between '%1' and '%2'%3 in the schema "
+                                       "'public', but no matches were found.")
+                            .arg(origin.name, target, using_));
     }
-    std::sort(candidates.begin(), candidates.end(), [](const Relationship& a, const Relationship& b) {
-        return a.description() < b.description();
-    });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Relationship& a, const Relationship& b) { return a.description() < b.description(); });
     QJsonArray details;
     QStringList options;
     for (const Relationship& r : candidates) {

@@ -15,10 +15,10 @@ namespace localbase::rest {
 struct PlanCondition {
     enum class Kind { Filter, EmbedNull, And, Or };
     Kind kind = Kind::Filter;
-    bool negated = false;  // and/or: NOT (...); embed null: "not.is.null"
-    QString column;        // filter: a column of the node's table
-    FilterOp op;           // filter
-    int child = -1;        // embed null: the child whose presence is tested
+    bool negated = false; // and/or: NOT (...); embed null: "not.is.null"
+    QString column;       // filter: a column of the node's table
+    FilterOp op;          // filter
+    int child = -1;       // embed null: the child whose presence is tested
     std::vector<PlanCondition> children;
 };
 
@@ -29,8 +29,8 @@ struct PlanField {
 };
 
 struct PlanOrder {
-    QString column;  // a column of the node's table, or of the child when child >= 0
-    int child = -1;  // ordering by a to-one child's column: that child
+    QString column;    // a column of the node's table, or of the child when child >= 0
+    int child = -1;    // ordering by a to-one child's column: that child
     int exported = -1; // index into the child's exports
     bool descending = false;
     OrderTerm::Nulls nulls = OrderTerm::Nulls::Default;
@@ -47,7 +47,7 @@ struct ReadNode {
     QList<PlanOrder> order;
     std::optional<qint64> limit;
     std::optional<qint64> offset;
-    QStringList exports;       // columns the parent orders by (to-one children)
+    QStringList exports; // columns the parent orders by (to-one children)
     std::vector<ReadNode> children;
 
     bool toOne() const { return relationship.toOne(); }
@@ -59,8 +59,7 @@ public:
     static ReadNode plan(const Schema& schema, const Table& root, const ApiQuery& query);
 
     // The relationship an embed names from `origin`, or PGRST200/PGRST201.
-    static Relationship resolve(const Schema& schema, const Table& origin, const QString& target,
-                                const QString& hint);
+    static Relationship resolve(const Schema& schema, const Table& origin, const QString& target, const QString& hint);
 };
 
 } // namespace localbase::rest

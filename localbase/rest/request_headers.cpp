@@ -13,10 +13,7 @@ QString mediaType(const QString& entry) { return entry.section(u';', 0, 0).trimm
 
 } // namespace
 
-RequestHeaders::RequestHeaders(const HttpRequest& request)
-    : m_request(request)
-{
-}
+RequestHeaders::RequestHeaders(const HttpRequest& request) : m_request(request) {}
 
 QByteArray RequestHeaders::value(const QByteArray& name) const
 {
@@ -71,7 +68,8 @@ Preferences RequestHeaders::preferences() const
             invalid << token;
     }
     if (strict && !invalid.isEmpty())
-        throw RestError(400, QStringLiteral("PGRST122"), QStringLiteral("Invalid preferences given with handling=strict"),
+        throw RestError(400, QStringLiteral("PGRST122"),
+                        QStringLiteral("Invalid preferences given with handling=strict"),
                         QString(QStringLiteral("Invalid preferences: ") + invalid.join(QStringLiteral(", "))));
     return p;
 }

@@ -32,8 +32,7 @@ RestError RestError::parse(const QString& message, const QString& details)
 
 RestError RestError::unknownColumn(const QString& table, const QString& column)
 {
-    return RestError(400, QStringLiteral("42703"),
-                     QStringLiteral("column %1.%2 does not exist").arg(table, column));
+    return RestError(400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table, column));
 }
 
 int httpStatusForSqlState(const QByteArray& s, bool authenticated, const QString& message)
@@ -54,7 +53,7 @@ int httpStatusForSqlState(const QByteArray& s, bool authenticated, const QString
         return message.endsWith(QLatin1String("requires a WHERE clause")) ? 400 : 500;
     if (s == "22023") // a token whose role does not exist
         return message.startsWith(QLatin1String("role")) && message.endsWith(QLatin1String("does not exist")) ? 401
-                                                                                                             : 400;
+                                                                                                              : 400;
     if (s == "53400")
         return 500;
     if (s == "57P01")

@@ -45,7 +45,10 @@ void addPreferenceApplied(HttpResponse& r, const Preferences& p)
 }
 
 // A SQL string literal of text that the server writes (never the client's).
-QString literal(QString text) { return QLatin1Char('\'') + text.replace(u'\'', QLatin1String("''")) + QLatin1Char('\''); }
+QString literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace(u'\'', QLatin1String("''")) + QLatin1Char('\'');
+}
 
 // A refusal as the statement builds it: the error body with its HTTP status, as jsonb.
 QString refusal(int status, const QString& code, const QString& message, const QString& detailsExpr,
@@ -60,15 +63,17 @@ QString refusal(int status, const QString& code, const QString& message, const Q
 QString singularityCheck()
 {
     return QStringLiteral("WHEN _b.rows <> 1 THEN ")
-         + refusal(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
-                   QStringLiteral("'The result contains ' || _b.rows || ' rows'"));
+           + refusal(406, QStringLiteral("PGRST116"),
+                     QStringLiteral("Cannot coerce the result to a single JSON object"),
+                     QStringLiteral("'The result contains ' || _b.rows || ' rows'"));
 }
 
 QString rangeCheck(qint64 offset)
 {
     return QStringLiteral("WHEN _b.total < %1 THEN ").arg(offset)
-         + refusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
-                   QStringLiteral("'An offset of %1 was requested, but there are only ' || _b.total || ' rows.'").arg(offset));
+           + refusal(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"),
+                     QStringLiteral("'An offset of %1 was requested, but there are only ' || _b.total || ' rows.'")
+                         .arg(offset));
 }
 
 // A reply over the bound is refused as PostgreSQL refuses a value over one of its own limits
@@ -76,9 +81,10 @@ QString rangeCheck(qint64 offset)
 QString sizeCheck(qint64 maxBytes)
 {
     return QStringLiteral("WHEN octet_length(_b.body) > %1 THEN ").arg(maxBytes)
-         + refusal(500, QStringLiteral("54000"), QStringLiteral("The response exceeds the limit of %1 bytes").arg(maxBytes),
-                   QStringLiteral("'The response body is ' || octet_length(_b.body) || ' bytes'"),
-                   QStringLiteral("Ask for fewer rows (limit and offset, or a Range header) or fewer columns"));
+           + refusal(500, QStringLiteral("54000"),
+                     QStringLiteral("The response exceeds the limit of %1 bytes").arg(maxBytes),
+                     QStringLiteral("'The response body is ' || octet_length(_b.body) || ' bytes'"),
+                     QStringLiteral("Ask for fewer rows (limit and offset, or a Range header) or fewer columns"));
 }
 
 // The body of a page: the rows as a JSON array, or the first row alone for a single object.
@@ -120,14 +126,14 @@ QString writeFilter(SqlBuilder& builder, const ReadNode& plan, const QByteArray&
 {
     for (const PlanCondition& c : plan.conditions)
         if (c.kind == PlanCondition::Kind::EmbedNull)
-            throw RestError(400, QStringLiteral("PGRST108"),
-                            QStringLiteral("Embedded resources cannot be filtered in a %1 request")
-                                .arg(QString::fromLatin1(verb)));
+            throw RestError(
+                400, QStringLiteral("PGRST108"),
+                QStringLiteral("Embedded resources cannot be filtered in a %1 request").arg(QString::fromLatin1(verb)));
     const QString where = builder.whereClause(plan, QStringLiteral("t0"));
     if (where.isEmpty())
-        throw RestError(400, QStringLiteral("21000"), QStringLiteral("%1 requires a WHERE clause")
-                                                          .arg(verb == "PATCH" ? QStringLiteral("UPDATE")
-                                                                               : QStringLiteral("DELETE")));
+        throw RestError(400, QStringLiteral("21000"),
+                        QStringLiteral("%1 requires a WHERE clause")
+                            .arg(verb == "PATCH" ? QStringLiteral("UPDATE") : QStringLiteral("DELETE")));
     return where;
 }
 
@@ -138,7 +144,8 @@ void checkProfile(const HttpRequest& http, const RequestHeaders& headers)
     const bool writes = m == "POST" || m == "PATCH" || m == "PUT" || m == "DELETE";
     const QByteArray profile = headers.value(writes ? "content-profile" : "accept-profile");
     if (!profile.isEmpty() && profile != "public")
-        throw RestError(406, QStringLiteral("PGRST106"), QStringLiteral("The schema must be one of the following: public"));
+        throw RestError(406, QStringLiteral("PGRST106"),
+                        QStringLiteral("The schema must be one of the following: public"));
 }
 
 } // namespace
@@ -162,8 +169,8 @@ struct Planner {
     QString aggregate(const ReadSql& read, bool single, bool withTotal, bool withBody) const
     {
         return QStringLiteral("SELECT ") + pageBody(single, withBody) + QStringLiteral(" AS body, count(*) AS rows, ")
-             + (withTotal ? QStringLiteral("(") + read.count + QStringLiteral(")") : QStringLiteral("NULL::bigint"))
-             + QStringLiteral(" AS total FROM (") + read.page + QStringLiteral(") _p");
+               + (withTotal ? QStringLiteral("(") + read.count + QStringLiteral(")") : QStringLiteral("NULL::bigint"))
+               + QStringLiteral(" AS total FROM (") + read.page + QStringLiteral(") _p");
     }
 
     void read(const Table& table)
@@ -190,8 +197,8 @@ struct Planner {
         out.m_shape = [=](const PlannedRequest::Page& page) {
             HttpResponse r;
             const QString total = page.total ? QString::number(*page.total) : QStringLiteral("*");
-            const QString shown = page.rows > 0 ? QStringLiteral("%1-%2").arg(offset).arg(offset + page.rows - 1)
-                                                : QStringLiteral("*");
+            const QString shown =
+                page.rows > 0 ? QStringLiteral("%1-%2").arg(offset).arg(offset + page.rows - 1) : QStringLiteral("*");
             r.status = page.total && page.rows < *page.total ? 206 : 200;
             r.headers << qMakePair(QByteArray("content-type"), objectType ? kObject : kJson);
             r.headers << qMakePair(QByteArray("content-range"), (shown + QLatin1Char('/') + total).toUtf8());
@@ -239,7 +246,7 @@ struct Planner {
             if (body.columns.isEmpty()) {
                 // Nothing to change: the matching rows stay as they are.
                 statement = QStringLiteral("SELECT t0.* FROM ") + qualifiedName(table.name)
-                          + QStringLiteral(" t0 WHERE ") + where + QStringLiteral(" AND false");
+                            + QStringLiteral(" t0 WHERE ") + where + QStringLiteral(" AND false");
             } else {
                 statement = MutationBuilder::update(table, body, params.add(body.object), where, representation);
             }
@@ -316,11 +323,12 @@ struct Planner {
             QString inner = QStringLiteral("SELECT ") + call.callExpression() + QStringLiteral(" AS v") + fromArgs;
             if (limits.maxRows > 0)
                 inner += QStringLiteral(" LIMIT ") + QString::number(limits.maxRows);
-            page(QString(),
-                 QStringLiteral("SELECT coalesce(json_agg(_p.v), '[]')::text AS body, count(*) AS rows, NULL::bigint AS "
-                                "total FROM (")
-                     + inner + QStringLiteral(") _p"),
-                 {}, true);
+            page(
+                QString(),
+                QStringLiteral("SELECT coalesce(json_agg(_p.v), '[]')::text AS body, count(*) AS rows, NULL::bigint AS "
+                               "total FROM (")
+                    + inner + QStringLiteral(") _p"),
+                {}, true);
             return;
         }
 
@@ -330,9 +338,9 @@ struct Planner {
             shape = &fn.returnColumns;
         const ReadNode plan = ReadPlanner::plan(schema, *shape, req.query);
         const QString fromItem = (args.isEmpty() ? QString() : args + QStringLiteral(" CROSS JOIN LATERAL "))
-                               + call.callExpression() + QStringLiteral(" t0");
-        const Window w = fn.returnsSet ? window(req.query.resources.value(QString()), std::nullopt, limits.maxRows)
-                                       : Window{};
+                                 + call.callExpression() + QStringLiteral(" t0");
+        const Window w =
+            fn.returnsSet ? window(req.query.resources.value(QString()), std::nullopt, limits.maxRows) : Window{};
         SqlBuilder builder(params);
         const ReadSql sql = builder.read(plan, fromItem, w.limit, w.offset);
         const bool single = req.single || !fn.returnsSet;
@@ -354,7 +362,8 @@ PlannedRequest PlannedRequest::plan(const HttpRequest& request, const Schema& sc
             throw RestError(405, QStringLiteral("PGRST101"),
                             QStringLiteral("Calling functions with GET is not supported by localbase; use POST"));
         if (isRpc && request.method != "POST")
-            throw RestError(405, QStringLiteral("PGRST101"), QStringLiteral("Only GET and POST are allowed for functions"));
+            throw RestError(405, QStringLiteral("PGRST101"),
+                            QStringLiteral("Only GET and POST are allowed for functions"));
         req.query = QueryParser::parse(request.rawQuery);
         req.prefs = req.headers.preferences();
         req.single = req.headers.wantsSingleObject();
@@ -396,14 +405,15 @@ QByteArray PlannedRequest::statement(bool raising) const
         return m_plain.toUtf8();
     // _b is the page's one row; _a adds the refusal of it, or null when the result stands.
     const QString refused = m_page->checks.isEmpty()
-        ? QStringLiteral("NULL::jsonb")
-        : QStringLiteral("CASE ") + m_page->checks.join(u' ') + QStringLiteral(" END");
-    const QString refusalColumn = raising
-        ? QStringLiteral("CASE WHEN _a.refused IS NOT NULL THEN pg_temp.localbase_refuse(_a.refused) END")
-        : QStringLiteral("_a.refused::text");
-    const QString sql = m_page->with + QStringLiteral("SELECT CASE WHEN _a.refused IS NULL THEN _a.body END, _a.rows, _a.total, ")
-                      + refusalColumn + QStringLiteral(" FROM (SELECT _b.body, _b.rows, _b.total, ") + refused
-                      + QStringLiteral(" AS refused FROM (") + m_page->aggregate + QStringLiteral(") _b) _a");
+                                ? QStringLiteral("NULL::jsonb")
+                                : QStringLiteral("CASE ") + m_page->checks.join(u' ') + QStringLiteral(" END");
+    const QString refusalColumn =
+        raising ? QStringLiteral("CASE WHEN _a.refused IS NOT NULL THEN pg_temp.localbase_refuse(_a.refused) END")
+                : QStringLiteral("_a.refused::text");
+    const QString sql = m_page->with
+                        + QStringLiteral("SELECT CASE WHEN _a.refused IS NULL THEN _a.body END, _a.rows, _a.total, ")
+                        + refusalColumn + QStringLiteral(" FROM (SELECT _b.body, _b.rows, _b.total, ") + refused
+                        + QStringLiteral(" AS refused FROM (") + m_page->aggregate + QStringLiteral(") _b) _a");
     return sql.toUtf8();
 }
 
@@ -436,13 +446,14 @@ QList<QByteArray> sessionSetupSql()
     // Raises a refusal that a statement made of its own result, in the error shape that
     // RAISE SQLSTATE 'PGRST' gives the hosted service: the body in MESSAGE, the status in DETAIL.
     return {
-        QByteArrayLiteral("CREATE FUNCTION pg_temp.localbase_refuse(refusal jsonb) RETURNS text LANGUAGE plpgsql\n"
-                          "SET search_path = pg_catalog AS $$\n"
-                          "BEGIN\n"
-                          "  RAISE SQLSTATE 'PGRST' USING MESSAGE = (refusal - 'status')::text,\n"
-                          "    DETAIL = jsonb_build_object('status', refusal -> 'status', 'headers', '{}'::jsonb)::text;\n"
-                          "END\n"
-                          "$$"),
+        QByteArrayLiteral(
+            "CREATE FUNCTION pg_temp.localbase_refuse(refusal jsonb) RETURNS text LANGUAGE plpgsql\n"
+            "SET search_path = pg_catalog AS $$\n"
+            "BEGIN\n"
+            "  RAISE SQLSTATE 'PGRST' USING MESSAGE = (refusal - 'status')::text,\n"
+            "    DETAIL = jsonb_build_object('status', refusal -> 'status', 'headers', '{}'::jsonb)::text;\n"
+            "END\n"
+            "$$"),
         QByteArrayLiteral("GRANT EXECUTE ON FUNCTION pg_temp.localbase_refuse(jsonb) TO PUBLIC"),
     };
 }
@@ -453,7 +464,8 @@ HttpResponse handle(const HttpRequest& request, PGconn* conn, const Schema& sche
     if (planned.answer())
         return *planned.answer();
     try {
-        const StatementResult result = StatementRunner(conn).run(QString::fromUtf8(planned.statement(false)), planned.params());
+        const StatementResult result =
+            StatementRunner(conn).run(QString::fromUtf8(planned.statement(false)), planned.params());
         return planned.finish(result.get());
     } catch (const RestError& e) {
         return errorResponse(e);

@@ -19,8 +19,8 @@ namespace localbase::rest {
 
 struct HttpRequest {
     QByteArray method;
-    QString path;        // after "/rest/v1/", e.g. "students" or "rpc/fn"
-    QByteArray rawQuery; // without '?'
+    QString path;                                 // after "/rest/v1/", e.g. "students" or "rpc/fn"
+    QByteArray rawQuery;                          // without '?'
     QList<QPair<QByteArray, QByteArray>> headers; // lower-cased names
     QByteArray body;
 };
@@ -43,8 +43,8 @@ public:
     SchemaCache(const SchemaCache&) = delete;
     SchemaCache& operator=(const SchemaCache&) = delete;
 
-    // Reads schema public (and the API roles' settings) through `conn` and replaces the snapshot; throws std::runtime_error
-    // when the catalog cannot be read (the previous snapshot stays in place).
+    // Reads schema public (and the API roles' settings) through `conn` and replaces the snapshot; throws
+    // std::runtime_error when the catalog cannot be read (the previous snapshot stays in place).
     void reload(PGconn* conn);
     // The latest schema, or null before the first successful reload.
     std::shared_ptr<const Schema> snapshot() const;
@@ -87,8 +87,8 @@ public:
         std::optional<qint64> total;
     };
     struct PageSql {
-        QString with;      // "WITH pgrst_source AS (...) " for writes that return rows, else empty
-        QString aggregate; // one row: body (text), rows (bigint) and total (bigint), from alias _b
+        QString with;       // "WITH pgrst_source AS (...) " for writes that return rows, else empty
+        QString aggregate;  // one row: body (text), rows (bigint) and total (bigint), from alias _b
         QStringList checks; // "WHEN <condition over _b> THEN <jsonb refusal>" branches, in order
     };
 

@@ -27,7 +27,7 @@ bool fits(const Function& f, const QSet<QString>& keys)
 bool takesWholeBody(const Function& f)
 {
     return f.params.size() == 1 && f.params.first().name.isEmpty()
-        && (f.params.first().type == QLatin1String("json") || f.params.first().type == QLatin1String("jsonb"));
+           && (f.params.first().type == QLatin1String("json") || f.params.first().type == QLatin1String("jsonb"));
 }
 
 QString signature(const Function& f)
@@ -110,7 +110,7 @@ QString RpcCall::argumentsItem(SqlParams& params)
         if (m_arguments.contains(p.name))
             columns << quoteIdentifier(p.name) + QLatin1Char(' ') + p.type;
     return QStringLiteral("json_to_record(") + m_bodyParam + QStringLiteral("::json) AS _args(")
-         + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+           + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString RpcCall::callExpression() const

@@ -26,7 +26,7 @@ public:
 
 private:
     Function m_function;
-    QStringList m_arguments; // names of the parameters the body gives, in parameter order
+    QStringList m_arguments;  // names of the parameters the body gives, in parameter order
     bool m_wholeBody = false; // a single unnamed json/jsonb parameter receives the body
     QByteArray m_body;
     QString m_bodyParam;

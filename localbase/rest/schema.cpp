@@ -31,10 +31,14 @@ bool Table::isUnique(const QStringList& cols) const
 QString Relationship::cardinalityName() const
 {
     switch (cardinality) {
-    case Cardinality::ManyToOne: return QStringLiteral("many-to-one");
-    case Cardinality::OneToMany: return QStringLiteral("one-to-many");
-    case Cardinality::OneToOne: return QStringLiteral("one-to-one");
-    case Cardinality::ManyToMany: return QStringLiteral("many-to-many");
+    case Cardinality::ManyToOne:
+        return QStringLiteral("many-to-one");
+    case Cardinality::OneToMany:
+        return QStringLiteral("one-to-many");
+    case Cardinality::OneToOne:
+        return QStringLiteral("one-to-one");
+    case Cardinality::ManyToMany:
+        return QStringLiteral("many-to-many");
     }
     return {};
 }
@@ -43,8 +47,8 @@ QString Relationship::description() const
 {
     if (cardinality == Cardinality::ManyToMany)
         return QStringLiteral("%1 using %2(%3) and %4(%5)")
-            .arg(junction, constraintName, junctionOriginColumns.join(QStringLiteral(", ")),
-                 junctionTargetConstraint, junctionTargetColumns.join(QStringLiteral(", ")));
+            .arg(junction, constraintName, junctionOriginColumns.join(QStringLiteral(", ")), junctionTargetConstraint,
+                 junctionTargetColumns.join(QStringLiteral(", ")));
     return QStringLiteral("%1 using %2(%3) and %4(%5)")
         .arg(constraintName, origin, originColumns.join(QStringLiteral(", ")), target,
              targetColumns.join(QStringLiteral(", ")));

@@ -42,10 +42,10 @@ struct Relationship {
     QString origin;
     QString target;
     Cardinality cardinality = Cardinality::ManyToOne;
-    QString constraintName;      // the foreign key (direct), or the junction's key to the origin (M2M)
-    QStringList originColumns;   // direct: joined to targetColumns pairwise
+    QString constraintName;    // the foreign key (direct), or the junction's key to the origin (M2M)
+    QStringList originColumns; // direct: joined to targetColumns pairwise
     QStringList targetColumns;
-    bool fkOnOrigin = false;     // direct: the foreign key lives on the origin table
+    bool fkOnOrigin = false; // direct: the foreign key lives on the origin table
     // Many-to-many through a junction table.
     QString junction;
     QString junctionTargetConstraint;
@@ -58,8 +58,8 @@ struct Relationship {
 };
 
 struct FunctionParam {
-    QString name;       // empty for an unnamed parameter
-    QString type;       // format_type() of the parameter
+    QString name; // empty for an unnamed parameter
+    QString type; // format_type() of the parameter
     bool hasDefault = false;
     bool variadic = false;
 };
@@ -71,9 +71,9 @@ struct Function {
     QList<FunctionParam> params; // IN, INOUT and VARIADIC parameters in order
     ReturnShape shape = ReturnShape::Scalar;
     bool returnsSet = false;
-    QString returnType;         // format_type() of the return type
-    QString returnTable;        // for a composite of a table or view of schema public: its name
-    Table returnColumns;        // for any composite: the columns of one result row
+    QString returnType;  // format_type() of the return type
+    QString returnTable; // for a composite of a table or view of schema public: its name
+    Table returnColumns; // for any composite: the columns of one result row
     char volatility = 'v';
 };
 

@@ -95,8 +95,7 @@ ORDER BY s.setdatabase = 0
 // A finished query; throws with the server's message when it failed.
 class Result {
 public:
-    Result(PGconn* conn, const char* sql)
-        : m_result(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+    Result(PGconn* conn, const char* sql) : m_result(PQexecParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
     {
         if (PQresultStatus(m_result) != PGRES_TUPLES_OK) {
             const std::string message = PQresultErrorMessage(m_result);
@@ -218,18 +217,19 @@ void readFunctions(PGconn* conn, Schema& schema)
 // A time setting as PostgreSQL reads it ("3s", "500ms", "1min", or a number of milliseconds).
 std::optional<qint64> milliseconds(const QString& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*'?([0-9]+(?:\\.[0-9]+)?)\\s*(us|ms|s|min|h|d)?'?\\s*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*'?([0-9]+(?:\\.[0-9]+)?)\\s*(us|ms|s|min|h|d)?'?\\s*$"));
     const QRegularExpressionMatch m = pattern.match(value);
     if (!m.hasMatch())
         return std::nullopt;
     const double number = m.captured(1).toDouble();
     const QString unit = m.captured(2);
-    const double factor = unit == QLatin1String("us") ? 0.001
-                        : unit == QLatin1String("s")   ? 1000.0
-                        : unit == QLatin1String("min") ? 60000.0
-                        : unit == QLatin1String("h")   ? 3600000.0
-                        : unit == QLatin1String("d")   ? 86400000.0
-                                                       : 1.0;
+    const double factor = unit == QLatin1String("us")    ? 0.001
+                          : unit == QLatin1String("s")   ? 1000.0
+                          : unit == QLatin1String("min") ? 60000.0
+                          : unit == QLatin1String("h")   ? 3600000.0
+                          : unit == QLatin1String("d")   ? 86400000.0
+                                                         : 1.0;
     return qint64(number * factor);
 }
 

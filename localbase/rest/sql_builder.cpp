@@ -31,28 +31,45 @@ QString arrayLiteral(const QStringList& items)
 
 QString comparison(const QString& op)
 {
-    if (op == QLatin1String("eq")) return QStringLiteral("=");
-    if (op == QLatin1String("neq")) return QStringLiteral("<>");
-    if (op == QLatin1String("gt")) return QStringLiteral(">");
-    if (op == QLatin1String("gte")) return QStringLiteral(">=");
-    if (op == QLatin1String("lt")) return QStringLiteral("<");
-    if (op == QLatin1String("lte")) return QStringLiteral("<=");
-    if (op == QLatin1String("like")) return QStringLiteral("LIKE");
-    if (op == QLatin1String("ilike")) return QStringLiteral("ILIKE");
-    if (op == QLatin1String("match")) return QStringLiteral("~");
-    if (op == QLatin1String("imatch")) return QStringLiteral("~*");
-    if (op == QLatin1String("isdistinct")) return QStringLiteral("IS DISTINCT FROM");
-    if (op == QLatin1String("cs")) return QStringLiteral("@>");
-    if (op == QLatin1String("cd")) return QStringLiteral("<@");
-    if (op == QLatin1String("ov")) return QStringLiteral("&&");
+    if (op == QLatin1String("eq"))
+        return QStringLiteral("=");
+    if (op == QLatin1String("neq"))
+        return QStringLiteral("<>");
+    if (op == QLatin1String("gt"))
+        return QStringLiteral(">");
+    if (op == QLatin1String("gte"))
+        return QStringLiteral(">=");
+    if (op == QLatin1String("lt"))
+        return QStringLiteral("<");
+    if (op == QLatin1String("lte"))
+        return QStringLiteral("<=");
+    if (op == QLatin1String("like"))
+        return QStringLiteral("LIKE");
+    if (op == QLatin1String("ilike"))
+        return QStringLiteral("ILIKE");
+    if (op == QLatin1String("match"))
+        return QStringLiteral("~");
+    if (op == QLatin1String("imatch"))
+        return QStringLiteral("~*");
+    if (op == QLatin1String("isdistinct"))
+        return QStringLiteral("IS DISTINCT FROM");
+    if (op == QLatin1String("cs"))
+        return QStringLiteral("@>");
+    if (op == QLatin1String("cd"))
+        return QStringLiteral("<@");
+    if (op == QLatin1String("ov"))
+        return QStringLiteral("&&");
     return {};
 }
 
 QString textSearchFunction(const QString& op)
 {
-    if (op == QLatin1String("plfts")) return QStringLiteral("plainto_tsquery");
-    if (op == QLatin1String("phfts")) return QStringLiteral("phraseto_tsquery");
-    if (op == QLatin1String("wfts")) return QStringLiteral("websearch_to_tsquery");
+    if (op == QLatin1String("plfts"))
+        return QStringLiteral("plainto_tsquery");
+    if (op == QLatin1String("phfts"))
+        return QStringLiteral("phraseto_tsquery");
+    if (op == QLatin1String("wfts"))
+        return QStringLiteral("websearch_to_tsquery");
     return QStringLiteral("to_tsquery");
 }
 
@@ -110,10 +127,10 @@ QString SqlBuilder::filter(const QString& column, const FilterOp& f)
         sql = column + QStringLiteral(" IS ") + f.value.toUpper();
     } else if (f.op == QLatin1String("fts") || f.op == QLatin1String("plfts") || f.op == QLatin1String("phfts")
                || f.op == QLatin1String("wfts")) {
-        const QString config = f.language.isEmpty() ? QString()
-                                                    : m_params.add(f.language) + QStringLiteral("::regconfig, ");
+        const QString config =
+            f.language.isEmpty() ? QString() : m_params.add(f.language) + QStringLiteral("::regconfig, ");
         sql = column + QStringLiteral(" @@ ") + textSearchFunction(f.op) + QLatin1Char('(') + config
-            + m_params.add(f.value) + QLatin1Char(')');
+              + m_params.add(f.value) + QLatin1Char(')');
     } else {
         QString value = f.value;
         if (f.op == QLatin1String("like") || f.op == QLatin1String("ilike"))
@@ -140,7 +157,8 @@ QString SqlBuilder::condition(const PlanCondition& c, const QString& alias, cons
         QStringList parts;
         for (const PlanCondition& sub : c.children)
             parts << condition(sub, alias, childAliases, node);
-        const QString sql = QLatin1Char('(')
+        const QString sql =
+            QLatin1Char('(')
             + parts.join(c.kind == PlanCondition::Kind::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "))
             + QLatin1Char(')');
         return c.negated ? QStringLiteral("NOT ") + sql : sql;
@@ -168,8 +186,8 @@ SqlBuilder::Rendered SqlBuilder::render(const ReadNode& node, const QString& ali
         const Rendered parts = render(child, tableAlias);
         childAliases << lateralAlias;
         childJoins << (child.inner ? QStringLiteral(" JOIN LATERAL (") : QStringLiteral(" LEFT JOIN LATERAL ("))
-                + lateral(child, alias, parts, tableAlias) + QStringLiteral(") ") + lateralAlias
-                + QStringLiteral(" ON true");
+                          + lateral(child, alias, parts, tableAlias) + QStringLiteral(") ") + lateralAlias
+                          + QStringLiteral(" ON true");
     }
 
     QSet<int> tested;
@@ -197,8 +215,8 @@ SqlBuilder::Rendered SqlBuilder::render(const ReadNode& node, const QString& ali
     QStringList order;
     for (const PlanOrder& o : node.order) {
         QString term = o.child >= 0
-            ? QString(childAliases[o.child] + QStringLiteral(".o") + QString::number(o.exported))
-            : QString(alias + QLatin1Char('.') + quoteIdentifier(o.column));
+                           ? QString(childAliases[o.child] + QStringLiteral(".o") + QString::number(o.exported))
+                           : QString(alias + QLatin1Char('.') + quoteIdentifier(o.column));
         term += o.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
         if (o.nulls == OrderTerm::Nulls::First)
             term += QStringLiteral(" NULLS FIRST");
@@ -210,7 +228,7 @@ SqlBuilder::Rendered SqlBuilder::render(const ReadNode& node, const QString& ali
 
     for (int i = 0; i < node.exports.size(); ++i)
         out.exports += QStringLiteral(", ") + alias + QLatin1Char('.') + quoteIdentifier(node.exports[i])
-                     + QStringLiteral(" AS o") + QString::number(i);
+                       + QStringLiteral(" AS o") + QString::number(i);
     return out;
 }
 
@@ -225,29 +243,29 @@ QString SqlBuilder::lateral(const ReadNode& child, const QString& parentAlias, c
         QStringList on;
         for (int i = 0; i < r.targetColumns.size(); ++i)
             on << junction + QLatin1Char('.') + quoteIdentifier(r.junctionTargetColumns[i]) + QStringLiteral(" = ")
-                    + alias + QLatin1Char('.') + quoteIdentifier(r.targetColumns[i]);
+                      + alias + QLatin1Char('.') + quoteIdentifier(r.targetColumns[i]);
         from += QStringLiteral(" JOIN ") + qualifiedName(r.junction) + QLatin1Char(' ') + junction
-              + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
+                + QStringLiteral(" ON ") + on.join(QStringLiteral(" AND "));
         for (int i = 0; i < r.originColumns.size(); ++i)
             join << junction + QLatin1Char('.') + quoteIdentifier(r.junctionOriginColumns[i]) + QStringLiteral(" = ")
-                      + parentAlias + QLatin1Char('.') + quoteIdentifier(r.originColumns[i]);
+                        + parentAlias + QLatin1Char('.') + quoteIdentifier(r.originColumns[i]);
     } else {
         for (int i = 0; i < r.targetColumns.size(); ++i)
-            join << alias + QLatin1Char('.') + quoteIdentifier(r.targetColumns[i]) + QStringLiteral(" = ")
-                      + parentAlias + QLatin1Char('.') + quoteIdentifier(r.originColumns[i]);
+            join << alias + QLatin1Char('.') + quoteIdentifier(r.targetColumns[i]) + QStringLiteral(" = ") + parentAlias
+                        + QLatin1Char('.') + quoteIdentifier(r.originColumns[i]);
     }
-    const QString where = QStringLiteral(" WHERE ") + joined({join.join(QStringLiteral(" AND ")), parts.where},
-                                                             QStringLiteral(" AND "));
+    const QString where =
+        QStringLiteral(" WHERE ") + joined({join.join(QStringLiteral(" AND ")), parts.where}, QStringLiteral(" AND "));
     if (child.toOne()) {
         return QStringLiteral("SELECT (SELECT row_to_json(_r) FROM (SELECT ") + parts.fields
-             + QStringLiteral(") _r) AS j") + parts.exports + QStringLiteral(" FROM ") + from + parts.joins + where;
+               + QStringLiteral(") _r) AS j") + parts.exports + QStringLiteral(" FROM ") + from + parts.joins + where;
     }
     QString inner = QStringLiteral("SELECT ") + parts.fields + QStringLiteral(" FROM ") + from + parts.joins + where;
     if (!parts.orderBy.isEmpty())
         inner += QStringLiteral(" ORDER BY ") + parts.orderBy;
     inner += paging(child.limit, child.offset);
     return QStringLiteral("SELECT coalesce(json_agg(_r), '[]') AS j, count(*) AS n FROM (") + inner
-         + QStringLiteral(") _r") + (child.inner ? QStringLiteral(" HAVING count(*) > 0") : QString());
+           + QStringLiteral(") _r") + (child.inner ? QStringLiteral(" HAVING count(*) > 0") : QString());
 }
 
 ReadSql SqlBuilder::read(const ReadNode& root, const QString& fromItem, std::optional<qint64> limit,

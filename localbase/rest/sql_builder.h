@@ -34,10 +34,7 @@ struct ReadSql {
 
 class SqlBuilder {
 public:
-    explicit SqlBuilder(SqlParams& params)
-        : m_params(params)
-    {
-    }
+    explicit SqlBuilder(SqlParams& params) : m_params(params) {}
 
     // `fromItem` is the root's FROM item and must name its rows t0 (e.g. "\"public\".\"films\" t0").
     ReadSql read(const ReadNode& root, const QString& fromItem, std::optional<qint64> limit,
@@ -48,17 +45,16 @@ public:
 
 private:
     struct Rendered {
-        QString fields;          // the SELECT list
-        QString joins;           // every lateral join of the children
+        QString fields;           // the SELECT list
+        QString joins;            // every lateral join of the children
         QString restrictingJoins; // the joins that can remove rows (inner, or tested for null)
-        QString where;           // conditions, joined with AND (without "WHERE")
-        QString orderBy;         // without "ORDER BY"
-        QString exports;         // ", alias.col AS o0, ..." for the parent's order
+        QString where;            // conditions, joined with AND (without "WHERE")
+        QString orderBy;          // without "ORDER BY"
+        QString exports;          // ", alias.col AS o0, ..." for the parent's order
     };
 
     Rendered render(const ReadNode& node, const QString& alias);
-    QString lateral(const ReadNode& child, const QString& parentAlias, const Rendered& parts,
-                    const QString& alias);
+    QString lateral(const ReadNode& child, const QString& parentAlias, const Rendered& parts, const QString& alias);
     QString condition(const PlanCondition& c, const QString& alias, const QStringList& childAliases,
                       const ReadNode& node);
     QString filter(const QString& column, const FilterOp& op);

@@ -52,7 +52,8 @@ RestError databaseError(const PGresult* result, PGconn* conn, bool authenticated
     const QByteArray sqlState(state);
     if (sqlState == "PGRST") {
         const char* detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
-        return customError(QByteArray(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)), QByteArray(detail ? detail : ""));
+        return customError(QByteArray(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)),
+                           QByteArray(detail ? detail : ""));
     }
     const QString message = field(result, PG_DIAG_MESSAGE_PRIMARY).toString();
     return RestError(httpStatusForSqlState(sqlState, authenticated, message), QString::fromLatin1(sqlState), message,
@@ -71,7 +72,8 @@ StatementResult StatementRunner::run(const QString& sql, const SqlParams& params
     if (PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF || !PQenterPipelineMode(m_conn))
         throw RestError(503, QStringLiteral("PGRST001"), QStringLiteral("Database client error."),
                         QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
-    const bool sent = PQsendQueryParams(m_conn, "SELECT current_user", 0, nullptr, nullptr, nullptr, nullptr, 0)
+    const bool sent =
+        PQsendQueryParams(m_conn, "SELECT current_user", 0, nullptr, nullptr, nullptr, nullptr, 0)
         && PQsendQueryParams(m_conn, text.constData(), params.size(), nullptr, values.data(), nullptr, nullptr, 0)
         && PQpipelineSync(m_conn);
 
@@ -102,8 +104,8 @@ StatementResult StatementRunner::run(const QString& sql, const SqlParams& params
         clearAll();
         throw error;
     }
-    const bool authenticated = PQresultStatus(results[0]) != PGRES_TUPLES_OK
-        || QByteArray(PQgetvalue(results[0], 0, 0)) != "anon";
+    const bool authenticated =
+        PQresultStatus(results[0]) != PGRES_TUPLES_OK || QByteArray(PQgetvalue(results[0], 0, 0)) != "anon";
     const ExecStatusType status = PQresultStatus(results[1]);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         RestError error = databaseError(results[1], m_conn, authenticated);

@@ -12,10 +12,7 @@ namespace localbase::rest {
 
 class StatementResult {
 public:
-    explicit StatementResult(PGresult* result)
-        : m_result(result, &PQclear)
-    {
-    }
+    explicit StatementResult(PGresult* result) : m_result(result, &PQclear) {}
 
     int rows() const { return PQntuples(m_result.get()); }
     bool isNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column); }
@@ -42,10 +39,7 @@ class RestError refusalError(const QByteArray& json);
 
 class StatementRunner {
 public:
-    explicit StatementRunner(PGconn* conn)
-        : m_conn(conn)
-    {
-    }
+    explicit StatementRunner(PGconn* conn) : m_conn(conn) {}
 
     // Runs `sql` with `params` as text values; throws RestError when the database refuses it.
     StatementResult run(const QString& sql, const SqlParams& params);

@@ -26,8 +26,7 @@ QByteArray randomSecret()
 
 // A libpq session on the clone for the helpers that need bound parameters.
 struct Session {
-    explicit Session(const QString& conninfo)
-        : conn(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit Session(const QString& conninfo) : conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
         if (PQstatus(conn) != CONNECTION_OK) {
             const std::string message = PQerrorMessage(conn);
@@ -52,8 +51,7 @@ QByteArray TestReply::header(QByteArrayView name) const
     return {};
 }
 
-TestServer::TestServer(TestServerOptions options)
-    : m_db(options.setupSql)
+TestServer::TestServer(TestServerOptions options) : m_db(options.setupSql)
 {
     if (!m_storage.isValid())
         throw std::runtime_error("cannot create a storage folder for the test server");
@@ -88,25 +86,26 @@ QString TestServer::createUser(const QString& email, const QString& password, co
 {
     Session session(m_db.conninfo());
     const QByteArray hash = PasswordHash::hash(password.toUtf8(), 4);
-    const PgResult created = pgExec(session.conn,
-                                    "WITH u AS ("
-                                    " INSERT INTO auth.users (instance_id, id, aud, role, email, encrypted_password,"
-                                    "  email_confirmed_at, raw_app_meta_data, raw_user_meta_data, created_at, updated_at)"
-                                    " VALUES ('00000000-0000-0000-0000-000000000000', gen_random_uuid(), 'authenticated',"
-                                    "  'authenticated', $1, $2, now(), '{\"provider\":\"email\",\"providers\":[\"email\"]}',"
-                                    "  $3::jsonb, now(), now()) RETURNING id, email)"
-                                    " INSERT INTO auth.identities (provider_id, user_id, identity_data, provider,"
-                                    "  created_at, updated_at)"
-                                    " SELECT id::text, id, jsonb_build_object('sub', id::text, 'email', email,"
-                                    "  'email_verified', true), 'email', now(), now() FROM u RETURNING user_id",
-                                    {email.toUtf8(), hash, QJsonDocument(userMetadata).toJson(QJsonDocument::Compact)});
+    const PgResult created =
+        pgExec(session.conn,
+               "WITH u AS ("
+               " INSERT INTO auth.users (instance_id, id, aud, role, email, encrypted_password,"
+               "  email_confirmed_at, raw_app_meta_data, raw_user_meta_data, created_at, updated_at)"
+               " VALUES ('00000000-0000-0000-0000-000000000000', gen_random_uuid(), 'authenticated',"
+               "  'authenticated', $1, $2, now(), '{\"provider\":\"email\",\"providers\":[\"email\"]}',"
+               "  $3::jsonb, now(), now()) RETURNING id, email)"
+               " INSERT INTO auth.identities (provider_id, user_id, identity_data, provider,"
+               "  created_at, updated_at)"
+               " SELECT id::text, id, jsonb_build_object('sub', id::text, 'email', email,"
+               "  'email_verified', true), 'email', now(), now() FROM u RETURNING user_id",
+               {email.toUtf8(), hash, QJsonDocument(userMetadata).toJson(QJsonDocument::Compact)});
     return created.text(0, 0);
 }
 
 QByteArray TestServer::accessToken(const QString& userId, qint64 lifetimeSeconds) const
 {
-    const QString email = m_db.scalar(QStringLiteral("SELECT email FROM auth.users WHERE id = '%1'")
-                                          .arg(QString(userId).remove(QLatin1Char('\''))));
+    const QString email = m_db.scalar(
+        QStringLiteral("SELECT email FROM auth.users WHERE id = '%1'").arg(QString(userId).remove(QLatin1Char('\''))));
     return m_server->accessTokenFor(userId, email, lifetimeSeconds);
 }
 
@@ -141,7 +140,8 @@ TestReply TestServer::request(const QByteArray& method, const QString& path, con
 
 TestServer& sharedTestServer(const QString& key, const TestServerOptions& options)
 {
-    return testing_support::processShared<TestServer>(key, [&options] { return std::make_unique<TestServer>(options); });
+    return testing_support::processShared<TestServer>(key,
+                                                      [&options] { return std::make_unique<TestServer>(options); });
 }
 
 } // namespace localbase::testing

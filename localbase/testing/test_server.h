@@ -46,8 +46,8 @@ public:
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
-    QUrl url() const;          // http://127.0.0.1:<port>
-    QString endpoint() const;  // the same as text
+    QUrl url() const;         // http://127.0.0.1:<port>
+    QString endpoint() const; // the same as text
     QByteArray anonKey() const;
     QByteArray serviceKey() const;
     QString storageDir() const { return m_storage.path(); }

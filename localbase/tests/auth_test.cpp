@@ -21,7 +21,8 @@ using localbase::SignInLimiter;
 
 namespace {
 
-const QJsonObject kRateLimited{{"code", 429}, {"error_code", "over_request_rate_limit"}, {"msg", "Request rate limit reached"}};
+const QJsonObject kRateLimited{
+    {"code", 429}, {"error_code", "over_request_rate_limit"}, {"msg", "Request rate limit reached"}};
 
 // A password sign-in over a connection from `source` (another loopback address, so that the server
 // sees another client); the status and the body, or status 0 when no answer came.
@@ -32,7 +33,8 @@ std::pair<int, QJsonObject> signInFrom(const QHostAddress& source, TestServer& s
     if (!socket.bind(source))
         return {0, {}};
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), server.url().port());
-    const QByteArray body = QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"email", email}, {"password", password}}).toJson(QJsonDocument::Compact);
     socket.write("POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\napikey: "
                  + server.anonKey() + "\r\nContent-Type: application/json\r\nContent-Length: "
                  + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -76,10 +78,11 @@ protected:
                                    QJsonDocument(QJsonObject{{"refresh_token", token}}).toJson(),
                                    {{"Content-Type", "application/json"}});
     }
-    TestReply withBearer(const QByteArray& method, const QString& path, const QString& token, const QByteArray& body = {})
+    TestReply withBearer(const QByteArray& method, const QString& path, const QString& token,
+                         const QByteArray& body = {})
     {
-        return localbase().request(method, path, body,
-                                   {{"Authorization", "Bearer " + token.toUtf8()}, {"Content-Type", "application/json"}});
+        return localbase().request(
+            method, path, body, {{"Authorization", "Bearer " + token.toUtf8()}, {"Content-Type", "application/json"}});
     }
 };
 
@@ -107,8 +110,8 @@ TEST_F(AuthTest, PasswordSignInGivesTheHostedSession)
     EXPECT_FALSE(user.value("last_sign_in_at").toString().isEmpty());
     EXPECT_EQ(user.value("identities").toArray().size(), 1);
 
-    const Jwt::Verified token = Jwt::verify(session.value("access_token").toString().toUtf8(),
-                                            localbase().server().config().jwtSecret);
+    const Jwt::Verified token =
+        Jwt::verify(session.value("access_token").toString().toUtf8(), localbase().server().config().jwtSecret);
     ASSERT_TRUE(token.ok());
     EXPECT_EQ(token.claims.value("sub").toString(), id);
     EXPECT_EQ(token.claims.value("role").toString(), "authenticated");
@@ -118,7 +121,8 @@ TEST_F(AuthTest, PasswordSignInGivesTheHostedSession)
     EXPECT_FALSE(token.claims.value("session_id").toString().isEmpty());
 
     // The access token is the caller's identity in the database.
-    const TestReply who = withBearer("POST", QStringLiteral("/rest/v1/rpc/lb_whoami"), session.value("access_token").toString(), "{}");
+    const TestReply who =
+        withBearer("POST", QStringLiteral("/rest/v1/rpc/lb_whoami"), session.value("access_token").toString(), "{}");
     ASSERT_EQ(who.status, 200) << who.body.constData();
     EXPECT_EQ(who.object().value("uid").toString(), id);
     EXPECT_EQ(who.object().value("role").toString(), "authenticated");
@@ -135,7 +139,9 @@ TEST_F(AuthTest, HashesOfEveryBcryptVariantSignIn)
         "        (gen_random_uuid(), 'authenticated', 'authenticated', 'y@example.com',"
         "         overlay(extensions.crypt('sandi-y', extensions.gen_salt('bf', 4)) placing '$2y$' from 1 for 4), now(), now(), now())"));
     localbase().createUser(QStringLiteral("b@example.com"), QStringLiteral("sandi-b"));
-    ASSERT_TRUE(localbase().db().scalar(QStringLiteral("SELECT encrypted_password FROM auth.users WHERE email = 'a@example.com'"))
+    ASSERT_TRUE(localbase()
+                    .db()
+                    .scalar(QStringLiteral("SELECT encrypted_password FROM auth.users WHERE email = 'a@example.com'"))
                     .startsWith(QLatin1String("$2a$10$")));
     for (const char* who : {"a", "b", "y"}) {
         const QString email = QStringLiteral("%1@example.com").arg(QLatin1String(who));
@@ -148,7 +154,8 @@ TEST_F(AuthTest, RefusedSignInsAnswerAsTheHostedService)
 {
     localbase().createUser(QStringLiteral("guru@example.com"), QStringLiteral("benar"));
     localbase().createUser(QStringLiteral("baru@example.com"), QStringLiteral("benar"));
-    localbase().db().exec(QStringLiteral("UPDATE auth.users SET email_confirmed_at = NULL WHERE email = 'baru@example.com'"));
+    localbase().db().exec(
+        QStringLiteral("UPDATE auth.users SET email_confirmed_at = NULL WHERE email = 'baru@example.com'"));
     struct Case {
         const char* name;
         QByteArray query;
@@ -157,14 +164,14 @@ TEST_F(AuthTest, RefusedSignInsAnswerAsTheHostedService)
         QString message;
     };
     const Case cases[] = {
-        {"wrong password", "grant_type=password", R"({"email":"guru@example.com","password":"salah"})", "invalid_credentials",
-         "Invalid login credentials"},
-        {"unknown e-mail", "grant_type=password", R"({"email":"siapa@example.com","password":"benar"})", "invalid_credentials",
-         "Invalid login credentials"},
+        {"wrong password", "grant_type=password", R"({"email":"guru@example.com","password":"salah"})",
+         "invalid_credentials", "Invalid login credentials"},
+        {"unknown e-mail", "grant_type=password", R"({"email":"siapa@example.com","password":"benar"})",
+         "invalid_credentials", "Invalid login credentials"},
         {"no password", "grant_type=password", R"({"email":"guru@example.com"})", "invalid_credentials",
          "Invalid login credentials"},
-        {"not confirmed", "grant_type=password", R"({"email":"baru@example.com","password":"benar"})", "email_not_confirmed",
-         "Email not confirmed"},
+        {"not confirmed", "grant_type=password", R"({"email":"baru@example.com","password":"benar"})",
+         "email_not_confirmed", "Email not confirmed"},
         {"no e-mail", "grant_type=password", R"({"password":"benar"})", "validation_failed", "missing email or phone"},
         {"not JSON", "grant_type=password", "email=guru", "bad_json", {}},
         {"unknown grant", "grant_type=pkce", "{}", "validation_failed", "unsupported_grant_type"},
@@ -172,8 +179,9 @@ TEST_F(AuthTest, RefusedSignInsAnswerAsTheHostedService)
          "Invalid Refresh Token: Refresh Token Not Found"},
     };
     for (const Case& c : cases) {
-        const TestReply reply = localbase().request("POST", QStringLiteral("/auth/v1/token?") + QString::fromUtf8(c.query), c.body,
-                                                    {{"Content-Type", "application/json"}});
+        const TestReply reply =
+            localbase().request("POST", QStringLiteral("/auth/v1/token?") + QString::fromUtf8(c.query), c.body,
+                                {{"Content-Type", "application/json"}});
         EXPECT_EQ(reply.status, 400) << c.name;
         const QJsonObject body = reply.object();
         EXPECT_EQ(body.value("code").toInt(), 400) << c.name;
@@ -199,7 +207,8 @@ TEST_F(AuthTest, RefreshRotatesAndAReusedTokenEndsTheSession)
     EXPECT_NE(next, original);
     EXPECT_EQ(rotated.object().value("user").toObject().value("email").toString(), "kepala@example.com");
     const auto claims = [this](const QJsonObject& session) {
-        return Jwt::verify(session.value("access_token").toString().toUtf8(), localbase().server().config().jwtSecret).claims;
+        return Jwt::verify(session.value("access_token").toString().toUtf8(), localbase().server().config().jwtSecret)
+            .claims;
     };
     EXPECT_EQ(claims(rotated.object()).value("session_id"), claims(first).value("session_id"));
 
@@ -236,7 +245,8 @@ TEST_F(AuthTest, LogoutEndsTheSessionsAndTheUserEndpointFollows)
 
     // The default scope is global: every session of the user ends.
     const QJsonObject again = signIn(QStringLiteral("bk@example.com"), QStringLiteral("sandi")).object();
-    EXPECT_EQ(withBearer("POST", QStringLiteral("/auth/v1/logout"), again.value("access_token").toString()).status, 204);
+    EXPECT_EQ(withBearer("POST", QStringLiteral("/auth/v1/logout"), again.value("access_token").toString()).status,
+              204);
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.sessions")), "0");
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.refresh_tokens")), "0");
 }
@@ -259,7 +269,8 @@ TEST_F(AuthTest, MissingAndExpiredTokensAreRefused)
     const TestReply expiredRest = withBearer("POST", QStringLiteral("/rest/v1/rpc/lb_whoami"), expired, "{}");
     EXPECT_EQ(expiredRest.status, 401);
     EXPECT_EQ(expiredRest.object().value("code").toString(), "PGRST303");
-    EXPECT_EQ(withBearer("GET", QStringLiteral("/auth/v1/user"), QString::fromLatin1(localbase().anonKey())).status, 403)
+    EXPECT_EQ(withBearer("GET", QStringLiteral("/auth/v1/user"), QString::fromLatin1(localbase().anonKey())).status,
+              403)
         << "the anonymous key has no user";
 }
 
@@ -290,7 +301,8 @@ TEST_F(AuthTest, TheSixthWrongPasswordInAMinuteIsRefusedAndSoIsTheRightOne)
         EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 400);
     EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("benar-sekali")).status, 200);
     for (int i = 1; i <= 5; ++i)
-        EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 400) << "after the reset, attempt " << i;
+        EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 400)
+            << "after the reset, attempt " << i;
     EXPECT_EQ(signIn(QStringLiteral("guru@example.com"), QStringLiteral("salah")).status, 429);
 }
 
@@ -307,7 +319,8 @@ TEST_F(AuthTest, ParallelGuessesGetNoMoreThanTheBound)
         replies.emplace_back(network.post(request, QByteArray(R"({"email":"kepala@example.com","password":"salah"})")));
     }
     ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }, 20000));
+        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); },
+        20000));
     QMap<int, int> statuses;
     for (const auto& reply : replies)
         ++statuses[reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()];
@@ -331,7 +344,8 @@ protected:
 TEST_F(SignInPeerBoundTest, OneAddressIsBoundAcrossAccountsAndOthersAreNot)
 {
     for (const char* who : {"a", "b", "c"})
-        localbase().createUser(QStringLiteral("%1@example.com").arg(QLatin1String(who)), QStringLiteral("benar-sekali"));
+        localbase().createUser(QStringLiteral("%1@example.com").arg(QLatin1String(who)),
+                               QStringLiteral("benar-sekali"));
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(signIn(QStringLiteral("a@example.com"), QStringLiteral("salah")).status, 400);
     for (int i = 0; i < 2; ++i)
@@ -345,12 +359,14 @@ TEST_F(SignInPeerBoundTest, OneAddressIsBoundAcrossAccountsAndOthersAreNot)
 
     // Another client address: its own count, while the account bound holds everywhere.
     const QHostAddress other(QStringLiteral("127.0.0.2"));
-    const auto [cStatus, cBody] = signInFrom(other, localbase(), QStringLiteral("c@example.com"), QStringLiteral("benar-sekali"));
+    const auto [cStatus, cBody] =
+        signInFrom(other, localbase(), QStringLiteral("c@example.com"), QStringLiteral("benar-sekali"));
     if (cStatus == 0)
         GTEST_SKIP() << "no second loopback address to connect from";
     EXPECT_EQ(cStatus, 200);
     EXPECT_EQ(signInFrom(other, localbase(), QStringLiteral("b@example.com"), QStringLiteral("salah")).first, 400);
-    const auto [aStatus, aBody] = signInFrom(other, localbase(), QStringLiteral("a@example.com"), QStringLiteral("benar-sekali"));
+    const auto [aStatus, aBody] =
+        signInFrom(other, localbase(), QStringLiteral("a@example.com"), QStringLiteral("benar-sekali"));
     EXPECT_EQ(aStatus, 429);
     EXPECT_EQ(aBody, kRateLimited);
 }
@@ -381,7 +397,8 @@ TEST_F(SignInLimiterTest, AFloodOfNewNamesAndAddressesKeepsEachTableAtItsCap)
     SignInLimiter limiter = make({5, 1000000, 60000, 100});
     for (int i = 0; i < 1000; ++i) {
         ++clock;
-        ASSERT_TRUE(attempt(limiter, QStringLiteral("flood-%1@example.com").arg(i), QHostAddress(quint32(0x0a000000 + i))));
+        ASSERT_TRUE(
+            attempt(limiter, QStringLiteral("flood-%1@example.com").arg(i), QHostAddress(quint32(0x0a000000 + i))));
         ASSERT_LE(limiter.trackedAccounts(), 100);
         ASSERT_LE(limiter.trackedPeers(), 100);
     }

@@ -21,23 +21,31 @@ protected:
 TEST_F(BootstrapTest, RolesAndPrivilegesAreTheHostedOnes)
 {
     EXPECT_EQ(sql(QStringLiteral("SELECT rolbypassrls FROM pg_roles WHERE rolname = 'service_role'")), "t");
-    EXPECT_EQ(sql(QStringLiteral("SELECT rolbypassrls OR rolcanlogin FROM pg_roles WHERE rolname = 'authenticated'")), "f");
+    EXPECT_EQ(sql(QStringLiteral("SELECT rolbypassrls OR rolcanlogin FROM pg_roles WHERE rolname = 'authenticated'")),
+              "f");
     EXPECT_EQ(sql(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'authenticator'")), "t");
     EXPECT_EQ(sql(QStringLiteral("SELECT bool_and(pg_has_role('authenticator', r, 'MEMBER'))"
                                  " FROM unnest(ARRAY['anon', 'authenticated', 'service_role']) r")),
               "t");
     // What the migrations create in public is granted to the signed-in roles (the migrations
     // themselves may close it to the anonymous role); row security decides.
-    localbase().db().exec(QStringLiteral("CREATE TABLE public.lb_fresh (id int); CREATE FUNCTION public.lb_fresh_fn() RETURNS int"
-                                         " LANGUAGE sql AS 'SELECT 1'"));
-    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('authenticated', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")), "t");
-    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('service_role', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")), "t");
-    EXPECT_EQ(sql(QStringLiteral("SELECT has_function_privilege('authenticated', 'public.lb_fresh_fn()', 'EXECUTE')")), "t");
+    localbase().db().exec(
+        QStringLiteral("CREATE TABLE public.lb_fresh (id int); CREATE FUNCTION public.lb_fresh_fn() RETURNS int"
+                       " LANGUAGE sql AS 'SELECT 1'"));
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT has_table_privilege('authenticated', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")),
+              "t");
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT has_table_privilege('service_role', 'public.lb_fresh', 'SELECT,INSERT,UPDATE,DELETE')")),
+              "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_function_privilege('authenticated', 'public.lb_fresh_fn()', 'EXECUTE')")),
+              "t");
     // The services' own tables are not reachable by the API roles.
     EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('authenticated', 'auth.users', 'SELECT')")), "f");
     EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('anon', 'localbase.change_overflow', 'SELECT')")), "f");
     EXPECT_EQ(sql(QStringLiteral("SELECT relrowsecurity FROM pg_class WHERE oid = 'storage.objects'::regclass")), "t");
-    EXPECT_EQ(sql(QStringLiteral("SELECT extensions.crypt('x', '$2a$04$abcdefghijklmnopqrstuu') LIKE '$2a$04$%'")), "t");
+    EXPECT_EQ(sql(QStringLiteral("SELECT extensions.crypt('x', '$2a$04$abcdefghijklmnopqrstuu') LIKE '$2a$04$%'")),
+              "t");
 }
 
 TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
@@ -50,16 +58,21 @@ TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
         QString uid, role, email;
     };
     const Case cases[] = {
-        {"claims", QStringLiteral("{\"sub\":\"%1\",\"role\":\"authenticated\",\"email\":\"g@x.id\"}").arg(id), {}, id,
-         "authenticated", "g@x.id"},
+        {"claims",
+         QStringLiteral("{\"sub\":\"%1\",\"role\":\"authenticated\",\"email\":\"g@x.id\"}").arg(id),
+         {},
+         id,
+         "authenticated",
+         "g@x.id"},
         {"claim.sub first", QStringLiteral("{\"role\":\"anon\"}"), id, id, "anon", ""},
         {"empty settings", QStringLiteral(""), QStringLiteral(""), "", "", ""},
     };
     PGconn* conn = PQconnectdb(sharedLocalbase().db().conninfo().toUtf8().constData());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
     auto ask = [conn]() {
-        PGresult* r = PQexec(conn, "SELECT coalesce(auth.uid()::text, ''), coalesce(auth.role(), ''), coalesce(auth.email(), ''),"
-                                   " coalesce(auth.jwt() ->> 'role', '')");
+        PGresult* r =
+            PQexec(conn, "SELECT coalesce(auth.uid()::text, ''), coalesce(auth.role(), ''), coalesce(auth.email(), ''),"
+                         " coalesce(auth.jwt() ->> 'role', '')");
         QStringList row;
         for (int i = 0; i < 4; ++i)
             row << QString::fromUtf8(PQgetvalue(r, 0, i));
@@ -72,8 +85,9 @@ TEST_F(BootstrapTest, ClaimFunctionsReadTheRequestsJwt)
         const QByteArray claims = c.claims.toUtf8();
         const QByteArray sub = c.sub.toUtf8();
         const char* values[] = {claims.constData(), c.sub.isNull() ? nullptr : sub.constData()};
-        PQclear(PQexecParams(conn, "SELECT set_config('request.jwt.claims', $1, true),"
-                                   " set_config('request.jwt.claim.sub', coalesce($2, ''), true)",
+        PQclear(PQexecParams(conn,
+                             "SELECT set_config('request.jwt.claims', $1, true),"
+                             " set_config('request.jwt.claim.sub', coalesce($2, ''), true)",
                              2, nullptr, values, nullptr, nullptr, 0));
         const QStringList row = ask();
         EXPECT_EQ(row[0], c.uid) << c.name;
@@ -92,17 +106,20 @@ TEST_F(BootstrapTest, StorageHelpersSplitObjectNames)
     const auto row = sharedLocalbase().db().query(QStringLiteral(
         "SELECT array_to_string(storage.foldername('misconduct/2025/siswa.jpg'), '|'), storage.filename('misconduct/2025/siswa.jpg'),"
         " storage.extension('misconduct/2025/siswa.jpg'), array_length(storage.foldername('logo.png'), 1) IS NULL"));
-    EXPECT_EQ(row[0], (QStringList{QStringLiteral("misconduct|2025"), QStringLiteral("siswa.jpg"), QStringLiteral("jpg"), QStringLiteral("t")}));
+    EXPECT_EQ(row[0], (QStringList{QStringLiteral("misconduct|2025"), QStringLiteral("siswa.jpg"),
+                                   QStringLiteral("jpg"), QStringLiteral("t")}));
 }
 
 TEST_F(BootstrapTest, PublishedTablesCarryTheChangeTrigger)
 {
     auto triggered = [this](const char* table) {
         return sql(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'localbase_capture_change'"
-                                  " AND tgrelid = 'public.%1'::regclass").arg(QLatin1String(table)));
+                                  " AND tgrelid = 'public.%1'::regclass")
+                       .arg(QLatin1String(table)));
     };
-    localbase().db().exec(QStringLiteral("CREATE TABLE public.lb_kelas (id int PRIMARY KEY); CREATE TABLE public.lb_ruang (id int PRIMARY KEY);"
-                                         "ALTER PUBLICATION supabase_realtime ADD TABLE public.lb_kelas, public.lb_ruang"));
+    localbase().db().exec(QStringLiteral(
+        "CREATE TABLE public.lb_kelas (id int PRIMARY KEY); CREATE TABLE public.lb_ruang (id int PRIMARY KEY);"
+        "ALTER PUBLICATION supabase_realtime ADD TABLE public.lb_kelas, public.lb_ruang"));
     EXPECT_EQ(triggered("lb_kelas"), "1");
     EXPECT_EQ(triggered("lb_ruang"), "1");
     localbase().db().exec(QStringLiteral("ALTER PUBLICATION supabase_realtime DROP TABLE public.lb_ruang"));
@@ -120,7 +137,8 @@ TEST_F(BootstrapTest, SchemaChangesReachTheRestSchemaCache)
                                          "GRANT SELECT ON public.lb_pengumuman TO anon"));
     // No explicit reload: the DDL's NOTIFY pgrst reloads the cache.
     EXPECT_TRUE(testing_support::waitUntil(
-        [this] { return localbase().request("GET", QStringLiteral("/rest/v1/lb_pengumuman?select=id")).status == 200; }, 10000));
+        [this] { return localbase().request("GET", QStringLiteral("/rest/v1/lb_pengumuman?select=id")).status == 200; },
+        10000));
 }
 
 TEST_F(BootstrapTest, ClonesKeepTheTemplatesDatabaseSettings)

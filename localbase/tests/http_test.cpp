@@ -107,8 +107,10 @@ TEST_F(HttpTest, GatewayAndTokensAreChecked)
 {
     const QString userId = localbase().createUser(QStringLiteral("staf@example.com"), QStringLiteral("rahasia"));
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QByteArray expired = Jwt::sign(QJsonObject{{"sub", userId}, {"role", "authenticated"}, {"exp", now - 10}}, secret());
-    const QByteArray forged = Jwt::sign(QJsonObject{{"role", "service_role"}}, "not-the-secret-but-long-enough-to-sign");
+    const QByteArray expired =
+        Jwt::sign(QJsonObject{{"sub", userId}, {"role", "authenticated"}, {"exp", now - 10}}, secret());
+    const QByteArray forged =
+        Jwt::sign(QJsonObject{{"role", "service_role"}}, "not-the-secret-but-long-enough-to-sign");
     const QByteArray superuser = Jwt::sign(QJsonObject{{"role", "postgres"}, {"exp", now + 60}}, secret());
     struct Case {
         const char* name;
@@ -121,10 +123,19 @@ TEST_F(HttpTest, GatewayAndTokensAreChecked)
     const Case cases[] = {
         {"no api key", "/rest/v1/lb_probe", {{"apikey", ""}}, 401, "message", "No API key found in request"},
         {"forged api key", "/rest/v1/lb_probe", {{"apikey", forged}}, 401, "message", "Invalid API key"},
-        {"user token as api key", "/rest/v1/lb_probe", {{"apikey", localbase().accessToken(userId)}}, 401, "message",
+        {"user token as api key",
+         "/rest/v1/lb_probe",
+         {{"apikey", localbase().accessToken(userId)}},
+         401,
+         "message",
          "Invalid API key"},
         {"auth needs a key too", "/auth/v1/health", {{"apikey", ""}}, 401, "message", "No API key found in request"},
-        {"api key in the query", "/rest/v1/lb_probe?apikey=" + localbase().anonKey(), {{"apikey", ""}}, 200, nullptr, {}},
+        {"api key in the query",
+         "/rest/v1/lb_probe?apikey=" + localbase().anonKey(),
+         {{"apikey", ""}},
+         200,
+         nullptr,
+         {}},
         {"expired bearer", "/rest/v1/lb_probe", {{"Authorization", bearer(expired)}}, 401, "code", "PGRST303"},
         {"forged bearer", "/rest/v1/lb_probe", {{"Authorization", bearer(forged)}}, 401, "code", "PGRST301"},
         {"garbage bearer", "/rest/v1/lb_probe", {{"Authorization", "Bearer abc"}}, 401, "code", "PGRST301"},
@@ -138,8 +149,8 @@ TEST_F(HttpTest, GatewayAndTokensAreChecked)
             EXPECT_EQ(reply.object().value(QLatin1String(c.field)).toString(), c.value) << c.name;
         }
     }
-    const TestReply expiredReply = localbase().request("GET", QStringLiteral("/rest/v1/lb_probe"), {},
-                                                       {{"Authorization", bearer(expired)}});
+    const TestReply expiredReply =
+        localbase().request("GET", QStringLiteral("/rest/v1/lb_probe"), {}, {{"Authorization", bearer(expired)}});
     EXPECT_EQ(expiredReply.object().value("message").toString(), "JWT expired");
     EXPECT_TRUE(expiredReply.header("www-authenticate").contains("invalid_token"));
 }
@@ -187,9 +198,11 @@ TEST_F(HttpTest, MalformedAndOversizedRequestsAreRefused)
         int status;
     };
     const Case cases[] = {
-        {"head too large", "GET /rest/v1/lb_probe HTTP/1.1\r\nX-Filler: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n", 431},
+        {"head too large", "GET /rest/v1/lb_probe HTTP/1.1\r\nX-Filler: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n",
+         431},
         {"body too large", "POST /rest/v1/lb_probe HTTP/1.1\r\n" + key + "Content-Length: 999999999\r\n\r\n", 413},
-        {"length and chunked", "POST /rest/v1/lb_probe HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+        {"length and chunked",
+         "POST /rest/v1/lb_probe HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
         {"two lengths", "POST /rest/v1/lb_probe HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400},
         {"unknown coding", "POST /rest/v1/lb_probe HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
         {"bad request line", "GET /rest/v1/lb_probe\r\n\r\n", 400},
@@ -218,8 +231,10 @@ TEST_F(HttpTest, KeepAlivePipeliningChunkedBodiesAndLongUrls)
     // A chunked body arrives whole: the token endpoint reads the e-mail from it.
     const QByteArray json = R"({"email":"nobody@example.com","password":"x"})";
     const QByteArray chunked = "POST /auth/v1/token?grant_type=password HTTP/1.1\r\n" + key
-        + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(10, 16) + "\r\n"
-        + json.left(10) + "\r\n" + QByteArray::number(json.size() - 10, 16) + ";ext=1\r\n" + json.mid(10) + "\r\n0\r\n\r\n";
+                               + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               + QByteArray::number(10, 16) + "\r\n" + json.left(10) + "\r\n"
+                               + QByteArray::number(json.size() - 10, 16) + ";ext=1\r\n" + json.mid(10)
+                               + "\r\n0\r\n\r\n";
     const auto signIn = rawExchange(localbase().server().port(), chunked);
     ASSERT_EQ(signIn.size(), 1);
     EXPECT_EQ(signIn[0].status, 400);
@@ -229,7 +244,8 @@ TEST_F(HttpTest, KeepAlivePipeliningChunkedBodiesAndLongUrls)
     QStringList ids;
     for (int i = 0; i < 9000; ++i)
         ids << QString::number(i);
-    const QString path = QStringLiteral("/rest/v1/lb_probe?select=id&id=in.(") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString path =
+        QStringLiteral("/rest/v1/lb_probe?select=id&id=in.(") + ids.join(QLatin1Char(',')) + QLatin1Char(')');
     ASSERT_GT(path.size(), 32 * 1024);
     const TestReply longUrl = localbase().request("GET", path);
     EXPECT_EQ(longUrl.status, 200) << longUrl.body.constData();
@@ -266,13 +282,13 @@ protected:
     QByteArray health(bool keepAlive = false)
     {
         return "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\napikey: " + localbase().anonKey()
-            + (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+               + (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     }
     QByteArray upgrade()
     {
         return "GET /realtime/v1/websocket?apikey=" + localbase().anonKey()
-            + "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+               + "&vsn=1.0.0 HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
     }
     int healthStatus(const QHostAddress& from)
     {
@@ -404,16 +420,23 @@ TEST_F(SlowClientTest, SlowHeadsAndIdleConnectionsAreCutOff)
     };
     const Case cases[] = {
         // At this pace the head would take seconds: it is cut at the head limit.
-        {"slow head", {},
-         "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "X-Padding: " + QByteArray(120, 'p') + "\r\n\r\n", 408,
-         kHeadMs, kRequestMs},
+        {"slow head",
+         {},
+         "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "X-Padding: " + QByteArray(120, 'p') + "\r\n\r\n",
+         408,
+         kHeadMs,
+         kRequestMs},
         // A body slower than the head limit is still within the request's limit.
         {"slow body",
          "POST /auth/v1/token?grant_type=password HTTP/1.1\r\nHost: x\r\n" + key
              + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
              + QByteArray::number(json.size()) + "\r\n\r\n",
          json, 400, kHeadMs * 2, kRequestMs},
-        {"idle after a response", "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "\r\n", {}, 200, kIdleMs,
+        {"idle after a response",
+         "GET /auth/v1/health HTTP/1.1\r\nHost: x\r\n" + key + "\r\n",
+         {},
+         200,
+         kIdleMs,
          kRequestMs},
         {"no request at all", {}, {}, 0, kIdleMs, kRequestMs},
     };

@@ -35,8 +35,10 @@ RawConnection::RawConnection(quint16 port, const QHostAddress& from)
 {
     m_socket.bind(from);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    testing_support::waitUntil([this] { return m_socket.state() != QAbstractSocket::ConnectingState
-                                                && m_socket.state() != QAbstractSocket::HostLookupState; });
+    testing_support::waitUntil([this] {
+        return m_socket.state() != QAbstractSocket::ConnectingState
+               && m_socket.state() != QAbstractSocket::HostLookupState;
+    });
 }
 
 RawConnection::~RawConnection() { m_socket.abort(); }

@@ -44,20 +44,19 @@ $$;
 // A realtime client that keeps every message it receives.
 class Socket {
 public:
-    Socket(const TestServer& server, const QByteArray& apiKey)
-        : Socket(server.url(), apiKey)
-    {
-    }
+    Socket(const TestServer& server, const QByteArray& apiKey) : Socket(server.url(), apiKey) {}
     Socket(QUrl url, const QByteArray& apiKey)
     {
-        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket,
-                         [this](const QString& text) { m_messages << QJsonDocument::fromJson(text.toUtf8()).object(); });
+        QObject::connect(&m_socket, &QWebSocket::textMessageReceived, &m_socket, [this](const QString& text) {
+            m_messages << QJsonDocument::fromJson(text.toUtf8()).object();
+        });
         url.setScheme(QStringLiteral("ws"));
         url.setPath(QStringLiteral("/realtime/v1/websocket"));
         url.setQuery(QStringLiteral("apikey=%1&vsn=1.0.0").arg(QString::fromLatin1(apiKey)));
         m_socket.open(url);
         testing_support::waitUntil([this] {
-            return m_socket.state() == QAbstractSocket::ConnectedState || m_socket.state() == QAbstractSocket::UnconnectedState;
+            return m_socket.state() == QAbstractSocket::ConnectedState
+                   || m_socket.state() == QAbstractSocket::UnconnectedState;
         });
     }
     bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
@@ -73,15 +72,16 @@ public:
     void send(const QString& topic, const QString& event, const QJsonObject& payload, const QString& ref)
     {
         m_socket.sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}})
+            QJsonDocument(
+                QJsonObject{{"topic", topic}, {"event", event}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}})
                 .toJson(QJsonDocument::Compact)));
     }
     // Joins and waits for the reply; returns it.
     QJsonObject join(const QString& name, const QJsonArray& changes, const QString& token = {})
     {
         QJsonObject payload{{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}},
-                                                  {"presence", QJsonObject{{"key", ""}}},
-                                                  {"postgres_changes", changes}}}};
+                                                   {"presence", QJsonObject{{"key", ""}}},
+                                                   {"postgres_changes", changes}}}};
         if (!token.isEmpty())
             payload.insert("access_token", token);
         const QString ref = QString::number(++m_ref);
@@ -130,12 +130,15 @@ QJsonObject change(const char* event, const char* table, const QString& filter =
     return entry;
 }
 
-QByteArray joinMessage(const QString& topic, const QJsonArray& changes, const QString& token = {}, const QString& ref = "1")
+QByteArray joinMessage(const QString& topic, const QJsonArray& changes, const QString& token = {},
+                       const QString& ref = "1")
 {
     QJsonObject payload{{"config", QJsonObject{{"postgres_changes", changes}}}};
     if (!token.isEmpty())
         payload.insert("access_token", token);
-    return QJsonDocument(QJsonObject{{"topic", topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}})
+    return QJsonDocument(
+               QJsonObject{
+                   {"topic", topic}, {"event", "phx_join"}, {"payload", payload}, {"ref", ref}, {"join_ref", ref}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -175,8 +178,10 @@ public:
         m_tcp.connectToHost(QHostAddress::LocalHost, port);
         if (!testing_support::waitUntil([this] { return m_tcp.state() == QAbstractSocket::ConnectedState; }))
             return 0;
-        m_tcp.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" + headers + "\r\n");
+        m_tcp.write("GET " + target
+                    + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                    + headers + "\r\n");
         qsizetype end = -1;
         testing_support::waitUntil([&] {
             m_buffer += m_tcp.readAll();
@@ -276,7 +281,7 @@ protected:
     static bool isMarker(const QJsonObject& m)
     {
         return m.value("event") == "postgres_changes"
-            && m.value("payload")["data"]["record"]["name"].toString() == QLatin1String("marker");
+               && m.value("payload")["data"]["record"]["name"].toString() == QLatin1String("marker");
     }
     QString alice;
     QString bob;
@@ -307,7 +312,10 @@ public:
         }
         m_realtime.reset();
     }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_realtime->webSocketServer()->serverPort())); }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_realtime->webSocketServer()->serverPort()));
+    }
     QByteArray anonKey() const { return Jwt::apiKey(m_config.jwtSecret, QStringLiteral("anon")); }
     localbase::RealtimeServer& server() { return *m_realtime; }
     localbase::ConnectionPool& pool() { return *m_pool; }
@@ -325,7 +333,8 @@ TEST_F(RealtimeTest, JoinRepliesWithSubscriptionIdsAndDeliversEachKindOfChange)
 {
     Socket socket(localbase(), localbase().anonKey());
     ASSERT_TRUE(socket.connected());
-    const QJsonObject reply = socket.join(QStringLiteral("notes_feed"), {change("*", "lb_notes"), change("*", "lb_rooms")}, token(alice));
+    const QJsonObject reply =
+        socket.join(QStringLiteral("notes_feed"), {change("*", "lb_notes"), change("*", "lb_rooms")}, token(alice));
     ASSERT_EQ(reply.value("payload")["status"].toString(), "ok") << QJsonDocument(reply).toJson().constData();
     const QJsonArray subscriptions = reply.value("payload")["response"]["postgres_changes"].toArray();
     ASSERT_EQ(subscriptions.size(), 2);
@@ -336,13 +345,15 @@ TEST_F(RealtimeTest, JoinRepliesWithSubscriptionIdsAndDeliversEachKindOfChange)
     EXPECT_EQ(system.value("payload")["message"].toString(), "Subscribed to PostgreSQL");
     EXPECT_EQ(system.value("payload")["status"].toString(), "ok");
 
-    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_notes (author, topic, body) VALUES ('%1', 'kelas', 'halo');"
-                                         "UPDATE public.lb_notes SET body = 'diubah';"
-                                         "DELETE FROM public.lb_notes;")
-                              .arg(alice));
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.lb_notes (author, topic, body) VALUES ('%1', 'kelas', 'halo');"
+                       "UPDATE public.lb_notes SET body = 'diubah';"
+                       "DELETE FROM public.lb_notes;")
+            .arg(alice));
     QList<QJsonObject> data;
     for (int i = 0; i < 3; ++i) {
-        const QJsonObject message = socket.waitFor([](const QJsonObject& m) { return m.value("event") == "postgres_changes"; });
+        const QJsonObject message =
+            socket.waitFor([](const QJsonObject& m) { return m.value("event") == "postgres_changes"; });
         ASSERT_FALSE(message.isEmpty()) << "change " << i;
         EXPECT_EQ(message.value("topic").toString(), "realtime:notes_feed");
         EXPECT_TRUE(message.value("ref").isNull());
@@ -367,7 +378,8 @@ TEST_F(RealtimeTest, JoinRepliesWithSubscriptionIdsAndDeliversEachKindOfChange)
     EXPECT_EQ(data[2].value("old_record")["id"], data[0].value("record")["id"]);
 
     // REPLICA IDENTITY FULL on a table without row security gives the whole old row.
-    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_rooms VALUES (1, 'A'); UPDATE public.lb_rooms SET name = 'B'"));
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.lb_rooms VALUES (1, 'A'); UPDATE public.lb_rooms SET name = 'B'"));
     const QJsonObject roomUpdate = socket.waitFor([](const QJsonObject& m) {
         return m.value("payload")["data"]["type"] == "UPDATE" && m.value("payload")["data"]["table"] == "lb_rooms";
     });
@@ -379,9 +391,12 @@ TEST_F(RealtimeTest, SubscribersReceiveOnlyRowsTheyMayRead)
     Socket aliceSocket(localbase(), localbase().anonKey());
     Socket bobSocket(localbase(), localbase().anonKey());
     Socket anonymous(localbase(), localbase().anonKey());
-    for (auto [socket, user] : {std::pair{&aliceSocket, alice}, std::pair{&bobSocket, bob}, std::pair{&anonymous, QString()}}) {
+    for (auto [socket, user] :
+         {std::pair{&aliceSocket, alice}, std::pair{&bobSocket, bob}, std::pair{&anonymous, QString()}}) {
         const QJsonArray wanted{change("*", "lb_notes"), change("INSERT", "lb_rooms")};
-        ASSERT_EQ(socket->join(QStringLiteral("feed"), wanted, user.isEmpty() ? QString() : token(user)).value("payload")["status"], "ok");
+        ASSERT_EQ(socket->join(QStringLiteral("feed"), wanted, user.isEmpty() ? QString() : token(user))
+                      .value("payload")["status"],
+                  "ok");
     }
     localbase().db().exec(QStringLiteral("INSERT INTO public.lb_notes (author, topic) VALUES ('%1', 'a'), ('%2', 'b');"
                                          "UPDATE public.lb_notes SET body = 'x' WHERE topic = 'a';"
@@ -397,7 +412,8 @@ TEST_F(RealtimeTest, SubscribersReceiveOnlyRowsTheyMayRead)
     auto summary = [](Socket& socket) {
         QStringList seen;
         for (const QJsonObject& payload : socket.changes(QStringLiteral("realtime:feed")))
-            seen << payload["data"]["type"].toString() + QLatin1Char(':') + payload["data"]["record"]["topic"].toString();
+            seen << payload["data"]["type"].toString() + QLatin1Char(':')
+                        + payload["data"]["record"]["topic"].toString();
         return seen;
     };
     EXPECT_EQ(summary(aliceSocket), (QStringList{"INSERT:a", "UPDATE:a", "DELETE:"}));
@@ -416,25 +432,30 @@ TEST_F(RealtimeTest, FiltersSelectRowsByColumnValue)
                                           token(alice));
     const QJsonArray ids = reply.value("payload")["response"]["postgres_changes"].toArray();
     ASSERT_EQ(ids.size(), 3);
-    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_rooms VALUES (1, 'Aula'), (2, 'Lab'), (3, 'Aula'), (4, 'Kantin')"));
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.lb_rooms VALUES (1, 'Aula'), (2, 'Lab'), (3, 'Aula'), (4, 'Kantin')"));
     writeMarker();
     ASSERT_FALSE(socket.waitFor(isMarker).isEmpty());
     QStringList seen;
     for (const QJsonObject& payload : socket.changes(QStringLiteral("realtime:lb_rooms"))) {
         QStringList matched;
         for (const QJsonValue& id : payload.value("ids").toArray())
-            matched << QString::number(id.toInteger() == ids[0]["id"].toInteger() ? 0 : id.toInteger() == ids[1]["id"].toInteger() ? 1 : 2);
-        seen << QString::number(payload["data"]["record"]["id"].toInt()) + QLatin1Char('>') + matched.join(QLatin1Char('+'));
+            matched << QString::number(id.toInteger() == ids[0]["id"].toInteger()   ? 0
+                                       : id.toInteger() == ids[1]["id"].toInteger() ? 1
+                                                                                    : 2);
+        seen << QString::number(payload["data"]["record"]["id"].toInt()) + QLatin1Char('>')
+                    + matched.join(QLatin1Char('+'));
     }
     EXPECT_EQ(seen, (QStringList{"1>0", "2>1", "3>0+1"}));
 
-    const QJsonObject bad = socket.join(QStringLiteral("bad"), {change("*", "lb_rooms", QStringLiteral("nope=eq.1"))}, token(alice));
+    const QJsonObject bad =
+        socket.join(QStringLiteral("bad"), {change("*", "lb_rooms", QStringLiteral("nope=eq.1"))}, token(alice));
     EXPECT_EQ(bad.value("payload")["status"].toString(), "ok");
-    const QJsonObject failed = socket.waitFor([](const QJsonObject& m) {
-        return m.value("event") == "system" && m.value("topic") == "realtime:bad";
-    });
+    const QJsonObject failed = socket.waitFor(
+        [](const QJsonObject& m) { return m.value("event") == "system" && m.value("topic") == "realtime:bad"; });
     EXPECT_EQ(failed.value("payload")["status"].toString(), "error");
-    EXPECT_TRUE(failed.value("payload")["message"].toString().startsWith(QLatin1String("Subscribing to PostgreSQL failed")));
+    EXPECT_TRUE(
+        failed.value("payload")["message"].toString().startsWith(QLatin1String("Subscribing to PostgreSQL failed")));
 }
 
 TEST_F(RealtimeTest, HeartbeatLeaveTwoTopicsAndProcedureWrites)
@@ -457,15 +478,20 @@ TEST_F(RealtimeTest, HeartbeatLeaveTwoTopicsAndProcedureWrites)
     }
 
     socket.send(QStringLiteral("realtime:one"), QStringLiteral("phx_leave"), {}, QStringLiteral("90"));
-    EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return m.value("ref") == "90"; }).value("payload")["status"], "ok");
+    EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return m.value("ref") == "90"; }).value("payload")["status"],
+              "ok");
     EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("event") == "phx_close"; }).isEmpty());
     localbase().db().exec(QStringLiteral("SELECT public.lb_add_note('%1', 'after')").arg(alice));
-    EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("topic") == "realtime:two" && m.value("event") == "postgres_changes"; })
+    EXPECT_FALSE(socket
+                     .waitFor([](const QJsonObject& m) {
+                         return m.value("topic") == "realtime:two" && m.value("event") == "postgres_changes";
+                     })
                      .isEmpty());
     EXPECT_TRUE(socket.changes(QStringLiteral("realtime:one")).isEmpty());
 
     socket.send(QStringLiteral("realtime:never"), QStringLiteral("phx_leave"), {}, QStringLiteral("91"));
-    EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return m.value("ref") == "91"; }).value("payload")["status"], "error");
+    EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return m.value("ref") == "91"; }).value("payload")["status"],
+              "error");
 }
 
 TEST_F(RealtimeTest, LargeRowsArriveWhole)
@@ -473,8 +499,10 @@ TEST_F(RealtimeTest, LargeRowsArriveWhole)
     Socket socket(localbase(), localbase().anonKey());
     socket.join(QStringLiteral("big"), {change("INSERT", "lb_notes")}, token(alice));
     const QString body(20000, QLatin1Char('z'));
-    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_notes (author, body) VALUES ('%1', '%2')").arg(alice, body));
-    const QJsonObject delivered = socket.waitFor([](const QJsonObject& m) { return m.value("event") == "postgres_changes"; });
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.lb_notes (author, body) VALUES ('%1', '%2')").arg(alice, body));
+    const QJsonObject delivered =
+        socket.waitFor([](const QJsonObject& m) { return m.value("event") == "postgres_changes"; });
     EXPECT_EQ(delivered.value("payload")["data"]["record"]["body"].toString(), body);
 }
 
@@ -486,27 +514,43 @@ TEST_F(RealtimeTest, TokensAreCheckedAtConnectJoinUpdateAndExpiry)
     Socket socket(localbase(), localbase().anonKey());
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QByteArray secret = localbase().server().config().jwtSecret;
-    const QString expired = QString::fromLatin1(Jwt::sign(QJsonObject{{"sub", alice}, {"role", "authenticated"}, {"exp", now - 30}}, secret));
+    const QString expired = QString::fromLatin1(
+        Jwt::sign(QJsonObject{{"sub", alice}, {"role", "authenticated"}, {"exp", now - 30}}, secret));
     const QJsonObject refusedJoin = socket.join(QStringLiteral("late"), {change("*", "lb_notes")}, expired);
     EXPECT_EQ(refusedJoin.value("payload")["status"].toString(), "error");
-    EXPECT_TRUE(refusedJoin.value("payload")["response"]["reason"].toString().startsWith(QLatin1String("Token has expired")));
+    EXPECT_TRUE(
+        refusedJoin.value("payload")["response"]["reason"].toString().startsWith(QLatin1String("Token has expired")));
 
     // A channel closes when its token runs out.
     const QString shortLived = QString::fromLatin1(localbase().accessToken(alice, 2));
-    ASSERT_EQ(socket.join(QStringLiteral("short"), {change("*", "lb_notes")}, shortLived).value("payload")["status"], "ok");
+    ASSERT_EQ(socket.join(QStringLiteral("short"), {change("*", "lb_notes")}, shortLived).value("payload")["status"],
+              "ok");
     const QJsonObject expiry = socket.waitFor(
-        [](const QJsonObject& m) { return m.value("topic") == "realtime:short" && m.value("payload")["extension"] == "system"; }, 5000);
+        [](const QJsonObject& m) {
+            return m.value("topic") == "realtime:short" && m.value("payload")["extension"] == "system";
+        },
+        5000);
     EXPECT_EQ(expiry.value("payload")["status"].toString(), "error");
-    EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("topic") == "realtime:short" && m.value("event") == "phx_close"; })
+    EXPECT_FALSE(socket
+                     .waitFor([](const QJsonObject& m) {
+                         return m.value("topic") == "realtime:short" && m.value("event") == "phx_close";
+                     })
                      .isEmpty());
 
     // A new token keeps a channel; a bad one closes it.
-    ASSERT_EQ(socket.join(QStringLiteral("kept"), {change("INSERT", "lb_notes")}, token(alice)).value("payload")["status"], "ok");
-    socket.send(QStringLiteral("realtime:kept"), QStringLiteral("access_token"), QJsonObject{{"access_token", token(alice)}}, QStringLiteral("5"));
+    ASSERT_EQ(
+        socket.join(QStringLiteral("kept"), {change("INSERT", "lb_notes")}, token(alice)).value("payload")["status"],
+        "ok");
+    socket.send(QStringLiteral("realtime:kept"), QStringLiteral("access_token"),
+                QJsonObject{{"access_token", token(alice)}}, QStringLiteral("5"));
     localbase().db().exec(QStringLiteral("SELECT public.lb_add_note('%1', 'still')").arg(alice));
     EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("event") == "postgres_changes"; }).isEmpty());
-    socket.send(QStringLiteral("realtime:kept"), QStringLiteral("access_token"), QJsonObject{{"access_token", expired}}, QStringLiteral("6"));
-    EXPECT_FALSE(socket.waitFor([](const QJsonObject& m) { return m.value("topic") == "realtime:kept" && m.value("event") == "phx_close"; })
+    socket.send(QStringLiteral("realtime:kept"), QStringLiteral("access_token"), QJsonObject{{"access_token", expired}},
+                QStringLiteral("6"));
+    EXPECT_FALSE(socket
+                     .waitFor([](const QJsonObject& m) {
+                         return m.value("topic") == "realtime:kept" && m.value("event") == "phx_close";
+                     })
                      .isEmpty());
 }
 
@@ -514,7 +558,10 @@ TEST_F(RealtimeTest, UnmaskedClientFramesFailTheConnection)
 {
     const QByteArray target = websocketTarget("apikey=" + localbase().anonKey() + "&vsn=1.0.0");
     auto heartbeat = [](const QByteArray& ref) {
-        return QJsonDocument(QJsonObject{{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", QJsonObject()}, {"ref", QString::fromLatin1(ref)}})
+        return QJsonDocument(QJsonObject{{"topic", "phoenix"},
+                                         {"event", "heartbeat"},
+                                         {"payload", QJsonObject()},
+                                         {"ref", QString::fromLatin1(ref)}})
             .toJson(QJsonDocument::Compact);
     };
     auto replyTo = [](const QByteArray& ref) {
@@ -553,7 +600,8 @@ TEST_F(RealtimeTest, TheSocketUrlsApiKeyIsBothTheUpgradeCheckAndTheSessionIdenti
     const QByteArray service = localbase().serviceKey();
     const QByteArray user = localbase().accessToken(alice);
     const QByteArray foreign = Jwt::sign(QJsonObject{{"role", "anon"}}, "not-the-secret-but-long-enough-to-sign");
-    const QByteArray foreignUser = Jwt::sign(QJsonObject{{"sub", alice}, {"role", "authenticated"}}, "not-the-secret-but-long-enough-to-sign");
+    const QByteArray foreignUser =
+        Jwt::sign(QJsonObject{{"sub", alice}, {"role", "authenticated"}}, "not-the-secret-but-long-enough-to-sign");
     // What a join of lb_notes (which only authenticated users may read) ends in: "subscribed",
     // "refused" (the role may not read it) or the join's error.
     const struct Case {
@@ -581,14 +629,17 @@ TEST_F(RealtimeTest, TheSocketUrlsApiKeyIsBothTheUpgradeCheckAndTheSessionIdenti
         ASSERT_EQ(socket.open(localbase().server().port(), websocketTarget(c.query), c.headers), c.status);
         if (c.status != 101)
             continue;
-        socket.sendText(joinMessage(QStringLiteral("realtime:who"), {change("*", "lb_notes")}, QString::fromLatin1(c.joinToken)));
-        const QJsonObject reply = socket.nextMessage([](const QJsonObject& m) { return m.value("event") == "phx_reply"; });
+        socket.sendText(
+            joinMessage(QStringLiteral("realtime:who"), {change("*", "lb_notes")}, QString::fromLatin1(c.joinToken)));
+        const QJsonObject reply =
+            socket.nextMessage([](const QJsonObject& m) { return m.value("event") == "phx_reply"; });
         QString outcome;
         if (reply.value("payload")["status"] == "error") {
             outcome = QStringLiteral("error: ") + reply.value("payload")["response"]["reason"].toString();
         } else {
             const QJsonObject system = socket.nextMessage(isSystem);
-            outcome = system.value("payload")["status"] == "ok" ? QStringLiteral("subscribed") : QStringLiteral("refused");
+            outcome =
+                system.value("payload")["status"] == "ok" ? QStringLiteral("subscribed") : QStringLiteral("refused");
         }
         EXPECT_TRUE(outcome.startsWith(c.outcome)) << qPrintable(outcome);
     }
@@ -604,12 +655,14 @@ TEST_F(RealtimeTest, PrivateMissingAndUnexposedTablesAreRefusedAlike)
         const QJsonObject system = socket.waitFor([&](const QJsonObject& m) {
             return isSystem(m) && m.value("topic").toString() == QStringLiteral("realtime:") + topic;
         });
-        QJsonObject heard{{"reply", reply.value("payload")["status"]},
-                          {"status", system.value("payload")["status"]},
-                          {"message", system.value("payload")["message"].toString().replace(schema, "S").replace(table, "T")}};
+        QJsonObject heard{
+            {"reply", reply.value("payload")["status"]},
+            {"status", system.value("payload")["status"]},
+            {"message", system.value("payload")["message"].toString().replace(schema, "S").replace(table, "T")}};
         return heard;
     };
-    const QJsonObject privateTable = refusalFor(QStringLiteral("a"), QStringLiteral("public"), QStringLiteral("lb_notes"));
+    const QJsonObject privateTable =
+        refusalFor(QStringLiteral("a"), QStringLiteral("public"), QStringLiteral("lb_notes"));
     EXPECT_EQ(privateTable.value("status").toString(), "error");
     EXPECT_TRUE(privateTable.value("message").toString().startsWith(QLatin1String("Unable to subscribe to changes")));
     EXPECT_EQ(refusalFor(QStringLiteral("b"), QStringLiteral("public"), QStringLiteral("lb_missing")), privateTable);
@@ -652,7 +705,8 @@ TEST_F(RealtimeSlowRateTest, ASocketOverItsMessageRateIsClosed)
     for (int i = 0; i < 10; ++i)
         socket.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QStringLiteral("h%1").arg(i));
     for (int i = 0; i < 10; ++i)
-        socket.send(QStringLiteral("realtime:r%1").arg(i), QStringLiteral("phx_join"), {}, QStringLiteral("j%1").arg(i));
+        socket.send(QStringLiteral("realtime:r%1").arg(i), QStringLiteral("phx_join"), {},
+                    QStringLiteral("j%1").arg(i));
     EXPECT_EQ(socket.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
     int heartbeats = 0;
     int joins = 0;
@@ -676,7 +730,8 @@ TEST_F(RealtimeSlowRateTest, LargeMessagesCountOncePerStarted16KB)
 {
     auto phoenixReplies = [](const Socket& socket) {
         const QList<QJsonObject> messages = socket.received();
-        return std::count_if(messages.begin(), messages.end(), [](const QJsonObject& m) { return m.value("topic") == "phoenix"; });
+        return std::count_if(messages.begin(), messages.end(),
+                             [](const QJsonObject& m) { return m.value("topic") == "phoenix"; });
     };
     // Ten small messages at once are the second's worth.
     Socket small(localbase(), localbase().anonKey());
@@ -709,9 +764,12 @@ TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind
     const qsizetype tables = realtime.server().tableCount();
     ASSERT_GE(tables, 2);
 
-    auto entry = [](const QString& table) { return QJsonArray{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", table}}}; };
+    auto entry = [](const QString& table) {
+        return QJsonArray{QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", table}}};
+    };
     auto join = [&socket](const QString& topic, const QJsonArray& changes, const QString& ref) {
-        socket.send(topic, QStringLiteral("phx_join"), QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}}}, ref);
+        socket.send(topic, QStringLiteral("phx_join"),
+                    QJsonObject{{"config", QJsonObject{{"postgres_changes", changes}}}}, ref);
     };
     auto count = [&socket](const std::function<bool(const QJsonObject&)>& match) {
         const QList<QJsonObject> messages = socket.received();
@@ -720,7 +778,7 @@ TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind
     auto replies = [](char kind, const char* status) {
         return [kind, status](const QJsonObject& m) {
             return m.value("event") == "phx_reply" && m.value("ref").toString().startsWith(QLatin1Char(kind))
-                && m.value("payload")["status"] == status;
+                   && m.value("payload")["status"] == status;
         };
     };
     // The pool's only connection stays taken until the returned function is called.
@@ -749,10 +807,14 @@ TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind
     for (int i = 0; i < 2000; ++i) {
         const QString unknown = QStringLiteral("nope_%1_").arg(i) + QString(100, QLatin1Char('x'));
         const QString topic = i % 4 < 2 ? QStringLiteral("realtime:same") : QStringLiteral("realtime:t%1").arg(i);
-        join(topic, i % 4 == 0 ? entry(QStringLiteral("lb_rooms")) : i % 4 == 3 ? entry(QStringLiteral("lb_notes")) : entry(unknown),
+        join(topic,
+             i % 4 == 0   ? entry(QStringLiteral("lb_rooms"))
+             : i % 4 == 3 ? entry(QStringLiteral("lb_notes"))
+                          : entry(unknown),
              QStringLiteral("f%1").arg(i));
     }
-    const bool answered = testing_support::waitUntil([&] { return count(replies('f', "ok")) + count(replies('f', "error")) == 2000; }, 20000);
+    const bool answered = testing_support::waitUntil(
+        [&] { return count(replies('f', "ok")) + count(replies('f', "error")) == 2000; }, 20000);
     givePool();
     ASSERT_TRUE(answered);
 
@@ -760,7 +822,7 @@ TEST(RealtimeFloodTest, AJoinFloodStaysWithinTheChannelCapAndLeavesNothingBehind
     EXPECT_EQ(count(replies('f', "ok")), 1004);
     EXPECT_EQ(count([](const QJsonObject& m) {
                   return m.value("ref").toString().startsWith(QLatin1Char('f'))
-                      && m.value("payload")["response"]["reason"] == "ChannelRateLimitReached: Too many channels";
+                         && m.value("payload")["response"]["reason"] == "ChannelRateLimitReached: Too many channels";
               }),
               996);
     // The unknown and the private tables were refused, and no name that is not a table left

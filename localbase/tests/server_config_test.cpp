@@ -43,16 +43,26 @@ protected:
 TEST_F(ServerConfigTest, EveryNumericOptionSetsItsField)
 {
     const localbase::ServerConfig config = parse({
-        QStringLiteral("--max-rows"), QStringLiteral("7"),
-        QStringLiteral("--head-timeout"), QStringLiteral("1500"),
-        QStringLiteral("--max-connections-per-peer"), QStringLiteral("9"),
-        QStringLiteral("--sign-in-failures-per-account"), QStringLiteral("3"),
-        QStringLiteral("--sign-in-failures-per-peer"), QStringLiteral("0"),
-        QStringLiteral("--sign-in-window"), QStringLiteral("120"),
-        QStringLiteral("--sign-in-tracked"), QStringLiteral("50"),
-        QStringLiteral("--realtime-max-channels"), QStringLiteral("4"),
-        QStringLiteral("--realtime-messages-per-second"), QStringLiteral("20"),
-        QStringLiteral("--max-response-bytes"), QStringLiteral("5000000000"),
+        QStringLiteral("--max-rows"),
+        QStringLiteral("7"),
+        QStringLiteral("--head-timeout"),
+        QStringLiteral("1500"),
+        QStringLiteral("--max-connections-per-peer"),
+        QStringLiteral("9"),
+        QStringLiteral("--sign-in-failures-per-account"),
+        QStringLiteral("3"),
+        QStringLiteral("--sign-in-failures-per-peer"),
+        QStringLiteral("0"),
+        QStringLiteral("--sign-in-window"),
+        QStringLiteral("120"),
+        QStringLiteral("--sign-in-tracked"),
+        QStringLiteral("50"),
+        QStringLiteral("--realtime-max-channels"),
+        QStringLiteral("4"),
+        QStringLiteral("--realtime-messages-per-second"),
+        QStringLiteral("20"),
+        QStringLiteral("--max-response-bytes"),
+        QStringLiteral("5000000000"),
     });
     EXPECT_EQ(config.maxRows, 7);
     EXPECT_EQ(config.headTimeoutMs, 1500);
@@ -77,14 +87,18 @@ TEST_F(ServerConfigTest, WrongValuesAreRefusedNamingTheOption)
     const Case cases[] = {
         {"--max-connections", "0", "--max-connections needs a positive number, not \"0\""},
         {"--sign-in-window", "0", "--sign-in-window needs a positive number, not \"0\""},
-        {"--sign-in-failures-per-account", "-1", "--sign-in-failures-per-account needs a number of 0 or more, not \"-1\""},
+        {"--sign-in-failures-per-account", "-1",
+         "--sign-in-failures-per-account needs a number of 0 or more, not \"-1\""},
         {"--pool-size", "ten", "--pool-size needs a positive number, not \"ten\""},
         {"--max-rows", "99999999999", "--max-rows needs a positive number, not \"99999999999\""},
         {"--max-response-bytes", "-5", "--max-response-bytes needs a number of 0 or more, not \"-5\""},
         {"--no-such-option", "1", "unknown option --no-such-option"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(refusal([&] { parse({QString::fromLatin1(c.option), QString::fromLatin1(c.value)}); }), c.message)
+        EXPECT_EQ(refusal([&] {
+                      parse({QString::fromLatin1(c.option), QString::fromLatin1(c.value)});
+                  }),
+                  c.message)
             << c.option;
     EXPECT_EQ(refusal([&] { parse({QStringLiteral("--max-rows")}); }), "--max-rows needs a value");
 }

@@ -42,7 +42,8 @@ protected:
     void SetUp() override
     {
         LocalbaseTest::SetUp();
-        m_userToken = localbase().accessToken(localbase().createUser(QStringLiteral("tu@example.com"), QStringLiteral("x")));
+        m_userToken =
+            localbase().accessToken(localbase().createUser(QStringLiteral("tu@example.com"), QStringLiteral("x")));
     }
     QList<QPair<QByteArray, QByteArray>> asUser(QList<QPair<QByteArray, QByteArray>> more = {}) const
     {
@@ -80,30 +81,38 @@ TEST_F(StorageTest, UploadDownloadAndOverwrite)
     EXPECT_FALSE(created.object().value("Id").toString().isEmpty());
 
     for (const char* prefix : {"/storage/v1/object/lb_cards/", "/storage/v1/object/authenticated/lb_cards/"}) {
-        const TestReply got = localbase().request("GET", QLatin1String(prefix) + QStringLiteral("cards/siswa_1.png"), {}, asUser());
+        const TestReply got =
+            localbase().request("GET", QLatin1String(prefix) + QStringLiteral("cards/siswa_1.png"), {}, asUser());
         ASSERT_EQ(got.status, 200) << prefix;
         EXPECT_EQ(got.body, png);
         EXPECT_EQ(got.header("content-type"), "image/png");
         EXPECT_EQ(got.header("cache-control"), "max-age=3600");
     }
 
-    const TestReply duplicate = upload(QStringLiteral("lb_cards/cards/siswa_1.png"), "other", "image/png", false, asUser());
+    const TestReply duplicate =
+        upload(QStringLiteral("lb_cards/cards/siswa_1.png"), "other", "image/png", false, asUser());
     EXPECT_EQ(duplicate.status, 409);
     EXPECT_EQ(duplicate.object().value("error").toString(), "Duplicate");
     EXPECT_EQ(duplicate.object().value("statusCode").toString(), "409");
 
     const QByteArray jpeg("\xff\xd8\xff\xe0 jpeg bytes", 15);
     ASSERT_EQ(upload(QStringLiteral("lb_cards/cards/siswa_1.png"), jpeg, "image/jpeg", true, asUser()).status, 200);
-    const TestReply replaced = localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"), {}, asUser());
+    const TestReply replaced =
+        localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"), {}, asUser());
     EXPECT_EQ(replaced.body, jpeg);
     EXPECT_EQ(replaced.header("content-type"), "image/jpeg");
     EXPECT_EQ(storedFiles().size(), 1) << "the replaced bytes are removed";
 
-    const TestReply update = localbase().request("PUT", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"), "third",
-                                                 asUser({{"Content-Type", "text/plain"}}));
+    const TestReply update = localbase().request("PUT", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"),
+                                                 "third", asUser({{"Content-Type", "text/plain"}}));
     EXPECT_EQ(update.status, 200);
-    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"), {}, asUser()).body, "third");
-    EXPECT_EQ(localbase().request("PUT", QStringLiteral("/storage/v1/object/lb_cards/cards/nobody.png"), "x", asUser()).status, 404);
+    EXPECT_EQ(
+        localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/cards/siswa_1.png"), {}, asUser()).body,
+        "third");
+    EXPECT_EQ(localbase()
+                  .request("PUT", QStringLiteral("/storage/v1/object/lb_cards/cards/nobody.png"), "x", asUser())
+                  .status,
+              404);
 }
 
 TEST_F(StorageTest, PoliciesDecideWhoReadsAndWrites)
@@ -117,12 +126,15 @@ TEST_F(StorageTest, PoliciesDecideWhoReadsAndWrites)
 
     const TestReply refused = upload(QStringLiteral("lb_cards/b.png"), "anon", "image/png", false, anonymous);
     EXPECT_EQ(refused.status, 403);
-    EXPECT_EQ(refused.object().value("message").toString(), "new row violates row-level security policy for table \"objects\"");
-    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/a.png"), {}, anonymous).status, 404);
+    EXPECT_EQ(refused.object().value("message").toString(),
+              "new row violates row-level security policy for table \"objects\"");
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/a.png"), {}, anonymous).status,
+              404);
     EXPECT_EQ(storedFiles().size(), 2) << "a refused upload leaves no file";
 
     // Public buckets are read without any token; private ones never through the public path.
-    const TestReply open = localbase().request("GET", QStringLiteral("/storage/v1/object/public/lb_brosur/info.pdf"), {}, {{"apikey", ""}});
+    const TestReply open = localbase().request("GET", QStringLiteral("/storage/v1/object/public/lb_brosur/info.pdf"),
+                                               {}, {{"apikey", ""}});
     EXPECT_EQ(open.status, 200);
     EXPECT_EQ(open.body, "pdf");
     EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/public/lb_cards/a.png")).status, 404);
@@ -131,7 +143,8 @@ TEST_F(StorageTest, PoliciesDecideWhoReadsAndWrites)
     EXPECT_EQ(noBucket.status, 404);
     EXPECT_EQ(noBucket.object().value("code").toString(), "NoSuchBucket");
 
-    const TestReply tooLarge = upload(QStringLiteral("lb_kecil/besar.png"), QByteArray(17, 'x'), "image/png", false, asUser());
+    const TestReply tooLarge =
+        upload(QStringLiteral("lb_kecil/besar.png"), QByteArray(17, 'x'), "image/png", false, asUser());
     EXPECT_EQ(tooLarge.status, 413);
     const TestReply wrongType = upload(QStringLiteral("lb_kecil/teks.txt"), "x", "text/plain", false, asUser());
     EXPECT_EQ(wrongType.status, 415);
@@ -142,8 +155,9 @@ TEST_F(StorageTest, SignedLinksWorkWithoutAuthUntilTheyExpire)
 {
     ASSERT_EQ(upload(QStringLiteral("lb_logos/logos/logo 1.png"), "logo", "image/png", true, asUser()).status, 200);
     const QList<QPair<QByteArray, QByteArray>> anonymous{{"Authorization", "Bearer " + localbase().anonKey()}};
-    const TestReply signedReply = localbase().request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png"),
-                                                      R"({"expiresIn":3600})", anonymous);
+    const TestReply signedReply =
+        localbase().request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png"),
+                            R"({"expiresIn":3600})", anonymous);
     ASSERT_EQ(signedReply.status, 200) << signedReply.body.constData();
     const QString link = signedReply.object().value("signedURL").toString();
     ASSERT_TRUE(link.startsWith(QLatin1String("/object/sign/lb_logos/logos/logo%201.png?token="))) << qPrintable(link);
@@ -158,24 +172,33 @@ TEST_F(StorageTest, SignedLinksWorkWithoutAuthUntilTheyExpire)
     EXPECT_EQ(otherObject.status, 400);
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QByteArray expired = Jwt::sign(QJsonObject{{"url", "lb_logos/logos/logo 1.png"}, {"iat", now - 100}, {"exp", now - 1}},
-                                         localbase().server().config().jwtSecret);
-    const TestReply late = localbase().request("GET", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png?token=")
-                                                          + QString::fromLatin1(expired));
+    const QByteArray expired =
+        Jwt::sign(QJsonObject{{"url", "lb_logos/logos/logo 1.png"}, {"iat", now - 100}, {"exp", now - 1}},
+                  localbase().server().config().jwtSecret);
+    const TestReply late =
+        localbase().request("GET", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png?token=")
+                                       + QString::fromLatin1(expired));
     EXPECT_EQ(late.status, 401);
     EXPECT_EQ(late.object().value("message").toString(), "jwt expired");
 
     // Signing needs read access to the object, and an object that exists.
-    EXPECT_EQ(localbase().request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/none.png"), R"({"expiresIn":60})", asUser()).status,
+    EXPECT_EQ(localbase()
+                  .request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/none.png"),
+                           R"({"expiresIn":60})", asUser())
+                  .status,
               404);
-    EXPECT_EQ(localbase().request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png"), R"({"expiresIn":0})", asUser()).status,
+    EXPECT_EQ(localbase()
+                  .request("POST", QStringLiteral("/storage/v1/object/sign/lb_logos/logos/logo%201.png"),
+                           R"({"expiresIn":0})", asUser())
+                  .status,
               400);
 }
 
 TEST_F(StorageTest, RemoveTakesAListOfPaths)
 {
     for (const char* name : {"misc/1.png", "misc/2.png", "misc/3.png"})
-        ASSERT_EQ(upload(QStringLiteral("lb_cards/") + QLatin1String(name), "x", "image/png", false, asUser()).status, 200);
+        ASSERT_EQ(upload(QStringLiteral("lb_cards/") + QLatin1String(name), "x", "image/png", false, asUser()).status,
+                  200);
     const TestReply removed = localbase().request("DELETE", QStringLiteral("/storage/v1/object/lb_cards"),
                                                   R"({"prefixes":["misc/1.png","misc/3.png","misc/absent.png"]})",
                                                   asUser({{"Content-Type", "application/json"}}));
@@ -185,8 +208,10 @@ TEST_F(StorageTest, RemoveTakesAListOfPaths)
         names << object.toObject().value("name").toString();
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("misc/1.png"), QStringLiteral("misc/3.png")}));
-    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/misc/1.png"), {}, asUser()).status, 404);
-    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/misc/2.png"), {}, asUser()).status, 200);
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/misc/1.png"), {}, asUser()).status,
+              404);
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/misc/2.png"), {}, asUser()).status,
+              200);
     EXPECT_EQ(storedFiles().size(), 1);
 }
 
@@ -238,20 +263,23 @@ TEST_F(StorageTest, DownloadsAfterAPasswordSignInKeepTheServerAnswering)
         ASSERT_EQ(session.status, 200) << session.body.constData();
         const QByteArray bearer = "Bearer " + session.object().value("access_token").toString().toUtf8();
 
-        const TestReply got = localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/siswa%207.png"), {},
-                                                  {{"Authorization", bearer}});
+        const TestReply got = localbase().request(
+            "GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/siswa%207.png"), {}, {{"Authorization", bearer}});
         ASSERT_EQ(got.status, 200) << got.body.constData();
         EXPECT_EQ(got.body, png);
-        const TestReply missing = localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {},
-                                                      {{"Authorization", bearer}});
+        const TestReply missing = localbase().request(
+            "GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {}, {{"Authorization", bearer}});
         EXPECT_EQ(missing.status, 404);
         EXPECT_EQ(missing.object().value("error").toString(), "not_found");
 
         // The same, each on a connection of its own that closes after the answer.
-        for (const auto& [target, status] : {std::pair<QByteArray, int>{"authenticated/lb_cards/kartu/siswa%207.png", 200},
-                                             std::pair<QByteArray, int>{"lb_cards/kartu/tidak-ada.png", 404}}) {
-            const auto raw = rawExchange(port, "GET /storage/v1/object/" + target + " HTTP/1.1\r\nHost: localhost\r\n"
-                                                   "Connection: close\r\nAuthorization: " + bearer + "\r\n\r\n");
+        for (const auto& [target, status] :
+             {std::pair<QByteArray, int>{"authenticated/lb_cards/kartu/siswa%207.png", 200},
+              std::pair<QByteArray, int>{"lb_cards/kartu/tidak-ada.png", 404}}) {
+            const auto raw = rawExchange(port, "GET /storage/v1/object/" + target
+                                                   + " HTTP/1.1\r\nHost: localhost\r\n"
+                                                     "Connection: close\r\nAuthorization: "
+                                                   + bearer + "\r\n\r\n");
             ASSERT_EQ(raw.size(), 1) << target.constData();
             EXPECT_EQ(raw[0].status, status) << target.constData();
             if (status == 200) {
@@ -260,6 +288,9 @@ TEST_F(StorageTest, DownloadsAfterAPasswordSignInKeepTheServerAnswering)
         }
     }
     EXPECT_EQ(localbase().request("GET", QStringLiteral("/auth/v1/health")).status, 200);
-    EXPECT_EQ(localbase().request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {}, asUser()).status, 404);
+    EXPECT_EQ(localbase()
+                  .request("GET", QStringLiteral("/storage/v1/object/lb_cards/kartu/tidak-ada.png"), {}, asUser())
+                  .status,
+              404);
     EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT count(*) FROM auth.sessions")), "4");
 }

@@ -26,7 +26,10 @@ class AppNotificationStream : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    bool hasListeners() const { return isSignalConnected(QMetaMethod::fromSignal(&AppNotificationStream::notification)); }
+    bool hasListeners() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&AppNotificationStream::notification));
+    }
 
 signals:
     void notification(const AppNotificationData& data);

@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 
-
 QDateTime wibNow()
 {
     QDateTime utc = platform::Services::clock().now().toUTC();

@@ -45,14 +45,10 @@ QJsonObject AppVersionModel::toMap() const
         return t.isValid() ? QJsonValue(t.toString(Qt::ISODateWithMs)) : QJsonValue();
     };
     QJsonObject map{
-        {QStringLiteral("version_code"), versionCode},
-        {QStringLiteral("version_name"), versionName},
-        {QStringLiteral("changelog"), row::toJson(changelog)},
-        {QStringLiteral("apk_url"), row::toJson(apkUrl)},
-        {QStringLiteral("exe_url"), row::toJson(exeUrl)},
-        {QStringLiteral("is_critical"), isCritical},
-        {QStringLiteral("released_at"), iso(releasedAt)},
-        {QStringLiteral("created_at"), iso(createdAt)},
+        {QStringLiteral("version_code"), versionCode},         {QStringLiteral("version_name"), versionName},
+        {QStringLiteral("changelog"), row::toJson(changelog)}, {QStringLiteral("apk_url"), row::toJson(apkUrl)},
+        {QStringLiteral("exe_url"), row::toJson(exeUrl)},      {QStringLiteral("is_critical"), isCritical},
+        {QStringLiteral("released_at"), iso(releasedAt)},      {QStringLiteral("created_at"), iso(createdAt)},
     };
     if (!id.isEmpty())
         map.insert(QStringLiteral("id"), id);

@@ -9,8 +9,8 @@ public:
     QString id;
     QString name;
     QString code;
-    std::optional<int> grade;              // 7–9 junior level, 10–12 senior level
-    std::optional<double> sppAmount;       // the class's own school-fee amount
+    std::optional<int> grade;        // 7–9 junior level, 10–12 senior level
+    std::optional<double> sppAmount; // the class's own school-fee amount
     std::optional<QString> waliKelasId;
     std::optional<QString> waliKelasName;
 

@@ -21,7 +21,8 @@ QString passwordKey() { return QString::fromLatin1(AuthProvider::kRememberedPass
 } // namespace
 
 AuthProvider::AuthProvider(supabase::SupabaseClient& client, QObject* parent)
-    : toolkit::ChangeNotifier(parent), m_authService(client)
+    : toolkit::ChangeNotifier(parent)
+    , m_authService(client)
 {
 }
 

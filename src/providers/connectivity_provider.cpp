@@ -15,8 +15,8 @@ void ConnectivityProvider::updateStatus(const QList<platform::ConnectionKind>& r
     using platform::ConnectionKind;
     if (report == QList<ConnectionKind>{ConnectionKind::Unknown})
         return;
-    const bool online = report.contains(ConnectionKind::Mobile) || report.contains(ConnectionKind::WiFi) ||
-                        report.contains(ConnectionKind::Ethernet);
+    const bool online = report.contains(ConnectionKind::Mobile) || report.contains(ConnectionKind::WiFi)
+                        || report.contains(ConnectionKind::Ethernet);
     if (online == m_online)
         return;
     m_online = online;

@@ -7,7 +7,8 @@
 class AppException : public std::runtime_error {
 public:
     explicit AppException(const QString& message)
-        : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString()), m_message(message)
+        : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString())
+        , m_message(message)
     {
     }
     const QString& message() const { return m_message; }

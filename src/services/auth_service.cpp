@@ -14,7 +14,8 @@ AuthService::AuthService() : AuthService(supabase::SupabaseClient::instance()) {
 
 QCoro::Task<std::optional<UserModel>> AuthService::signIn(QString email, QString password)
 {
-    supabase::AuthResponse response = co_await _client().auth().signInWithPassword(std::move(email), std::move(password));
+    supabase::AuthResponse response =
+        co_await _client().auth().signInWithPassword(std::move(email), std::move(password));
     if (!response.user)
         co_return std::optional<UserModel>();
     QString userId = response.user->id;
@@ -31,10 +32,7 @@ QCoro::Task<std::optional<UserModel>> AuthService::getCurrentUser()
     co_return co_await _getUserProfile(std::move(userId));
 }
 
-QCoro::Task<> AuthService::signOut()
-{
-    co_await _client().auth().signOut();
-}
+QCoro::Task<> AuthService::signOut() { co_await _client().auth().signOut(); }
 
 QCoro::Task<std::optional<UserModel>> AuthService::_getUserProfile(QString userId)
 {

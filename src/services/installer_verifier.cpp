@@ -33,7 +33,8 @@ QString OsslsigncodeVerifier::signerFromReport(const QString& report)
     const QString text = subject.captured(1).trimmed();
     // "/CN=Name/O=Org" (one-line form) or "CN=Name, O=Org" (RFC 2253 form).
     static const QRegularExpression slashForm(QStringLiteral("(?:^|/)CN=(.*?)(?=/[A-Za-z][A-Za-z0-9.]*=|$)"));
-    static const QRegularExpression commaForm(QStringLiteral("(?:^|,\\s*)CN\\s*=\\s*(.*?)(?=,\\s*[A-Za-z][A-Za-z0-9.]*\\s*=|$)"));
+    static const QRegularExpression commaForm(
+        QStringLiteral("(?:^|,\\s*)CN\\s*=\\s*(.*?)(?=,\\s*[A-Za-z][A-Za-z0-9.]*\\s*=|$)"));
     const QRegularExpressionMatch cn = text.startsWith(u'/') ? slashForm.match(text) : commaForm.match(text);
     return cn.hasMatch() ? cn.captured(1).trimmed() : QString();
 }
@@ -100,7 +101,8 @@ InstallerSignature verifyWithWinTrust(const QString& path)
         signature.trusted = !signature.publisher.isEmpty();
         if (!signature.trusted)
             signature.problem = QStringLiteral("penanda tangan installer tidak dikenali");
-    } else if (status == TRUST_E_NOSIGNATURE || status == TRUST_E_SUBJECT_FORM_UNKNOWN || status == TRUST_E_PROVIDER_UNKNOWN) {
+    } else if (status == TRUST_E_NOSIGNATURE || status == TRUST_E_SUBJECT_FORM_UNKNOWN
+               || status == TRUST_E_PROVIDER_UNKNOWN) {
         signature.problem = QStringLiteral("installer tidak bertanda tangan");
     } else {
         signature.problem = QStringLiteral("tanda tangan installer tidak valid atau tidak tepercaya (0x%1)")
@@ -138,8 +140,10 @@ QString checkPublisher(const InstallerSignature& signature, const QString& expec
     if (expectedPublisher.isEmpty())
         return QStringLiteral("penerbit installer yang sah belum diatur");
     if (!signature.trusted)
-        return signature.problem.isEmpty() ? QStringLiteral("tanda tangan installer tidak tepercaya") : signature.problem;
+        return signature.problem.isEmpty() ? QStringLiteral("tanda tangan installer tidak tepercaya")
+                                           : signature.problem;
     if (signature.publisher != expectedPublisher)
-        return QStringLiteral("installer ditandatangani oleh \"%1\", bukan \"%2\"").arg(signature.publisher, expectedPublisher);
+        return QStringLiteral("installer ditandatangani oleh \"%1\", bukan \"%2\"")
+            .arg(signature.publisher, expectedPublisher);
     return {};
 }

@@ -8,12 +8,18 @@
 const QStringList& RealtimeService::tables()
 {
     static const QStringList names{
-        QStringLiteral("students"),         QStringLiteral("classes"),
-        QStringLiteral("users"),            QStringLiteral("teacher_assignments"),
-        QStringLiteral("teacher_attendance"), QStringLiteral("teacher_leave_requests"),
-        QStringLiteral("schedules"),        QStringLiteral("attendance"),
-        QStringLiteral("student_period_attendance"), QStringLiteral("prayer_attendance"),
-        QStringLiteral("permission_requests"), QStringLiteral("bk_skorsing"),
+        QStringLiteral("students"),
+        QStringLiteral("classes"),
+        QStringLiteral("users"),
+        QStringLiteral("teacher_assignments"),
+        QStringLiteral("teacher_attendance"),
+        QStringLiteral("teacher_leave_requests"),
+        QStringLiteral("schedules"),
+        QStringLiteral("attendance"),
+        QStringLiteral("student_period_attendance"),
+        QStringLiteral("prayer_attendance"),
+        QStringLiteral("permission_requests"),
+        QStringLiteral("bk_skorsing"),
     };
     return names;
 }
@@ -25,7 +31,8 @@ RealtimeService& RealtimeService::instance()
 }
 
 RealtimeService::RealtimeService(supabase::SupabaseClient& client, QObject* parent)
-    : toolkit::ChangeNotifier(parent), m_client(client)
+    : toolkit::ChangeNotifier(parent)
+    , m_client(client)
 {
     m_quietTimer.setSingleShot(true);
     m_quietTimer.setInterval(kQuietTimeMs);

@@ -53,9 +53,8 @@ QByteArray encodeJpeg(const ResizeParam& param)
         image = std::move(flat);
     }
     if (param.maxSide < image.width() || param.maxSide < image.height()) {
-        image = image.width() >= image.height()
-            ? image.scaledToWidth(param.maxSide, Qt::SmoothTransformation)
-            : image.scaledToHeight(param.maxSide, Qt::SmoothTransformation);
+        image = image.width() >= image.height() ? image.scaledToWidth(param.maxSide, Qt::SmoothTransformation)
+                                                : image.scaledToHeight(param.maxSide, Qt::SmoothTransformation);
     }
     QByteArray encoded;
     QBuffer output(&encoded);

@@ -30,7 +30,8 @@ const QString kTable = QStringLiteral("app_versions");
 
 QString htmlFailure()
 {
-    return QStringLiteral("Download gagal: server mengembalikan HTML.\nKemungkinan URL tidak valid atau file belum di-upload.");
+    return QStringLiteral(
+        "Download gagal: server mengembalikan HTML.\nKemungkinan URL tidak valid atau file belum di-upload.");
 }
 
 // True when the file is short enough to be an error page and reads as text that holds an HTML
@@ -50,9 +51,9 @@ bool looksLikeHtmlPage(const QString& path)
 
 } // namespace
 
-
 DownloadTransportException::DownloadTransportException(const QString& reason)
-    : UpdateException(QStringLiteral("Download gagal: ") + reason), m_reason(reason)
+    : UpdateException(QStringLiteral("Download gagal: ") + reason)
+    , m_reason(reason)
 {
 }
 
@@ -71,7 +72,8 @@ UpdateSettings UpdateSettings::fromEnvironment()
     UpdateSettings settings;
     // The build's values. The file server's link may be overridden for one run by the environment
     // variable of the same name; the publisher, which decides what may run, only by the build.
-    settings.fileServerBase = qEnvironmentVariable("WIRAMANI_UPDATE_BASE_URL", QStringLiteral(WIRAMANI_UPDATE_BASE_URL));
+    settings.fileServerBase =
+        qEnvironmentVariable("WIRAMANI_UPDATE_BASE_URL", QStringLiteral(WIRAMANI_UPDATE_BASE_URL));
     settings.expectedPublisher = QStringLiteral(WIRAMANI_UPDATE_PUBLISHER);
     return settings;
 }
@@ -116,9 +118,11 @@ QCoro::Task<std::optional<AppVersionModel>> UpdateService::getLatestVersion()
 
 QCoro::Task<std::optional<AppVersionModel>> UpdateService::checkForUpdate()
 {
-    qDebug().noquote() << QStringLiteral("[Update] checkForUpdate called, currentVersionCode=%1").arg(kCurrentVersionCode);
+    qDebug().noquote()
+        << QStringLiteral("[Update] checkForUpdate called, currentVersionCode=%1").arg(kCurrentVersionCode);
     const bool online = co_await isOnline();
-    qDebug().noquote() << QStringLiteral("[Update] isOnline=") + (online ? QStringLiteral("true") : QStringLiteral("false"));
+    qDebug().noquote() << QStringLiteral("[Update] isOnline=")
+                              + (online ? QStringLiteral("true") : QStringLiteral("false"));
     if (!online)
         co_return std::nullopt;
 
@@ -133,7 +137,8 @@ QCoro::Task<std::optional<AppVersionModel>> UpdateService::checkForUpdate()
         co_return std::nullopt;
     }
     if (!latest->exeUrl || latest->exeUrl->isEmpty()) {
-        qDebug().noquote() << QStringLiteral("[Update] Update available but no download URL for this platform — skipping");
+        qDebug().noquote() << QStringLiteral(
+            "[Update] Update available but no download URL for this platform — skipping");
         co_return std::nullopt;
     }
     qDebug().noquote() << "[Update] UPDATE AVAILABLE: " + latest->versionName;
@@ -191,10 +196,7 @@ QString UpdateService::filenameFor(const AppVersionModel& version)
     return QStringLiteral("WiramaniApps-v") + version.versionName + QStringLiteral(".exe");
 }
 
-QCoro::Task<QString> UpdateService::getDownloadDirectory()
-{
-    co_return platform::Services::folders().downloads();
-}
+QCoro::Task<QString> UpdateService::getDownloadDirectory() { co_return platform::Services::folders().downloads(); }
 
 QCoro::Task<QString> UpdateService::signatureProblem(QString path)
 {
@@ -236,7 +238,8 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     // A GET has no body to send; the receive limit is the longest silence of the transfer.
     request.setTransferTimeout(kReceiveTimeoutMs);
     QNetworkReply* reply = m_http->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> replyOwner(reply,
+                                                                        [](QNetworkReply* r) { r->deleteLater(); });
 
     auto writeFailed = std::make_shared<QString>();
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {

@@ -84,7 +84,8 @@ public:
     using ProgressCallback = std::function<void(double fraction, qint64 received, qint64 total)>;
 
     // `verifier` null: the operating system's.
-    explicit UpdateService(supabase::SupabaseClient& client, UpdateSettings settings = UpdateSettings::fromEnvironment(),
+    explicit UpdateService(supabase::SupabaseClient& client,
+                           UpdateSettings settings = UpdateSettings::fromEnvironment(),
                            std::shared_ptr<InstallerVerifier> verifier = nullptr);
     ~UpdateService();
     UpdateService(const UpdateService&) = delete;

@@ -31,9 +31,10 @@ std::optional<QByteArray> decodeBase64(const QString& text)
 bool fromBackend(const QUrl& link)
 {
     const QUrl backend = supabase::SupabaseClient::instance().serviceUrl(QString());
-    return link.isValid() && link.scheme() == backend.scheme() && link.host().compare(backend.host(), Qt::CaseInsensitive) == 0
-        && link.port(link.scheme() == QLatin1String("https") ? 443 : 80)
-        == backend.port(backend.scheme() == QLatin1String("https") ? 443 : 80);
+    return link.isValid() && link.scheme() == backend.scheme()
+           && link.host().compare(backend.host(), Qt::CaseInsensitive) == 0
+           && link.port(link.scheme() == QLatin1String("https") ? 443 : 80)
+                  == backend.port(backend.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
@@ -43,10 +44,7 @@ bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
 
 } // namespace
 
-StorageImage::StorageImage(QWidget* parent) : QWidget(parent)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
+StorageImage::StorageImage(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
 bool StorageImage::isUrl(const std::optional<QString>& text)
 {

@@ -2,11 +2,11 @@
 // Draws a stored photo or logo from the reference a row keeps: a full link is loaded directly,
 // Base64 image text is decoded, and an object path is drawn through a fresh signed link of its
 // bucket. While a link is fetched, and on any failure, nothing is drawn (no size, no message).
+#include <QCoroTask>
 #include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <QCoroTask>
 #include <optional>
 
 class QNetworkAccessManager;

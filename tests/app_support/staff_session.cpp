@@ -5,7 +5,10 @@
 namespace testing_support {
 
 namespace {
-QString literal(QString text) { return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+QString literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
 } // namespace
 
 QString createStaff(localbase::testing::TestServer& server, const QString& email, const QString& fullName,
@@ -15,7 +18,8 @@ QString createStaff(localbase::testing::TestServer& server, const QString& email
     QString sql = QStringLiteral("INSERT INTO public.users (id, email, full_name, role) VALUES (%1, %2, %3, %4);")
                       .arg(literal(id), literal(email), literal(fullName), literal(role));
     for (const QString& further : furtherRoles)
-        sql += QStringLiteral("INSERT INTO public.user_roles (user_id, role) VALUES (%1, %2);").arg(literal(id), literal(further));
+        sql += QStringLiteral("INSERT INTO public.user_roles (user_id, role) VALUES (%1, %2);")
+                   .arg(literal(id), literal(further));
     server.db().exec(sql);
     return id;
 }

@@ -11,10 +11,11 @@ using namespace database_tests;
 
 namespace {
 
-const QStringList kRoles = {"admin", "wali_kelas", "kepala_madrasah", "musrif", "guru_mapel", "kurikulum", "piket",
-                            "bk", "yayasan", "kepala_asrama", "kesiswaan", "tata_usaha", "bendahara"};
-const char* const kStaff = "admin wali_kelas kepala_madrasah musrif guru_mapel kurikulum piket bk yayasan kepala_asrama "
-                           "kesiswaan tata_usaha bendahara";
+const QStringList kRoles = {"admin", "wali_kelas", "kepala_madrasah", "musrif",    "guru_mapel", "kurikulum", "piket",
+                            "bk",    "yayasan",    "kepala_asrama",   "kesiswaan", "tata_usaha", "bendahara"};
+const char* const kStaff =
+    "admin wali_kelas kepala_madrasah musrif guru_mapel kurikulum piket bk yayasan kepala_asrama "
+    "kesiswaan tata_usaha bendahara";
 const char* const kMonitoring = "admin kepala_madrasah yayasan kepala_asrama kesiswaan tata_usaha kurikulum bk";
 
 struct Probe {
@@ -84,7 +85,8 @@ const Probe kProbes[] = {
     {"spp_settings", kStaff, "UPDATE spp_settings SET amount = amount", "admin bendahara"},
     {"spp_payments", "admin bendahara yayasan kepala_madrasah wali_kelas", "UPDATE spp_payments SET paid = true",
      "admin bendahara"},
-    {"spp_scholarships", "admin bendahara kepala_madrasah yayasan kepala_asrama kesiswaan tata_usaha kurikulum bk wali_kelas",
+    {"spp_scholarships",
+     "admin bendahara kepala_madrasah yayasan kepala_asrama kesiswaan tata_usaha kurikulum bk wali_kelas",
      "UPDATE spp_scholarships SET note = 'x'", "admin bendahara"},
     {"bendahara_transactions", "admin bendahara yayasan kepala_madrasah", "DELETE FROM bendahara_transactions",
      "admin bendahara"},
@@ -199,7 +201,8 @@ protected:
         SchoolDatabaseTest::SetUp();
         for (const QString& role : kRoles)
             ids[role] = staff(role, {role});
-        for (const char* key : {"J", "C", "S", "R", "H", "RC", "KC", "KK", "D", "L", "P", "K", "M", "A", "BK", "T", "B", "LM"})
+        for (const char* key :
+             {"J", "C", "S", "R", "H", "RC", "KC", "KK", "D", "L", "P", "K", "M", "A", "BK", "T", "B", "LM"})
             ids[QString::fromLatin1(key)] = super().value("SELECT gen_random_uuid()");
         QString sql = QString::fromUtf8(kSchool);
         static const QRegularExpression token(QStringLiteral(":([A-Za-z_]+)"));
@@ -293,13 +296,13 @@ TEST_F(AccessTest, AnonymousRoleSeesTheLogoSettingsAndNothingElse)
 
 TEST_F(AccessTest, InsertsThatRowLevelSecurityRefusesFailWithPermissionDenied)
 {
-    const SqlOutcome refused = as(ids["guru_mapel"]).run(
-        "INSERT INTO classes (name) VALUES ('8A')");
+    const SqlOutcome refused = as(ids["guru_mapel"]).run("INSERT INTO classes (name) VALUES ('8A')");
     EXPECT_EQ(refused.sqlstate, "42501");
-    const SqlOutcome journal = as(ids["wali_kelas"]).run(
-        "INSERT INTO student_journals (student_id, class_id, subject_id, teacher_id, date, note)"
-        " VALUES ($1, $2, $3, $4, current_date, 'x')",
-        {ids["S"], ids["C"], ids["J"], ids["wali_kelas"]});
+    const SqlOutcome journal =
+        as(ids["wali_kelas"])
+            .run("INSERT INTO student_journals (student_id, class_id, subject_id, teacher_id, date, note)"
+                 " VALUES ($1, $2, $3, $4, current_date, 'x')",
+                 {ids["S"], ids["C"], ids["J"], ids["wali_kelas"]});
     EXPECT_EQ(journal.sqlstate, "42501") << "only the subject's teacher writes journal notes";
     // A refused delete is no error: the budget screen reads an empty answer as refused.
     const SqlOutcome budget = as(ids["yayasan"]).run("DELETE FROM bos_anggaran RETURNING id");
@@ -327,7 +330,8 @@ TEST_F(AccessTest, StoragePoliciesKeepEachBucketToItsWritersAndFolders)
     for (const auto& c : cases) {
         DbSession& session = as(ids[c.role]);
         session.must("BEGIN");
-        const SqlOutcome outcome = session.run("INSERT INTO storage.objects (bucket_id, name) VALUES ($1, $2)", {c.bucket, c.name});
+        const SqlOutcome outcome =
+            session.run("INSERT INTO storage.objects (bucket_id, name) VALUES ($1, $2)", {c.bucket, c.name});
         session.run("ROLLBACK");
         EXPECT_EQ(outcome.ok, c.allowed) << c.label << ": " << outcome.message.toStdString();
     }

@@ -34,8 +34,9 @@ struct ErrorCase {
 
 TEST_F(AccountProceduresTest, CreateUserMakesASignInAccountAProfileAndOneRoleRowPerKey)
 {
-    const SqlOutcome created = as(admin).run("SELECT admin_create_user($1, $2, $3, $4)",
-                                             {" Guru.Baru@Test.ID ", sampleHash('b'), "Guru Baru", "kurikulum, bk,kurikulum"});
+    const SqlOutcome created =
+        as(admin).run("SELECT admin_create_user($1, $2, $3, $4)",
+                      {" Guru.Baru@Test.ID ", sampleHash('b'), "Guru Baru", "kurikulum, bk,kurikulum"});
     ASSERT_TRUE(created.ok) << created.message.toStdString();
     const QString id = QJsonDocument::fromJson(created.scalar().toUtf8()).object().value("id").toString();
     ASSERT_FALSE(id.isEmpty());
@@ -44,9 +45,12 @@ TEST_F(AccountProceduresTest, CreateUserMakesASignInAccountAProfileAndOneRoleRow
               (QList<QStringList>{{"guru.baru@test.id", "Guru Baru", "kurikulum"}}));
     EXPECT_EQ(super().value("SELECT string_agg(role, ',' ORDER BY role) FROM user_roles WHERE user_id = $1", {id}),
               "bk,kurikulum");
-    EXPECT_EQ(super().must("SELECT email, encrypted_password, email_confirmed_at IS NOT NULL FROM auth.users WHERE id = $1",
-                           {id}).rows,
-              (QList<QStringList>{{"guru.baru@test.id", sampleHash('b'), "t"}}));
+    EXPECT_EQ(
+        super()
+            .must("SELECT email, encrypted_password, email_confirmed_at IS NOT NULL FROM auth.users WHERE id = $1",
+                  {id})
+            .rows,
+        (QList<QStringList>{{"guru.baru@test.id", sampleHash('b'), "t"}}));
     EXPECT_EQ(super().value("SELECT count(*) FROM auth.identities WHERE user_id = $1 AND provider = 'email'"
                             " AND provider_id = $1::text",
                             {id}),
@@ -69,7 +73,8 @@ TEST_F(AccountProceduresTest, CreateUserRefusesWrongCallersAndInvalidInput)
                                                  {c.email, c.hash ? QString(c.hash) : sampleHash(), c.roles});
         EXPECT_EQ(outcome.sqlstate, c.sqlstate) << c.label << ": " << outcome.message.toStdString();
     }
-    EXPECT_EQ(as(teacher).run("SELECT admin_create_user('x@test.id', $1, 'X', 'bk')", {sampleHash()}).sqlstate, "42501");
+    EXPECT_EQ(as(teacher).run("SELECT admin_create_user('x@test.id', $1, 'X', 'bk')", {sampleHash()}).sqlstate,
+              "42501");
     const QString outsider = super().value("SELECT gen_random_uuid()");
     super().must("SELECT private.auth_create_account($1::uuid, 'outsider@test.id', $2)", {outsider, sampleHash()});
     EXPECT_EQ(as(outsider).run("SELECT admin_create_user('y@test.id', $1, 'Y', 'admin')", {sampleHash()}).sqlstate,
@@ -112,7 +117,8 @@ TEST_F(AccountProceduresTest, EmailChangesInSignInAccountAndProfileTogether)
         {"unknown user", "00000000-0000-0000-0000-000000000001", "free@test.id", "P0002"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(as(admin).run("SELECT admin_update_user_email($1, $2)", {c.user, c.email}).sqlstate, c.sqlstate) << c.label;
+        EXPECT_EQ(as(admin).run("SELECT admin_update_user_email($1, $2)", {c.user, c.email}).sqlstate, c.sqlstate)
+            << c.label;
     EXPECT_EQ(as(teacher).run("SELECT admin_update_user_email($1, 'x@test.id')", {teacher}).sqlstate, "42501");
 }
 
@@ -180,7 +186,9 @@ TEST_F(AccountProceduresTest, ResetDeletesTheChosenDataCountsItAndNeverTouchesAc
     EXPECT_EQ(super().value("SELECT count(*) FROM users"), "2");
 
     const SqlOutcome students = as(admin).run("SELECT admin_reset_data(ARRAY['students'])");
-    EXPECT_EQ(QJsonDocument::fromJson(students.scalar().toUtf8()).object()["details"].toObject()["students_deleted"].toInt(), 2);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(students.scalar().toUtf8()).object()["details"].toObject()["students_deleted"].toInt(),
+        2);
 }
 
 TEST_F(AccountProceduresTest, ResetWithAnUnknownKeyOrByANonAdminDeletesNothing)
@@ -209,7 +217,9 @@ TEST_F(AccountProceduresTest, StaleBackupsFailAfterAtLeastFiveMinutes)
 TEST_F(AccountProceduresTest, BackupAgentStateIsAlwaysAnObjectAndOnlyTheServiceRoleReportsIt)
 {
     EXPECT_EQ(QJsonDocument::fromJson(as(admin).value("SELECT get_backup_agent()").toUtf8()).object(),
-              (QJsonObject{{"last_seen", QJsonValue::Null}, {"status", "unknown"}, {"drive_ok", false},
+              (QJsonObject{{"last_seen", QJsonValue::Null},
+                           {"status", "unknown"},
+                           {"drive_ok", false},
                            {"drive_message", QJsonValue::Null}}));
     EXPECT_EQ(as(admin).run("SELECT backup_agent_heartbeat('online', true, 'ok')").sqlstate, "42501");
     ASSERT_TRUE(service().run("SELECT backup_agent_heartbeat('online', true, 'Drive tersedia')").ok);

@@ -33,9 +33,9 @@ protected:
     }
     QString attendanceOf(const QString& studentId, const QString& columns = "status")
     {
-        return super().value(QStringLiteral("SELECT %1 FROM attendance WHERE student_id = $1 AND date = current_date")
-                                 .arg(columns),
-                             {studentId});
+        return super().value(
+            QStringLiteral("SELECT %1 FROM attendance WHERE student_id = $1 AND date = current_date").arg(columns),
+            {studentId});
     }
     QString admin, homeroom, otherHomeroom, musrif, piketOnDuty, piketOffDuty, subjectTeacher;
     QString klass, otherClass, budi, ani, citra;
@@ -70,17 +70,21 @@ TEST_F(AttendanceProceduresTest, UpsertAttendanceAcceptsTheStudentsCarersAndStam
             super().must("DELETE FROM attendance");
         }
     }
-    EXPECT_EQ(as(admin).run("SELECT upsert_attendance(gen_random_uuid(), $1, current_date, 'hadir', NULL, true)", {klass})
+    EXPECT_EQ(as(admin)
+                  .run("SELECT upsert_attendance(gen_random_uuid(), $1, current_date, 'hadir', NULL, true)", {klass})
                   .sqlstate,
               "P0002");
-    EXPECT_EQ(as(admin).run("SELECT upsert_attendance($1, $2, current_date, 'tidur', NULL, true)", {budi, klass}).sqlstate,
-              "23514");
+    EXPECT_EQ(
+        as(admin).run("SELECT upsert_attendance($1, $2, current_date, 'tidur', NULL, true)", {budi, klass}).sqlstate,
+        "23514");
 }
 
 TEST_F(AttendanceProceduresTest, UpsertAttendanceReplacesTheStoredRowOfTheDay)
 {
-    ASSERT_TRUE(as(homeroom).run("SELECT upsert_attendance($1, $2, current_date, 'izin', 'acara', true)", {budi, klass}).ok);
-    ASSERT_TRUE(as(musrif).run("SELECT upsert_attendance($1, NULL, current_date, 'pulang_izin', NULL, false)", {budi}).ok);
+    ASSERT_TRUE(
+        as(homeroom).run("SELECT upsert_attendance($1, $2, current_date, 'izin', 'acara', true)", {budi, klass}).ok);
+    ASSERT_TRUE(
+        as(musrif).run("SELECT upsert_attendance($1, NULL, current_date, 'pulang_izin', NULL, false)", {budi}).ok);
     EXPECT_EQ(attendanceOf(budi, "status || ',' || coalesce(notes, '-') || ',' || is_manual || ',' || updated_by"),
               "pulang_izin,-,false," + musrif);
     EXPECT_EQ(super().value("SELECT count(*) FROM attendance"), "1");
@@ -88,17 +92,18 @@ TEST_F(AttendanceProceduresTest, UpsertAttendanceReplacesTheStoredRowOfTheDay)
 
 TEST_F(AttendanceProceduresTest, BatchSaveIsAllOrNothingForTheClassOfItsCaller)
 {
-    const QString records = QStringLiteral(
-        R"([{"student_id":"%1","class_id":"%3","date":"%4","status":"hadir","notes":null,"is_manual":true,"ht_jams":null},
+    const QString records =
+        QStringLiteral(
+            R"([{"student_id":"%1","class_id":"%3","date":"%4","status":"hadir","notes":null,"is_manual":true,"ht_jams":null},
             {"student_id":"%2","class_id":"%3","date":"%4","status":"hadir_tidak_lengkap","notes":"Tidak lengkap: tidak hadir Jam 2, 3","is_manual":true,"ht_jams":[2,3]}])")
-                                .arg(budi, ani, klass, super().value("SELECT current_date::text"));
+            .arg(budi, ani, klass, super().value("SELECT current_date::text"));
     ASSERT_TRUE(as(homeroom).run("SELECT upsert_attendance_batch($1::jsonb)", {records}).ok);
     EXPECT_EQ(attendanceOf(ani, "status || ' ' || ht_jams::text"), "hadir_tidak_lengkap {2,3}");
     EXPECT_EQ(attendanceOf(budi, "ht_jams IS NULL AND updated_by = '" + homeroom + "'"), "t");
 
     // A row for a student of another class makes the whole save fail.
     const QString mixed = QStringLiteral(
-        R"([{"student_id":"%1","class_id":"%3","date":"2026-01-05","status":"sakit","ht_jams":[]},
+                              R"([{"student_id":"%1","class_id":"%3","date":"2026-01-05","status":"sakit","ht_jams":[]},
             {"student_id":"%2","class_id":"%3","date":"2026-01-05","status":"sakit"}])")
                               .arg(budi, citra, klass);
     EXPECT_EQ(as(homeroom).run("SELECT upsert_attendance_batch($1::jsonb)", {mixed}).sqlstate, "42501");
@@ -116,9 +121,10 @@ TEST_F(AttendanceProceduresTest, BatchSaveKeepsAPeriodWritersLockWhenTheStatusCo
     super().must("INSERT INTO attendance (student_id, class_id, date, status, is_manual, from_period)"
                  " VALUES ($1, $2, current_date, 'sakit', false, true), ($3, $2, current_date, 'absen', false, true)",
                  {budi, klass, ani});
-    const QString records = QStringLiteral(R"([{"student_id":"%1","class_id":"%3","date":"%4","status":"sakit","is_manual":true},
+    const QString records =
+        QStringLiteral(R"([{"student_id":"%1","class_id":"%3","date":"%4","status":"sakit","is_manual":true},
                                                {"student_id":"%2","class_id":"%3","date":"%4","status":"hadir","is_manual":true}])")
-                                .arg(budi, ani, klass, super().value("SELECT current_date::text"));
+            .arg(budi, ani, klass, super().value("SELECT current_date::text"));
     ASSERT_TRUE(as(homeroom).run("SELECT upsert_attendance_batch($1::jsonb)", {records}).ok);
     EXPECT_EQ(attendanceOf(budi, "status || ',' || is_manual || ',' || from_period"), "sakit,false,true");
     EXPECT_EQ(attendanceOf(ani, "status || ',' || is_manual"), "hadir,true");
@@ -131,16 +137,18 @@ TEST_F(AttendanceProceduresTest, ClassReadsReturnTheRowsOfTheCurrentStudentsFlat
                  " ($4, $3, '2026-03-04', 'absen'), ($1, $3, '2026-03-05', 'hadir')",
                  {budi, ani, klass, citra});
     const SqlOutcome day = as(homeroom).must(
-        "SELECT student_name, status, student_nis IS NOT NULL FROM get_attendance_for_class($1, '2026-03-04')", {klass});
+        "SELECT student_name, status, student_nis IS NOT NULL FROM get_attendance_for_class($1, '2026-03-04')",
+        {klass});
     EXPECT_EQ(day.rows, (QList<QStringList>{{"Ani", "izin", "t"}, {"Budi", "sakit", "t"}}))
         << "Citra's row was kept under 7A but she is in 7B now";
     EXPECT_EQ(as(homeroom).value("SELECT count(*) FROM get_attendance_range_for_class($1, '2026-03-02', '2026-03-04')",
                                  {klass}),
               "3");
-    EXPECT_EQ(as(homeroom).value("SELECT string_agg(date::text, ',') FROM get_attendance_range_for_class($1, '2026-03-04',"
-                                 " '2026-03-05') WHERE student_name = 'Budi'",
-                                 {klass}),
-              "2026-03-04,2026-03-05");
+    EXPECT_EQ(
+        as(homeroom).value("SELECT string_agg(date::text, ',') FROM get_attendance_range_for_class($1, '2026-03-04',"
+                           " '2026-03-05') WHERE student_name = 'Budi'",
+                           {klass}),
+        "2026-03-04,2026-03-05");
     const QString outsider = super().value("SELECT gen_random_uuid()");
     super().must("SELECT private.auth_create_account($1::uuid, 'x@test.id', $2)", {outsider, sampleHash()});
     EXPECT_EQ(as(outsider).value("SELECT count(*) FROM get_attendance_for_class($1, '2026-03-04')", {klass}), "0");
@@ -148,12 +156,13 @@ TEST_F(AttendanceProceduresTest, ClassReadsReturnTheRowsOfTheCurrentStudentsFlat
 
 TEST_F(AttendanceProceduresTest, PermissionsOfTheClassComeWithTheStudentNested)
 {
-    super().must("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time, status,"
-                 " actual_return_time) VALUES"
-                 " ($1, 'sakit', now() - interval '3 days', now() - interval '2 days', 'tepat_waktu', now() - interval '2 days'),"
-                 " ($1, 'pangkas', now() - interval '1 hour', now() + interval '5 hours', 'menunggu', NULL),"
-                 " ($2, 'keperluan', now(), now(), 'menunggu', NULL)",
-                 {budi, citra});
+    super().must(
+        "INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time, status,"
+        " actual_return_time) VALUES"
+        " ($1, 'sakit', now() - interval '3 days', now() - interval '2 days', 'tepat_waktu', now() - interval '2 days'),"
+        " ($1, 'pangkas', now() - interval '1 hour', now() + interval '5 hours', 'menunggu', NULL),"
+        " ($2, 'keperluan', now(), now(), 'menunggu', NULL)",
+        {budi, citra});
     const SqlOutcome rows = as(homeroom).must("SELECT p FROM get_permissions_for_class($1) AS p", {klass});
     ASSERT_EQ(rows.count(), 2);
     const QJsonObject first = QJsonDocument::fromJson(rows.rows[0][0].toUtf8()).object();
@@ -165,10 +174,11 @@ TEST_F(AttendanceProceduresTest, PermissionsOfTheClassComeWithTheStudentNested)
 
 TEST_F(AttendanceProceduresTest, DeletingADayRemovesTheClassRowsOfThatDayOnly)
 {
-    super().must("INSERT INTO attendance (student_id, class_id, date, status) VALUES"
-                 " ($1, $3, current_date, 'hadir'), ($2, NULL, current_date, 'hadir'), ($1, $3, current_date - 1, 'hadir'),"
-                 " ($4, $5, current_date, 'hadir')",
-                 {budi, ani, klass, citra, otherClass});
+    super().must(
+        "INSERT INTO attendance (student_id, class_id, date, status) VALUES"
+        " ($1, $3, current_date, 'hadir'), ($2, NULL, current_date, 'hadir'), ($1, $3, current_date - 1, 'hadir'),"
+        " ($4, $5, current_date, 'hadir')",
+        {budi, ani, klass, citra, otherClass});
     EXPECT_EQ(as(subjectTeacher).run("SELECT delete_attendance_by_date($1, current_date)", {klass}).sqlstate, "42501");
     ASSERT_TRUE(as(homeroom).run("SELECT delete_attendance_by_date($1, current_date)", {klass}).ok);
     EXPECT_EQ(super().value("SELECT string_agg(s.full_name || '@' || (a.date = current_date), ',' ORDER BY s.full_name)"
@@ -178,11 +188,14 @@ TEST_F(AttendanceProceduresTest, DeletingADayRemovesTheClassRowsOfThatDayOnly)
 
 TEST_F(AttendanceProceduresTest, PermissionWithBackfillWritesEveryTripDayAndUndoesWhatItNoLongerCovers)
 {
-    const QString row = QStringLiteral(R"({"student_id":"%1","reason":"keperluan","description":"urusan keluarga",
+    const QString row =
+        QStringLiteral(R"({"student_id":"%1","reason":"keperluan","description":"urusan keluarga",
         "departure_time":"%2","expected_return_time":"%3","status":"menunggu","companion_type":"sendiri"})")
-                            .arg(budi, super().value("SELECT to_char((current_date - 3) + time '09:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
-                                 super().value("SELECT to_char((current_date - 1) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
-    const SqlOutcome saved = as(homeroom).run("SELECT (save_permission_with_backfill($1::jsonb, current_date)).id", {row});
+            .arg(budi,
+                 super().value("SELECT to_char((current_date - 3) + time '09:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
+                 super().value("SELECT to_char((current_date - 1) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
+    const SqlOutcome saved =
+        as(homeroom).run("SELECT (save_permission_with_backfill($1::jsonb, current_date)).id", {row});
     ASSERT_TRUE(saved.ok) << saved.message.toStdString();
     const QString permission = saved.scalar();
     EXPECT_EQ(super().value("SELECT created_by FROM permission_requests WHERE id = $1", {permission}), homeroom);
@@ -192,29 +205,37 @@ TEST_F(AttendanceProceduresTest, PermissionWithBackfillWritesEveryTripDayAndUndo
               "3:pulang_izin,2:pulang_izin,1:pulang_izin,0:absen");
 
     // The homeroom teacher corrects one day by hand: that day no longer belongs to the back-fill.
-    ASSERT_TRUE(as(homeroom).run("SELECT upsert_attendance($1, $2, current_date - 2, 'sakit', NULL, true)", {budi, klass}).ok);
+    ASSERT_TRUE(
+        as(homeroom).run("SELECT upsert_attendance($1, $2, current_date - 2, 'sakit', NULL, true)", {budi, klass}).ok);
     // The departure moves to yesterday: the day three days ago goes, the hand-corrected day stays.
-    const QString edit = QStringLiteral(R"({"id":"%1","reason":"sakit","departure_time":"%2","expected_return_time":"%3"})")
-                             .arg(permission,
-                                  super().value("SELECT to_char((current_date - 1) + time '08:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
-                                  super().value("SELECT to_char((current_date + 1) + time '08:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
+    const QString edit =
+        QStringLiteral(R"({"id":"%1","reason":"sakit","departure_time":"%2","expected_return_time":"%3"})")
+            .arg(permission,
+                 super().value("SELECT to_char((current_date - 1) + time '08:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
+                 super().value("SELECT to_char((current_date + 1) + time '08:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
     ASSERT_TRUE(as(musrif).run("SELECT save_permission_with_backfill($1::jsonb, current_date)", {edit}).ok);
-    EXPECT_EQ(super().value("SELECT string_agg((current_date - date) || ':' || status, ',' ORDER BY date) FROM attendance"),
-              "2:sakit,1:pulang_sakit,0:pulang_sakit");
+    EXPECT_EQ(
+        super().value("SELECT string_agg((current_date - date) || ':' || status, ',' ORDER BY date) FROM attendance"),
+        "2:sakit,1:pulang_sakit,0:pulang_sakit");
 
     // A second open permission of the student is refused and writes no day.
-    EXPECT_EQ(as(homeroom).run("SELECT save_permission_with_backfill($1::jsonb, current_date)", {row}).sqlstate, "23505");
+    EXPECT_EQ(as(homeroom).run("SELECT save_permission_with_backfill($1::jsonb, current_date)", {row}).sqlstate,
+              "23505");
     EXPECT_EQ(super().value("SELECT count(*) FROM attendance"), "3");
 
     // Deleting the permission takes its days along; the hand-corrected day stays.
     as(homeroom).must("DELETE FROM permission_requests WHERE id = $1", {permission});
-    EXPECT_EQ(super().value("SELECT string_agg((current_date - date) || ':' || status, ',') FROM attendance"), "2:sakit");
+    EXPECT_EQ(super().value("SELECT string_agg((current_date - date) || ':' || status, ',') FROM attendance"),
+              "2:sakit");
 
     EXPECT_EQ(as(otherHomeroom).run("SELECT save_permission_with_backfill($1::jsonb, current_date)", {row}).sqlstate,
               "42501");
-    const QString backwards = QString(row).replace("\"keperluan\"", "\"sakit\"").replace(
-        super().value("SELECT to_char((current_date - 1) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
-        super().value("SELECT to_char((current_date - 5) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
+    const QString backwards =
+        QString(row)
+            .replace("\"keperluan\"", "\"sakit\"")
+            .replace(
+                super().value("SELECT to_char((current_date - 1) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"),
+                super().value("SELECT to_char((current_date - 5) + time '17:00', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')"));
     EXPECT_EQ(as(homeroom).run("SELECT save_permission_with_backfill($1::jsonb, current_date)", {backwards}).sqlstate,
               "23514");
     EXPECT_EQ(super().value("SELECT count(*) FROM permission_requests"), "0");
@@ -244,14 +265,17 @@ TEST_F(AttendanceProceduresTest, TeacherAttendanceIsWrittenByCoordinatorsAndDuty
         << "p_updated_by is ignored, and identical later writes changed nothing";
 
     const QString before = super().value("SELECT xmin::text || updated_at FROM teacher_attendance");
-    ASSERT_TRUE(as(coordinator).run("SELECT upsert_teacher_attendance($1, current_date, 'izin', 'rapat', NULL)",
-                                    {subjectTeacher}).ok);
+    ASSERT_TRUE(as(coordinator)
+                    .run("SELECT upsert_teacher_attendance($1, current_date, 'izin', 'rapat', NULL)", {subjectTeacher})
+                    .ok);
     EXPECT_EQ(super().value("SELECT xmin::text || updated_at FROM teacher_attendance"), before);
-    ASSERT_TRUE(as(headmaster).run("SELECT upsert_teacher_attendance($1, current_date, 'sakit', NULL, NULL)",
-                                   {subjectTeacher}).ok);
+    ASSERT_TRUE(as(headmaster)
+                    .run("SELECT upsert_teacher_attendance($1, current_date, 'sakit', NULL, NULL)", {subjectTeacher})
+                    .ok);
     EXPECT_EQ(super().value("SELECT status || ',' || (notes IS NULL) || ',' || updated_by FROM teacher_attendance"),
               "sakit,true," + headmaster);
-    EXPECT_EQ(as(coordinator).run("SELECT upsert_teacher_attendance(gen_random_uuid(), current_date, 'hadir', NULL, NULL)")
+    EXPECT_EQ(as(coordinator)
+                  .run("SELECT upsert_teacher_attendance(gen_random_uuid(), current_date, 'hadir', NULL, NULL)")
                   .sqlstate,
               "P0002");
 }
@@ -259,9 +283,10 @@ TEST_F(AttendanceProceduresTest, TeacherAttendanceIsWrittenByCoordinatorsAndDuty
 TEST_F(AttendanceProceduresTest, TeacherBatchAndMissingRowGenerationAreAtomicAndDoNotOverwrite)
 {
     const QString coordinator = staff("kurikulum", {"kurikulum"});
-    const QString batch = QStringLiteral(R"([{"teacher_id":"%1","date":"2026-02-02","status":"hadir","notes":null,"updated_by":"%3"},
+    const QString batch =
+        QStringLiteral(R"([{"teacher_id":"%1","date":"2026-02-02","status":"hadir","notes":null,"updated_by":"%3"},
                                              {"teacher_id":"%2","date":"2026-02-02","status":"sakit","notes":"flu"}])")
-                              .arg(subjectTeacher, homeroom, admin);
+            .arg(subjectTeacher, homeroom, admin);
     ASSERT_TRUE(as(coordinator).run("SELECT upsert_teacher_attendance_batch($1::jsonb)", {batch}).ok);
     EXPECT_EQ(super().value("SELECT count(*) FROM teacher_attendance WHERE updated_by = $1", {coordinator}), "2");
     EXPECT_EQ(as(piketOnDuty).run("SELECT upsert_teacher_attendance_batch($1::jsonb)", {batch}).sqlstate, "42501");
@@ -272,10 +297,12 @@ TEST_F(AttendanceProceduresTest, TeacherBatchAndMissingRowGenerationAreAtomicAnd
     EXPECT_EQ(as(coordinator).run("SELECT upsert_teacher_attendance_batch($1::jsonb)", {broken}).sqlstate, "P0002");
     EXPECT_EQ(super().value("SELECT count(*) FROM teacher_attendance WHERE date = '2026-02-03'"), "0");
 
-    const QString missing = QStringLiteral(R"([{"teacher_id":"%1","status":"hadir"},{"teacher_id":"%2","status":"hadir"},
+    const QString missing =
+        QStringLiteral(R"([{"teacher_id":"%1","status":"hadir"},{"teacher_id":"%2","status":"hadir"},
                                                {"teacher_id":"%3","status":"hadir"}])")
-                                .arg(subjectTeacher, homeroom, musrif);
-    EXPECT_EQ(as(piketOnDuty).value("SELECT insert_missing_teacher_attendance('2026-02-02', $1::jsonb)", {missing}), "1");
+            .arg(subjectTeacher, homeroom, musrif);
+    EXPECT_EQ(as(piketOnDuty).value("SELECT insert_missing_teacher_attendance('2026-02-02', $1::jsonb)", {missing}),
+              "1");
     EXPECT_EQ(super().value("SELECT status FROM teacher_attendance WHERE teacher_id = $1 AND date = '2026-02-02'",
                             {homeroom}),
               "sakit");
@@ -287,21 +314,26 @@ TEST_F(AttendanceProceduresTest, TeacherDayListHasOnlyStoredRowsWithNamesPrimary
 {
     const QString coordinator = staff("kurikulum", {"kurikulum"}, "Zainal");
     super().must("UPDATE users SET full_name = 'budi santoso' WHERE id = $1", {subjectTeacher});
-    super().must("INSERT INTO teacher_attendance (teacher_id, date, status, updated_by) VALUES"
-                 " ($1, '2026-02-02', 'hadir', $3), ($2, '2026-02-02', 'sakit', NULL), ($1, '2026-02-03', 'hadir', NULL)",
-                 {homeroom, subjectTeacher, coordinator});
-    const SqlOutcome rows = as(piketOffDuty).must(
-        "SELECT teacher_name, teacher_role, coalesce(updated_by_name, '-'), id IS NOT NULL"
-        " FROM get_teacher_attendance_for_date('2026-02-02')");
-    EXPECT_EQ(rows.rows, (QList<QStringList>{{"budi santoso", "guru_mapel", "-", "t"}, {"Siti Aminah", "wali_kelas", "Zainal", "t"}}));
+    super().must(
+        "INSERT INTO teacher_attendance (teacher_id, date, status, updated_by) VALUES"
+        " ($1, '2026-02-02', 'hadir', $3), ($2, '2026-02-02', 'sakit', NULL), ($1, '2026-02-03', 'hadir', NULL)",
+        {homeroom, subjectTeacher, coordinator});
+    const SqlOutcome rows =
+        as(piketOffDuty)
+            .must("SELECT teacher_name, teacher_role, coalesce(updated_by_name, '-'), id IS NOT NULL"
+                  " FROM get_teacher_attendance_for_date('2026-02-02')");
+    EXPECT_EQ(rows.rows, (QList<QStringList>{{"budi santoso", "guru_mapel", "-", "t"},
+                                             {"Siti Aminah", "wali_kelas", "Zainal", "t"}}));
 }
 
 TEST_F(AttendanceProceduresTest, StaffListsByRoleAndForTheDutyRoster)
 {
     const QString foundation = staff("yayasan", {"yayasan", "piket"}, "Yayasan");
     super().must("UPDATE users SET full_name = lower(full_name) WHERE id = $1", {musrif});
-    EXPECT_EQ(as(subjectTeacher).value("SELECT string_agg(full_name, ',' ORDER BY full_name) FROM get_users_by_role('piket')"),
-              "Yayasan,piket1,piket2") << "holders through users.role and user_roles, once each";
+    EXPECT_EQ(as(subjectTeacher)
+                  .value("SELECT string_agg(full_name, ',' ORDER BY full_name) FROM get_users_by_role('piket')"),
+              "Yayasan,piket1,piket2")
+        << "holders through users.role and user_roles, once each";
     EXPECT_EQ(as(subjectTeacher).value("SELECT count(*) FROM get_users_by_role('bk')"), "0");
     const SqlOutcome teachers = as(subjectTeacher).must("SELECT full_name FROM get_all_teachers_for_piket()");
     QStringList names;
@@ -309,7 +341,8 @@ TEST_F(AttendanceProceduresTest, StaffListsByRoleAndForTheDutyRoster)
         names << r[0];
     EXPECT_FALSE(names.contains("Yayasan")) << "primary role yayasan is no teacher";
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     EXPECT_EQ(names, sorted) << "by name, ascending, ignoring case";
     EXPECT_EQ(names.size(), 7);
     Q_UNUSED(foundation);

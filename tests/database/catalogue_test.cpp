@@ -15,19 +15,77 @@ using namespace database_tests;
 
 namespace {
 
-const QStringList kTables = {
-    "students", "classes", "users", "user_roles", "student_transfers", "student_verifications", "rooms",
-    "teacher_assignments", "musrif_room_assignments", "app_config", "institution_profiles", "attendance",
-    "student_period_attendance", "permission_requests", "student_records", "schedules", "subjects", "period_settings",
-    "grades", "grade_contracts", "student_journals", "rapor_configs", "rapor_extras", "ranking_configs",
-    "ranking_categories", "ranking_scores", "quran_readings", "memorizations", "tahfidz", "doa_items",
-    "doa_memorizations", "student_rooms", "prayer_attendance", "bk_layanan", "bk_layanan_siswa", "bk_skorsing",
-    "bk_program", "bk_program_siswa", "bk_klasikal", "bk_klasikal_materi", "bk_klasikal_absensi", "teacher_attendance",
-    "teacher_leave_requests", "km_guru_journals", "piket_schedule", "piket_notes", "piket_report_drafts",
-    "spp_settings", "spp_payments", "spp_scholarships", "bendahara_transactions", "class_cash", "bos_anggaran",
-    "bos_rencana_pembelanjaan", "bos_template", "bos_template_item", "bos_kategori", "bos_satuan", "student_cards",
-    "student_exam_numbers", "class_assets", "office_assets", "books", "book_class_assignments", "book_assignments",
-    "app_versions", "backup_log", "app_credentials", "link_modules", "links", "sk_tpm_docs"};
+const QStringList kTables = {"students",
+                             "classes",
+                             "users",
+                             "user_roles",
+                             "student_transfers",
+                             "student_verifications",
+                             "rooms",
+                             "teacher_assignments",
+                             "musrif_room_assignments",
+                             "app_config",
+                             "institution_profiles",
+                             "attendance",
+                             "student_period_attendance",
+                             "permission_requests",
+                             "student_records",
+                             "schedules",
+                             "subjects",
+                             "period_settings",
+                             "grades",
+                             "grade_contracts",
+                             "student_journals",
+                             "rapor_configs",
+                             "rapor_extras",
+                             "ranking_configs",
+                             "ranking_categories",
+                             "ranking_scores",
+                             "quran_readings",
+                             "memorizations",
+                             "tahfidz",
+                             "doa_items",
+                             "doa_memorizations",
+                             "student_rooms",
+                             "prayer_attendance",
+                             "bk_layanan",
+                             "bk_layanan_siswa",
+                             "bk_skorsing",
+                             "bk_program",
+                             "bk_program_siswa",
+                             "bk_klasikal",
+                             "bk_klasikal_materi",
+                             "bk_klasikal_absensi",
+                             "teacher_attendance",
+                             "teacher_leave_requests",
+                             "km_guru_journals",
+                             "piket_schedule",
+                             "piket_notes",
+                             "piket_report_drafts",
+                             "spp_settings",
+                             "spp_payments",
+                             "spp_scholarships",
+                             "bendahara_transactions",
+                             "class_cash",
+                             "bos_anggaran",
+                             "bos_rencana_pembelanjaan",
+                             "bos_template",
+                             "bos_template_item",
+                             "bos_kategori",
+                             "bos_satuan",
+                             "student_cards",
+                             "student_exam_numbers",
+                             "class_assets",
+                             "office_assets",
+                             "books",
+                             "book_class_assignments",
+                             "book_assignments",
+                             "app_versions",
+                             "backup_log",
+                             "app_credentials",
+                             "link_modules",
+                             "links",
+                             "sk_tpm_docs"};
 
 struct Procedure {
     const char* name;
@@ -44,13 +102,15 @@ const Procedure kSpecified[] = {
     {"recover_stale_backups", "p_stale_minutes integer", false},
     {"get_backup_agent", "", false},
     {"ping_backup", "", false},
-    {"upsert_attendance", "p_student_id uuid, p_class_id uuid, p_date date, p_status text, p_notes text, p_is_manual boolean", false},
+    {"upsert_attendance",
+     "p_student_id uuid, p_class_id uuid, p_date date, p_status text, p_notes text, p_is_manual boolean", false},
     {"upsert_attendance_batch", "p_records jsonb", false},
     {"get_attendance_for_class", "p_class_id uuid, p_date date", true},
     {"get_attendance_range_for_class", "p_class_id uuid, p_start date, p_end date", true},
     {"get_permissions_for_class", "p_class_id uuid", true},
     {"delete_attendance_by_date", "p_class_id uuid, p_date date", false},
-    {"upsert_teacher_attendance", "p_teacher_id uuid, p_date date, p_status text, p_notes text, p_updated_by uuid", false},
+    {"upsert_teacher_attendance", "p_teacher_id uuid, p_date date, p_status text, p_notes text, p_updated_by uuid",
+     false},
     {"upsert_teacher_attendance_batch", "p_records jsonb", false},
     {"get_teacher_attendance_for_date", "p_date date", false},
     {"get_users_by_role", "p_role text", false},
@@ -71,8 +131,10 @@ const Procedure kAdditions[] = {
     {"save_period_settings_for_level", "p_level_name text, p_rows jsonb", false},
     {"save_bk_layanan", "p_id uuid, p_row jsonb, p_student_ids uuid[]", false},
     {"replace_rencana_group", "p_anggaran_id uuid, p_kategori_id uuid, p_old_ids uuid[], p_rows jsonb", false},
-    {"sync_spp_posting", "p_class_id uuid, p_year smallint, p_month smallint, p_with_who text, p_amount numeric, "
-                         "p_tx_date date, p_note text, p_only_if_exists boolean", false},
+    {"sync_spp_posting",
+     "p_class_id uuid, p_year smallint, p_month smallint, p_with_who text, p_amount numeric, "
+     "p_tx_date date, p_note text, p_only_if_exists boolean",
+     false},
     {"insert_missing_teacher_attendance", "p_date date, p_records jsonb", false},
     {"save_permission_with_backfill", "p_row jsonb, p_today date", false},
     {"move_asset_units", "p_table text, p_id uuid, p_to text, p_n integer", false},
@@ -116,28 +178,70 @@ const HintedKey kHintedKeys[] = {
 };
 
 // Pairs that selects embed without a hint: exactly one foreign key may join them.
-const std::pair<const char*, const char*> kUnhintedPairs[] = {
-    {"students", "classes"}, {"student_cards", "classes"}, {"class_cash", "classes"}, {"class_assets", "classes"},
-    {"schedules", "classes"}, {"schedules", "subjects"}, {"teacher_assignments", "users"},
-    {"teacher_assignments", "classes"}, {"teacher_assignments", "subjects"}, {"musrif_room_assignments", "users"},
-    {"musrif_room_assignments", "rooms"}, {"student_rooms", "students"}, {"student_rooms", "rooms"},
-    {"student_journals", "students"}, {"student_journals", "subjects"}, {"student_journals", "users"},
-    {"grades", "students"}, {"ranking_scores", "students"}, {"ranking_configs", "classes"},
-    {"rapor_configs", "classes"}, {"rapor_configs", "institution_profiles"}, {"permission_requests", "students"},
-    {"attendance", "students"}, {"student_period_attendance", "schedules"}, {"bk_skorsing", "students"},
-    {"bk_layanan_siswa", "bk_layanan"}, {"bk_layanan_siswa", "students"}, {"bk_program", "classes"},
-    {"bk_program_siswa", "bk_program"}, {"bk_program_siswa", "students"}, {"bk_klasikal_materi", "bk_klasikal"},
-    {"quran_readings", "students"}, {"memorizations", "students"}, {"tahfidz", "students"},
-    {"doa_memorizations", "students"}, {"prayer_attendance", "students"}, {"student_records", "students"},
-    {"student_transfers", "students"}, {"doa_memorizations", "doa_items"}, {"piket_schedule", "users"},
-    {"piket_notes", "users"}, {"piket_report_drafts", "users"}, {"book_class_assignments", "books"},
-    {"book_class_assignments", "classes"}, {"book_assignments", "books"}, {"book_assignments", "students"},
-    {"bos_rencana_pembelanjaan", "bos_anggaran"}, {"bos_rencana_pembelanjaan", "bos_kategori"},
-    {"bos_template_item", "bos_template"}};
+const std::pair<const char*, const char*> kUnhintedPairs[] = {{"students", "classes"},
+                                                              {"student_cards", "classes"},
+                                                              {"class_cash", "classes"},
+                                                              {"class_assets", "classes"},
+                                                              {"schedules", "classes"},
+                                                              {"schedules", "subjects"},
+                                                              {"teacher_assignments", "users"},
+                                                              {"teacher_assignments", "classes"},
+                                                              {"teacher_assignments", "subjects"},
+                                                              {"musrif_room_assignments", "users"},
+                                                              {"musrif_room_assignments", "rooms"},
+                                                              {"student_rooms", "students"},
+                                                              {"student_rooms", "rooms"},
+                                                              {"student_journals", "students"},
+                                                              {"student_journals", "subjects"},
+                                                              {"student_journals", "users"},
+                                                              {"grades", "students"},
+                                                              {"ranking_scores", "students"},
+                                                              {"ranking_configs", "classes"},
+                                                              {"rapor_configs", "classes"},
+                                                              {"rapor_configs", "institution_profiles"},
+                                                              {"permission_requests", "students"},
+                                                              {"attendance", "students"},
+                                                              {"student_period_attendance", "schedules"},
+                                                              {"bk_skorsing", "students"},
+                                                              {"bk_layanan_siswa", "bk_layanan"},
+                                                              {"bk_layanan_siswa", "students"},
+                                                              {"bk_program", "classes"},
+                                                              {"bk_program_siswa", "bk_program"},
+                                                              {"bk_program_siswa", "students"},
+                                                              {"bk_klasikal_materi", "bk_klasikal"},
+                                                              {"quran_readings", "students"},
+                                                              {"memorizations", "students"},
+                                                              {"tahfidz", "students"},
+                                                              {"doa_memorizations", "students"},
+                                                              {"prayer_attendance", "students"},
+                                                              {"student_records", "students"},
+                                                              {"student_transfers", "students"},
+                                                              {"doa_memorizations", "doa_items"},
+                                                              {"piket_schedule", "users"},
+                                                              {"piket_notes", "users"},
+                                                              {"piket_report_drafts", "users"},
+                                                              {"book_class_assignments", "books"},
+                                                              {"book_class_assignments", "classes"},
+                                                              {"book_assignments", "books"},
+                                                              {"book_assignments", "students"},
+                                                              {"bos_rencana_pembelanjaan", "bos_anggaran"},
+                                                              {"bos_rencana_pembelanjaan", "bos_kategori"},
+                                                              {"bos_template_item", "bos_template"}};
 
-const QStringList kPublished = {"students", "classes", "users", "teacher_assignments", "teacher_attendance",
-                                "teacher_leave_requests", "schedules", "attendance", "student_period_attendance",
-                                "prayer_attendance", "permission_requests", "bk_skorsing", "student_rooms", "rooms",
+const QStringList kPublished = {"students",
+                                "classes",
+                                "users",
+                                "teacher_assignments",
+                                "teacher_attendance",
+                                "teacher_leave_requests",
+                                "schedules",
+                                "attendance",
+                                "student_period_attendance",
+                                "prayer_attendance",
+                                "permission_requests",
+                                "bk_skorsing",
+                                "student_rooms",
+                                "rooms",
                                 "musrif_room_assignments"};
 
 QStringList column(const SqlOutcome& outcome)
@@ -171,20 +275,21 @@ class CatalogueTest : public SchoolDatabaseTest {};
 
 TEST_F(CatalogueTest, PublicSchemaHoldsExactlyTheSeventyOneTablesWithRowLevelSecurity)
 {
-    const QStringList present = column(super().must(
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p') ORDER BY 1"));
+    const QStringList present =
+        column(super().must("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                            " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p') ORDER BY 1"));
     QStringList expected = kTables;
     expected.sort();
     EXPECT_EQ(present, expected);
 
-    const QStringList withoutRls = column(super().must(
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND NOT c.relrowsecurity"));
+    const QStringList withoutRls =
+        column(super().must("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                            " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND NOT c.relrowsecurity"));
     EXPECT_TRUE(withoutRls.isEmpty()) << withoutRls.join(", ").toStdString();
     // app_credentials is a view over a store in a schema the REST layer does not expose.
     EXPECT_EQ(super().value("SELECT relkind FROM pg_class WHERE oid = 'public.app_credentials'::regclass"), "v");
-    EXPECT_EQ(super().value("SELECT has_table_privilege('authenticated', 'private.app_credentials_store', 'SELECT')"), "f");
+    EXPECT_EQ(super().value("SELECT has_table_privilege('authenticated', 'private.app_credentials_store', 'SELECT')"),
+              "f");
     EXPECT_EQ(super().value("SELECT has_schema_privilege('authenticated', 'private', 'USAGE')"), "f");
 }
 
@@ -213,15 +318,15 @@ TEST_F(CatalogueTest, ProceduresHaveTheirExactParametersAndRunAsOwnerWithAFixedS
 
 TEST_F(CatalogueTest, AnonymousRoleExecutesNothingAndReadsOnlyTheLogoSettings)
 {
-    const QStringList executable = column(super().must(
-        "SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
-        " WHERE n.nspname IN ('public', 'private') AND has_function_privilege('anon', p.oid, 'EXECUTE')"));
+    const QStringList executable = column(
+        super().must("SELECT p.oid::regprocedure::text FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                     " WHERE n.nspname IN ('public', 'private') AND has_function_privilege('anon', p.oid, 'EXECUTE')"));
     EXPECT_TRUE(executable.isEmpty()) << executable.join(", ").toStdString();
 
-    const QStringList reachable = column(super().must(
-        "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v')"
-        " AND has_table_privilege('anon', c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE')"));
+    const QStringList reachable =
+        column(super().must("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                            " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v')"
+                            " AND has_table_privilege('anon', c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE')"));
     EXPECT_TRUE(reachable.isEmpty()) << reachable.join(", ").toStdString();
     EXPECT_EQ(super().value("SELECT has_column_privilege('anon', 'public.app_config', 'value', 'SELECT')"), "t");
     EXPECT_EQ(super().value("SELECT has_column_privilege('anon', 'public.app_config', 'value', 'UPDATE')"), "f");
@@ -244,11 +349,10 @@ TEST_F(CatalogueTest, ForeignKeysCarryTheNamesAndDeleteRulesTheEmbedsUse)
         EXPECT_EQ(found.rows[0][2], QString(QLatin1Char(key.onDelete))) << key.name;
     }
     for (const auto& [a, b] : kUnhintedPairs) {
-        const QString count = super().value(
-            "SELECT count(*) FROM pg_constraint WHERE contype = 'f'"
-            " AND ((conrelid = $1::regclass AND confrelid = $2::regclass)"
-            "   OR (conrelid = $2::regclass AND confrelid = $1::regclass))",
-            {QStringLiteral("public.") + a, QStringLiteral("public.") + b});
+        const QString count = super().value("SELECT count(*) FROM pg_constraint WHERE contype = 'f'"
+                                            " AND ((conrelid = $1::regclass AND confrelid = $2::regclass)"
+                                            "   OR (conrelid = $2::regclass AND confrelid = $1::regclass))",
+                                            {QStringLiteral("public.") + a, QStringLiteral("public.") + b});
         EXPECT_EQ(count, "1") << a << " - " << b;
     }
 }
@@ -303,15 +407,16 @@ TEST(MigrationApplyTest, MigrationRecordRefusesASecondApply)
         if (QFile::exists(pgBin + QStringLiteral("/psql")))
             env.insert(QStringLiteral("PATH"), pgBin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         bash.setProcessEnvironment(env);
-        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$1\" && localbase_apply \"$2\""),
-                                            QStringLiteral("migration-test"), script, conninfo});
+        bash.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"), QStringLiteral("source \"$1\" && localbase_apply \"$2\""),
+                    QStringLiteral("migration-test"), script, conninfo});
         // A loaded machine makes the script's many short psql runs slow: allow it minutes, and
         // report a run that still did not end instead of reading its exit code half-way.
         if (!bash.waitForFinished(240000)) {
             bash.kill();
             bash.waitForFinished();
             return std::make_pair(-1, QString(QStringLiteral("localbase_apply did not finish within 4 minutes\n")
-                                          + QString::fromUtf8(bash.readAllStandardError())));
+                                              + QString::fromUtf8(bash.readAllStandardError())));
         }
         return std::make_pair(bash.exitCode(), QString::fromUtf8(bash.readAllStandardError()));
     };
@@ -325,8 +430,10 @@ TEST(MigrationApplyTest, MigrationRecordRefusesASecondApply)
     DbSession applied(conninfo);
     EXPECT_EQ(applied.value("SELECT count(*) FROM localbase.applied_files WHERE name LIKE 'migrations/%'"),
               QString::number(migrations));
-    EXPECT_EQ(applied.value("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace AND relkind IN ('r', 'v')"),
-              "71");
+    EXPECT_EQ(
+        applied.value(
+            "SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace AND relkind IN ('r', 'v')"),
+        "71");
 }
 
 // A database of its own: bootstrap and every migration in order, then the migrations once more,

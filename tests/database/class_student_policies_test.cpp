@@ -19,15 +19,15 @@ namespace {
 // One table whose rows name a student and, directly or through another row, a class.
 struct Target {
     QString table;
-    QString writer;     // who writes the rows of class 7A
-    QString insert;     // $1 the student, $2 the class reference
-    QString classKey;   // the column holding the class reference
-    QString ownRef;     // class 7A, its report card or its ranking category
-    QString otherRef;   // the same of class 10A
-    bool schoolWide;    // the writer's rights are not bound to a class
-    bool adminFree;     // the administrator may file a row under any class (a correction of history)
-    QString edit;       // an edit of row $1 that moves nothing; empty when rows are never edited
-    QString historian;  // who makes that edit after the student has moved to class 8A
+    QString writer;    // who writes the rows of class 7A
+    QString insert;    // $1 the student, $2 the class reference
+    QString classKey;  // the column holding the class reference
+    QString ownRef;    // class 7A, its report card or its ranking category
+    QString otherRef;  // the same of class 10A
+    bool schoolWide;   // the writer's rights are not bound to a class
+    bool adminFree;    // the administrator may file a row under any class (a correction of history)
+    QString edit;      // an edit of row $1 that moves nothing; empty when rows are never edited
+    QString historian; // who makes that edit after the student has moved to class 8A
 };
 
 class ClassStudentPoliciesTest : public SchoolDatabaseTest {
@@ -53,13 +53,16 @@ protected:
         const QString book = super().value("INSERT INTO books (name) VALUES ('Fikih VII') RETURNING id");
         const auto rapor = [&](const QString& c) {
             return super().value("INSERT INTO rapor_configs (class_id, semester, academic_year)"
-                                 " VALUES ($1, 1, '2026/2027') RETURNING id", {c});
+                                 " VALUES ($1, 1, '2026/2027') RETURNING id",
+                                 {c});
         };
         const auto ranking = [&](const QString& c) {
             const QString config = super().value("INSERT INTO ranking_configs (class_id, semester, academic_year)"
-                                                 " VALUES ($1, 1, '2026/2027') RETURNING id", {c});
+                                                 " VALUES ($1, 1, '2026/2027') RETURNING id",
+                                                 {c});
             return super().value("INSERT INTO ranking_categories (config_id, name, weight)"
-                                 " VALUES ($1, 'Akademik', 50) RETURNING id", {config});
+                                 " VALUES ($1, 'Akademik', 50) RETURNING id",
+                                 {config});
         };
         const QString ownRapor = rapor(klass), otherRapor = rapor(otherClass);
         const QString ownRanking = ranking(klass), otherRanking = ranking(otherClass);
@@ -68,16 +71,25 @@ protected:
             {"grades", teacher,
              QStringLiteral("INSERT INTO grades (student_id, class_id, subject_id, type, label, score, semester,"
                             " academic_year, date) VALUES ($1, $2, '%1', 'harian', 'H1', 80, 1, '2026/2027',"
-                            " current_date) RETURNING id").arg(fikih),
+                            " current_date) RETURNING id")
+                 .arg(fikih),
              "class_id", klass, otherClass, false, true, "UPDATE grades SET score = 85 WHERE id = $1", teacher},
-            {"student_journals", teacher,
+            {"student_journals",
+             teacher,
              QStringLiteral("INSERT INTO student_journals (student_id, class_id, subject_id, teacher_id, date, note)"
                             " VALUES ($1, $2, '%1', '%2', current_date, 'Aktif bertanya') RETURNING id")
                  .arg(fikih, teacher),
-             "class_id", klass, otherClass, false, true, {}, {}},
+             "class_id",
+             klass,
+             otherClass,
+             false,
+             true,
+             {},
+             {}},
             {"book_assignments", homeroom,
              QStringLiteral("INSERT INTO book_assignments (book_id, student_id, class_id, book_number)"
-                            " VALUES ('%1', $1, $2, '12') RETURNING id").arg(book),
+                            " VALUES ('%1', $1, $2, '12') RETURNING id")
+                 .arg(book),
              "class_id", klass, otherClass, false, true,
              "UPDATE book_assignments SET is_returned = true, returned_at = now(), condition = 'baik' WHERE id = $1",
              homeroom},
@@ -166,7 +178,10 @@ TEST_F(ClassStudentPoliciesTest, RowsMoveOnlyToAStudentOfTheirClassAndOlderRowsS
             {"a move to another student of the class", t.writer, moveStudent, {id, citra}, ""},
             {"a move to another class's student", t.writer, moveStudent, {id, budi}, "42501"},
             {"a move to another class", t.writer, moveClass, {id, t.otherRef}, "42501"},
-            {"the administrator files the row under another class", admin, moveClass, {id, t.otherRef},
+            {"the administrator files the row under another class",
+             admin,
+             moveClass,
+             {id, t.otherRef},
              t.adminFree ? "" : "42501"},
         };
         for (const auto& c : cases) {
@@ -178,8 +193,8 @@ TEST_F(ClassStudentPoliciesTest, RowsMoveOnlyToAStudentOfTheirClassAndOlderRowsS
         // The student changes class; the row stays under the old one and is still looked after.
         super().must("UPDATE students SET class_id = $2 WHERE id = $1", {ani, newClass});
         const SqlOutcome kept = attempt(t.historian, t.edit, {id});
-        EXPECT_EQ(verdict(kept), "") << t.table.toStdString() << ": an older row after the student's move: "
-                                     << kept.message.toStdString();
+        EXPECT_EQ(verdict(kept), "") << t.table.toStdString()
+                                     << ": an older row after the student's move: " << kept.message.toStdString();
         super().must("DELETE FROM " + t.table);
     }
 }
@@ -240,8 +255,8 @@ TEST_F(ClassStudentPoliciesTest, MigrationAppliesAgainWithoutChangingTheRules)
                             " WHERE schemaname = 'storage' AND policyname LIKE 'misconduct:%'"),
               "4");
     EXPECT_EQ(super().value("SELECT count(*) FROM pg_trigger WHERE tgname = 'keep_student_in_class'"), "5");
-    const Target& books = *std::find_if(targets.begin(), targets.end(),
-                                        [](const Target& t) { return t.table == "book_assignments"; });
+    const Target& books =
+        *std::find_if(targets.begin(), targets.end(), [](const Target& t) { return t.table == "book_assignments"; });
     EXPECT_EQ(verdict(attempt(books.writer, books.insert, {budi, books.ownRef})), "42501");
     EXPECT_EQ(verdict(attempt(books.writer, books.insert, {ani, books.ownRef})), "");
 }

@@ -8,8 +8,7 @@
 
 namespace database_tests {
 
-DbSession::DbSession(const QString& conninfo)
-    : m_conn(PQconnectdb(conninfo.toUtf8().constData()))
+DbSession::DbSession(const QString& conninfo) : m_conn(PQconnectdb(conninfo.toUtf8().constData()))
 {
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(m_conn);
@@ -17,7 +16,8 @@ DbSession::DbSession(const QString& conninfo)
         m_conn = nullptr;
         throw std::runtime_error("cannot connect to the test database: " + message);
     }
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     // A clone does not inherit the template's database settings; the services set the zone per
     // connection as the hosted database does for the whole database.
     must(QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
@@ -44,8 +44,8 @@ SqlOutcome DbSession::run(const QString& sql, const QStringList& params)
             values.push_back(p.toUtf8());
         for (int i = 0; i < params.size(); ++i)
             pointers.push_back(params[i].isNull() ? nullptr : values[i].constData());
-        result = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
-                              nullptr, 0);
+        result =
+            PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
     }
     SqlOutcome outcome;
     const ExecStatusType status = PQresultStatus(result);
@@ -73,15 +73,16 @@ SqlOutcome DbSession::must(const QString& sql, const QStringList& params)
 {
     SqlOutcome outcome = run(sql, params);
     if (!outcome.ok)
-        throw std::runtime_error(QStringLiteral("%1 %2 in: %3").arg(outcome.sqlstate, outcome.message, sql.left(300))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("%1 %2 in: %3").arg(outcome.sqlstate, outcome.message, sql.left(300)).toStdString());
     return outcome;
 }
 
 void DbSession::setIdentity(const char* role, const QString& claimsJson, const QString& subject)
 {
     must(QStringLiteral("RESET ROLE"));
-    must(QStringLiteral("SELECT set_config('request.jwt.claims', $1, false), set_config('request.jwt.claim.sub', $2, false)"),
+    must(QStringLiteral(
+             "SELECT set_config('request.jwt.claims', $1, false), set_config('request.jwt.claim.sub', $2, false)"),
          {claimsJson, subject});
     if (role)
         must(QStringLiteral("SET ROLE %1").arg(QLatin1String(role)));

@@ -30,10 +30,12 @@ protected:
     {
         const QString email = key + QStringLiteral("@test.wiramani.id");
         const QString id = localbase().createUser(email, password);
-        localbase().db().exec(QStringLiteral("INSERT INTO users (id, email, full_name, role) VALUES ('%1', '%2', '%3', '%4')")
-                                  .arg(id, email, key, roles.value(0)));
+        localbase().db().exec(
+            QStringLiteral("INSERT INTO users (id, email, full_name, role) VALUES ('%1', '%2', '%3', '%4')")
+                .arg(id, email, key, roles.value(0)));
         for (const QString& role : roles)
-            localbase().db().exec(QStringLiteral("INSERT INTO user_roles (user_id, role) VALUES ('%1', '%2')").arg(id, role));
+            localbase().db().exec(
+                QStringLiteral("INSERT INTO user_roles (user_id, role) VALUES ('%1', '%2')").arg(id, role));
         return id;
     }
     QByteArray bearer(const QString& userId) { return "Bearer " + localbase().accessToken(userId); }
@@ -52,7 +54,8 @@ protected:
     TestReply signIn(const QString& email, const QString& password)
     {
         return localbase().request("POST", "/auth/v1/token?grant_type=password",
-                                   json({{"email", email}, {"password", password}}), {{"Content-Type", "application/json"}});
+                                   json({{"email", email}, {"password", password}}),
+                                   {{"Content-Type", "application/json"}});
     }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
 };
@@ -66,7 +69,7 @@ protected:
             throw std::runtime_error("cannot read supabase/seed.sql");
         TestServerOptions o;
         o.setupSql = QStringLiteral("SET wiramani.demo_password = '%1';\n").arg(QLatin1String(kDemoPassword))
-            + QString::fromUtf8(seed.readAll());
+                     + QString::fromUtf8(seed.readAll());
         return o;
     }
 };
@@ -97,14 +100,16 @@ TEST_F(DemoSchoolTest, EveryDemoAccountSignsInAndSeesTheDemoSchool)
     ASSERT_EQ(rows.size(), 12);
     for (const QJsonValue& row : rows)
         EXPECT_FALSE(row["users"]["full_name"].toString().isEmpty()) << "every class has its homeroom teacher";
-    EXPECT_EQ(sql("SELECT min(n) >= 25 AND max(n) <= 35 FROM (SELECT count(*) AS n FROM students GROUP BY class_id) c"), "t");
+    EXPECT_EQ(sql("SELECT min(n) >= 25 AND max(n) <= 35 FROM (SELECT count(*) AS n FROM students GROUP BY class_id) c"),
+              "t");
     EXPECT_EQ(sql("SELECT count(DISTINCT gender) FROM students"), "2");
     EXPECT_EQ(sql("SELECT count(*) > 0 FROM students WHERE economic_status = 'kurang_mampu'"), "t");
     EXPECT_EQ(sql("SELECT array_length(app_roles(id), 1) FROM users WHERE email = 'multiperan@demo.wiramani.id'"), "3");
     EXPECT_EQ(sql("SELECT count(*) >= 2 FROM users u WHERE 'wali_kelas' = ANY (app_roles(u.id))"), "t");
-    for (const char* table : {"subjects", "period_settings", "schedules", "rooms", "student_rooms", "attendance", "permission_requests",
-                              "memorizations", "quran_readings", "tahfidz", "bk_layanan", "bk_skorsing", "spp_settings",
-                              "spp_payments", "institution_profiles", "musrif_room_assignments"})
+    for (const char* table :
+         {"subjects", "period_settings", "schedules", "rooms", "student_rooms", "attendance", "permission_requests",
+          "memorizations", "quran_readings", "tahfidz", "bk_layanan", "bk_skorsing", "spp_settings", "spp_payments",
+          "institution_profiles", "musrif_room_assignments"})
         EXPECT_NE(sql(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), "0") << table;
     EXPECT_EQ(sql("SELECT count(DISTINCT level_name) FROM period_settings"), "2");
     EXPECT_EQ(sql("SELECT count(DISTINCT date) >= 10 FROM attendance"), "t") << "a few weeks of school days";
@@ -116,23 +121,27 @@ TEST_F(RestFixture, ProceduresAnswerWithTheHostedCodesAndTheirShapes)
     const QString teacher = staff("guru", {"guru_mapel"});
     const QByteArray hash = localbase::PasswordHash::hash("sandi-guru-baru", 4);
     const TestReply created = rpc("admin_create_user",
-                                  {{"p_email", "Baru@Test.id"}, {"p_hash", QString::fromLatin1(hash)},
-                                   {"p_full_name", "Guru Baru"}, {"p_roles", "wali_kelas,piket"}},
+                                  {{"p_email", "Baru@Test.id"},
+                                   {"p_hash", QString::fromLatin1(hash)},
+                                   {"p_full_name", "Guru Baru"},
+                                   {"p_roles", "wali_kelas,piket"}},
                                   admin);
     ASSERT_EQ(created.status, 200) << created.body.toStdString();
     EXPECT_FALSE(created.object().value("id").toString().isEmpty());
     EXPECT_EQ(signIn("baru@test.id", "sandi-guru-baru").status, 200) << "the new account signs in at once";
 
-    const TestReply refused = rpc("admin_create_user",
-                                  {{"p_email", "x@test.id"}, {"p_hash", QString::fromLatin1(hash)}, {"p_full_name", "X"}, {"p_roles", "bk"}},
-                                  teacher);
+    const TestReply refused =
+        rpc("admin_create_user",
+            {{"p_email", "x@test.id"}, {"p_hash", QString::fromLatin1(hash)}, {"p_full_name", "X"}, {"p_roles", "bk"}},
+            teacher);
     EXPECT_EQ(refused.object().value("code").toString(), "42501");
     EXPECT_EQ(refused.object().value("message").toString(), "Akses ditolak");
     EXPECT_TRUE(refused.status == 401 || refused.status == 403) << refused.status;
 
-    const TestReply taken = rpc("admin_create_user",
-                                {{"p_email", "baru@test.id"}, {"p_hash", QString::fromLatin1(hash)}, {"p_full_name", "X"}, {"p_roles", "bk"}},
-                                admin);
+    const TestReply taken = rpc(
+        "admin_create_user",
+        {{"p_email", "baru@test.id"}, {"p_hash", QString::fromLatin1(hash)}, {"p_full_name", "X"}, {"p_roles", "bk"}},
+        admin);
     EXPECT_EQ(taken.status, 409);
     EXPECT_EQ(taken.object().value("code").toString(), "23505");
 
@@ -141,7 +150,8 @@ TEST_F(RestFixture, ProceduresAnswerWithTheHostedCodesAndTheirShapes)
     EXPECT_EQ(rpc("ping_backup", {}, admin).object().value("ok"), QJsonValue(true));
 
     const QString klass = sql("INSERT INTO classes (name) VALUES ('7A') RETURNING id");
-    const QString budi = sql(QStringLiteral("INSERT INTO students (full_name, class_id) VALUES ('Budi', '%1') RETURNING id").arg(klass));
+    const QString budi =
+        sql(QStringLiteral("INSERT INTO students (full_name, class_id) VALUES ('Budi', '%1') RETURNING id").arg(klass));
     const TestReply unassigned = rpc("get_unassigned_student_ids", {}, teacher);
     ASSERT_EQ(unassigned.status, 200) << unassigned.body.toStdString();
     EXPECT_EQ(unassigned.json().array(), QJsonArray({budi})) << "a flat array of ids";
@@ -155,7 +165,8 @@ TEST_F(RestFixture, ProceduresAnswerWithTheHostedCodesAndTheirShapes)
     EXPECT_EQ(denied.object().value("code").toString(), "42501");
 
     sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)"
-                       " VALUES ('%1', 'sakit', now(), now() + interval '1 day')").arg(budi));
+                       " VALUES ('%1', 'sakit', now(), now() + interval '1 day')")
+            .arg(budi));
     const TestReply permissions = rpc("get_permissions_for_class", {{"p_class_id", klass}}, teacher);
     ASSERT_EQ(permissions.status, 200) << permissions.body.toStdString();
     EXPECT_EQ(permissions.json().array().at(0)["students"]["classes"]["name"].toString(), "7A");
@@ -175,7 +186,8 @@ TEST_F(RestFixture, RowLevelSecurityShapesEveryAnswer)
 
     const TestReply logo = get("/rest/v1/app_config?select=value&key=eq.logo_url");
     ASSERT_EQ(logo.status, 200) << logo.body.toStdString();
-    EXPECT_EQ(logo.json().array(), QJsonArray({QJsonObject{{"value", "logos/logo_1.png"}}})) << "the login screen's logo";
+    EXPECT_EQ(logo.json().array(), QJsonArray({QJsonObject{{"value", "logos/logo_1.png"}}}))
+        << "the login screen's logo";
     EXPECT_EQ(get("/rest/v1/app_config?select=value&key=eq.institution_name").json().array().size(), 0);
     const TestReply anonStudents = get("/rest/v1/students?select=id");
     EXPECT_EQ(anonStudents.object().value("code").toString(), "42501") << anonStudents.body.toStdString();
@@ -183,29 +195,43 @@ TEST_F(RestFixture, RowLevelSecurityShapesEveryAnswer)
     EXPECT_EQ(get("/rest/v1/bendahara_transactions?select=amount", treasurer).json().array().size(), 1);
     EXPECT_EQ(get("/rest/v1/bendahara_transactions?select=amount", teacher).json().array().size(), 0);
 
-    const TestReply refusedDelete = localbase().request(
-        "DELETE", "/rest/v1/bos_anggaran?tingkat=eq.MTs&select=id", {},
-        {{"Authorization", bearer(foundation)}, {"Prefer", "return=representation"}});
+    const TestReply refusedDelete =
+        localbase().request("DELETE", "/rest/v1/bos_anggaran?tingkat=eq.MTs&select=id", {},
+                            {{"Authorization", bearer(foundation)}, {"Prefer", "return=representation"}});
     EXPECT_EQ(refusedDelete.status, 200) << refusedDelete.body.toStdString();
     EXPECT_EQ(refusedDelete.json().array().size(), 0) << "a refused delete answers an empty list";
 
-    const TestReply insert = localbase().request(
-        "POST", "/rest/v1/classes", json({{"name", "8A"}}),
-        {{"Authorization", bearer(teacher)}, {"Content-Type", "application/json"}});
+    const TestReply insert =
+        localbase().request("POST", "/rest/v1/classes", json({{"name", "8A"}}),
+                            {{"Authorization", bearer(teacher)}, {"Content-Type", "application/json"}});
     EXPECT_EQ(insert.object().value("code").toString(), "42501");
 }
 
 TEST_F(RestFixture, RealtimeDeliversChangesOfEveryPublishedTableIncludingProcedureWrites)
 {
     const QString homeroom = staff("walikelas", {"wali_kelas"});
-    const QString klass = sql(QStringLiteral("INSERT INTO classes (name, wali_kelas_id) VALUES ('7A', '%1') RETURNING id").arg(homeroom));
-    const QString budi = sql(QStringLiteral("INSERT INTO students (full_name, class_id) VALUES ('Budi', '%1') RETURNING id").arg(klass));
+    const QString klass =
+        sql(QStringLiteral("INSERT INTO classes (name, wali_kelas_id) VALUES ('7A', '%1') RETURNING id").arg(homeroom));
+    const QString budi =
+        sql(QStringLiteral("INSERT INTO students (full_name, class_id) VALUES ('Budi', '%1') RETURNING id").arg(klass));
     const QString subj = sql("INSERT INTO subjects (name) VALUES ('Fikih') RETURNING id");
     const QString kamar = sql("INSERT INTO rooms (name) VALUES ('Kamar 1') RETURNING id");
 
-    const QStringList tables = {"students", "classes", "users", "teacher_assignments", "teacher_attendance", "teacher_leave_requests",
-                                "schedules", "attendance", "student_period_attendance", "prayer_attendance", "permission_requests",
-                                "bk_skorsing", "student_rooms", "rooms", "musrif_room_assignments"};
+    const QStringList tables = {"students",
+                                "classes",
+                                "users",
+                                "teacher_assignments",
+                                "teacher_attendance",
+                                "teacher_leave_requests",
+                                "schedules",
+                                "attendance",
+                                "student_period_attendance",
+                                "prayer_attendance",
+                                "permission_requests",
+                                "bk_skorsing",
+                                "student_rooms",
+                                "rooms",
+                                "musrif_room_assignments"};
     QWebSocket socket;
     QList<QJsonObject> received;
     QObject::connect(&socket, &QWebSocket::textMessageReceived,
@@ -219,13 +245,13 @@ TEST_F(RestFixture, RealtimeDeliversChangesOfEveryPublishedTableIncludingProcedu
     QJsonArray subscriptions;
     for (const QString& table : tables)
         subscriptions.append(QJsonObject{{"event", "*"}, {"schema", "public"}, {"table", table}});
-    socket.sendTextMessage(QString::fromUtf8(json(
-        {{"topic", "realtime:master_data_realtime"},
-         {"event", "phx_join"},
-         {"payload", QJsonObject{{"config", QJsonObject{{"postgres_changes", subscriptions}}},
-                                 {"access_token", QString::fromLatin1(localbase().accessToken(homeroom))}}},
-         {"ref", "1"},
-         {"join_ref", "1"}})));
+    socket.sendTextMessage(QString::fromUtf8(
+        json({{"topic", "realtime:master_data_realtime"},
+              {"event", "phx_join"},
+              {"payload", QJsonObject{{"config", QJsonObject{{"postgres_changes", subscriptions}}},
+                                      {"access_token", QString::fromLatin1(localbase().accessToken(homeroom))}}},
+              {"ref", "1"},
+              {"join_ref", "1"}})));
     ASSERT_TRUE(testing_support::waitUntil(
         [&] {
             for (const QJsonObject& m : received)
@@ -242,19 +268,20 @@ TEST_F(RestFixture, RealtimeDeliversChangesOfEveryPublishedTableIncludingProcedu
                 seen << m["payload"]["data"]["table"].toString();
         return seen;
     };
-    const QString writes = QStringLiteral(
-        "UPDATE students SET address = 'x'; UPDATE classes SET code = 'VII-A'; UPDATE users SET phone = '1';"
-        "INSERT INTO teacher_assignments (user_id, class_id, subject_id) VALUES ('%1', '%2', '%3');"
-        "INSERT INTO teacher_attendance (teacher_id, date, status) VALUES ('%1', current_date, 'hadir');"
-        "INSERT INTO teacher_leave_requests (teacher_id, reason, start_date, end_date) VALUES ('%1', 'sakit', current_date, current_date);"
-        "INSERT INTO schedules (class_id, subject_id, day, start_time, end_time) VALUES ('%2', '%3', 1, '07:30', '08:10');"
-        "INSERT INTO student_period_attendance (student_id, schedule_id, date, status) SELECT '%4', id, current_date, 'hadir' FROM schedules;"
-        "INSERT INTO prayer_attendance (student_id, prayer_type, date, status) VALUES ('%4', 'Subuh', current_date, 'hadir');"
-        "INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time) VALUES ('%4', 'sakit', now(), now());"
-        "INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai) VALUES ('%4', '%2', current_date, current_date);"
-        "INSERT INTO student_rooms (student_id, room_id) VALUES ('%4', '%5'); UPDATE rooms SET capacity = 3;"
-        "INSERT INTO musrif_room_assignments (user_id, room_id) VALUES ('%1', '%5');")
-                               .arg(homeroom, klass, subj, budi, kamar);
+    const QString writes =
+        QStringLiteral(
+            "UPDATE students SET address = 'x'; UPDATE classes SET code = 'VII-A'; UPDATE users SET phone = '1';"
+            "INSERT INTO teacher_assignments (user_id, class_id, subject_id) VALUES ('%1', '%2', '%3');"
+            "INSERT INTO teacher_attendance (teacher_id, date, status) VALUES ('%1', current_date, 'hadir');"
+            "INSERT INTO teacher_leave_requests (teacher_id, reason, start_date, end_date) VALUES ('%1', 'sakit', current_date, current_date);"
+            "INSERT INTO schedules (class_id, subject_id, day, start_time, end_time) VALUES ('%2', '%3', 1, '07:30', '08:10');"
+            "INSERT INTO student_period_attendance (student_id, schedule_id, date, status) SELECT '%4', id, current_date, 'hadir' FROM schedules;"
+            "INSERT INTO prayer_attendance (student_id, prayer_type, date, status) VALUES ('%4', 'Subuh', current_date, 'hadir');"
+            "INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time) VALUES ('%4', 'sakit', now(), now());"
+            "INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai) VALUES ('%4', '%2', current_date, current_date);"
+            "INSERT INTO student_rooms (student_id, room_id) VALUES ('%4', '%5'); UPDATE rooms SET capacity = 3;"
+            "INSERT INTO musrif_room_assignments (user_id, room_id) VALUES ('%1', '%5');")
+            .arg(homeroom, klass, subj, budi, kamar);
     localbase().db().exec(writes);
     QSet<QString> expected(tables.begin(), tables.end());
     expected.remove("attendance");
@@ -264,8 +291,12 @@ TEST_F(RestFixture, RealtimeDeliversChangesOfEveryPublishedTableIncludingProcedu
 
     // A write made inside a procedure is delivered like a direct one.
     const TestReply saved = rpc("upsert_attendance",
-                                {{"p_student_id", budi}, {"p_class_id", klass}, {"p_date", sql("SELECT current_date::text")},
-                                 {"p_status", "sakit"}, {"p_notes", QJsonValue::Null}, {"p_is_manual", true}},
+                                {{"p_student_id", budi},
+                                 {"p_class_id", klass},
+                                 {"p_date", sql("SELECT current_date::text")},
+                                 {"p_status", "sakit"},
+                                 {"p_notes", QJsonValue::Null},
+                                 {"p_is_manual", true}},
                                 homeroom);
     ASSERT_EQ(saved.status / 100, 2) << saved.body.toStdString();
     EXPECT_TRUE(testing_support::waitUntil([&] { return tablesSeen().contains("attendance"); }, 10000));

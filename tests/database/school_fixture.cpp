@@ -80,7 +80,8 @@ QString SchoolDatabaseTest::room(const QString& name, const QString& musrifId, c
 
 void SchoolDatabaseTest::placeInRoom(const QString& studentId, const QString& roomId)
 {
-    super().must(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ($1, $2)"), {studentId, roomId});
+    super().must(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ($1, $2)"),
+                 {studentId, roomId});
 }
 
 void SchoolDatabaseTest::onDutyToday(const QString& userId)

@@ -21,7 +21,8 @@ TEST(TestDatabase, ClonesAreIsolatedAndDroppedAfterUse)
     {
         ClonedDatabase first;
         firstName = first.name();
-        first.exec(QStringLiteral("CREATE TABLE notes (id int PRIMARY KEY, body text); INSERT INTO notes VALUES (1, 'a')"));
+        first.exec(
+            QStringLiteral("CREATE TABLE notes (id int PRIMARY KEY, body text); INSERT INTO notes VALUES (1, 'a')"));
         EXPECT_EQ(first.scalar(QStringLiteral("SELECT body FROM notes")), "a");
         EXPECT_TRUE(first.scalar(QStringLiteral("SELECT NULL::text")).isNull()) << "SQL NULL reads as a null string";
 

@@ -335,7 +335,8 @@ TEST_F(PurnamaAppTest, SeveralRolesSignedInThroughTheFormReachTheChooser)
     EXPECT_TRUE(passwordField()->lineEdit()->hasFocus());
     QTest::keyClicks(passwordField()->lineEdit(), kPassword);
     QTest::keyClick(passwordField()->lineEdit(), Qt::Key_Return);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/role-selection"; }, 10000));
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/role-selection"; }, 10000));
     EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/role-selection"}));
 }
@@ -348,7 +349,8 @@ TEST_F(PurnamaAppTest, RestoredSessionMovesOnByItselfAndRefreshesWhenExpired)
     // The earlier run chose "bk" and its session has expired since.
     settings->setString(QStringLiteral("active_role"), QStringLiteral("bk"));
     const QString key = client->auth().storageKey();
-    QJsonObject stored = QJsonDocument::fromJson(testing_support::waitFor(sessionStore.read(key)).value_or(QString()).toUtf8()).object();
+    QJsonObject stored =
+        QJsonDocument::fromJson(testing_support::waitFor(sessionStore.read(key)).value_or(QString()).toUtf8()).object();
     const QString oldRefresh = stored.value(QStringLiteral("refresh_token")).toString();
     stored.insert(QStringLiteral("expires_at"), double(QDateTime::currentSecsSinceEpoch() - 600));
     testing_support::waitFor(sessionStore.write(key, QString::fromUtf8(QJsonDocument(stored).toJson())));
@@ -550,7 +552,8 @@ protected:
         if (!seed.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read supabase/seed.sql");
         localbase::testing::TestServerOptions o;
-        o.setupSql = QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
+        o.setupSql =
+            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
         return o;
     }
 };
@@ -558,10 +561,12 @@ protected:
 TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
 {
     const QStringList rows =
-        localbase().db().scalar(QStringLiteral("SELECT string_agg(u.email || ' ' || u.role || ' ' || "
-                                               "(SELECT count(DISTINCT r) FROM (SELECT u.role AS r UNION SELECT "
-                                               "ur.role FROM user_roles ur WHERE ur.user_id = u.id) x), ',' "
-                                               "ORDER BY u.email) FROM users u"))
+        localbase()
+            .db()
+            .scalar(QStringLiteral("SELECT string_agg(u.email || ' ' || u.role || ' ' || "
+                                   "(SELECT count(DISTINCT r) FROM (SELECT u.role AS r UNION SELECT "
+                                   "ur.role FROM user_roles ur WHERE ur.user_id = u.id) x), ',' "
+                                   "ORDER BY u.email) FROM users u"))
             .split(u',');
     ASSERT_GE(rows.size(), 15);
     open();
@@ -571,8 +576,8 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
         SCOPED_TRACE(parts[0].toStdString());
         signIn(parts[0], QStringLiteral("wiramani-demo"));
         ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
-        const QString expected = parts[2] == "1" ? Roles::routeForRole(parts[1]).value_or(QString())
-                                                 : QStringLiteral("/role-selection");
+        const QString expected =
+            parts[2] == "1" ? Roles::routeForRole(parts[1]).value_or(QString()) : QStringLiteral("/role-selection");
         EXPECT_EQ(navigator()->currentRouteName(), expected);
         reached << navigator()->currentRouteName();
         if (expected == "/role-selection") {

@@ -69,7 +69,8 @@ private:
             if (!m_silent)
                 outgoing->write(data);
         });
-        connect(outgoing, &QTcpSocket::readyRead, incoming, [incoming, outgoing] { incoming->write(outgoing->readAll()); });
+        connect(outgoing, &QTcpSocket::readyRead, incoming,
+                [incoming, outgoing] { incoming->write(outgoing->readAll()); });
         connect(incoming, &QTcpSocket::disconnected, outgoing, &QTcpSocket::disconnectFromHost);
         connect(outgoing, &QTcpSocket::disconnected, incoming, &QTcpSocket::disconnectFromHost);
         outgoing->connectToHost(QHostAddress::LocalHost, m_targetPort);
@@ -101,8 +102,9 @@ protected:
         supabase::SupabaseClientOptions options;
         options.sessionStore = &sessionStore;
         options.autoRefreshToken = autoRefresh;
-        clients.push_back(std::make_unique<supabase::SupabaseClient>(
-            endpoint.isEmpty() ? localbase().endpoint() : endpoint, QString::fromLatin1(localbase().anonKey()), options));
+        clients.push_back(
+            std::make_unique<supabase::SupabaseClient>(endpoint.isEmpty() ? localbase().endpoint() : endpoint,
+                                                       QString::fromLatin1(localbase().anonKey()), options));
         supabase::SupabaseClient& client = *clients.back();
         testing_support::waitFor(client.auth().ready());
         return client;
@@ -124,7 +126,8 @@ protected:
 
     // An account that signs in with kPassword; `role` empty gives a `users` row whose role is null
     // (the column's NOT NULL is dropped first); no row at all when `withRow` is false.
-    QString addAccount(const QString& email, const QString& role, const QStringList& extraRoles = {}, bool withRow = true)
+    QString addAccount(const QString& email, const QString& role, const QStringList& extraRoles = {},
+                       bool withRow = true)
     {
         const QString id = localbase().createUser(email, kPassword);
         if (!withRow)
@@ -166,9 +169,12 @@ TEST_F(AuthProviderTest, RolesArePrimaryFirstThenFurtherRolesOnce)
     };
     const QList<Case> cases{
         {"satu@sekolah.test", QStringLiteral("admin"), {}, {QStringLiteral("admin")}},
-        {"ulang@sekolah.test", QStringLiteral("wali_kelas"), {QStringLiteral("guru_mapel"), QStringLiteral("wali_kelas")},
+        {"ulang@sekolah.test",
+         QStringLiteral("wali_kelas"),
+         {QStringLiteral("guru_mapel"), QStringLiteral("wali_kelas")},
          {QStringLiteral("wali_kelas"), QStringLiteral("guru_mapel")}},
-        {"tiga@sekolah.test", QStringLiteral("piket"),
+        {"tiga@sekolah.test",
+         QStringLiteral("piket"),
          {QStringLiteral("bk"), QStringLiteral("guru_mapel"), QStringLiteral("piket")},
          {QStringLiteral("piket"), QStringLiteral("bk"), QStringLiteral("guru_mapel")}},
     };
@@ -236,7 +242,8 @@ TEST_F(AuthProviderTest, EffectiveRoleAndSetActiveRoleAcceptOnlyHeldRoles)
     ASSERT_TRUE(testing_support::waitFor(provider.login(QStringLiteral("bk@sekolah.test"), kPassword)));
     EXPECT_EQ(provider.effectiveRole(), QStringLiteral("bk"));
 
-    for (const QString& foreign : {QStringLiteral("admin"), QStringLiteral("KESISWAAN"), QString(), QStringLiteral("bukan_peran")}) {
+    for (const QString& foreign :
+         {QStringLiteral("admin"), QStringLiteral("KESISWAAN"), QString(), QStringLiteral("bukan_peran")}) {
         SCOPED_TRACE(foreign.toStdString());
         const int before = notifications;
         provider.setActiveRole(foreign);
@@ -276,7 +283,8 @@ TEST_F(AuthProviderTest, FailedSignInsReportAndLeaveNoSessionOpen)
     // The backend's own text for a wrong password, as its authentication service gives it.
     QString refusal;
     try {
-        testing_support::waitFor(client.auth().signInWithPassword(QStringLiteral("ada@sekolah.test"), QStringLiteral("salah-sandi")));
+        testing_support::waitFor(
+            client.auth().signInWithPassword(QStringLiteral("ada@sekolah.test"), QStringLiteral("salah-sandi")));
     } catch (const supabase::AuthException& error) {
         refusal = error.message();
     }
@@ -317,7 +325,8 @@ TEST_F(AuthProviderTest, FailedSignInsReportAndLeaveNoSessionOpen)
 
     // A later good sign-in clears the last failure.
     AuthProvider& provider = makeProvider(client);
-    EXPECT_FALSE(testing_support::waitFor(provider.login(QStringLiteral("ada@sekolah.test"), QStringLiteral("salah-sandi"))));
+    EXPECT_FALSE(
+        testing_support::waitFor(provider.login(QStringLiteral("ada@sekolah.test"), QStringLiteral("salah-sandi"))));
     EXPECT_TRUE(testing_support::waitFor(provider.login(QStringLiteral("ada@sekolah.test"), kPassword)));
     EXPECT_FALSE(provider.error().has_value());
     EXPECT_EQ(provider.roles(), QStringList{QStringLiteral("admin")});
@@ -359,10 +368,11 @@ TEST_F(AuthProviderTest, SignOutWithoutReachableBackendStillClearsEverything)
     ASSERT_TRUE(relay.restore());
     testing_support::waitFor(client.auth().retryPendingRevocation());
     EXPECT_FALSE(client.auth().hasPendingRevocation());
-    const auto reuse = localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
-                                           QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), ended.refreshToken}})
-                                               .toJson(QJsonDocument::Compact),
-                                           {{"Content-Type", "application/json"}});
+    const auto reuse =
+        localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                            QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), ended.refreshToken}})
+                                .toJson(QJsonDocument::Compact),
+                            {{"Content-Type", "application/json"}});
     EXPECT_GE(reuse.status, 400) << "the ended session cannot be renewed";
 }
 
@@ -401,8 +411,10 @@ TEST_F(AuthProviderTest, InitRefreshesAnExpiredStoredSessionAndRestoresTheSavedR
     const QList<Case> cases{
         {"held saved role", QStringLiteral("wali_kelas"), std::nullopt, true, QStringLiteral("wali_kelas"),
          QStringLiteral("wali_kelas")},
-        {"saved role no longer held", QStringLiteral("admin"), std::nullopt, true, std::nullopt, QStringLiteral("guru_mapel")},
-        {"no refresh token", QStringLiteral("wali_kelas"), QString(), false, std::nullopt, QStringLiteral("wali_kelas")},
+        {"saved role no longer held", QStringLiteral("admin"), std::nullopt, true, std::nullopt,
+         QStringLiteral("guru_mapel")},
+        {"no refresh token", QStringLiteral("wali_kelas"), QString(), false, std::nullopt,
+         QStringLiteral("wali_kelas")},
         {"refused refresh token", QStringLiteral("wali_kelas"), QStringLiteral("bukan-token"), false, std::nullopt,
          QStringLiteral("wali_kelas")},
     };

@@ -34,12 +34,12 @@ TEST(ThousandSeparator, KeepsOnlyDigitsGroupedWithTheCursorAtTheEnd)
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"a", ""},                     // a letter into an empty field leaves it empty
-        {"1.2345", "12.345"},          // typing 5 after 1.234
+        {"a", ""},                       // a letter into an empty field leaves it empty
+        {"1.2345", "12.345"},            // typing 5 after 1.234
         {"1.234.567,89", "123.456.789"}, // pasted: every digit stays, the separators go
-        {"1000", "1.000"},             // the "." deleted comes back
+        {"1000", "1.000"},               // the "." deleted comes back
         {"999", "999"},
-        {"0012345", "0.012.345"},      // leading zeros are grouped like other digits
+        {"0012345", "0.012.345"}, // leading zeros are grouped like other digits
         {"-5 000 Rp", "5.000"},
     };
     const ThousandSeparatorInputFormatter formatter;
@@ -69,8 +69,8 @@ TEST(ParseFormattedNumber, RemovesBothSeparatorsAndReadsTheRest)
     const struct {
         const char* text;
         double value;
-    } cases[] = {{"1.234.567", 1234567}, {"", 0},   {"Rp 5.000", 0}, {"12,5", 125},
-                 {"1.5", 15},            {"-1.000", -1000}, {" +7 ", 7},  {"abc", 0}};
+    } cases[] = {{"1.234.567", 1234567}, {"", 0},     {"Rp 5.000", 0}, {"12,5", 125}, {"1.5", 15},
+                 {"-1.000", -1000},      {" +7 ", 7}, {"abc", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(parseFormattedNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
@@ -134,7 +134,8 @@ TEST(Roles, TableLabelsColoursAndRoutes)
         const QString key = QString::fromLatin1(c.key);
         EXPECT_EQ(Roles::label(key), QString::fromLatin1(c.label)) << c.key;
         EXPECT_EQ(Roles::color(key), QColor(c.color)) << c.key;
-        EXPECT_EQ(Roles::routeForRole(key), c.route ? std::optional(QString::fromLatin1(c.route)) : std::nullopt) << c.key;
+        EXPECT_EQ(Roles::routeForRole(key), c.route ? std::optional(QString::fromLatin1(c.route)) : std::nullopt)
+            << c.key;
     }
 
     // Every role leads to its own dashboard constant, the one the route table is built with.
@@ -162,8 +163,8 @@ TEST(Roles, TableLabelsColoursAndRoutes)
     EXPECT_EQ(distinct.size(), Roles::all().size()) << "no two roles share a dashboard";
     // Every dashboard route is the key with dashes, under its own folder.
     for (const RoleInfo& role : Roles::all())
-        EXPECT_EQ(role.dashboardRoute, QLatin1Char('/') + QString(role.key).replace(QLatin1Char('_'), QLatin1Char('-')) +
-                                           QStringLiteral("/dashboard"));
+        EXPECT_EQ(role.dashboardRoute, QLatin1Char('/') + QString(role.key).replace(QLatin1Char('_'), QLatin1Char('-'))
+                                           + QStringLiteral("/dashboard"));
 }
 
 } // namespace

@@ -27,9 +27,15 @@ TEST(TitleCase, CapitalisesWordsAndPiecesAfterDotsAndDashes)
         const char* in;
         const char* out;
     } cases[] = {
-        {"abc de-fgh", "Abc De-Fgh"}, {"ABC def", "ABC Def"}, {"kota, 12 mei 2008", "Kota, 12 Mei 2008"},
-        {"ab.cd", "Ab.Cd"},           {"a-b,c", "A-B,C"},     {"a,b", "A,b"},
-        {"siti  aminah", "Siti  Aminah"}, {"", ""},            {"muh. rizki", "Muh. Rizki"},
+        {"abc de-fgh", "Abc De-Fgh"},
+        {"ABC def", "ABC Def"},
+        {"kota, 12 mei 2008", "Kota, 12 Mei 2008"},
+        {"ab.cd", "Ab.Cd"},
+        {"a-b,c", "A-B,C"},
+        {"a,b", "A,b"},
+        {"siti  aminah", "Siti  Aminah"},
+        {"", ""},
+        {"muh. rizki", "Muh. Rizki"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StudentModel::toTitleCase(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -43,10 +49,10 @@ TEST(UserModel, FallbacksRolesAndLenientDates)
     EXPECT_EQ(bare.roles, QStringList{"unknown"});
     EXPECT_FALSE(bare.createdAt) << "a users row with a bad created_at reads with none";
 
-    const UserModel merged = UserModel::fromMap(
-        json(R"({"id":"u2","email":"a@b.c","full_name":"Bu Ani","role":"wali_kelas","phone":null,
+    const UserModel merged =
+        UserModel::fromMap(json(R"({"id":"u2","email":"a@b.c","full_name":"Bu Ani","role":"wali_kelas","phone":null,
                  "created_at":"2025-03-10T07:15:00.123456+07:00"})"),
-        QStringList{"wali_kelas", "bk"});
+                           QStringList{"wali_kelas", "bk"});
     EXPECT_TRUE(merged.isWaliKelas());
     EXPECT_TRUE(merged.isBk());
     EXPECT_FALSE(merged.isAdmin());
@@ -83,7 +89,8 @@ TEST(StudentModel, ReadsRowsWithAndWithoutTheEmbeddedClass)
     EXPECT_EQ(overridden.grade, 8);
     EXPECT_FALSE(overridden.classCode);
 
-    const StudentModel noClass = StudentModel::fromMap(json(R"({"id":"s3","quran_level":"juz_amma"})"), QStringLiteral("9C"));
+    const StudentModel noClass =
+        StudentModel::fromMap(json(R"({"id":"s3","quran_level":"juz_amma"})"), QStringLiteral("9C"));
     EXPECT_EQ(noClass.className, "9C");
     EXPECT_FALSE(noClass.sppAmount);
     EXPECT_EQ(noClass.quranLevelLabel(), "Juz Amma");
@@ -133,12 +140,18 @@ TEST(RowFormat, BadRowsAreRefused)
         {"student with classes as text", [] { StudentModel::fromMap(json(R"({"id":"s","classes":"7A"})")); }},
         {"class without name", [] { ClassModel::fromMap(json(R"({"id":"c"})")); }},
         {"class with a fractional grade", [] { ClassModel::fromMap(json(R"({"id":"c","name":"7A","grade":7.5})")); }},
-        {"class with a bad updated_at", [] { ClassModel::fromMap(json(R"({"id":"c","name":"7A","updated_at":"?"})")); }},
-        {"transfer with numeric notes", [] { StudentTransferModel::fromMap(json(R"({"id":"t","student_id":"s","notes":3})")); }},
+        {"class with a bad updated_at",
+         [] { ClassModel::fromMap(json(R"({"id":"c","name":"7A","updated_at":"?"})")); }},
+        {"transfer with numeric notes",
+         [] { StudentTransferModel::fromMap(json(R"({"id":"t","student_id":"s","notes":3})")); }},
         {"transfer without student_id", [] { StudentTransferModel::fromMap(json(R"({"id":"t"})")); }},
-        {"profile without headmaster", [] { InstitutionProfile::fromMap(json(R"({"id":"p","name":"n","address":"a"})")); }},
+        {"profile without headmaster",
+         [] { InstitutionProfile::fromMap(json(R"({"id":"p","name":"n","address":"a"})")); }},
         {"profile with a bad updated_at",
-         [] { InstitutionProfile::fromMap(json(R"({"id":"p","name":"n","address":"a","headmaster_name":"h","updated_at":"x"})")); }},
+         [] {
+             InstitutionProfile::fromMap(
+                 json(R"({"id":"p","name":"n","address":"a","headmaster_name":"h","updated_at":"x"})"));
+         }},
     };
     for (const auto& c : cases)
         EXPECT_THROW(c.read(), RowFormatException) << c.label;

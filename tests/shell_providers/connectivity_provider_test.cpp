@@ -28,7 +28,7 @@ TEST(ConnectivityProvider, CountsMobileWifiAndEthernetAsOnlineAndNotifiesOnlyOnC
         {{ConnectionKind::WiFi}, true, 1},                            // still online: no notice
         {{ConnectionKind::Bluetooth}, false, 2},
         {{ConnectionKind::None}, false, 2},
-        {{ConnectionKind::Unknown}, false, 2},                        // the system cannot tell: unchanged
+        {{ConnectionKind::Unknown}, false, 2}, // the system cannot tell: unchanged
         {{ConnectionKind::Mobile}, true, 3},
         {{ConnectionKind::Unknown}, true, 3},
     };

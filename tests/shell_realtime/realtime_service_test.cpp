@@ -41,7 +41,8 @@ protected:
         service->addListener(&context, [this] { ++notifications; });
         service->start();
         ASSERT_TRUE(testing_support::waitUntil(
-            [this] { return service->channel() && service->channel()->state() == supabase::ChannelState::Joined; }, 10000));
+            [this] { return service->channel() && service->channel()->state() == supabase::ChannelState::Joined; },
+            10000));
     }
 
     platform::MemoryCredentialStore m_store;
@@ -61,7 +62,8 @@ TEST_F(RealtimeServiceTest, BurstOverSeveralTablesGivesOneNotificationAfterTheQu
 
     for (int i = 0; i < 5; ++i) {
         localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('7%1', '7%1')").arg(i));
-        localbase().db().exec(QStringLiteral("INSERT INTO public.students (full_name, nis) VALUES ('Siswa %1', '10%1')").arg(i));
+        localbase().db().exec(
+            QStringLiteral("INSERT INTO public.students (full_name, nis) VALUES ('Siswa %1', '10%1')").arg(i));
         testing_support::settle(100);
     }
     EXPECT_EQ(notifications, 0) << "nothing while the burst goes on";

@@ -51,7 +51,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(navigator);
         for (const char* name : {"/login", "/wali-kelas/dashboard", "/bk/dashboard"})
-            navigator->addRoute(QString::fromLatin1(name), [name](const QVariant&) { return new QLabel(QString::fromLatin1(name)); });
+            navigator->addRoute(QString::fromLatin1(name),
+                                [name](const QVariant&) { return new QLabel(QString::fromLatin1(name)); });
         navigator->addRoute(QStringLiteral("/role-selection"), [](const QVariant&) { return new RoleSelectionScreen; });
         navigator->pushNamed(QStringLiteral("/login"));
         navigator->pushNamed(QStringLiteral("/role-selection"));
@@ -105,7 +106,8 @@ TEST_F(RoleSelectionTest, ShowsTheUsersRolesInOrderAndChoosingOneOpensItsDashboa
 
 TEST_F(RoleSelectionTest, UnknownRolesAreNotOfferedAndSignOutReturnsToLogin)
 {
-    localbase().db().exec(QStringLiteral("INSERT INTO public.user_roles (user_id, role) SELECT id, 'operator' FROM public.users"));
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO public.user_roles (user_id, role) SELECT id, 'operator' FROM public.users"));
     // A fresh sign-in picks the further role up; the chooser rebuilds on the notification.
     testing_support::waitFor(auth->logout());
     ASSERT_TRUE(testing_support::waitFor(

@@ -108,7 +108,8 @@ TEST_F(GalleryTest, EveryStyledWidget)
     auto* dropEmpty = new DropDown(QStringLiteral("Semester"));
     dropEmpty->addItems({QStringLiteral("Ganjil"), QStringLiteral("Genap")});
     dropEmpty->setCurrentIndex(-1);
-    for (QWidget* w : std::initializer_list<QWidget*>{name, empty, focused, error, plain, disabled, dropDown, dropEmpty})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{name, empty, focused, error, plain, disabled, dropDown, dropEmpty})
         fields->addWidget(w);
     column->addWidget(section(QStringLiteral("Isian"), fields));
 

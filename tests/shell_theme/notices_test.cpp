@@ -116,8 +116,9 @@ TEST_F(NoticeTest, LongMessageWrapsWithTheIconCentredAtTheLeft)
 {
     SnackBarHelper::info(screen, QStringLiteral("Short"));
     const int oneLine = notice()->height();
-    const QString text = QStringLiteral("Gagal memuat riwayat: Exception: Gagal memuat riwayat: koneksi ke server terputus "
-                                        "sebelum jawaban diterima, periksa jaringan lalu coba lagi dalam beberapa saat");
+    const QString text =
+        QStringLiteral("Gagal memuat riwayat: Exception: Gagal memuat riwayat: koneksi ke server terputus "
+                       "sebelum jawaban diterima, periksa jaringan lalu coba lagi dalam beberapa saat");
     SnackBarHelper::info(screen, text);
     QLabel* label = message();
     EXPECT_EQ(label->text(), text);

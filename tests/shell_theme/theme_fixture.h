@@ -22,7 +22,4 @@ inline int colourDistance(const QColor& a, const QColor& b)
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
-inline QImage grabImage(QWidget* widget)
-{
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+inline QImage grabImage(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }

@@ -89,9 +89,10 @@ TEST_F(ThemeTest, FixedRolesWinAndTheRestComeFromTheSeed)
         QColor colour;
         double tone;
     };
-    for (const Role& role : {Role{"primaryContainer", s.primaryContainer, 90}, Role{"onPrimaryContainer", s.onPrimaryContainer, 10},
-                             Role{"onSurface", s.onSurface, 10}, Role{"onSurfaceVariant", s.onSurfaceVariant, 30},
-                             Role{"outline", s.outline, 50}, Role{"surfaceContainerHigh", s.surfaceContainerHigh, 92}}) {
+    for (const Role& role :
+         {Role{"primaryContainer", s.primaryContainer, 90}, Role{"onPrimaryContainer", s.onPrimaryContainer, 10},
+          Role{"onSurface", s.onSurface, 10}, Role{"onSurfaceVariant", s.onSurfaceVariant, 30},
+          Role{"outline", s.outline, 50}, Role{"surfaceContainerHigh", s.surfaceContainerHigh, 92}}) {
         const Hct hct = Hct::fromColor(role.colour);
         EXPECT_NEAR(hct.tone, role.tone, 0.6) << role.name;
         EXPECT_NEAR(hct.hue, seedHue, 6) << role.name << " keeps the seed's hue";
@@ -135,7 +136,8 @@ TEST_F(ThemeTest, DarkSystemPaletteStillGivesTheLightLook)
     const QRect cardRect = card->geometry().translated(body->mapTo(&window, QPoint()));
     EXPECT_EQ(QColor(image.pixel(200, 30)), AppTheme::primary()) << "purple title bar";
     EXPECT_EQ(QColor(image.pixel(200, 280)), AppTheme::surface()) << "light grey-blue canvas";
-    EXPECT_EQ(QColor(image.pixel(cardRect.center().x() + 60, cardRect.center().y())), QColor(Qt::white)) << "white card";
+    EXPECT_EQ(QColor(image.pixel(cardRect.center().x() + 60, cardRect.center().y())), QColor(Qt::white))
+        << "white card";
     EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 60) << "dark text";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::surface());
 }
@@ -162,9 +164,11 @@ TEST_F(ThemeTest, ComponentsReceiveTheThemeValues)
     auto* tabs = new TabBar;
     auto* fab = new FloatingActionButton;
     auto* menu = new PopupMenu(&window);
-    for (QWidget* w : std::initializer_list<QWidget*>{card, field, drop, chip, toggle, progress, divider, nav, tabs, fab})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{card, field, drop, chip, toggle, progress, divider, nav, tabs, fab})
         layout->addWidget(w);
-    for (QObject* o : std::initializer_list<QObject*>{appBar, card, field, drop, chip, toggle, progress, divider, nav, fab, menu})
+    for (QObject* o :
+         std::initializer_list<QObject*>{appBar, card, field, drop, chip, toggle, progress, divider, nav, fab, menu})
         for (const char* name : {"cornerRadius", "borderWidth", "errorBorderWidth", "shadowColor", "trackColor",
                                  "thickness", "indicatorColor", "fillColor", "elevation"})
             if (o->metaObject()->indexOfProperty(name) >= 0)
@@ -332,8 +336,8 @@ TEST_F(ThemeTest, FontsAreSetInPixels)
         int weight;
     };
     const Case cases[] = {
-        {appBar->titleLabel(), 18, 600}, {tabs, 13, -1},  {filled, 15, 600},  {text, 14, 600},
-        {chip, 12, -1},                  {field->lineEdit(), 16, -1}, {fab, 14, 600},
+        {appBar->titleLabel(), 18, 600}, {tabs, 13, -1}, {filled, 15, 600}, {text, 14, 600}, {chip, 12, -1},
+        {field->lineEdit(), 16, -1},     {fab, 14, 600},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.widget->font().pixelSize(), c.pixelSize) << c.widget->metaObject()->className();

@@ -132,8 +132,8 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     IconButton* menu = home->appBar()->leadingButton();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->glyph(), Glyph::Menu);
-    EXPECT_EQ(home->appBar()->titleLabel()->mapTo(home->appBar(), QPoint()).x() + home->appBar()->titleLabel()->indent(),
-              72)
+    EXPECT_EQ(
+        home->appBar()->titleLabel()->mapTo(home->appBar(), QPoint()).x() + home->appBar()->titleLabel()->indent(), 72)
         << "title after the 56-wide leading slot and 16 of space";
     QTest::mouseClick(menu, Qt::LeftButton);
     EXPECT_TRUE(home->isDrawerOpen());
@@ -220,7 +220,8 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
     };
     const Case cases[] = {
         {"filled button", filled, kPrimary},
-        {"disabled filled button", disabled, blend(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 0x1F), kCanvas)},
+        {"disabled filled button", disabled,
+         blend(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 0x1F), kCanvas)},
         {"text button", text, kCanvas},
         {"chip", chip, QColor(0xF5, 0xF5, 0xF5)},
         {"selected chip", selected, kPrimary},
@@ -269,7 +270,8 @@ TEST_F(WidgetsTest, TabsSwitchPagesAndTheIndicatorFollows)
         EXPECT_LE(std::abs(tabs->tabRect(i).width() - tabs->tabRect(0).width()), 1) << "fixed tabs share the width";
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
     EXPECT_EQ(pages->currentIndex(), 2);
-    ASSERT_TRUE(waitUntil([&] { return std::abs(tabs->indicatorRect().center().x() - tabs->tabRect(2).center().x()) <= 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::abs(tabs->indicatorRect().center().x() - tabs->tabRect(2).center().x()) <= 1; }));
     const QRectF indicator = tabs->indicatorRect();
     EXPECT_LT(indicator.width(), tabs->tabRect(2).width()) << "as wide as the label";
     const QImage img = image();

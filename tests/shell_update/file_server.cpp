@@ -37,8 +37,9 @@ void FileServer::serve(QTcpSocket* socket)
 {
     const QString path = socket->property("path").toString();
     const Route route = m_routes.value(path, Route{404, QByteArrayLiteral("not found"), true, -1});
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status) + " X\r\n"
-                      "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(route.status)
+                      + " X\r\n"
+                        "Content-Type: application/octet-stream\r\nConnection: close\r\n";
     if (route.sendLength)
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
     head += "\r\n";

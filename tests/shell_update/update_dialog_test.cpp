@@ -182,8 +182,8 @@ protected:
         EXPECT_TRUE(showsIcon(dialog, Glyph::ErrorCircle, kOrange));
         EXPECT_EQ(text(dialog, "titleLabel"), "Terjadi Kesalahan");
         EXPECT_EQ(text(dialog, "messageLabel"), message);
-        EXPECT_EQ(text(dialog, "hintLabel"), state == State::offline ? "Periksa koneksi internet Anda."
-                                                                     : "Coba lagi atau periksa koneksi.");
+        EXPECT_EQ(text(dialog, "hintLabel"),
+                  state == State::offline ? "Periksa koneksi internet Anda." : "Coba lagi atau periksa koneksi.");
         EXPECT_EQ(buttons(dialog), shown);
     }
 
@@ -230,11 +230,15 @@ TEST_F(UpdateDialogTest, ReadyStateShowsTheVersionLineTheMandatoryNoticeAndTheCh
         QStringList lines; // empty with no heading when the changelog is null
     };
     const QList<Case> cases{
-        {"two lines", QStringLiteral("Perbaikan absensi\nRapor lebih cepat"), false,
+        {"two lines",
+         QStringLiteral("Perbaikan absensi\nRapor lebih cepat"),
+         false,
          {"• Perbaikan absensi", "• Rapor lebih cepat"}},
         {"null", std::nullopt, false, {}},
         {"empty", QString(), false, {"• "}},
-        {"critical, with empty and untrimmed parts", QStringLiteral("Keamanan\n\n  spasi "), true,
+        {"critical, with empty and untrimmed parts",
+         QStringLiteral("Keamanan\n\n  spasi "),
+         true,
          {"• Keamanan", "• ", "•   spasi "}},
     };
     for (const Case& c : cases) {

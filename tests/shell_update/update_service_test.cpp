@@ -86,7 +86,10 @@ protected:
         DownloadCancellation own;
         try {
             outcome.path = testing_support::waitFor(service->downloadUpdate(
-                url, fileName, [&outcome](double f, qint64 r, qint64 t) { outcome.progress.append({f, r, t}); },
+                url, fileName,
+                [&outcome](double f, qint64 r, qint64 t) {
+                    outcome.progress.append({f, r, t});
+                },
                 cancellation ? cancellation : &own));
         } catch (const std::exception& e) {
             outcome.error = QString::fromUtf8(e.what());
@@ -412,7 +415,8 @@ TEST_F(UpdateServiceTest, InstallChecksTheSignatureAgainAndReportsAnOpenerFailur
         testing_support::waitFor(service->installUpdate(outcome.path));
         ADD_FAILURE() << "an opener failure must fail the install";
     } catch (const UpdateException& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), "Exception: Gagal membuka file: sistem tidak dapat membuka " + outcome.path);
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "Exception: Gagal membuka file: sistem tidak dapat membuka " + outcome.path);
     }
 
     // The file swapped for unsigned bytes after the download: it is not opened.
@@ -460,8 +464,8 @@ TEST_F(UpdateServiceTest, CancellingARunningDownloadDeletesItsFile)
     poll.start(20);
     QString error;
     try {
-        testing_support::waitFor(service->downloadUpdate(server.url("/files/slow.exe"),
-                                                         QStringLiteral("WiramaniApps-v24.05.28.exe"), {}, &cancellation));
+        testing_support::waitFor(service->downloadUpdate(
+            server.url("/files/slow.exe"), QStringLiteral("WiramaniApps-v24.05.28.exe"), {}, &cancellation));
     } catch (const DownloadCancelledException& e) {
         error = QString::fromUtf8(e.what());
     }
@@ -482,8 +486,8 @@ TEST_F(UpdateServiceTest, CancellingARunningDownloadDeletesItsFile)
     UpdateService checking(*client, settings, verifier);
     DownloadCancellation during;
     verifier->cancellation = &during;
-    EXPECT_THROW(testing_support::waitFor(checking.downloadUpdate(server.url("/files/done.exe"),
-                                                                  QStringLiteral("b.exe"), {}, &during)),
+    EXPECT_THROW(testing_support::waitFor(
+                     checking.downloadUpdate(server.url("/files/done.exe"), QStringLiteral("b.exe"), {}, &during)),
                  DownloadCancelledException);
     EXPECT_TRUE(downloadedFiles().isEmpty());
 }
@@ -491,7 +495,8 @@ TEST_F(UpdateServiceTest, CancellingARunningDownloadDeletesItsFile)
 TEST(OsslsigncodeVerifierTest, ReadsTheSignerOfBothSubjectForms)
 {
     const QList<std::pair<QString, QString>> cases{
-        {"Signer's certificate:\n\tSigner #0:\n\t\tSubject: /CN=Yayasan A/O=Sekolah\n\t\tIssuer : /CN=Root", "Yayasan A"},
+        {"Signer's certificate:\n\tSigner #0:\n\t\tSubject: /CN=Yayasan A/O=Sekolah\n\t\tIssuer : /CN=Root",
+         "Yayasan A"},
         {"Signer's certificate:\n\t\tSubject: CN=Yayasan B, O=Sekolah\n", "Yayasan B"},
         {"Signer's certificate:\n\t\tSubject: /O=Sekolah/CN=Yayasan C\n", "Yayasan C"},
         {"Subject: /CN=Before the signer block\n", ""},

@@ -39,7 +39,8 @@ struct BackGuardTest : ::testing::Test {
             guard->setExitAction([this] { ++exits; });
             return guard;
         });
-        navigator->addRoute(QStringLiteral("/login"), [](const QVariant&) { return new QLabel(QStringLiteral("Login")); });
+        navigator->addRoute(QStringLiteral("/login"),
+                            [](const QVariant&) { return new QLabel(QStringLiteral("Login")); });
         navigator->pushNamed(QStringLiteral("/login"));
         navigator->pushNamed(QStringLiteral("/admin/dashboard")); // a guarded screen above another
         window.show();

@@ -85,7 +85,8 @@ protected:
 
 TEST_F(StorageImageTest, ObjectPathIsDrawnThroughAFreshSignedLink)
 {
-    EXPECT_EQ(show(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos/logo_1.png")), 1) << "loading while the link comes";
+    EXPECT_EQ(show(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos/logo_1.png")), 1)
+        << "loading while the link comes";
     ASSERT_TRUE(image.resolvedUrl().has_value());
     EXPECT_TRUE(StorageImage::isUrl(image.resolvedUrl()));
     EXPECT_TRUE(image.resolvedUrl()->contains(QLatin1String("/storage/v1/object/sign/logos/logos/logo_1.png?token=")));
@@ -107,8 +108,8 @@ TEST_F(StorageImageTest, ObjectPathIsDrawnThroughAFreshSignedLink)
 
 TEST_F(StorageImageTest, LinksAndBase64AreDrawnWithoutAStorageCall)
 {
-    const QString signedLink =
-        testing_support::waitFor(admin->storage().from(QStringLiteral("logos")).createSignedUrl(QStringLiteral("logos/logo_1.png"), 3600));
+    const QString signedLink = testing_support::waitFor(
+        admin->storage().from(QStringLiteral("logos")).createSignedUrl(QStringLiteral("logos/logo_1.png"), 3600));
     const QString base64 = QString::fromLatin1(pngBytes(8, 8).toBase64());
     struct Case {
         const char* what;
@@ -135,8 +136,8 @@ TEST_F(StorageImageTest, LinksToAnotherHostAreNotFetched)
     ASSERT_TRUE(elsewhere.listen(QHostAddress::LocalHost));
     int asked = 0;
     QObject::connect(&elsewhere, &QTcpServer::newConnection, [&] { ++asked; });
-    const QString signedLink =
-        testing_support::waitFor(admin->storage().from(QStringLiteral("logos")).createSignedUrl(QStringLiteral("logos/logo_1.png"), 3600));
+    const QString signedLink = testing_support::waitFor(
+        admin->storage().from(QStringLiteral("logos")).createSignedUrl(QStringLiteral("logos/logo_1.png"), 3600));
     QUrl foreign(signedLink);
     foreign.setPort(elsewhere.serverPort());
     show(foreign.toString(), foreign.toString());
@@ -171,15 +172,18 @@ TEST_F(StorageImageTest, EmptyOrFailingReferencesDrawNothingAndKeepThePreviousSo
     }
     {
         SCOPED_TRACE("a fetch overtaken by Base64 text");
-        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"));
+        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"),
+                           QStringLiteral("logos/logo_1.png"));
         ASSERT_TRUE(testing_support::waitUntil([&] { return image.isLoading(); }));
         const QString base64 = QString::fromLatin1(pngBytes(8, 8).toBase64());
         show(base64, base64);
         EXPECT_FALSE(image.isLoading());
         EXPECT_EQ(image.resolvedUrl(), std::make_optional(base64)) << "the late link does not replace it";
         EXPECT_EQ(image.image().size(), QSize(8, 8));
-        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"));
-        ASSERT_TRUE(testing_support::waitUntil([&] { return !image.isLoading() && image.image().size() == QSize(40, 20); }));
+        image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"),
+                           QStringLiteral("logos/logo_1.png"));
+        ASSERT_TRUE(
+            testing_support::waitUntil([&] { return !image.isLoading() && image.image().size() == QSize(40, 20); }));
     }
     {
         SCOPED_TRACE("an expired link stored in a row");
@@ -220,7 +224,8 @@ TEST_F(StorageImageTest, StorageServiceRoundTripUploadSignedLinkImageAndDeleteBy
 
     testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
     EXPECT_FALSE(testing_support::waitFor(storage.download(QStringLiteral("logos"), path)).has_value());
-    EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(link)).has_value()) << "a removed object gives no bytes";
+    EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(link)).has_value())
+        << "a removed object gives no bytes";
     // Removing again, or with no reference, never fails.
     testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
     testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), std::nullopt));
@@ -241,9 +246,10 @@ TEST_F(StorageImageTest, StorageServiceRoundTripUploadSignedLinkImageAndDeleteBy
 TEST_F(StorageImageTest, StorageReferencesNameTheirBucketAndObject)
 {
     StorageService storage(*admin);
-    const QString publicLink = admin->storage().from(QStringLiteral("cards")).getPublicUrl(QStringLiteral("2026/a b.jpg"));
-    const QString signedLink = localbase().endpoint()
-        + QStringLiteral("/storage/v1/object/sign/cards/2026/a%20b.jpg?token=abc.def");
+    const QString publicLink =
+        admin->storage().from(QStringLiteral("cards")).getPublicUrl(QStringLiteral("2026/a b.jpg"));
+    const QString signedLink =
+        localbase().endpoint() + QStringLiteral("/storage/v1/object/sign/cards/2026/a%20b.jpg?token=abc.def");
     struct Case {
         std::optional<QString> bucket;
         QString reference;
@@ -282,7 +288,8 @@ TEST(StorageCompressionTest, PhotosBecomeBoundedJpegsOnAWorkerAndNonImagesComeBa
         QImage source(c.size, QImage::Format_ARGB32);
         source.fill(Qt::transparent);
         source.setPixelColor(0, 0, QColor(0, 0, 255));
-        const QByteArray jpeg = testing_support::waitFor(StorageService::compressToJpeg(encoded(source, "PNG"), 512, 75));
+        const QByteArray jpeg =
+            testing_support::waitFor(StorageService::compressToJpeg(encoded(source, "PNG"), 512, 75));
         ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")) << "a JPEG";
         const QImage result = QImage::fromData(jpeg, "JPEG");
         EXPECT_EQ(result.size(), c.expected);
@@ -309,9 +316,11 @@ TEST(StorageCompressionTest, PhotosBecomeBoundedJpegsOnAWorkerAndNonImagesComeBa
 TEST(RunOnWorkerTest, RunsOffTheCallersThreadAndRethrowsThere)
 {
     QThread* const caller = QThread::currentThread();
-    EXPECT_TRUE(testing_support::waitFor(toolkit::runOnWorker([caller] { return QThread::currentThread() != caller; })));
-    EXPECT_THROW(testing_support::waitFor(toolkit::runOnWorker([]() -> int { throw std::runtime_error("worker failed"); })),
-                 std::runtime_error);
+    EXPECT_TRUE(
+        testing_support::waitFor(toolkit::runOnWorker([caller] { return QThread::currentThread() != caller; })));
+    EXPECT_THROW(
+        testing_support::waitFor(toolkit::runOnWorker([]() -> int { throw std::runtime_error("worker failed"); })),
+        std::runtime_error);
 }
 
 } // namespace

@@ -83,7 +83,8 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 }
 
 // Waits until `object` emits `signal`; false when it did not within `timeoutMs`.
-template <typename Object, typename Signal> bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 5000)
+template <typename Object, typename Signal>
+bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 5000)
 {
     QSignalSpy spy(object, signal);
     return spy.wait(timeoutMs);

@@ -21,8 +21,7 @@ QString quoteLiteral(const QString& value)
 
 // A libpq connection that closes itself.
 struct Connection {
-    explicit Connection(const QString& conninfo)
-        : conn(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit Connection(const QString& conninfo) : conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
         if (PQstatus(conn) != CONNECTION_OK) {
             const std::string message = PQerrorMessage(conn);
@@ -77,7 +76,8 @@ void copyDatabaseSettings(const Connection& server, const QString& clone, const 
         const QByteArray cloneName = clone.toUtf8();
         char* db = PQescapeIdentifier(server.conn, cloneName.constData(), size_t(cloneName.size()));
         char* name = PQescapeIdentifier(server.conn, key.constData(), size_t(key.size()));
-        PQclear(server.run(QStringLiteral("ALTER DATABASE %1 SET %2 FROM CURRENT").arg(QString::fromUtf8(db), QString::fromUtf8(name))));
+        PQclear(server.run(QStringLiteral("ALTER DATABASE %1 SET %2 FROM CURRENT")
+                               .arg(QString::fromUtf8(db), QString::fromUtf8(name))));
         PQfreemem(db);
         PQfreemem(name);
     }
@@ -149,11 +149,14 @@ QString ClonedDatabase::derivedTemplate(const QString& setupSql)
         QString name;
         ~Unlock()
         {
-            PQclear(PQexec(server.conn,
-                           QStringLiteral("SELECT pg_advisory_unlock(hashtext(%1))").arg(quoteLiteral(name)).toUtf8().constData()));
+            PQclear(PQexec(server.conn, QStringLiteral("SELECT pg_advisory_unlock(hashtext(%1))")
+                                            .arg(quoteLiteral(name))
+                                            .toUtf8()
+                                            .constData()));
         }
     } unlock{server, name};
-    PGresult* state = server.run(QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = %1").arg(quoteLiteral(name)));
+    PGresult* state =
+        server.run(QStringLiteral("SELECT datistemplate FROM pg_database WHERE datname = %1").arg(quoteLiteral(name)));
     const bool exists = PQntuples(state) == 1;
     const bool ready = exists && QByteArray(PQgetvalue(state, 0, 0)) == "t";
     PQclear(state);
@@ -166,7 +169,8 @@ QString ClonedDatabase::derivedTemplate(const QString& setupSql)
         Connection made(serverConninfo() + QStringLiteral(" dbname=") + quoteLiteral(name));
         PQclear(made.run(setupSql));
     } catch (const std::exception&) {
-        PQclear(PQexec(server.conn, QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(name).toUtf8().constData()));
+        PQclear(
+            PQexec(server.conn, QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(name).toUtf8().constData()));
         throw;
     }
     PQclear(server.run(QStringLiteral("ALTER DATABASE \"%1\" IS_TEMPLATE true").arg(name)));

@@ -65,10 +65,10 @@ TEST(PlatformManualConnectivity, SignalsOnlyRealChanges)
     EXPECT_TRUE(connectivity.isOnline());
     EXPECT_EQ(connectivity.connectionKinds(), QList<ConnectionKind>{ConnectionKind::WiFi});
 
-    connectivity.setOnline(true);                                   // already so
-    connectivity.setConnectionKinds({ConnectionKind::Mobile});     // still online, other medium
+    connectivity.setOnline(true);                              // already so
+    connectivity.setConnectionKinds({ConnectionKind::Mobile}); // still online, other medium
     connectivity.setOnline(false);
-    connectivity.setConnectionKinds({});                            // same as {None}
+    connectivity.setConnectionKinds({}); // same as {None}
     connectivity.setConnectionKinds({ConnectionKind::Ethernet, ConnectionKind::WiFi});
 
     ASSERT_EQ(changes.size(), 3);

@@ -106,9 +106,9 @@ TEST(PlatformKeychainCredentialStore, WithoutAKeyringReadsEmptyRefusesWritesAndW
 {
     struct Case {
         const char* what;
-        std::optional<QByteArray> desktop;      // XDG_CURRENT_DESKTOP
-        std::optional<QByteArray> kdeVersion;   // KDE_SESSION_VERSION
-        bool busAddressToNowhere;               // DBUS_SESSION_BUS_ADDRESS naming a missing socket
+        std::optional<QByteArray> desktop;    // XDG_CURRENT_DESKTOP
+        std::optional<QByteArray> kdeVersion; // KDE_SESSION_VERSION
+        bool busAddressToNowhere;             // DBUS_SESSION_BUS_ADDRESS naming a missing socket
     };
     const QList<Case> cases{
         {"no desktop session, no bus", std::nullopt, std::nullopt, false},
@@ -147,7 +147,8 @@ public:
     Companion(const QString& program, const QStringList& arguments)
     {
         process_.start(program, arguments);
-        testing_support::waitUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; }, 10000);
+        testing_support::waitUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+                                   10000);
         firstLine_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
     ~Companion()
@@ -172,8 +173,9 @@ TEST(PlatformKeychainCredentialStore, AKeyringThatNeverAnswersCountsAsUnavailabl
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QString busAddress = QStringLiteral("unix:path=") + home.filePath("bus");
-    const Companion bus(busDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                                    QStringLiteral("--address=") + busAddress, QStringLiteral("--print-address=1")});
+    const Companion bus(busDaemon,
+                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                         QStringLiteral("--address=") + busAddress, QStringLiteral("--print-address=1")});
     ASSERT_TRUE(bus.firstLine().startsWith(busAddress)) << bus.firstLine().toStdString();
 
     platform_tests::ScopedEnv env;

@@ -35,7 +35,8 @@ QFileDialog* openDialog()
     waitUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
-            if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String(DialogFilePicker::kDialogObjectName))
+            if (dialog && dialog->isVisible()
+                && dialog->objectName() == QLatin1String(DialogFilePicker::kDialogObjectName))
                 found = dialog;
         }
         return found != nullptr;
@@ -44,10 +45,7 @@ QFileDialog* openDialog()
 }
 
 // QFileDialog::accept is protected; QDialog's is public and reaches it.
-void accept(QFileDialog* dialog)
-{
-    static_cast<QDialog*>(dialog)->accept();
-}
+void accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
 
 class PlatformDialogFilePicker : public ::testing::Test {
 protected:
@@ -59,7 +57,8 @@ protected:
 TEST_F(PlatformDialogFilePicker, OpenGivesThePickedFileWithItsBytesWithoutBlocking)
 {
     const QString path = writeFile(dir.filePath("Nilai 7A.xlsx"), QByteArray("PK\x03\x04 workbook", 14));
-    auto task = picker.openFiles({QStringLiteral("xlsx"), QStringLiteral("xls")}, {.title = QStringLiteral("Impor nilai"), .withBytes = true});
+    auto task = picker.openFiles({QStringLiteral("xlsx"), QStringLiteral("xls")},
+                                 {.title = QStringLiteral("Impor nilai"), .withBytes = true});
 
     QFileDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
@@ -128,7 +127,8 @@ TEST_F(PlatformDialogFilePicker, PickImageReadsItsBytes)
 
 TEST_F(PlatformDialogFilePicker, SaveProposesTheNameInTheDocumentsFolder)
 {
-    auto task = picker.chooseSavePath(QStringLiteral("Rapor Kelas 7A.pdf"), {QStringLiteral("pdf")}, QStringLiteral("Simpan rapor"));
+    auto task = picker.chooseSavePath(QStringLiteral("Rapor Kelas 7A.pdf"), {QStringLiteral("pdf")},
+                                      QStringLiteral("Simpan rapor"));
     QFileDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -186,7 +186,8 @@ TEST(PlatformScriptedFilePicker, AnswersInOrderAndRecordsRequests)
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0], (PickedFile{onDisk, QStringLiteral("siswa.xlsx"), "bytes on disk"}));
     EXPECT_EQ(ts::waitFor(picker.pickImage(QStringLiteral("Logo")))->name, QStringLiteral("logo.png"));
-    EXPECT_EQ(ts::waitFor(picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")})), QStringLiteral("/tmp/out.pdf"));
+    EXPECT_EQ(ts::waitFor(picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")})),
+              QStringLiteral("/tmp/out.pdf"));
     EXPECT_EQ(ts::waitFor(picker.chooseSavePath(QStringLiteral("Rapor.pdf"), {QStringLiteral("pdf")})), QString());
     EXPECT_EQ(picker.pending(), 0);
 

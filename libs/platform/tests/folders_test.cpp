@@ -17,16 +17,14 @@ TEST(PlatformStandardFolders, FollowTheUsersFoldersAndCreateThem)
 {
     struct Case {
         const char* what;
-        QByteArray userDirs;  // contents of $XDG_CONFIG_HOME/user-dirs.dirs; empty: no file
-        QString documents;    // relative to HOME
+        QByteArray userDirs; // contents of $XDG_CONFIG_HOME/user-dirs.dirs; empty: no file
+        QString documents;   // relative to HOME
         QString downloads;
     };
     const QList<Case> cases{
         {"defaults", {}, QStringLiteral("Documents"), QStringLiteral("Downloads")},
-        {"renamed by the desktop",
-         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumen\"\nXDG_DOWNLOAD_DIR=\"$HOME/Unduhan\"\n",
-         QStringLiteral("Dokumen"),
-         QStringLiteral("Unduhan")},
+        {"renamed by the desktop", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumen\"\nXDG_DOWNLOAD_DIR=\"$HOME/Unduhan\"\n",
+         QStringLiteral("Dokumen"), QStringLiteral("Unduhan")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

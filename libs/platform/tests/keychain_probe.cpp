@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     if (arguments.value(1) == u"silent-wallet")
         return serveSilentWallet();
     const QStringList commands{QStringLiteral("write"), QStringLiteral("read"), QStringLiteral("remove")};
-    if (arguments.size() < 3 || !commands.contains(arguments[1]) || (arguments[1] == u"write") != (arguments.size() == 4)) {
+    if (arguments.size() < 3 || !commands.contains(arguments[1])
+        || (arguments[1] == u"write") != (arguments.size() == 4)) {
         std::fputs("usage: keychain_probe write <key> <secret> | read <key> | remove <key> | silent-wallet\n", stderr);
         return 2;
     }

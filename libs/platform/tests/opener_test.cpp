@@ -73,7 +73,7 @@ TEST_F(PlatformDesktopOpener, OpensExistingFilesByTheirAbsolutePath)
     EXPECT_EQ(catcher.urls.first().toLocalFile(), path);
 
     EXPECT_FALSE(opener.openFile(dir.filePath("missing.pdf")));
-    EXPECT_FALSE(opener.openFile(dir.path()));  // a folder is not a file
+    EXPECT_FALSE(opener.openFile(dir.path())); // a folder is not a file
     EXPECT_FALSE(opener.openFile(QString()));
     EXPECT_EQ(catcher.urls.size(), 1);
 }

@@ -59,14 +59,14 @@ TEST(PlatformQProcessRunner, ArgumentsReachTheProgramVerbatim)
     ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
     victim.close();
 
-    const QStringList arguments{QStringLiteral("; rm -rf x"), QStringLiteral("$(id)"), QStringLiteral("`id`"),
-                                QStringLiteral("'single'"),   QStringLiteral("\"double\""), QStringLiteral("a b  c"),
+    const QStringList arguments{QStringLiteral("; rm -rf x"), QStringLiteral("$(id)"),
+                                QStringLiteral("`id`"),       QStringLiteral("'single'"),
+                                QStringLiteral("\"double\""), QStringLiteral("a b  c"),
                                 QStringLiteral("*"),          QStringLiteral("| cat && echo hi > y"),
-                                QStringLiteral("$HOME"),      QStringLiteral("back\\slash"), QStringLiteral(""),
-                                QStringLiteral("Ujian Akhir — اختبار")};
-    const ProcessResult result =
-        ts::waitFor(QProcessRunner().run(tool("printf"), QStringList{QStringLiteral("[%s]\\n")} + arguments, 10000,
-                                     dir.path()));
+                                QStringLiteral("$HOME"),      QStringLiteral("back\\slash"),
+                                QStringLiteral(""),           QStringLiteral("Ujian Akhir — اختبار")};
+    const ProcessResult result = ts::waitFor(
+        QProcessRunner().run(tool("printf"), QStringList{QStringLiteral("[%s]\\n")} + arguments, 10000, dir.path()));
     ASSERT_EQ(result.exitCode, 0) << result.standardError.toStdString();
 
     QByteArray expected;
@@ -81,7 +81,8 @@ TEST(PlatformQProcessRunner, RunsInTheGivenWorkingFolder)
 {
     QTemporaryDir dir;
     const ProcessResult result = ts::waitFor(QProcessRunner().run(tool("pwd"), {}, 10000, dir.path()));
-    EXPECT_EQ(QDir(QString::fromUtf8(result.standardOutput.trimmed())).canonicalPath(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(QDir(QString::fromUtf8(result.standardOutput.trimmed())).canonicalPath(),
+              QDir(dir.path()).canonicalPath());
 }
 
 TEST(PlatformQProcessRunner, KillsAProgramThatOutlivesItsTimeLimit)
@@ -134,8 +135,10 @@ TEST(PlatformScriptedProcessRunner, GivesQueuedResultsAndRecordsCalls)
     runner.enqueue(ProcessResult{0, "ok\n", {}, false, false, false});
     runner.enqueue(ProcessResult{-1, {}, {}, true, false, false});
 
-    const ProcessResult first = ts::waitFor(runner.run(QStringLiteral("rclone"), {QStringLiteral("about"), QStringLiteral("remote:")}, 5000));
-    const ProcessResult second = ts::waitFor(runner.run(QStringLiteral("osslsigncode"), {QStringLiteral("verify")}, 100, QStringLiteral("/tmp")));
+    const ProcessResult first =
+        ts::waitFor(runner.run(QStringLiteral("rclone"), {QStringLiteral("about"), QStringLiteral("remote:")}, 5000));
+    const ProcessResult second = ts::waitFor(
+        runner.run(QStringLiteral("osslsigncode"), {QStringLiteral("verify")}, 100, QStringLiteral("/tmp")));
     EXPECT_EQ(first.standardOutput, "ok\n");
     EXPECT_TRUE(second.timedOut);
     EXPECT_EQ(runner.pending(), 0);

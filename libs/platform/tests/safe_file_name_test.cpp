@@ -20,9 +20,10 @@ TEST(PlatformSafeFileName, ReplacesEverythingOutsideThePortableSet)
         {QStringLiteral("C:\\Users\\guru\\nilai.xlsx"), QStringLiteral("C__Users_guru_nilai.xlsx")},
         {QStringLiteral("a/b:c*d?e\"f<g>h|i"), QStringLiteral("a_b_c_d_e_f_g_h_i")},
         {QStringLiteral("Nilai Siswa Kelas Ⅶ – Ganjil"), QStringLiteral("Nilai_Siswa_Kelas_____Ganjil")},
-        {QStringLiteral("Muhammad Fauzi Ramadhani (Dwi) née Müller"), QStringLiteral("Muhammad_Fauzi_Ramadhani__Dwi__n_e_M_ller")},
+        {QStringLiteral("Muhammad Fauzi Ramadhani (Dwi) née Müller"),
+         QStringLiteral("Muhammad_Fauzi_Ramadhani__Dwi__n_e_M_ller")},
         {QStringLiteral("شهادة أحمد.pdf"), QStringLiteral("__________.pdf")},
-        {QStringLiteral("Daftar 😀.xlsx"), QStringLiteral("Daftar__.xlsx")},  // one '_' for the emoji's two UTF-16 units
+        {QStringLiteral("Daftar 😀.xlsx"), QStringLiteral("Daftar__.xlsx")}, // one '_' for the emoji's two UTF-16 units
         {QStringLiteral("tab\tnew\nline\r"), QStringLiteral("tab_new_line_")},
         {QStringLiteral("  "), QStringLiteral("__")},
     };
@@ -65,7 +66,8 @@ TEST(PlatformSafeFileName, CapsTheLengthAndKeepsTheExtension)
         {longName + QStringLiteral(".xlsx"), 120, QString(115, u'a') + QStringLiteral(".xlsx")},
         {longName, 120, QString(120, u'a')},
         {QStringLiteral("Rapor Semester Ganjil.pdf"), 10, QStringLiteral("Rapor_.pdf")},
-        {QStringLiteral("abc.") + QString(30, u'x'), 10, QStringLiteral("abc.xxxxxx")},  // an extension that does not fit is cut like the rest
+        {QStringLiteral("abc.") + QString(30, u'x'), 10,
+         QStringLiteral("abc.xxxxxx")}, // an extension that does not fit is cut like the rest
         {QStringLiteral(".profile-data"), 5, QStringLiteral(".prof")},
         {QStringLiteral("con.pdf"), 7, QStringLiteral("_co.pdf")},
         {QStringLiteral("...."), 2, QStringLiteral("__")},

@@ -28,7 +28,10 @@ protected:
         return events;
     }
     QJsonObject stored() { return QJsonDocument::fromJson(m_store.entries().value(kKey).toUtf8()).object(); }
-    QString whoami(SupabaseClient& client) { return wait(client.rpc(QStringLiteral("sbt_whoami")).execute()).toString(); }
+    QString whoami(SupabaseClient& client)
+    {
+        return wait(client.rpc(QStringLiteral("sbt_whoami")).execute()).toString();
+    }
     int refreshTokens() { return localbase().db().scalar("SELECT count(*) FROM auth.refresh_tokens").toInt(); }
 
     // The endpoint is 127.0.0.1, whose first label is the project reference.
@@ -135,8 +138,9 @@ TEST_F(AuthTest, ARefusedSignInGivesTheServiceMessage)
 {
     auto client = makeClient();
     for (const char* email : {kEmail, "nobody@example.com"}) {
-        const AuthException error = authError(
-            [&] { wait(client->auth().signInWithPassword(QString::fromLatin1(email), QStringLiteral("wrong password"))); });
+        const AuthException error = authError([&] {
+            wait(client->auth().signInWithPassword(QString::fromLatin1(email), QStringLiteral("wrong password")));
+        });
         EXPECT_EQ(error.message(), QStringLiteral("Invalid login credentials"));
         EXPECT_EQ(error.status(), 400);
     }
@@ -178,7 +182,8 @@ TEST_F(AuthTest, AnExpiredKeptSessionIsRestoredAndRefreshed)
     wait(m_store.write(kKey, QString::fromUtf8(QJsonDocument(expired).toJson())));
     auto automatic = makeClient();
     const auto automaticEvents = record(*automatic);
-    EXPECT_TRUE(testing_support::waitUntil([&] { return automaticEvents->contains(AuthChangeEvent::TokenRefreshed); }, 10000));
+    EXPECT_TRUE(
+        testing_support::waitUntil([&] { return automaticEvents->contains(AuthChangeEvent::TokenRefreshed); }, 10000));
     EXPECT_FALSE(automatic->auth().currentSession()->isExpired());
     EXPECT_EQ(whoami(*automatic), m_userId);
 }
@@ -235,7 +240,8 @@ TEST_F(AuthTest, ARefusedRefreshTokenEndsTheSession)
     EXPECT_EQ(*events, QList{AuthChangeEvent::SignedOut});
     wait(client->auth().sessionSaved());
     EXPECT_FALSE(m_store.entries().contains(kKey));
-    EXPECT_EQ(authError([&] { wait(client->auth().refreshSession()); }).message(), QStringLiteral("Auth session missing!"));
+    EXPECT_EQ(authError([&] { wait(client->auth().refreshSession()); }).message(),
+              QStringLiteral("Auth session missing!"));
 }
 
 TEST_F(AuthTest, SignOutEndsTheSessionHereAndAtTheService)
@@ -286,8 +292,8 @@ TEST_F(AuthTest, ASignOutWithoutAnAnswerEndsTheSessionHereAndAtTheServiceLater)
     wait(client.auth().retryPendingRevocation());
     EXPECT_FALSE(client.auth().hasPendingRevocation());
     const auto reply = localbase().request("POST", "/auth/v1/token?grant_type=refresh_token",
-                                      QJsonDocument(QJsonObject{{"refresh_token", refreshToken}}).toJson(),
-                                      {{"Content-Type", "application/json"}});
+                                           QJsonDocument(QJsonObject{{"refresh_token", refreshToken}}).toJson(),
+                                           {{"Content-Type", "application/json"}});
     EXPECT_EQ(reply.status, 400) << "the session was ended at the service";
 }
 
@@ -299,7 +305,9 @@ TEST_F(AuthTest, AChangedUserIsAnnounced)
     EXPECT_EQ(wait(client->auth().getUser()).id, m_userId);
     EXPECT_TRUE(events->isEmpty());
 
-    localbase().db().exec(QStringLiteral("UPDATE auth.users SET raw_user_meta_data = '{\"full_name\": \"Guru Baru\"}' WHERE id = '%1'").arg(m_userId));
+    localbase().db().exec(
+        QStringLiteral("UPDATE auth.users SET raw_user_meta_data = '{\"full_name\": \"Guru Baru\"}' WHERE id = '%1'")
+            .arg(m_userId));
     const User user = wait(client->auth().getUser());
     EXPECT_EQ(user.userMetadata.value("full_name"), QStringLiteral("Guru Baru"));
     EXPECT_EQ(client->auth().currentUser()->userMetadata.value("full_name"), QStringLiteral("Guru Baru"));
@@ -311,7 +319,8 @@ TEST_F(AuthTest, AHashOfTheHelperSignsIn)
     const QString password = QStringLiteral("kata sandi ünik 72");
     const QString hash = Bcrypt::hash(password);
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$2a$10$")));
-    localbase().db().exec(QStringLiteral("UPDATE auth.users SET encrypted_password = '%1' WHERE id = '%2'").arg(hash, m_userId));
+    localbase().db().exec(
+        QStringLiteral("UPDATE auth.users SET encrypted_password = '%1' WHERE id = '%2'").arg(hash, m_userId));
     auto client = makeClient();
     const AuthResponse response = wait(client->auth().signInWithPassword(QString::fromLatin1(kEmail), password));
     ASSERT_TRUE(response.user);
@@ -338,7 +347,8 @@ TEST_F(AuthTest, NoSecretReachesTheSettingsFileOrTheLog)
         secrets << renewed.accessToken << renewed.refreshToken;
         wait(client->auth().sessionSaved());
         EXPECT_TRUE(client->auth().currentSession()); // kept in memory for this run
-        EXPECT_THROW(wait(client->auth().signInWithPassword(QString::fromLatin1(kEmail), QStringLiteral("salah"))), AuthException);
+        EXPECT_THROW(wait(client->auth().signInWithPassword(QString::fromLatin1(kEmail), QStringLiteral("salah"))),
+                     AuthException);
         wait(client->auth().signOut());
     }
     auto next = makeClient({}, &noStore);

@@ -26,8 +26,8 @@ TEST(BcryptTest, RefusesPasswordsLongerThan72Utf8BytesWithoutRepeatingThem)
     const QList<Case> cases = {
         {QString(72, u'a'), true},
         {QString(73, u'a'), false},
-        {QString(36, u'é'), true},   // 72 bytes
-        {QString(37, u'é'), false},  // 74 bytes in 37 characters
+        {QString(36, u'é'), true},  // 72 bytes
+        {QString(37, u'é'), false}, // 74 bytes in 37 characters
         {QString(71, u'b') + QStringLiteral("é"), false},
     };
     for (const Case& c : cases) {
@@ -41,7 +41,10 @@ TEST(BcryptTest, RefusesPasswordsLongerThan72Utf8BytesWithoutRepeatingThem)
             ADD_FAILURE() << "accepted";
         } catch (const std::invalid_argument& error) {
             const QString text = QString::fromUtf8(error.what());
-            EXPECT_EQ(text, QStringLiteral("Invalid argument(s) (password): Password is too long (The length should be less than or equal to 72)"));
+            EXPECT_EQ(
+                text,
+                QStringLiteral(
+                    "Invalid argument(s) (password): Password is too long (The length should be less than or equal to 72)"));
             EXPECT_FALSE(text.contains(c.password.left(20)));
         }
     }

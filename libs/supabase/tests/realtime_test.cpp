@@ -34,9 +34,8 @@ std::shared_ptr<Heard> listen(RealtimeChannel* channel, const QString& table, co
                               PostgresChangeEvent event = PostgresChangeEvent::All)
 {
     auto heard = std::make_shared<Heard>();
-    channel->onPostgresChanges(event, "public", table, filter, [heard](const PostgresChangePayload& change) {
-        heard->changes << change;
-    });
+    channel->onPostgresChanges(event, "public", table, filter,
+                               [heard](const PostgresChangePayload& change) { heard->changes << change; });
     channel->subscribe([heard](RealtimeSubscribeStatus status, const QString&) { heard->statuses << status; });
     return heard;
 }

@@ -56,23 +56,26 @@ TEST_F(RestTest, SelectsWithEmbedsAndForeignKeyHints)
 
     // Two keys to the same table, told apart by the constraint; an alias renames the embed.
     const QJsonObject sevenA =
-        wait(client->from(QStringLiteral("sbt_classes"))
-                 .select(QStringLiteral("name, teacher:sbt_people!sbt_classes_teacher_id_fkey(full_name, \"nick name\"),"
-                                        " sbt_people!sbt_classes_deputy_id_fkey(full_name)"))
-                 .eq(QStringLiteral("name"), "7A")
-                 .single()
-                 .execute())
+        wait(
+            client->from(QStringLiteral("sbt_classes"))
+                .select(QStringLiteral("name, teacher:sbt_people!sbt_classes_teacher_id_fkey(full_name, \"nick name\"),"
+                                       " sbt_people!sbt_classes_deputy_id_fkey(full_name)"))
+                .eq(QStringLiteral("name"), "7A")
+                .single()
+                .execute())
             .toObject();
     EXPECT_EQ(sevenA[QStringLiteral("teacher")][QStringLiteral("full_name")], QStringLiteral("Pak Budi"));
     EXPECT_EQ(sevenA[QStringLiteral("teacher")][QStringLiteral("nick name")], QStringLiteral("budi"));
     EXPECT_EQ(sevenA[QStringLiteral("sbt_people")][QStringLiteral("full_name")], QStringLiteral("Bu Sari"));
 
     // A to-many embed is an array, empty when no row refers to the parent; a missing to-one is null.
-    const QJsonArray classes = wait(client->from(QStringLiteral("sbt_classes"))
-                                        .select(QStringLiteral("name, sbt_students(full_name), deputy:sbt_people!sbt_classes_deputy_id_fkey(full_name)"))
-                                        .order(QStringLiteral("name"))
-                                        .execute())
-                                   .toArray();
+    const QJsonArray classes =
+        wait(client->from(QStringLiteral("sbt_classes"))
+                 .select(QStringLiteral(
+                     "name, sbt_students(full_name), deputy:sbt_people!sbt_classes_deputy_id_fkey(full_name)"))
+                 .order(QStringLiteral("name"))
+                 .execute())
+            .toArray();
     ASSERT_EQ(column(classes, "name"), (QStringList{"9C", "8B", "7A"}));
     EXPECT_EQ(classes[0][QStringLiteral("sbt_students")].toArray().size(), 0);
     EXPECT_TRUE(classes[0][QStringLiteral("deputy")].isNull());
@@ -96,14 +99,15 @@ TEST_F(RestTest, InnerEmbedsFilterAndEmbeddedColumnsOrder)
     EXPECT_EQ(column(byClass), (QStringList{"Citra", "Eka", "Ahmad", "Budi Santoso"}));
 
     // Order and limit inside a to-many embed.
-    const QJsonObject withFirst = wait(client->from(QStringLiteral("sbt_classes"))
-                                           .select(QStringLiteral("name, sbt_students(full_name)"))
-                                           .eq(QStringLiteral("name"), "8B")
-                                           .order(QStringLiteral("full_name"), true, false, QStringLiteral("sbt_students"))
-                                           .limit(1, QStringLiteral("sbt_students"))
-                                           .single()
-                                           .execute())
-                                      .toObject();
+    const QJsonObject withFirst =
+        wait(client->from(QStringLiteral("sbt_classes"))
+                 .select(QStringLiteral("name, sbt_students(full_name)"))
+                 .eq(QStringLiteral("name"), "8B")
+                 .order(QStringLiteral("full_name"), true, false, QStringLiteral("sbt_students"))
+                 .limit(1, QStringLiteral("sbt_students"))
+                 .single()
+                 .execute())
+            .toObject();
     EXPECT_EQ(column(withFirst[QStringLiteral("sbt_students")]), QStringList{"Citra"});
 }
 
@@ -122,22 +126,34 @@ TEST_F(RestTest, FiltersOrdersAndPages)
         {"gte date", [](auto& q) { q.gte("born", QDate(2010, 1, 5)); }, {"Ahmad", "Budi Santoso"}},
         {"lt date", [](auto& q) { q.lt("born", QDate(2009, 12, 31)); }, {"Citra"}},
         {"lte date", [](auto& q) { q.lte("born", QDate(2009, 12, 31)); }, {"Citra", "Eka"}},
-        {"range on one column", [](auto& q) { q.gte("born", "2009-01-01").lte("born", "2009-12-31"); }, {"Citra", "Eka"}},
+        {"range on one column",
+         [](auto& q) { q.gte("born", "2009-01-01").lte("born", "2009-12-31"); },
+         {"Citra", "Eka"}},
         {"like", [](auto& q) { q.like("full_name", "*a*"); }, {"Ahmad", "Budi Santoso", "Citra", "Eka"}},
         {"ilike", [](auto& q) { q.ilike("full_name", "*SANTOSO"); }, {"Budi Santoso"}},
-        {"in", [](auto& q) { q.inFilter("nis", {"001", "003"}); }, {"Ahmad", "Citra"}},
+        {"in",
+         [](auto& q) {
+             q.inFilter("nis", {"001", "003"});
+         },
+         {"Ahmad", "Citra"}},
         {"is null", [](auto& q) { q.isFilter("class_id", nullptr); }, {"Dewi"}},
         {"is false", [](auto& q) { q.isFilter("active", false); }, {"Eka"}},
         {"eq boolean", [](auto& q) { q.eq("active", false); }, {"Eka"}},
         {"not is null", [](auto& q) { q.notFilter("nis", "is", "null"); }, {"Ahmad", "Budi Santoso", "Citra", "Eka"}},
-        {"not in", [](auto& q) { q.notFilter("nis", "in", QList<FilterValue>{"001", "002"}); }, {"Citra", "Eka"}},
+        {"not in",
+         [](auto& q) {
+             q.notFilter("nis", "in", QList<FilterValue>{"001", "002"});
+         },
+         {"Citra", "Eka"}},
         {"or of conditions",
          [](auto& q) {
              q.orFilter(PostgrestFilterBuilder::condition("nis", "eq", "001") + u','
                         + PostgrestFilterBuilder::condition("class_id", "is", "null"));
          },
          {"Ahmad", "Dewi"}},
-        {"any operator", [](auto& q) { q.filter("nis", "in", QList<FilterValue>{"005"}).filter("active", "is", "false"); }, {"Eka"}},
+        {"any operator",
+         [](auto& q) { q.filter("nis", "in", QList<FilterValue>{"005"}).filter("active", "is", "false"); },
+         {"Eka"}},
         {"limit", [](auto& q) { q.limit(2); }, {"Ahmad", "Budi Santoso"}},
         {"range", [](auto& q) { q.range(1, 2); }, {"Budi Santoso", "Citra"}},
     };
@@ -164,16 +180,13 @@ TEST_F(RestTest, SingleAndMaybeSingleRowShapes)
         const char* name;
         QList<FilterValue> nis; // the rows asked for
         bool maybe;
-        QString expected;       // the one name, empty for none
+        QString expected; // the one name, empty for none
         bool fails;
     };
     const QList<Case> cases = {
-        {"maybe of none", {"999"}, true, {}, false},
-        {"maybe of one", {"001"}, true, "Ahmad", false},
-        {"maybe of two", {"001", "002"}, true, {}, true},
-        {"single of one", {"003"}, false, "Citra", false},
-        {"single of none", {"999"}, false, {}, true},
-        {"single of two", {"001", "002"}, false, {}, true},
+        {"maybe of none", {"999"}, true, {}, false},      {"maybe of one", {"001"}, true, "Ahmad", false},
+        {"maybe of two", {"001", "002"}, true, {}, true}, {"single of one", {"003"}, false, "Citra", false},
+        {"single of none", {"999"}, false, {}, true},     {"single of two", {"001", "002"}, false, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,10 +229,11 @@ TEST_F(RestTest, CountsWithAndWithoutRows)
     EXPECT_TRUE(headOnly.data.isNull());
     EXPECT_EQ(headOnly.count, 5);
 
-    const PostgrestResponse innerHead = wait(client->from(QStringLiteral("sbt_students"))
-                                                 .select(QStringLiteral("id, sbt_classes!inner(name)"), Count::Exact, true)
-                                                 .eq(QStringLiteral("sbt_classes.name"), "7A")
-                                                 .executeWithCount());
+    const PostgrestResponse innerHead =
+        wait(client->from(QStringLiteral("sbt_students"))
+                 .select(QStringLiteral("id, sbt_classes!inner(name)"), Count::Exact, true)
+                 .eq(QStringLiteral("sbt_classes.name"), "7A")
+                 .executeWithCount());
     EXPECT_EQ(innerHead.count, 2);
 }
 
@@ -227,8 +241,7 @@ TEST_F(RestTest, WritesReturnRowsWithEmbeds)
 {
     auto table = client->from(QStringLiteral("sbt_students"));
     const QJsonObject fajar =
-        wait(table
-                 .insert(QJsonObject{{"full_name", "Fajar"}, {"nis", QJsonValue::Null}, {"class_id", classId("9C")}})
+        wait(table.insert(QJsonObject{{"full_name", "Fajar"}, {"nis", QJsonValue::Null}, {"class_id", classId("9C")}})
                  .select(QStringLiteral("full_name, nis, created_by, sbt_classes(name)"))
                  .single()
                  .execute())
@@ -239,8 +252,9 @@ TEST_F(RestTest, WritesReturnRowsWithEmbeds)
     EXPECT_EQ(fajar["sbt_classes"]["name"], QStringLiteral("9C"));
 
     // Without select() nothing comes back, but the rows are written (several in one request).
-    EXPECT_TRUE(wait(table.insert(QJsonArray{QJsonObject{{"full_name", "Gita"}, {"nis", "010"}},
-                                             QJsonObject{{"full_name", "Hadi"}, {"nis", "011"}}})
+    EXPECT_TRUE(wait(table
+                         .insert(QJsonArray{QJsonObject{{"full_name", "Gita"}, {"nis", "010"}},
+                                            QJsonObject{{"full_name", "Hadi"}, {"nis", "011"}}})
                          .execute())
                     .isNull());
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM sbt_students WHERE nis IN ('010', '011')"), "2");
@@ -252,8 +266,9 @@ TEST_F(RestTest, WritesReturnRowsWithEmbeds)
     EXPECT_EQ(column(updated, "nis"), QStringList{"777"});
     EXPECT_EQ(updated[0]["sbt_classes"]["name"], QStringLiteral("8B"));
     EXPECT_EQ(localbase().db().scalar("SELECT born FROM sbt_students WHERE full_name = 'Citra'"), "2009-03-01");
-    EXPECT_EQ(wait(table.update(QJsonObject{{"nis", "x"}}).eq(QStringLiteral("full_name"), "Nobody").select().execute()),
-              QJsonArray());
+    EXPECT_EQ(
+        wait(table.update(QJsonObject{{"nis", "x"}}).eq(QStringLiteral("full_name"), "Nobody").select().execute()),
+        QJsonArray());
 
     const QJsonValue deleted = wait(table.delete_().eq(QStringLiteral("full_name"), "Dewi").select().execute());
     EXPECT_EQ(column(deleted), QStringList{"Dewi"});
@@ -264,11 +279,13 @@ TEST_F(RestTest, UpsertOnATwoColumnKeyLeavesUnsentColumnsAlone)
 {
     const QString ahmad = studentId(QStringLiteral("Ahmad"));
     localbase().db().exec(
-        QStringLiteral("INSERT INTO sbt_grades (student_id, subject, score, approved) VALUES ('%1', 'math', 70, true)").arg(ahmad));
+        QStringLiteral("INSERT INTO sbt_grades (student_id, subject, score, approved) VALUES ('%1', 'math', 70, true)")
+            .arg(ahmad));
     auto grades = client->from(QStringLiteral("sbt_grades"));
 
-    const QJsonObject merged = wait(grades.upsert(QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 90}},
-                                                  QStringLiteral("student_id, subject"))
+    const QJsonObject merged = wait(grades
+                                        .upsert(QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 90}},
+                                                QStringLiteral("student_id, subject"))
                                         .select(QStringLiteral("score, approved"))
                                         .single()
                                         .execute())
@@ -276,14 +293,16 @@ TEST_F(RestTest, UpsertOnATwoColumnKeyLeavesUnsentColumnsAlone)
     EXPECT_EQ(merged["score"], 90);
     EXPECT_EQ(merged["approved"], true); // not sent, so kept
 
-    wait(grades.upsert(QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 10}},
-                       QStringLiteral("student_id,subject"), true)
+    wait(grades
+             .upsert(QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 10}},
+                     QStringLiteral("student_id,subject"), true)
              .execute());
     EXPECT_EQ(localbase().db().scalar("SELECT score FROM sbt_grades WHERE subject = 'math'"), "90");
 
-    wait(grades.upsert(QJsonArray{QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 95}},
-                                  QJsonObject{{"student_id", ahmad}, {"subject", "art"}, {"score", 80}}},
-                       QStringLiteral("student_id,subject"))
+    wait(grades
+             .upsert(QJsonArray{QJsonObject{{"student_id", ahmad}, {"subject", "math"}, {"score", 95}},
+                                QJsonObject{{"student_id", ahmad}, {"subject", "art"}, {"score", 80}}},
+                     QStringLiteral("student_id,subject"))
              .execute());
     EXPECT_EQ(localbase().db().query("SELECT subject, score, approved FROM sbt_grades ORDER BY subject"),
               (QList<QStringList>{{"art", "80", "f"}, {"math", "95", "t"}}));
@@ -297,7 +316,8 @@ TEST_F(RestTest, ProceduresReturnJsonOfAnyKind)
     EXPECT_EQ(wait(client->rpc(QStringLiteral("sbt_sum"), {{"p_a", 2}, {"p_b", 3}}).execute()), QJsonValue(5));
     EXPECT_EQ(wait(client->rpc(QStringLiteral("sbt_class_info"), {{"p_name", "8B"}}).execute()),
               QJsonValue(QJsonObject{{"name", "8B"}, {"students", 2}}));
-    const QJsonValue set = wait(client->rpc(QStringLiteral("sbt_students_of"), {{"p_class_id", classId("7A")}}).execute());
+    const QJsonValue set =
+        wait(client->rpc(QStringLiteral("sbt_students_of"), {{"p_class_id", classId("7A")}}).execute());
     EXPECT_EQ(column(set), (QStringList{"Ahmad", "Budi Santoso"}));
     // The request runs as the signed-in user.
     EXPECT_EQ(wait(client->rpc(QStringLiteral("sbt_whoami")).execute()), QJsonValue(m_userId));
@@ -329,9 +349,10 @@ TEST_F(RestTest, FetchAllReadsPastTheReplyCapOnce)
 
 TEST_F(RestTest, HostileValuesMatchLiterally)
 {
-    const QStringList values = {"a,b",        "x)y(",        "a&b=c&select=id", "say \"hi\"",  "back\\slash\\",
-                                "  two  spaces ", "Ünïcödé ملك 名", "in.(1,2)",  "a.b:c",       "50%*_",
-                                "+plus+",     "",            "null",          "eq.x",         "#hash?q=1"};
+    const QStringList values = {"a,b",           "x)y(",           "a&b=c&select=id", "say \"hi\"",
+                                "back\\slash\\", "  two  spaces ", "Ünïcödé ملك 名",  "in.(1,2)",
+                                "a.b:c",         "50%*_",          "+plus+",          "",
+                                "null",          "eq.x",           "#hash?q=1"};
     QJsonArray people;
     for (const QString& value : values)
         people.append(QJsonObject{{"full_name", value}});
@@ -342,18 +363,22 @@ TEST_F(RestTest, HostileValuesMatchLiterally)
     for (const QString& value : values) {
         SCOPED_TRACE(value.toStdString());
         all << value;
-        EXPECT_EQ(column(wait(table.select(QStringLiteral("full_name")).eq(QStringLiteral("full_name"), value).execute())),
-                  QStringList{value});
+        EXPECT_EQ(
+            column(wait(table.select(QStringLiteral("full_name")).eq(QStringLiteral("full_name"), value).execute())),
+            QStringList{value});
         EXPECT_EQ(column(wait(table.select(QStringLiteral("full_name"))
                                   .inFilter(QStringLiteral("full_name"), {value, "not there"})
                                   .execute())),
                   QStringList{value});
         EXPECT_EQ(column(wait(table.select(QStringLiteral("full_name"))
-                                  .orFilter(PostgrestFilterBuilder::condition(QStringLiteral("full_name"), QStringLiteral("eq"), value))
+                                  .orFilter(PostgrestFilterBuilder::condition(QStringLiteral("full_name"),
+                                                                              QStringLiteral("eq"), value))
                                   .execute())),
                   QStringList{value});
     }
-    EXPECT_EQ(wait(table.select(QStringLiteral("full_name")).inFilter(QStringLiteral("full_name"), all).execute()).toArray().size(),
+    EXPECT_EQ(wait(table.select(QStringLiteral("full_name")).inFilter(QStringLiteral("full_name"), all).execute())
+                  .toArray()
+                  .size(),
               values.size());
 }
 
@@ -375,8 +400,9 @@ TEST_F(RestTest, ErrorsCarryTheRestBody)
     EXPECT_EQ(duplicate.code(), QStringLiteral("23505"));
     EXPECT_EQ(duplicate.status(), 409);
 
-    const PostgrestException raised =
-        restError([&] { wait(client->rpc(QStringLiteral("sbt_fail"), {{"p_text", "Kelas penuh"}}).execute()); });
+    const PostgrestException raised = restError([&] {
+        wait(client->rpc(QStringLiteral("sbt_fail"), {{"p_text", "Kelas penuh"}}).execute());
+    });
     EXPECT_EQ(raised.message(), QStringLiteral("Kelas penuh"));
     EXPECT_STREQ(raised.what(), "Kelas penuh");
     EXPECT_EQ(raised.code(), QStringLiteral("P0001"));
@@ -391,7 +417,8 @@ TEST_F(RestTest, NoAnswerIsANetworkFailure)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    SupabaseClient unreachable(QStringLiteral("http://127.0.0.1:%1").arg(port), QString::fromLatin1(localbase().anonKey()),
+    SupabaseClient unreachable(QStringLiteral("http://127.0.0.1:%1").arg(port),
+                               QString::fromLatin1(localbase().anonKey()),
                                SupabaseClientOptions{.persistSession = false});
     try {
         wait(unreachable.from(QStringLiteral("sbt_students")).select().execute());
@@ -430,8 +457,13 @@ TEST_F(RestTest, LargeRepliesDecodeOffTheEventLoopToTheSameRows)
         QByteArray body;
         QJsonValue expected;
     };
-    const QList<Case> bodies = {{"", QJsonValue::Null}, {" \n", QJsonValue::Null}, {"3", 3}, {"\"x\"", "x"},
-                                {"null", QJsonValue::Null}, {"true", true}, {"[1,{\"a\":2}]", QJsonArray{1, QJsonObject{{"a", 2}}}}};
+    const QList<Case> bodies = {{"", QJsonValue::Null},
+                                {" \n", QJsonValue::Null},
+                                {"3", 3},
+                                {"\"x\"", "x"},
+                                {"null", QJsonValue::Null},
+                                {"true", true},
+                                {"[1,{\"a\":2}]", QJsonArray{1, QJsonObject{{"a", 2}}}}};
     for (const Case& c : bodies) {
         EXPECT_EQ(JsonDecoder::decode(c.body), c.expected) << c.body.constData();
         EXPECT_EQ(wait(JsonDecoder::decodeAsync(c.body, 0)), c.expected) << c.body.constData();

@@ -71,12 +71,14 @@ TEST_F(StorageTest, UploadOverwriteSignedLinkAndRemoval)
         options.upsert = true;
         wait(files.uploadBinary(path, second, options));
         EXPECT_EQ(wait(files.download(path)), second);
-        EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT metadata->>'mimetype' FROM storage.objects WHERE name = '%1'")
-                                              .arg(QString(cleaned).replace(u'\'', QStringLiteral("''")))),
+        EXPECT_EQ(localbase().db().scalar(
+                      QStringLiteral("SELECT metadata->>'mimetype' FROM storage.objects WHERE name = '%1'")
+                          .arg(QString(cleaned).replace(u'\'', QStringLiteral("''")))),
                   QStringLiteral("image/png"));
 
         const QString link = wait(files.createSignedUrl(path, 60));
-        EXPECT_TRUE(link.startsWith(localbase().endpoint() + QStringLiteral("/storage/v1/object/sign/sbt_files/"))) << link.toStdString();
+        EXPECT_TRUE(link.startsWith(localbase().endpoint() + QStringLiteral("/storage/v1/object/sign/sbt_files/")))
+            << link.toStdString();
         const Fetched signedFetch = wait(fetch(link));
         EXPECT_EQ(signedFetch.status, 200);
         EXPECT_EQ(signedFetch.body, second);
@@ -103,7 +105,8 @@ TEST_F(StorageTest, PublicLinksAndRefusals)
     EXPECT_GE(wait(fetch(files.getPublicUrl("private.txt"))).status, 400);
     platform::MemoryCredentialStore noSession;
     auto anonymous = makeClient({}, &noSession);
-    EXPECT_GE(storageError([&] { wait(anonymous->storage().from("sbt_files").download("private.txt")); }).status(), 400);
+    EXPECT_GE(storageError([&] { wait(anonymous->storage().from("sbt_files").download("private.txt")); }).status(),
+              400);
     EXPECT_GE(storageError([&] { wait(files.download("missing.txt")); }).status(), 400);
     EXPECT_GE(storageError([&] { wait(client->storage().from("sbt_none").uploadBinary("a.txt", "x")); }).status(), 400);
 }

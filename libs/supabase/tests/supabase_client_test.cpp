@@ -15,8 +15,10 @@ TEST(SupabaseClientTest, OneClientPerProcessNamedAfterTheProjectReference)
 
     SupabaseClientOptions options;
     options.sessionStore = &store;
-    SupabaseClient& first = SupabaseClient::initialize(QStringLiteral("https://abcdefgh.supabase.co/"), QStringLiteral("anon"), options);
-    SupabaseClient& second = SupabaseClient::initialize(QStringLiteral("https://other.supabase.co"), QStringLiteral("x"), options);
+    SupabaseClient& first =
+        SupabaseClient::initialize(QStringLiteral("https://abcdefgh.supabase.co/"), QStringLiteral("anon"), options);
+    SupabaseClient& second =
+        SupabaseClient::initialize(QStringLiteral("https://other.supabase.co"), QStringLiteral("x"), options);
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(&SupabaseClient::instance(), &first);
     EXPECT_EQ(first.url(), QUrl(QStringLiteral("https://abcdefgh.supabase.co")));

@@ -68,7 +68,8 @@ void SupabaseTest::SetUp()
     m_userId = localbase().createUser(QString::fromLatin1(kEmail), QString::fromLatin1(kPassword));
 }
 
-std::unique_ptr<SupabaseClient> SupabaseTest::makeClient(SupabaseClientOptions options, platform::CredentialStore* store)
+std::unique_ptr<SupabaseClient> SupabaseTest::makeClient(SupabaseClientOptions options,
+                                                         platform::CredentialStore* store)
 {
     options.sessionStore = store ? store : &m_store;
     return std::make_unique<SupabaseClient>(localbase().endpoint(), QString::fromLatin1(localbase().anonKey()),
@@ -126,10 +127,7 @@ RestartableServer::RestartableServer(const localbase::ServerConfig& base,
 
 RestartableServer::~RestartableServer() = default;
 
-void RestartableServer::stop()
-{
-    m_server.reset();
-}
+void RestartableServer::stop() { m_server.reset(); }
 
 void RestartableServer::start()
 {
@@ -137,15 +135,9 @@ void RestartableServer::start()
     testing_support::waitFor(m_server->start());
 }
 
-QString RestartableServer::endpoint() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_config.port);
-}
+QString RestartableServer::endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_config.port); }
 
-QString RestartableServer::anonKey() const
-{
-    return QString::fromLatin1(m_server->anonKey());
-}
+QString RestartableServer::anonKey() const { return QString::fromLatin1(m_server->anonKey()); }
 
 QStringList column(const QJsonValue& rows, const char* key)
 {

@@ -5,8 +5,8 @@
 #include "localbase/server.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
-#include "support/async.h"
 #include "supabase/supabase_client.h"
+#include "support/async.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

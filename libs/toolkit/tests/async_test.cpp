@@ -8,8 +8,8 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 namespace ts = testing_support;
@@ -150,7 +150,8 @@ TEST(AfterFirstFrame, AWindowThatIsNeverExposedHoldsTheWorkBackOnlyForTheLimit)
     window.setAttribute(Qt::WA_Mapped, false);
     QObject context;
     int runs = 0;
-    toolkit::afterFirstFrame(&context, [&] { ++runs; }, 150ms);
+    toolkit::afterFirstFrame(
+        &context, [&] { ++runs; }, 150ms);
     ts::settle(60);
     EXPECT_EQ(runs, 0) << "still waiting for the window's frame";
     ASSERT_TRUE(ts::waitUntil([&] { return runs > 0; }, 3000));

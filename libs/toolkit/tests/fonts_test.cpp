@@ -63,7 +63,8 @@ TEST(BundledFonts, DocumentFontsWaitUntilADocumentNeedsThem)
             const QStringList families = toolkit::ensureDocumentFonts();
             bool all = true;
             for (const char* family : kDocumentFamilies)
-                all = all && families.contains(QString::fromLatin1(family)) && isApplicationFamily(QString::fromLatin1(family));
+                all = all && families.contains(QString::fromLatin1(family))
+                      && isApplicationFamily(QString::fromLatin1(family));
             if (all)
                 ++complete;
         });
@@ -89,19 +90,20 @@ TEST(BundledFonts, EveryDocumentFaceLoadsFromTheResources)
     const QStringList families = toolkit::registerBundledFonts();
     for (const char* family : {"Roboto", "Amiri", "Liberation Sans", "Liberation Serif", "TeX Gyre Bonum", "Nunito",
                                "Nunito Sans", "Symbola"})
-        EXPECT_TRUE(families.contains(QString::fromLatin1(family))) << family << " missing from " << families.join(", ").toStdString();
+        EXPECT_TRUE(families.contains(QString::fromLatin1(family)))
+            << family << " missing from " << families.join(", ").toStdString();
 
     const struct {
         const char* family;
         bool bold;
         bool italic;
-    } faces[] = {{"Roboto", false, false},          {"Roboto", true, false},          {"Roboto", false, true},
-                 {"Amiri", false, false},           {"Amiri", true, false},           {"Liberation Sans", true, true},
+    } faces[] = {{"Roboto", false, false},          {"Roboto", true, false},         {"Roboto", false, true},
+                 {"Amiri", false, false},           {"Amiri", true, false},          {"Liberation Sans", true, true},
                  {"Liberation Serif", false, true}, {"TeX Gyre Bonum", true, false}, {"Nunito", true, false},
                  {"Nunito Sans", true, false}};
     for (const auto& face : faces) {
-        const QString style = QFontDatabase::styleString(QFont(QString::fromLatin1(face.family), 12,
-                                                               face.bold ? QFont::Bold : QFont::Normal, face.italic));
+        const QString style = QFontDatabase::styleString(
+            QFont(QString::fromLatin1(face.family), 12, face.bold ? QFont::Bold : QFont::Normal, face.italic));
         EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(QString::fromLatin1(face.family), style))
             << face.family << " " << style.toStdString();
     }
@@ -143,8 +145,8 @@ TEST(BundledFonts, PdfWithArabicAndLatinTextEmbedsTheFonts)
         ASSERT_NE(line, lines.end()) << family << " is not in the PDF";
         // Columns: name type encoding emb sub uni object ID; the embedded flag is the first yes/no.
         const QStringList columns = line->simplified().split(QLatin1Char(' '));
-        const auto flag = std::find_if(columns.begin(), columns.end(),
-                                       [](const QString& c) { return c == "yes" || c == "no"; });
+        const auto flag =
+            std::find_if(columns.begin(), columns.end(), [](const QString& c) { return c == "yes" || c == "no"; });
         ASSERT_NE(flag, columns.end());
         EXPECT_EQ(*flag, "yes") << family << " is not embedded: " << line->toStdString();
     }

@@ -17,9 +17,8 @@ struct NavigatorTest : ::testing::Test {
     void SetUp() override
     {
         for (const char* name : {"/login", "/role-selection", "/admin/dashboard", "/admin/students", "/admin/form"})
-            navigator.addRoute(QString::fromLatin1(name), [](const QVariant& args) {
-                return new QLabel(args.toString());
-            });
+            navigator.addRoute(QString::fromLatin1(name),
+                               [](const QVariant& args) { return new QLabel(args.toString()); });
         navigator.pushNamed(QStringLiteral("/login"));
     }
     QString currentText() const { return static_cast<QLabel*>(navigator.currentPage())->text(); }
@@ -55,7 +54,9 @@ TEST_F(NavigatorTest, ReplacementFinishesTheReplacedPageWithItsResult)
     auto login = navigator.pushNamed(QStringLiteral("/role-selection"));
     auto replaced = navigator.pushReplacementNamed(QStringLiteral("/admin/dashboard"), {}, 7);
     EXPECT_EQ(navigator.routeNames(), QStringList({"/login", "/admin/dashboard"}));
-    EXPECT_EQ(ts::waitFor([](toolkit::Future<QVariant> f) -> QCoro::Task<QVariant> { co_return co_await f; }(login)).toInt(), 7);
+    EXPECT_EQ(
+        ts::waitFor([](toolkit::Future<QVariant> f) -> QCoro::Task<QVariant> { co_return co_await f; }(login)).toInt(),
+        7);
     EXPECT_FALSE(replaced.isFinished());
 }
 

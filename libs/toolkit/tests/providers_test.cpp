@@ -53,7 +53,7 @@ TEST(Providers, CreatesLazilyOnceAndDestroysInReverseOrderOfCreation)
         providers.read<Third>();
         EXPECT_FALSE(providers.isCreated<Counter>());
     }
-    const std::vector<std::string> expected{"create second", "create first", "create third",
+    const std::vector<std::string> expected{"create second", "create first",   "create third",
                                             "destroy third", "destroy second", "destroy first"};
     EXPECT_EQ(g_log, expected);
 }
@@ -128,7 +128,7 @@ TEST(Providers, DiscardedObjectIsReplacedOnNextLookupAndLivesUntilReleased)
         providers.releaseDiscarded();
         EXPECT_EQ(providers.discardedCount(), 0u);
     }
-    const std::vector<std::string> expected{"create first", "create third", "create first", "release",
+    const std::vector<std::string> expected{"create first",  "create third",  "create first", "release",
                                             "destroy first", "destroy first", "destroy third"};
     EXPECT_EQ(g_log, expected) << "the new object ends in creation order, after the old one was released";
 }

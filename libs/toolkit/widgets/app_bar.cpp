@@ -146,8 +146,8 @@ void AppBar::resolveLeading()
         const Navigator* navigator = Navigator::of(this);
         if (scaffold && scaffold->drawer())
             resolved = Leading::Menu;
-        else if (navigator && navigator->canPop() && navigator->currentPage() &&
-                 (navigator->currentPage() == this || navigator->currentPage()->isAncestorOf(this)))
+        else if (navigator && navigator->canPop() && navigator->currentPage()
+                 && (navigator->currentPage() == this || navigator->currentPage()->isAncestorOf(this)))
             resolved = Leading::Back;
         else
             resolved = Leading::None;

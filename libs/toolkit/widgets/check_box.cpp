@@ -74,8 +74,7 @@ void CheckBox::paintEvent(QPaintEvent*)
     if (!isEnabled())
         textColor.setAlphaF(0.38);
     p.setPen(textColor);
-    p.drawText(QRectF(kTarget + kGap, 0, width() - kTarget - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text());
+    p.drawText(QRectF(kTarget + kGap, 0, width() - kTarget - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 } // namespace toolkit

@@ -77,8 +77,8 @@ QSize Chip::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(isChecked()));
     const bool check = isChecked() && m_showCheckmark;
-    const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text()) +
-                      (check ? kCheckSize + kLabelPadding / 2 : 0);
+    const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text())
+                      + (check ? kCheckSize + kLabelPadding / 2 : 0);
     const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(metrics.height(), kCheckSize));
     return QSize(width, height);
 }
@@ -87,8 +87,8 @@ void Chip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2,
-                                                 -m_borderWidth / 2);
+    const QRectF shape =
+        QRectF(rect()).adjusted(m_borderWidth / 2, m_borderWidth / 2, -m_borderWidth / 2, -m_borderWidth / 2);
     const QPainterPath path = roundedPath(shape, CornerRadii::all(m_cornerRadius));
     p.fillPath(path, currentBackground());
     if (isEnabled() && (underMouse() || isDown())) {

@@ -5,9 +5,9 @@
 namespace toolkit {
 
 namespace {
-constexpr int kCycleMs = 1333;        // one grow-and-shrink of the arc
-constexpr qreal kMaxSweep = 270.0;    // degrees the arc grows to
-constexpr qreal kMinSweep = 10.0;     // the arc never vanishes
+constexpr int kCycleMs = 1333;         // one grow-and-shrink of the arc
+constexpr qreal kMaxSweep = 270.0;     // degrees the arc grows to
+constexpr qreal kMinSweep = 10.0;      // the arc never vanishes
 constexpr qreal kSpinPerCycle = 306.0; // constant rotation added per cycle
 } // namespace
 

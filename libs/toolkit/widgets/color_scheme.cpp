@@ -22,15 +22,13 @@ constexpr double kPi = std::numbers::pi;
 double linearized(int component)
 {
     const double normalized = component / 255.0;
-    return normalized <= 0.040449936 ? normalized / 12.92 * 100.0
-                                     : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+    return normalized <= 0.040449936 ? normalized / 12.92 * 100.0 : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
 }
 
 int delinearized(double component)
 {
     const double normalized = component / 100.0;
-    const double value =
-        normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double value = normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return std::clamp(int(std::lround(value * 255.0)), 0, 255);
 }
 
@@ -81,8 +79,8 @@ private:
         const double gW = white[0] * -0.250268 + white[1] * 1.204414 + white[2] * 0.045854;
         const double bW = white[0] * -0.002079 + white[1] * 0.048952 + white[2] * 0.953127;
         const double f = 0.8 + surround / 10.0;
-        const double c = f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0)
-                                  : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
+        const double c =
+            f >= 0.9 ? 0.59 + (0.69 - 0.59) * ((f - 0.9) * 10.0) : 0.525 + (0.59 - 0.525) * ((f - 0.8) * 10.0);
         double d = f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
         d = std::clamp(d, 0.0, 1.0);
         const Vec3 rgbD{d * (100.0 / rW) + 1.0 - d, d * (100.0 / gW) + 1.0 - d, d * (100.0 / bW) + 1.0 - d};
@@ -194,8 +192,8 @@ Hct Hct::fromColor(const QColor& color)
 {
     Hct hct;
     cam16FromColor(color, &hct.hue, &hct.chroma);
-    const double y = 0.2126 * linearized(color.red()) + 0.7152 * linearized(color.green()) +
-                     0.0722 * linearized(color.blue());
+    const double y =
+        0.2126 * linearized(color.red()) + 0.7152 * linearized(color.green()) + 0.0722 * linearized(color.blue());
     hct.tone = lstarFromY(y);
     return hct;
 }

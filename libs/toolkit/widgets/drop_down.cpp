@@ -20,7 +20,10 @@ constexpr qreal kMenuElevation = 4;
 class MenuFrame : public QObject {
 public:
     MenuFrame(QWidget* container, int radius, const QColor& colour)
-        : QObject(container), m_container(container), m_radius(radius), m_colour(colour)
+        : QObject(container)
+        , m_container(container)
+        , m_radius(radius)
+        , m_colour(colour)
     {
         container->setAttribute(Qt::WA_TranslucentBackground);
         container->setWindowFlag(Qt::FramelessWindowHint);

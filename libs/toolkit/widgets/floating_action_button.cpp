@@ -7,7 +7,8 @@
 namespace toolkit {
 
 FloatingActionButton::FloatingActionButton(Glyph glyph, const QString& toolTip, QWidget* parent)
-    : QPushButton(parent), m_glyph(glyph)
+    : QPushButton(parent)
+    , m_glyph(glyph)
 {
     setToolTip(toolTip);
     setAccessibleName(toolTip);

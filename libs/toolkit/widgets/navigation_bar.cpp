@@ -93,14 +93,14 @@ void NavigationBar::paintEvent(QPaintEvent*)
         if (selected)
             p.fillPath(roundedPath(indicator, CornerRadii::all(kIndicatorHeight / 2.0)), m_indicatorColor);
         paintGlyph(&p,
-                   QRectF(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0,
-                          kIconSize, kIconSize),
+                   QRectF(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0, kIconSize,
+                          kIconSize),
                    m_items[i].glyph, selected ? m_selectedIconColor : m_iconColor);
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
         p.setFont(labelFont);
         p.setPen(selected ? m_selectedLabelColor : m_labelColor);
-        p.drawText(QRectF(area.left(), indicator.bottom() + kLabelGap, area.width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-                   m_items[i].label);
+        p.drawText(QRectF(area.left(), indicator.bottom() + kLabelGap, area.width(), 16),
+                   Qt::AlignHCenter | Qt::AlignTop, m_items[i].label);
     }
 }
 

@@ -42,9 +42,8 @@ Future<int> PopupMenu::openAt(const QPoint& globalPos)
 {
     Promise<int> promise;
     auto chosen = std::make_shared<int>(-1);
-    auto onTriggered = connect(this, &QMenu::triggered, this, [this, chosen](QAction* action) {
-        *chosen = int(actions().indexOf(action));
-    });
+    auto onTriggered = connect(this, &QMenu::triggered, this,
+                               [this, chosen](QAction* action) { *chosen = int(actions().indexOf(action)); });
     // aboutToHide comes before triggered; finish once the event that closed the menu is done.
     connect(
         this, &QMenu::aboutToHide, this,

@@ -3,7 +3,8 @@
 namespace toolkit {
 
 ProgressIndicator::ProgressIndicator(int cycleMs, QColor trackColor, QWidget* parent)
-    : QWidget(parent), m_trackColor(trackColor)
+    : QWidget(parent)
+    , m_trackColor(trackColor)
 {
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

@@ -199,9 +199,8 @@ void Scaffold::closeDrawer()
     if (!m_drawerOpen)
         return;
     m_drawerOpen = false;
-    const qreal from = m_drawerAnimation.state() == QAbstractAnimation::Running
-                           ? m_drawerAnimation.currentValue().toReal()
-                           : 1.0;
+    const qreal from =
+        m_drawerAnimation.state() == QAbstractAnimation::Running ? m_drawerAnimation.currentValue().toReal() : 1.0;
     m_drawerAnimation.stop();
     m_drawerAnimation.setStartValue(from);
     m_drawerAnimation.setEndValue(0.0);

@@ -120,8 +120,7 @@ QMargins shadowExtent(qreal elevation)
     return QMargins(spread, std::max(0, spread - dy), spread, spread + dy);
 }
 
-void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radii, qreal elevation,
-                 const QColor& color)
+void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radii, qreal elevation, const QColor& color)
 {
     if (elevation <= 0 || shape.isEmpty() || color.alpha() == 0)
         return;

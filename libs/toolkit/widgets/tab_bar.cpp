@@ -92,8 +92,9 @@ QSize TabBar::tabSizeHint(int index) const
 QSize TabBar::minimumTabSizeHint(int index) const
 {
     const QFontMetrics metrics(labelFont(true));
-    return QSize(std::min(tabSizeHint(index).width(), metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kTabPadding),
-                 m_tabHeight);
+    return QSize(
+        std::min(tabSizeHint(index).width(), metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kTabPadding),
+        m_tabHeight);
 }
 
 QRectF TabBar::targetIndicatorRect(int index) const
@@ -149,8 +150,7 @@ void TabBar::paintEvent(QPaintEvent*)
             colour.setAlphaF(colour.alphaF() * 0.38);
         p.setPen(colour);
         const QRect textRect = tab.adjusted(kTabPadding, 0, -kTabPadding, 0);
-        p.drawText(textRect, Qt::AlignCenter,
-                   p.fontMetrics().elidedText(tabText(i), elideMode(), textRect.width()));
+        p.drawText(textRect, Qt::AlignCenter, p.fontMetrics().elidedText(tabText(i), elideMode(), textRect.width()));
     }
     const QRectF indicator = indicatorRect();
     if (!indicator.isEmpty()) {

@@ -35,12 +35,16 @@ const Schema& fixture()
     static const Schema schema = [] {
         Schema s;
         const QList<Table> tables = {
-            table(QStringLiteral("directors"), {QStringLiteral("id"), QStringLiteral("last_name")}, {QStringLiteral("id")}),
-            table(QStringLiteral("films"),
-                  {QStringLiteral("id"), QStringLiteral("director_id"), QStringLiteral("title"), QStringLiteral("year")},
+            table(QStringLiteral("directors"), {QStringLiteral("id"), QStringLiteral("last_name")},
                   {QStringLiteral("id")}),
-            table(QStringLiteral("actors"), {QStringLiteral("id"), QStringLiteral("first_name")}, {QStringLiteral("id")}),
-            table(QStringLiteral("roles"), {QStringLiteral("film_id"), QStringLiteral("actor_id"), QStringLiteral("character")},
+            table(
+                QStringLiteral("films"),
+                {QStringLiteral("id"), QStringLiteral("director_id"), QStringLiteral("title"), QStringLiteral("year")},
+                {QStringLiteral("id")}),
+            table(QStringLiteral("actors"), {QStringLiteral("id"), QStringLiteral("first_name")},
+                  {QStringLiteral("id")}),
+            table(QStringLiteral("roles"),
+                  {QStringLiteral("film_id"), QStringLiteral("actor_id"), QStringLiteral("character")},
                   {QStringLiteral("film_id"), QStringLiteral("actor_id")}),
             table(QStringLiteral("addresses"), {QStringLiteral("id"), QStringLiteral("name")}, {QStringLiteral("id")}),
             table(QStringLiteral("orders"),
@@ -50,8 +54,11 @@ const Schema& fixture()
         for (const Table& t : tables)
             s.tables.insert(t.name, t);
         auto fk = [&](const char* name, const char* from, const char* col, const char* to) {
-            s.foreignKeys << ForeignKey{QString::fromLatin1(name), QString::fromLatin1(from), {QString::fromLatin1(col)},
-                                        QString::fromLatin1(to), {QStringLiteral("id")}};
+            s.foreignKeys << ForeignKey{QString::fromLatin1(name),
+                                        QString::fromLatin1(from),
+                                        {QString::fromLatin1(col)},
+                                        QString::fromLatin1(to),
+                                        {QStringLiteral("id")}};
         };
         fk("films_director_id_fkey", "films", "director_id", "directors");
         fk("roles_film_id_fkey", "roles", "film_id", "films");

@@ -63,28 +63,21 @@ TEST_P(SelectGrammar, ParsesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectGrammar,
-    ::testing::Values(
-        SelectCase{"*,classes(name,code)", "*,classes(name,code)"},
-        SelectCase{" * , classes ( name , code ) ", "*,classes(name,code)"},
-        SelectCase{"*,students!inner(full_name,nis)", "*,students!inner(full_name,nis)"},
-        SelectCase{"*,from_class:classes!transfers_from_fkey(name),to:classes!transfers_to_fkey!inner(name)",
-                   "*,from_class:classes!transfers_from_fkey(name),to:classes!transfers_to_fkey!inner(name)"},
-        SelectCase{"a,b:c,\"odd, name\"", "a,b:c,odd, name"},
-        SelectCase{"students(*,classes(name))", "students(*,classes(name))"},
-        SelectCase{"a(b(c(d(e(f)))))", "a(b(c(d(e(f)))))"},
-        SelectCase{"x()", "x()"},
-        SelectCase{"", ""},
-        SelectCase{"*,classes(name", nullptr},
-        SelectCase{"*,classes(name))", nullptr},
-        SelectCase{"id,", nullptr},
-        SelectCase{"salary::text", nullptr},
-        SelectCase{"data->>blood", nullptr},
-        SelectCase{"...directors(name)", nullptr},
-        SelectCase{"a:*", nullptr},
-        SelectCase{"x!a!b(c)", nullptr},
-        SelectCase{"id;drop table x", nullptr},
-        SelectCase{"\"unterminated", nullptr},
-        SelectCase{"\"a\\\" b\":id", nullptr}),
+    ::testing::Values(SelectCase{"*,classes(name,code)", "*,classes(name,code)"},
+                      SelectCase{" * , classes ( name , code ) ", "*,classes(name,code)"},
+                      SelectCase{"*,students!inner(full_name,nis)", "*,students!inner(full_name,nis)"},
+                      SelectCase{
+                          "*,from_class:classes!transfers_from_fkey(name),to:classes!transfers_to_fkey!inner(name)",
+                          "*,from_class:classes!transfers_from_fkey(name),to:classes!transfers_to_fkey!inner(name)"},
+                      SelectCase{"a,b:c,\"odd, name\"", "a,b:c,odd, name"},
+                      SelectCase{"students(*,classes(name))", "students(*,classes(name))"},
+                      SelectCase{"a(b(c(d(e(f)))))", "a(b(c(d(e(f)))))"}, SelectCase{"x()", "x()"}, SelectCase{"", ""},
+                      SelectCase{"*,classes(name", nullptr}, SelectCase{"*,classes(name))", nullptr},
+                      SelectCase{"id,", nullptr}, SelectCase{"salary::text", nullptr},
+                      SelectCase{"data->>blood", nullptr}, SelectCase{"...directors(name)", nullptr},
+                      SelectCase{"a:*", nullptr}, SelectCase{"x!a!b(c)", nullptr},
+                      SelectCase{"id;drop table x", nullptr}, SelectCase{"\"unterminated", nullptr},
+                      SelectCase{"\"a\\\" b\":id", nullptr}),
     [](const ::testing::TestParamInfo<SelectCase>& info) {
         return testing_support::caseName(info.index, QString::fromUtf8(info.param.rendered ? "parses " : "refuses ")
                                                          + QString::fromUtf8(info.param.text));
@@ -101,9 +94,9 @@ TEST(SelectGrammar, RefusesNestingBeyondTheLimit)
 
 struct FilterCase {
     const char* text;
-    const char* op;       // nullptr: refused
+    const char* op; // nullptr: refused
     bool negated;
-    const char* value;    // the operand, or the in-list items joined with '|'
+    const char* value; // the operand, or the in-list items joined with '|'
 };
 
 class FilterGrammar : public ::testing::TestWithParam<FilterCase> {};
@@ -124,25 +117,19 @@ TEST_P(FilterGrammar, ParsesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FilterGrammar,
-    ::testing::Values(
-        FilterCase{"eq.2025-03-10", "eq", false, "2025-03-10"},
-        FilterCase{"eq.a.b.c", "eq", false, "a.b.c"},
-        FilterCase{"eq.", "eq", false, ""},
-        FilterCase{"neq.ditolak", "neq", false, "ditolak"},
-        FilterCase{"not.is.null", "is", true, "null"},
-        FilterCase{"is.NULL", "is", false, "null"},
-        FilterCase{"in.(sakit,izin,absen)", "in", false, "sakit|izin|absen"},
-        FilterCase{R"q(in.("a,b","c)d","e\"f","g\\h", i))q", "in", false, "a,b|c)d|e\"f|g\\h| i"},
-        FilterCase{"in.()", "in", false, ""},
-        FilterCase{"fts(english).fat cats", "fts", false, "fat cats"},
-        FilterCase{"gte.2025-03-10T00:00:00Z", "gte", false, "2025-03-10T00:00:00Z"},
-        FilterCase{"is.maybe", nullptr, false, ""},
-        FilterCase{"in.(a,b", nullptr, false, ""},
-        FilterCase{"in.(a)b", nullptr, false, ""},
-        FilterCase{"equals.1", nullptr, false, ""},
-        FilterCase{"eq", nullptr, false, ""},
-        FilterCase{"1", nullptr, false, ""},
-        FilterCase{"not.", nullptr, false, ""}),
+    ::testing::Values(FilterCase{"eq.2025-03-10", "eq", false, "2025-03-10"},
+                      FilterCase{"eq.a.b.c", "eq", false, "a.b.c"}, FilterCase{"eq.", "eq", false, ""},
+                      FilterCase{"neq.ditolak", "neq", false, "ditolak"}, FilterCase{"not.is.null", "is", true, "null"},
+                      FilterCase{"is.NULL", "is", false, "null"},
+                      FilterCase{"in.(sakit,izin,absen)", "in", false, "sakit|izin|absen"},
+                      FilterCase{R"q(in.("a,b","c)d","e\"f","g\\h", i))q", "in", false, "a,b|c)d|e\"f|g\\h| i"},
+                      FilterCase{"in.()", "in", false, ""},
+                      FilterCase{"fts(english).fat cats", "fts", false, "fat cats"},
+                      FilterCase{"gte.2025-03-10T00:00:00Z", "gte", false, "2025-03-10T00:00:00Z"},
+                      FilterCase{"is.maybe", nullptr, false, ""}, FilterCase{"in.(a,b", nullptr, false, ""},
+                      FilterCase{"in.(a)b", nullptr, false, ""}, FilterCase{"equals.1", nullptr, false, ""},
+                      FilterCase{"eq", nullptr, false, ""}, FilterCase{"1", nullptr, false, ""},
+                      FilterCase{"not.", nullptr, false, ""}),
     [](const ::testing::TestParamInfo<FilterCase>& info) {
         return testing_support::caseName(info.index, QString::fromUtf8(info.param.op ? "parses " : "refuses ")
                                                          + QString::fromUtf8(info.param.text));

@@ -26,7 +26,6 @@ struct ConformanceCase {
     const char* bodyOnce = nullptr; // a text that must occur exactly once in the body
 };
 
-
 std::vector<ConformanceCase> conformanceCases();
 inline void PrintTo(const ConformanceCase& c, std::ostream* os) { *os << c.name; }
 

@@ -15,10 +15,7 @@ namespace {
 
 // The shared server of the fixture whose reply cap is `maxRows`, with the watch on its rows.
 struct FixtureServer {
-    explicit FixtureServer(int maxRows)
-        : server(options(maxRows)), state(server.db())
-    {
-    }
+    explicit FixtureServer(int maxRows) : server(options(maxRows)), state(server.db()) {}
     static localbase::testing::TestServerOptions options(int maxRows)
     {
         localbase::testing::TestServerOptions o;
@@ -32,8 +29,9 @@ struct FixtureServer {
 
 FixtureServer& sharedFixtureServer(int maxRows)
 {
-    return testing_support::processShared<FixtureServer>(QStringLiteral("fixture server, %1 rows").arg(maxRows),
-                                                         [maxRows] { return std::make_unique<FixtureServer>(maxRows); });
+    return testing_support::processShared<FixtureServer>(
+        QStringLiteral("fixture server, %1 rows").arg(maxRows),
+        [maxRows] { return std::make_unique<FixtureServer>(maxRows); });
 }
 
 class ConformanceOverHttp : public ::testing::TestWithParam<ConformanceCase> {
@@ -74,7 +72,9 @@ TEST_P(ConformanceOverHttp, AnswersAsTheHostedService)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConformanceOverHttp, ::testing::ValuesIn(conformanceCases()),
-                         [](const ::testing::TestParamInfo<ConformanceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ConformanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The hosted service takes URLs of more than 32 KB (hundreds of ids in one in-list).
 TEST(ConformanceOverHttpLimits, AcceptsUrlsBeyond32Kilobytes)
@@ -83,8 +83,8 @@ TEST(ConformanceOverHttpLimits, AcceptsUrlsBeyond32Kilobytes)
     QString ids = QStringLiteral("4");
     for (int i = 1000; ids.size() < 40000; ++i)
         ids += QStringLiteral("%2C%22") + QString::number(i) + QStringLiteral("%22");
-    const localbase::testing::TestReply reply =
-        server.request("GET", QStringLiteral("/rest/v1/films?select=id&order=id&id=in.(") + ids + QStringLiteral(",2)"));
+    const localbase::testing::TestReply reply = server.request(
+        "GET", QStringLiteral("/rest/v1/films?select=id&order=id&id=in.(") + ids + QStringLiteral(",2)"));
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
     EXPECT_EQ(reply.json(), QJsonDocument::fromJson(R"([{"id":2},{"id":4}])"));
 }

@@ -55,7 +55,9 @@ TEST_P(Conformance, AnswersAsTheHostedService)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Conformance, ::testing::ValuesIn(conformanceCases()),
-                         [](const ::testing::TestParamInfo<ConformanceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ConformanceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The keys of every object come in select order, as the hosted service answers them.
 TEST_F(Conformance, KeysFollowTheSelectOrder)
@@ -90,8 +92,8 @@ TEST_F(Conformance, ReloadSeesNewRelationships)
     RestTestSession session(db, 1000, RestTestSession::Fixture::AlreadyThere);
     const std::shared_ptr<const localbase::rest::Schema> before = session.snapshot();
     db.exec(QStringLiteral("CREATE TABLE awards (id int PRIMARY KEY, film_id int REFERENCES films(id), name text);"
-                             "INSERT INTO awards VALUES (1, 4, 'Best Trip');"
-                             "GRANT SELECT ON awards TO anon;"));
+                           "INSERT INTO awards VALUES (1, 4, 'Best Trip');"
+                           "GRANT SELECT ON awards TO anon;"));
     EXPECT_EQ(session.send(get("films", "select=id,awards(name)&id=eq.4")).status, 400);
     session.reloadSchema();
     EXPECT_EQ(session.schema().relationshipsFrom(QStringLiteral("films")).size(),
@@ -99,7 +101,8 @@ TEST_F(Conformance, ReloadSeesNewRelationships)
     EXPECT_EQ(before->table(QStringLiteral("awards")), nullptr);
     const HttpResponse r = session.send(get("films", "select=id,awards(name)&id=eq.4"));
     EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(QJsonDocument::fromJson(r.body), QJsonDocument::fromJson(R"([{"id":4,"awards":[{"name":"Best Trip"}]}])"));
+    EXPECT_EQ(QJsonDocument::fromJson(r.body),
+              QJsonDocument::fromJson(R"([{"id":4,"awards":[{"name":"Best Trip"}]}])"));
 }
 
 } // namespace

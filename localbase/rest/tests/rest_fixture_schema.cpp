@@ -257,9 +257,11 @@ const char* fixtureSchemaSql()
 
 const char* fixtureRowsSql()
 {
-    static const QByteArray sql = QByteArray("TRUNCATE directors, films, technical_specs, actors, roles, addresses, orders,"
-                                             " countries, cities, cinemas, screenings, members, notes, ratings, settings,"
-                                             " canary RESTART IDENTITY CASCADE;\n") + kRows;
+    static const QByteArray sql =
+        QByteArray("TRUNCATE directors, films, technical_specs, actors, roles, addresses, orders,"
+                   " countries, cities, cinemas, screenings, members, notes, ratings, settings,"
+                   " canary RESTART IDENTITY CASCADE;\n")
+        + kRows;
     return sql.constData();
 }
 

@@ -28,8 +28,8 @@ std::vector<HostileCase> cases()
 {
     return {
         {"select_with_statement_separator", "GET", "films", "select=id;DROP%20TABLE%20canary", "", 400, false},
-        {"select_quoted_name_with_quotes", "GET", "films", "select=%22id%22%22%3B%20DROP%20TABLE%20canary%3B%20--%22", "",
-         400, false},
+        {"select_quoted_name_with_quotes", "GET", "films", "select=%22id%22%22%3B%20DROP%20TABLE%20canary%3B%20--%22",
+         "", 400, false},
         {"select_quoted_alias", "GET", "films", "select=%22x%5C%22%20FROM%20canary%3B--%22:id", "", 400, false},
         {"select_embed_named_after_a_catalog", "GET", "films", "select=id,canary(*)", "", 400, false},
         {"select_hint_with_sql", "GET", "orders", "select=addresses!billing;DROP%20TABLE%20canary(name)", "", 400,
@@ -40,13 +40,13 @@ std::vector<HostileCase> cases()
          false},
         {"filter_operator_with_sql", "GET", "films", "id=eq);DROP%20TABLE%20canary;--.1", "", 400, false},
         {"filter_value_with_sql", "GET", "films", "title=eq.x'%3B%20DROP%20TABLE%20canary%3B%20--", "", 200, true},
-        {"filter_value_closing_quotes", "GET", "films", "select=id&title=like.*%22)%20OR%201=1%20OR%20canary%20(%22*", "",
-         200, true},
+        {"filter_value_closing_quotes", "GET", "films", "select=id&title=like.*%22)%20OR%201=1%20OR%20canary%20(%22*",
+         "", 200, true},
         {"in_list_items_breaking_the_array", "GET", "films",
          "title=in.(%22a%5C%22%7D%2C%7Bcanary%22%2C%22)%3B%20DROP%20TABLE%20canary%3B--%22)", "", 200, true},
         {"logic_tree_with_sql", "GET", "films", "or=(id.eq.1,id.eq.2);DROP%20TABLE%20canary", "", 400, false},
-        {"logic_tree_value_with_sql", "GET", "films", "or=(title.eq.%22canary'%3B%20DROP%20TABLE%20canary%22,id.eq.1)", "",
-         200, true},
+        {"logic_tree_value_with_sql", "GET", "films", "or=(title.eq.%22canary'%3B%20DROP%20TABLE%20canary%22,id.eq.1)",
+         "", 200, true},
         {"fts_language_with_sql", "GET", "films", "title=fts(english');DROP%20TABLE%20canary;--).x", "", 400, false},
         {"fts_language_value", "GET", "films", "title=fts(canary).x", "", 400, true},
         {"order_with_sql", "GET", "films", "order=id;DROP%20TABLE%20canary", "", 400, false},
@@ -63,9 +63,10 @@ std::vector<HostileCase> cases()
          false},
         {"body_key_with_sql", "POST", "settings", "", R"({"key":"k","value\" = 'x'; DROP TABLE canary; --":1})", 400,
          false},
-        {"body_value_with_sql", "POST", "settings", "", R"({"key":"k","value":"'); DROP TABLE canary; --"})", 201, true},
-        {"patch_body_key_with_sql", "PATCH", "settings", "key=eq.logo_url", R"({"note = 'x' FROM canary; --":"v"})", 400,
-         false},
+        {"body_value_with_sql", "POST", "settings", "", R"({"key":"k","value":"'); DROP TABLE canary; --"})", 201,
+         true},
+        {"patch_body_key_with_sql", "PATCH", "settings", "key=eq.logo_url", R"({"note = 'x' FROM canary; --":"v"})",
+         400, false},
         {"procedure_name_with_sql", "POST", "rpc/add_them(1,2);DROP TABLE canary", "", "{}", 404, false},
         {"procedure_outside_public", "POST", "rpc/pg_catalog.pg_sleep", "", R"({"canary":1})", 404, false},
         {"procedure_argument_name_with_sql", "POST", "rpc/add_them", "",
@@ -121,7 +122,9 @@ TEST_P(HostileInput, NeverBecomesSql)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileInput, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The trace really shows statements and values apart: a plain request sends one Parse whose text
 // lacks the value, and a Bind that carries it.

@@ -135,7 +135,8 @@ TEST_F(RestRequestPathTest, DatabaseErrorsAnswerThroughTheHostedMap)
         {"undefined function at commit", "/rest/v1/rp_deferred", R"({"id":3,"sqlstate":"42883"})", true, 404, "42883"},
         {"undefined table at commit", "/rest/v1/rp_deferred", R"({"id":4,"sqlstate":"42P01"})", true, 404, "42P01"},
         {"infinite recursion at commit", "/rest/v1/rp_deferred", R"({"id":5,"sqlstate":"42P17"})", true, 500, "42P17"},
-        {"serialization failure at commit", "/rest/v1/rp_deferred", R"({"id":6,"sqlstate":"40001"})", true, 500, "40001"},
+        {"serialization failure at commit", "/rest/v1/rp_deferred", R"({"id":6,"sqlstate":"40001"})", true, 500,
+         "40001"},
         {"privilege as a user at commit", "/rest/v1/rp_deferred", R"({"id":7,"sqlstate":"42501"})", true, 403, "42501"},
         {"privilege as anon at commit", "/rest/v1/rp_deferred", R"({"id":8,"sqlstate":"42501"})", false, 401, "42501"},
         {"deferred unique key", "/rest/v1/rp_unique", R"({"id":1})", true, 409, "23505"},
@@ -166,20 +167,56 @@ TEST_F(RestRequestPathTest, PathsAreDecodedOnceAndProfilesNameTheExposedSchema)
     const char* wrongSchema = "The schema must be one of the following: public";
     const Case cases[] = {
         // public.app_credentials (of the migrations) must not be reached through "%2561".
-        {"a double-encoded name is not decoded twice", "GET", "/rest/v1/%2561pp_credentials", {}, 404, "PGRST205",
+        {"a double-encoded name is not decoded twice",
+         "GET",
+         "/rest/v1/%2561pp_credentials",
+         {},
+         404,
+         "PGRST205",
          "Could not find the table 'public.%61pp_credentials' in the schema cache"},
         {"an encoded name is decoded once", "GET", "/rest/v1/rp_%69tems?select=id&id=eq.1", {}, 200, "", ""},
-        {"unknown schema to read from", "GET", "/rest/v1/rp_items", {{"Accept-Profile", "private"}}, 406, "PGRST106",
+        {"unknown schema to read from",
+         "GET",
+         "/rest/v1/rp_items",
+         {{"Accept-Profile", "private"}},
+         406,
+         "PGRST106",
          wrongSchema},
-        {"schema of the hosted services", "GET", "/rest/v1/rp_items", {{"Accept-Profile", "storage"}}, 406, "PGRST106",
+        {"schema of the hosted services",
+         "GET",
+         "/rest/v1/rp_items",
+         {{"Accept-Profile", "storage"}},
+         406,
+         "PGRST106",
          wrongSchema},
-        {"public to read from", "GET", "/rest/v1/rp_items?select=id&id=eq.1", {{"Accept-Profile", "public"}}, 200, "", ""},
-        {"unknown schema to write to", "POST", "/rest/v1/rp_items", {{"Content-Profile", "auth"}}, 406, "PGRST106",
+        {"public to read from",
+         "GET",
+         "/rest/v1/rp_items?select=id&id=eq.1",
+         {{"Accept-Profile", "public"}},
+         200,
+         "",
+         ""},
+        {"unknown schema to write to",
+         "POST",
+         "/rest/v1/rp_items",
+         {{"Content-Profile", "auth"}},
+         406,
+         "PGRST106",
          wrongSchema},
-        {"unknown schema of a procedure", "POST", "/rest/v1/rpc/rp_time_limit", {{"Content-Profile", "extensions"}}, 406,
-         "PGRST106", wrongSchema},
-        {"a read ignores Content-Profile", "GET", "/rest/v1/rp_items?select=id&id=eq.1", {{"Content-Profile", "x"}}, 200,
-         "", ""},
+        {"unknown schema of a procedure",
+         "POST",
+         "/rest/v1/rpc/rp_time_limit",
+         {{"Content-Profile", "extensions"}},
+         406,
+         "PGRST106",
+         wrongSchema},
+        {"a read ignores Content-Profile",
+         "GET",
+         "/rest/v1/rp_items?select=id&id=eq.1",
+         {{"Content-Profile", "x"}},
+         200,
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +232,8 @@ TEST_F(RestRequestPathTest, PathsAreDecodedOnceAndProfilesNameTheExposedSchema)
 TEST_F(RestRequestPathTest, StatementsRunUnderTheirRolesTimeLimit)
 {
     // The bootstrap's limits (anon 3s, authenticated 8s), here one made small for this database only.
-    db().exec(QStringLiteral("ALTER ROLE authenticated IN DATABASE \"%1\" SET statement_timeout = '300ms'").arg(db().name()));
+    db().exec(
+        QStringLiteral("ALTER ROLE authenticated IN DATABASE \"%1\" SET statement_timeout = '300ms'").arg(db().name()));
     testing_support::waitFor(m_server->reloadSchema());
     const QByteArray token = userToken();
 
@@ -230,17 +268,23 @@ TEST_F(RestRequestPathTest, RepliesOverTheBoundAreRefusedAndNothingIsWritten)
         QByteArray body = "[";
         for (int i = 0; i < 100; ++i)
             body += (i ? "," : "") + QByteArray(R"({"id":)") + QByteArray::number(first + i) + R"(,"label":")"
-                  + QByteArray(100, 'y') + "\"}";
+                    + QByteArray(100, 'y') + "\"}";
         return body + "]";
     };
     const QList<QPair<QByteArray, QByteArray>> representation{{"Prefer", "return=representation"}};
     const Case cases[] = {
         {"a read over the bound", "GET", "/rest/v1/rp_items", {}, {}, 500, "54000"},
         {"a read within the bound", "GET", "/rest/v1/rp_items?limit=5", {}, {}, 200, ""},
-        {"an insert returning more than the bound", "POST", "/rest/v1/rp_items", rows(1000), representation, 500, "54000"},
+        {"an insert returning more than the bound", "POST", "/rest/v1/rp_items", rows(1000), representation, 500,
+         "54000"},
         {"a like insert returning nothing", "POST", "/rest/v1/rp_items", rows(2000), {}, 201, ""},
-        {"an update that is not one object", "PATCH", "/rest/v1/rp_items?id=lt.3", R"({"label":"changed"})",
-         {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}}, 406, "PGRST116"},
+        {"an update that is not one object",
+         "PATCH",
+         "/rest/v1/rp_items?id=lt.3",
+         R"({"label":"changed"})",
+         {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}},
+         406,
+         "PGRST116"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

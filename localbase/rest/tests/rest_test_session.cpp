@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <vector>
 
@@ -40,7 +40,8 @@ void RestTestSession::exec(const QByteArray& sql, const QList<QByteArray>& param
     std::vector<const char*> values;
     for (const QByteArray& p : params)
         values.push_back(p.constData());
-    PGresult* r = PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    PGresult* r =
+        PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = PQresultStatus(r);
     const std::string message = PQresultErrorMessage(r);
     PQclear(r);
@@ -160,9 +161,9 @@ void FixtureState::restore()
 }
 
 SharedFixture::SharedFixture()
-    : m_db(QString::fromUtf8(fixtureSchemaSql())),
-      m_session(m_db, 1000, RestTestSession::Fixture::AlreadyThere),
-      m_state(m_db)
+    : m_db(QString::fromUtf8(fixtureSchemaSql()))
+    , m_session(m_db, 1000, RestTestSession::Fixture::AlreadyThere)
+    , m_state(m_db)
 {
 }
 

@@ -8,8 +8,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <memory>
 #include <libpq-fe.h>
+#include <memory>
 
 namespace rest_testing {
 

@@ -308,9 +308,8 @@ QWidget* LoginScreen::_buildLoginForm()
     m_email->setPrefixGlyph(toolkit::Glyph::Email);
     m_email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_email->setValidateOnEdit(false);
-    m_email->setValidator([](const QString& text) {
-        return text.contains(u'@') ? QString() : QStringLiteral("Email tidak valid");
-    });
+    m_email->setValidator(
+        [](const QString& text) { return text.contains(u'@') ? QString() : QStringLiteral("Email tidak valid"); });
     layout->addWidget(m_email);
 
     m_password = new toolkit::TextField(QStringLiteral("Password"));
@@ -318,9 +317,8 @@ QWidget* LoginScreen::_buildLoginForm()
     m_password->setPrefixGlyph(toolkit::Glyph::Lock);
     m_password->setPasswordMode(true);
     m_password->setValidateOnEdit(false);
-    m_password->setValidator([](const QString& text) {
-        return text.size() >= 6 ? QString() : QStringLiteral("Minimal 6 karakter");
-    });
+    m_password->setValidator(
+        [](const QString& text) { return text.size() >= 6 ? QString() : QStringLiteral("Minimal 6 karakter"); });
     layout->addWidget(m_password);
     connect(m_email, &toolkit::TextField::returnPressed, this, [this] { m_password->lineEdit()->setFocus(); });
     connect(m_password, &toolkit::TextField::returnPressed, this, [this] { toolkit::fireAndForget(_login()); });
@@ -330,7 +328,8 @@ QWidget* LoginScreen::_buildLoginForm()
     layout->addWidget(m_remember);
     layout->addSpacing(4);
 
-    m_loginButton = new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Glyph::Login, QStringLiteral("Masuk"));
+    m_loginButton =
+        new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Glyph::Login, QStringLiteral("Masuk"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setMinimumHeight(48);
     m_loginButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -49,7 +49,8 @@ private:
 std::optional<QString> RoleSelectionScreen::routeForRole(const QString& role) { return Roles::routeForRole(role); }
 
 RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
-    : toolkit::Scaffold(parent), m_auth(toolkit::read<AuthProvider>())
+    : toolkit::Scaffold(parent)
+    , m_auth(toolkit::read<AuthProvider>())
 {
     setObjectName(AppRoutes::roleSelection);
     auto* bar = new toolkit::AppBar(QStringLiteral("Pilih Peran"));

@@ -67,7 +67,11 @@ public:
 } // namespace
 
 AppBackGuard::AppBackGuard(QWidget* child, const QString& title, const QString& message, QWidget* parent)
-    : QWidget(parent), m_child(child), m_title(title), m_message(message), m_exit([] { QApplication::quit(); })
+    : QWidget(parent)
+    , m_child(child)
+    , m_title(title)
+    , m_message(message)
+    , m_exit([] { QApplication::quit(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

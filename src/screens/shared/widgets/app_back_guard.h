@@ -4,9 +4,9 @@
 // The guarded screen is never popped by a back action.
 #include "toolkit/navigator.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QWidget>
-#include <QCoroTask>
 #include <functional>
 #include <optional>
 
@@ -15,10 +15,10 @@ class AppBackGuard : public QWidget, public toolkit::BackHandler {
 public:
     static constexpr qint64 kWindowMs = 2000;
 
-    explicit AppBackGuard(QWidget* child, const QString& title = QStringLiteral("Keluar Aplikasi"),
-                          const QString& message = QStringLiteral(
-                              "Anda berada di layar utama. Apakah Anda ingin keluar dari aplikasi?"),
-                          QWidget* parent = nullptr);
+    explicit AppBackGuard(
+        QWidget* child, const QString& title = QStringLiteral("Keluar Aplikasi"),
+        const QString& message = QStringLiteral("Anda berada di layar utama. Apakah Anda ingin keluar dari aplikasi?"),
+        QWidget* parent = nullptr);
 
     QWidget* child() const { return m_child; }
     bool handleBack() override;

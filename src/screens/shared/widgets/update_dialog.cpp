@@ -253,8 +253,8 @@ QWidget* UpdateDialog::buildDownloadingPage()
     auto* page = new QWidget;
     auto* column = pageColumn(page);
     column->setSpacing(12);
-    auto* what = wrappedLabel(QStringLiteral("Mengunduh v") + m_version.versionName + QStringLiteral("..."),
-                              "downloadingLabel");
+    auto* what =
+        wrappedLabel(QStringLiteral("Mengunduh v") + m_version.versionName + QStringLiteral("..."), "downloadingLabel");
     column->addWidget(what);
     m_progressBar = new toolkit::LinearProgress;
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -303,8 +303,8 @@ QWidget* UpdateDialog::buildProblemPage()
 
 QString UpdateDialog::progressLine(double progress, qint64 receivedBytes, qint64 totalBytes)
 {
-    return megabytes(receivedBytes) + QStringLiteral(" MB / ") + megabytes(totalBytes) + QStringLiteral(" MB (") +
-           QString::number(progress * 100, 'f', 0) + QStringLiteral("%)");
+    return megabytes(receivedBytes) + QStringLiteral(" MB / ") + megabytes(totalBytes) + QStringLiteral(" MB (")
+           + QString::number(progress * 100, 'f', 0) + QStringLiteral("%)");
 }
 
 void UpdateDialog::done(int result)
@@ -417,8 +417,8 @@ void UpdateDialog::connectionChanged(const QList<platform::ConnectionKind>& kind
 {
     using platform::ConnectionKind;
     // A report the system could not make (Unknown) is no news of a lost connection.
-    const bool connected = kinds.contains(ConnectionKind::Mobile) || kinds.contains(ConnectionKind::WiFi) ||
-                           kinds.contains(ConnectionKind::Ethernet) || kinds.contains(ConnectionKind::Unknown);
+    const bool connected = kinds.contains(ConnectionKind::Mobile) || kinds.contains(ConnectionKind::WiFi)
+                           || kinds.contains(ConnectionKind::Ethernet) || kinds.contains(ConnectionKind::Unknown);
     if (connected || m_state != DialogState::downloading)
         return;
     if (const auto running = std::exchange(m_runningDownload, nullptr))
