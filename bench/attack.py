@@ -143,6 +143,13 @@ def good_client(host, port, anon, token, samples, stop):
                         writer.close()
                         writer = None
                     break
+                except asyncio.TimeoutError:
+                    # Checked first: since Python 3.11 it is an OSError too.
+                    if writer is not None:
+                        writer.close()
+                    writer = None
+                    note = "no reply in 10 s"
+                    break
                 except (asyncio.IncompleteReadError, ConnectionError, OSError) as e:
                     # A keep-alive connection the server closed is retried once on a new one.
                     if writer is not None:
@@ -152,12 +159,6 @@ def good_client(host, port, anon, token, samples, stop):
                     if attempt == 1 or not isinstance(e, (asyncio.IncompleteReadError, ConnectionResetError,
                                                           BrokenPipeError)):
                         break
-                except asyncio.TimeoutError:
-                    if writer is not None:
-                        writer.close()
-                    writer = None
-                    note = "timeout"
-                    break
             samples.put((sent, time.monotonic() - sent, ok, note))
             if next_at < time.monotonic():
                 next_at = time.monotonic()
@@ -232,7 +233,6 @@ def count(counter, key):
 async def attack_idle_connections(ctx):
     """600 TCP connections from one peer, opened and left silent for 10 s."""
     got = {}
-    conns = []
 
     async def hold():
         try:
@@ -257,7 +257,6 @@ async def attack_idle_connections(ctx):
             count(got, "reset by server")
         finally:
             writer.close()
-        conns.append(1)
 
     await asyncio.gather(*(hold() for _ in range(600)))
     return got
