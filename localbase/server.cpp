@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "auth_service.h"
+#include "caller_share.h"
 #include "connection_pool.h"
 #include "http_server.h"
 #include "jwt.h"
@@ -46,12 +47,22 @@ HttpResponse notFound()
     return HttpResponse::json(404, QJsonObject{{"message", "no Route matched with those values"}});
 }
 
+// Who a REST request counts against: a signed-in user by their account, everyone else by the
+// address they come from.
+QByteArray callerOf(const RequestIdentity& identity, const HttpRequest& request)
+{
+    if (identity.role == QLatin1String("authenticated") && !identity.subject.isEmpty())
+        return "user:" + identity.subject.toUtf8();
+    return identity.role.toUtf8() + '@' + request.peer.toString().toUtf8();
+}
+
 } // namespace
 
 struct Server::Private {
     explicit Private(ServerConfig configuration)
         : config(std::move(configuration))
         , pool(config.conninfo, config.poolSize, rest::sessionSetupSql())
+        , callerShare(config.poolSize / 2)
         , auth(pool, config)
         , storage(pool, config)
         , realtime(pool, config)
@@ -63,6 +74,7 @@ struct Server::Private {
 
     ServerConfig config;
     ConnectionPool pool;
+    CallerShare callerShare; // half the pool at most for one caller's REST requests
     rest::SchemaCache schema;
     AuthService auth;
     StorageService storage;
@@ -243,6 +255,7 @@ QCoro::Task<HttpResponse> Server::handleRest(HttpRequest request)
             // One round trip on this thread: BEGIN, the identity's settings, the statement and
             // COMMIT. The statement refuses its own result by raising, so COMMIT runs only behind
             // an answer that stands.
+            const CallerShare::Turn turn = co_await d->callerShare.enter(callerOf(identity, request));
             const ConnectionPool::Lease lease = co_await d->pool.lease();
             PGconn* conn = lease.connection();
             PreparedStatements& prepared = lease.preparedStatements();

@@ -1,7 +1,8 @@
 // The REST request path of a running server: database errors (of a statement and at COMMIT)
 // answer through the one hosted status map, a path is decoded once, profile headers name the
 // exposed schema, statements run under their role's time limit, and reply bodies are bounded.
-// Each case goes over HTTP to a server of its own, with small limits set here.
+// One caller's slow requests hold at most half the pool. Each case goes over HTTP to a server of
+// its own, with small limits set here.
 #include "localbase/server.h"
 #include "support/async.h"
 #include "support/test_database.h"
@@ -13,8 +14,10 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -299,6 +302,38 @@ TEST_F(RestRequestPathTest, RepliesOverTheBoundAreRefusedAndNothingIsWritten)
               QStringLiteral("100"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM public.rp_items WHERE label = 'changed'")),
               QStringLiteral("0"));
+}
+
+TEST_F(RestRequestPathTest, OneCallersSlowRequestsLeaveThePoolToOthers)
+{
+    // Three connections: one user's share is one. Their three slow calls run one after the other
+    // while another user's read goes straight through.
+    QNetworkAccessManager network;
+    const QByteArray slowUser = userToken();
+    std::vector<QNetworkReply*> slow;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 3; ++i) {
+        QNetworkRequest request(QUrl(m_server->url().toString() + QStringLiteral("/rest/v1/rpc/rp_sleep")));
+        request.setRawHeader("apikey", m_server->anonKey());
+        request.setRawHeader("Authorization", "Bearer " + slowUser);
+        request.setRawHeader("Content-Type", "application/json");
+        slow.push_back(network.post(request, QByteArrayLiteral("{\"seconds\": 1.2}")));
+    }
+    testing_support::settle(100); // the slow calls have arrived
+    QElapsedTimer quick;
+    quick.start();
+    const Reply other = send("GET", "/rest/v1/rp_items?select=id&id=eq.1", {}, {}, userToken());
+    EXPECT_EQ(other.status, 200);
+    EXPECT_LT(quick.elapsed(), 900) << "another user's read waits for no slow call";
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return std::all_of(slow.begin(), slow.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+        15000));
+    for (QNetworkReply* reply : slow)
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
+            << reply->readAll().constData();
+    EXPECT_GE(elapsed.elapsed(), 3500) << "the user's own calls took turns";
+    qDeleteAll(slow);
 }
 
 } // namespace
