@@ -9,7 +9,8 @@ namespace localbase {
 CallerShare::CallerShare(int share) : m_share(std::max(1, share)) {}
 
 CallerShare::Turn::Turn(Turn&& other) noexcept
-    : m_owner(std::exchange(other.m_owner, nullptr)), m_caller(std::move(other.m_caller))
+    : m_owner(std::exchange(other.m_owner, nullptr))
+    , m_caller(std::move(other.m_caller))
 {
 }
 
