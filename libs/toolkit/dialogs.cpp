@@ -17,6 +17,24 @@ namespace {
 
 constexpr int kDialogMargin = 40;
 
+bool isBackAction(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->key() == Qt::Key_Back
+               || (key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier);
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+    default:
+        return false;
+    }
+}
+
 // The dimming barrier behind one dialog. It owns the dialog while it is shown and blocks input
 // to everything under it for as long as it is the topmost barrier of its window. It also draws
 // the dialog's surface: rounded (a bottom sheet's upper corners only) with an elevation shadow;
@@ -106,6 +124,15 @@ protected:
         if (!isTopmost() || !watched->isWidgetType())
             return false;
         auto* target = static_cast<QWidget*>(watched);
+        // A back action (Alt+Left, the back key, the mouse's back button) closes the topmost
+        // dialog as a "no"; the screen under it never sees that back action.
+        if (target->window() == window() && !isAboveDialogs(target) && isBackAction(event)) {
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept(); // the key comes as a key press instead of the navigator's shortcut
+            else if (m_dialog && (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease))
+                m_dialog->reject();
+            return true;
+        }
         if (target->window() != window() || isAncestorOf(target) || target == this || isAboveDialogs(target))
             return false;
         switch (event->type()) {

@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 using testing_support::settle;
 
@@ -104,6 +106,40 @@ TEST_F(BackGuardTest, BatalKeepsTheAppAndTheNextBackIsAFirstPressAgain)
     navigator->maybePop();
     EXPECT_EQ(toolkit::topDialog(&window), nullptr) << "only the hint again";
     EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
+}
+
+TEST_F(BackGuardTest, ABackActionWhileTheQuestionIsOpenAnswersNo)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> back;
+    };
+    const Case cases[] = {
+        {"Alt+Left", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+        {"the back key", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Back); }},
+        {"the mouse's back button", [](QWidget* w) { QTest::mouseClick(w, Qt::BackButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->advance(5000ms);
+        navigator->maybePop();
+        clock->advance(500ms);
+        navigator->maybePop();
+        QDialog* dialog = toolkit::topDialog(&window);
+        ASSERT_NE(dialog, nullptr);
+        QPushButton* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        cancel->setFocus();
+        c.back(cancel);
+        settle(10);
+        EXPECT_EQ(toolkit::topDialog(&window), nullptr) << "the question closes";
+        EXPECT_EQ(exits, 0);
+        EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
+
+        // The guard did not count that back action: the next one is a first press again.
+        clock->advance(100ms);
+        navigator->maybePop();
+        EXPECT_EQ(toolkit::topDialog(&window), nullptr) << "only the hint";
+    }
 }
 
 TEST_F(BackGuardTest, NavigationByTheProgramIsNotHeldUp)
