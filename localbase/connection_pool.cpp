@@ -51,6 +51,11 @@ PGconn* ConnectionPool::acquire()
             close(conn);
         }
     }
+    return connectWithSessionSetup();
+}
+
+PGconn* ConnectionPool::connectWithSessionSetup() const
+{
     PGconn* conn = connect();
     try {
         for (const QByteArray& sql : m_sessionSetup)
@@ -64,14 +69,7 @@ PGconn* ConnectionPool::acquire()
 
 PGconn* ConnectionPool::connectForLease() const
 {
-    PGconn* conn = connect();
-    try {
-        for (const QByteArray& sql : m_sessionSetup)
-            pgExec(conn, sql.constData());
-    } catch (...) {
-        PQfinish(conn);
-        throw;
-    }
+    PGconn* conn = connectWithSessionSetup();
     if (PQsetnonblocking(conn, 1) != 0) {
         PgError error(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
         PQfinish(conn);

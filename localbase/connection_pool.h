@@ -85,6 +85,7 @@ private:
     PGconn* acquire();
     void release(PGconn* conn);
     void close(PGconn* conn);
+    PGconn* connectWithSessionSetup() const; // a new connection that has run the session set-up
     PGconn* connectForLease() const;
     void giveBack(PGconn* conn);
 

@@ -228,22 +228,6 @@ const std::pair<const char*, const char*> kUnhintedPairs[] = {{"students", "clas
                                                               {"bos_rencana_pembelanjaan", "bos_kategori"},
                                                               {"bos_template_item", "bos_template"}};
 
-const QStringList kPublished = {"students",
-                                "classes",
-                                "users",
-                                "teacher_assignments",
-                                "teacher_attendance",
-                                "teacher_leave_requests",
-                                "schedules",
-                                "attendance",
-                                "student_period_attendance",
-                                "prayer_attendance",
-                                "permission_requests",
-                                "bk_skorsing",
-                                "student_rooms",
-                                "rooms",
-                                "musrif_room_assignments"};
-
 QStringList column(const SqlOutcome& outcome)
 {
     QStringList values;
@@ -362,7 +346,7 @@ TEST_F(CatalogueTest, ChangeFeedPublishesTheFifteenTablesWithFullOldRowsWhereNee
     QStringList published = column(super().must(
         "SELECT tablename FROM pg_publication_tables WHERE pubname = 'supabase_realtime' AND schemaname = 'public'"
         " ORDER BY 1"));
-    QStringList expected = kPublished;
+    QStringList expected = publishedTables();
     expected.sort();
     EXPECT_EQ(published, expected);
     const QStringList full = column(super().must(

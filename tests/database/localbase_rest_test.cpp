@@ -3,6 +3,7 @@
 // the realtime socket delivers changes of every published table, also those made by a procedure.
 #include "localbase/password_hash.h"
 #include "localbase/testing/localbase_test.h"
+#include "school_fixture.h"
 #include "support/async.h"
 
 #include <QFile>
@@ -217,21 +218,7 @@ TEST_F(RestFixture, RealtimeDeliversChangesOfEveryPublishedTableIncludingProcedu
     const QString subj = sql("INSERT INTO subjects (name) VALUES ('Fikih') RETURNING id");
     const QString kamar = sql("INSERT INTO rooms (name) VALUES ('Kamar 1') RETURNING id");
 
-    const QStringList tables = {"students",
-                                "classes",
-                                "users",
-                                "teacher_assignments",
-                                "teacher_attendance",
-                                "teacher_leave_requests",
-                                "schedules",
-                                "attendance",
-                                "student_period_attendance",
-                                "prayer_attendance",
-                                "permission_requests",
-                                "bk_skorsing",
-                                "student_rooms",
-                                "rooms",
-                                "musrif_room_assignments"};
+    const QStringList& tables = database_tests::publishedTables();
     QWebSocket socket;
     QList<QJsonObject> received;
     QObject::connect(&socket, &QWebSocket::textMessageReceived,

@@ -2,6 +2,26 @@
 
 namespace database_tests {
 
+const QStringList& publishedTables()
+{
+    static const QStringList tables = {"students",
+                                       "classes",
+                                       "users",
+                                       "teacher_assignments",
+                                       "teacher_attendance",
+                                       "teacher_leave_requests",
+                                       "schedules",
+                                       "attendance",
+                                       "student_period_attendance",
+                                       "prayer_attendance",
+                                       "permission_requests",
+                                       "bk_skorsing",
+                                       "student_rooms",
+                                       "rooms",
+                                       "musrif_room_assignments"};
+    return tables;
+}
+
 void SchoolDatabaseTest::SetUp()
 {
     TestDatabase::SetUp();

@@ -5,9 +5,13 @@
 #include "db_session.h"
 #include "support/test_database.h"
 
+#include <QStringList>
 #include <memory>
 
 namespace database_tests {
+
+// The tables of the change feed's publication.
+const QStringList& publishedTables();
 
 class SchoolDatabaseTest : public testing_support::TestDatabase {
 protected:
