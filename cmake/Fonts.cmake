@@ -11,6 +11,7 @@ set(_fonts
   "LiberationSans-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
   "LiberationSans-Bold.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"
   "LiberationSans-Italic.ttf|/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf"
+  "LiberationMono-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"
   "LiberationSerif-Regular.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
   "LiberationSerif-Bold.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf"
   "LiberationSerif-Italic.ttf|/usr/share/fonts/truetype/liberation2/LiberationSerif-Italic.ttf"
@@ -21,7 +22,8 @@ set(_fonts
   "Nunito-Bold.ttf|${_font_cache}/Nunito_700Bold.ttf"
   "NunitoSans-Regular.ttf|${_font_cache}/NunitoSans_400Regular.ttf"
   "NunitoSans-Bold.ttf|${_font_cache}/NunitoSans_700Bold.ttf"
-  "Symbola.ttf|/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf")
+  "Symbola.ttf|/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"
+  "MaterialIcons-Regular.ttf|/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf")
 
 set(_font_dir "${CMAKE_BINARY_DIR}/fonts")
 set(_font_files)
