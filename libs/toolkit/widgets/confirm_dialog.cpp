@@ -1,0 +1,64 @@
+#include "toolkit/widgets/confirm_dialog.h"
+
+#include "toolkit/dialogs.h"
+#include "toolkit/widgets/button.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace toolkit {
+
+ConfirmDialog::ConfirmDialog(const ConfirmOptions& options, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    if (!options.icon.isNull()) {
+        auto* icon = new QLabel;
+        const QColor colour = options.iconColor.isValid() ? options.iconColor : palette().color(QPalette::Highlight);
+        icon->setPixmap(iconPixmap(options.icon, colour, 24));
+        titleRow->addWidget(icon);
+    }
+    auto* title = new QLabel(options.title);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    QFont font = title->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto* message = new QLabel(options.message);
+    message->setObjectName(QStringLiteral("dialogMessage"));
+    message->setWordWrap(true);
+    layout->addWidget(message);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new TextButton(options.cancelText);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* accept = new FilledButton(options.confirmText);
+    accept->setObjectName(QStringLiteral("confirmButton"));
+    if (options.destructive)
+        accept->setProperty("tone", QStringLiteral("danger"));
+    connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(accept);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options)
+{
+    const int result = co_await showDialog(context, new ConfirmDialog(options));
+    co_return result == QDialog::Accepted;
+}
+
+} // namespace toolkit

@@ -1,0 +1,33 @@
+#pragma once
+// A yes/no question: an optional icon beside the title, the message, a text button that answers
+// no and a filled button that answers yes (red for a destructive answer). Shown with showDialog;
+// closing it any other way (Escape, the barrier, a back action) answers no.
+#include "toolkit/widgets/icons.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+
+namespace toolkit {
+
+struct ConfirmOptions {
+    QString title;
+    QString message;
+    QString cancelText = QStringLiteral("Batal");
+    QString confirmText = QStringLiteral("Ya");
+    Icon icon;
+    QColor iconColor;
+    bool destructive = false;
+};
+
+class ConfirmDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ConfirmDialog(const ConfirmOptions& options, QWidget* parent = nullptr);
+};
+
+// Opens the question over the window of `context`; true only for the confirming button.
+QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options);
+
+} // namespace toolkit
