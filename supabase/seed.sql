@@ -448,6 +448,19 @@ BEGIN
   INSERT INTO public.links (module_id, title, url, access_type, created_by) VALUES
     (v_id, 'EMIS', 'https://emis.kemenag.go.id', 'all', v_admin),
     (v_id, 'Rapor Digital Madrasah', 'https://rdm.kemenag.go.id', 'all', v_admin);
+  -- Links for some roles and for the homeroom teachers of some classes: the drawer shows each
+  -- only to the staff its access settings admit.
+  INSERT INTO public.link_modules (name, created_by) VALUES ('Akademik Madrasah', v_admin) RETURNING id INTO v_id;
+  INSERT INTO public.links (module_id, title, url, access_type, access_roles, access_class_ids, created_by,
+                            created_at) VALUES
+    (v_id, 'Kalender Pendidikan', 'madrasah.kemenag.go.id/kalender', 'all', '{}', '{}', v_admin, now() - interval '3 day'),
+    (v_id, 'Bank Soal Guru', 'https://banksoal.kemenag.go.id', 'role', '{guru_mapel,kurikulum}', '{}', v_admin,
+     now() - interval '2 day'),
+    (v_id, 'Grup Orang Tua Kelas VII', 'https://chat.whatsapp.com/', 'wali_kelas_class', '{}',
+     ARRAY(SELECT id FROM public.classes WHERE grade = 7 ORDER BY name), v_admin, now() - interval '1 day');
+  INSERT INTO public.link_modules (name, created_by) VALUES ('Keuangan', v_admin) RETURNING id INTO v_id;
+  INSERT INTO public.links (module_id, title, url, access_type, access_roles, created_by) VALUES
+    (v_id, 'Portal Bank Syariah', 'https://www.bankbsi.co.id', 'role', '{bendahara,yayasan,admin}', v_admin);
 
   RAISE NOTICE 'seed: demo school loaded (% staff accounts, % students)',
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);

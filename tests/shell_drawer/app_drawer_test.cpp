@@ -438,6 +438,31 @@ TEST_F(AppDrawerTest, LinksAreListedByModuleForTheUsersTheirAccessSettingsAdmit)
     }
 }
 
+TEST_F(AppDrawerTest, TheDirectoryReadsEveryModuleWithItsLinksAndTheNamesOfClassesThatStillExist)
+{
+    signIn(QStringLiteral("adm@sekolah.test"), QStringLiteral("Admin"), QStringLiteral("admin"));
+    localbase().db().exec(QStringLiteral(R"sql(
+        INSERT INTO public.classes (id, name) VALUES ('00000000-0000-0000-0000-0000000000a1', 'VIII A');
+        INSERT INTO public.link_modules (id, name) VALUES
+          ('00000000-0000-0000-0000-000000000001', 'Akademik'), ('00000000-0000-0000-0000-000000000002', 'Zakat');
+        INSERT INTO public.links (module_id, title, url, access_type, access_class_ids) VALUES
+          ('00000000-0000-0000-0000-000000000001', 'Grup', 'https://grup.id', 'wali_kelas_class',
+           '{00000000-0000-0000-0000-0000000000a1,00000000-0000-0000-0000-0000000000ff}');
+    )sql"));
+    AdminService admin(*client);
+    const QList<AdminService::ModuleWithLinks> modules = testing_support::waitFor(admin.getModulesWithLinks());
+    ASSERT_EQ(modules.size(), 2);
+    EXPECT_EQ(modules[0].module.name, "Zakat");
+    EXPECT_TRUE(modules[0].links.isEmpty()) << "a module without links is kept, with none";
+    ASSERT_EQ(modules[1].links.size(), 1);
+    EXPECT_EQ(modules[1].links[0].accessClassIds.size(), 2);
+    EXPECT_EQ(modules[1].links[0].accessClassNames, QStringList({"VIII A"})) << "the deleted class gives no name";
+    const QList<LinkModel> links =
+        testing_support::waitFor(admin.getLinks(QStringLiteral("00000000-0000-0000-0000-000000000001")));
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].accessClassNames, QStringList({"VIII A"}));
+}
+
 TEST_F(AppDrawerTest, WithoutLinksOrALogoTheDrawerShowsThePackagedLogoAndNoLinkSection)
 {
     signIn(QStringLiteral("adm@sekolah.test"), QStringLiteral("Admin"), QStringLiteral("admin"));
