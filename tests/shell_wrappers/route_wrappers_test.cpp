@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -220,9 +221,33 @@ TEST_F(RouteWrappersTest, DutyWrapperShowsTheNoDutyPageWithoutAUserAndAfterAFail
         EXPECT_TRUE(errorNotice().isEmpty());
         navigator->pop();
     }
+    signIn(QStringLiteral("agus@sekolah.test"));
+    {
+        SCOPED_TRACE("closed before the answer came");
+        // The roster read takes half a second, so the wrapper goes while it waits.
+        localbase().db().exec(
+            QStringLiteral("CREATE FUNCTION public.slow_read() RETURNS boolean LANGUAGE sql AS"
+                           " $$ SELECT true FROM pg_sleep(0.5) $$;"
+                           "GRANT EXECUTE ON FUNCTION public.slow_read() TO authenticated;"
+                           "DROP POLICY piket_schedule_read ON public.piket_schedule;"
+                           "CREATE POLICY piket_schedule_read ON public.piket_schedule FOR SELECT TO authenticated"
+                           " USING ((SELECT public.slow_read()));"));
+        int built = 0;
+        QPointer<PiketStudentAttendanceWrapper> wrapper = new PiketStudentAttendanceWrapper([&built] {
+            ++built;
+            return new QLabel;
+        });
+        navigator->push(wrapper, {QStringLiteral("/piket/student-attendance"), {}});
+        testing_support::settle(150);
+        ASSERT_TRUE(wrapper && wrapper->isLoading());
+        navigator->pop();
+        ASSERT_TRUE(testing_support::waitUntil([&] { return wrapper.isNull(); }));
+        testing_support::settle(800);
+        EXPECT_EQ(built, 0) << "the late answer builds nothing";
+        EXPECT_TRUE(errorNotice().isEmpty());
+    }
     {
         SCOPED_TRACE("the roster cannot be read");
-        signIn(QStringLiteral("agus@sekolah.test"));
         localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.piket_schedule FROM authenticated"));
         EXPECT_THROW(testing_support::waitFor(PiketService().isUserScheduledForPiket(dutyTeacher, clock->now())),
                      supabase::PostgrestException);
