@@ -16,6 +16,7 @@
 #include "support/async.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>

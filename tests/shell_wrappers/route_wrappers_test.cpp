@@ -29,10 +29,15 @@
 #include "support/screenshots.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QTime>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>

@@ -21,7 +21,10 @@
 #include "widgets/app_drawer.h"
 #endif
 
+#include <QColor>
 #include <QLabel>
+#include <QPixmap>
+#include <QString>
 #include <QVBoxLayout>
 #include <exception>
 #include <utility>
