@@ -16,19 +16,30 @@
 #include "support/async.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
 
 namespace {
 
-QByteArray pngBytes(int width, int height)
+QByteArray pngBytes(int width, int height, const QColor& color = QColor(0x6A, 0x1B, 0x9A))
 {
     QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(QColor(0x6A, 0x1B, 0x9A));
+    image.fill(color);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -63,12 +74,13 @@ protected:
     }
 
     // Sets the reference and waits until its resolution has ended; counts the loading states seen.
-    int show(const std::optional<QString>& reference, const std::optional<QString>& path)
+    int show(const std::optional<QString>& reference, const std::optional<QString>& path,
+             const QString& bucket = QStringLiteral("logos"))
     {
         int loadingSeen = 0;
         QMetaObject::Connection watch =
             QObject::connect(&image, &StorageImage::loadingChanged, [&](bool loading) { loadingSeen += loading; });
-        image.setReference(reference, QStringLiteral("logos"), path);
+        image.setReference(reference, bucket, path);
         testing_support::settle(10);
         EXPECT_TRUE(testing_support::waitUntil([&] { return !image.isLoading(); }, 10000));
         testing_support::settle(150); // a link's image arrives over the network
@@ -205,31 +217,89 @@ QByteArray encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-TEST_F(StorageImageTest, StorageServiceRoundTripUploadSignedLinkImageAndDeleteByLink)
+// A link fetched the way an image is loaded: no key, no session.
+std::pair<int, QByteArray> fetch(const QString& url)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return reply->isFinished(); }, 10000));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+// The lifetime a signed link's token grants, in seconds.
+qint64 signedLifetime(const QString& link)
+{
+    const QString token = QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("token"));
+    const QByteArray payload = QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(),
+                                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QJsonObject claims = QJsonDocument::fromJson(payload).object();
+    return claims.value(QStringLiteral("exp")).toInteger() - claims.value(QStringLiteral("iat")).toInteger();
+}
+
+TEST_F(StorageImageTest, StorageServiceRoundTripThroughEachPrivateBucket)
 {
     StorageService storage(*admin);
-    const QString path = QStringLiteral("logos/logo_2.png");
-    EXPECT_EQ(testing_support::waitFor(storage.uploadImage(QStringLiteral("logos"), path, pngBytes(30, 10))), path);
-    EXPECT_EQ(testing_support::waitFor(storage.uploadImage(QStringLiteral("logos"), path, pngBytes(12, 6))), path)
-        << "a second upload under the path replaces the object";
-    const std::optional<QByteArray> stored = testing_support::waitFor(storage.download(QStringLiteral("logos"), path));
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(QImage::fromData(*stored).size(), QSize(12, 6));
+    // The image signs its links through the process's client: here the signed-in administrator.
+    const supabase::SupabaseClient::ScopedInstance asAdmin(*admin);
+    const QColor replaced(0x00, 0x89, 0x7B);
+    struct Case {
+        QString bucket;
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("logos"), QStringLiteral("logos/logo_2.png")},
+        {QStringLiteral("cards"), QStringLiteral("student_cards/siswa_1.png")},
+        {QStringLiteral("misconduct"), QStringLiteral("misconduct/foto_1.png")},
+    };
+    QString removedLink;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bucket.toStdString());
+        EXPECT_EQ(testing_support::waitFor(storage.uploadImage(c.bucket, c.path, pngBytes(30, 10))), c.path);
+        EXPECT_EQ(testing_support::waitFor(storage.uploadImage(c.bucket, c.path, pngBytes(12, 6, replaced))), c.path)
+            << "a second upload under the path replaces the object";
+        const std::optional<QByteArray> stored = testing_support::waitFor(storage.download(c.bucket, c.path));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(QImage::fromData(*stored).size(), QSize(12, 6));
 
-    const QString link = testing_support::waitFor(storage.getSignedUrl(QStringLiteral("logos"), path));
-    show(link, link);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return !image.image().isNull(); }));
-    EXPECT_EQ(image.image().size(), QSize(12, 6));
-    EXPECT_EQ(testing_support::waitFor(storage.downloadByUrl(link)), stored);
+        // The bucket is private: its public link is refused, a signed link gives the object.
+        const QString publicLink = admin->storage().from(c.bucket).getPublicUrl(c.path);
+        const auto [publicStatus, publicBody] = fetch(publicLink);
+        EXPECT_TRUE(publicStatus >= 400 && publicStatus < 500) << publicStatus;
+        EXPECT_NE(publicBody, *stored);
+        const QString link = testing_support::waitFor(storage.getSignedUrl(c.bucket, c.path));
+        EXPECT_TRUE(link.contains(QStringLiteral("/storage/v1/object/sign/") + c.bucket + QLatin1Char('/') + c.path
+                                  + QStringLiteral("?token=")))
+            << link.toStdString();
+        EXPECT_EQ(signedLifetime(link), 3600);
+        EXPECT_EQ(fetch(link), std::make_pair(200, *stored));
 
-    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
-    EXPECT_FALSE(testing_support::waitFor(storage.download(QStringLiteral("logos"), path)).has_value());
-    EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(link)).has_value())
-        << "a removed object gives no bytes";
+        // Given the object path, the image signs a link of its own and draws the object.
+        show(c.path, c.path, c.bucket);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return !image.image().isNull(); }));
+        EXPECT_TRUE(image.resolvedUrl()->contains(QStringLiteral("/object/sign/") + c.bucket));
+        EXPECT_EQ(signedLifetime(*image.resolvedUrl()), 3600);
+        EXPECT_EQ(image.image().size(), QSize(12, 6));
+        image.resize(image.sizeHint());
+        EXPECT_EQ(image.grab().toImage().pixelColor(36, 36), replaced) << "the replacing object is drawn";
+        // Its public link draws nothing.
+        show(publicLink, publicLink, c.bucket);
+        EXPECT_TRUE(image.image().isNull());
+
+        EXPECT_EQ(testing_support::waitFor(storage.downloadByUrl(link)), stored);
+        testing_support::waitFor(storage.deleteByUrl(c.bucket, link));
+        EXPECT_FALSE(testing_support::waitFor(storage.download(c.bucket, c.path)).has_value()) << "the object is gone";
+        EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(link)).has_value())
+            << "a removed object gives no bytes";
+        const int gone = fetch(link).first;
+        EXPECT_TRUE(gone >= 400 && gone < 500) << "nor does its signed link: " << gone;
+        removedLink = link;
+    }
+
     // Removing again, or with no reference, never fails.
-    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), link));
+    testing_support::waitFor(storage.deleteByUrl(QStringLiteral("misconduct"), removedLink));
     testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), std::nullopt));
     testing_support::waitFor(storage.deleteByUrl(QStringLiteral("logos"), QString()));
+    const QString path = QStringLiteral("logos/logo_1.png");
     for (const QString& notALink : {QString(), path})
         EXPECT_FALSE(testing_support::waitFor(storage.downloadByUrl(notALink)).has_value()) << notALink.toStdString();
 

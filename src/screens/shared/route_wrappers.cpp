@@ -1,0 +1,211 @@
+#include "screens/shared/route_wrappers.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "models/class_model.h"
+#include "models/user_model.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "providers/auth_provider.h"
+#include "services/wali_kelas_service.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_style.h"
+
+#if __has_include("widgets/app_drawer.h")
+#include "widgets/app_drawer.h"
+#endif
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The page shown while a wrapper looks its answer up: no title bar, no drawer, a circular
+// progress indicator in the centre.
+QWidget* progressPage()
+{
+    auto* page = new toolkit::Scaffold;
+    page->setObjectName(QStringLiteral("wrapperProgressPage"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->addWidget(new toolkit::CircularProgress, 0, Qt::AlignCenter);
+    page->setBody(body);
+    return page;
+}
+
+QVBoxLayout* fillingLayout(QWidget* wrapper)
+{
+    auto* layout = new QVBoxLayout(wrapper);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// Puts `next` where `current` was; `current` goes.
+void replaceContent(QVBoxLayout* layout, QPointer<QWidget>& current, QWidget* next)
+{
+    if (current) {
+        layout->removeWidget(current);
+        current->hide();
+        current->deleteLater();
+    }
+    current = next;
+    if (next) {
+        layout->addWidget(next);
+        next->show();
+    }
+}
+
+// "Gagal: " and the failure's text, as the screens around the wrappers report failures.
+QString failureText(const std::exception& failure)
+{
+    return QStringLiteral("Gagal: ") + QString::fromUtf8(failure.what());
+}
+
+// The theme's error colour halfway to white.
+QColor paleError()
+{
+    const QColor error = AppTheme::error();
+    return QColor((error.red() + 255) / 2, (error.green() + 255) / 2, (error.blue() + 255) / 2);
+}
+
+} // namespace
+
+HomeroomRouteWrapper::HomeroomRouteWrapper(ContentFactory content, QWidget* parent)
+    : QWidget(parent)
+    , m_factory(std::move(content))
+    , m_layout(fillingLayout(this))
+{
+    replaceContent(m_layout, m_content, progressPage());
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(resolve()); });
+}
+
+QCoro::Task<> HomeroomRouteWrapper::resolve()
+{
+    QPointer<HomeroomRouteWrapper> self(this);
+    // Read once: the wrapper decides when it opens and does not follow later changes.
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    std::optional<QString> classId;
+    std::optional<QString> failure;
+    if (user) {
+        try {
+            WaliKelasService service;
+            const std::optional<ClassModel> found = co_await service.getMyClass(user->id);
+            if (found)
+                classId = found->id;
+        } catch (const std::exception& e) {
+            failure = failureText(e);
+        }
+    }
+    if (!self)
+        co_return; // closed meanwhile: the answer changes nothing
+    if (failure)
+        SnackBarHelper::error(this, *failure);
+    m_classId = classId;
+    m_loading = false;
+    replaceContent(m_layout, m_content, m_factory ? m_factory(classId) : nullptr);
+}
+
+WaliKelasAttendanceMonitoringWrapper::WaliKelasAttendanceMonitoringWrapper(ContentFactory content, QWidget* parent)
+    : HomeroomRouteWrapper(std::move(content), parent)
+{
+    setObjectName(QStringLiteral("waliKelasAttendanceMonitoringWrapper"));
+}
+
+WaliKelasStudentAbsentWrapper::WaliKelasStudentAbsentWrapper(ContentFactory content, QWidget* parent)
+    : HomeroomRouteWrapper(std::move(content), parent)
+{
+    setObjectName(QStringLiteral("waliKelasStudentAbsentWrapper"));
+}
+
+PiketStudentAttendanceWrapper::PiketStudentAttendanceWrapper(ContentFactory content, QWidget* parent)
+    : QWidget(parent)
+    , m_factory(std::move(content))
+    , m_layout(fillingLayout(this))
+{
+    setObjectName(QStringLiteral("piketStudentAttendanceWrapper"));
+    replaceContent(m_layout, m_content, progressPage());
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(check()); });
+}
+
+QCoro::Task<> PiketStudentAttendanceWrapper::check()
+{
+    QPointer<PiketStudentAttendanceWrapper> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    bool scheduled = false;
+    std::optional<QString> failure;
+    if (user) {
+        // The roster day is the weekday of the device's local date.
+        PiketService service = m_piketService;
+        try {
+            scheduled = co_await service.isUserScheduledForPiket(user->id, platform::Services::clock().now());
+        } catch (const std::exception& e) {
+            failure = failureText(e);
+        }
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBarHelper::error(this, *failure);
+    m_scheduled = scheduled;
+    m_loading = false;
+    QWidget* next = scheduled ? (m_factory ? m_factory() : nullptr) : buildNoDutyPage();
+    replaceContent(m_layout, m_content, next);
+}
+
+QWidget* PiketStudentAttendanceWrapper::buildNoDutyPage() const
+{
+    auto* page = new toolkit::Scaffold;
+    page->setObjectName(QStringLiteral("noPiketSchedulePage"));
+    page->setAppBar(new toolkit::AppBar(QStringLiteral("Presensi Siswa")));
+#if __has_include("widgets/app_drawer.h")
+    page->setDrawer(new AppDrawer);
+#endif
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    constexpr int kIconSize = 80;
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("noScheduleIcon"));
+    icon->setFixedSize(kIconSize, kIconSize);
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event_busy"), paleError(), kIconSize));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+
+    auto* heading = new QLabel(QStringLiteral("Tidak Ada Jadwal Piket"));
+    heading->setObjectName(QStringLiteral("noScheduleTitle"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
+    column->addWidget(heading);
+    column->addSpacing(8);
+
+    auto* message = new QLabel(QStringLiteral("Anda tidak ditugaskan sebagai petugas piket hari ini.\n"
+                                              "Hubungi kurikulum untuk penugasan."));
+    message->setObjectName(QStringLiteral("noScheduleMessage"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    toolkit::setTextStyle(message, toolkit::TextStyle::BodyMedium);
+    toolkit::setSecondaryText(message);
+    column->addWidget(message);
+    column->addStretch(1);
+
+    page->setBody(body);
+    return page;
+}

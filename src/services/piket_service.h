@@ -1,0 +1,25 @@
+#pragma once
+// The duty teacher's data service: the weekly duty roster and what the duty teacher's screens
+// read and write. Created without arguments over the process's backend client wherever it is
+// used; it keeps no state of its own.
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+namespace supabase {
+class SupabaseClient;
+}
+
+class PiketService {
+public:
+    PiketService();
+    explicit PiketService(supabase::SupabaseClient& client);
+
+    // Whether `userId` is on the roster for the weekday of `date` (1 = Monday to 7 = Sunday, the
+    // weekday of the date as given). Only the weekday counts, never the calendar date. Failures
+    // pass to the caller unchanged.
+    QCoro::Task<bool> isUserScheduledForPiket(QString userId, QDateTime date);
+
+private:
+    supabase::SupabaseClient* m_client;
+};
