@@ -466,14 +466,3 @@ BEGIN
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
 END
 $seed$;
-
--- Duty roster
--- Every demo account with the duty role is on the roster for each day of the week, so the duty
--- teacher's attendance sheet opens on whatever day the demo is loaded and shown.
-INSERT INTO public.piket_schedule (user_id, day)
-SELECT u.id, d
-  FROM public.users u
- CROSS JOIN generate_series(1, 7) AS d
- WHERE u.email LIKE '%@demo.wiramani.id'
-   AND EXISTS (SELECT 1 FROM public.user_roles r WHERE r.user_id = u.id AND r.role = 'piket')
-ON CONFLICT (user_id, day) DO NOTHING;
