@@ -639,8 +639,11 @@ TEST(WindowOnScreen, OnALaptopScreenTheWindowAndANoticeStayOnTheScreen)
         environment.insert(QStringLiteral("WIRAMANI_TEST_WINDOW"), QString::fromLatin1(c.expected));
         environment.insert(QStringLiteral("WIRAMANI_TEST_WINDOW_SHOT"),
                            QStringLiteral("window_laptop_%1").arg(c.dpi * 100 / 96));
-        for (const char* sharding : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT"})
-            environment.remove(QString::fromLatin1(sharding));
+        // Neither this run's shard nor the machine's own scaling settings reach the child.
+        for (const char* name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+              "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
+            environment.remove(QString::fromLatin1(name));
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
@@ -678,7 +681,7 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
 
     const QRect available = app->screen()->availableGeometry();
     if (expected == "maximized") {
-        EXPECT_LE(available.width(), 911) << "1366 x 768 pixels at 150 %";
+        EXPECT_NEAR(available.width(), 910, 1) << "1366 x 768 pixels at 150 %";
         EXPECT_EQ(available.height(), 512);
         EXPECT_TRUE(app->isMaximized()) << "smaller than the window's minimum";
     } else {
