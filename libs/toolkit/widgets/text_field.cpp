@@ -45,7 +45,8 @@ void TextField::setTextVisible(bool visible)
     if (m_toggle) {
         // The eye shows what a press does: an open eye shows the text, a crossed one hides it.
         m_toggle->setMaterialIcon(visible ? Icon("visibility_off") : Icon("visibility"));
-        // The application's own words (Material has no built-in toggle whose texts stay English).
+        // The toggle speaks the application's language; the toolkit's built-in texts (the title
+        // bar's back and menu buttons) are Material's English ones.
         const QString action = visible ? QStringLiteral("Sembunyikan password") : QStringLiteral("Tampilkan password");
         m_toggle->setToolTip(action);
         m_toggle->setAccessibleName(action);
