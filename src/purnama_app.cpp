@@ -21,16 +21,19 @@
 #include <QApplication>
 #include <QDebug>
 #include <QLocale>
+#include <QPoint>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 
 PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m_auth(auth)
 {
     setObjectName(QStringLiteral("purnamaApp"));
     setWindowTitle(QStringLiteral("Wiramani Mobile"));
-    resize(1280, 800);
+    resize(kPreferredSize); // startApplication fits it to the screen (showFitted)
 
     // The shared state objects, for the life of the window. Only the authentication state exists
     // already; the others are made when a screen first asks for them.
@@ -141,6 +144,60 @@ void prepareToolkit(QApplication& app)
     AppTheme::light().applyTo(&app);
 }
 
+WindowPlacement initialWindowPlacement(const QRect& available, QSize minimum, const QMargins& frame, QSize preferred)
+{
+    // The largest own area a window can have there, its frame inside the available area.
+    const QRect room = available.marginsRemoved(frame);
+    if (room.width() < minimum.width() || room.height() < minimum.height())
+        return WindowPlacement{room, true};
+    const QSize size = preferred.expandedTo(minimum).boundedTo(room.size());
+    const QSize outer = size.grownBy(frame);
+    const QPoint topLeft(available.left() + (available.width() - outer.width()) / 2,
+                         available.top() + (available.height() - outer.height()) / 2);
+    return WindowPlacement{QRect(topLeft + QPoint(frame.left(), frame.top()), size), false};
+}
+
+namespace {
+
+// The frame the window system puts around `window` (known once its native window exists; some
+// window systems add it only when the window is shown).
+QMargins frameOf(QWidget* window)
+{
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// Places and shows `window` (a window already shown stays shown, or is maximised).
+void place(QWidget* window, QSize minimum)
+{
+    const QRect available = window->screen()->availableGeometry();
+    const QMargins frame = frameOf(window);
+    const WindowPlacement placement = initialWindowPlacement(available, minimum, frame);
+    window->setMinimumSize(minimum.boundedTo(available.marginsRemoved(frame).size()));
+    window->setGeometry(placement.geometry);
+    if (placement.maximized)
+        window->showMaximized();
+    else
+        window->show();
+}
+
+} // namespace
+
+void showFitted(QWidget* window, QSize minimum)
+{
+    window->winId(); // the native window, and with it the frame on most window systems
+    place(window, minimum);
+    // A frame that the window system added only on showing may push the window past the area:
+    // placed again with the frame it has.
+    QPointer<QWidget> guard(window);
+    toolkit::afterFirstFrame(window, [guard, minimum] {
+        if (!guard || guard->isMaximized() || guard->isFullScreen())
+            return;
+        if (!guard->screen()->availableGeometry().contains(guard->frameGeometry()))
+            place(guard, minimum);
+    });
+}
+
 void bindRealtimeToAuth(AuthProvider& auth, RealtimeService& realtime)
 {
     auth.addListener(&realtime, [&auth, &realtime] {
@@ -158,7 +215,7 @@ std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService
     // and checked over the network while the window is up. The login screen on top moves on by
     // itself once the restore has found a user.
     auto app = std::make_unique<PurnamaApp>(auth);
-    app->show();
+    showFitted(app.get());
     bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
     toolkit::afterFirstFrame(app.get(), [] { supabase::SupabaseClient::instance().auth().startRestore(); });
     toolkit::fireAndForget(auth.init());

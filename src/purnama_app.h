@@ -5,7 +5,10 @@
 #include "toolkit/providers.h"
 
 #include <QCoroTask>
+#include <QMargins>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -21,6 +24,11 @@ class Navigator;
 class PurnamaApp : public QWidget {
     Q_OBJECT
 public:
+    // The window's size where the screen has room for it, and the least its screens need (the
+    // login column, a drawer beside a list); a smaller screen gets the window maximised.
+    static constexpr QSize kPreferredSize{1280, 800};
+    static constexpr QSize kMinimumSize{960, 600};
+
     explicit PurnamaApp(AuthProvider& auth, QWidget* parent = nullptr);
     ~PurnamaApp() override;
 
@@ -57,6 +65,24 @@ private:
     bool m_checkDone = false;
     bool m_updateDialogShowing = false;
 };
+
+// Where a window opens on a screen whose available area (without task bars) is `available`, for
+// a window frame of `frame`: `geometry` is the window's own area, without the frame.
+struct WindowPlacement {
+    QRect geometry;
+    bool maximized = false;
+    friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
+// The preferred size where it fits with its frame, else as large as fits, centred; maximised
+// (its normal geometry filling the area) when not even `minimum` fits. The frame never leaves
+// the area.
+WindowPlacement initialWindowPlacement(const QRect& available, QSize minimum, const QMargins& frame = {},
+                                       QSize preferred = PurnamaApp::kPreferredSize);
+
+// Shows `window` on its screen as initialWindowPlacement places it, with `minimum` as its least
+// size where the screen has room for that (a maximised window is never larger than the area).
+void showFitted(QWidget* window, QSize minimum = PurnamaApp::kMinimumSize);
 
 // The toolkit as the application wants it: its names, English (United States) as the only locale
 // (the toolkit's own texts stay English; the application's texts are Indonesian and format with

@@ -16,9 +16,10 @@ namespace {
 // The files of the fonts that screens draw with; any other bundled font is for documents only.
 bool isInterfaceFont(const QString& fileName)
 {
-    static constexpr QLatin1StringView kPrefixes[] = {QLatin1StringView("Roboto-"), QLatin1StringView("Nunito-"),
-                                                      QLatin1StringView("NunitoSans-"),
-                                                      QLatin1StringView("MaterialIcons-")};
+    // Liberation Mono is here for the few monospaced texts on screen (a downloaded file's path).
+    static constexpr QLatin1StringView kPrefixes[] = {
+        QLatin1StringView("Roboto-"), QLatin1StringView("Nunito-"), QLatin1StringView("NunitoSans-"),
+        QLatin1StringView("MaterialIcons-"), QLatin1StringView("LiberationMono-")};
     for (QLatin1StringView prefix : kPrefixes)
         if (fileName.startsWith(prefix))
             return true;

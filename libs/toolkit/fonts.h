@@ -1,7 +1,7 @@
 #pragma once
 // The fonts bundled under ":/fonts/", in two sets. The interface fonts (Roboto, Nunito, Nunito Sans,
-// the Material icon font) are what every screen draws with and are registered at start. Every other
-// bundled font (Amiri, Liberation Sans/Serif/Mono, TeX Gyre Bonum, Symbola) only appears in
+// Liberation Mono, the Material icon font) are what screens draw with and are registered at start.
+// Every other bundled font (Amiri, Liberation Sans/Serif, TeX Gyre Bonum, Symbola) only appears in
 // generated documents; registering those several megabytes waits until a document first needs them.
 //
 // All three functions need the QGuiApplication to exist, and register each font once however often

@@ -1,7 +1,7 @@
 #include "helpers/notifications_helper.h"
 
 #include "toolkit/notice_host.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
 
 #include <QHBoxLayout>
@@ -103,7 +103,7 @@ public:
         auto* close = new QToolButton(this);
         close->setObjectName(QStringLiteral("toastClose"));
         close->setToolTip(QStringLiteral("Tutup"));
-        close->setIcon(toolkit::glyphIcon(toolkit::Glyph::Close, Qt::white));
+        close->setIcon(toolkit::iconIcon(toolkit::Icon("close"), Qt::white));
         close->setIconSize(QSize(20, 20));
         close->setFixedSize(32, 32);
         close->setAutoRaise(true);
@@ -157,7 +157,7 @@ private:
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(toolkit::roundedPath(QRectF(0, 0, 36, 36), toolkit::CornerRadii::all(10)),
                    QColor(255, 255, 255, 0x33));
-        toolkit::paintGlyph(&p, QRectF(7, 7, 22, 22), toolkit::Glyph::CheckCircle, Qt::white);
+        toolkit::paintIcon(&p, QRectF(7, 7, 22, 22), toolkit::Icon("check_circle"), Qt::white);
         return pixmap;
     }
 

@@ -1,22 +1,28 @@
 #include "helpers/snackbar_helper.h"
 
 #include "toolkit/notice_host.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
 
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 
 namespace {
 
-constexpr int kRadius = 12;
+// The bar's measures: 12-pixel medium-weight text beside a 16-pixel icon, corners of radius 10
+// (the host keeps it 16 from the window's left, right and bottom edges).
+constexpr int kRadius = 10;
 constexpr int kIconSize = 16;
-constexpr int kTextPixelSize = 13;
+constexpr int kTextPixelSize = 12;
 
 struct Look {
     QColor background;
-    toolkit::Glyph icon;
+    toolkit::Icon icon;
     const char* name;
 };
 
@@ -34,11 +40,11 @@ public:
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(12);
 
-        if (look.icon != toolkit::Glyph::None) {
+        if (!look.icon.isNull()) {
             auto* icon = new QLabel(this);
             icon->setObjectName(QStringLiteral("snackBarIcon"));
             icon->setFixedSize(kIconSize, kIconSize);
-            icon->setPixmap(toolkit::glyphPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
+            icon->setPixmap(toolkit::iconPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
             row->addWidget(icon, 0, Qt::AlignVCenter);
         }
 
@@ -51,6 +57,7 @@ public:
         // An empty message still gives the bar one line's height.
         QFont font = text->font();
         font.setPixelSize(kTextPixelSize);
+        font.setWeight(QFont::Medium);
         text->setFont(font);
         text->setMinimumHeight(QFontMetrics(font).height());
         QPalette palette = text->palette();
@@ -84,11 +91,9 @@ void SnackBarHelper::plain(QWidget* context, const QString& message) { show(cont
 void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
 {
     static const Look looks[] = {
-        {QColor(0xC6, 0x28, 0x28), toolkit::Glyph::ErrorCircle, "error"},
-        {QColor(0x2E, 0x7D, 0x32), toolkit::Glyph::CheckCircle, "success"},
-        {QColor(0xE6, 0x51, 0x00), toolkit::Glyph::WarningTriangle, "warning"},
-        {QColor(0x15, 0x65, 0xC0), toolkit::Glyph::InfoCircle, "info"},
-        {QColor(0x32, 0x32, 0x32), toolkit::Glyph::None, "plain"},
+        {QColor(0xC6, 0x28, 0x28), "error", "error"},     {QColor(0x2E, 0x7D, 0x32), "check_circle", "success"},
+        {QColor(0xE6, 0x51, 0x00), "warning", "warning"}, {QColor(0x15, 0x65, 0xC0), "info", "info"},
+        {QColor(0x32, 0x32, 0x32), {}, "plain"},
     };
     if (!context)
         return;

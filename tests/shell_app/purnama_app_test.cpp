@@ -5,6 +5,7 @@
 
 #include "config/roles.h"
 #include "config/theme.h"
+#include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
 #include "screens/auth/login_screen.h"
@@ -37,9 +38,22 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <ostream>
+
+// Geometry in failure messages as x,y wxh.
+void PrintTo(const QRect& rect, std::ostream* os)
+{
+    *os << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
 
 namespace {
 
@@ -195,6 +209,16 @@ TEST_F(PurnamaAppTest, WithoutAStoredSessionTheFormShowsAndNothingStarts)
 TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
 {
     open();
+    waitForOpening();
+    // Where the logo block and the form sit before any message shows.
+    auto placeOf = [this](const char* name) {
+        QWidget* part = find<QWidget>(name);
+        return QRect(part->mapTo(app.get(), QPoint()), part->size());
+    };
+    const char* const parts[] = {"logoFrame", "appTitle", "loginCard", "loginButton"};
+    QHash<QString, QRect> before;
+    for (const char* name : parts)
+        before.insert(QString::fromLatin1(name), placeOf(name));
     struct Case {
         QString email, password, emailError, passwordError;
     };
@@ -213,11 +237,16 @@ TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
         EXPECT_EQ(emailField()->errorText(), c.emailError);
         EXPECT_EQ(passwordField()->errorText(), c.passwordError);
         EXPECT_EQ(notifications.count(), 0) << "no sign-in was started";
+        // The messages take room kept for them: the column does not jump.
+        for (const char* name : parts)
+            EXPECT_EQ(placeOf(name), before.value(QString::fromLatin1(name))) << name;
         // The messages stay while typing; only the next press checks again.
         passwordField()->lineEdit()->end(false);
         QTest::keyClicks(passwordField()->lineEdit(), QStringLiteral("x"));
         EXPECT_EQ(passwordField()->errorText(), c.passwordError);
     }
+    testing_support::settle(200); // the labels' short moves
+    testing_support::saveGrab(app.get(), QStringLiteral("login_invalid_fields"));
 }
 
 TEST_F(PurnamaAppTest, RefusedSignInsShowTheirOwnTextAndKeepTheForm)
@@ -282,6 +311,7 @@ TEST_F(PurnamaAppTest, SignInTrimsTheEmailRemembersThePasswordAsTypedAndGreets)
     open();
     signIn(QStringLiteral("  ani@sekolah.test \t"), spaced, true);
     ASSERT_TRUE(auth->user().has_value()) << notice().toStdString();
+    EXPECT_EQ(notice(), "") << "stored: no notice";
     EXPECT_EQ(navigator()->currentRouteName(), "/wali-kelas/dashboard") << "one role: its dashboard";
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard"}));
     EXPECT_TRUE(realtime->isRunning()) << "the sign-in starts the realtime notifier";
@@ -318,6 +348,12 @@ TEST_F(PurnamaAppTest, WithoutACredentialStoreNothingIsRememberedAndTheBoxSaysSo
     signIn(QStringLiteral("ani@sekolah.test"), kPassword, true);
     ASSERT_TRUE(auth->user().has_value());
     EXPECT_EQ(ticks, QList<bool>({true, false})) << "ticked by the user, unticked after the refused save";
+    // Not silently: a warning says so, and stays over the chooser that replaced the screen.
+    EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
+    EXPECT_EQ(notice(), "Password tidak dapat disimpan di perangkat ini");
+    EXPECT_EQ(notice(), LoginScreen::passwordNotStoredMessage());
+    EXPECT_EQ(toolkit::NoticeHost::current(app.get())->property("kind").toString(), "warning");
+    testing_support::saveGrab(app.get(), QStringLiteral("login_password_not_stored"));
     credentials->setAvailable(true);
     EXPECT_EQ(testing_support::waitFor(auth->loadSavedCredentials()), std::nullopt);
 }
@@ -540,6 +576,132 @@ TEST_F(PurnamaAppTest, UpdateDialogOpensOnceAndOnlyANonCriticalOneClosesFromOuts
         testing_support::waitFor(auth->logout());
         app.reset();
     }
+}
+
+// Where the window opens, for screens of several sizes and window frames.
+TEST(WindowPlacement, FitsTheAvailableAreaCentredAndMaximisesWhenTheMinimumDoesNotFit)
+{
+    const QSize minimum = PurnamaApp::kMinimumSize;
+    struct Case {
+        const char* name;
+        QRect available;
+        QMargins frame;
+        WindowPlacement expected;
+    };
+    const Case cases[] = {
+        {"large screen: the preferred size, centred", QRect(0, 0, 1920, 1080), {}, {QRect(320, 140, 1280, 800), false}},
+        {"second screen to the right", QRect(1920, 0, 1920, 1080), {}, {QRect(2240, 140, 1280, 800), false}},
+        {"1366 x 768 laptop: as high as the screen", QRect(0, 0, 1366, 768), {}, {QRect(43, 0, 1280, 768), false}},
+        {"the laptop with a task bar and a title bar",
+         QRect(0, 0, 1366, 728),
+         QMargins(8, 31, 8, 8),
+         {QRect(43, 31, 1280, 689), false}},
+        {"exactly the minimum", QRect(0, 0, 960, 600), {}, {QRect(0, 0, 960, 600), false}},
+        {"the laptop at 150 % (910 x 512 logical)", QRect(0, 0, 910, 512), {}, {QRect(0, 0, 910, 512), true}},
+        {"too narrow", QRect(0, 0, 959, 900), {}, {QRect(0, 0, 959, 900), true}},
+        {"the minimum with no room for the frame",
+         QRect(0, 0, 960, 600),
+         QMargins(1, 30, 1, 1),
+         {QRect(1, 30, 958, 569), true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WindowPlacement placement = initialWindowPlacement(c.available, minimum, c.frame);
+        EXPECT_EQ(placement.geometry, c.expected.geometry);
+        EXPECT_EQ(placement.maximized, c.expected.maximized);
+        EXPECT_TRUE(c.available.contains(placement.geometry.marginsAdded(c.frame))) << "the frame stays on screen";
+    }
+}
+
+// The real start-up on an offscreen laptop screen of 1366 x 768 pixels, at 100 % and at 150 %
+// scaling: this program runs the case below as a child on that screen.
+TEST(WindowOnScreen, OnALaptopScreenTheWindowAndANoticeStayOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        int dpi;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"100 %", 96, "normal"}, Case{"150 %", 144, "maximized"}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile config(dir.filePath(QStringLiteral("screen.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                       "logicalDpi": %1, "logicalBaseDpi": 96, "dpr": 1}]})")
+                         .arg(c.dpi)
+                         .toUtf8());
+        config.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral("offscreen:configfile=") + config.fileName());
+        environment.insert(QStringLiteral("WIRAMANI_TEST_WINDOW"), QString::fromLatin1(c.expected));
+        environment.insert(QStringLiteral("WIRAMANI_TEST_WINDOW_SHOT"),
+                           QStringLiteral("window_laptop_%1").arg(c.dpi * 100 / 96));
+        // Neither this run's shard nor the machine's own scaling settings reach the child.
+        for (const char* name :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_OUTPUT", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+              "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"})
+            environment.remove(QString::fromLatin1(name));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WindowOnScreen.DISABLED_StartsFittedToTheScreenItRunsOn"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
+
+// The child half of the case above (disabled in a plain run): start-up as main() does it, on the
+// screen that the parent configured, against a backend that is not there.
+TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
+{
+    const QString expected = qEnvironmentVariable("WIRAMANI_TEST_WINDOW");
+    ASSERT_FALSE(expected.isEmpty()) << "runs as the child of OnALaptopScreenTheWindowAndANoticeStayOnTheScreen";
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    platform::MemoryCredentialStore sessionStore;
+    prepareToolkit(*qApp);
+    supabase::SupabaseClientOptions options;
+    options.sessionStore = &sessionStore;
+    options.restoreOnCreate = false;
+    supabase::SupabaseClient client(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon"), options);
+    supabase::SupabaseClient::ScopedInstance instance(client);
+    AuthProvider auth(client);
+    RealtimeService realtime(client);
+    std::unique_ptr<PurnamaApp> app = startApplication(auth, realtime);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !auth.isRestoring(); }, 10000));
+    testing_support::settle(900); // the opening animation
+
+    const QRect available = app->screen()->availableGeometry();
+    if (expected == "maximized") {
+        EXPECT_NEAR(available.width(), 910, 1) << "1366 x 768 pixels at 150 %";
+        EXPECT_EQ(available.height(), 512);
+        EXPECT_TRUE(app->isMaximized()) << "smaller than the window's minimum";
+    } else {
+        EXPECT_EQ(available.size(), QSize(1366, 768));
+        EXPECT_FALSE(app->isMaximized());
+        EXPECT_EQ(app->width(), PurnamaApp::kPreferredSize.width());
+    }
+    EXPECT_TRUE(available.contains(app->frameGeometry())) << "the whole window, frame included";
+    EXPECT_TRUE(available.contains(QRect(app->mapToGlobal(QPoint()), app->size())));
+
+    SnackBarHelper::error(app->navigator()->currentPage(), QStringLiteral("Invalid login credentials"));
+    testing_support::settle(50);
+    QWidget* notice = toolkit::NoticeHost::current(app.get());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    const QRect shown(notice->mapToGlobal(QPoint()), notice->size());
+    EXPECT_TRUE(available.contains(shown)) << "the notice at the window's bottom is on the screen";
+    EXPECT_EQ(app->mapToGlobal(QPoint(0, app->height())).y() - (shown.bottom() + 1), 16);
+    testing_support::saveGrab(app.get(), qEnvironmentVariable("WIRAMANI_TEST_WINDOW_SHOT"));
+    app.reset();
 }
 
 // The demo school that scripts/run loads: every account signs in through the form and reaches its

@@ -11,6 +11,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/divider.h"
@@ -71,9 +72,9 @@ TEST_F(GalleryTest, EveryStyledWidget)
     auto* scaffold = new Scaffold;
     auto* appBar = new AppBar(QStringLiteral("Data Siswa"));
     appBar->setLeading(AppBar::Leading::Back);
-    appBar->addAction(Glyph::Search, QStringLiteral("Cari"));
-    appBar->addAction(Glyph::Refresh, QStringLiteral("Muat ulang"));
-    appBar->addAction(Glyph::MoreVert, QStringLiteral("Lainnya"));
+    appBar->addAction(Icon("search"), QStringLiteral("Cari"));
+    appBar->addAction(Icon("refresh"), QStringLiteral("Muat ulang"));
+    appBar->addAction(Icon("more_vert"), QStringLiteral("Lainnya"));
     auto* tabs = new TabBar({QStringLiteral("Aktif"), QStringLiteral("Lulus"), QStringLiteral("Pindah")});
     appBar->setBottom(tabs);
     scaffold->setAppBar(appBar);
@@ -88,7 +89,7 @@ TEST_F(GalleryTest, EveryStyledWidget)
     auto* fields = new QVBoxLayout;
     fields->setSpacing(14);
     auto* name = new TextField(QStringLiteral("Nama lengkap"));
-    name->setPrefixGlyph(Glyph::Search);
+    name->setPrefixIcon(Icon("search"));
     name->setText(QStringLiteral("Ahmad Fauzi"));
     auto* empty = new TextField(QStringLiteral("NISN"));
     empty->setHint(QStringLiteral("10 digit"));
@@ -116,7 +117,7 @@ TEST_F(GalleryTest, EveryStyledWidget)
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addWidget(new FilledButton(QStringLiteral("Simpan")));
-    buttons->addWidget(new Button(Button::Kind::Elevated, Glyph::Add, QStringLiteral("Tambah")));
+    buttons->addWidget(new Button(Button::Kind::Elevated, Icon("add"), QStringLiteral("Tambah")));
     buttons->addWidget(new OutlinedButton(QStringLiteral("Ekspor")));
     buttons->addWidget(new TextButton(QStringLiteral("Batal")));
     auto* off = new FilledButton(QStringLiteral("Nonaktif"));
@@ -152,6 +153,13 @@ TEST_F(GalleryTest, EveryStyledWidget)
     switches->addWidget(note);
     switches->addStretch();
     others->addLayout(switches);
+    auto* boxes = new QHBoxLayout;
+    auto* ticked = new CheckBox(QStringLiteral("Ingat password"));
+    ticked->setChecked(true);
+    boxes->addWidget(ticked);
+    boxes->addWidget(new CheckBox(QStringLiteral("Tidak dicentang")));
+    boxes->addStretch();
+    others->addLayout(boxes);
     others->addWidget(new Divider);
     auto* half = new LinearProgress;
     half->setValue(0.4);
@@ -181,11 +189,11 @@ TEST_F(GalleryTest, EveryStyledWidget)
     scaffold->setBody(body);
 
     auto* nav = new NavigationBar;
-    nav->addDestination(Glyph::Menu, QStringLiteral("Beranda"));
-    nav->addDestination(Glyph::Search, QStringLiteral("Cari"));
-    nav->addDestination(Glyph::Edit, QStringLiteral("Catatan"));
+    nav->addDestination(Icon("menu"), QStringLiteral("Beranda"));
+    nav->addDestination(Icon("search"), QStringLiteral("Cari"));
+    nav->addDestination(Icon("edit"), QStringLiteral("Catatan"));
     scaffold->setBottomNavigationBar(nav);
-    scaffold->setFloatingActionButton(new FloatingActionButton(Glyph::Add, QStringLiteral("Tambah Siswa"), true));
+    scaffold->setFloatingActionButton(new FloatingActionButton(Icon("add"), QStringLiteral("Tambah Siswa"), true));
     outer->addWidget(scaffold);
     window.show();
     focused->setFocus();
@@ -270,8 +278,8 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
     settle(20);
 
     PopupMenu menu(&window);
-    menu.addItem(QStringLiteral("Edit"), Glyph::Edit);
-    menu.addItem(QStringLiteral("Hapus"), Glyph::Delete);
+    menu.addItem(QStringLiteral("Edit"), Icon("edit"));
+    menu.addItem(QStringLiteral("Hapus"), Icon("delete"));
     menu.addItem(QStringLiteral("Muat ulang"));
     auto chosen = menu.open(scaffold->appBar());
     settle(50);

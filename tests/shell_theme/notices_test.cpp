@@ -8,6 +8,7 @@
 #include "toolkit/notice_host.h"
 
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -72,6 +73,17 @@ TEST_F(NoticeTest, EachKindHasItsColourAndIconAboveTheBottomEdge)
         const QImage image = grabImage(&window);
         EXPECT_EQ(QColor(image.pixel(bar.right() - 4, bar.center().y())), c.colour) << c.kind;
         EXPECT_LE(colourDistance(image.pixel(bar.topLeft()), QColor(0xF0, 0xF2, 0xF5)), 3) << "rounded corners";
+        // Corners of radius 10: along the diagonal the pixel 2 in from the corner lies outside the
+        // arc, the one 3 in lies inside it (a radius of 12 or 8 puts one of them on the wrong side).
+        EXPECT_LE(colourDistance(image.pixel(bar.topLeft() + QPoint(2, 2)), QColor(0xF0, 0xF2, 0xF5)), 40) << c.kind;
+        EXPECT_LE(colourDistance(image.pixel(bar.topLeft() + QPoint(3, 3)), c.colour), 40) << c.kind;
+        EXPECT_LE(colourDistance(image.pixel(bar.bottomRight() - QPoint(2, 2)), QColor(0xF0, 0xF2, 0xF5)), 40);
+        EXPECT_LE(colourDistance(image.pixel(bar.bottomRight() - QPoint(3, 3)), c.colour), 40);
+        // 12-pixel medium-weight text in the bundled Roboto.
+        const QFontInfo text(message()->font());
+        EXPECT_EQ(text.pixelSize(), 12);
+        EXPECT_EQ(text.weight(), QFont::Medium);
+        EXPECT_EQ(text.family(), "Roboto");
         const QRect iconArea = icon()->geometry().translated(bar.topLeft());
         EXPECT_EQ(iconArea.size(), QSize(16, 16));
         EXPECT_GT(whitePixels(image, iconArea), 40) << "a white icon: " << c.kind;

@@ -174,11 +174,17 @@ TEST_F(TextFieldTest, PasswordModeHidesTheTextUntilToggled)
     IconButton* toggle = field->visibilityToggle();
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(field->lineEdit()->echoMode(), QLineEdit::Password);
+    // The eye says, in Indonesian, what a press does.
+    EXPECT_EQ(toggle->toolTip(), "Tampilkan password");
+    EXPECT_EQ(toggle->accessibleName(), "Tampilkan password");
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(field->lineEdit()->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(toggle->glyph(), Glyph::VisibilityOff);
+    EXPECT_EQ(toggle->materialIcon(), Icon("visibility_off"));
+    EXPECT_EQ(toggle->toolTip(), "Sembunyikan password");
+    EXPECT_EQ(toggle->accessibleName(), "Sembunyikan password");
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_EQ(field->lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(toggle->toolTip(), "Tampilkan password");
     EXPECT_EQ(field->text(), "rahasia 1") << "the toggle never touches the text";
     field->setPasswordMode(false);
     EXPECT_EQ(field->visibilityToggle(), nullptr);
@@ -196,6 +202,24 @@ TEST_F(TextFieldTest, LongErrorTextWrapsUnderTheField)
     EXPECT_GT(field->heightForWidth(field->width()), oneLine + 10);
     settle(20);
     EXPECT_GE(field->height(), field->heightForWidth(field->width())) << "the layout gives it the room";
+}
+
+TEST_F(TextFieldTest, ReservedErrorLineKeepsTheFieldsHeightWhenAOneLineMessageAppears)
+{
+    const int bare = field->heightForWidth(field->width());
+    field->setReservesErrorSpace(true);
+    const int reserved = field->heightForWidth(field->width());
+    EXPECT_GT(reserved, bare) << "the room of one message line";
+    field->setErrorText(QStringLiteral("Minimal 6 karakter"));
+    EXPECT_EQ(field->heightForWidth(field->width()), reserved);
+    settle(20);
+    const QPoint otherAt = other->pos();
+    field->setErrorText(QString());
+    settle(20);
+    EXPECT_EQ(other->pos(), otherAt) << "nothing below moves when the message goes";
+    field->setErrorText(QStringLiteral("Alamat email harus memakai domain sekolah dan tidak boleh memuat spasi, "
+                                       "tanda kutip atau karakter lain di luar huruf, angka, titik dan @"));
+    EXPECT_GT(field->heightForWidth(field->width()), reserved) << "a longer message still gets its lines";
 }
 
 TEST_F(TextFieldTest, DropDownLabelFloatsWithASelectionAndOpensOnPress)

@@ -322,7 +322,7 @@ TEST_F(ThemeTest, FontsAreSetInPixels)
     auto* text = new TextButton(QStringLiteral("Batal"));
     auto* chip = new Chip(QStringLiteral("Hadir"));
     auto* field = new TextField(QStringLiteral("Nama"));
-    auto* fab = new FloatingActionButton(Glyph::Add, QStringLiteral("Tambah"), true);
+    auto* fab = new FloatingActionButton(Icon("add"), QStringLiteral("Tambah"), true);
     for (QWidget* w : std::initializer_list<QWidget*>{appBar, filled, text, chip, field, fab})
         layout->addWidget(w);
     window.show();

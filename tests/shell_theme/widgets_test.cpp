@@ -131,7 +131,7 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     auto* home = static_cast<Scaffold*>(navigator->currentPage());
     IconButton* menu = home->appBar()->leadingButton();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->glyph(), Glyph::Menu);
+    EXPECT_EQ(menu->materialIcon(), Icon("menu"));
     EXPECT_EQ(
         home->appBar()->titleLabel()->mapTo(home->appBar(), QPoint()).x() + home->appBar()->titleLabel()->indent(), 72)
         << "title after the 56-wide leading slot and 16 of space";
@@ -151,7 +151,7 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     auto* detail = static_cast<Scaffold*>(navigator->currentPage());
     IconButton* back = detail->appBar()->leadingButton();
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->glyph(), Glyph::Back);
+    EXPECT_EQ(back->materialIcon(), Icon("arrow_back"));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(navigator->currentRouteName(), "/a");
 }
@@ -323,12 +323,12 @@ QCoro::Task<int> chosen(Future<int> future) { co_return co_await future; }
 
 TEST_F(WidgetsTest, PopupMenuFinishesWithTheChosenItemOrNone)
 {
-    auto* anchor = new IconButton(Glyph::MoreVert);
+    auto* anchor = new IconButton(Icon("more_vert"));
     layout->addWidget(anchor, 0, Qt::AlignRight);
     showWindow();
     PopupMenu menu(&window);
-    menu.addItem(QStringLiteral("Edit"), Glyph::Edit);
-    menu.addItem(QStringLiteral("Hapus"), Glyph::Delete);
+    menu.addItem(QStringLiteral("Edit"), Icon("edit"));
+    menu.addItem(QStringLiteral("Hapus"), Icon("delete"));
 
     auto pick = chosen(menu.open(anchor));
     ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
@@ -351,7 +351,7 @@ TEST_F(WidgetsTest, FloatingButtonSitsAtTheBottomEndAboveTheBody)
     scaffold->setAppBar(new AppBar(QStringLiteral("Kelas")));
     auto* list = new QListWidget;
     scaffold->setBody(list);
-    auto* fab = new FloatingActionButton(Glyph::Add, QStringLiteral("Tambah"));
+    auto* fab = new FloatingActionButton(Icon("add"), QStringLiteral("Tambah"));
     scaffold->setFloatingActionButton(fab);
     layout->addWidget(scaffold);
     showWindow();
@@ -361,8 +361,8 @@ TEST_F(WidgetsTest, FloatingButtonSitsAtTheBottomEndAboveTheBody)
     EXPECT_EQ(scaffold->childAt(fab->geometry().center()), fab);
 
     auto* nav = new NavigationBar;
-    nav->addDestination(Glyph::Menu, QStringLiteral("Beranda"));
-    nav->addDestination(Glyph::Search, QStringLiteral("Cari"));
+    nav->addDestination(Icon("menu"), QStringLiteral("Beranda"));
+    nav->addDestination(Icon("search"), QStringLiteral("Cari"));
     scaffold->setBottomNavigationBar(nav);
     settle(20);
     EXPECT_EQ(fab->geometry().bottom(), nav->geometry().top() - 1 - 16) << "above the navigation bar";

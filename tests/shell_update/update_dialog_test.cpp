@@ -18,7 +18,7 @@
 #include "platform/services.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 
 #include "support/async.h"
@@ -40,7 +40,7 @@ using State = UpdateDialog::DialogState;
 using platform::ConnectionKind;
 using testing_support::settle;
 using testing_support::waitUntil;
-using toolkit::Glyph;
+using toolkit::Icon;
 
 namespace {
 
@@ -168,18 +168,18 @@ protected:
         ASSERT_TRUE(button && button->isVisibleTo(dialog)) << name;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // The state's icon is `glyph` in `colour` at 48.
-    static bool showsIcon(UpdateDialog* dialog, Glyph glyph, const QColor& colour)
+    // The state's icon is `icon` in `colour` at 48.
+    static bool showsIcon(UpdateDialog* dialog, Icon icon, const QColor& colour)
     {
         const QPixmap shown = part(dialog, "stateIcon")->pixmap();
-        return shown.toImage() == toolkit::glyphPixmap(glyph, colour, 48).toImage();
+        return shown.toImage() == toolkit::iconPixmap(icon, colour, 48).toImage();
     }
 
     // The error or the offline state with its message, hint and buttons.
     static void expectProblem(UpdateDialog* dialog, State state, const QString& message, const QStringList& shown)
     {
         EXPECT_EQ(dialog->state(), state);
-        EXPECT_TRUE(showsIcon(dialog, Glyph::ErrorCircle, kOrange));
+        EXPECT_TRUE(showsIcon(dialog, Icon("error"), kOrange));
         EXPECT_EQ(text(dialog, "titleLabel"), "Terjadi Kesalahan");
         EXPECT_EQ(text(dialog, "messageLabel"), message);
         EXPECT_EQ(text(dialog, "hintLabel"),
@@ -244,7 +244,7 @@ TEST_F(UpdateDialogTest, ReadyStateShowsTheVersionLineTheMandatoryNoticeAndTheCh
     for (const Case& c : cases) {
         QPointer<UpdateDialog> dialog = open(version(QStringLiteral("WiramaniApps.exe"), c.critical, c.changelog));
         EXPECT_EQ(dialog->state(), State::ready) << c.name;
-        EXPECT_TRUE(showsIcon(dialog, Glyph::SystemUpdate, AppTheme::primary())) << c.name;
+        EXPECT_TRUE(showsIcon(dialog, Icon("system_update"), AppTheme::primary())) << c.name;
         EXPECT_EQ(text(dialog, "titleLabel"), "Update Tersedia!") << c.name;
         EXPECT_EQ(text(dialog, "versionLabel"), "v24.04.27 → v24.05.28") << c.name;
         EXPECT_TRUE(part(dialog, "versionLabel")->font().bold()) << c.name;
@@ -306,7 +306,7 @@ TEST_F(UpdateDialogTest, StatesShowTheirIconTitleAndButtonsAndACriticalVersionCa
         connectivity->setOnline(true);
         press(dialog, "retryButton");
         EXPECT_EQ(dialog->state(), State::downloading);
-        EXPECT_TRUE(showsIcon(dialog, Glyph::SystemUpdate, AppTheme::primary()));
+        EXPECT_TRUE(showsIcon(dialog, Icon("system_update"), AppTheme::primary()));
         EXPECT_EQ(text(dialog, "titleLabel"), "Update Tersedia!");
         EXPECT_EQ(buttons(dialog), QStringList{"Batalkan"});
         QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, outside);
@@ -322,7 +322,7 @@ TEST_F(UpdateDialogTest, StatesShowTheirIconTitleAndButtonsAndACriticalVersionCa
         dialog = open(version(QStringLiteral("WiramaniApps.exe"), c.critical));
         press(dialog, "updateNowButton");
         ASSERT_TRUE(waitUntil([&] { return dialog->state() == State::downloaded; }, kDownloadTimeoutMs));
-        EXPECT_TRUE(showsIcon(dialog, Glyph::CheckCircle, kGreen));
+        EXPECT_TRUE(showsIcon(dialog, Icon("check_circle"), kGreen));
         EXPECT_EQ(text(dialog, "titleLabel"), "Download Selesai!");
         EXPECT_EQ(buttons(dialog), (QStringList{"Nanti", "Install Sekarang"}));
         press(dialog, "laterButton");
@@ -463,7 +463,13 @@ TEST_F(UpdateDialogTest, DownloadedInstallerShowsWhereItLiesAndItsSizeAndOpensIt
     const QString path = QDir(downloads()).filePath(kInstallerName);
     EXPECT_EQ(text(dialog, "savedAtLabel"), "File tersimpan di:");
     EXPECT_EQ(text(dialog, "pathLabel"), path);
-    EXPECT_TRUE(QFontInfo(part(dialog, "pathLabel")->font()).fixedPitch()) << "a monospaced path";
+    // A monospaced path in the bundled Liberation Mono, asked for by name (a generic monospace
+    // would be whatever the machine has).
+    const QFont pathFont = part(dialog, "pathLabel")->font();
+    EXPECT_EQ(pathFont.family(), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(pathFont).family(), "Liberation Mono");
+    EXPECT_TRUE(QFontInfo(pathFont).fixedPitch()) << "a monospaced path";
+    EXPECT_TRUE(toolkit::registerInterfaceFonts().contains("Liberation Mono")) << "registered from the bundle";
     const QString size = QString::number(double(kit->validExe.size()) / 1048576, 'f', 1);
     EXPECT_NE(size, "0.0");
     EXPECT_EQ(text(dialog, "sizeLabel"), "Ukuran: " + size + " MB");

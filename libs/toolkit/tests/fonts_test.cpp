@@ -34,9 +34,8 @@ bool isApplicationFamily(const QString& family)
     return false;
 }
 
-const char* const kInterfaceFamilies[] = {"Roboto", "Nunito", "Nunito Sans", "Material Icons"};
-const char* const kDocumentFamilies[] = {"Amiri",           "Liberation Sans", "Liberation Serif",
-                                         "Liberation Mono", "TeX Gyre Bonum",  "Symbola"};
+const char* const kInterfaceFamilies[] = {"Roboto", "Nunito", "Nunito Sans", "Liberation Mono", "Material Icons"};
+const char* const kDocumentFamilies[] = {"Amiri", "Liberation Sans", "Liberation Serif", "TeX Gyre Bonum", "Symbola"};
 
 // The first case of the program, so that no font is registered yet when it starts.
 TEST(BundledFonts, DocumentFontsWaitUntilADocumentNeedsThem)

@@ -33,7 +33,7 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
     m_row->setContentsMargins(0, 0, 8, 0);
     m_row->setSpacing(0);
 
-    m_leadingButton = new IconButton(Glyph::Back, QString(), m_toolbar);
+    m_leadingButton = new IconButton("arrow_back", QString(), m_toolbar);
     m_leadingButton->setObjectName(QStringLiteral("appBarLeading"));
     m_leadingButton->hide();
     connect(m_leadingButton, &QToolButton::clicked, this, &AppBar::leadingPressed);
@@ -67,9 +67,9 @@ void AppBar::setLeading(Leading leading)
 
 IconButton* AppBar::leadingButton() const { return m_resolved == Leading::None ? nullptr : m_leadingButton; }
 
-IconButton* AppBar::addAction(Glyph glyph, const QString& toolTip)
+IconButton* AppBar::addAction(Icon icon, const QString& toolTip)
 {
-    auto* button = new IconButton(glyph, toolTip, m_toolbar);
+    auto* button = new IconButton(icon, toolTip, m_toolbar);
     addActionWidget(button);
     return button;
 }
@@ -155,10 +155,10 @@ void AppBar::resolveLeading()
     m_resolved = resolved;
     m_leadingButton->setVisible(resolved != Leading::None);
     if (resolved == Leading::Back) {
-        m_leadingButton->setGlyph(Glyph::Back);
+        m_leadingButton->setMaterialIcon("arrow_back");
         m_leadingButton->setToolTip(QStringLiteral("Back"));
     } else if (resolved == Leading::Menu) {
-        m_leadingButton->setGlyph(Glyph::Menu);
+        m_leadingButton->setMaterialIcon("menu");
         m_leadingButton->setToolTip(QStringLiteral("Open navigation menu"));
     }
     // With a leading button the title starts at the end of the button's 56-wide slot plus 16.

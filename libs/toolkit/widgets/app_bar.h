@@ -3,7 +3,7 @@
 // title, action buttons at the end and an optional widget underneath (usually a TabBar). Its
 // lower corners are rounded and it casts a shadow once content has scrolled under it; colours,
 // sizes and radii come from the theme's sheet.
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QWidget>
@@ -44,7 +44,7 @@ public:
     // The leading button, or null when none is shown.
     IconButton* leadingButton() const;
 
-    IconButton* addAction(Glyph glyph, const QString& toolTip);
+    IconButton* addAction(Icon icon, const QString& toolTip);
     void addActionWidget(QWidget* widget);
     // A widget under the title row, inside the bar (a TabBar); the bar takes ownership.
     void setBottom(QWidget* bottom);

@@ -11,9 +11,9 @@ Button::Button(Kind kind, const QString& text, QWidget* parent) : QPushButton(te
     setAutoDefault(false);
 }
 
-Button::Button(Kind kind, Glyph glyph, const QString& text, QWidget* parent) : Button(kind, text, parent)
+Button::Button(Kind kind, Icon icon, const QString& text, QWidget* parent) : Button(kind, text, parent)
 {
-    setGlyph(glyph);
+    setMaterialIcon(icon);
 }
 
 QString Button::kindName() const
@@ -31,9 +31,9 @@ QString Button::kindName() const
     return {};
 }
 
-void Button::setGlyph(Glyph glyph)
+void Button::setMaterialIcon(Icon icon)
 {
-    m_glyph = glyph;
+    m_icon = icon;
     refreshIcon();
 }
 
@@ -46,12 +46,12 @@ void Button::changeEvent(QEvent* event)
 
 void Button::refreshIcon()
 {
-    if (m_glyph == Glyph::None) {
+    if (m_icon.isNull()) {
         setIcon(QIcon());
         return;
     }
-    setIcon(glyphIcon(m_glyph, palette().color(QPalette::Active, QPalette::ButtonText),
-                      palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
+    setIcon(iconIcon(m_icon, palette().color(QPalette::Active, QPalette::ButtonText),
+                     palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
 }
 
 } // namespace toolkit

@@ -1,8 +1,8 @@
 #pragma once
 // Material buttons, one class with a kind: filled and elevated (purple with a white label),
 // outlined, and text buttons. The theme's sheet gives each kind its look through the `kind`
-// property; an optional glyph is drawn in the button's label colour.
-#include "toolkit/widgets/glyphs.h"
+// property; an optional Material icon is drawn in the button's label colour.
+#include "toolkit/widgets/icons.h"
 
 #include <QPushButton>
 
@@ -15,12 +15,13 @@ public:
     enum class Kind { Elevated, Filled, Outlined, Text };
 
     Button(Kind kind, const QString& text, QWidget* parent = nullptr);
-    Button(Kind kind, Glyph glyph, const QString& text, QWidget* parent = nullptr);
+    Button(Kind kind, Icon icon, const QString& text, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
     QString kindName() const;
-    void setGlyph(Glyph glyph);
-    Glyph glyph() const { return m_glyph; }
+    // The icon before the label; none (Icon()) shows the label alone.
+    void setMaterialIcon(Icon icon);
+    Icon materialIcon() const { return m_icon; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -28,7 +29,7 @@ protected:
 private:
     void refreshIcon();
     Kind m_kind;
-    Glyph m_glyph = Glyph::None;
+    Icon m_icon;
 };
 
 // The kinds by their Material names.

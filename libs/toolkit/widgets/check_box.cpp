@@ -1,6 +1,6 @@
 #include "toolkit/widgets/check_box.h"
 
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -64,7 +64,7 @@ void CheckBox::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(boxColor);
         p.drawRoundedRect(box, 2, 2);
-        paintGlyph(&p, box.adjusted(1, 1, -1, -1), Glyph::Check, m_check);
+        paintIcon(&p, box.adjusted(1, 1, -1, -1), "check", m_check);
     } else {
         p.setPen(QPen(boxColor, 2));
         p.setBrush(Qt::NoBrush);

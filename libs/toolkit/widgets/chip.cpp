@@ -1,6 +1,6 @@
 #include "toolkit/widgets/chip.h"
 
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
 
 #include <QEvent>
@@ -102,8 +102,8 @@ void Chip::paintEvent(QPaintEvent*)
     }
     qreal x = m_paddingH + kLabelPadding;
     if (isChecked() && m_showCheckmark) {
-        paintGlyph(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
-                   Glyph::Check, currentLabelColor());
+        paintIcon(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
+                  "check", currentLabelColor());
         x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
     }
     p.setFont(labelFont(isChecked()));

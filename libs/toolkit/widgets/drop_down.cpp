@@ -88,7 +88,7 @@ DropDown::DropDown(const QString& label, QWidget* parent) : InputDecorator(paren
     setCursor(Qt::PointingHandCursor);
     setEditor(m_box);
     setLabel(label);
-    setSuffixGlyph(Glyph::ArrowDropDown);
+    setSuffixIcon("arrow_drop_down");
     connect(m_box, &QComboBox::currentIndexChanged, this, [this](int index) {
         contentChanged();
         emit currentIndexChanged(index);

@@ -6,9 +6,9 @@
 
 namespace toolkit {
 
-FloatingActionButton::FloatingActionButton(Glyph glyph, const QString& toolTip, QWidget* parent)
+FloatingActionButton::FloatingActionButton(Icon icon, const QString& toolTip, QWidget* parent)
     : QPushButton(parent)
-    , m_glyph(glyph)
+    , m_icon(icon)
 {
     setToolTip(toolTip);
     setAccessibleName(toolTip);
@@ -20,16 +20,16 @@ FloatingActionButton::FloatingActionButton(Glyph glyph, const QString& toolTip, 
     refreshIcon();
 }
 
-FloatingActionButton::FloatingActionButton(Glyph glyph, const QString& label, bool extended, QWidget* parent)
-    : FloatingActionButton(glyph, label, parent)
+FloatingActionButton::FloatingActionButton(Icon icon, const QString& label, bool extended, QWidget* parent)
+    : FloatingActionButton(icon, label, parent)
 {
     if (extended)
         setText(label);
 }
 
-void FloatingActionButton::setGlyph(Glyph glyph)
+void FloatingActionButton::setMaterialIcon(Icon icon)
 {
-    m_glyph = glyph;
+    m_icon = icon;
     refreshIcon();
 }
 
@@ -67,8 +67,8 @@ void FloatingActionButton::changeEvent(QEvent* event)
 
 void FloatingActionButton::refreshIcon()
 {
-    setIcon(glyphIcon(m_glyph, palette().color(QPalette::Active, QPalette::ButtonText),
-                      palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
+    setIcon(iconIcon(m_icon, palette().color(QPalette::Active, QPalette::ButtonText),
+                     palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
 }
 
 } // namespace toolkit

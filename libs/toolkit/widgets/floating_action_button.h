@@ -1,7 +1,7 @@
 #pragma once
-// The floating action button: a raised rounded square with one glyph, or, extended, a glyph and
-// a label. The scaffold floats it over the bottom end of the body.
-#include "toolkit/widgets/glyphs.h"
+// The floating action button: a raised rounded square with one Material icon, or, extended, an
+// icon and a label. The scaffold floats it over the bottom end of the body.
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QPushButton>
@@ -17,13 +17,13 @@ class FloatingActionButton : public QPushButton {
     Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
     Q_PROPERTY(bool extended READ isExtended)
 public:
-    explicit FloatingActionButton(Glyph glyph = Glyph::Add, const QString& toolTip = {}, QWidget* parent = nullptr);
-    // The extended button: glyph and label.
-    FloatingActionButton(Glyph glyph, const QString& label, bool extended, QWidget* parent = nullptr);
+    explicit FloatingActionButton(Icon icon = "add", const QString& toolTip = {}, QWidget* parent = nullptr);
+    // The extended button: icon and label.
+    FloatingActionButton(Icon icon, const QString& label, bool extended, QWidget* parent = nullptr);
 
     bool isExtended() const { return !text().isEmpty(); }
-    Glyph glyph() const { return m_glyph; }
-    void setGlyph(Glyph glyph);
+    Icon materialIcon() const { return m_icon; }
+    void setMaterialIcon(Icon icon);
 
     void setElevation(qreal elevation);
     void setShadowColor(const QColor& color);
@@ -36,7 +36,7 @@ private:
     void refreshIcon();
     void updateShape();
 
-    Glyph m_glyph;
+    Icon m_icon;
     ShapeEffect* m_shape;
     qreal m_elevation = 4;
     QColor m_shadowColor = QColor(0, 0, 0, 0x40);

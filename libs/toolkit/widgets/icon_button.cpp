@@ -4,7 +4,7 @@
 
 namespace toolkit {
 
-IconButton::IconButton(Glyph glyph, const QString& toolTip, QWidget* parent) : QToolButton(parent), m_glyph(glyph)
+IconButton::IconButton(Icon icon, const QString& toolTip, QWidget* parent) : QToolButton(parent), m_icon(icon)
 {
     setToolTip(toolTip);
     setAccessibleName(toolTip);
@@ -14,9 +14,9 @@ IconButton::IconButton(Glyph glyph, const QString& toolTip, QWidget* parent) : Q
     refreshIcon();
 }
 
-void IconButton::setGlyph(Glyph glyph)
+void IconButton::setMaterialIcon(Icon icon)
 {
-    m_glyph = glyph;
+    m_icon = icon;
     refreshIcon();
 }
 
@@ -31,7 +31,7 @@ void IconButton::refreshIcon()
 {
     const QColor colour = palette().color(QPalette::Active, QPalette::ButtonText);
     const QColor disabled = palette().color(QPalette::Disabled, QPalette::ButtonText);
-    QToolButton::setIcon(glyphIcon(m_glyph, colour, disabled, iconSize().width()));
+    QToolButton::setIcon(iconIcon(m_icon, colour, disabled, iconSize().width()));
 }
 
 } // namespace toolkit

@@ -1,7 +1,7 @@
 #pragma once
-// A round, flat button showing one toolkit glyph in the button's text colour (the theme's sheet
+// A round, flat button showing one Material icon in the button's text colour (the theme's sheet
 // sets that colour, so the same button is white on a title bar and grey on a card).
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QToolButton>
 
@@ -10,17 +10,17 @@ namespace toolkit {
 class IconButton : public QToolButton {
     Q_OBJECT
 public:
-    explicit IconButton(Glyph glyph, const QString& toolTip = {}, QWidget* parent = nullptr);
+    explicit IconButton(Icon icon, const QString& toolTip = {}, QWidget* parent = nullptr);
 
-    void setGlyph(Glyph glyph);
-    Glyph glyph() const { return m_glyph; }
+    void setMaterialIcon(Icon icon);
+    Icon materialIcon() const { return m_icon; }
 
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void refreshIcon();
-    Glyph m_glyph;
+    Icon m_icon;
 };
 
 } // namespace toolkit

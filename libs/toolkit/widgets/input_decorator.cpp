@@ -4,8 +4,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace toolkit {
@@ -75,28 +79,36 @@ void InputDecorator::setErrorText(const QString& text)
     changedLook();
 }
 
-void InputDecorator::setPrefixGlyph(Glyph glyph)
+void InputDecorator::setReservesErrorSpace(bool reserve)
 {
-    m_prefixGlyph = glyph;
+    if (reserve == m_reserveErrorSpace)
+        return;
+    m_reserveErrorSpace = reserve;
+    changedLook();
+}
+
+void InputDecorator::setPrefixIcon(Icon icon)
+{
+    m_prefixMaterialIcon = icon;
     m_prefixIcon = QIcon();
     changedLook();
 }
 void InputDecorator::setPrefixIcon(const QIcon& icon)
 {
     m_prefixIcon = icon;
-    m_prefixGlyph = Glyph::None;
+    m_prefixMaterialIcon = Icon();
     changedLook();
 }
-void InputDecorator::setSuffixGlyph(Glyph glyph)
+void InputDecorator::setSuffixIcon(Icon icon)
 {
-    m_suffixGlyph = glyph;
+    m_suffixMaterialIcon = icon;
     m_suffixIcon = QIcon();
     changedLook();
 }
 void InputDecorator::setSuffixIcon(const QIcon& icon)
 {
     m_suffixIcon = icon;
-    m_suffixGlyph = Glyph::None;
+    m_suffixMaterialIcon = Icon();
     changedLook();
 }
 
@@ -178,25 +190,27 @@ qreal InputDecorator::containerHeight() const
 
 int InputDecorator::errorHeight(int width) const
 {
-    if (!hasError())
-        return 0;
     QFont f = font();
     f.setPixelSize(kErrorPixelSize);
-    const QRect bounds = QFontMetrics(f).boundingRect(QRect(0, 0, std::max(1, width - 2 * m_paddingH), 10000),
-                                                      Qt::TextWordWrap, m_errorText);
-    return kErrorSpacing + bounds.height();
+    const QFontMetrics metrics(f);
+    const int reserved = m_reserveErrorSpace ? kErrorSpacing + metrics.height() : 0;
+    if (!hasError())
+        return reserved;
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * m_paddingH), 10000), Qt::TextWordWrap, m_errorText);
+    return std::max(reserved, kErrorSpacing + bounds.height());
 }
 
 QRectF InputDecorator::containerRect() const { return QRectF(0, labelTopSpace(), width(), containerHeight()); }
 
 qreal InputDecorator::textLeft() const
 {
-    return (m_prefixGlyph != Glyph::None || !m_prefixIcon.isNull()) ? kIconSlot : m_paddingH;
+    return (!m_prefixMaterialIcon.isNull() || !m_prefixIcon.isNull()) ? kIconSlot : m_paddingH;
 }
 
 qreal InputDecorator::textRight() const
 {
-    const bool suffix = m_suffixWidget || m_suffixGlyph != Glyph::None || !m_suffixIcon.isNull();
+    const bool suffix = m_suffixWidget || !m_suffixMaterialIcon.isNull() || !m_suffixIcon.isNull();
     return width() - (suffix ? kIconSlot : m_paddingH);
 }
 
@@ -324,13 +338,13 @@ void InputDecorator::paintEvent(QPaintEvent*)
     const qreal iconTop = box.center().y() - kIconSize / 2.0;
     const QRectF prefixRect((kIconSlot - kIconSize) / 2.0, iconTop, kIconSize, kIconSize);
     const QRectF suffixRect(width() - kIconSlot + (kIconSlot - kIconSize) / 2.0, iconTop, kIconSize, kIconSize);
-    if (m_prefixGlyph != Glyph::None)
-        paintGlyph(&p, prefixRect, m_prefixGlyph, faded(m_iconColor));
+    if (!m_prefixMaterialIcon.isNull())
+        paintIcon(&p, prefixRect, m_prefixMaterialIcon, faded(m_iconColor));
     else if (!m_prefixIcon.isNull())
         m_prefixIcon.paint(&p, prefixRect.toRect(), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
     if (!m_suffixWidget) {
-        if (m_suffixGlyph != Glyph::None)
-            paintGlyph(&p, suffixRect, m_suffixGlyph, faded(hasError() ? m_errorColor : m_iconColor));
+        if (!m_suffixMaterialIcon.isNull())
+            paintIcon(&p, suffixRect, m_suffixMaterialIcon, faded(hasError() ? m_errorColor : m_iconColor));
         else if (!m_suffixIcon.isNull())
             m_suffixIcon.paint(&p, suffixRect.toRect(), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
     }

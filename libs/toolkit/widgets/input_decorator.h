@@ -5,7 +5,7 @@
 // text under the field. The border is #E0E0E0 1 wide at rest, primary 2 wide with focus, red 1.5
 // wide with an error and red 2 wide with both (values from the theme's sheet).
 // TextField and DropDown put their control inside it.
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QIcon>
@@ -43,10 +43,15 @@ public:
     void setErrorText(const QString& text);
     QString errorText() const { return m_errorText; }
     bool hasError() const { return !m_errorText.isEmpty(); }
+    // Keeps the room of one line of error text under the field while it shows none, so that a
+    // message appearing moves nothing below or around the field (off by default).
+    void setReservesErrorSpace(bool reserve);
+    bool reservesErrorSpace() const { return m_reserveErrorSpace; }
 
-    void setPrefixGlyph(Glyph glyph);
+    // A Material icon at the start or the end (drawn in the field's icon colour), or any QIcon.
+    void setPrefixIcon(Icon icon);
     void setPrefixIcon(const QIcon& icon);
-    void setSuffixGlyph(Glyph glyph);
+    void setSuffixIcon(Icon icon);
     void setSuffixIcon(const QIcon& icon);
 
     // The label is up on the outline (focus or content), whether or not it is still moving there.
@@ -115,12 +120,13 @@ private:
     QString m_label;
     QString m_hint;
     QString m_errorText;
-    Glyph m_prefixGlyph = Glyph::None;
-    Glyph m_suffixGlyph = Glyph::None;
+    Icon m_prefixMaterialIcon;
+    Icon m_suffixMaterialIcon;
     QIcon m_prefixIcon;
     QIcon m_suffixIcon;
     qreal m_floatProgress = 0;
     bool m_floatingTarget = false;
+    bool m_reserveErrorSpace = false;
     QVariantAnimation m_floatAnimation;
 
     QColor m_fillColor = QColor(0xF7, 0xF8, 0xFA);

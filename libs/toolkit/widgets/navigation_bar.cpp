@@ -26,9 +26,9 @@ NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent)
     setGraphicsEffect(m_shape);
 }
 
-int NavigationBar::addDestination(Glyph glyph, const QString& label)
+int NavigationBar::addDestination(Icon icon, const QString& label)
 {
-    m_items.append({glyph, label});
+    m_items.append({icon, label});
     if (m_current < 0)
         m_current = 0;
     update();
@@ -92,10 +92,10 @@ void NavigationBar::paintEvent(QPaintEvent*)
                                kIndicatorHeight);
         if (selected)
             p.fillPath(roundedPath(indicator, CornerRadii::all(kIndicatorHeight / 2.0)), m_indicatorColor);
-        paintGlyph(&p,
-                   QRectF(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0, kIconSize,
-                          kIconSize),
-                   m_items[i].glyph, selected ? m_selectedIconColor : m_iconColor);
+        paintIcon(&p,
+                  QRectF(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0, kIconSize,
+                         kIconSize),
+                  m_items[i].icon, selected ? m_selectedIconColor : m_iconColor);
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
         p.setFont(labelFont);
         p.setPen(selected ? m_selectedLabelColor : m_labelColor);

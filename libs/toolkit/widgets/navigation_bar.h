@@ -1,7 +1,7 @@
 #pragma once
-// The bottom navigation bar: destinations with a glyph and a label; the selected one sits on a
+// The bottom navigation bar: destinations with a Material icon and a label; the selected one sits on a
 // pill-shaped indicator. White, slightly raised; colours from the theme's sheet.
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QWidget>
@@ -23,7 +23,7 @@ class NavigationBar : public QWidget {
 public:
     explicit NavigationBar(QWidget* parent = nullptr);
 
-    int addDestination(Glyph glyph, const QString& label);
+    int addDestination(Icon icon, const QString& label);
     int count() const { return int(m_items.size()); }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
@@ -51,7 +51,7 @@ protected:
 
 private:
     struct Item {
-        Glyph glyph;
+        Icon icon;
         QString label;
     };
     QList<Item> m_items;

@@ -2,9 +2,11 @@
 
 #include "toolkit/widgets/shadow.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <optional>
 
 namespace toolkit {
 
@@ -20,21 +22,22 @@ PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent)
     setWindowFlag(Qt::NoDropShadowWindowHint);
 }
 
-QAction* PopupMenu::addItem(const QString& text, Glyph glyph)
+QAction* PopupMenu::addItem(const QString& text, Icon icon)
 {
     QAction* action = addAction(text);
-    action->setProperty("toolkit_glyph", int(glyph));
-    if (glyph != Glyph::None)
-        action->setIcon(glyphIcon(glyph, m_iconColor));
+    // The icon's name stays with the item, so that a new icon colour redraws it.
+    action->setProperty("toolkit_icon", icon.name());
+    if (!icon.isNull())
+        action->setIcon(iconIcon(icon, m_iconColor));
     return action;
 }
 
 void PopupMenu::refreshIcons()
 {
     for (QAction* action : actions()) {
-        const auto glyph = Glyph(action->property("toolkit_glyph").toInt());
-        if (glyph != Glyph::None)
-            action->setIcon(glyphIcon(glyph, m_iconColor));
+        const std::optional<Icon> icon = Icon::fromName(action->property("toolkit_icon").toString());
+        if (icon && !icon->isNull())
+            action->setIcon(iconIcon(*icon, m_iconColor));
     }
 }
 

@@ -2,7 +2,7 @@
 // A pop-up menu in Material's look (a white card with rounded corners and a soft shadow) that can
 // be awaited:  int chosen = co_await menu->open(anchorButton);  (-1 when dismissed).
 #include "toolkit/future.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QMenu>
@@ -19,8 +19,8 @@ class PopupMenu : public QMenu {
 public:
     explicit PopupMenu(QWidget* parent = nullptr);
 
-    // An item with an optional leading glyph (drawn in the theme's icon colour).
-    QAction* addItem(const QString& text, Glyph glyph = Glyph::None);
+    // An item with an optional leading Material icon (drawn in the theme's icon colour).
+    QAction* addItem(const QString& text, Icon icon = {});
     // Opens under the end of `anchor` and finishes with the index of the chosen item among the
     // menu's actions, or -1 when the menu closes without a choice. The menu stays alive.
     Future<int> open(QWidget* anchor);

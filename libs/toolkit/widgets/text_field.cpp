@@ -27,7 +27,7 @@ void TextField::setPasswordMode(bool password)
 {
     m_password = password;
     if (password && !m_toggle) {
-        m_toggle = new IconButton(Glyph::Visibility, QStringLiteral("Show password"));
+        m_toggle = new IconButton("visibility");
         m_toggle->setObjectName(QStringLiteral("textFieldVisibilityToggle"));
         m_toggle->setFocusPolicy(Qt::NoFocus);
         connect(m_toggle, &QToolButton::clicked, this, [this] { setTextVisible(!isTextVisible()); });
@@ -44,8 +44,12 @@ void TextField::setTextVisible(bool visible)
     m_edit->setEchoMode(visible || !m_password ? QLineEdit::Normal : QLineEdit::Password);
     if (m_toggle) {
         // The eye shows what a press does: an open eye shows the text, a crossed one hides it.
-        m_toggle->setGlyph(visible ? Glyph::VisibilityOff : Glyph::Visibility);
-        m_toggle->setToolTip(visible ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+        m_toggle->setMaterialIcon(visible ? Icon("visibility_off") : Icon("visibility"));
+        // The toggle speaks the application's language; the toolkit's built-in texts (the title
+        // bar's back and menu buttons) are Material's English ones.
+        const QString action = visible ? QStringLiteral("Sembunyikan password") : QStringLiteral("Tampilkan password");
+        m_toggle->setToolTip(action);
+        m_toggle->setAccessibleName(action);
     }
 }
 

@@ -22,7 +22,7 @@
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
@@ -161,6 +161,11 @@ QString LoginScreen::unknownRoleMessage()
     return QStringLiteral("Akun Anda belum memiliki peran yang dikenali. Hubungi admin.");
 }
 
+QString LoginScreen::passwordNotStoredMessage()
+{
+    return QStringLiteral("Password tidak dapat disimpan di perangkat ini");
+}
+
 LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::read<AuthProvider>())
 {
     setObjectName(QStringLiteral("loginScreen"));
@@ -240,7 +245,7 @@ QWidget* LoginScreen::_buildOfflineBanner()
     row->setSpacing(8);
     row->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::WifiOff, Qt::white, 18));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("wifi_off"), Qt::white, 18));
     row->addWidget(icon);
     auto* text = label(QStringLiteral("Tidak ada koneksi internet"), QStringLiteral("offlineText"));
     text->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
@@ -305,18 +310,21 @@ QWidget* LoginScreen::_buildLoginForm()
 
     m_email = new toolkit::TextField(QStringLiteral("Email"));
     m_email->setObjectName(QStringLiteral("emailField"));
-    m_email->setPrefixGlyph(toolkit::Glyph::Email);
+    m_email->setPrefixIcon(toolkit::Icon("email"));
     m_email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_email->setValidateOnEdit(false);
+    // The messages under the fields take room kept for them, so the column never moves.
+    m_email->setReservesErrorSpace(true);
     m_email->setValidator(
         [](const QString& text) { return text.contains(u'@') ? QString() : QStringLiteral("Email tidak valid"); });
     layout->addWidget(m_email);
 
     m_password = new toolkit::TextField(QStringLiteral("Password"));
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setPrefixGlyph(toolkit::Glyph::Lock);
+    m_password->setPrefixIcon(toolkit::Icon("lock"));
     m_password->setPasswordMode(true);
     m_password->setValidateOnEdit(false);
+    m_password->setReservesErrorSpace(true);
     m_password->setValidator(
         [](const QString& text) { return text.size() >= 6 ? QString() : QStringLiteral("Minimal 6 karakter"); });
     layout->addWidget(m_password);
@@ -329,7 +337,7 @@ QWidget* LoginScreen::_buildLoginForm()
     layout->addSpacing(4);
 
     m_loginButton =
-        new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Glyph::Login, QStringLiteral("Masuk"));
+        new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Icon("login"), QStringLiteral("Masuk"));
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
     m_loginButton->setMinimumHeight(48);
     m_loginButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -364,7 +372,7 @@ void LoginScreen::rebuild()
     // While a sign-in runs the button shows a small progress circle in place of its label.
     m_loginProgress->setVisible(loading);
     m_loginButton->setText(loading ? QString() : QStringLiteral("Masuk"));
-    m_loginButton->setGlyph(loading ? toolkit::Glyph::None : toolkit::Glyph::Login);
+    m_loginButton->setMaterialIcon(loading ? toolkit::Icon() : toolkit::Icon("login"));
 }
 
 void LoginScreen::_loadLogo() { toolkit::fireAndForget(loadLogo()); }
@@ -439,9 +447,12 @@ QCoro::Task<> LoginScreen::_login()
             const bool stored = co_await m_auth.saveSavedCredentials(email, password);
             if (!self)
                 co_return;
-            // Without a working credential store nothing is remembered, and the box says so.
-            if (!stored)
+            // Without a working credential store nothing is remembered: the box is unticked and
+            // a notice says why (it stays over the next screen for its two seconds).
+            if (!stored) {
                 m_remember->setChecked(false);
+                SnackBarHelper::warning(this, passwordNotStoredMessage());
+            }
         } else {
             co_await m_auth.clearSavedCredentials();
             if (!self)

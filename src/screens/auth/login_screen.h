@@ -30,6 +30,9 @@ public:
 
     // The message shown when a signed-in account has no role this application knows.
     static QString unknownRoleMessage();
+    // The notice when "Ingat password di perangkat ini" was ticked but the device's credential
+    // store refused the fields.
+    static QString passwordNotStoredMessage();
 
     AppBackGuard* backGuard() const { return m_guard; }
 

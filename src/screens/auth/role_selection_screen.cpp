@@ -9,8 +9,8 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/glyphs.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawEllipse(rect());
-        toolkit::paintGlyph(&p, QRectF(12, 12, 24, 24), toolkit::Glyph::Badge, m_color);
+        toolkit::paintIcon(&p, QRectF(12, 12, 24, 24), toolkit::Icon("badge"), m_color);
     }
 
 private:
@@ -55,7 +55,7 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     setObjectName(AppRoutes::roleSelection);
     auto* bar = new toolkit::AppBar(QStringLiteral("Pilih Peran"));
     bar->setLeading(toolkit::AppBar::Leading::None);
-    toolkit::IconButton* logout = bar->addAction(toolkit::Glyph::Logout, QStringLiteral("Keluar"));
+    toolkit::IconButton* logout = bar->addAction(toolkit::Icon("logout"), QStringLiteral("Keluar"));
     logout->setObjectName(QStringLiteral("logoutButton"));
     connect(logout, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(signOut()); });
     setAppBar(bar);
@@ -118,7 +118,7 @@ void RoleSelectionScreen::rebuild()
         label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(color.name()));
         row->addWidget(label, 1);
         auto* arrow = new QLabel;
-        arrow->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::ChevronRight, color, 24));
+        arrow->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), color, 24));
         row->addWidget(arrow);
         connect(card, &toolkit::Card::clicked, this, [this, role] { chooseRole(role); });
         m_cards->addWidget(card);

@@ -9,7 +9,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,7 +32,7 @@ public:
 
         auto* titleRow = new QHBoxLayout;
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::Logout, AppTheme::primary(), 24));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("logout"), AppTheme::primary(), 24));
         titleRow->addWidget(icon);
         auto* titleLabel = new QLabel(title);
         titleLabel->setObjectName(QStringLiteral("dialogTitle"));

@@ -7,13 +7,13 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/button.h"
-#include "toolkit/widgets/glyphs.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/text_style.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFontDatabase>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -219,7 +219,7 @@ QWidget* UpdateDialog::buildReadyPage()
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::glyphPixmap(toolkit::Glyph::WarningTriangle, kOrange, 20));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("warning"), kOrange, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* text =
             wrappedLabel(QStringLiteral("Update ini wajib. Anda harus update untuk melanjutkan."), "criticalText");
@@ -277,7 +277,9 @@ QWidget* UpdateDialog::buildDownloadedPage()
     boxLayout->setContentsMargins(12, 10, 12, 10);
     m_pathLabel = wrappedLabel(QString(), "pathLabel");
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The bundled monospaced face (an interface font, registered at start), never the system's.
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
     m_pathLabel->setFont(mono);
     boxLayout->addWidget(m_pathLabel);
@@ -435,21 +437,20 @@ void UpdateDialog::showProblem(DialogState state, const QString& message)
 
 void UpdateDialog::refresh()
 {
-    using toolkit::Glyph;
     const bool critical = m_version.isCritical;
     switch (m_state) {
     case DialogState::ready:
     case DialogState::downloading:
-        m_icon->setPixmap(toolkit::glyphPixmap(Glyph::SystemUpdate, AppTheme::primary(), kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("system_update"), AppTheme::primary(), kIconSize));
         m_title->setText(QStringLiteral("Update Tersedia!"));
         break;
     case DialogState::downloaded:
-        m_icon->setPixmap(toolkit::glyphPixmap(Glyph::CheckCircle, kGreen, kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), kGreen, kIconSize));
         m_title->setText(QStringLiteral("Download Selesai!"));
         break;
     case DialogState::error:
     case DialogState::offline:
-        m_icon->setPixmap(toolkit::glyphPixmap(Glyph::ErrorCircle, kOrange, kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error"), kOrange, kIconSize));
         m_title->setText(QStringLiteral("Terjadi Kesalahan"));
         break;
     }
