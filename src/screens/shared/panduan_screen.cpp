@@ -43,6 +43,7 @@ namespace {
 constexpr int kHeaderMs = 600;
 constexpr qreal kHeaderOffset = -0.3; // of the header's height, from above
 constexpr int kRefreshShownMs = 400;  // the indicator's brief appearance around a refresh that is done at once
+constexpr qreal kRefreshElevation = 3;
 
 const QColor kHelpGrey(0x75, 0x75, 0x75);
 
@@ -249,9 +250,21 @@ PanduanScreen::PanduanScreen(QWidget* parent)
             [this](const QVariant& value) { applyHeaderAnimation(value.toReal()); });
     connect(m_headerAnimController, &QVariantAnimation::finished, this, [this] { applyHeaderAnimation(1.0); });
 
-    m_refreshIndicator = new toolkit::CircularProgress(this);
+    // The refresh indicator: a spinner on a small raised white disc at the top of the list.
+    m_refreshIndicator = new QWidget(this);
     m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
-    m_refreshIndicator->setDiameter(32);
+    const QMargins shadow = toolkit::shadowExtent(kRefreshElevation);
+    m_refreshIndicator->setFixedSize(QSize(40, 40).grownBy(shadow));
+    auto* disc = new TintedBox(Qt::white, 20, m_refreshIndicator);
+    disc->setGeometry(QRect(QPoint(shadow.left(), shadow.top()), QSize(40, 40)));
+    auto* discShape = new toolkit::ShapeEffect(disc);
+    discShape->setRadii(toolkit::CornerRadii::all(20));
+    discShape->setElevation(kRefreshElevation);
+    disc->setGraphicsEffect(discShape);
+    auto* spinner = new toolkit::CircularProgress(disc);
+    spinner->setDiameter(24);
+    spinner->setStrokeWidth(2.5);
+    spinner->setGeometry(8, 8, 24, 24);
     m_refreshIndicator->hide();
     auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
@@ -421,7 +434,7 @@ void PanduanScreen::placeRefreshIndicator()
 {
     if (!m_refreshIndicator)
         return;
-    const QSize size = m_refreshIndicator->sizeHint();
+    const QSize size = m_refreshIndicator->size();
     const int top = m_list ? m_list->mapTo(this, QPoint(0, 0)).y() : 0;
-    m_refreshIndicator->setGeometry((width() - size.width()) / 2, top + 16, size.width(), size.height());
+    m_refreshIndicator->move((width() - size.width()) / 2, top + 12);
 }

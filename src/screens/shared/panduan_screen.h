@@ -7,9 +7,6 @@ class AuthProvider;
 class QScrollArea;
 class QVariantAnimation;
 class EntranceEffect;
-namespace toolkit {
-class CircularProgress;
-}
 
 class PanduanScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -36,7 +33,7 @@ private:
     QVariantAnimation* m_headerAnimController;
     EntranceEffect* m_headerEffect = nullptr;
     QScrollArea* m_list = nullptr;
-    toolkit::CircularProgress* m_refreshIndicator = nullptr;
+    QWidget* m_refreshIndicator = nullptr;
     QString m_shownRole;
     bool m_built = false;
 };
