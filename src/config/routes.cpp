@@ -2,6 +2,7 @@
 
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
+#include "screens/shared/panduan_screen.h"
 
 namespace {
 
@@ -18,5 +19,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
     return {
         {login, screen<LoginScreen>()},
         {roleSelection, screen<RoleSelectionScreen>()},
+        {panduan, screen<PanduanScreen>()},
     };
 }

@@ -32,6 +32,93 @@ public:
     static inline const QString tataUsahaDashboard = QStringLiteral("/tata-usaha/dashboard");
     static inline const QString bendaharaDashboard = QStringLiteral("/bendahara/dashboard");
 
+    // ---- Routes that the user guide's steps open, by role area, and the guide itself ----
+    static inline const QString panduan = QStringLiteral("/panduan");
+
+    static inline const QString adminUsers = QStringLiteral("/admin/users");
+    static inline const QString adminClasses = QStringLiteral("/admin/classes");
+    static inline const QString adminStudents = QStringLiteral("/admin/students");
+    static inline const QString adminTeacherAssignments = QStringLiteral("/admin/teacher-assignments");
+    static inline const QString adminPeriodSettings = QStringLiteral("/admin/period-settings");
+    static inline const QString adminBooks = QStringLiteral("/admin/books");
+    static inline const QString adminSettings = QStringLiteral("/admin/settings");
+    static inline const QString adminBosAnggaran = QStringLiteral("/admin/bos-anggaran");
+    static inline const QString adminBosTemplate = QStringLiteral("/admin/bos-template");
+    static inline const QString adminCredentials = QStringLiteral("/admin/credentials");
+    static inline const QString adminResetData = QStringLiteral("/admin/reset-data");
+    static inline const QString adminPiketSchedule = QStringLiteral("/admin/piket-schedule");
+    static inline const QString adminAssets = QStringLiteral("/admin/assets");
+    static inline const QString adminManualCard = QStringLiteral("/admin/manual-card");
+
+    static inline const QString waliKelasAttendance = QStringLiteral("/wali-kelas/attendance");
+    static inline const QString waliKelasAttendanceMonitoring = QStringLiteral("/wali-kelas/attendance-monitoring");
+    static inline const QString waliKelasPermissions = QStringLiteral("/wali-kelas/permissions");
+    static inline const QString waliKelasAttendanceReport = QStringLiteral("/wali-kelas/attendance-report");
+    static inline const QString waliKelasMemorization = QStringLiteral("/wali-kelas/memorization");
+    static inline const QString waliKelasAchievements = QStringLiteral("/wali-kelas/achievements");
+    static inline const QString waliKelasSiswaBermasalah = QStringLiteral("/wali-kelas/siswa-bermasalah");
+    static inline const QString waliKelasPdfReport = QStringLiteral("/wali-kelas/pdf-report");
+    static inline const QString waliKelasRanking = QStringLiteral("/wali-kelas/ranking");
+
+    static inline const QString kepalaMadrasahStudentAbsent = QStringLiteral("/kepala-madrasah/student-absent");
+    static inline const QString kepalaMadrasahSiswaBermasalah = QStringLiteral("/kepala-madrasah/siswa-bermasalah");
+    static inline const QString kepalaMadrasahTeacherAttendance = QStringLiteral("/kepala-madrasah/teacher-attendance");
+    static inline const QString kepalaMadrasahPermission = QStringLiteral("/kepala-madrasah/permission");
+    static inline const QString kepalaMadrasahGuruJournal = QStringLiteral("/kepala-madrasah/guru-journal");
+    static inline const QString kepalaMadrasahBos = QStringLiteral("/kepala-madrasah/bos");
+    static inline const QString kepalaMadrasahBosTemplate = QStringLiteral("/kepala-madrasah/bos-template");
+
+    static inline const QString musrifRooms = QStringLiteral("/musrif/rooms");
+    static inline const QString musrifMemorization = QStringLiteral("/musrif/memorization");
+    static inline const QString musrifPrayerAttendance = QStringLiteral("/musrif/prayer-attendance");
+    static inline const QString musrifPermission = QStringLiteral("/musrif/permission");
+    static inline const QString musrifPermissionReport = QStringLiteral("/musrif/permission-report");
+    static inline const QString musrifPdfReport = QStringLiteral("/musrif/pdf-report");
+
+    static inline const QString guruMapelSchedule = QStringLiteral("/guru-mapel/schedule");
+    static inline const QString guruMapelAttendance = QStringLiteral("/guru-mapel/attendance");
+    static inline const QString guruMapelGrades = QStringLiteral("/guru-mapel/grades");
+    static inline const QString guruMapelJournal = QStringLiteral("/guru-mapel/journal");
+
+    static inline const QString kurikulumSubjects = QStringLiteral("/kurikulum/subjects");
+    static inline const QString kurikulumSchedule = QStringLiteral("/kurikulum/schedule");
+    static inline const QString kurikulumTeacherAttendance = QStringLiteral("/kurikulum/teacher-attendance");
+    static inline const QString kurikulumStudentAttendanceReport =
+        QStringLiteral("/kurikulum/student-attendance-report");
+    static inline const QString kurikulumTeacherLeave = QStringLiteral("/kurikulum/teacher-leave");
+    static inline const QString kurikulumBooks = QStringLiteral("/kurikulum/books");
+
+    static inline const QString piketLiveSchedule = QStringLiteral("/piket/live-schedule");
+    static inline const QString piketTeacherAttendance = QStringLiteral("/piket/teacher-attendance");
+    static inline const QString piketStudentAttendance = QStringLiteral("/piket/student-attendance");
+    static inline const QString piketNotes = QStringLiteral("/piket/notes");
+    static inline const QString piketReport = QStringLiteral("/piket/report");
+
+    static inline const QString bkLayanan = QStringLiteral("/bk/layanan");
+    static inline const QString bkKlasikal = QStringLiteral("/bk/klasikal");
+    static inline const QString bkPotensi = QStringLiteral("/bk/potensi");
+    static inline const QString bkSkorsing = QStringLiteral("/bk/skorsing");
+    static inline const QString bkStudentAbsent = QStringLiteral("/bk/student-absent");
+    static inline const QString bkLaporan = QStringLiteral("/bk/laporan");
+
+    static inline const QString kesiswaanSkorsing = QStringLiteral("/kesiswaan/skorsing");
+
+    static inline const QString tataUsahaStudents = QStringLiteral("/tata-usaha/students");
+
+    static inline const QString bendaharaSppPayment = QStringLiteral("/bendahara/spp-payment");
+    static inline const QString bendaharaSppPaymentYear = QStringLiteral("/bendahara/spp-payment-year");
+    static inline const QString bendaharaSppSettings = QStringLiteral("/bendahara/spp-settings");
+    static inline const QString bendaharaScholarship = QStringLiteral("/bendahara/scholarship");
+    static inline const QString bendaharaTransactions = QStringLiteral("/bendahara/transactions");
+    static inline const QString bendaharaRekeningKoran = QStringLiteral("/bendahara/rekening-koran");
+    static inline const QString bendaharaSppArchive = QStringLiteral("/bendahara/spp-archive");
+
+    // Shared by several roles, under a neutral prefix or none.
+    static inline const QString quranRoom = QStringLiteral("/quran-room");
+    static inline const QString reportingSiswaBermasalah = QStringLiteral("/reporting/siswa-bermasalah");
+    static inline const QString reportingPrayer = QStringLiteral("/reporting/prayer");
+    // ---- end of the user guide's routes ----
+
     // The route the navigator starts on, above the login screen at the root.
     static QString initialRoute() { return login; }
 

@@ -1,0 +1,440 @@
+#include "screens/shared/panduan_screen.h"
+
+#include "config/portal_flows.h"
+#include "config/roles.h"
+#include "config/routes.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/flow_step_card.h"
+
+#include "toolkit/dialogs.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/shadow.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QDialog>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+// The navigation drawer, which screens give to their scaffold.
+#if __has_include("widgets/app_drawer.h")
+#include "widgets/app_drawer.h"
+#endif
+
+namespace {
+
+constexpr int kHeaderMs = 600;
+constexpr qreal kHeaderOffset = -0.3; // of the header's height, from above
+constexpr int kRefreshShownMs = 400;  // the indicator's brief appearance around a refresh that is done at once
+constexpr qreal kRefreshElevation = 3;
+
+const QColor kHelpGrey(0x75, 0x75, 0x75);
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color = QColor())
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    if (color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+// A title-bar button showing a Material icon in the bar's button colour.
+class MaterialIconButton : public toolkit::IconButton {
+public:
+    MaterialIconButton(toolkit::Icon icon, const QString& toolTip)
+        : toolkit::IconButton(toolkit::Glyph::None, toolTip)
+        , m_icon(icon)
+    {
+        refresh();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        toolkit::IconButton::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            refresh();
+    }
+
+private:
+    void refresh()
+    {
+        QToolButton::setIcon(toolkit::iconIcon(m_icon, palette().color(QPalette::Active, QPalette::ButtonText),
+                                               palette().color(QPalette::Disabled, QPalette::ButtonText),
+                                               iconSize().width()));
+    }
+    toolkit::Icon m_icon;
+};
+
+// The guide's header: a box in the role's colour fading to a lighter shade, with a soft shadow in
+// the same colour; the book icon, "Portal <role>", the role's line and the number of steps.
+class PortalHeader : public QWidget {
+public:
+    static constexpr qreal kElevation = 6;
+
+    PortalHeader(const QColor& color, const QString& label, const PortalFlow& flow) : m_color(color)
+    {
+        setObjectName(QStringLiteral("portalHeader"));
+        const QMargins shadow = toolkit::shadowExtent(kElevation);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(shadow.left() + 20, shadow.top() + 20, shadow.right() + 20, shadow.bottom() + 20);
+        row->setSpacing(14);
+
+        auto* iconBox = new TintedBox(QColor(255, 255, 255, 0x40), 12);
+        iconBox->setFixedSize(52, 52);
+        auto* iconLayout = new QHBoxLayout(iconBox);
+        iconLayout->setContentsMargins(0, 0, 0, 0);
+        auto* book = new IconView(toolkit::Icon("menu_book"), 28, Qt::white);
+        book->setObjectName(QStringLiteral("headerIcon"));
+        iconLayout->addWidget(book, 0, Qt::AlignCenter);
+        row->addWidget(iconBox, 0, Qt::AlignVCenter);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto* title = textLabel(QStringLiteral("Portal ") + label, 18, QFont::Bold, Qt::white);
+        title->setObjectName(QStringLiteral("headerTitle"));
+        title->setWordWrap(true);
+        texts->addWidget(title);
+        auto* description = textLabel(flow.description, 13, QFont::Normal, QColor(255, 255, 255, 0xD9));
+        description->setObjectName(QStringLiteral("headerDescription"));
+        description->setWordWrap(true);
+        texts->addWidget(description);
+        row->addLayout(texts, 1);
+
+        auto* pill = new TintedBox(QColor(255, 255, 255, 0x40), 14);
+        auto* pillLayout = new QHBoxLayout(pill);
+        pillLayout->setContentsMargins(12, 6, 12, 6);
+        auto* count =
+            textLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"), 12, QFont::Bold, Qt::white);
+        count->setObjectName(QStringLiteral("stepCountPill"));
+        pillLayout->addWidget(count);
+        row->addWidget(pill, 0, Qt::AlignVCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()) - QMarginsF(toolkit::shadowExtent(kElevation));
+        const toolkit::CornerRadii radii = toolkit::CornerRadii::all(20);
+        toolkit::paintShadow(&p, box, radii, kElevation, withAlpha(m_color, 0x4D));
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, m_color);
+        gradient.setColorAt(1, withAlpha(m_color, 180));
+        p.fillPath(toolkit::roundedPath(box, radii), gradient);
+    }
+
+private:
+    QColor m_color;
+};
+
+// One chip of the summary: a role-coloured icon and a short text on a tint of the role's colour.
+QWidget* statChip(toolkit::Icon icon, const QString& text, const QColor& color, const QString& name)
+{
+    auto* chip = new TintedBox(withAlpha(color, 0x1A), 10);
+    chip->setObjectName(name);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(6);
+    row->addWidget(new IconView(icon, 16, color));
+    auto* label = textLabel(text, 11, QFont::DemiBold, color);
+    label->setObjectName(QStringLiteral("chipText"));
+    row->addWidget(label, 1);
+    return chip;
+}
+
+// The help dialog's rows: a grey icon, a bold title and a grey explanation.
+QWidget* helpItem(toolkit::Icon icon, const QString& title, const QString& explanation)
+{
+    auto* item = new QWidget;
+    item->setObjectName(QStringLiteral("helpItem"));
+    auto* row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new IconView(icon, 20, kHelpGrey), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = textLabel(title, 13, QFont::Bold);
+    titleLabel->setObjectName(QStringLiteral("helpTitle"));
+    texts->addWidget(titleLabel);
+    auto* text = textLabel(explanation, 12, QFont::Normal, kHelpGrey);
+    text->setObjectName(QStringLiteral("helpText"));
+    text->setWordWrap(true);
+    texts->addWidget(text);
+    row->addLayout(texts, 1);
+    return item;
+}
+
+class HelpDialog : public QDialog {
+public:
+    explicit HelpDialog(const QColor& color)
+    {
+        setObjectName(QStringLiteral("helpDialog"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 20);
+        layout->setSpacing(16);
+        auto* titleRow = new QHBoxLayout;
+        titleRow->setSpacing(10);
+        titleRow->addWidget(new IconView(toolkit::Icon("help_outline"), 24, color));
+        auto* title = textLabel(QStringLiteral("Cara Menggunakan"), 20, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("dialogTitle"));
+        titleRow->addWidget(title, 1);
+        layout->addLayout(titleRow);
+        layout->addWidget(helpItem(toolkit::Icon("touch_app"), QStringLiteral("Ketuk langkah"),
+                                   QStringLiteral("Untuk melihat detail dan tombol \"Buka\"")));
+        layout->addWidget(helpItem(toolkit::Icon("open_in_new"), QStringLiteral("Tekan \"Buka\""),
+                                   QStringLiteral("Untuk langsung ke fitur tersebut")));
+        layout->addWidget(helpItem(toolkit::Icon("keyboard_arrow_down"), QStringLiteral("Panah bawah"),
+                                   QStringLiteral("Tanda ada detail yang bisa di-expand")));
+        layout->addWidget(helpItem(toolkit::Icon("refresh"), QStringLiteral("Pull to refresh"),
+                                   QStringLiteral("Tarik ke bawah untuk refresh halaman")));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* ok = new toolkit::FilledButton(QStringLiteral("Mengerti"));
+        ok->setObjectName(QStringLiteral("understoodButton"));
+        setRoleButtonColor(ok, color);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        buttons->addWidget(ok);
+        layout->addLayout(buttons);
+        setMinimumWidth(340);
+    }
+};
+
+} // namespace
+
+PanduanScreen::PanduanScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_auth(toolkit::watch<AuthProvider>(this, [this] { rebuild(); }))
+{
+    setObjectName(AppRoutes::panduan);
+#if __has_include("widgets/app_drawer.h")
+    setDrawer(new AppDrawer); // the navigation drawer
+#endif
+
+    m_headerAnimController = new QVariantAnimation(this);
+    m_headerAnimController->setDuration(kHeaderMs);
+    m_headerAnimController->setStartValue(0.0);
+    m_headerAnimController->setEndValue(1.0);
+    connect(m_headerAnimController, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyHeaderAnimation(value.toReal()); });
+    connect(m_headerAnimController, &QVariantAnimation::finished, this, [this] { applyHeaderAnimation(1.0); });
+
+    // The refresh indicator: a spinner on a small raised white disc at the top of the list.
+    m_refreshIndicator = new QWidget(this);
+    m_refreshIndicator->setObjectName(QStringLiteral("refreshIndicator"));
+    const QMargins shadow = toolkit::shadowExtent(kRefreshElevation);
+    m_refreshIndicator->setFixedSize(QSize(40, 40).grownBy(shadow));
+    auto* disc = new TintedBox(Qt::white, 20, m_refreshIndicator);
+    disc->setGeometry(QRect(QPoint(shadow.left(), shadow.top()), QSize(40, 40)));
+    auto* discShape = new toolkit::ShapeEffect(disc);
+    discShape->setRadii(toolkit::CornerRadii::all(20));
+    discShape->setElevation(kRefreshElevation);
+    disc->setGraphicsEffect(discShape);
+    auto* spinner = new toolkit::CircularProgress(disc);
+    spinner->setDiameter(24);
+    spinner->setStrokeWidth(2.5);
+    spinner->setGeometry(8, 8, 24, 24);
+    m_refreshIndicator->hide();
+    auto* refreshKey = new QShortcut(QKeySequence::Refresh, this);
+    refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refreshKey, &QShortcut::activated, this, &PanduanScreen::refresh);
+
+    rebuild();
+    m_headerAnimController->start();
+}
+
+PanduanScreen::~PanduanScreen() { m_headerAnimController->stop(); }
+
+void PanduanScreen::rebuild()
+{
+    const QString role = m_auth.effectiveRole();
+    // The guide depends on the role alone: other changes of the sign-in state leave it as it is.
+    if (m_built && role == m_shownRole)
+        return;
+    m_built = true;
+    m_shownRole = role;
+    m_headerEffect = nullptr;
+    m_list = nullptr;
+
+    const auto flow = portalFlows().constFind(role);
+    if (flow == portalFlows().constEnd()) {
+        setAppBar(new toolkit::AppBar(QStringLiteral("Panduan")));
+        auto* text = new QLabel(QStringLiteral("Panduan untuk role ini belum tersedia"));
+        text->setObjectName(QStringLiteral("fallbackText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        setBody(text);
+        return;
+    }
+
+    const QColor color = Roles::color(role);
+    auto* bar = new toolkit::AppBar(QStringLiteral("Panduan Penggunaan"));
+    auto* help = new MaterialIconButton(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"));
+    help->setObjectName(QStringLiteral("helpButton"));
+    connect(help, &QAbstractButton::clicked, this, &PanduanScreen::showHelpDialog);
+    bar->addActionWidget(help);
+    setAppBar(bar);
+
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("guideList"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->installEventFilter(this);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(0);
+
+    auto* header = new PortalHeader(color, Roles::label(role), *flow);
+    m_headerEffect = new EntranceEffect(header);
+    header->setGraphicsEffect(m_headerEffect);
+    applyHeaderAnimation(m_headerAnimController->state() == QAbstractAnimation::Running
+                             ? m_headerAnimController->currentValue().toReal()
+                             : (m_headerAnimController->currentTime() > 0 ? 1.0 : 0.0));
+    column->addWidget(header);
+    column->addSpacing(16);
+
+    auto* heading = textLabel(QStringLiteral("Alur Kerja Harian"), 16, QFont::Bold);
+    heading->setObjectName(QStringLiteral("flowHeading"));
+    column->addWidget(heading);
+    column->addSpacing(4);
+    auto* hint =
+        textLabel(QStringLiteral("Ketuk langkah untuk melihat detail. Tekan \"Buka\" untuk langsung ke fitur."), 13,
+                  QFont::Normal);
+    hint->setObjectName(QStringLiteral("flowHint"));
+    hint->setWordWrap(true);
+    toolkit::setSecondaryText(hint);
+    column->addWidget(hint);
+    column->addSpacing(8);
+
+    const int total = int(flow->steps.size());
+    for (int i = 0; i < total; ++i)
+        column->addWidget(new FlowStepCard(flow->steps[i], i, total, color, i == total - 1));
+    column->addSpacing(12);
+
+    auto* tips = new TintedBox(withAlpha(color, 0x14), 12);
+    tips->setObjectName(QStringLiteral("tipsBox"));
+    tips->setBorder(withAlpha(color, 0x4D), 1);
+    auto* tipsRow = new QHBoxLayout(tips);
+    tipsRow->setContentsMargins(14, 12, 14, 12);
+    tipsRow->setSpacing(10);
+    tipsRow->addWidget(new IconView(toolkit::Icon("lightbulb"), 20, color), 0, Qt::AlignTop);
+    auto* tipsText =
+        textLabel(QStringLiteral(
+                      "Tips: Ketuk langkah untuk expand detail, lalu tekan \"Buka\" untuk langsung ke fitur tersebut."),
+                  12, QFont::Normal);
+    tipsText->setObjectName(QStringLiteral("tipsText"));
+    tipsText->setWordWrap(true);
+    tipsRow->addWidget(tipsText, 1);
+    column->addWidget(tips);
+    column->addSpacing(12);
+
+    auto* summary = new toolkit::Card;
+    summary->setObjectName(QStringLiteral("summaryBox"));
+    summary->setProperty("flush", true);
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(16, 14, 16, 16);
+    summaryColumn->setSpacing(10);
+    auto* summaryTitle = textLabel(QStringLiteral("Ringkasan Portal"), 14, QFont::Bold);
+    summaryTitle->setObjectName(QStringLiteral("summaryTitle"));
+    summaryColumn->addWidget(summaryTitle);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(10);
+    chips->addWidget(statChip(toolkit::Icon("format_list_numbered"), QString::number(total) + QStringLiteral(" Fitur"),
+                              color, QStringLiteral("stepCountChip")),
+                     1);
+    chips->addWidget(
+        statChip(toolkit::Icon("touch_app"), QStringLiteral("Ketuk untuk detail"), color, QStringLiteral("tapChip")),
+        1);
+    summaryColumn->addLayout(chips);
+    column->addWidget(summary);
+    column->addStretch(1);
+
+    m_list->setWidget(content);
+    setBody(m_list);
+    setScrollTarget(m_list);
+    placeRefreshIndicator();
+}
+
+void PanduanScreen::applyHeaderAnimation(qreal progress)
+{
+    if (!m_headerEffect)
+        return;
+    m_headerEffect->setEnabled(progress < 1.0);
+    m_headerEffect->setOpacity(standardEaseOut().valueForProgress(progress));
+    m_headerEffect->setOffset(kHeaderOffset * (1 - QEasingCurve(QEasingCurve::OutCubic).valueForProgress(progress)));
+}
+
+void PanduanScreen::showHelpDialog() { toolkit::showDialog(this, new HelpDialog(Roles::color(m_shownRole))); }
+
+void PanduanScreen::refresh()
+{
+    if (!m_list || isRefreshing())
+        return;
+    placeRefreshIndicator();
+    m_refreshIndicator->show();
+    m_refreshIndicator->raise();
+    // The guide is a constant table: the refresh itself is done at once; the indicator stays for
+    // its brief appearance and goes.
+    QTimer::singleShot(kRefreshShownMs, m_refreshIndicator, [indicator = m_refreshIndicator] { indicator->hide(); });
+}
+
+bool PanduanScreen::isRefreshing() const { return !m_refreshIndicator->isHidden(); }
+
+bool PanduanScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // Pulling down past the top of the list: a wheel turn upwards while the list is at its top.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_list->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+            refresh();
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+void PanduanScreen::resizeEvent(QResizeEvent* event)
+{
+    toolkit::Scaffold::resizeEvent(event);
+    placeRefreshIndicator();
+}
+
+void PanduanScreen::placeRefreshIndicator()
+{
+    if (!m_refreshIndicator)
+        return;
+    const QSize size = m_refreshIndicator->size();
+    const int top = m_list ? m_list->mapTo(this, QPoint(0, 0)).y() : 0;
+    m_refreshIndicator->move((width() - size.width()) / 2, top + 12);
+}

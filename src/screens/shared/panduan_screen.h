@@ -1,0 +1,39 @@
+#pragma once
+// "/panduan": the user guide. The daily workflow of the role the user works in, as numbered
+// steps that each open their feature's screen; redrawn when the active role changes.
+#include "toolkit/widgets/scaffold.h"
+
+class AuthProvider;
+class QScrollArea;
+class QVariantAnimation;
+class EntranceEffect;
+
+class PanduanScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit PanduanScreen(QWidget* parent = nullptr);
+    ~PanduanScreen() override;
+
+    // The pull-down refresh: shows the refresh indicator briefly; the guide is constant, so
+    // nothing changes. A wheel turn upwards at the top of the list or F5 starts it.
+    void refresh();
+    bool isRefreshing() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void showHelpDialog();
+    void applyHeaderAnimation(qreal progress);
+    void placeRefreshIndicator();
+
+    AuthProvider& m_auth;
+    QVariantAnimation* m_headerAnimController;
+    EntranceEffect* m_headerEffect = nullptr;
+    QScrollArea* m_list = nullptr;
+    QWidget* m_refreshIndicator = nullptr;
+    QString m_shownRole;
+    bool m_built = false;
+};
