@@ -119,6 +119,57 @@ public:
     static inline const QString reportingPrayer = QStringLiteral("/reporting/prayer");
     // ---- end of the user guide's routes ----
 
+    // ---- Routes that the navigation drawer's menus open (besides those above) ----
+    static inline const QString adminVerificationReport = QStringLiteral("/admin/verification-report");
+    static inline const QString collectiveCardMts = QStringLiteral("/collective-card/mts");
+    static inline const QString collectiveCardMa = QStringLiteral("/collective-card/ma");
+    static inline const QString adminMusrifAssignments = QStringLiteral("/admin/musrif-assignments");
+    static inline const QString adminManageRooms = QStringLiteral("/admin/manage-rooms");
+    static inline const QString adminBookShortageReport = QStringLiteral("/admin/book-shortage-report");
+    static inline const QString adminCash = QStringLiteral("/admin/cash");
+    static inline const QString officeAssets = QStringLiteral("/office-assets");
+    static inline const QString bosRekapTotal = QStringLiteral("/bos-rekap-total");
+    static inline const QString adminPemilu = QStringLiteral("/admin/pemilu");
+    static inline const QString adminSkTpm = QStringLiteral("/admin/sk-tpm");
+    static inline const QString adminLinks = QStringLiteral("/admin/links");
+    static inline const QString adminInstitution = QStringLiteral("/admin/institution");
+    static inline const QString adminBackup = QStringLiteral("/admin/backup");
+    static inline const QString adminVersions = QStringLiteral("/admin/versions");
+    static inline const QString waliKelasVerification = QStringLiteral("/wali-kelas/verification");
+    static inline const QString waliKelasBkProgram = QStringLiteral("/wali-kelas/bk-program");
+    static inline const QString waliKelasMonthlyWaReport = QStringLiteral("/wali-kelas/monthly-wa-report");
+    static inline const QString waliKelasStudentAbsent = QStringLiteral("/wali-kelas/student-absent");
+    static inline const QString waliKelasPermissionReport = QStringLiteral("/wali-kelas/permission-report");
+    static inline const QString waliKelasAssignBooks = QStringLiteral("/wali-kelas/assign-books");
+    static inline const QString waliKelasBookArchive = QStringLiteral("/wali-kelas/book-archive");
+    static inline const QString waliKelasCash = QStringLiteral("/wali-kelas/cash");
+    static inline const QString waliKelasAssets = QStringLiteral("/wali-kelas/assets");
+    static inline const QString waliKelasSppArchive = QStringLiteral("/wali-kelas/spp-archive");
+    static inline const QString waliKelasProgressReport = QStringLiteral("/wali-kelas/progress-report");
+    static inline const QString waliKelasRapor = QStringLiteral("/wali-kelas/rapor");
+    static inline const QString reportingBkProgram = QStringLiteral("/reporting/bk-program");
+    static inline const QString bendaharaKurangMampu = QStringLiteral("/bendahara/kurang-mampu");
+    static inline const QString musrifTahfidzRecap = QStringLiteral("/musrif/tahfidz-recap");
+    static inline const QString kurikulumSiswaBermasalah = QStringLiteral("/kurikulum/siswa-bermasalah");
+    static inline const QString kurikulumTeacherAttendanceReport =
+        QStringLiteral("/kurikulum/teacher-attendance-report");
+    static inline const QString kurikulumTeacherAttendanceSummary =
+        QStringLiteral("/kurikulum/teacher-attendance-summary");
+    static inline const QString kurikulumTeacherRecap = QStringLiteral("/kurikulum/teacher-recap");
+    static inline const QString kurikulumAttendanceMonitoring = QStringLiteral("/kurikulum/attendance-monitoring");
+    static inline const QString kurikulumPermission = QStringLiteral("/kurikulum/permission");
+    static inline const QString kurikulumGuruJournal = QStringLiteral("/kurikulum/guru-journal");
+    static inline const QString kurikulumPeriodSettings = QStringLiteral("/kurikulum/period-settings");
+    static inline const QString kurikulumBookShortageReport = QStringLiteral("/kurikulum/book-shortage-report");
+    static inline const QString kurikulumRapor = QStringLiteral("/kurikulum/rapor");
+    static inline const QString piketTeacherAbsent = QStringLiteral("/piket/teacher-absent");
+    static inline const QString bkSiswaBermasalah = QStringLiteral("/bk/siswa-bermasalah");
+    static inline const QString bkPermission = QStringLiteral("/bk/permission");
+    static inline const QString tataUsahaTeacherAttendanceSheet =
+        QStringLiteral("/tata-usaha/teacher-attendance-sheet");
+    static inline const QString tataUsahaStudentCard = QStringLiteral("/tata-usaha/student-card");
+    // ---- end of the drawer's routes ----
+
     // The route the navigator starts on, above the login screen at the root.
     static QString initialRoute() { return login; }
 

@@ -2,6 +2,7 @@
 
 #include "config/drawer_menus.h"
 #include "config/roles.h"
+#include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
@@ -723,9 +724,9 @@ void AppDrawer::addTail(QVBoxLayout* layout)
         layout->addWidget(new MenuItemRow(item, AppTheme::primary(), route == current,
                                           navigator && navigator->hasRoute(route), [this, route] { openItem(route); }));
     };
-    addItem(QStringLiteral("Panduan"), toolkit::Icon("help_outline"), QStringLiteral("/panduan"));
+    addItem(QStringLiteral("Panduan"), toolkit::Icon("help_outline"), AppRoutes::panduan);
     if (auth.user() && auth.roles().size() >= 2)
-        addItem(QStringLiteral("Ganti Peran"), toolkit::Icon("swap_horiz"), QStringLiteral("/role-selection"));
+        addItem(QStringLiteral("Ganti Peran"), toolkit::Icon("swap_horiz"), AppRoutes::roleSelection);
     layout->addWidget(new LogoutRow([this] { toolkit::fireAndForget(signOut()); }, nullptr));
 }
 
@@ -736,15 +737,14 @@ void AppDrawer::openItem(const QString& route)
         return;
     if (toolkit::Scaffold* scaffold = toolkit::Scaffold::of(this))
         scaffold->closeDrawer();
-    const QString keep =
-        Roles::routeForRole(toolkit::read<AuthProvider>().effectiveRole()).value_or(QStringLiteral("/login"));
+    const QString keep = Roles::routeForRole(toolkit::read<AuthProvider>().effectiveRole()).value_or(AppRoutes::login);
     navigator->pushNamedAndRemoveUntil(route, toolkit::Navigator::withName(keep));
 }
 
 void AppDrawer::openRoleChooser()
 {
     if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
-        navigator->pushNamed(QStringLiteral("/role-selection"));
+        navigator->pushNamed(AppRoutes::roleSelection);
 }
 
 void AppDrawer::openLink(const QString& stored)
@@ -788,5 +788,5 @@ QCoro::Task<> AppDrawer::signOut()
     if (!self)
         co_return;
     if (QPointer<toolkit::Navigator> navigator = toolkit::Navigator::of(this))
-        navigator->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+        navigator->pushNamedAndRemoveUntil(AppRoutes::login, toolkit::Navigator::none());
 }

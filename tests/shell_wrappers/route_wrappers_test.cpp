@@ -185,9 +185,7 @@ TEST_F(RouteWrappersTest, DutyWrapperOpensTheSheetOnlyOnTheRostersWeekdayOfTheDe
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->appBar(), nullptr);
     EXPECT_EQ(page->appBar()->title(), "Presensi Siswa");
-#if __has_include("widgets/app_drawer.h")
     EXPECT_NE(page->drawer(), nullptr) << "the navigation drawer stays at hand";
-#endif
     auto* title = page->findChild<QLabel*>(QStringLiteral("noScheduleTitle"));
     auto* message = page->findChild<QLabel*>(QStringLiteral("noScheduleMessage"));
     auto* icon = page->findChild<QLabel*>(QStringLiteral("noScheduleIcon"));

@@ -34,9 +34,7 @@
 #include <QWheelEvent>
 
 // The navigation drawer, which screens give to their scaffold.
-#if __has_include("widgets/app_drawer.h")
 #include "widgets/app_drawer.h"
-#endif
 
 namespace {
 
@@ -67,34 +65,6 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, cons
     }
     return label;
 }
-
-// A title-bar button showing a Material icon in the bar's button colour.
-class MaterialIconButton : public toolkit::IconButton {
-public:
-    MaterialIconButton(toolkit::Icon icon, const QString& toolTip)
-        : toolkit::IconButton(toolkit::Glyph::None, toolTip)
-        , m_icon(icon)
-    {
-        refresh();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        toolkit::IconButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            refresh();
-    }
-
-private:
-    void refresh()
-    {
-        QToolButton::setIcon(toolkit::iconIcon(m_icon, palette().color(QPalette::Active, QPalette::ButtonText),
-                                               palette().color(QPalette::Disabled, QPalette::ButtonText),
-                                               iconSize().width()));
-    }
-    toolkit::Icon m_icon;
-};
 
 // The guide's header: a box in the role's colour fading to a lighter shade, with a soft shadow in
 // the same colour; the book icon, "Portal <role>", the role's line and the number of steps.
@@ -238,9 +208,7 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     , m_auth(toolkit::watch<AuthProvider>(this, [this] { rebuild(); }))
 {
     setObjectName(AppRoutes::panduan);
-#if __has_include("widgets/app_drawer.h")
-    setDrawer(new AppDrawer); // the navigation drawer
-#endif
+    setDrawer(new AppDrawer);
 
     m_headerAnimController = new QVariantAnimation(this);
     m_headerAnimController->setDuration(kHeaderMs);
@@ -300,7 +268,7 @@ void PanduanScreen::rebuild()
 
     const QColor color = Roles::color(role);
     auto* bar = new toolkit::AppBar(QStringLiteral("Panduan Penggunaan"));
-    auto* help = new MaterialIconButton(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"));
+    auto* help = new toolkit::IconButton(toolkit::Icon("help_outline"), QStringLiteral("Bantuan"));
     help->setObjectName(QStringLiteral("helpButton"));
     connect(help, &QAbstractButton::clicked, this, &PanduanScreen::showHelpDialog);
     bar->addActionWidget(help);

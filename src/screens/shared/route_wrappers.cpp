@@ -17,9 +17,7 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
 
-#if __has_include("widgets/app_drawer.h")
 #include "widgets/app_drawer.h"
-#endif
 
 #include <QColor>
 #include <QLabel>
@@ -169,9 +167,7 @@ QWidget* PiketStudentAttendanceWrapper::buildNoDutyPage() const
     auto* page = new toolkit::Scaffold;
     page->setObjectName(QStringLiteral("noPiketSchedulePage"));
     page->setAppBar(new toolkit::AppBar(QStringLiteral("Presensi Siswa")));
-#if __has_include("widgets/app_drawer.h")
     page->setDrawer(new AppDrawer);
-#endif
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

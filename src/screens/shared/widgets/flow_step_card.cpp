@@ -62,24 +62,6 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight)
     return label;
 }
 
-// A filled button that shows a Material icon in its label colour.
-class IconFilledButton : public toolkit::FilledButton {
-public:
-    IconFilledButton(toolkit::Icon icon, const QString& text) : toolkit::FilledButton(text), m_icon(icon) { refresh(); }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        toolkit::FilledButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-            refresh();
-    }
-
-private:
-    void refresh() { setIcon(toolkit::iconIcon(m_icon, Qt::white, QColor(255, 255, 255, 0x80), iconSize().width())); }
-    toolkit::Icon m_icon;
-};
-
 // The line between an open card's row and its details, in the role's colour: the theme's grey
 // would vanish on the card's tint.
 class RoleDivider : public toolkit::Divider {
@@ -328,7 +310,8 @@ public:
         text->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>").arg(description.toHtmlEscaped()));
         text->setWordWrap(true);
         column->addWidget(text);
-        auto* open = new IconFilledButton(toolkit::Icon("open_in_new"), QStringLiteral("Buka"));
+        auto* open =
+            new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("open_in_new"), QStringLiteral("Buka"));
         open->setObjectName(QStringLiteral("openButton"));
         open->setFixedHeight(36);
         setRoleButtonColor(open, color);
