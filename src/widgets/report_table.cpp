@@ -145,6 +145,8 @@ protected:
 
     void paintEvent(QPaintEvent* event) override
     {
+        if (m_columns == 0)
+            return;
         QPainter p(this);
         const QRect exposed = event->rect();
         const int tableWidth = m_left.back();

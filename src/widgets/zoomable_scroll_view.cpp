@@ -561,18 +561,29 @@ void ZoomableScrollView::attachChild()
     if (m_child) {
         QWidget* wanted = isOne(m_scale) ? static_cast<QWidget*>(m_canvas) : m_holder;
         if (m_child->parentWidget() != wanted) {
+            // The focused field of the content keeps the focus across the move.
+            QWidget* focused = nullptr;
+            const auto inContent = [this](QWidget* w) { return w && (w == m_child || m_child->isAncestorOf(w)); };
+            if (wanted == m_holder && inContent(QApplication::focusWidget()))
+                focused = QApplication::focusWidget();
+            else if (wanted == m_canvas && m_canvas->hasFocus() && inContent(m_holder->focusWidget()))
+                focused = m_holder->focusWidget();
             m_canvas->forget();
-            const bool hadFocus = m_child->hasFocus() || m_child->isAncestorOf(QApplication::focusWidget());
             m_child->setParent(wanted);
             m_child->move(0, 0);
             m_child->installEventFilter(this);
             m_child->show();
             if (wanted == m_holder) {
                 m_holder->show(); // "shown" for the content's sake, never on screen
+                if (focused) {
+                    focused->setFocus(Qt::OtherFocusReason); // the hidden window's focus widget
+                    m_canvas->setFocusPolicy(Qt::ClickFocus);
+                    m_canvas->setFocus(Qt::OtherFocusReason); // passes the focus on
+                }
             } else {
                 m_holder->hide();
-                if (hadFocus)
-                    m_child->setFocus();
+                if (focused)
+                    focused->setFocus(Qt::OtherFocusReason);
             }
         }
     } else {

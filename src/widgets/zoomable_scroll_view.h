@@ -7,8 +7,9 @@
 //
 // The content is laid out at its own size (its size hint) and drawn enlarged or reduced from its
 // top left corner. The scrollable extent is, in each direction, the larger of the content's own
-// size and the viewport times the scale. The viewport is the view's own size, 300 × 200 where a
-// side has none (a view never given a size; a view in a space of unbounded height asks for 200).
+// size and the viewport times the scale, where the viewport is the view's own size less the scroll
+// bars the extent needs, 300 × 200 where a side has none (a view never given a size; a view in a
+// space of unbounded height asks for 200). Content enlarged beyond that extent is cut off there.
 //
 // At 100 % the content is an ordinary child widget of the scrolled area. At any other scale it
 // lives in a window that is never shown on screen: the view paints it through a scaled painter

@@ -402,6 +402,24 @@ TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysI
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(ZoomableScrollViewTest, AFocusedFieldKeepsTheFocusWhenTheScaleChanges)
+{
+    auto* field = new QLineEdit(content);
+    field->setGeometry(20, 20, 200, 40);
+    field->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    press("zoomIn"); // the buttons do not take the focus from the field
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    press("zoomReset");
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    EXPECT_EQ(field->text(), "1234");
+}
+
 TEST_F(ZoomableScrollViewTest, ReplacedContentKeepsScaleAndPositions)
 {
     auto* big = new QWidget;
