@@ -483,6 +483,7 @@ ZoomableScrollView::ZoomableScrollView(QWidget* child, double minScale, double m
 ZoomableScrollView::~ZoomableScrollView()
 {
     // The content goes with the view, from wherever it is parented now.
+    m_holder->removeEventFilter(this);
     delete m_child.data();
 }
 

@@ -379,6 +379,12 @@ TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysI
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(150, 80));
     EXPECT_EQ(clicks, 2);
 
+    // The pointer takes the cursor of the widget under it.
+    QTest::mouseMove(canvas(), QPoint(300, 240));
+    EXPECT_EQ(canvas()->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(canvas(), QPoint(20, 300));
+    EXPECT_EQ(canvas()->cursor().shape(), Qt::ArrowCursor);
+
     // A click into the field and typing fill it.
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(300, 240));
     QTest::keyClicks(canvas(), QStringLiteral("Nilai 90"));
