@@ -1,0 +1,431 @@
+#include "widgets/dashboard_widgets.h"
+
+#include "config/theme.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+// Tints of an element's colour.
+constexpr int kSquareTint = 0x1F;
+constexpr int kBorderTint = 0x4D;
+// Translucent white on the header's gradient.
+constexpr int kHeaderText = 0xB3;
+constexpr int kHeaderFill = 0x40;
+constexpr int kHeaderPill = 0x33;
+
+// A label whose text takes at most `maxLines` lines, the last one ending in an ellipsis when the
+// text does not fit. Its font and colour come from the sheet or the text style like any label's.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(const QString& text, int maxLines, QWidget* parent = nullptr)
+        : QLabel(text, parent)
+        , m_maxLines(std::max(1, maxLines))
+    {
+        setWordWrap(m_maxLines > 1);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        const QFontMetrics metrics(font());
+        const QMargins m = contentsMargins();
+        return QSize(metrics.horizontalAdvance(text()) + m.left() + m.right() + 1,
+                     metrics.height() + m.top() + m.bottom());
+    }
+    QSize minimumSizeHint() const override
+    {
+        ensurePolished();
+        const QFontMetrics metrics(font());
+        const QMargins m = contentsMargins();
+        return QSize(metrics.horizontalAdvance(QStringLiteral("…")) * 2 + m.left() + m.right(),
+                     metrics.height() + m.top() + m.bottom());
+    }
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override
+    {
+        ensurePolished();
+        const QMargins m = contentsMargins();
+        const int lines = int(linesFor(width - m.left() - m.right()).size());
+        return std::max(1, lines) * QFontMetrics(font()).height() + m.top() + m.bottom();
+    }
+
+    // The lines as drawn at `width`.
+    QStringList linesFor(int width) const
+    {
+        const QFontMetrics metrics(font());
+        QString flat = text();
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (width <= 0 || metrics.horizontalAdvance(flat) <= width)
+            return {flat};
+        QStringList lines;
+        QTextLayout layout(flat, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (int(lines.size()) == m_maxLines - 1) {
+                lines << metrics.elidedText(flat.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                break;
+            }
+            lines << flat.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        const QFontMetrics metrics(font());
+        const QStringList lines = linesFor(area.width());
+        const int height = int(lines.size()) * metrics.height();
+        int y = area.top();
+        if (alignment() & Qt::AlignVCenter)
+            y += (area.height() - height) / 2;
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+        for (const QString& line : lines) {
+            p.drawText(QRect(area.left(), y, area.width(), metrics.height()), int(horizontal | Qt::AlignVCenter), line);
+            y += metrics.height();
+        }
+    }
+
+private:
+    int m_maxLines;
+};
+
+// An icon on a tinted rounded square, or on a tinted circle.
+class IconTile : public QWidget {
+public:
+    IconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor, const QColor& tint,
+             QWidget* parent = nullptr)
+        : QWidget(parent)
+        , m_icon(icon)
+        , m_iconSize(iconSize)
+        , m_radius(radius)
+        , m_iconColor(iconColor)
+        , m_tint(tint)
+    {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_tint);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        const QRectF square((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
+        toolkit::paintIcon(&p, square, m_icon, m_iconColor);
+    }
+
+private:
+    toolkit::Icon m_icon;
+    int m_iconSize;
+    int m_radius;
+    QColor m_iconColor;
+    QColor m_tint;
+};
+
+QLabel* styledLabel(const QString& text, const QString& objectName, const QString& sheet, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setStyleSheet(sheet);
+    return label;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, const std::optional<QString>& subtitle,
+                                 const std::optional<QString>& badge, QWidget* parent)
+    : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("dashboardHeader"));
+    const QString translucent = cssColor(withAlpha(Qt::white, kHeaderText));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(14);
+
+    const QString initial = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
+    auto* avatar = styledLabel(initial, QStringLiteral("dashboardHeaderAvatar"),
+                               QStringLiteral("background: %1; border-radius: 24px; color: white; font-size: 20px; "
+                                              "font-weight: bold;")
+                                   .arg(cssColor(withAlpha(Qt::white, kHeaderFill))));
+    avatar->setFixedSize(48, 48);
+    avatar->setAlignment(Qt::AlignCenter);
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addWidget(styledLabel(greeting, QStringLiteral("dashboardHeaderGreeting"),
+                                  QStringLiteral("color: %1; font-size: 12px;").arg(translucent)));
+    auto* nameLabel = new ElidedLabel(name, 1);
+    nameLabel->setObjectName(QStringLiteral("dashboardHeaderName"));
+    nameLabel->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: bold;"));
+    column->addWidget(nameLabel);
+    if (subtitle)
+        column->addWidget(styledLabel(*subtitle, QStringLiteral("dashboardHeaderSubtitle"),
+                                      QStringLiteral("color: %1; font-size: 12px;").arg(translucent)));
+    row->addLayout(column, 1);
+
+    if (badge) {
+        // The radius is half the pill's height (11 pixels of text, 4 above and below).
+        auto* pill = styledLabel(*badge, QStringLiteral("dashboardHeaderBadge"),
+                                 QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px; color: white; "
+                                                "font-size: 11px; font-weight: 600;")
+                                     .arg(cssColor(withAlpha(Qt::white, kHeaderPill))));
+        row->addWidget(pill, 0, Qt::AlignVCenter);
+    }
+}
+
+void DashboardHeader::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect surface = surfaceRect();
+    QLinearGradient gradient(surface.topLeft(), surface.bottomRight());
+    gradient.setColorAt(0, QColor(0x6A, 0x1B, 0x9A));
+    gradient.setColorAt(1, QColor(0xAB, 0x47, 0xBC));
+    p.fillRect(surface, gradient);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DashboardSectionTitle::DashboardSectionTitle(const QString& title, QWidget* parent) : QLabel(title, parent)
+{
+    setObjectName(QStringLiteral("dashboardSectionTitle"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolkit::setTextStyle(this, toolkit::TextStyle::TitleMedium);
+    setStyleSheet(QStringLiteral("font-weight: bold;"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DashboardStatCard::DashboardStatCard(toolkit::Icon icon, const QString& value, const QString& label,
+                                     const QColor& color, std::function<void()> onTap, QWidget* parent)
+    : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("dashboardStatCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    auto* tile = new IconTile(icon, 20, 40, 10, color, withAlpha(color, kSquareTint));
+    tile->setObjectName(QStringLiteral("dashboardStatIcon"));
+    column->addWidget(tile, 0, Qt::AlignLeft);
+    column->addSpacing(12);
+    auto* valueLabel = new ElidedLabel(value, 1);
+    valueLabel->setObjectName(QStringLiteral("dashboardStatValue"));
+    toolkit::setTextStyle(valueLabel, toolkit::TextStyle::HeadlineSmall);
+    valueLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(color)));
+    column->addWidget(valueLabel);
+    column->addSpacing(2);
+    auto* labelLabel = new ElidedLabel(label, 2);
+    labelLabel->setObjectName(QStringLiteral("dashboardStatLabel"));
+    toolkit::setTextStyle(labelLabel, toolkit::TextStyle::BodySmall);
+    toolkit::setSecondaryText(labelLabel);
+    column->addWidget(labelLabel);
+    column->addStretch(1);
+
+    if (onTap) {
+        setClickable(true);
+        connect(this, &toolkit::Card::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DashboardQuickAction::DashboardQuickAction(toolkit::Icon icon, const QString& label, std::function<void()> onTap,
+                                           const std::optional<QColor>& color, QWidget* parent)
+    : QWidget(parent)
+    , m_color(color.value_or(AppTheme::primary()))
+{
+    setObjectName(QStringLiteral("dashboardQuickAction"));
+    setFixedWidth(140);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    auto* tile = new IconTile(icon, 18, 34, 8, m_color, withAlpha(m_color, kSquareTint));
+    tile->setObjectName(QStringLiteral("quickActionIcon"));
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* text = new ElidedLabel(label, 2);
+    text->setObjectName(QStringLiteral("quickActionLabel"));
+    text->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(text, 1, Qt::AlignVCenter);
+    if (onTap)
+        connect(this, &DashboardQuickAction::clicked, this, [onTap = std::move(onTap)] { onTap(); });
+}
+
+void DashboardQuickAction::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(withAlpha(m_color, kBorderTint), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(shape, 12, 12);
+    if (m_hovered || m_pressed) {
+        // The colour's state layer: 4 % on hover, 10 % while pressed.
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(m_color, m_pressed ? 0x1A : 0x0A));
+        p.drawRoundedRect(shape, 12, 12);
+    }
+}
+
+void DashboardQuickAction::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void DashboardQuickAction::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        update();
+        event->accept();
+        if (rect().contains(event->position().toPoint()))
+            emit clicked();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void DashboardQuickAction::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DashboardQuickAction::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void DashboardQuickAction::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    m_pressed = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DashboardEmptyState::DashboardEmptyState(toolkit::Icon icon, const QString& title,
+                                         const std::optional<QString>& message, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dashboardEmptyState"));
+    const QColor primary = AppTheme::primary();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(0);
+    column->addStretch(1);
+    auto* circle = new IconTile(icon, 40, 80, 40, withAlpha(primary, 0x99), withAlpha(primary, 0x14));
+    circle->setObjectName(QStringLiteral("emptyStateIcon"));
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("emptyStateTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
+    toolkit::setTextStyle(titleLabel, toolkit::TextStyle::TitleSmall);
+    titleLabel->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    column->addWidget(titleLabel);
+    if (message) {
+        column->addSpacing(6);
+        auto* messageLabel = new QLabel(*message);
+        messageLabel->setObjectName(QStringLiteral("emptyStateMessage"));
+        messageLabel->setAlignment(Qt::AlignCenter);
+        messageLabel->setWordWrap(true);
+        toolkit::setTextStyle(messageLabel, toolkit::TextStyle::BodySmall);
+        toolkit::setSecondaryText(messageLabel);
+        column->addWidget(messageLabel);
+    }
+    column->addStretch(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon icon, const std::optional<QColor>& color,
+                   QWidget* parent)
+    : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("statCard"));
+    const QColor tone = color.value_or(AppTheme::primary());
+    // Flat, with a border in its colour: a sheet of its own, so that the theme's card settings do
+    // not replace these when it polishes the card.
+    setStyleSheet(QStringLiteral("StatCard { qproperty-elevation: 0; qproperty-borderColor: %1; }")
+                      .arg(cssColor(withAlpha(tone, kBorderTint))));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    auto* tile = new IconTile(icon, 18, 34, 8, tone, withAlpha(tone, kSquareTint));
+    tile->setObjectName(QStringLiteral("statCardIcon"));
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    column->addStretch(1);
+    auto* titleLabel = new ElidedLabel(title, 1);
+    titleLabel->setObjectName(QStringLiteral("statCardTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 10px; font-weight: 500;"));
+    toolkit::setSecondaryText(titleLabel);
+    column->addWidget(titleLabel);
+    auto* valueLabel = new ElidedLabel(value, 1);
+    valueLabel->setObjectName(QStringLiteral("statCardValue"));
+    valueLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: %1;").arg(cssColor(tone)));
+    column->addWidget(valueLabel);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+}

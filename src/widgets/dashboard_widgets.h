@@ -1,0 +1,89 @@
+#pragma once
+// The parts dashboards are built from: the greeting header, section titles, statistic cards and
+// tiles, quick-action tiles and the empty-state block. They show what they were constructed
+// with and hold no state; colours not given are the theme's.
+#include "toolkit/widgets/card.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace toolkit {
+class Icon;
+}
+
+// A card filled with a purple gradient (#6A1B9A top left to #AB47BC bottom right): a round
+// avatar with the name's first character upper-cased ("?" for an empty name), the greeting, the
+// name and the optional subtitle, and the optional badge in a pill at the right end.
+class DashboardHeader : public toolkit::Card {
+    Q_OBJECT
+public:
+    DashboardHeader(const QString& greeting, const QString& name, const std::optional<QString>& subtitle = std::nullopt,
+                    const std::optional<QString>& badge = std::nullopt, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A section's title in the medium title style, bold, across the full width.
+class DashboardSectionTitle : public QLabel {
+    Q_OBJECT
+public:
+    explicit DashboardSectionTitle(const QString& title, QWidget* parent = nullptr);
+};
+
+// A tappable card: the icon on a tinted square, the value in the small headline style in the
+// colour, and the label dimmed in at most two lines.
+class DashboardStatCard : public toolkit::Card {
+    Q_OBJECT
+public:
+    DashboardStatCard(toolkit::Icon icon, const QString& value, const QString& label, const QColor& color,
+                      std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// A tappable tile 140 wide with a thin tinted border: the icon on a tinted square, then the label
+// in 12-pixel semi-bold in at most two lines. The colour is the theme's primary when not given.
+class DashboardQuickAction : public QWidget {
+    Q_OBJECT
+public:
+    DashboardQuickAction(toolkit::Icon icon, const QString& label, std::function<void()> onTap,
+                         const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QColor m_color;
+    bool m_pressed = false;
+    bool m_hovered = false;
+};
+
+// Centred: the icon in the primary colour, dimmed, in a tinted circle; the title; the optional
+// message, dimmed.
+class DashboardEmptyState : public QWidget {
+    Q_OBJECT
+public:
+    DashboardEmptyState(toolkit::Icon icon, const QString& title, const std::optional<QString>& message = std::nullopt,
+                        QWidget* parent = nullptr);
+};
+
+// A flat card with a thin tinted border: the icon on a tinted square, then the title (10, dimmed)
+// over the value (13, bold, in the colour), each on one line. The colour is the theme's primary
+// when not given.
+class StatCard : public toolkit::Card {
+    Q_OBJECT
+public:
+    StatCard(const QString& title, const QString& value, toolkit::Icon icon,
+             const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
+};

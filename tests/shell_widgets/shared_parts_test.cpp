@@ -1,0 +1,688 @@
+// The shared screen parts: the dashboard header's avatar and lines, the zoomable view's buttons,
+// limits, viewport fallbacks and zoomed interaction, and the report table's widths, alignments,
+// row tints and empty state, as drawn.
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/report_table.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "config/theme.h"
+#include "toolkit/fonts.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/color_scheme.h"
+#include "toolkit/widgets/icons.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+using testing_support::settle;
+
+namespace {
+
+void applyTheme()
+{
+    static const bool done = [] {
+        toolkit::registerBundledFonts();
+        AppTheme::light().applyTo(qApp);
+        return true;
+    }();
+    (void)done;
+}
+
+// The texts a widget shows in its visible labels, top to bottom.
+QStringList visibleTexts(QWidget* root, const QStringList& skipNames = {})
+{
+    QList<QLabel*> labels;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root) && !skipNames.contains(label->objectName()))
+            labels << label;
+    std::sort(labels.begin(), labels.end(),
+              [root](QLabel* a, QLabel* b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
+    QStringList texts;
+    for (QLabel* label : labels)
+        texts << label->text();
+    return texts;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Dashboard header
+
+struct HeaderCase {
+    std::string name;
+    QString person;
+    std::optional<QString> subtitle;
+    std::optional<QString> badge;
+    QString avatar;
+    QStringList lines;
+};
+
+class DashboardHeaderTest : public ::testing::TestWithParam<HeaderCase> {
+protected:
+    void SetUp() override { applyTheme(); }
+};
+
+TEST_P(DashboardHeaderTest, AvatarLinesAndPill)
+{
+    const HeaderCase& c = GetParam();
+    DashboardHeader header(QStringLiteral("Assalamu’alaikum,"), c.person, c.subtitle, c.badge);
+    header.resize(420, header.sizeHint().height());
+    header.show();
+    settle(10);
+
+    auto* avatar = header.findChild<QLabel*>(QStringLiteral("dashboardHeaderAvatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->text(), c.avatar);
+    EXPECT_EQ(avatar->size(), QSize(48, 48)) << "radius 24";
+    const QStringList skip{QStringLiteral("dashboardHeaderAvatar"), QStringLiteral("dashboardHeaderBadge")};
+    EXPECT_EQ(visibleTexts(&header, skip), c.lines);
+    auto* pill = header.findChild<QLabel*>(QStringLiteral("dashboardHeaderBadge"));
+    EXPECT_EQ(pill != nullptr, c.badge.has_value());
+    if (pill && c.badge) {
+        EXPECT_EQ(pill->text(), *c.badge);
+        EXPECT_TRUE(pill->isVisible());
+        // At the right end, right of every line.
+        EXPECT_GT(pill->geometry().left(), avatar->geometry().right());
+        EXPECT_GE(pill->geometry().right(), header.surfaceRect().right() - 24);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DashboardHeaderTest,
+                         ::testing::Values(HeaderCase{"EmptyNameNoSubtitleNoBadge",
+                                                      QString(),
+                                                      std::nullopt,
+                                                      std::nullopt,
+                                                      QStringLiteral("?"),
+                                                      {QStringLiteral("Assalamu’alaikum,"), QString()}},
+                                           HeaderCase{
+                                               "NameOnly",
+                                               QStringLiteral("budi santoso"),
+                                               std::nullopt,
+                                               std::nullopt,
+                                               QStringLiteral("B"),
+                                               {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("budi santoso")}},
+                                           HeaderCase{"SubtitleAndBadge",
+                                                      QStringLiteral("élise"),
+                                                      QStringLiteral("Kelas 7A"),
+                                                      QStringLiteral("Wali Kelas"),
+                                                      QStringLiteral("É"),
+                                                      {QStringLiteral("Assalamu’alaikum,"), QStringLiteral("élise"),
+                                                       QStringLiteral("Kelas 7A")}}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(DashboardPartsTest, TapsRunTheActionAndTheColoursDefaultToPrimary)
+{
+    applyTheme();
+    QWidget page;
+    auto* row = new QHBoxLayout(&page);
+    int statTaps = 0;
+    int actionTaps = 0;
+    auto* stat = new DashboardStatCard(toolkit::Icon("people"), QStringLiteral("128"), QStringLiteral("Total Siswa"),
+                                       QColor(0x21, 0x96, 0xF3), [&] { ++statTaps; });
+    auto* action = new DashboardQuickAction(toolkit::Icon("fact_check"), QStringLiteral("Absensi Harian Siswa Kelas"),
+                                            [&] { ++actionTaps; });
+    row->addWidget(stat);
+    row->addWidget(action);
+    page.resize(480, 200);
+    page.show();
+    settle(10);
+
+    QTest::mouseClick(stat, Qt::LeftButton, {}, stat->surfaceRect().center());
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+    QTest::mouseClick(action, Qt::LeftButton, {}, action->rect().center());
+    EXPECT_EQ(statTaps, 1);
+    EXPECT_EQ(actionTaps, 2);
+    EXPECT_EQ(action->width(), 140);
+
+    // The quick action's icon tile is tinted with the primary colour when none is given.
+    const QImage tile = action->findChild<QWidget*>(QStringLiteral("quickActionIcon"))->grab().toImage();
+    const QColor corner = tile.pixelColor(tile.width() / 2, 3);
+    EXPECT_GT(corner.red(), corner.green()) << "a purple tint, not " << corner.name().toStdString();
+    EXPECT_GT(corner.blue(), corner.green());
+
+    // The value is in the small headline style, bold; the label dims and keeps two lines at most.
+    auto* value = stat->findChild<QLabel*>(QStringLiteral("dashboardStatValue"));
+    EXPECT_EQ(value->font().pixelSize(), 24);
+    EXPECT_TRUE(value->font().bold());
+    auto* label = action->findChild<QLabel*>(QStringLiteral("quickActionLabel"));
+    EXPECT_LE(label->height(), 2 * QFontMetrics(label->font()).height() + 1);
+}
+
+TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
+{
+    applyTheme();
+    DashboardEmptyState withMessage(toolkit::Icon("inbox"), QStringLiteral("Belum ada data"),
+                                    QStringLiteral("Data akan muncul di sini"));
+    DashboardEmptyState titleOnly(toolkit::Icon("inbox"), QStringLiteral("Belum ada data"));
+    EXPECT_EQ(visibleTexts(&withMessage),
+              (QStringList{QStringLiteral("Belum ada data"), QStringLiteral("Data akan muncul di sini")}));
+    EXPECT_EQ(visibleTexts(&titleOnly), QStringList{QStringLiteral("Belum ada data")});
+
+    StatCard card(QStringLiteral("Pemasukan Bulan Ini"), QStringLiteral("12,500,000"), toolkit::Icon("payments"),
+                  QColor(0x4C, 0xAF, 0x50));
+    card.resize(220, card.sizeHint().height());
+    card.show();
+    settle(10);
+    EXPECT_EQ(visibleTexts(&card), (QStringList{QStringLiteral("Pemasukan Bulan Ini"), QStringLiteral("12,500,000")}));
+    auto* value = card.findChild<QLabel*>(QStringLiteral("statCardValue"));
+    EXPECT_EQ(value->font().pixelSize(), 13);
+    EXPECT_TRUE(value->font().bold());
+    EXPECT_EQ(value->palette().color(value->foregroundRole()), QColor(0x4C, 0xAF, 0x50));
+    EXPECT_EQ(card.property("elevation").toDouble(), 0.0) << "a flat card, whatever the theme gives cards";
+
+    LoadingWidget loading;
+    loading.resize(300, 300);
+    loading.show();
+    settle(10);
+    EXPECT_EQ(loading.indicator()->size(), QSize(48, 48));
+    EXPECT_EQ(loading.indicator()->property("strokeWidth").toDouble(), 3.0);
+    EXPECT_EQ(loading.indicator()->geometry().center(), loading.rect().center());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Zoomable view
+
+class ZoomableScrollViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        applyTheme();
+        content = new QWidget;
+        content->resize(500, 400);
+        view = new ZoomableScrollView(content, 0.5, 4.0, 0.25, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        window.resize(400, 300);
+        window.show();
+        settle(10);
+    }
+
+    QAbstractButton* button(const char* name) const
+    {
+        return view->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+    QString percent() const { return view->findChild<QLabel*>(QStringLiteral("zoomPercent"))->text(); }
+    bool resetShown() const
+    {
+        return button("zoomReset")->isVisibleTo(view)
+               && view->findChild<QWidget*>(QStringLiteral("zoomDivider"))->isVisibleTo(view);
+    }
+    void press(const char* name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(button(name), Qt::LeftButton);
+    }
+    QWidget* canvas() const { return view->findChild<QWidget*>(QStringLiteral("zoomCanvas")); }
+
+    QWidget window;
+    QWidget* content = nullptr;
+    ZoomableScrollView* view = nullptr;
+};
+
+TEST_F(ZoomableScrollViewTest, PanelStartsAtHundredWithoutResetInTheCorner)
+{
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_FALSE(resetShown());
+    EXPECT_EQ(button("zoomIn")->toolTip(), "Perbesar");
+    EXPECT_EQ(button("zoomOut")->toolTip(), "Perkecil");
+    EXPECT_EQ(button("zoomReset")->toolTip(), "Reset");
+    EXPECT_EQ(button("zoomIn")->size(), QSize(32, 32));
+    press("zoomIn");
+    // Top to bottom: Perbesar, the percentage, Perkecil, Reset; the panel's surface 8 from the
+    // right and bottom edges, however wide its shadow.
+    QWidget* panel = view->findChild<QWidget*>(QStringLiteral("zoomPanel"));
+    const auto top = [this](const char* name) { return button(name)->mapTo(view, QPoint()).y(); };
+    const int labelTop = view->findChild<QLabel*>(QStringLiteral("zoomPercent"))->mapTo(view, QPoint()).y();
+    EXPECT_LT(top("zoomIn"), labelTop);
+    EXPECT_LT(labelTop, top("zoomOut"));
+    EXPECT_LT(top("zoomOut"), top("zoomReset"));
+    const QImage shot = view->grab().toImage();
+    const QRect buttons = QRect(button("zoomIn")->mapTo(view, QPoint()), button("zoomReset")->geometry().size())
+                              .united(QRect(button("zoomReset")->mapTo(view, QPoint()), QSize(32, 32)));
+    EXPECT_GE(view->width() - 1 - buttons.right(), 8 + 4);
+    EXPECT_LE(view->width() - 1 - buttons.right(), 8 + 4 + 2);
+    EXPECT_GE(view->height() - 1 - buttons.bottom(), 8 + 4);
+    EXPECT_LE(view->height() - 1 - buttons.bottom(), 8 + 4 + 2);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(shot.pixelColor(view->width() - 9 - 4, buttons.center().y()), QColor(Qt::white)) << "the panel's surface";
+}
+
+TEST_F(ZoomableScrollViewTest, ZoomStepsStopAtTheLimitsAndResetDisappearsAtOne)
+{
+    press("zoomIn", 20);
+    EXPECT_EQ(view->scale(), 4.0);
+    EXPECT_EQ(percent(), "400%");
+    EXPECT_TRUE(resetShown());
+    EXPECT_TRUE(button("zoomIn")->isEnabled()) << "the zoom buttons are always enabled";
+
+    press("zoomReset");
+    EXPECT_EQ(view->scale(), 1.0);
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_FALSE(resetShown());
+
+    const QStringList seen = [&] {
+        QStringList texts;
+        for (int i = 0; i < 3; ++i) {
+            press("zoomOut");
+            texts << percent();
+        }
+        return texts;
+    }();
+    EXPECT_EQ(seen, (QStringList{"75%", "50%", "50%"}));
+    EXPECT_EQ(view->scale(), 0.5);
+    EXPECT_TRUE(resetShown());
+
+    press("zoomIn");
+    EXPECT_EQ(percent(), "75%");
+    EXPECT_TRUE(resetShown());
+    press("zoomIn");
+    EXPECT_EQ(percent(), "100%");
+    EXPECT_FALSE(resetShown()) << "Reset goes as soon as the scale is 1 again";
+}
+
+TEST_F(ZoomableScrollViewTest, ExtentIsTheLargerOfContentAndScaledViewport)
+{
+    // 400 × 300 available, content 500 × 400: both scroll bars (6 each) at 100 %.
+    const QSize viewport = view->viewportSize();
+    EXPECT_EQ(viewport, QSize(400, 300));
+    EXPECT_EQ(view->extent(), QSize(500, 400));
+    press("zoomIn", 4); // 200 %
+    EXPECT_EQ(view->extent(), QSize(2 * (400 - 6), 2 * (300 - 6)));
+    press("zoomOut", 6); // 50 %
+    EXPECT_EQ(view->extent(), QSize(500, 400)) << "never smaller than the content's own size";
+}
+
+TEST_F(ZoomableScrollViewTest, UnboundedHeightUsesTwoHundred)
+{
+    // A view nobody sized lays out for 300 × 200.
+    ZoomableScrollView loose(new QLabel(QStringLiteral("x")));
+    EXPECT_EQ(loose.viewportSize(), QSize(300, 200));
+    EXPECT_EQ(loose.extent(), QSize(300, 200));
+    EXPECT_EQ(loose.sizeHint(), QSize(300, 200));
+
+    // In a scrolled page, whose height nothing bounds, it takes 200.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* small = new QWidget;
+    small->resize(120, 40);
+    auto* inPage = new ZoomableScrollView(small);
+    column->addWidget(new QLabel(QStringLiteral("Laporan")));
+    column->addWidget(inPage);
+    column->addStretch(1);
+    area.setWidget(page);
+    area.resize(500, 700);
+    area.show();
+    settle(10);
+    EXPECT_EQ(inPage->height(), 200);
+    EXPECT_EQ(inPage->viewportSize().height(), 200);
+    EXPECT_EQ(inPage->extent().height(), 200);
+    QTest::mouseClick(inPage->findChild<QAbstractButton*>(QStringLiteral("zoomIn")), Qt::LeftButton);
+    EXPECT_EQ(inPage->extent().height(), int(1.25 * (200 - 6)));
+}
+
+TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysInteractive)
+{
+    content->setAutoFillBackground(false);
+    auto* marker = new QWidget(content);
+    marker->setGeometry(10, 10, 20, 20);
+    marker->setAutoFillBackground(true);
+    QPalette red = marker->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    marker->setPalette(red);
+    auto* button = new QPushButton(QStringLiteral("Simpan"), content);
+    button->setGeometry(100, 20, 100, 40);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* field = new QLineEdit(content);
+    field->setGeometry(100, 100, 200, 40);
+    marker->show();
+    button->show();
+    field->show();
+
+    // At 100 % the content is an ordinary child.
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    press("zoomIn", 4); // 200 %
+    settle(10);
+    QImage shot = canvas()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(25, 25), QColor(Qt::red)) << "the marker's (10,10)-(30,30) drawn at (20,20)-(60,60)";
+    EXPECT_EQ(shot.pixelColor(55, 55), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(65, 65), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(15, 15), QColor(Qt::red));
+
+    // A click where the button is drawn (200,40)-(400,120) reaches it; one beside it does not.
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(300, 80));
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(clicks, 2);
+
+    // The pointer takes the cursor of the widget under it.
+    QTest::mouseMove(canvas(), QPoint(300, 240));
+    EXPECT_EQ(canvas()->cursor().shape(), Qt::IBeamCursor);
+    QTest::mouseMove(canvas(), QPoint(20, 300));
+    EXPECT_EQ(canvas()->cursor().shape(), Qt::ArrowCursor);
+
+    // A click into the field and typing fill it.
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(300, 240));
+    QTest::keyClicks(canvas(), QStringLiteral("Nilai 90"));
+    EXPECT_EQ(field->text(), "Nilai 90");
+    QTest::keyClick(canvas(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "Nilai 9");
+
+    // Changes of the content show at once.
+    marker->setPalette(QPalette(Qt::blue));
+    QPalette blue = marker->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    marker->setPalette(blue);
+    settle(10);
+    EXPECT_EQ(canvas()->grab().toImage().pixelColor(25, 25), QColor(Qt::blue));
+
+    // Back at 100 % it is an ordinary child again, and keeps what was typed.
+    press("zoomReset");
+    EXPECT_EQ(field->text(), "Nilai 9");
+    EXPECT_EQ(field->window(), &window);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(ZoomableScrollViewTest, AFocusedFieldKeepsTheFocusWhenTheScaleChanges)
+{
+    auto* field = new QLineEdit(content);
+    field->setGeometry(20, 20, 200, 40);
+    field->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+    press("zoomIn"); // the buttons do not take the focus from the field
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+    press("zoomReset");
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+    EXPECT_EQ(field->text(), "1234");
+}
+
+TEST_F(ZoomableScrollViewTest, ReplacedContentKeepsScaleAndPositions)
+{
+    auto* big = new QWidget;
+    big->resize(1200, 900);
+    view->setChild(big);
+    press("zoomIn", 2); // 150 %
+    view->horizontalScrollBar()->setValue(120);
+    view->verticalScrollBar()->setValue(80);
+
+    auto* next = new QWidget;
+    next->resize(1300, 1000);
+    QPointer<QWidget> old(big);
+    view->setChild(next);
+    settle(10);
+    EXPECT_TRUE(old.isNull()) << "the previous content is deleted";
+    EXPECT_EQ(view->child(), next);
+    EXPECT_EQ(view->scale(), 1.5);
+    EXPECT_EQ(percent(), "150%");
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 120);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 80);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Report table
+
+// The columns of a table drawn over white, and where ink (text) lies in each cell.
+class ReportTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyTheme(); }
+
+    static QImage drawn(ReportTable& table)
+    {
+        QWidget* grid = table.table();
+        QImage image(grid->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        grid->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        return image;
+    }
+
+    // The horizontal extent of dark pixels inside a cell, borders excluded.
+    static std::pair<int, int> ink(const QImage& image, const QRect& cell)
+    {
+        int left = INT_MAX;
+        int right = -1;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return {left, right};
+    }
+
+    static QFont tableFont(int pixelSize, bool bold = false)
+    {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixelSize);
+        font.setBold(bold);
+        return font;
+    }
+};
+
+TEST_F(ReportTableTest, ColumnsFitTheirContentAndColumnsOneToThreeAlignRight)
+{
+    const QStringList headers{"Nama Siswa", "Nilai", "Hadir", "Keterangan Panjang"};
+    QList<ReportTable::Row> rows{
+        {"Ahmad Fauzi", "1.250.000", "3", "9"},
+        {"Siti", "75", "12", "10"},
+    };
+    ReportTable table(headers, rows, {}, 12, {{1, Qt::AlignRight}, {2, Qt::AlignRight}, {3, Qt::AlignRight}});
+    ASSERT_EQ(table.columnCount(), 4);
+    ASSERT_EQ(table.rowCount(), 2);
+
+    const QFontMetrics normal(tableFont(12));
+    const QFontMetrics bold(tableFont(12, true));
+    const int widest[] = {std::max(bold.horizontalAdvance("Nama Siswa"), normal.horizontalAdvance("Ahmad Fauzi")),
+                          std::max(bold.horizontalAdvance("Nilai"), normal.horizontalAdvance("1.250.000")),
+                          bold.horizontalAdvance("Hadir"), bold.horizontalAdvance("Keterangan Panjang")};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(table.cellRect(0, c).width(), widest[c] + 16) << "column " << c << " as wide as its widest cell";
+
+    const QImage image = drawn(table);
+    for (int row = -1; row < 2; ++row) {
+        const auto [left0, right0] = ink(image, table.cellRect(row, 0));
+        EXPECT_LE(left0 - table.cellRect(row, 0).left(), 8 + 2) << "column 0 stays left, row " << row;
+        for (int c = 1; c < 4; ++c) {
+            const QRect cell = table.cellRect(row, c);
+            const auto [left, right] = ink(image, cell);
+            ASSERT_GE(right, 0) << "row " << row << " column " << c << " shows its text";
+            EXPECT_GE(cell.right() - right, 8 - 1) << "row " << row << " column " << c;
+            EXPECT_LE(cell.right() - right, 8 + 3) << "row " << row << " column " << c << " is right-aligned";
+            if (!(row == 0 && c == 1) && !(row == -1 && c >= 2))
+                EXPECT_GT(left - cell.left(), 8 + 3) << "row " << row << " column " << c << " does not start left";
+        }
+    }
+    // The header row is bold and tinted; body rows alternate.
+    const QColor header = image.pixelColor(table.cellRect(-1, 0).left() + 3, table.cellRect(-1, 0).top() + 3);
+    const QColor even = image.pixelColor(table.cellRect(0, 0).left() + 3, table.cellRect(0, 0).top() + 3);
+    const QColor odd = image.pixelColor(table.cellRect(1, 0).left() + 3, table.cellRect(1, 0).top() + 3);
+    const toolkit::ColorScheme scheme = AppTheme::light().colorScheme;
+    const auto over = [](const QColor& ink, int alpha) {
+        const auto mix = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
+        return QColor(mix(ink.red()), mix(ink.green()), mix(ink.blue()));
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+               && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    EXPECT_TRUE(near(header, over(scheme.primaryContainer, 45))) << header.name().toStdString();
+    EXPECT_EQ(even, scheme.surface);
+    EXPECT_TRUE(near(odd, over(scheme.surfaceContainerHighest, 45))) << odd.name().toStdString();
+}
+
+TEST_F(ReportTableTest, WidgetCellsSitInTheirCellAsAligned)
+{
+    auto* left = new QLabel(QStringLiteral("Lunas"));
+    auto* right = new QLabel(QStringLiteral("OK"));
+    ReportTable table({"Status", "Jumlah Pembayaran"}, {{left, right}}, {}, 11, {{1, Qt::AlignRight}});
+    const QRect cell0 = table.cellRect(0, 0);
+    const QRect cell1 = table.cellRect(0, 1);
+    EXPECT_EQ(left->geometry().left(), cell0.left() + 8);
+    EXPECT_EQ(right->geometry().right(), cell1.right() - 8);
+    EXPECT_EQ(right->geometry().center().y(), cell1.center().y());
+    EXPECT_EQ(left->font().pixelSize(), 11) << "widget cells take the table's font size";
+    EXPECT_EQ(table.cellWidget(0, 1), right);
+    EXPECT_EQ(table.cellWidget(0, 0), left);
+}
+
+TEST_F(ReportTableTest, WidthRulesFixedFlexAndContent)
+{
+    const QString longText = QStringLiteral("Siswa ini sangat rajin dan selalu hadir tepat waktu setiap hari");
+    ReportTable table({"No", "Catatan", "A", "B"}, {{"1", longText, "x", "y"}},
+                      {{1, ReportTable::ColumnWidth::fixed(120)},
+                       {2, ReportTable::ColumnWidth::flex(1)},
+                       {3, ReportTable::ColumnWidth::flex(2)}});
+    EXPECT_EQ(table.cellRect(0, 1).width(), 120);
+    EXPECT_EQ(table.cellRect(0, 3).width(), 2 * table.cellRect(0, 2).width());
+    EXPECT_GT(table.cellRect(0, 1).height(), 2 * table.cellRect(-1, 1).height()) << "the long text wraps";
+    const QImage image = drawn(table);
+    const auto [inkLeft, inkRight] = ink(image, table.cellRect(0, 1));
+    EXPECT_LE(inkRight, table.cellRect(0, 1).right() - 8 + 1) << "wrapped text stays inside its cell";
+    EXPECT_GE(inkLeft, table.cellRect(0, 1).left() + 8 - 1);
+}
+
+TEST_F(ReportTableTest, WithoutRowsOnlyTheHeaderRowShows)
+{
+    ReportTable table({"No", "Nama", "Kelas"}, {});
+    EXPECT_EQ(table.rowCount(), 0);
+    const QRect header = table.cellRect(-1, 2);
+    ASSERT_TRUE(header.isValid());
+    EXPECT_FALSE(table.cellRect(0, 0).isValid());
+    EXPECT_EQ(table.table()->sizeHint().height(), header.bottom() + 2) << "the header row and the bottom border";
+    const QImage image = drawn(table);
+    const auto [l, r] = ink(image, header);
+    EXPECT_GE(r, l) << "the header text is drawn";
+    EXPECT_EQ(table.zoomView()->scale(), 1.0);
+    EXPECT_EQ(table.zoomView()->minScale(), 0.5);
+    EXPECT_EQ(table.zoomView()->maxScale(), 4.0);
+    EXPECT_EQ(table.zoomView()->step(), 0.25);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Pictures of the parts, to look at (build/screenshots).
+
+TEST(SharedPartsScreenshots, DashboardEmptyStateAndReportTable)
+{
+    applyTheme();
+    QWidget dashboard;
+    dashboard.setObjectName(QStringLiteral("page"));
+    dashboard.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&dashboard);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(6);
+    column->addWidget(new DashboardHeader(QStringLiteral("Selamat datang,"), QStringLiteral("Ahmad Fauzi"),
+                                          QStringLiteral("Kelas 8B"), QStringLiteral("Administrator")));
+    auto* sectionRow = new QVBoxLayout;
+    sectionRow->setContentsMargins(16, 6, 16, 0);
+    sectionRow->addWidget(new DashboardSectionTitle(QStringLiteral("Ringkasan")));
+    column->addLayout(sectionRow);
+    auto* stats = new QGridLayout;
+    stats->setSpacing(0);
+    for (int c = 0; c < 3; ++c)
+        stats->setColumnStretch(c, 1);
+    stats->addWidget(new DashboardStatCard(toolkit::Icon("people"), QStringLiteral("428"),
+                                           QStringLiteral("Total Siswa"), QColor(0x21, 0x96, 0xF3), [] {}),
+                     0, 0);
+    stats->addWidget(new DashboardStatCard(toolkit::Icon("class"), QStringLiteral("18"), QStringLiteral("Kelas Aktif"),
+                                           QColor(0x4C, 0xAF, 0x50), [] {}),
+                     0, 1);
+    stats->addWidget(new DashboardStatCard(toolkit::Icon("person"), QStringLiteral("36"),
+                                           QStringLiteral("Guru dan tenaga kependidikan yang terdaftar"),
+                                           QColor(0xFF, 0x98, 0x00), [] {}),
+                     0, 2);
+    column->addLayout(stats);
+    auto* small = new QHBoxLayout;
+    small->setSpacing(0);
+    small->addWidget(new StatCard(QStringLiteral("Hadir Hari Ini"), QStringLiteral("401"),
+                                  toolkit::Icon("check_circle"), QColor(0x4C, 0xAF, 0x50)));
+    small->addWidget(new StatCard(QStringLiteral("Izin"), QStringLiteral("27"), toolkit::Icon("event_busy")));
+    column->addLayout(small);
+    auto* actionsTitle = new QVBoxLayout;
+    actionsTitle->setContentsMargins(16, 6, 16, 0);
+    actionsTitle->addWidget(new DashboardSectionTitle(QStringLiteral("Aksi Cepat")));
+    column->addLayout(actionsTitle);
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(16, 0, 16, 0);
+    actions->setSpacing(10);
+    actions->addWidget(new DashboardQuickAction(toolkit::Icon("person_add"), QStringLiteral("Tambah Siswa"), [] {}));
+    actions->addWidget(new DashboardQuickAction(
+        toolkit::Icon("swap_horiz"), QStringLiteral("Pindah Kelas Siswa Antar Rombel"), [] {},
+        QColor(0x00, 0x96, 0x88)));
+    actions->addWidget(new DashboardQuickAction(
+        toolkit::Icon("fact_check"), QStringLiteral("Verifikasi Data"), [] {}, QColor(0xE9, 0x1E, 0x63)));
+    actions->addStretch(1);
+    column->addLayout(actions);
+    column->addStretch(1);
+    dashboard.resize(560, 620);
+    dashboard.show();
+    settle(20);
+    testing_support::saveGrab(&dashboard, QStringLiteral("shared_parts_dashboard"));
+
+    DashboardEmptyState empty(toolkit::Icon("inbox"), QStringLiteral("Belum ada data"),
+                              QStringLiteral("Data absensi hari ini akan muncul di sini"));
+    empty.resize(360, 300);
+    empty.show();
+    settle(10);
+    testing_support::saveGrab(&empty, QStringLiteral("shared_parts_empty_state"));
+
+    QList<ReportTable::Row> rows;
+    const QStringList names{"Ahmad Fauzi",    "Siti Aminah", "Budi Santoso",  "Dewi Lestari",
+                            "Muhammad Rizki", "Nur Aisyah",  "Fajar Hidayat", "Rina Marlina"};
+    for (int i = 0; i < names.size(); ++i) {
+        ReportTable::Row row{QString::number(i + 1), names[i], QString::number(20 - i % 3), QString::number(i % 2),
+                             QString::number(i % 3)};
+        if (i == 2)
+            row[4] = ReportTable::Cell::styled(QStringLiteral("5"), true, QColor(0xD3, 0x2F, 0x2F));
+        rows << row;
+    }
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&page);
+    auto* table =
+        new ReportTable({"No", "Nama Siswa", "Hadir", "Izin", "Alpa"}, rows, {{0, ReportTable::ColumnWidth::fixed(40)}},
+                        12, {{0, Qt::AlignHCenter}, {2, Qt::AlignRight}, {3, Qt::AlignRight}, {4, Qt::AlignRight}});
+    layout->addWidget(table);
+    page.resize(460, 340);
+    page.show();
+    settle(10);
+    testing_support::saveGrab(&page, QStringLiteral("shared_parts_report_table_100"));
+    auto* zoomIn = table->findChild<QAbstractButton*>(QStringLiteral("zoomIn"));
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    QTest::mouseClick(zoomIn, Qt::LeftButton);
+    settle(10);
+    testing_support::saveGrab(&page, QStringLiteral("shared_parts_report_table_150"));
+    EXPECT_EQ(table->zoomView()->scale(), 1.5);
+}
+
+} // namespace
