@@ -616,8 +616,10 @@ void ZoomableScrollView::relayout()
         horizontal = own.width() > available.width() - verticalScrollBar()->sizeHint().width();
     const int w = available.width() - (vertical ? verticalScrollBar()->sizeHint().width() : 0);
     const int h = available.height() - (horizontal ? bar : 0);
-    const QSize box(std::max(own.width(), int(std::floor(w * m_scale))),
-                    std::max(own.height(), int(std::floor(h * m_scale))));
+    // The content is drawn scaled, so the box is as large as its scaled size: zoomed in, every part
+    // of it can be scrolled to; and never smaller than the scaled viewport.
+    const QSize box(int(std::ceil(std::max(own.width(), w) * m_scale)),
+                    int(std::ceil(std::max(own.height(), h) * m_scale)));
     m_canvas->resize(box);
     m_canvas->setFocusPolicy(isProxied() ? Qt::ClickFocus : Qt::NoFocus);
     m_canvas->update();

@@ -55,6 +55,8 @@ protected:
         supabase::SupabaseClientOptions options;
         options.sessionStore = &sessionStore;
         client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        // The guide's drawer reads the link directory through the process's client.
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
         testing_support::waitFor(client->auth().ready());
         auth = std::make_unique<AuthProvider>(*client);
         ASSERT_TRUE(testing_support::waitFor(
@@ -82,6 +84,7 @@ protected:
     {
         delete navigator;
         auth.reset();
+        instance.reset();
         client.reset();
         LocalbaseTest::TearDown();
     }
@@ -126,6 +129,7 @@ protected:
     platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     platform::MemoryCredentialStore sessionStore;
     std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
     std::unique_ptr<AuthProvider> auth;
     toolkit::Providers providers;
     QWidget window;

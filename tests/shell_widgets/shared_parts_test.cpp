@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,16 +302,18 @@ TEST_F(ZoomableScrollViewTest, ZoomStepsStopAtTheLimitsAndResetDisappearsAtOne)
     EXPECT_FALSE(resetShown()) << "Reset goes as soon as the scale is 1 again";
 }
 
-TEST_F(ZoomableScrollViewTest, ExtentIsTheLargerOfContentAndScaledViewport)
+TEST_F(ZoomableScrollViewTest, ExtentIsTheScaledContentOrScaledViewportSoEveryPartCanBeReached)
 {
     // 400 × 300 available, content 500 × 400: both scroll bars (6 each) at 100 %.
     const QSize viewport = view->viewportSize();
     EXPECT_EQ(viewport, QSize(400, 300));
     EXPECT_EQ(view->extent(), QSize(500, 400));
-    press("zoomIn", 4); // 200 %
-    EXPECT_EQ(view->extent(), QSize(2 * (400 - 6), 2 * (300 - 6)));
+    press("zoomIn", 4); // 200 %: the whole enlarged content can be scrolled to
+    EXPECT_EQ(view->extent(), QSize(1000, 800));
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    EXPECT_EQ(view->horizontalScrollBar()->value() + viewport.width() - 6, 1000) << "the right edge is reachable";
     press("zoomOut", 6); // 50 %
-    EXPECT_EQ(view->extent(), QSize(500, 400)) << "never smaller than the content's own size";
+    EXPECT_EQ(view->extent(), QSize(250, 200));
 }
 
 TEST_F(ZoomableScrollViewTest, UnboundedHeightUsesTwoHundred)
@@ -340,7 +343,7 @@ TEST_F(ZoomableScrollViewTest, UnboundedHeightUsesTwoHundred)
     EXPECT_EQ(inPage->viewportSize().height(), 200);
     EXPECT_EQ(inPage->extent().height(), 200);
     QTest::mouseClick(inPage->findChild<QAbstractButton*>(QStringLiteral("zoomIn")), Qt::LeftButton);
-    EXPECT_EQ(inPage->extent().height(), int(1.25 * (200 - 6)));
+    EXPECT_EQ(inPage->extent().height(), int(std::ceil(1.25 * (200 - 6))));
 }
 
 TEST_F(ZoomableScrollViewTest, ZoomedContentIsDrawnScaledFromTheTopLeftAndStaysInteractive)
