@@ -31,7 +31,8 @@ set(WIRAMANI_TEST_SHARDING
   localbase_rest_conformance_test=1:23
   localbase_storage_test=1:22
   shell_realtime_tests=1:20
-  shell_screens_tests=1:14
+  shell_screens_tests=1:20
+  shell_drawer_tests=2:30
   shell_storage_image_tests=1:14
   platform_tests=1:13
   localbase_rest_hostile_input_test=1:12)
