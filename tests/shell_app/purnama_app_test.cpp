@@ -11,6 +11,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/shared/widgets/update_dialog.h"
 #include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
 #include "widgets/storage_image.h"
 
 #include "app_support/staff_session.h"
@@ -26,6 +27,7 @@
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -41,6 +43,7 @@
 #include <QMargins>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QSignalSpy>
@@ -375,6 +378,68 @@ TEST_F(PurnamaAppTest, SeveralRolesSignedInThroughTheFormReachTheChooser)
         testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/role-selection"; }, 10000));
     EXPECT_EQ(navigator()->currentRouteName(), "/role-selection");
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/role-selection"}));
+}
+
+// A dashboard standing in as a screen with the navigation drawer: signed in through the form, the
+// administrator reaches the drawer, the user guide from it, and signs out from the guide's drawer.
+TEST_F(PurnamaAppTest, AnAdministratorSignedInThroughTheFormReachesTheDrawerAndTheGuide)
+{
+    testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
+                                 QStringLiteral("admin"));
+    open();
+    navigator()->addRoute(QStringLiteral("/admin/dashboard"), [](const QVariant&) -> QWidget* {
+        auto* scaffold = new toolkit::Scaffold;
+        scaffold->setBody(new QLabel(QStringLiteral("/admin/dashboard")));
+        scaffold->setDrawer(new AppDrawer);
+        return scaffold;
+    });
+    waitForOpening();
+    signIn(QStringLiteral("admin@sekolah.test"), kPassword);
+    ASSERT_EQ(navigator()->currentRouteName(), "/admin/dashboard");
+
+    const auto openDrawer = [&] {
+        auto* scaffold = qobject_cast<toolkit::Scaffold*>(navigator()->currentPage());
+        EXPECT_NE(scaffold, nullptr);
+        scaffold->openDrawer();
+        testing_support::settle(400);
+        return scaffold ? qobject_cast<AppDrawer*>(scaffold->drawer()) : nullptr;
+    };
+    const auto row = [](QWidget* drawer, const char* name, const QString& label) -> QWidget* {
+        for (QWidget* w : drawer->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->property("label").toString() == label || name != std::string_view("drawerItem"))
+                return w;
+        return nullptr;
+    };
+    AppDrawer* drawer = openDrawer();
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->findChild<QLabel*>(QStringLiteral("drawerUserName"))->text(), "Rahmat Hidayat");
+    QWidget* guide = row(drawer, "drawerItem", QStringLiteral("Panduan"));
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->property("available").toBool());
+    QTest::mouseClick(guide, Qt::LeftButton);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/panduan"; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/panduan"}));
+    testing_support::settle(800);
+    QStringList texts;
+    for (QLabel* label : navigator()->currentPage()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Portal Admin")) << texts.join(" | ").toStdString();
+    testing_support::saveGrab(app.get(), QStringLiteral("app_admin_guide"));
+
+    // Signing out from the guide's own drawer leaves the login screen alone.
+    QWidget* page = navigator()->currentPage();
+    auto* scaffold = qobject_cast<toolkit::Scaffold*>(page) ? qobject_cast<toolkit::Scaffold*>(page)
+                                                            : page->findChild<toolkit::Scaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    scaffold->openDrawer();
+    testing_support::settle(400);
+    QTest::mouseClick(row(qobject_cast<AppDrawer*>(scaffold->drawer()), "drawerLogout", {}), Qt::LeftButton);
+    testing_support::settle(100);
+    QDialog* question = toolkit::topDialog(app.get());
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !auth->user() && navigator()->depth() == 1; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/login"}));
 }
 
 TEST_F(PurnamaAppTest, RestoredSessionMovesOnByItselfAndRefreshesWhenExpired)
