@@ -7,6 +7,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/update_service.h"
+#include "widgets/packaged_logo.h"
 #include "widgets/storage_image.h"
 
 #include "platform/opener.h"
@@ -354,36 +355,6 @@ private:
     bool m_canSwitch;
 };
 
-// The packaged logo, drawn inside its box.
-class PackagedLogo : public QWidget {
-public:
-    explicit PackagedLogo(QWidget* parent) : QWidget(parent), m_image(QStringLiteral(":/image/OIP.jpg"))
-    {
-        setObjectName(QStringLiteral("drawerPackagedLogo"));
-        setFixedSize(40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_image.isNull())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QSizeF size = m_image.size();
-        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        const QRectF target((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
-        QPainterPath clip;
-        clip.addRoundedRect(target, 8, 8);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setClipPath(clip);
-        p.drawPixmap(target, m_image, QRectF(m_image.rect()));
-    }
-
-private:
-    QPixmap m_image;
-};
-
 QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
@@ -633,7 +604,9 @@ QWidget* AppDrawer::buildHeader()
         logo->setReference(m_logo, QStringLiteral("logos"), m_logo, 3600);
         titleRow->addWidget(logo);
     } else {
-        titleRow->addWidget(new PackagedLogo(band));
+        auto* packaged = new PackagedLogo(40, 8, band);
+        packaged->setObjectName(QStringLiteral("drawerPackagedLogo"));
+        titleRow->addWidget(packaged);
     }
     auto* title = label(QStringLiteral("Wiramani Mobile"), pixelFont(font(), 18, QFont::Bold), Qt::white, band);
     title->setObjectName(QStringLiteral("drawerTitle"));

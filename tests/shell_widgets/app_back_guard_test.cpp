@@ -86,7 +86,7 @@ TEST_F(BackGuardTest, SecondBackWithinTwoSecondsAsksAndKeluarExits)
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
               "Anda berada di layar utama. Apakah Anda ingin keluar dari aplikasi?");
     testing_support::saveGrab(&window, QStringLiteral("back_guard_exit_dialog"));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("exitButton")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
     ASSERT_TRUE(testing_support::waitUntil([this] { return exits == 1; }));
 }
 

@@ -11,6 +11,7 @@
 #include "screens/shared/widgets/app_back_guard.h"
 #include "services/admin_service.h"
 #include "services/update_service.h"
+#include "widgets/packaged_logo.h"
 #include "widgets/storage_image.h"
 
 #include "toolkit/async.h"
@@ -61,31 +62,6 @@ protected:
         gradient.setColorAt(1, QColor(0x38, 0x00, 0x6B));
         p.fillRect(rect(), gradient);
     }
-};
-
-// The packaged logo, drawn in a rounded frame.
-class AssetLogo : public QWidget {
-public:
-    explicit AssetLogo(QWidget* parent = nullptr) : QWidget(parent), m_image(QStringLiteral(":/image/OIP.jpg"))
-    {
-        setObjectName(QStringLiteral("assetLogo"));
-        setFixedSize(kLogoSize, kLogoSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(rect()), kLogoRadius, kLogoRadius);
-        p.setClipPath(frame);
-        p.drawImage(QRectF(rect()), m_image);
-    }
-
-private:
-    QImage m_image;
 };
 
 // Holds the content column centred and lets it fade in while it slides up from 30 % of its own
@@ -265,7 +241,8 @@ QWidget* LoginScreen::_buildLogo()
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("logoFrame"));
     frame->setFixedSize(kLogoSize, kLogoSize);
-    m_assetLogo = new AssetLogo(frame);
+    m_assetLogo = new PackagedLogo(kLogoSize, kLogoRadius, frame);
+    m_assetLogo->setObjectName(QStringLiteral("assetLogo"));
     m_logoImage = new StorageImage(frame);
     m_logoImage->setObjectName(QStringLiteral("logoImage"));
     m_logoImage->setImageSize(kLogoSize, kLogoSize);

@@ -8,63 +8,13 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/notice_host.h"
-#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-
-// The exit question: an exit icon and the title, the message, "Batal" and a dark red "Keluar".
-class ExitDialog : public QDialog {
-public:
-    ExitDialog(const QString& title, const QString& message)
-    {
-        setObjectName(QStringLiteral("exitDialog"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-        layout->setSpacing(16);
-
-        auto* titleRow = new QHBoxLayout;
-        auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("logout"), AppTheme::primary(), 24));
-        titleRow->addWidget(icon);
-        auto* titleLabel = new QLabel(title);
-        titleLabel->setObjectName(QStringLiteral("dialogTitle"));
-        QFont font = titleLabel->font();
-        font.setPixelSize(20);
-        font.setWeight(QFont::DemiBold);
-        titleLabel->setFont(font);
-        titleRow->addWidget(titleLabel, 1);
-        layout->addLayout(titleRow);
-
-        auto* text = new QLabel(message);
-        text->setObjectName(QStringLiteral("dialogMessage"));
-        text->setWordWrap(true);
-        layout->addWidget(text);
-
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(cancel);
-        auto* exit = new toolkit::FilledButton(QStringLiteral("Keluar"));
-        exit->setObjectName(QStringLiteral("exitButton"));
-        exit->setProperty("tone", QStringLiteral("danger"));
-        connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-        buttons->addWidget(exit);
-        layout->addLayout(buttons);
-        setMinimumWidth(360);
-    }
-};
-
-} // namespace
 
 AppBackGuard::AppBackGuard(QWidget* child, const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent)
@@ -98,9 +48,15 @@ bool AppBackGuard::handleBack()
 QCoro::Task<> AppBackGuard::confirmExit()
 {
     QPointer<AppBackGuard> self(this);
-    auto* dialog = new ExitDialog(m_title, m_message);
-    auto answer = toolkit::showDialog(this, dialog);
-    const int result = co_await answer;
-    if (result == QDialog::Accepted && self && self->isVisible())
+    // The exit question: an exit icon and the title, the message, "Batal" and a dark red "Keluar".
+    toolkit::ConfirmOptions question;
+    question.title = m_title;
+    question.message = m_message;
+    question.confirmText = QStringLiteral("Keluar");
+    question.icon = toolkit::Icon("logout");
+    question.iconColor = AppTheme::primary();
+    question.destructive = true;
+    const bool exit = co_await toolkit::confirm(this, question);
+    if (exit && self && self->isVisible())
         self->m_exit();
 }
