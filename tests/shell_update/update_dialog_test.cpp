@@ -370,7 +370,8 @@ TEST_F(UpdateDialogTest, WithoutAContentLengthTheBarStaysIndeterminateAndNoMegab
     server.setRoute(kRoute, stalled(1 << 20, 200000, false));
     QPointer<UpdateDialog> dialog = open(version());
     press(dialog, "updateNowButton");
-    ASSERT_TRUE(waitUntil([&] { return receiving(200000); }));
+    // The file takes the bytes through its write buffer: wait for part of what was sent.
+    ASSERT_TRUE(waitUntil([&] { return receiving(100000); }));
     settle(20);
     auto* bar = part<toolkit::LinearProgress>(dialog, "progressBar");
     EXPECT_EQ(dialog->state(), State::downloading);
