@@ -7,8 +7,10 @@
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
+#include "platform/printer.h"
 #include "platform/process_runner.h"
 #include "platform/settings_store.h"
+#include "platform/sharer.h"
 
 #include <QCoreApplication>
 
@@ -37,13 +39,15 @@ template <> std::unique_ptr<Folders> makeReal() { return std::make_unique<Standa
 template <> std::unique_ptr<Connectivity> makeReal() { return std::make_unique<NetworkConnectivity>(); }
 template <> std::unique_ptr<Clipboard> makeReal() { return std::make_unique<SystemClipboard>(); }
 template <> std::unique_ptr<ProcessRunner> makeReal() { return std::make_unique<QProcessRunner>(); }
+template <> std::unique_ptr<Printer> makeReal() { return std::make_unique<PreviewDialogPrinter>(); }
+template <> std::unique_ptr<Sharer> makeReal() { return std::make_unique<FolderSharer>(); }
 
 template <typename... I> struct ServiceList {
     static void releaseReal() { (slot<I>().real.reset(), ...); }
     static void clearReplacements() { ((slot<I>().replacement = nullptr), ...); }
 };
 using AllServices = ServiceList<SettingsStore, CredentialStore, Clock, FilePicker, Opener, Folders, Connectivity,
-                                Clipboard, ProcessRunner>;
+                                Clipboard, ProcessRunner, Printer, Sharer>;
 
 // The real services hold Qt objects, so they go before the application object does.
 void releaseRealServices() { AllServices::releaseReal(); }
@@ -75,6 +79,8 @@ Folders& Services::folders() { return current<Folders>(); }
 Connectivity& Services::connectivity() { return current<Connectivity>(); }
 Clipboard& Services::clipboard() { return current<Clipboard>(); }
 ProcessRunner& Services::processes() { return current<ProcessRunner>(); }
+Printer& Services::printer() { return current<Printer>(); }
+Sharer& Services::sharer() { return current<Sharer>(); }
 
 template <typename I> I* Services::install(std::type_identity_t<I>* replacement)
 {
@@ -90,6 +96,8 @@ template Folders* Services::install<Folders>(Folders*);
 template Connectivity* Services::install<Connectivity>(Connectivity*);
 template Clipboard* Services::install<Clipboard>(Clipboard*);
 template ProcessRunner* Services::install<ProcessRunner>(ProcessRunner*);
+template Printer* Services::install<Printer>(Printer*);
+template Sharer* Services::install<Sharer>(Sharer*);
 
 void Services::restoreDefaults() { AllServices::clearReplacements(); }
 

@@ -23,6 +23,8 @@ class Folders;
 class Connectivity;
 class Clipboard;
 class ProcessRunner;
+class Printer;
+class Sharer;
 
 class Services {
 public:
@@ -35,8 +37,10 @@ public:
     static Connectivity& connectivity();   // real: NetworkConnectivity
     static Clipboard& clipboard();         // real: SystemClipboard
     static ProcessRunner& processes();     // real: QProcessRunner
+    static Printer& printer();             // real: PreviewDialogPrinter
+    static Sharer& sharer();               // real: FolderSharer
 
-    // Installs `replacement` for the service interface I (one of the nine above), not taking
+    // Installs `replacement` for the service interface I (one of the eleven above), not taking
     // ownership: it must stay alive while installed. nullptr puts the real one back. Returns the
     // replacement installed before, or nullptr when the real one was in use.
     //     Services::install<Clock>(&myClock);
