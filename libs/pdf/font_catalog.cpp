@@ -36,13 +36,13 @@ int MetricsDevice::metric(PaintDeviceMetric metric) const
     return 0;
 }
 
-namespace {
-
-bool isArabic(char32_t c)
+bool isArabicScript(char32_t c)
 {
     return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF)
-           || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+           || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
 }
+
+namespace {
 
 // Emoji drawn in colour where a system has a colour font. No bundled font has colour glyphs, and
 // a black-and-white stand-in from a symbol font reads as something else: they are left out, with
@@ -123,7 +123,7 @@ QString FontCatalog::familyFor(const TextStyle& style, char32_t c)
     static const QStringList kSymbols = {QStringLiteral("Symbola"), QStringLiteral("Liberation Sans"),
                                          QStringLiteral("Roboto"), QStringLiteral("Amiri")};
     static const QStringList kArabic = {QStringLiteral("Amiri")};
-    const QStringList& order = isArabic(c)                                                   ? kArabic
+    const QStringList& order = isArabicScript(c)                                             ? kArabic
                                : QChar::isLetter(c) || QChar::isMark(c) || QChar::isDigit(c) ? kLetters
                                                                                              : kSymbols;
     for (const QString& family : order) {
@@ -150,6 +150,7 @@ void FontCatalog::append(const QString& text, const TextStyle& style, QString& o
         current = family;
     };
     const QStringView view(text);
+    bool separate = false; // the previous character has a range of its own
     for (qsizetype i = 0; i < view.size();) {
         char32_t c = view[i].unicode();
         qsizetype width = 1;
@@ -160,9 +161,23 @@ void FontCatalog::append(const QString& text, const TextStyle& style, QString& o
         if (c == u'\n' || c == u'\r')
             c = QChar::LineSeparator;
         const QString family = familyFor(style, c);
+        // Ligatures of Latin text ("fi", "fl", "ff") would reach the PDF's text as ligature
+        // characters (U+FB01 ...), which a search for the plain letters misses. An "f" before
+        // such a letter gets a range of its own with the smallest letter spacing there is (1/64
+        // of a device pixel, a thousandth of a point), which the shaper takes as "no ligatures".
+        const bool ligatureStart =
+            c == u'f' && i + 1 < view.size()
+            && (view[i + 1] == u'i' || view[i + 1] == u'l' || view[i + 1] == u'f' || view[i + 1] == u'j');
         if (!family.isEmpty()) {
-            if (formats.isEmpty() || family != current || formats.last().start + formats.last().length != out.size())
+            if (formats.isEmpty() || family != current || formats.last().start + formats.last().length != out.size()
+                || ligatureStart || separate)
                 openRange(family);
+            separate = ligatureStart;
+            if (ligatureStart) {
+                QFont spaced = formats.last().format.font();
+                spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+                formats.last().format.setFont(spaced);
+            }
             if (c == QChar::LineSeparator) {
                 out += QChar(QChar::LineSeparator);
                 if (text.mid(i, 2) == QStringLiteral("\r\n"))

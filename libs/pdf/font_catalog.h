@@ -20,6 +20,9 @@ namespace pdf {
 inline constexpr int kDpi = 1200;
 inline constexpr qreal kScale = kDpi / 72.0;
 
+// Arabic letters and marks (shaped into contextual forms).
+bool isArabicScript(char32_t c);
+
 // A paint device that only has a resolution: what QTextLayout measures on, off any writer.
 class MetricsDevice : public QPaintDevice {
 public:

@@ -52,7 +52,7 @@ public:
         painter.translate(0, -m_text->lines[m_first].top);
         painter.scale(1 / kScale, 1 / kScale);
         for (size_t i = m_first; i < m_last; ++i)
-            m_text->layout->lineAt(int(i)).draw(&painter, QPointF(0, 0));
+            paintLine(painter, *m_text->layout, int(i));
         painter.restore();
     }
 

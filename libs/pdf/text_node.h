@@ -25,6 +25,9 @@ struct LaidText {
     qreal bottom(size_t line) const { return lines[line].top + lines[line].height; }
 };
 
+// Paints one line of a layout, in device pixels (text_paint.cpp).
+void paintLine(QPainter& painter, const QTextLayout& layout, int line);
+
 std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width);
 
 class TextNode : public Node {

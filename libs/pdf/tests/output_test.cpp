@@ -154,8 +154,9 @@ Document showcase()
                      CrossAlign::Stretch});
     document.add(Spacer{10});
     document.add(infoRow(QStringLiteral("Wali Kelas"), QStringLiteral("Ibu Siti Aminah, S.Pd.")));
-    document.add(infoRow(QStringLiteral("Catatan"), QStringLiteral("Keterangan yang panjang dibungkus di kolom nilai "
-                                                                   "tanpa masuk ke bawah label di sebelah kirinya.")));
+    document.add(infoRow(QStringLiteral("Catatan"),
+                         QStringLiteral("Keterangan efisien dan fleksibel yang panjang dibungkus di kolom nilai "
+                                        "tanpa masuk ke bawah label di sebelah kirinya.")));
     document.add(Text{{{QStringLiteral("Teks kaya: "), style(10)},
                        {QStringLiteral("tebal, "), style(10, 700)},
                        {QStringLiteral("miring, "), style(10).withItalic()},
@@ -287,7 +288,8 @@ TEST_F(PdfOutput, TextStaysTextInLogicalOrder)
     for (const QString& expected :
          {QStringLiteral("Laporan Kelas"), QStringLiteral("Total Siswa"), QStringLiteral("Ibu Siti Aminah"),
           QStringLiteral("Liberation Mono"), QStringLiteral("TeX Gyre Bonum"), QStringLiteral("Siswa ke-8"),
-          QStringLiteral("Blok utuh"), QStringLiteral("remedial"), kArabic})
+          QStringLiteral("Blok utuh"), QStringLiteral("remedial"), QStringLiteral("efisien dan fleksibel"), kArabic,
+          QStringLiteral("Math 90"), QStringLiteral("الرياضيات")})
         EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n" << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("😀")));
 }
