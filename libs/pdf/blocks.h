@@ -97,6 +97,7 @@ struct Row {
     QList<RowItem> items;
     qreal gap = 0;
     CrossAlign align = CrossAlign::Start;
+    Direction direction = Direction::LeftToRight; // RightToLeft puts the first item at the right
 };
 
 // Children one under another; the column splits between pages between its children (and inside

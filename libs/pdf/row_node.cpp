@@ -17,10 +17,11 @@ struct Item {
 
 class RowNode : public Node {
 public:
-    RowNode(std::vector<Item> items, qreal gap, CrossAlign align)
+    RowNode(std::vector<Item> items, qreal gap, CrossAlign align, bool rightToLeft)
         : m_items(std::move(items))
         , m_gap(gap)
         , m_align(align)
+        , m_rightToLeft(rightToLeft)
     {
     }
 
@@ -50,7 +51,7 @@ public:
         for (size_t i = 0; i < m_items.size(); ++i) {
             const qreal room = height - frags[i]->size.height();
             const qreal y = m_align == CrossAlign::Center ? room / 2 : m_align == CrossAlign::End ? room : 0;
-            placed.push_back({QPointF(x, y), frags[i]});
+            placed.push_back({QPointF(m_rightToLeft ? width - x - widths[i] : x, y), frags[i]});
             x += widths[i] + m_gap;
         }
         return groupFrag({width, height}, std::move(placed));
@@ -83,6 +84,7 @@ private:
     std::vector<Item> m_items;
     qreal m_gap;
     CrossAlign m_align;
+    bool m_rightToLeft;
 };
 
 } // namespace
@@ -92,7 +94,7 @@ NodePtr makeRowNode(const Row& row)
     std::vector<Item> items;
     for (const RowItem& item : row.items)
         items.push_back({item.width, nodeOf(item.block)});
-    return std::make_shared<RowNode>(std::move(items), row.gap, row.align);
+    return std::make_shared<RowNode>(std::move(items), row.gap, row.align, row.direction == Direction::RightToLeft);
 }
 
 } // namespace pdf::detail

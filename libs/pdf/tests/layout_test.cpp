@@ -234,6 +234,16 @@ TEST(BlockLayout, RowsShareWidthsByKind)
     EXPECT_NEAR(three.width(), flexible * 3 / 4, kTolerance);
     EXPECT_NEAR(one.left(), fixed.right() + 10, kTolerance);
     EXPECT_NEAR(three.right(), 36 + contentWidth, kTolerance);
+
+    // Right to left: the same widths from the right edge.
+    const Layout mirrored = layoutOf(
+        {Row{{{Width::fixed(100), Block(Spacer{}).withId("first")}, {Width::flex(1), Block(Spacer{}).withId("second")}},
+             10,
+             CrossAlign::Start,
+             Direction::RightToLeft}});
+    EXPECT_NEAR(rectOf(mirrored, "first").right(), 36 + contentWidth, kTolerance);
+    EXPECT_NEAR(rectOf(mirrored, "second").left(), 36, kTolerance);
+    EXPECT_NEAR(rectOf(mirrored, "second").right(), 36 + contentWidth - 110, kTolerance);
 }
 
 TEST(BlockLayout, BoxesAddMarginBorderAndPadding)

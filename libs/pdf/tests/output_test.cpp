@@ -208,6 +208,36 @@ Document showcase()
     document.addSection(landscape);
     document.add(sectionTitle(QStringLiteral("Lampiran")));
     document.add(zebraTable(60));
+
+    // Right to left: an Arabic table, a row of items from the right, a row taller than a page.
+    document.addSection(portrait);
+    document.add(sectionTitle(QStringLiteral("Rapor")));
+    const TextStyle amiri{QStringLiteral("Amiri"), 12};
+    document.add(Row{{{Width::content(), text(QStringLiteral("اسم الطالب:"), amiri.bold())},
+                      {Width::flex(), text(QStringLiteral("أحمد Ahmad"), amiri)}},
+                     6,
+                     CrossAlign::Start,
+                     Direction::RightToLeft});
+    Table arabic;
+    arabic.direction = Direction::RightToLeft;
+    arabic.columns = {Width::fixed(30), Width::flex(2), Width::flex(1), Width::flex(3)};
+    arabic.columnAlign = {Align::Center, Align::Start, Align::Center, Align::Start};
+    arabic.headerStyle = amiri.bold().withColor(Qt::white);
+    arabic.bodyStyle = amiri;
+    arabic.headerFill = kPrimary;
+    arabic.bodyFills = {QColor(0xF5, 0xF5, 0xF5), Qt::white};
+    arabic.header = {TableRow(QStringList{QStringLiteral("رقم"), QStringLiteral("المادة"), QStringLiteral("الدرجة"),
+                                          QStringLiteral("ملاحظات")})};
+    QStringList notes;
+    for (int i = 1; i <= 90; ++i)
+        notes << QStringLiteral("سطر %1 من الملاحظات الطويلة").arg(i);
+    arabic.rows = {TableRow(QStringList{QStringLiteral("١"), QStringLiteral("القرآن الكريم"), QStringLiteral("90"),
+                                        QStringLiteral("ممتاز")}),
+                   TableRow(QStringList{QStringLiteral("٢"), QStringLiteral("اللغة العربية"), QStringLiteral("85"),
+                                        notes.join(QLatin1Char('\n'))}),
+                   TableRow(QStringList{QStringLiteral("٣"), QStringLiteral("الفقه"), QStringLiteral("88"),
+                                        QStringLiteral("جيد جدا")})};
+    document.add(arabic);
     return document;
 }
 
@@ -305,16 +335,36 @@ TEST_F(PdfOutput, PagesHaveTheirSizesAndFootersCountThem)
     ASSERT_GE(count, 3);
     EXPECT_NEAR(pdf.pagePointSize(0).width(), 595.28, 0.5);
     EXPECT_NEAR(pdf.pagePointSize(0).height(), 841.89, 0.5);
+    // Portrait, then the landscape appendix, then portrait again.
+    int landscape = 0;
     for (int page = 1; page < count; ++page) {
-        EXPECT_NEAR(pdf.pagePointSize(page).width(), 841.89, 0.5) << page;
-        EXPECT_NEAR(pdf.pagePointSize(page).height(), 595.28, 0.5) << page;
+        const QSizeF size = pdf.pagePointSize(page);
+        if (size.width() > size.height()) {
+            EXPECT_EQ(page, 1 + landscape) << "landscape pages follow the first page";
+            EXPECT_NEAR(size.width(), 841.89, 0.5) << page;
+            EXPECT_NEAR(size.height(), 595.28, 0.5) << page;
+            ++landscape;
+        } else {
+            EXPECT_NEAR(size.width(), 595.28, 0.5) << page;
+            EXPECT_NEAR(size.height(), 841.89, 0.5) << page;
+        }
     }
+    EXPECT_GE(landscape, 3);
+    EXPECT_GE(count - 1 - landscape, 2) << "the Arabic table's long row spans pages";
+    // Every line of the long cell once, over the pages it spans, and the row after it.
+    int notes = 0;
+    for (int page = 2 + landscape; page <= count; ++page)
+        notes += int(textOfPage(page).count(QStringLiteral("من الملاحظات الطويلة")));
+    EXPECT_EQ(notes, 90);
+    EXPECT_TRUE(textOfPage(count).contains(QStringLiteral("الفقه")));
     for (int page = 1; page <= count; ++page) {
         const QString text = textOfPage(page);
         EXPECT_TRUE(text.contains(QStringLiteral("- Halaman %1 / %2").arg(page).arg(count))) << page;
         EXPECT_TRUE(text.contains(QStringLiteral("Laporan Kelas"))) << page;
-        if (page > 1)
+        if (page > 1 && page <= 1 + landscape)
             EXPECT_TRUE(text.contains(QStringLiteral("Nama Siswa"))) << "the table header on page " << page;
+        if (page > 2 + landscape)
+            EXPECT_TRUE(text.contains(QStringLiteral("المادة"))) << "the Arabic header on page " << page;
     }
 }
 
