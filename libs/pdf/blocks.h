@@ -3,6 +3,16 @@
 // well: pdf::Box{.child = ..., .fill = ..., .padding = pdf::Edges::all(6)}) that converts to a
 // Block, the value the document and the containers hold. Blocks are immutable once made and may be
 // shared between documents and threads.
+//
+//   pdf::Document document;
+//   document.addSection(pdf::PageSetup{.margins = {24, 20, 24, 20}});
+//   document.setFooter([](const pdf::PageInfo& page) {
+//       return pdf::text(QStringLiteral("%1 / %2").arg(page.number).arg(page.count), {}, pdf::Align::End);
+//   });
+//   document.add(pdf::Row{{{pdf::Width::fixed(110), pdf::text(QStringLiteral("Nama"), style.bold())},
+//                          {pdf::Width::flex(), pdf::text(name, style)}}});
+//   document.add(table);
+//   const QByteArray bytes = document.toPdf();
 #include "pdf/style.h"
 
 #include <QList>

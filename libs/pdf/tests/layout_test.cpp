@@ -135,10 +135,12 @@ TEST(TextLayout, AlignmentPlacesLinesInTheWidth)
 TEST(TextLayout, CharactersTheFontLacksComeFromABundledFontThatHasThem)
 {
     const TextStyle roboto{QStringLiteral("Roboto"), 10};
-    const MeasuredText text(Text{{{QStringLiteral("Nilai ≤ 70 → remedial ℹ ≥ 😀 👍🏽 selesai السلام"), roboto}}}, 400);
+    const MeasuredText text(Text{{{QStringLiteral("Nilai ≤ 70 → remedial ℹ ≥ 😀 👍🏽 龍 selesai السلام"), roboto}}},
+                            400);
     const QString laid = text.layoutText();
     EXPECT_FALSE(laid.contains(QStringLiteral("😀")));
     EXPECT_FALSE(laid.contains(QChar(0xD83D))) << "an emoji half";
+    EXPECT_FALSE(laid.contains(QStringLiteral("龍"))) << "no bundled font has it";
     EXPECT_TRUE(laid.contains(QStringLiteral("selesai")));
     // Roboto has "≤" and "≥" but neither "→" nor "ℹ".
     const std::pair<QString, QString> drawnBy[] = {{QStringLiteral("≤"), QStringLiteral("Roboto")},
