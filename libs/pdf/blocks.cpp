@@ -190,7 +190,6 @@ public:
             return {nullptr, shared_from_this()};
         return m_child->flow(ctx, width, available, pageTop); // taller than a page: it has to split
     }
-    bool keepsTogether() const override { return true; }
 
 private:
     NodePtr m_child;
@@ -213,7 +212,6 @@ public:
         return {tagged(flow.placed), flow.rest ? std::make_shared<IdNode>(flow.rest, m_id) : nullptr};
     }
     bool isPageBreak() const override { return m_child->isPageBreak(); }
-    bool keepsTogether() const override { return m_child->keepsTogether(); }
 
 private:
     FragPtr tagged(const FragPtr& frag) const

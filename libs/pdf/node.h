@@ -69,8 +69,6 @@ public:
     // a node taller than a page.
     virtual Flow flow(Context&, qreal width, qreal available, bool pageTop) const;
     virtual bool isPageBreak() const { return false; }
-    // Splits between pages only where it cannot be kept whole.
-    virtual bool keepsTogether() const { return false; }
 };
 
 // Places a laid-out frag whole, or the slice of it from `offset` that fits (for what cannot split).
