@@ -1,0 +1,251 @@
+#include "pdf/text_node.h"
+
+#include "pdf/font_catalog.h"
+#include "pdf/text.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QTextOption>
+#include <algorithm>
+
+namespace pdf::detail {
+
+namespace {
+
+// Wider than any page: a paragraph laid out at it does not wrap.
+constexpr qreal kUnbounded = 1e5;
+
+// QTextLayout aligns by the absolute flags only: Start and End are resolved here against the
+// paragraph's direction.
+Qt::Alignment alignment(Align align, bool rightToLeft)
+{
+    switch (align) {
+    case Align::Start:
+        return rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    case Align::End:
+        return rightToLeft ? Qt::AlignLeft : Qt::AlignRight;
+    case Align::Left:
+        return Qt::AlignLeft;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Justify:
+        return Qt::AlignJustify;
+    }
+    return Qt::AlignLeft;
+}
+
+class TextFrag : public Frag {
+public:
+    TextFrag(std::shared_ptr<const LaidText> text, size_t first, size_t last)
+        : m_text(std::move(text))
+        , m_first(first)
+        , m_last(last)
+    {
+        size = QSizeF(m_text->width, m_text->bottom(last - 1) - m_text->lines[first].top);
+    }
+    void paintBelow(QPainter& painter) const override
+    {
+        painter.save();
+        painter.translate(0, -m_text->lines[m_first].top);
+        painter.scale(1 / kScale, 1 / kScale);
+        for (size_t i = m_first; i < m_last; ++i)
+            paintLine(painter, *m_text->layout, int(i));
+        painter.restore();
+    }
+
+private:
+    std::shared_ptr<const LaidText> m_text;
+    size_t m_first, m_last;
+};
+
+Flow flowLines(const std::shared_ptr<const LaidText>& text, size_t first, const NodePtr& self, qreal available,
+               bool pageTop);
+
+// The lines of a paragraph left for the next page.
+class TextRest : public Node {
+public:
+    TextRest(std::shared_ptr<const LaidText> text, size_t first) : m_text(std::move(text)), m_first(first) {}
+    qreal naturalWidth(Context&) const override { return m_text->width; }
+    FragPtr layout(Context&, qreal) const override
+    {
+        return std::make_shared<TextFrag>(m_text, m_first, m_text->lines.size());
+    }
+    Flow flow(Context&, qreal, qreal available, bool pageTop) const override
+    {
+        return flowLines(m_text, m_first, shared_from_this(), available, pageTop);
+    }
+
+private:
+    std::shared_ptr<const LaidText> m_text;
+    size_t m_first;
+};
+
+Flow flowLines(const std::shared_ptr<const LaidText>& text, size_t first, const NodePtr& self, qreal available,
+               bool pageTop)
+{
+    const size_t count = text->lines.size();
+    const qreal top = text->lines[first].top;
+    size_t last = first;
+    while (last < count && text->bottom(last) - top <= available + kEpsilon)
+        ++last;
+    if (last == count)
+        return {std::make_shared<TextFrag>(text, first, count), nullptr};
+    if (last == first) {
+        if (!pageTop)
+            return {nullptr, self};
+        last = first + 1; // a line taller than the page: it is cut off rather than lost
+    }
+    return {std::make_shared<TextFrag>(text, first, last),
+            last < count ? std::make_shared<TextRest>(text, last) : nullptr};
+}
+
+} // namespace
+
+std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width)
+{
+    QString string;
+    QList<QTextLayout::FormatRange> formats;
+    for (const Span& span : text.spans)
+        ctx.fonts.append(span.text, span.style, string, formats);
+    const TextStyle base = text.spans.isEmpty() ? TextStyle{} : text.spans.first().style;
+
+    auto laid = std::make_shared<LaidText>();
+    laid->width = width;
+    laid->layout = std::make_unique<QTextLayout>(string, ctx.fonts.font(base), ctx.fonts.device());
+    QTextLayout& layout = *laid->layout;
+    const bool rightToLeft =
+        text.direction == Direction::Auto ? string.isRightToLeft() : text.direction == Direction::RightToLeft;
+    QTextOption option(alignment(text.align, rightToLeft) | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.setCacheEnabled(true);
+
+    // A line is as high as the largest ascent plus the largest descent of the fonts on it, from
+    // the fonts' own metrics (the shaper's are rounded to device pixels).
+    const auto baseMetrics = ctx.fonts.verticalMetrics(layout.font());
+    const auto lineMetrics = [&](const QTextLine& line) {
+        qreal ascent = 0, descent = 0;
+        const int start = line.textStart(), end = start + line.textLength();
+        for (const QTextLayout::FormatRange& range : formats)
+            if (range.start < end && range.start + range.length > start) {
+                const auto [a, d] = ctx.fonts.verticalMetrics(range.format.font());
+                ascent = std::max(ascent, a);
+                descent = std::max(descent, d);
+            }
+        if (ascent == 0 && descent == 0)
+            return baseMetrics;
+        return QPair<qreal, qreal>(ascent, descent);
+    };
+    const qreal spacing = std::max<qreal>(text.lineSpacing, 0.1);
+    qreal y = 0; // device pixels
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width * kScale);
+        const auto [ascent, descent] = lineMetrics(line);
+        const qreal natural = ascent + descent;
+        const qreal box = natural * spacing;
+        // The baseline at the line's ascent below its top (spacing shares out above and below).
+        line.setPosition(QPointF(0, y + (box - natural) / 2 + ascent - line.ascent()));
+        laid->lines.push_back({y / kScale, box / kScale, ((box - natural) / 2 + ascent) / kScale});
+        y += box;
+    }
+    layout.endLayout();
+    return laid;
+}
+
+qreal TextNode::naturalWidth(Context& ctx) const
+{
+    const auto laid = layoutText(ctx, m_text, kUnbounded);
+    qreal widest = 0;
+    for (int i = 0; i < laid->layout->lineCount(); ++i)
+        widest = std::max(widest, laid->layout->lineAt(i).naturalTextWidth() / kScale);
+    // A hair more, so that laying out at this width does not wrap from rounding.
+    return widest + 0.01;
+}
+
+FragPtr TextNode::layout(Context& ctx, qreal width) const
+{
+    const auto laid = layoutText(ctx, m_text, width);
+    return std::make_shared<TextFrag>(laid, 0, laid->lines.size());
+}
+
+Flow TextNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) const
+{
+    return flowLines(layoutText(ctx, m_text, width), 0, shared_from_this(), available, pageTop);
+}
+
+} // namespace pdf::detail
+
+namespace pdf {
+
+struct MeasuredText::Private {
+    FontCatalog fonts;
+    std::shared_ptr<detail::LaidText> laid;
+};
+
+MeasuredText::MeasuredText(const Text& text, qreal width) : d(std::make_unique<Private>())
+{
+    detail::Context ctx{d->fonts};
+    d->laid = detail::layoutText(ctx, text, width);
+}
+
+MeasuredText::~MeasuredText() = default;
+
+QSizeF MeasuredText::size() const
+{
+    return {d->laid->width, d->laid->lines.empty() ? 0 : d->laid->bottom(d->laid->lines.size() - 1)};
+}
+
+int MeasuredText::lineCount() const { return int(d->laid->lines.size()); }
+
+QRectF MeasuredText::lineRect(int line) const
+{
+    const detail::LineBox& box = d->laid->lines[size_t(line)];
+    return {0, box.top, d->laid->width, box.height};
+}
+
+qreal MeasuredText::lineAscent(int line) const { return d->laid->lines[size_t(line)].ascent; }
+
+QString MeasuredText::layoutText() const { return d->laid->layout->text(); }
+
+QRectF MeasuredText::glyphBounds(int from, int length) const
+{
+    QRectF bounds;
+    const QTextLayout& layout = *d->laid->layout;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int start = std::max(from, line.textStart());
+        const int end = std::min(from + length, line.textStart() + line.textLength());
+        if (start >= end)
+            continue;
+        for (const QGlyphRun& run : line.glyphRuns(start, end - start)) {
+            const QRectF r = run.boundingRect();
+            const QRectF inPoints(r.x() / kScale, r.y() / kScale, r.width() / kScale, r.height() / kScale);
+            bounds = bounds.isNull() ? inPoints : bounds.united(inPoints);
+        }
+    }
+    return bounds;
+}
+
+QString MeasuredText::familyAt(int position) const
+{
+    for (const QTextLayout::FormatRange& range : d->laid->layout->formats())
+        if (position >= range.start && position < range.start + range.length)
+            return range.format.font().family();
+    return {};
+}
+
+qreal lineHeight(const TextStyle& style)
+{
+    FontCatalog fonts;
+    const QFontMetricsF metrics(fonts.font(style), fonts.device());
+    return (metrics.ascent() + metrics.descent()) / kScale;
+}
+
+} // namespace pdf
