@@ -8,14 +8,13 @@
 
 namespace {
 
-QString failureText(const std::exception& failure)
-{
-    return QString::fromUtf8(failure.what());
-}
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 } // namespace
 
-ClassProvider::ClassProvider(QObject* parent) : toolkit::ChangeNotifier(parent), m_service(std::make_unique<AdminService>())
+ClassProvider::ClassProvider(QObject* parent)
+    : toolkit::ChangeNotifier(parent)
+    , m_service(std::make_unique<AdminService>())
 {
 }
 

@@ -9,15 +9,13 @@
 namespace {
 
 // Awaits a write whose answer the state does not keep.
-template <typename T> QCoro::Task<> withoutAnswer(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-}
+template <typename T> QCoro::Task<> withoutAnswer(QCoro::Task<T> task) { co_await std::move(task); }
 
 } // namespace
 
 StudentProvider::StudentProvider(QObject* parent)
-    : toolkit::ChangeNotifier(parent), m_service(std::make_unique<AdminService>())
+    : toolkit::ChangeNotifier(parent)
+    , m_service(std::make_unique<AdminService>())
 {
 }
 
@@ -103,8 +101,8 @@ QCoro::Task<bool> StudentProvider::deleteStudent(QString studentId)
 
 QCoro::Task<bool> StudentProvider::deleteAllStudentsInClass(QString classId)
 {
-    co_return co_await runWrite(
-        [classId](AdminService& service) { return service.deleteStudentsByClass(classId); }, classId);
+    co_return co_await runWrite([classId](AdminService& service) { return service.deleteStudentsByClass(classId); },
+                                classId);
 }
 
 QCoro::Task<bool> StudentProvider::transferStudent(QString studentId, std::optional<QString> fromClassId,

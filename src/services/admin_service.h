@@ -97,8 +97,8 @@ public:
     // Moves the student (and the attendance rows kept under the class left) to `toClassId` and
     // records the move, in one transaction; answers the `student_transfers` row.
     // "Gagal memindahkan siswa: ".
-    QCoro::Task<QJsonObject> transferStudent(QString studentId, std::optional<QString> fromClassId,
-                                             QString toClassId, QString reason);
+    QCoro::Task<QJsonObject> transferStudent(QString studentId, std::optional<QString> fromClassId, QString toClassId,
+                                             QString reason);
     // transferStudent for every student, in one transaction; answers the rows in the order of the
     // ids (none for an empty list). "Gagal memindahkan siswa: ".
     QCoro::Task<QList<QJsonObject>> bulkTransferStudents(QString reason, QStringList studentIds, QString toClassId);
