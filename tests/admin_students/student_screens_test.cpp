@@ -72,6 +72,7 @@ const QString kCitra = QStringLiteral("00000000-0000-0000-0000-0000000000b4");
 // Saves a picture of `widget` for looking at, beside the build's own screenshots.
 void shot(QWidget* widget, const QString& name)
 {
+    testing_support::settle(350); // floating labels and the tab indicator come to rest
     testing_support::saveGrab(widget, name);
     QDir().mkpath(QStringLiteral("/tmp/shots/admin-students"));
     widget->grab().save(QStringLiteral("/tmp/shots/admin-students/") + name + QStringLiteral(".png"));
@@ -110,7 +111,7 @@ protected:
               ('%1', 'VII A', '7A', 7, '%5'), ('%2', 'VII B', '7B', 7, NULL), ('%3', 'VIII A', '8A', 8, NULL);
             INSERT INTO public.students (id, nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id) VALUES
               ('%4b1', '1001', '0011', 'ani rahmawati', 'P', 'Bandung, 2005-03-02', '%1'),
-              ('%4b2', '1002', NULL, 'BUDI SANTOSO', NULL, NULL, '%1'),
+              ('%4b2', '1002', NULL, 'budi santoso', NULL, NULL, '%1'),
               ('%4b3', '1003', '0033', '', 'L', 'Garut, 2006-07-01', '%1'),
               ('%4b4', '2001', '0044', 'Citra Lestari', 'P', 'Bogor, 2006-01-09', '%2');
         )sql")
@@ -585,7 +586,7 @@ TEST_F(StudentTransferTest, FromAStudentsRowThatStudentIsSelectedAndMovesWithAHi
     showHistory();
     ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 1; }, 8000));
     QWidget* entry = historyTiles().first();
-    EXPECT_EQ(label(entry, "historyName"), "Ani Rahmawati");
+    EXPECT_EQ(label(entry, "historyName"), "Ani Rahmawati") << "the name as students are shown, in title case";
     EXPECT_EQ(label(entry, "historyClasses"), "VII A → VII B");
     EXPECT_EQ(label(entry, "historyReason"), "Alasan: Permintaan orang tua");
     EXPECT_TRUE(label(entry, "historyTime").endsWith(" • Rahmat Hidayat")) << label(entry, "historyTime").toStdString();
@@ -649,11 +650,12 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     question = dialog();
     ASSERT_NE(question, nullptr);
     clickChild(question, "confirmButton");
-    EXPECT_TRUE(testing_support::waitUntil(
-        [&] { return notice().contains(QStringLiteral("Siswa sudah dipindahkan lagi sejak perpindahan ini")); }, 8000))
-        << notice().toStdString();
-    EXPECT_TRUE(notice().startsWith(QStringLiteral("Exception: Gagal membatalkan perpindahan: ")))
-        << notice().toStdString();
+    QString refusal;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (refusal = notice()).startsWith(QStringLiteral("Exception: Gagal membatalkan perpindahan: ")); },
+        8000));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Siswa sudah dipindahkan lagi sejak perpindahan ini")))
+        << refusal.toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT class_id FROM public.students WHERE id = '%1'").arg(kBudi)), kClassA);
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "3");
 }

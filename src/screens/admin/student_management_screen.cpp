@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -121,13 +122,19 @@ QScrollArea* scrollArea(QWidget* content, const char* name)
     return scroll;
 }
 
-// A class tile, 1.2 times wider than tall.
+// A class tile, 1.2 times wider than tall: its height follows the width the grid gives it.
 class ClassTile : public toolkit::Card {
 public:
     using toolkit::Card::Card;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(width / 1.2); }
-    QSize sizeHint() const override { return {180, 150}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        toolkit::Card::resizeEvent(event);
+        const int height = int(width() / 1.2);
+        if (minimumHeight() != height)
+            setFixedHeight(height);
+    }
 };
 
 void clearLayout(QLayout* layout)
@@ -163,9 +170,12 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     m_classStates->addWidget(new LoadingWidget);
     m_classStates->addWidget(messageView(toolkit::Icon("class"), QStringLiteral("Belum ada kelas"), "noClasses"));
     auto* gridContent = new QWidget;
-    m_classGrid = new QGridLayout(gridContent);
-    m_classGrid->setContentsMargins(16, 16, 16, 16);
+    auto* gridColumn = new QVBoxLayout(gridContent);
+    gridColumn->setContentsMargins(16, 16, 16, 16);
+    m_classGrid = new QGridLayout;
     m_classGrid->setSpacing(12);
+    gridColumn->addLayout(m_classGrid);
+    gridColumn->addStretch(1);
     m_classStates->addWidget(scrollArea(gridContent, "classGrid"));
     m_pages->addWidget(m_classStates);
 
@@ -410,7 +420,6 @@ void ManageStudentsScreen::rebuildClasses()
         m_classGrid->addWidget(tile, index / 2, index % 2);
         ++index;
     }
-    m_classGrid->setRowStretch(m_classGrid->rowCount(), 1);
     m_classStates->setCurrentIndex(ClassGrid);
 }
 

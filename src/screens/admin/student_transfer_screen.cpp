@@ -165,6 +165,14 @@ public:
 
 QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
+// The student's name of a history row, in title case as student names are shown.
+std::optional<QString> shownName(const StudentTransferModel& t)
+{
+    if (!t.studentName)
+        return std::nullopt;
+    return StudentModel::toTitleCase(*t.studentName);
+}
+
 // One history entry: the student, the two classes, the reason, when and by whom, and the undo.
 QWidget* historyTile(const StudentTransferModel& t, std::function<void()> onUndo)
 {
@@ -177,7 +185,7 @@ QWidget* historyTile(const StudentTransferModel& t, std::function<void()> onUndo
     row->addWidget(new InitialAvatar(t.studentName.value_or(QString()), 40), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(orDash(t.studentName));
+    auto* name = new QLabel(orDash(shownName(t)));
     name->setObjectName(QStringLiteral("historyName"));
     toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
     texts->addWidget(name);
@@ -633,7 +641,7 @@ void StudentTransferScreen::maybeLoadNextPage()
 QCoro::Task<> StudentTransferScreen::_undoTransfer(StudentTransferModel transfer)
 {
     QPointer<StudentTransferScreen> self(this);
-    const QString name = transfer.studentName.value_or(QString());
+    const QString name = shownName(transfer).value_or(QString());
     const QString from = transfer.fromClassName && !transfer.fromClassName->isEmpty() ? *transfer.fromClassName
                                                                                       : QStringLiteral("kelas asal");
     const bool yes = co_await toolkit::confirm(
