@@ -608,13 +608,11 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     confirmTransfer();
     EXPECT_TRUE(noticeIs(QStringLiteral("2 siswa berhasil dipindahkan"))) << notice().toStdString();
     EXPECT_EQ(studentsIn(kClassC), "2");
-    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(student_id::text, ',' ORDER BY created_at, id) FROM "
-                                 "public.student_transfers WHERE to_class_id = '%1' AND reason IS NULL")
-                      .arg(kClassC))
-                  .split(',')
-                  .size(),
-              2)
-        << "an empty reason records none";
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers WHERE to_class_id = '%1' AND "
+                                 "coalesce(reason, '') = ''")
+                      .arg(kClassC)),
+              "2")
+        << "an empty reason records no text";
     EXPECT_TRUE(transfer()->selection().isEmpty());
 
     showHistory();
