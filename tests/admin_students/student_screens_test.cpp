@@ -598,6 +598,21 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     ASSERT_TRUE(testing_support::waitUntil([&] { return transfer() && rows().size() == 4; }, 8000));
     EXPECT_TRUE(transfer()->selection().isEmpty());
     ASSERT_TRUE(testing_support::waitUntil([&] { return targets().size() == 3; })) << "every class is offered";
+    // Moving Citra into the class she is in is refused: one notice, the selection and target stay.
+    row(kCitra)->findChild<toolkit::CheckBox*>()->click();
+    chooseTarget(QStringLiteral("VII B (7B)"));
+    confirmTransfer();
+    QString refused;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (refused = notice()).startsWith(QStringLiteral("Exception: Gagal memindahkan siswa: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_EQ(transfer()->selection(), QStringList({kCitra}));
+    EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentText(), "VII B (7B)");
+    EXPECT_TRUE(find<toolkit::Button>("transferButton")->isEnabled()) << "the screen left its transferring state";
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "0");
+    click(find("clearSelectionButton"));
+    EXPECT_TRUE(transfer()->selection().isEmpty());
+    EXPECT_FALSE(find("selectionBar")->isVisible());
     // A selected student hidden by the search still counts.
     row(kBudi)->findChild<toolkit::CheckBox*>()->click();
     row(kAni)->findChild<toolkit::CheckBox*>()->click();
