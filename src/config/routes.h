@@ -170,6 +170,9 @@ public:
     static inline const QString tataUsahaStudentCard = QStringLiteral("/tata-usaha/student-card");
     // ---- end of the drawer's routes ----
 
+    // Opened from the student screen with the arguments "classId" and "studentId" (each optional).
+    static inline const QString adminStudentTransfer = QStringLiteral("/admin/student-transfer");
+
     // The route the navigator starts on, above the login screen at the root.
     static QString initialRoute() { return login; }
 

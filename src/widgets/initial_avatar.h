@@ -1,0 +1,27 @@
+#pragma once
+// A round avatar showing the upper-cased first character of a name, or "?" when the name is
+// empty (also when it holds only blanks), white on a coloured disc.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+class InitialAvatar : public QWidget {
+    Q_OBJECT
+public:
+    explicit InitialAvatar(const QString& name, int diameter = 40, QWidget* parent = nullptr);
+
+    // The character drawn for `name`.
+    static QString initialOf(const QString& name);
+    QString text() const { return m_text; }
+    void setColor(const QColor& color);
+
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    int m_diameter;
+    QColor m_color;
+};

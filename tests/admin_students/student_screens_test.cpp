@@ -1,0 +1,776 @@
+// The administrator's student screens against a signed-in administrator on the local backend:
+// the class grid and a class's students, the search, the add and edit form with its checks, the
+// deletes, the transfer screen with its history and undo, and the reload that another client's
+// change brings through the realtime notifier.
+#include "screens/admin/student_form.h"
+#include "screens/admin/student_management_screen.h"
+#include "screens/admin/student_transfer_screen.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "models/student_model.h"
+#include "providers/auth_provider.h"
+#include "providers/class_provider.h"
+#include "providers/student_provider.h"
+#include "purnama_app.h"
+#include "services/admin_service.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/initial_avatar.h"
+
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kClassA = QStringLiteral("00000000-0000-0000-0000-0000000000a1");
+const QString kClassB = QStringLiteral("00000000-0000-0000-0000-0000000000a2");
+const QString kClassC = QStringLiteral("00000000-0000-0000-0000-0000000000a3");
+const QString kAni = QStringLiteral("00000000-0000-0000-0000-0000000000b1");
+const QString kBudi = QStringLiteral("00000000-0000-0000-0000-0000000000b2");
+const QString kNameless = QStringLiteral("00000000-0000-0000-0000-0000000000b3");
+const QString kCitra = QStringLiteral("00000000-0000-0000-0000-0000000000b4");
+
+// Saves a picture of `widget` for looking at, beside the build's own screenshots.
+void shot(QWidget* widget, const QString& name)
+{
+    testing_support::settle(350); // floating labels and the tab indicator come to rest
+    testing_support::saveGrab(widget, name);
+    QDir().mkpath(QStringLiteral("/tmp/shots/admin-students"));
+    widget->grab().save(QStringLiteral("/tmp/shots/admin-students/") + name + QStringLiteral(".png"));
+}
+
+class StudentScreensTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        // The history's times are stored in UTC and shown in the device's zone; a zone east of
+        // UTC without summer time makes the conversion visible.
+        qputenv("TZ", "Asia/Jayapura");
+        LocalbaseTest::SetUp();
+        toolkit::registerInterfaceFonts();
+        AppTheme::light().applyTo(qApp);
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        testing_support::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+        realtime->setQuietTime(100);
+        providers.registerValue<AuthProvider>(auth.get());
+        providers.registerValue<RealtimeService>(realtime.get());
+        providers.registerLazy<ClassProvider>();
+        providers.registerLazy<StudentProvider>();
+
+        adminId = testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"),
+                                               QStringLiteral("Rahmat Hidayat"), QStringLiteral("admin"));
+        const QString wali = testing_support::createStaff(localbase(), QStringLiteral("siti@sekolah.test"),
+                                                          QStringLiteral("Siti Aminah"), QStringLiteral("wali_kelas"));
+        localbase().db().exec(
+            QStringLiteral(R"sql(
+            INSERT INTO public.classes (id, name, code, grade, wali_kelas_id) VALUES
+              ('%1', 'VII A', '7A', 7, '%5'), ('%2', 'VII B', '7B', 7, NULL), ('%3', 'VIII A', '8A', 8, NULL);
+            INSERT INTO public.students (id, nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id) VALUES
+              ('%4b1', '1001', '0011', 'ani rahmawati', 'P', 'Bandung, 2005-03-02', '%1'),
+              ('%4b2', '1002', NULL, 'budi santoso', NULL, NULL, '%1'),
+              ('%4b3', '1003', '0033', '', 'L', 'Garut, 2006-07-01', '%1'),
+              ('%4b4', '2001', '0044', 'Citra Lestari', 'P', 'Bogor, 2006-01-09', '%2');
+        )sql")
+                .arg(kClassA, kClassB, kClassC, QStringLiteral("00000000-0000-0000-0000-0000000000"), wali));
+        EXPECT_TRUE(testing_support::waitFor(
+            auth->login(QStringLiteral("admin@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword))));
+        realtime->start();
+
+        window.resize(520, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->setRoutes(AppRoutes::routes());
+        window.show();
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // Opens the student screen and waits for the class grid.
+    void openStudents()
+    {
+        navigator->pushNamed(AppRoutes::adminStudents);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return tiles().size() == 3; }, 8000));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return tileText(kClassA, "classTileCount") == "3 siswa"; }));
+    }
+    // Opens the student screen on class `classId` and waits for its students.
+    void openClass(const QString& classId, int students)
+    {
+        openStudents();
+        click(tile(classId));
+        ASSERT_TRUE(testing_support::waitUntil([&] { return cards().size() == students; }, 8000)) << cards().size();
+    }
+
+    QWidget* page() const { return navigator->currentPage(); }
+    template <typename T = QWidget> T* find(const char* name) const
+    {
+        return page()->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The live widgets called `name` (those waiting for deletion left out).
+    QList<QWidget*> live(const char* name) const
+    {
+        testing_support::settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page()->findChildren<QWidget*>(QString::fromLatin1(name));
+    }
+    QList<QWidget*> tiles() const { return live("classTile"); }
+    QWidget* tile(const QString& classId) const
+    {
+        for (QWidget* t : tiles())
+            if (t->property("classId").toString() == classId)
+                return t;
+        return nullptr;
+    }
+    QString tileText(const QString& classId, const char* name) const
+    {
+        QWidget* t = tile(classId);
+        QLabel* label = t ? t->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return label ? label->text() : QString();
+    }
+    QList<QWidget*> cards() const
+    {
+        // A card list only counts while it is the state on show.
+        auto* states = find<QStackedWidget>("studentStates");
+        if (!states || states->currentWidget()->objectName() != "studentList")
+            return {};
+        return live("studentCard");
+    }
+    static QString label(QWidget* in, const char* name)
+    {
+        QLabel* l = in ? in->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return l ? l->text() : QString();
+    }
+    QStringList cardNames() const
+    {
+        QStringList names;
+        for (QWidget* c : cards())
+            names << label(c, "studentName");
+        return names;
+    }
+    QWidget* card(const QString& studentId) const
+    {
+        for (QWidget* c : cards())
+            if (c->property("studentId").toString() == studentId)
+                return c;
+        return nullptr;
+    }
+    QString studentState() const
+    {
+        auto* states = find<QStackedWidget>("studentStates");
+        return states ? states->currentWidget()->objectName() : QString();
+    }
+    void click(QWidget* w)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        testing_support::settle(50);
+    }
+    void clickChild(QWidget* in, const char* name)
+    {
+        ASSERT_NE(in, nullptr);
+        click(in->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+    QDialog* dialog() const
+    {
+        QDialog* d = nullptr;
+        testing_support::waitUntil([&] { return (d = toolkit::topDialog(&window)) != nullptr; }, 3000);
+        return d;
+    }
+    // Waits until no dialog is open any more.
+    bool dialogClosed() const
+    {
+        return testing_support::waitUntil([&] { return toolkit::topDialog(&window) == nullptr; }, 3000);
+    }
+    QString notice() const
+    {
+        QWidget* n = toolkit::NoticeHost::current(&window);
+        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return message ? message->text() : QString();
+    }
+    bool noticeIs(const QString& text) const
+    {
+        return testing_support::waitUntil([&] { return notice() == text; }, 8000);
+    }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+    QString studentsIn(const QString& classId)
+    {
+        return sql(QStringLiteral("SELECT count(*) FROM public.students WHERE class_id = '%1'").arg(classId));
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    platform::MemoryCredentialStore sessionStore;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
+    QString adminId;
+};
+
+// ---- The student management screen -----------------------------------------------------------------
+
+TEST_F(StudentScreensTest, ClassGridShowsCountsAndAChosenClassListsItsStudents)
+{
+    openStudents();
+    auto* screen = qobject_cast<ManageStudentsScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Kelola Siswa");
+    EXPECT_EQ(screen->floatingActionButton(), nullptr) << "nothing to add to before a class is chosen";
+    EXPECT_EQ(tileText(kClassA, "classTileName"), "VII A");
+    EXPECT_EQ(tileText(kClassA, "classTileCode"), "7A");
+    EXPECT_EQ(tileText(kClassA, "classTileWali"), "Wali: Siti Aminah");
+    EXPECT_EQ(tileText(kClassB, "classTileCount"), "1 siswa");
+    EXPECT_EQ(tileText(kClassC, "classTileCount"), "0 siswa");
+    EXPECT_EQ(tile(kClassB)->findChild<QLabel*>(QStringLiteral("classTileWali")), nullptr);
+    shot(&window, QStringLiteral("students_class_grid"));
+
+    click(tile(kClassA));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards().size() == 3; }, 8000));
+    EXPECT_EQ(screen->appBar()->title(), "Siswa VII A");
+    EXPECT_EQ(label(page(), "studentHeader"), "VII A (3 siswa)");
+    EXPECT_NE(screen->floatingActionButton(), nullptr);
+    // Names read in title case, sorted by their lower-cased form; the nameless one first.
+    EXPECT_EQ(cardNames(), QStringList({"", "Ani Rahmawati", "Budi Santoso"}));
+    EXPECT_EQ(label(card(kAni), "studentDetail"), "NISN: 0011 • Bandung, 2005-03-02");
+    EXPECT_EQ(label(card(kBudi), "studentDetail"), "NISN: 1002") << "no NISN: the NIS, and no birth text";
+    EXPECT_EQ(label(card(kAni), "studentNumber"), "2");
+    EXPECT_EQ(card(kNameless)->findChild<InitialAvatar*>()->text(), "?");
+    EXPECT_EQ(card(kAni)->findChild<InitialAvatar*>()->text(), "A");
+    // The spreadsheet and card actions are not offered here.
+    for (const char* absent : {"templateButton", "importButton", "exportButton", "cardButton"})
+        EXPECT_EQ(find(absent), nullptr) << absent;
+    EXPECT_NE(find("transferClassButton"), nullptr);
+    shot(&window, QStringLiteral("students_list"));
+}
+
+TEST_F(StudentScreensTest, SearchMatchesTrimmedLowerCasedTextInNameNumbersAndBirth)
+{
+    openClass(kClassA, 3);
+    auto* search = find<toolkit::TextField>("studentSearch");
+    ASSERT_NE(search, nullptr);
+    struct Case {
+        const char* query;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"   ", {"", "Ani Rahmawati", "Budi Santoso"}},
+        {"  RAHMA ", {"Ani Rahmawati"}},
+        {"1002", {"Budi Santoso"}},
+        {"0033", {""}},
+        {"2005", {"Ani Rahmawati"}},
+        {"garut", {""}},
+    };
+    for (const Case& c : cases) {
+        search->setText(QString::fromLatin1(c.query));
+        EXPECT_TRUE(testing_support::waitUntil([&] { return cardNames() == c.names; }))
+            << c.query << " → " << cardNames().join('|').toStdString();
+        EXPECT_EQ(label(page(), "studentHeader"), "VII A (3 siswa)") << "the header counts the class";
+    }
+    search->setText(QStringLiteral("Zaki"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "notFound"; }));
+    EXPECT_EQ(label(find("notFound"), "messageText"), "Tidak ditemukan untuk \"Zaki\"");
+    EXPECT_TRUE(find("clearSearchButton")->isVisible());
+    click(find("clearSearchAction"));
+    EXPECT_EQ(search->text(), "");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return cards().size() == 3; }));
+    EXPECT_FALSE(find("clearSearchButton")->isVisible());
+}
+
+TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
+{
+    openClass(kClassB, 1);
+    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
+    auto* form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(label(form, "dialogTitle"), "Tambah Siswa");
+    // Blank and space-only values are refused, each under its own field.
+    form->nisField()->setText(QStringLiteral("   "));
+    form->nameField()->setText(QStringLiteral(" \t "));
+    clickChild(form, "saveButton");
+    EXPECT_EQ(form->nisnField()->errorText(), "NISN wajib diisi");
+    EXPECT_EQ(form->nisField()->errorText(), "NIS wajib diisi");
+    EXPECT_EQ(form->nameField()->errorText(), "Nama wajib diisi");
+    EXPECT_EQ(toolkit::topDialog(&window), form) << "the dialog stays";
+    shot(form, QStringLiteral("student_form_errors"));
+
+    // A NISN that another student holds once both are trimmed is refused; nothing is written.
+    form->nisnField()->setText(QStringLiteral(" 0011 "));
+    form->nisField()->setText(QStringLiteral("2002"));
+    form->nameField()->setText(QStringLiteral("Dewi Sartika"));
+    clickChild(form, "saveButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeIs(QStringLiteral("NISN \"0011\" sudah digunakan siswa lain"))) << notice().toStdString();
+    EXPECT_EQ(studentsIn(kClassB), "1");
+
+    // "Batal" writes nothing.
+    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
+    form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    form->nisnField()->setText(QStringLiteral("0055"));
+    clickChild(form, "cancelButton");
+    ASSERT_TRUE(dialogClosed());
+    testing_support::settle(300);
+    EXPECT_EQ(studentsIn(kClassB), "1");
+
+    click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
+    form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    form->nisnField()->setText(QStringLiteral("  0055 "));
+    form->nisField()->setText(QStringLiteral(" 2002"));
+    form->nameField()->setText(QStringLiteral("  Dewi Sartika  "));
+    form->birthField()->setText(QStringLiteral("Solo, 2006-04-21"));
+    form->genderField()->setCurrentIndex(1);
+    shot(form, QStringLiteral("student_form"));
+    clickChild(form, "saveButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeIs(QStringLiteral("Siswa berhasil ditambahkan"))) << notice().toStdString();
+    EXPECT_EQ(localbase().db().query(
+                  QStringLiteral("SELECT nis, nisn, full_name, gender, tempat_tanggal_lahir FROM public.students "
+                                 "WHERE class_id = '%1' AND id <> '%2'")
+                      .arg(kClassB, kCitra)),
+              QList<QStringList>({{"2002", "0055", "Dewi Sartika", "P", "Solo, 2006-04-21"}}));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return cardNames() == QStringList({"Citra Lestari", "Dewi Sartika"});
+    })) << cardNames().join('|').toStdString();
+}
+
+TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)
+{
+    openClass(kClassA, 3);
+    clickChild(card(kBudi), "studentEditButton");
+    auto* form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(label(form, "dialogTitle"), "Edit Siswa");
+    EXPECT_EQ(form->nameField()->text(), "Budi Santoso");
+    EXPECT_EQ(form->nisnField()->text(), "");
+    EXPECT_EQ(form->genderField()->currentIndex(), -1);
+    // Without a NISN it cannot be saved; a name of blanks neither.
+    form->nameField()->setText(QStringLiteral("   "));
+    clickChild(form, "saveButton");
+    EXPECT_EQ(form->nisnField()->errorText(), "NISN wajib diisi");
+    EXPECT_EQ(form->nameField()->errorText(), "Nama wajib diisi");
+    form->nameField()->setText(QStringLiteral(" Budi Santoso "));
+    form->nisnField()->setText(QStringLiteral("0022 "));
+    clickChild(form, "saveButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeIs(QStringLiteral("Siswa berhasil diperbarui"))) << notice().toStdString();
+    EXPECT_EQ(localbase().db().query(
+                  QStringLiteral("SELECT nisn, full_name, gender IS NULL, tempat_tanggal_lahir, class_id FROM "
+                                 "public.students WHERE id = '%1'")
+                      .arg(kBudi)),
+              QList<QStringList>({{"0022", "Budi Santoso", "t", "", kClassA}}));
+
+    // Saving Ani unchanged passes the check against her own NISN.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return card(kAni) != nullptr; }));
+    clickChild(card(kAni), "studentEditButton");
+    form = qobject_cast<StudentForm*>(dialog());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->genderField()->currentText(), "Perempuan (P)");
+    clickChild(form, "saveButton");
+    ASSERT_TRUE(dialogClosed());
+    EXPECT_TRUE(noticeIs(QStringLiteral("Siswa berhasil diperbarui"))) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT full_name || '/' || gender FROM public.students WHERE id = '%1'").arg(kAni)),
+              "Ani Rahmawati/P");
+}
+
+TEST_F(StudentScreensTest, DeletesAskFirstAndRemoveTheRows)
+{
+    openClass(kClassA, 3);
+    clickChild(card(kAni), "studentDeleteButton");
+    QDialog* question = dialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(label(question, "dialogTitle"), "Hapus Siswa");
+    EXPECT_EQ(label(question, "dialogMessage"), "Yakin ingin menghapus Ani Rahmawati?");
+    clickChild(question, "cancelButton");
+    ASSERT_TRUE(dialogClosed());
+    testing_support::settle(200);
+    EXPECT_EQ(studentsIn(kClassA), "3");
+
+    clickChild(card(kAni), "studentDeleteButton");
+    question = dialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Hapus");
+    clickChild(question, "confirmButton");
+    EXPECT_TRUE(noticeIs(QStringLiteral("Ani Rahmawati berhasil dihapus"))) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.students WHERE id = '%1'").arg(kAni)), "0");
+    EXPECT_TRUE(testing_support::waitUntil([&] { return cards().size() == 2; }));
+
+    click(find("deleteAllButton"));
+    question = dialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(label(question, "dialogTitle"), "Hapus Semua Siswa");
+    EXPECT_EQ(label(question, "dialogMessage"), "Yakin ingin menghapus 2 siswa dari VII A?");
+    clickChild(question, "confirmButton");
+    EXPECT_TRUE(noticeIs(QStringLiteral("2 siswa berhasil dihapus"))) << notice().toStdString();
+    EXPECT_EQ(studentsIn(kClassA), "0");
+    EXPECT_EQ(studentsIn(kClassB), "1") << "another class keeps its students";
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "noStudents"; }));
+    click(find("deleteAllButton"));
+    EXPECT_TRUE(noticeIs(QStringLiteral("Tidak ada siswa untuk dihapus")));
+    EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+}
+
+TEST_F(StudentScreensTest, AnotherClientsChangeReachesTheScreenThroughTheRealtimeNotifier)
+{
+    openClass(kClassB, 1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return realtime->channel() && realtime->isRunning(); }));
+    testing_support::settle(500); // the channel's subscription is answered
+
+    platform::MemoryCredentialStore otherStore;
+    testing_support::createStaff(localbase(), QStringLiteral("tu@sekolah.test"), QStringLiteral("Tata Usaha"),
+                                 QStringLiteral("admin"));
+    std::unique_ptr<supabase::SupabaseClient> other =
+        testing_support::signedInClient(localbase(), otherStore, QStringLiteral("tu@sekolah.test"));
+    AdminService otherService(*other);
+    StudentModel added;
+    added.nis = QStringLiteral("2003");
+    added.nisn = QStringLiteral("0066");
+    added.fullName = QStringLiteral("Eko Prasetyo");
+    added.classId = kClassB;
+    testing_support::waitFor(otherService.createStudent(added));
+
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] {
+            return cardNames() == QStringList({"Citra Lestari", "Eko Prasetyo"});
+        },
+        8000))
+        << cardNames().join('|').toStdString();
+    EXPECT_EQ(label(page(), "studentHeader"), "VII B (2 siswa)");
+}
+
+// ---- The transfer screen ---------------------------------------------------------------------------
+
+class StudentTransferTest : public StudentScreensTest {
+protected:
+    StudentTransferScreen* transfer() const { return qobject_cast<StudentTransferScreen*>(page()); }
+    QList<QWidget*> rows() const { return live("studentRow"); }
+    QWidget* row(const QString& studentId) const
+    {
+        for (QWidget* r : rows())
+            if (r->property("studentId").toString() == studentId)
+                return r;
+        return nullptr;
+    }
+    QStringList targets() const
+    {
+        QStringList texts;
+        auto* target = find<toolkit::DropDown>("targetClassField");
+        for (int i = 0; i < target->count(); ++i)
+            texts << target->comboBox()->itemText(i);
+        return texts;
+    }
+    void chooseTarget(const QString& text)
+    {
+        auto* target = find<toolkit::DropDown>("targetClassField");
+        target->setCurrentIndex(target->comboBox()->findText(text));
+        ASSERT_EQ(target->currentText(), text);
+    }
+    void confirmTransfer()
+    {
+        auto* button = find<toolkit::Button>("transferButton");
+        ASSERT_TRUE(button->isVisible());
+        click(button);
+        QDialog* question = dialog();
+        ASSERT_NE(question, nullptr);
+        ASSERT_EQ(question->objectName(), "transferQuestion");
+        clickChild(question, "confirmButton");
+    }
+    void showHistory()
+    {
+        find<toolkit::TabBar>("transferTabs")->setCurrentIndex(1);
+        testing_support::settle(100);
+    }
+    QList<QWidget*> historyTiles() const { return live("historyTile"); }
+};
+
+TEST_F(StudentTransferTest, FromAStudentsRowThatStudentIsSelectedAndMovesWithAHistoryRow)
+{
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO public.attendance (student_id, class_id, date, status) VALUES ('%1', '%2', '2026-12-01', 'hadir')")
+            .arg(kAni, kClassA));
+    openClass(kClassA, 3);
+    clickChild(card(kAni), "studentTransferButton");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return transfer() && rows().size() == 3; }, 8000));
+    EXPECT_EQ(navigator->currentRouteName(), AppRoutes::adminStudentTransfer);
+    EXPECT_EQ(transfer()->selection(), QStringList({kAni}));
+    EXPECT_EQ(label(page(), "selectionCount"), "1 siswa dipilih");
+    EXPECT_TRUE(row(kAni)->findChild<toolkit::CheckBox*>()->isChecked());
+    EXPECT_EQ(label(row(kBudi), "studentDetail"), "NISN: 1002 • VII A");
+    EXPECT_EQ(row(kNameless)->findChild<InitialAvatar*>()->text(), "?");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return targets().size() == 2; }));
+    EXPECT_EQ(targets(), QStringList({"VII B (7B)", "VIII A (8A)"})) << "the class itself is no target";
+    EXPECT_FALSE(find("transferButton")->isVisible()) << "no target chosen yet";
+
+    // The search looks at the NISN, or the NIS when there is none; the selection stays.
+    auto* search = find<toolkit::TextField>("studentSearch");
+    search->setText(QStringLiteral("100"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1 && row(kBudi); }));
+    search->setText(QStringLiteral("003"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1 && row(kNameless); }));
+    search->setText(QString());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return rows().size() == 3; }));
+
+    chooseTarget(QStringLiteral("VII B (7B)"));
+    find<toolkit::TextField>("reasonField")->setText(QStringLiteral("  Permintaan orang tua "));
+    EXPECT_EQ(find<toolkit::Button>("transferButton")->text(), "Pindahkan 1 Siswa");
+    shot(&window, QStringLiteral("transfer_screen"));
+    confirmTransfer();
+    EXPECT_TRUE(noticeIs(QStringLiteral("1 siswa berhasil dipindahkan"))) << notice().toStdString();
+    EXPECT_EQ(
+        localbase().db().query(
+            QStringLiteral("SELECT s.class_id, a.class_id, t.from_class_id, t.to_class_id, t.reason, t.transferred_by "
+                           "FROM public.students s JOIN public.attendance a ON a.student_id = s.id "
+                           "JOIN public.student_transfers t ON t.student_id = s.id WHERE s.id = '%1'")
+                .arg(kAni)),
+        QList<QStringList>({{kClassB, kClassB, kClassA, kClassB, "Permintaan orang tua", adminId}}));
+    EXPECT_EQ(find<toolkit::TextField>("reasonField")->text(), "");
+    EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentIndex(), -1);
+
+    showHistory();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 1; }, 8000));
+    QWidget* entry = historyTiles().first();
+    EXPECT_EQ(label(entry, "historyName"), "Ani Rahmawati") << "the name as students are shown, in title case";
+    EXPECT_EQ(label(entry, "historyClasses"), "VII A → VII B");
+    EXPECT_EQ(label(entry, "historyReason"), "Alasan: Permintaan orang tua");
+    EXPECT_TRUE(label(entry, "historyTime").endsWith(" • Rahmat Hidayat")) << label(entry, "historyTime").toStdString();
+}
+
+TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRefused)
+{
+    navigator->pushNamed(AppRoutes::adminStudentTransfer);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return transfer() && rows().size() == 4; }, 8000));
+    EXPECT_TRUE(transfer()->selection().isEmpty());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return targets().size() == 3; })) << "every class is offered";
+    // Moving Citra into the class she is in is refused: one notice, the selection and target stay.
+    row(kCitra)->findChild<toolkit::CheckBox*>()->click();
+    chooseTarget(QStringLiteral("VII B (7B)"));
+    confirmTransfer();
+    QString refused;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (refused = notice()).startsWith(QStringLiteral("Exception: Gagal memindahkan siswa: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_EQ(transfer()->selection(), QStringList({kCitra}));
+    EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentText(), "VII B (7B)");
+    EXPECT_TRUE(find<toolkit::Button>("transferButton")->isEnabled()) << "the screen left its transferring state";
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "0");
+    click(find("clearSelectionButton"));
+    EXPECT_TRUE(transfer()->selection().isEmpty());
+    EXPECT_FALSE(find("selectionBar")->isVisible());
+    // A selected student hidden by the search still counts.
+    row(kBudi)->findChild<toolkit::CheckBox*>()->click();
+    row(kAni)->findChild<toolkit::CheckBox*>()->click();
+    find<toolkit::TextField>("studentSearch")->setText(QStringLiteral("Budi"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return rows().size() == 1; }));
+    chooseTarget(QStringLiteral("VIII A (8A)"));
+    EXPECT_EQ(find<toolkit::Button>("transferButton")->text(), "Pindahkan 2 Siswa");
+    confirmTransfer();
+    EXPECT_TRUE(noticeIs(QStringLiteral("2 siswa berhasil dipindahkan"))) << notice().toStdString();
+    EXPECT_EQ(studentsIn(kClassC), "2");
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers WHERE to_class_id = '%1' AND "
+                                 "coalesce(reason, '') = ''")
+                      .arg(kClassC)),
+              "2")
+        << "an empty reason records no text";
+    EXPECT_TRUE(transfer()->selection().isEmpty());
+
+    showHistory();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 2; }, 8000));
+    // Budi was chosen first; the later rows come first.
+    QWidget* budiEntry = nullptr;
+    for (QWidget* t : historyTiles())
+        if (label(t, "historyName") == "Budi Santoso")
+            budiEntry = t;
+    ASSERT_NE(budiEntry, nullptr);
+    const QString budiTransfer = budiEntry->property("transferId").toString();
+    clickChild(budiEntry, "undoButton");
+    QDialog* question = dialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(label(question, "dialogTitle"), "Batalkan Perpindahan");
+    EXPECT_EQ(label(question, "dialogMessage"), "Kembalikan Budi Santoso ke VII A?");
+    shot(&window, QStringLiteral("transfer_undo_question"));
+    clickChild(question, "confirmButton");
+    EXPECT_TRUE(noticeIs(QStringLiteral("Budi Santoso berhasil dikembalikan"))) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT class_id FROM public.students WHERE id = '%1'").arg(kBudi)), kClassA);
+    EXPECT_EQ(sql(QStringLiteral("SELECT reason FROM public.student_transfers WHERE student_id = '%1' AND "
+                                 "from_class_id = '%2' AND to_class_id = '%3'")
+                      .arg(kBudi, kClassC, kClassA)),
+              "Pembatalan perpindahan");
+    ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 3; }, 8000));
+    shot(&window, QStringLiteral("transfer_history"));
+
+    // Undoing the same move again is refused: Budi has moved since.
+    for (QWidget* t : historyTiles())
+        if (t->property("transferId").toString() == budiTransfer)
+            budiEntry = t;
+    clickChild(budiEntry, "undoButton");
+    question = dialog();
+    ASSERT_NE(question, nullptr);
+    clickChild(question, "confirmButton");
+    QString refusal;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return (refusal = notice()).startsWith(QStringLiteral("Exception: Gagal membatalkan perpindahan: ")); },
+        8000));
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Siswa sudah dipindahkan lagi sejak perpindahan ini")))
+        << refusal.toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT class_id FROM public.students WHERE id = '%1'").arg(kBudi)), kClassA);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "3");
+}
+
+TEST_F(StudentTransferTest, HistoryShowsLocalTimesPagesByFiftyAndFilters)
+{
+    // 51 moves of Citra, the newest at 00:30 UTC on 1 March 2026.
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO public.student_transfers (student_id, from_class_id, to_class_id, reason, created_at) "
+            "SELECT '%1', '%2', '%3', 'Langkah ' || n, timestamptz '2026-03-01 00:30:00+00' - n * interval '1 hour' "
+            "FROM generate_series(0, 50) AS n")
+            .arg(kCitra, kClassB, kClassC));
+    navigator->pushNamed(AppRoutes::adminStudentTransfer);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return transfer() && !transfer()->isLoadingHistory(); }, 8000));
+    EXPECT_EQ(transfer()->history().size(), 50);
+    EXPECT_TRUE(transfer()->hasMoreHistory());
+    showHistory();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 50; }, 8000));
+    // 00:30 UTC is 09:30 in the device's zone (UTC+9).
+    EXPECT_EQ(label(historyTiles().first(), "historyTime"), "01 Mar 2026, 09:30");
+    EXPECT_EQ(label(historyTiles().first(), "historyReason"), "Alasan: Langkah 0");
+
+    // Scrolling to the end brings the progress entry into view, which asks for the rest.
+    auto* list = find<QScrollArea>("historyList");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return transfer()->history().size() == 51; }, 8000));
+    EXPECT_FALSE(transfer()->hasMoreHistory());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return live("moreHistory").isEmpty(); }));
+
+    auto* search = find<toolkit::TextField>("historySearch");
+    search->setText(QStringLiteral("viii"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 51; }));
+    search->setText(QStringLiteral("Tidak ada"));
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        return historyTiles().isEmpty()
+               && find<QStackedWidget>("historyStates")->currentWidget()->objectName() == "noHistory";
+    }));
+}
+
+// ---- Signed in through the form ----------------------------------------------------------------------
+
+TEST_F(StudentScreensTest, AnAdministratorSignedInThroughTheFormReachesTheStudentsFromTheDrawer)
+{
+    testing_support::waitFor(auth->logout());
+    AuthProvider appAuth(*client);
+    testing_support::waitFor(appAuth.init());
+    PurnamaApp app(appAuth);
+    app.providers().registerValue<RealtimeService>(realtime.get());
+    if (!app.providers().isRegistered<ClassProvider>())
+        app.providers().registerLazy<ClassProvider>();
+    if (!app.providers().isRegistered<StudentProvider>())
+        app.providers().registerLazy<StudentProvider>();
+    app.navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) -> QWidget* {
+        auto* scaffold = new toolkit::Scaffold;
+        scaffold->setBody(new QLabel(AppRoutes::adminDashboard));
+        scaffold->setDrawer(new AppDrawer);
+        return scaffold;
+    });
+    app.resize(520, 900);
+    app.show();
+    QWidget* content = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+            content = app.navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
+            return content && content->graphicsEffect() == nullptr;
+        },
+        4000));
+    const auto field = [&](const char* name) {
+        return app.navigator()->currentPage()->findChild<toolkit::TextField*>(QString::fromLatin1(name));
+    };
+    field("emailField")->setText(QStringLiteral("admin@sekolah.test"));
+    field("passwordField")->setText(QString::fromLatin1(testing_support::kStaffPassword));
+    QTest::mouseClick(app.navigator()->currentPage()->findChild<toolkit::Button*>(QStringLiteral("loginButton")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return app.navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 10000));
+
+    auto* scaffold = qobject_cast<toolkit::Scaffold*>(app.navigator()->currentPage());
+    ASSERT_NE(scaffold, nullptr);
+    scaffold->openDrawer();
+    testing_support::settle(400);
+    QWidget* item = nullptr;
+    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+        if (w->property("label").toString() == "Kelola Siswa")
+            item = w;
+    ASSERT_NE(item, nullptr);
+    if (!item->isVisible()) // the item's group opens first
+        for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (w->property("title").toString() == "Siswa")
+                QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+    testing_support::settle(300);
+    ASSERT_TRUE(item->isVisible());
+    QTest::mouseClick(item, Qt::LeftButton);
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return app.navigator()->currentRouteName() == AppRoutes::adminStudents; }));
+    EXPECT_EQ(app.navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/students"}));
+    auto* screen = qobject_cast<ManageStudentsScreen*>(app.navigator()->currentPage());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(testing_support::waitUntil(
+        [&] { return screen->findChildren<QWidget*>(QStringLiteral("classTile")).size() == 3; }, 8000));
+    EXPECT_EQ(screen->appBar()->title(), "Kelola Siswa");
+}
+
+} // namespace
