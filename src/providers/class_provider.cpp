@@ -1,0 +1,92 @@
+#include "providers/class_provider.h"
+
+#include "services/admin_service.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+} // namespace
+
+ClassProvider::ClassProvider(QObject* parent)
+    : toolkit::ChangeNotifier(parent)
+    , m_service(std::make_unique<AdminService>())
+{
+}
+
+ClassProvider::~ClassProvider() = default;
+
+QCoro::Task<> ClassProvider::loadClasses()
+{
+    QPointer<ClassProvider> self(this);
+    const quint64 serial = ++m_loadSerial;
+    m_isLoading = !m_isLoaded;
+    notifyListeners();
+    // The service is copied into this frame so that the request outlives nothing it needs.
+    AdminService service = *m_service;
+    std::optional<QList<ClassModel>> loaded;
+    std::optional<QString> failure;
+    try {
+        loaded = co_await service.getClasses();
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || serial != m_loadSerial)
+        co_return;
+    if (loaded) {
+        std::stable_sort(loaded->begin(), loaded->end(), [](const ClassModel& a, const ClassModel& b) {
+            const int gradeA = a.grade.value_or(9999);
+            const int gradeB = b.grade.value_or(9999);
+            if (gradeA != gradeB)
+                return gradeA < gradeB;
+            return a.name < b.name;
+        });
+        m_classes = std::move(*loaded);
+        m_error.reset();
+        m_isLoaded = true;
+    } else {
+        m_error = failure;
+    }
+    m_isLoading = false;
+    notifyListeners();
+}
+
+QCoro::Task<bool> ClassProvider::runWrite(std::function<QCoro::Task<>(AdminService&)> call)
+{
+    QPointer<ClassProvider> self(this);
+    AdminService service = *m_service;
+    std::optional<QString> failure;
+    try {
+        co_await call(service);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return !failure;
+    if (failure) {
+        m_error = failure;
+        notifyListeners();
+        co_return false;
+    }
+    co_await loadClasses();
+    co_return true;
+}
+
+QCoro::Task<bool> ClassProvider::createClass(ClassModel classModel)
+{
+    co_return co_await runWrite([classModel](AdminService& service) { return service.createClass(classModel); });
+}
+
+QCoro::Task<bool> ClassProvider::updateClass(QString classId, QJsonObject data)
+{
+    co_return co_await runWrite([classId, data](AdminService& service) { return service.updateClass(classId, data); });
+}
+
+QCoro::Task<bool> ClassProvider::deleteClass(QString classId)
+{
+    co_return co_await runWrite([classId](AdminService& service) { return service.deleteClass(classId); });
+}
