@@ -1,8 +1,12 @@
 #include "config/routes.h"
 
+#include "screens/admin/admin_dashboard_screen.h"
+#include "screens/admin/user_management_screen.h"
+#include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/widgets/app_back_guard.h"
 
 namespace {
 
@@ -10,6 +14,12 @@ namespace {
 template <typename Screen> toolkit::RouteFactory screen()
 {
     return [](const QVariant&) -> QWidget* { return new Screen; };
+}
+
+// A start screen whose back action asks before leaving the application.
+template <typename Screen> toolkit::RouteFactory guardedScreen()
+{
+    return [](const QVariant&) -> QWidget* { return new AppBackGuard(new Screen); };
 }
 
 } // namespace
@@ -20,5 +30,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {login, screen<LoginScreen>()},
         {roleSelection, screen<RoleSelectionScreen>()},
         {panduan, screen<PanduanScreen>()},
+        {adminDashboard, guardedScreen<AdminDashboard>()},
+        {adminUsers, screen<ManageUsersScreen>()},
+        {adminVerificationReport, screen<VerificationReportScreen>()},
     };
 }

@@ -104,7 +104,10 @@ private:
 class ProportionTrack : public QWidget {
 public:
     ProportionTrack(int first, int second, QColor firstColor, QColor secondColor)
-        : m_first(first), m_second(second), m_firstColor(firstColor), m_secondColor(secondColor)
+        : m_first(first)
+        , m_second(second)
+        , m_firstColor(firstColor)
+        , m_secondColor(secondColor)
     {
         setFixedHeight(10);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -187,8 +190,8 @@ QWidget* proportionBar(const QString& name, const QString& objectName, const QSt
     return bar;
 }
 
-QWidget* dataTable(const QString& firstHeader, const QString& objectName, const QList<StudentDemographicsWidget::Agg>& lines,
-                   int allStudents)
+QWidget* dataTable(const QString& firstHeader, const QString& objectName,
+                   const QList<StudentDemographicsWidget::Agg>& lines, int allStudents)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(objectName);
@@ -246,8 +249,8 @@ StudentDemographicsWidget::Summary StudentDemographicsWidget::aggregate(const QL
     QHash<QString, Agg> levels;
     for (const StudentModel& student : students) {
         const QString level = levelOf(student.grade);
-        const QString key = student.className && !student.className->isEmpty() ? *student.className
-                                                                               : QStringLiteral("Tanpa Kelas");
+        const QString key =
+            student.className && !student.className->isEmpty() ? *student.className : QStringLiteral("Tanpa Kelas");
         auto it = classIndex.constFind(key);
         if (it == classIndex.constEnd()) {
             it = classIndex.insert(key, classes.size());
@@ -299,7 +302,10 @@ int StudentDemographicsWidget::statColumnsFor(int width)
 }
 
 StudentDemographicsWidget::StudentDemographicsWidget(Loader loader, const QString& title, QWidget* parent)
-    : QWidget(parent), m_loader(std::move(loader)), m_title(title), m_layout(new QVBoxLayout(this))
+    : QWidget(parent)
+    , m_loader(std::move(loader))
+    , m_title(title)
+    , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("studentDemographics"));
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -309,10 +315,7 @@ StudentDemographicsWidget::StudentDemographicsWidget(Loader loader, const QStrin
 
 StudentDemographicsWidget::~StudentDemographicsWidget() = default;
 
-void StudentDemographicsWidget::reload()
-{
-    toolkit::fireAndForget(load());
-}
+void StudentDemographicsWidget::reload() { toolkit::fireAndForget(load()); }
 
 QCoro::Task<> StudentDemographicsWidget::load()
 {
@@ -414,12 +417,12 @@ QWidget* StudentDemographicsWidget::buildLoaded()
     column->addSpacing(16);
     column->addWidget(new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Kelas")));
     column->addSpacing(8);
-    column->addWidget(dataTable(QStringLiteral("Kelas"), QStringLiteral("classTable"), summary.classes,
-                                summary.students));
+    column->addWidget(
+        dataTable(QStringLiteral("Kelas"), QStringLiteral("classTable"), summary.classes, summary.students));
     column->addSpacing(16);
     column->addWidget(new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Jenjang")));
     column->addSpacing(8);
-    column->addWidget(dataTable(QStringLiteral("Jenjang"), QStringLiteral("levelTable"), summary.levels,
-                                summary.students));
+    column->addWidget(
+        dataTable(QStringLiteral("Jenjang"), QStringLiteral("levelTable"), summary.levels, summary.students));
     return content;
 }

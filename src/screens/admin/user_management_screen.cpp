@@ -25,10 +25,11 @@
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
-#include <QGridLayout>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QKeySequence>
@@ -309,7 +310,8 @@ bool ManageUsersScreen::isAcceptablePassword(const QString& password)
 }
 
 ManageUsersScreen::ManageUsersScreen(QWidget* parent)
-    : toolkit::Scaffold(parent), m_service(std::make_unique<AdminService>())
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("manageUsersScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Users")));
@@ -368,10 +370,7 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
 
 ManageUsersScreen::~ManageUsersScreen() = default;
 
-void ManageUsersScreen::refresh()
-{
-    toolkit::fireAndForget(_loadUsers());
-}
+void ManageUsersScreen::refresh() { toolkit::fireAndForget(_loadUsers()); }
 
 bool ManageUsersScreen::eventFilter(QObject* watched, QEvent* event)
 {
@@ -384,10 +383,7 @@ bool ManageUsersScreen::eventFilter(QObject* watched, QEvent* event)
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
-void ManageUsersScreen::_onMasterDataChanged()
-{
-    toolkit::fireAndForget(_loadUsers());
-}
+void ManageUsersScreen::_onMasterDataChanged() { toolkit::fireAndForget(_loadUsers()); }
 
 bool ManageUsersScreen::isSelf(const QString& userId) const
 {
@@ -630,8 +626,8 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
     }
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus User");
-    options.message =
-        QStringLiteral("Yakin ingin menghapus ") + user.fullName + QStringLiteral("? Tindakan ini tidak dapat dibatalkan.");
+    options.message = QStringLiteral("Yakin ingin menghapus ") + user.fullName
+                      + QStringLiteral("? Tindakan ini tidak dapat dibatalkan.");
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;
     const bool yes = co_await toolkit::confirm(this, options);
