@@ -226,6 +226,8 @@ QWidget* dataTable(const QString& firstHeader, const QString& objectName,
          {3, ReportTable::ColumnWidth::flex(1.4)}},
         12, {{1, Qt::AlignRight}, {2, Qt::AlignRight}, {3, Qt::AlignRight}});
     table->setObjectName(objectName + QStringLiteral("Grid"));
+    // Every line in view (the page scrolls), with room for the zoom buttons beside a short table.
+    table->setFixedHeight(std::max(table->table()->sizeHint().height() + 4, 124));
     layout->addWidget(table);
     return card;
 }
@@ -386,8 +388,10 @@ QWidget* StudentDemographicsWidget::buildLoaded()
     const auto stat = [](const QString& title, int value, const QColor& color, toolkit::Icon icon, const char* name) {
         auto* card = new StatCard(title, QString::number(value), icon, color);
         card->setObjectName(QString::fromLatin1(name));
-        card->setMarginHorizontal(0);
-        card->setMarginVertical(0);
+        // The grid spaces the cards itself: no card margin (the sheet would restore it on polish).
+        card->setStyleSheet(
+            card->styleSheet()
+            + QStringLiteral(" StatCard { qproperty-marginHorizontal: 0; qproperty-marginVertical: 0; }"));
         return static_cast<QWidget*>(card);
     };
     column->addWidget(new StatGrid({
@@ -415,12 +419,16 @@ QWidget* StudentDemographicsWidget::buildLoaded()
     column->addWidget(composition);
 
     column->addSpacing(16);
-    column->addWidget(new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Kelas")));
+    auto* titleKelas = new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Kelas"));
+    titleKelas->setContentsMargins(16, 0, 16, 0); // in line with the cards below
+    column->addWidget(titleKelas);
     column->addSpacing(8);
     column->addWidget(
         dataTable(QStringLiteral("Kelas"), QStringLiteral("classTable"), summary.classes, summary.students));
     column->addSpacing(16);
-    column->addWidget(new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Jenjang")));
+    auto* titleJenjang = new DashboardSectionTitle(QStringLiteral("Jumlah Siswa per Jenjang"));
+    titleJenjang->setContentsMargins(16, 0, 16, 0); // in line with the cards below
+    column->addWidget(titleJenjang);
     column->addSpacing(8);
     column->addWidget(
         dataTable(QStringLiteral("Jenjang"), QStringLiteral("levelTable"), summary.levels, summary.students));

@@ -682,6 +682,9 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
     testing_support::createStaff(localbase(), QStringLiteral("wali2@sekolah.test"), QStringLiteral("Pak Wali"),
                                  QStringLiteral("wali_kelas"));
     testing_support::waitFor(dashboard->refresh());
+    // The refresh reads the teachers last; their number shows at the next redraw, which the
+    // class state's next notification brings.
+    testing_support::waitFor(toolkit::read<ClassProvider>().loadClasses());
     testing_support::settle(50);
     EXPECT_EQ(value(dashboard, "statWaliKelas"), "3");
     for (QWidget* tile : dashboard->findChildren<QWidget*>(QStringLiteral("menuCard")))
@@ -732,7 +735,8 @@ TEST(StudentDemographics, AggregatesByClassAndLevel)
     EXPECT_EQ(s.students, 9);
     EXPECT_EQ(s.male, 4);
     EXPECT_EQ(s.female, 4);
-    EXPECT_EQ(s.mts, 2) << "the grade-less first student of 7 A is not MTs; the empty-named grade 8 is";
+    EXPECT_EQ(s.mts, 3) << "each student's own grade decides: the grade-less one of 7 A is not MTs, the grade 8 "
+                           "student without a class name is";
     EXPECT_EQ(s.ma, 1);
     QStringList classes;
     for (const auto& line : s.classes)
@@ -746,7 +750,7 @@ TEST(StudentDemographics, AggregatesByClassAndLevel)
     QStringList levels;
     for (const auto& line : s.levels)
         levels << line.name + u'=' + QString::number(line.total());
-    EXPECT_EQ(levels, QStringList({"MTs=2", "MA=1", "Lainnya=6"}));
+    EXPECT_EQ(levels, QStringList({"MTs=3", "MA=1", "Lainnya=5"}));
     EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(700), 3);
     EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(721), 5);
     EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(420), 2);

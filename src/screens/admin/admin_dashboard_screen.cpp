@@ -82,6 +82,14 @@ private:
     int m_iconSize;
 };
 
+// A section title in line with the cards' edges.
+DashboardSectionTitle* sectionTitle(const QString& title)
+{
+    auto* label = new DashboardSectionTitle(title);
+    label->setContentsMargins(16, 8, 16, 0);
+    return label;
+}
+
 struct MenuEntry {
     const char* title;
     toolkit::Icon icon;
@@ -232,7 +240,7 @@ void AdminDashboard::redraw()
                                        std::nullopt, QStringLiteral("Admin"));
     header->setObjectName(QStringLiteral("dashboardHeader"));
     m_summaryLayout->addWidget(header);
-    m_summaryLayout->addWidget(new DashboardSectionTitle(QStringLiteral("Ringkasan")));
+    m_summaryLayout->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
     auto* pair = new QWidget;
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
@@ -269,10 +277,10 @@ void AdminDashboard::buildContent()
     m_summaryLayout->setSpacing(8);
     column->addWidget(m_summary);
 
-    column->addWidget(new DashboardSectionTitle(QStringLiteral("Menu Cepat")));
+    column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
     column->addWidget(_buildMenuGrid());
     column->addWidget(_buildResetButton());
-    column->addWidget(new DashboardSectionTitle(QStringLiteral("Demografi Siswa")));
+    column->addWidget(sectionTitle(QStringLiteral("Demografi Siswa")));
     auto service = std::make_shared<AdminService>();
     m_demographics = new StudentDemographicsWidget(
         [service]() -> QCoro::Task<QList<StudentModel>> { return service->getStudents(); },

@@ -168,7 +168,7 @@ public:
             const QString key = role.key;
             connect(chip, &QAbstractButton::clicked, this, [this, key] { tap(key); });
             m_chips.append({key, chip});
-            grid->addWidget(chip, index / 3, index % 3, Qt::AlignLeft);
+            grid->addWidget(chip, index / 2, index % 2, Qt::AlignLeft);
             ++index;
         }
         column->addLayout(grid);
@@ -249,7 +249,6 @@ public:
             m_password->setObjectName(QStringLiteral("passwordField"));
             m_password->setPrefixIcon(toolkit::Icon("lock"));
             m_password->setPasswordMode(true);
-            m_password->setValidateOnEdit(false);
             m_password->setValidator([](const QString& text) {
                 return ManageUsersScreen::isAcceptablePassword(text) ? QString() : kPasswordRule;
             });
@@ -259,7 +258,6 @@ public:
             m_name = new toolkit::TextField(QStringLiteral("Nama Lengkap"));
             m_name->setObjectName(QStringLiteral("nameField"));
             m_name->setPrefixIcon(toolkit::Icon("person"));
-            m_name->setValidateOnEdit(false);
             m_name->setValidator([](const QString& text) { return text.trimmed().isEmpty() ? kEmptyName : QString(); });
             layout->addWidget(m_name);
         }

@@ -256,7 +256,7 @@ void VerificationReportScreen::fillClassFilter()
 {
     const QList<ClassModel>& classes = toolkit::read<ClassProvider>().classes();
     QComboBox* box = m_filter->comboBox();
-    const QSignalBlocker blocker(box);
+    // Only a user's choice (activated) loads, so refilling the entries starts nothing.
     box->clear();
     box->addItem(QStringLiteral("Semua Kelas"));
     for (const ClassModel& c : classes)
