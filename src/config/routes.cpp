@@ -1,10 +1,14 @@
 #include "config/routes.h"
 
+#include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
+#include "screens/admin/user_management_screen.h"
+#include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/widgets/app_back_guard.h"
 
 namespace {
 
@@ -23,6 +27,12 @@ std::optional<QString> argumentText(const QVariant& arguments, const QString& ke
     return value.toString();
 }
 
+// A start screen whose back action asks before leaving the application.
+template <typename Screen> toolkit::RouteFactory guardedScreen()
+{
+    return [](const QVariant&) -> QWidget* { return new AppBackGuard(new Screen); };
+}
+
 } // namespace
 
 QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
@@ -38,5 +48,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new StudentTransferScreen(argumentText(arguments, QStringLiteral("studentId")),
                                               argumentText(arguments, QStringLiteral("classId")));
          }},
+        {adminDashboard, guardedScreen<AdminDashboard>()},
+        {adminUsers, screen<ManageUsersScreen>()},
+        {adminVerificationReport, screen<VerificationReportScreen>()},
     };
 }

@@ -514,6 +514,7 @@ void AppDrawer::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // A fresh drawer for every opening: nothing is kept from the last one.
     const int generation = ++m_generation;
+    m_loaded = false;
     m_modules.clear();
     m_homeroomClassIds.clear();
     m_logo.reset();
@@ -563,6 +564,10 @@ QCoro::Task<> AppDrawer::loadData(int generation)
     } catch (const std::exception&) {
         // The packaged logo stays.
     }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loaded = true;
+    emit loaded();
 }
 
 void AppDrawer::rebuild()

@@ -22,6 +22,11 @@ public:
 
     // The route on whose screen the drawer is open (what its items are highlighted against).
     QString currentRouteName() const;
+    // True once this opening's loads (links, then the logo) have ended, whatever their outcome.
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    void loaded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,4 +52,5 @@ private:
     std::optional<QString> m_logo;
     // Counts openings and closings: a load that a later one overtook drops its results.
     int m_generation = 0;
+    bool m_loaded = false;
 };

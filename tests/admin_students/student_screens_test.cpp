@@ -18,6 +18,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/initial_avatar.h"
 
+#include "app_support/open_drawer.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -424,9 +425,12 @@ TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)
     EXPECT_EQ(form->genderField()->currentText(), "Perempuan (P)");
     clickChild(form, "saveButton");
     ASSERT_TRUE(dialogClosed());
+    // The first edit's notice may still be up: wait for the row itself.
+    const QString aniRow =
+        QStringLiteral("SELECT full_name || '/' || gender FROM public.students WHERE id = '%1'").arg(kAni);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return sql(aniRow) == "Ani Rahmawati/P"; }))
+        << sql(aniRow).toStdString();
     EXPECT_TRUE(noticeIs(QStringLiteral("Siswa berhasil diperbarui"))) << notice().toStdString();
-    EXPECT_EQ(sql(QStringLiteral("SELECT full_name || '/' || gender FROM public.students WHERE id = '%1'").arg(kAni)),
-              "Ani Rahmawati/P");
 }
 
 TEST_F(StudentScreensTest, DeletesAskFirstAndRemoveTheRows)
@@ -749,8 +753,7 @@ TEST_F(StudentScreensTest, AnAdministratorSignedInThroughTheFormReachesTheStuden
 
     auto* scaffold = qobject_cast<toolkit::Scaffold*>(app.navigator()->currentPage());
     ASSERT_NE(scaffold, nullptr);
-    scaffold->openDrawer();
-    testing_support::settle(400);
+    testing_support::openDrawer(scaffold);
     QWidget* item = nullptr;
     for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
         if (w->property("label").toString() == "Kelola Siswa")

@@ -4,6 +4,7 @@
 #include "purnama_app.h"
 
 #include "config/roles.h"
+#include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
@@ -14,6 +15,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/storage_image.h"
 
+#include "app_support/open_drawer.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -105,8 +107,9 @@ protected:
         LocalbaseTest::TearDown();
     }
 
-    // The start-up steps after the backend client, with every role's dashboard standing in as a
-    // label so that the routing can be seen.
+    // The start-up steps after the backend client, with every role's dashboard but the
+    // administrator's (a real screen of the route table) standing in as a label so that the
+    // routing can be seen.
     void open()
     {
         testing_support::waitFor(auth->init());
@@ -123,6 +126,8 @@ protected:
     {
         for (const RoleInfo& role : Roles::all()) {
             const QString route = role.dashboardRoute;
+            if (route == AppRoutes::adminDashboard)
+                continue;
             app->navigator()->addRoute(route, [this, route](const QVariant&) {
                 ++built[route];
                 return new QLabel(route);
@@ -387,22 +392,17 @@ TEST_F(PurnamaAppTest, AnAdministratorSignedInThroughTheFormReachesTheDrawerAndT
     testing_support::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
                                  QStringLiteral("admin"));
     open();
-    navigator()->addRoute(QStringLiteral("/admin/dashboard"), [](const QVariant&) -> QWidget* {
-        auto* scaffold = new toolkit::Scaffold;
-        scaffold->setBody(new QLabel(QStringLiteral("/admin/dashboard")));
-        scaffold->setDrawer(new AppDrawer);
-        return scaffold;
-    });
     waitForOpening();
     signIn(QStringLiteral("admin@sekolah.test"), kPassword);
     ASSERT_EQ(navigator()->currentRouteName(), "/admin/dashboard");
 
     const auto openDrawer = [&] {
-        auto* scaffold = qobject_cast<toolkit::Scaffold*>(navigator()->currentPage());
+        // The dashboard's scaffold sits inside its back guard.
+        QWidget* page = navigator()->currentPage();
+        auto* scaffold = qobject_cast<toolkit::Scaffold*>(page) ? qobject_cast<toolkit::Scaffold*>(page)
+                                                                : page->findChild<toolkit::Scaffold*>();
         EXPECT_NE(scaffold, nullptr);
-        scaffold->openDrawer();
-        testing_support::settle(400);
-        return scaffold ? qobject_cast<AppDrawer*>(scaffold->drawer()) : nullptr;
+        return testing_support::openDrawer(scaffold);
     };
     const auto row = [](QWidget* drawer, const char* name, const QString& label) -> QWidget* {
         for (QWidget* w : drawer->findChildren<QWidget*>(QString::fromLatin1(name)))
@@ -431,9 +431,7 @@ TEST_F(PurnamaAppTest, AnAdministratorSignedInThroughTheFormReachesTheDrawerAndT
     auto* scaffold = qobject_cast<toolkit::Scaffold*>(page) ? qobject_cast<toolkit::Scaffold*>(page)
                                                             : page->findChild<toolkit::Scaffold*>();
     ASSERT_NE(scaffold, nullptr);
-    scaffold->openDrawer();
-    testing_support::settle(400);
-    QTest::mouseClick(row(qobject_cast<AppDrawer*>(scaffold->drawer()), "drawerLogout", {}), Qt::LeftButton);
+    QTest::mouseClick(row(testing_support::openDrawer(scaffold), "drawerLogout", {}), Qt::LeftButton);
     testing_support::settle(100);
     QDialog* question = toolkit::topDialog(app.get());
     ASSERT_NE(question, nullptr);

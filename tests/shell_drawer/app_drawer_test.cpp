@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "screens/auth/role_selection_screen.h"
 
+#include "app_support/open_drawer.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
@@ -98,9 +99,7 @@ protected:
         EXPECT_NE(scaffold, nullptr);
         if (!scaffold)
             return nullptr;
-        scaffold->openDrawer();
-        testing_support::settle(400);
-        return qobject_cast<AppDrawer*>(scaffold->drawer());
+        return testing_support::openDrawer(scaffold);
     }
     static QList<QWidget*> named(const QWidget* drawer, const char* name)
     {
@@ -416,8 +415,7 @@ TEST_F(AppDrawerTest, LinksAreListedByModuleForTheUsersTheirAccessSettingsAdmit)
     for (const auto& c : cases) {
         localbase().db().exec(
             QStringLiteral("UPDATE public.links SET url = %1 WHERE title = 'Kemenag'").arg(sqlText(c.stored)));
-        qobject_cast<toolkit::Scaffold*>(navigator->currentPage())->closeDrawer();
-        testing_support::settle(300);
+        testing_support::closeDrawer(qobject_cast<toolkit::Scaffold*>(navigator->currentPage()));
         drawer = openDrawer();
         ASSERT_TRUE(testing_support::waitUntil([&] { return !named(drawer, "drawerLink").isEmpty(); }));
         first = named(drawer, "drawerLink").first();
@@ -478,8 +476,7 @@ TEST_F(AppDrawerTest, WithoutLinksOrALogoTheDrawerShowsThePackagedLogoAndNoLinkS
     // A configured logo shows on the next opening.
     localbase().db().exec(QStringLiteral(
         "INSERT INTO public.app_config (key, value) VALUES ('logo_url', 'https://example.invalid/logo.png')"));
-    qobject_cast<toolkit::Scaffold*>(navigator->currentPage())->closeDrawer();
-    testing_support::settle(300);
+    testing_support::closeDrawer(qobject_cast<toolkit::Scaffold*>(navigator->currentPage()));
     drawer = openDrawer();
     ASSERT_TRUE(testing_support::waitUntil([&] { return !named(drawer, "drawerLogo").isEmpty(); }));
     EXPECT_TRUE(named(drawer, "drawerPackagedLogo").isEmpty());

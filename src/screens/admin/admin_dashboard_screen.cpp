@@ -1,0 +1,355 @@
+#include "screens/admin/admin_dashboard_screen.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "models/student_model.h"
+#include "providers/auth_provider.h"
+#include "providers/class_provider.h"
+#include "providers/student_provider.h"
+#include "services/admin_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/student_demographics_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <exception>
+
+namespace {
+
+const QColor kIndigo(0x3F, 0x51, 0xB5);
+const QColor kTeal(0x00, 0x96, 0x88);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kPurple(0x9C, 0x27, 0xB0);
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kDeepPurple(0x67, 0x3A, 0xB7);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kDeepOrange(0xFF, 0x57, 0x22);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+// An icon centred on a rounded square filled with its colour at alpha 25.
+class IconSquare : public QWidget {
+public:
+    IconSquare(toolkit::Icon icon, const QColor& color, int size, int iconSize)
+        : m_icon(icon)
+        , m_color(color)
+        , m_iconSize(iconSize)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(m_color, 25));
+        p.drawRoundedRect(QRectF(rect()), 12, 12);
+        const qreal inset = (width() - m_iconSize) / 2.0;
+        toolkit::paintIcon(&p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon, m_color);
+    }
+
+private:
+    toolkit::Icon m_icon;
+    QColor m_color;
+    int m_iconSize;
+};
+
+// A section title in line with the cards' edges.
+DashboardSectionTitle* sectionTitle(const QString& title)
+{
+    auto* label = new DashboardSectionTitle(title);
+    label->setContentsMargins(16, 8, 16, 0);
+    return label;
+}
+
+struct MenuEntry {
+    const char* title;
+    toolkit::Icon icon;
+    QColor accent;
+    const QString* route;
+};
+
+// A shortcut tile: the whole card reacts to a tap; the icon on its tinted square above the title.
+toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("menuCard"));
+    card->setProperty("route", *entry.route);
+    card->setProperty("title", QString::fromUtf8(entry.title));
+    card->setClickable(true);
+    card->setMarginHorizontal(0);
+    card->setMarginVertical(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(8, 14, 8, 14);
+    column->setSpacing(8);
+    column->addWidget(new IconSquare(entry.icon, entry.accent, 48, 26), 0, Qt::AlignHCenter);
+    auto* title = new QLabel(QString::fromUtf8(entry.title));
+    title->setObjectName(QStringLiteral("menuCardTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    QFont font = title->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    column->addWidget(title);
+    const QString route = *entry.route;
+    QPointer<QWidget> guard(context);
+    QObject::connect(card, &toolkit::Card::clicked, card, [guard, route] {
+        if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
+            navigator->pushNamed(route);
+    });
+    return card;
+}
+
+} // namespace
+
+AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_service(std::make_unique<AdminService>())
+{
+    setObjectName(QStringLiteral("adminDashboard"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Dashboard Admin")));
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("dashboardList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->installEventFilter(this);
+    m_states->addWidget(m_scroll);
+    setBody(body);
+    setScrollTarget(m_scroll);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (isContentShown())
+            toolkit::fireAndForget(refresh());
+    });
+
+    toolkit::watch<AuthProvider>(this, [this] { redraw(); });
+    toolkit::watch<ClassProvider>(this, [this] { redraw(); });
+    toolkit::watch<StudentProvider>(this, [this] { redraw(); });
+    redraw();
+
+    QPointer<AdminDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (!self)
+            return;
+        toolkit::fireAndForget(toolkit::read<ClassProvider>().loadClasses());
+        toolkit::fireAndForget(toolkit::read<StudentProvider>().loadStudents());
+        toolkit::fireAndForget(self->_loadUsers());
+    });
+}
+
+AdminDashboard::~AdminDashboard() = default;
+
+bool AdminDashboard::isContentShown() const { return m_states->currentWidget() == m_scroll; }
+
+QCoro::Task<> AdminDashboard::_loadUsers()
+{
+    QPointer<AdminDashboard> self(this);
+    try {
+        QList<UserModel> users = co_await m_service->getUsersByRole(QStringLiteral("wali_kelas"));
+        if (!self)
+            co_return;
+        m_waliKelas = std::move(users);
+        if (!m_usersLoaded) {
+            m_usersLoaded = true;
+            redraw();
+        }
+    } catch (const std::exception&) {
+        // The count keeps its previous value.
+    }
+}
+
+QCoro::Task<> AdminDashboard::refresh()
+{
+    if (m_refreshing)
+        co_return;
+    QPointer<AdminDashboard> self(this);
+    m_refreshing = true;
+    co_await toolkit::read<ClassProvider>().loadClasses();
+    if (self)
+        co_await toolkit::read<StudentProvider>().loadStudents();
+    if (self)
+        co_await _loadUsers();
+    if (self)
+        m_refreshing = false;
+}
+
+bool AdminDashboard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+            toolkit::fireAndForget(refresh());
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+void AdminDashboard::redraw()
+{
+    const bool show =
+        toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData() || m_usersLoaded;
+    if (!show) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (!m_summary)
+        buildContent();
+
+    // The greeting and the three counts, drawn afresh from the states.
+    while (QLayoutItem* item = m_summaryLayout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    auto* header = new DashboardHeader(QStringLiteral("Selamat datang,"), user ? user->fullName : QString(),
+                                       std::nullopt, QStringLiteral("Admin"));
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    m_summaryLayout->addWidget(header);
+    m_summaryLayout->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
+    auto* pair = new QWidget;
+    auto* row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* classes =
+        new StatCard(QStringLiteral("Total Kelas"), QString::number(toolkit::read<ClassProvider>().classes().size()),
+                     toolkit::Icon("class"));
+    classes->setObjectName(QStringLiteral("statTotalKelas"));
+    row->addWidget(classes, 1);
+    auto* students =
+        new StatCard(QStringLiteral("Total Siswa"), QString::number(toolkit::read<StudentProvider>().students().size()),
+                     toolkit::Icon("people"), kGreen);
+    students->setObjectName(QStringLiteral("statTotalSiswa"));
+    row->addWidget(students, 1);
+    m_summaryLayout->addWidget(pair);
+    auto* teachers = new StatCard(QStringLiteral("Wali Kelas"), QString::number(m_waliKelas.size()),
+                                  toolkit::Icon("verified_user"), kBlue);
+    teachers->setObjectName(QStringLiteral("statWaliKelas"));
+    m_summaryLayout->addWidget(teachers);
+    m_states->setCurrentWidget(m_scroll);
+}
+
+void AdminDashboard::buildContent()
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    m_summary = new QWidget;
+    m_summaryLayout = new QVBoxLayout(m_summary);
+    m_summaryLayout->setContentsMargins(0, 0, 0, 0);
+    m_summaryLayout->setSpacing(8);
+    column->addWidget(m_summary);
+
+    column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
+    column->addWidget(_buildMenuGrid());
+    column->addWidget(_buildResetButton());
+    column->addWidget(sectionTitle(QStringLiteral("Demografi Siswa")));
+    auto service = std::make_shared<AdminService>();
+    m_demographics = new StudentDemographicsWidget(
+        [service]() -> QCoro::Task<QList<StudentModel>> { return service->getStudents(); },
+        QStringLiteral("Demografi Siswa"));
+    auto* demographicsBox = new QWidget;
+    auto* box = new QVBoxLayout(demographicsBox);
+    box->setContentsMargins(16, 0, 16, 0);
+    box->addWidget(m_demographics);
+    column->addWidget(demographicsBox);
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+}
+
+QWidget* AdminDashboard::_buildMenuGrid()
+{
+    static const MenuEntry entries[] = {
+        {"Users", toolkit::Icon("people"), kIndigo, &AppRoutes::adminUsers},
+        {"Kelas", toolkit::Icon("class"), kTeal, &AppRoutes::adminClasses},
+        {"Siswa", toolkit::Icon("person"), kOrange, &AppRoutes::adminStudents},
+        {"Buku", toolkit::Icon("book"), kPurple, &AppRoutes::adminBooks},
+        {"Link", toolkit::Icon("link"), kBlue, &AppRoutes::adminLinks},
+        {"Kartu Siswa", toolkit::Icon("credit_card"), kDeepPurple, &AppRoutes::adminManualCard},
+        {"Pengaturan", toolkit::Icon("settings"), kGrey, &AppRoutes::adminSettings},
+        {"Pemilu", toolkit::Icon("how_to_vote"), kDeepOrange, &AppRoutes::adminPemilu},
+        {"SK TPM", toolkit::Icon("verified"), kGreen, &AppRoutes::adminSkTpm},
+    };
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("menuGrid"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(10);
+    int index = 0;
+    for (const MenuEntry& entry : entries) {
+        layout->addWidget(menuCard(entry, this), index / 3, index % 3);
+        ++index;
+    }
+    for (int c = 0; c < 3; ++c)
+        layout->setColumnStretch(c, 1);
+    return grid;
+}
+
+QWidget* AdminDashboard::_buildResetButton()
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("resetDataCard"));
+    card->setClickable(true);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 12, 12);
+    row->setSpacing(14);
+    row->addWidget(new IconSquare(toolkit::Icon("delete_sweep"), AppTheme::error(), 44, 24), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("Reset Data"));
+    QFont titleFont = title->font();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    texts->addWidget(title);
+    auto* subtitle = new QLabel(QStringLiteral("Hapus data lama untuk semester baru"));
+    QFont small = subtitle->font();
+    small.setPixelSize(12);
+    subtitle->setFont(small);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), AppTheme::secondaryText(), 24));
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+    connect(card, &toolkit::Card::clicked, this, [this] {
+        if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
+            navigator->pushNamed(AppRoutes::adminResetData);
+    });
+    return card;
+}

@@ -1,0 +1,645 @@
+#include "screens/admin/user_management_screen.h"
+
+#include "config/roles.h"
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/admin_service.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace {
+
+const QString kPasswordRule = QStringLiteral("Minimal 6 karakter");
+const QString kEmptyName = QStringLiteral("Nama tidak boleh kosong");
+const QString kOwnAccount = QStringLiteral("Tidak dapat menghapus akun sendiri");
+const QString kLastAdmin = QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir");
+const QString kAdmin = QStringLiteral("admin");
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+// The process's change notifier, or the one the root registered (tests register their own).
+RealtimeService& masterDataNotifier()
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (providers && providers->isRegistered<RealtimeService>())
+        return providers->read<RealtimeService>();
+    return RealtimeService::instance();
+}
+
+// The first character of the name, upper-cased; "?" for a name that is empty or blank.
+QString initialOf(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("?") : trimmed.left(1).toUpper();
+}
+
+QStringList rolesOf(const UserModel& user) { return user.roles.isEmpty() ? QStringList{user.role} : user.roles; }
+
+// A round avatar: the initial in bold in the colour, on the colour at alpha 30.
+class Avatar : public QWidget {
+public:
+    Avatar(const QString& initial, const QColor& color) : m_initial(initial), m_color(color)
+    {
+        setObjectName(QStringLiteral("userAvatar"));
+        setProperty("initial", initial);
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(m_color, 30));
+        p.drawEllipse(rect());
+        QFont font = this->font();
+        font.setPixelSize(17);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(m_color);
+        p.drawText(rect(), Qt::AlignCenter, m_initial);
+    }
+
+private:
+    QString m_initial;
+    QColor m_color;
+};
+
+// A role's small tag on a user's card: the label (the key when unknown) in 11-pixel text in the
+// role colour on the colour at alpha 20, corner radius 4.
+QWidget* roleTag(const QString& key)
+{
+    const QColor color = Roles::color(key);
+    auto* tag = new toolkit::Chip(Roles::label(key));
+    tag->setObjectName(QStringLiteral("roleTag"));
+    tag->setProperty("role", key);
+    tag->setFocusPolicy(Qt::NoFocus);
+    tag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tag->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: %1; "
+                                      "qproperty-labelColor: %2; qproperty-borderWidth: 0; qproperty-cornerRadius: 4; "
+                                      "qproperty-paddingHorizontal: 6; qproperty-paddingVertical: 2; }")
+                           .arg(cssColor(withAlpha(color, 20)), cssColor(color)));
+    return tag;
+}
+
+// The role choice of the create and edit dialogs: one filter chip per role of the table. The
+// selection keeps the order in which roles were added; its first key becomes the primary role.
+// The last selected role cannot be removed.
+class RolePicker : public QWidget {
+public:
+    explicit RolePicker(QStringList selected) : m_selected(std::move(selected))
+    {
+        setObjectName(QStringLiteral("rolePicker"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        auto* caption = new QLabel(QStringLiteral("Role (bisa pilih lebih dari satu)"));
+        QFont font = caption->font();
+        font.setPixelSize(13);
+        caption->setFont(font);
+        column->addWidget(caption);
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(6);
+        int index = 0;
+        for (const RoleInfo& role : Roles::all()) {
+            auto* chip = new toolkit::Chip(role.label);
+            chip->setObjectName(QStringLiteral("roleChip_") + role.key);
+            chip->setCheckable(true);
+            chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
+                                               "qproperty-selectedLabelColor: %2; }")
+                                    .arg(cssColor(withAlpha(role.color, 60)), cssColor(role.color)));
+            const QString key = role.key;
+            connect(chip, &QAbstractButton::clicked, this, [this, key] { tap(key); });
+            m_chips.append({key, chip});
+            grid->addWidget(chip, index / 2, index % 2, Qt::AlignLeft);
+            ++index;
+        }
+        column->addLayout(grid);
+        sync();
+    }
+
+    const QStringList& selected() const { return m_selected; }
+
+private:
+    void tap(const QString& key)
+    {
+        QStringList next = m_selected;
+        if (!next.contains(key))
+            next.append(key);
+        else if (next.size() > 1)
+            next.removeAll(key);
+        m_selected = next;
+        sync();
+    }
+    void sync()
+    {
+        for (const auto& [key, chip] : m_chips)
+            chip->setChecked(m_selected.contains(key));
+    }
+
+    QStringList m_selected;
+    QList<std::pair<QString, toolkit::Chip*>> m_chips;
+};
+
+// The account dialogs: a title, the fields each one needs and "Batal" / "Simpan". "Simpan"
+// closes the dialog only when the password (where there is one) and the name (where there is
+// one) are acceptable; otherwise the field shows why.
+class UserDialog : public QDialog {
+public:
+    struct Fields {
+        bool email = false;
+        bool emailHint = false;
+        bool password = false;
+        QString passwordLabel = QStringLiteral("Password");
+        bool name = false;
+        std::optional<QStringList> roles;
+    };
+
+    UserDialog(const QString& title, const Fields& fields)
+    {
+        setObjectName(QStringLiteral("userDialog"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 20);
+        layout->setSpacing(12);
+        auto* heading = new QLabel(title);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setWordWrap(true);
+        QFont font = heading->font();
+        font.setPixelSize(20);
+        font.setWeight(QFont::DemiBold);
+        heading->setFont(font);
+        layout->addWidget(heading);
+
+        if (fields.email) {
+            m_email = new toolkit::TextField(QStringLiteral("Email"));
+            m_email->setObjectName(QStringLiteral("emailField"));
+            m_email->setPrefixIcon(toolkit::Icon("email"));
+            layout->addWidget(m_email);
+            if (fields.emailHint) {
+                auto* hint = new QLabel(QStringLiteral("Ubah jika email salah"));
+                hint->setObjectName(QStringLiteral("emailHint"));
+                QFont small = hint->font();
+                small.setPixelSize(12);
+                hint->setFont(small);
+                QPalette palette = hint->palette();
+                palette.setColor(QPalette::WindowText, AppTheme::secondaryText());
+                hint->setPalette(palette);
+                layout->addWidget(hint);
+            }
+        }
+        if (fields.password) {
+            m_password = new toolkit::TextField(fields.passwordLabel);
+            m_password->setObjectName(QStringLiteral("passwordField"));
+            m_password->setPrefixIcon(toolkit::Icon("lock"));
+            m_password->setPasswordMode(true);
+            m_password->setValidator([](const QString& text) {
+                return ManageUsersScreen::isAcceptablePassword(text) ? QString() : kPasswordRule;
+            });
+            layout->addWidget(m_password);
+        }
+        if (fields.name) {
+            m_name = new toolkit::TextField(QStringLiteral("Nama Lengkap"));
+            m_name->setObjectName(QStringLiteral("nameField"));
+            m_name->setPrefixIcon(toolkit::Icon("person"));
+            m_name->setValidator([](const QString& text) { return text.trimmed().isEmpty() ? kEmptyName : QString(); });
+            layout->addWidget(m_name);
+        }
+        if (fields.roles) {
+            m_picker = new RolePicker(*fields.roles);
+            layout->addWidget(m_picker);
+        }
+
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        buttons->addWidget(cancel);
+        auto* save = new toolkit::FilledButton(QStringLiteral("Simpan"));
+        save->setObjectName(QStringLiteral("saveButton"));
+        connect(save, &QPushButton::clicked, this, [this] {
+            bool ok = true;
+            if (m_password)
+                ok = m_password->validate() && ok;
+            if (m_name)
+                ok = m_name->validate() && ok;
+            if (ok)
+                accept();
+        });
+        buttons->addWidget(save);
+        layout->addLayout(buttons);
+        setMinimumWidth(380);
+    }
+
+    toolkit::TextField* email() const { return m_email; }
+    toolkit::TextField* password() const { return m_password; }
+    toolkit::TextField* name() const { return m_name; }
+    QStringList roles() const { return m_picker ? m_picker->selected() : QStringList(); }
+
+private:
+    toolkit::TextField* m_email = nullptr;
+    toolkit::TextField* m_password = nullptr;
+    toolkit::TextField* m_name = nullptr;
+    RolePicker* m_picker = nullptr;
+};
+
+} // namespace
+
+bool ManageUsersScreen::isAcceptablePassword(const QString& password)
+{
+    return password.toUcs4().size() >= kMinPasswordLength && password.toUtf8().size() <= kMaxPasswordBytes;
+}
+
+ManageUsersScreen::ManageUsersScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<AdminService>())
+{
+    setObjectName(QStringLiteral("manageUsersScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Users")));
+    setDrawer(new AppDrawer);
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah User"));
+    add->setObjectName(QStringLiteral("addUserButton"));
+    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showCreateForm()); });
+    setFloatingActionButton(add);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+
+    m_filter = new toolkit::DropDown(QStringLiteral("Filter Role"));
+    m_filter->setObjectName(QStringLiteral("roleFilter"));
+    m_filter->setPrefixIcon(toolkit::Icon("filter_list"));
+    m_filter->addItem(QStringLiteral("Semua Role"));
+    for (const RoleInfo& role : Roles::all())
+        m_filter->addItem(role.label, role.key);
+    connect(m_filter, &toolkit::DropDown::activated, this, [this](int index) {
+        const QVariant key = m_filter->comboBox()->itemData(index);
+        m_roleFilter = key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt;
+        toolkit::fireAndForget(_loadUsers());
+    });
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(16, 0, 16, 0);
+    filterRow->addWidget(m_filter);
+    column->addLayout(filterRow);
+
+    auto* states = new QWidget;
+    m_states = new QStackedLayout(states);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_emptyView = new DashboardEmptyState(toolkit::Icon("people"), QStringLiteral("Belum ada user"));
+    m_emptyView->setObjectName(QStringLiteral("emptyUsers"));
+    m_states->addWidget(m_emptyView);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("userList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->installEventFilter(this);
+    m_emptyView->installEventFilter(this);
+    m_states->addWidget(m_scroll);
+    column->addWidget(states, 1);
+    setBody(body);
+    setScrollTarget(m_scroll);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, &ManageUsersScreen::refresh);
+
+    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    rebuildList();
+    toolkit::fireAndForget(_loadUsers());
+}
+
+ManageUsersScreen::~ManageUsersScreen() = default;
+
+void ManageUsersScreen::refresh() { toolkit::fireAndForget(_loadUsers()); }
+
+bool ManageUsersScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_emptyView)) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && (watched == m_emptyView || bar->value() == bar->minimum()))
+            refresh();
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+void ManageUsersScreen::_onMasterDataChanged() { toolkit::fireAndForget(_loadUsers()); }
+
+bool ManageUsersScreen::isSelf(const QString& userId) const
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (!providers || !providers->isRegistered<AuthProvider>())
+        return false;
+    const std::optional<UserModel>& me = providers->read<AuthProvider>().user();
+    return me && me->id == userId;
+}
+
+QCoro::Task<> ManageUsersScreen::_loadUsers()
+{
+    QPointer<ManageUsersScreen> self(this);
+    const int serial = ++m_loadSerial;
+    if (!m_loadedOnce) {
+        m_loading = true;
+        rebuildList();
+    }
+    const std::optional<QString> filter = m_roleFilter;
+    try {
+        QList<UserModel> users = filter ? co_await m_service->getUsersByRole(*filter) : co_await m_service->getUsers();
+        if (!self || serial != m_loadSerial)
+            co_return;
+        m_users = std::move(users);
+        m_loadedOnce = true;
+    } catch (const std::exception& e) {
+        if (!self || serial != m_loadSerial)
+            co_return;
+        if (m_loadedOnce)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + errorText(e));
+    }
+    m_loading = false;
+    rebuildList();
+}
+
+void ManageUsersScreen::rebuildList()
+{
+    if (m_loading && !m_loadedOnce) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (m_users.isEmpty()) {
+        m_states->setCurrentWidget(m_emptyView);
+        return;
+    }
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("userListContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 88); // room under the last card for the floating button
+    column->setSpacing(0);
+    for (const UserModel& user : m_users)
+        column->addWidget(userCard(user));
+    column->addStretch(1);
+    m_scroll->setWidget(content); // deletes the previous content
+    m_listContent = content;
+    m_states->setCurrentWidget(m_scroll);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* ManageUsersScreen::userCard(const UserModel& user)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("userCard"));
+    card->setProperty("userId", user.id);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(14, 12, 6, 12);
+    row->setSpacing(12);
+    row->addWidget(new Avatar(initialOf(user.fullName), Roles::color(user.role)), 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(user.fullName);
+    name->setObjectName(QStringLiteral("userName"));
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::DemiBold);
+    name->setFont(nameFont);
+    texts->addWidget(name);
+    auto* email = new QLabel(user.email);
+    email->setObjectName(QStringLiteral("userEmail"));
+    QFont small = email->font();
+    small.setPixelSize(12);
+    email->setFont(small);
+    QPalette grey = email->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
+    email->setPalette(grey);
+    texts->addWidget(email);
+    auto* tags = new QHBoxLayout;
+    tags->setContentsMargins(0, 4, 0, 0);
+    tags->setSpacing(4);
+    for (const QString& key : rolesOf(user))
+        tags->addWidget(roleTag(key));
+    tags->addStretch(1);
+    texts->addLayout(tags);
+    row->addLayout(texts, 1);
+
+    auto* menu = new toolkit::IconButton(toolkit::Icon("more_vert"));
+    menu->setObjectName(QStringLiteral("userMenuButton"));
+    connect(menu, &QAbstractButton::clicked, this,
+            [this, user, menu] { toolkit::fireAndForget(openMenu(user, menu)); });
+    row->addWidget(menu, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<> ManageUsersScreen::openMenu(UserModel user, QWidget* anchor)
+{
+    QPointer<ManageUsersScreen> self(this);
+    auto* menu = new toolkit::PopupMenu(this);
+    menu->setObjectName(QStringLiteral("userMenu"));
+    menu->addItem(QStringLiteral("Ubah Password"), toolkit::Icon("lock_reset"));
+    menu->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
+    QAction* remove = menu->addItem(QStringLiteral("Hapus"));
+    remove->setIcon(toolkit::iconIcon(toolkit::Icon("delete"), AppTheme::error()));
+    const int chosen = co_await menu->open(anchor);
+    menu->deleteLater();
+    if (!self)
+        co_return;
+    if (chosen == 0)
+        co_await _changePassword(user);
+    else if (chosen == 1)
+        co_await _showEditForm(user);
+    else if (chosen == 2)
+        co_await _deleteUser(user);
+}
+
+QCoro::Task<> ManageUsersScreen::_showCreateForm()
+{
+    QPointer<ManageUsersScreen> self(this);
+    UserDialog::Fields fields;
+    fields.email = fields.password = fields.name = true;
+    fields.roles = QStringList{QStringLiteral("wali_kelas")};
+    auto* dialog = new UserDialog(QStringLiteral("Tambah User"), fields);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const QString email = dialog->email()->text().trimmed();
+    const QString password = dialog->password()->text();
+    const QString name = dialog->name()->text().trimmed();
+    const QStringList roles = dialog->roles();
+    if (email.isEmpty())
+        co_return;
+    try {
+        const QString id = co_await m_service->createUser(email, password, name, roles);
+        if (!self)
+            co_return;
+        UserModel user;
+        user.id = id;
+        user.email = email;
+        user.fullName = name;
+        user.role = roles.first();
+        user.roles = roles;
+        user.createdAt = QDateTime::currentDateTime();
+        m_users.prepend(user);
+        m_loadedOnce = true;
+        m_loading = false;
+        rebuildList();
+        SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> ManageUsersScreen::_showEditForm(UserModel user)
+{
+    QPointer<ManageUsersScreen> self(this);
+    UserDialog::Fields fields;
+    fields.email = fields.emailHint = fields.name = true;
+    fields.roles = rolesOf(user);
+    auto* dialog = new UserDialog(QStringLiteral("Edit User"), fields);
+    dialog->email()->setText(user.email);
+    dialog->name()->setText(user.fullName);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const QString email = dialog->email()->text().trimmed();
+    const QString name = dialog->name()->text().trimmed();
+    const QStringList roles = dialog->roles();
+    try {
+        // The last administrator keeps the role: refused here before anything is written.
+        if (rolesOf(user).contains(kAdmin) && !roles.contains(kAdmin)) {
+            const QList<UserModel> admins = co_await m_service->getUsersByRole(kAdmin);
+            if (!self)
+                co_return;
+            const bool another =
+                std::any_of(admins.begin(), admins.end(), [&](const UserModel& u) { return u.id != user.id; });
+            if (!another) {
+                SnackBarHelper::warning(this, kLastAdmin);
+                co_return;
+            }
+        }
+        co_await m_service->updateUser(user.id, QJsonObject{{QStringLiteral("full_name"), name}});
+        if (!self)
+            co_return;
+        co_await m_service->syncUserRoles(user.id, roles);
+        if (!self)
+            co_return;
+        if (!email.isEmpty() && email != user.email) {
+            co_await m_service->updateUserEmail(user.id, email);
+            if (!self)
+                co_return;
+        }
+        co_await _loadUsers();
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("User berhasil diperbarui"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> ManageUsersScreen::_changePassword(UserModel user)
+{
+    QPointer<ManageUsersScreen> self(this);
+    UserDialog::Fields fields;
+    fields.password = true;
+    fields.passwordLabel = QStringLiteral("Password Baru");
+    auto* dialog = new UserDialog(QStringLiteral("Ubah Password \u2014 ") + user.fullName, fields);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const QString password = dialog->password()->text();
+    try {
+        co_await m_service->changePassword(user.email, password);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Password berhasil diubah"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+    }
+}
+
+QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
+{
+    QPointer<ManageUsersScreen> self(this);
+    if (isSelf(user.id)) {
+        SnackBarHelper::warning(this, kOwnAccount);
+        co_return;
+    }
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus User");
+    options.message = QStringLiteral("Yakin ingin menghapus ") + user.fullName
+                      + QStringLiteral("? Tindakan ini tidak dapat dibatalkan.");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool yes = co_await toolkit::confirm(this, options);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await m_service->deleteUser(user.id);
+        if (!self)
+            co_return;
+        m_users.removeIf([&](const UserModel& u) { return u.id == user.id; });
+        rebuildList();
+        SnackBarHelper::success(this, QStringLiteral("User berhasil dihapus"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + errorText(e));
+    }
+}

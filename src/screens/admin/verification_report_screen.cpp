@@ -1,0 +1,440 @@
+#include "screens/admin/verification_report_screen.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "models/class_model.h"
+#include "providers/class_provider.h"
+#include "services/admin_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <exception>
+
+namespace {
+
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kTeal(0x00, 0x96, 0x88);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kDarkRed(0xC6, 0x28, 0x28);
+const QColor kLightRed(0xFF, 0xEB, 0xEE);
+const QColor kSmallGrey(0x75, 0x75, 0x75);
+
+QColor withAlpha(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color;
+}
+
+bool isTrue(const QJsonObject& row, const char* key) { return row.value(QLatin1String(key)) == QJsonValue(true); }
+
+QString textOr(const QJsonObject& map, const char* key, const QString& fallback = QStringLiteral("-"))
+{
+    const QJsonValue value = map.value(QLatin1String(key));
+    return value.isString() ? value.toString() : fallback;
+}
+
+QStringList errorFields(const QJsonObject& row)
+{
+    QStringList fields;
+    for (const QJsonValue& value : row.value(QStringLiteral("error_fields")).toArray())
+        fields << value.toVariant().toString();
+    return fields;
+}
+
+QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, const QString& name)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(name);
+    QFont font = l->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    l->setFont(font);
+    if (color.isValid()) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, color);
+        l->setPalette(palette);
+    }
+    return l;
+}
+
+// A rounded box filled with one colour, holding a layout of its own.
+class Tinted : public QWidget {
+public:
+    Tinted(const QColor& fill, int radius) : m_fill(fill), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    QColor m_fill;
+    int m_radius;
+};
+
+// One figure: the label, ": " and the value in 12-pixel medium text in the colour, on the colour
+// at alpha 20, corner radius 8.
+QWidget* statChip(const QString& title, int value, const QColor& color, const QString& name)
+{
+    auto* chip = new Tinted(withAlpha(color, 20), 8);
+    chip->setObjectName(name);
+    chip->setProperty("color", color);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->addWidget(label(title + QStringLiteral(": ") + QString::number(value), 12, QFont::Medium, color,
+                         QStringLiteral("statChipText")));
+    return chip;
+}
+
+// The row's state: a circle in the state colour at alpha 30 with the state's icon.
+class StateBadge : public QWidget {
+public:
+    StateBadge(toolkit::Icon icon, const QColor& iconColor, const QColor& background)
+        : m_icon(icon)
+        , m_iconColor(iconColor)
+        , m_background(background)
+    {
+        setObjectName(QStringLiteral("stateBadge"));
+        setProperty("icon", icon.name());
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_background);
+        p.drawEllipse(rect());
+        toolkit::paintIcon(&p, QRectF(rect()).adjusted(9, 9, -9, -9), m_icon, m_iconColor);
+    }
+
+private:
+    toolkit::Icon m_icon;
+    QColor m_iconColor;
+    QColor m_background;
+};
+
+} // namespace
+
+VerificationReportScreen::Figures VerificationReportScreen::count(const QList<QJsonObject>& rows)
+{
+    Figures figures;
+    figures.total = int(rows.size());
+    for (const QJsonObject& row : rows) {
+        figures.verified += isTrue(row, "is_verified") ? 1 : 0;
+        figures.complete += isTrue(row, "is_complete") ? 1 : 0;
+        figures.withErrors += isTrue(row, "has_errors") ? 1 : 0;
+    }
+    figures.notVerified = figures.total - figures.verified;
+    return figures;
+}
+
+VerificationReportScreen::VerificationReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<AdminService>())
+{
+    setObjectName(QStringLiteral("verificationReportScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Verifikasi Siswa")));
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setContentsMargins(16, 0, 16, 0);
+    filterRow->setSpacing(8);
+    m_filter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
+    m_filter->setObjectName(QStringLiteral("classFilter"));
+    m_filter->setPrefixIcon(toolkit::Icon("filter_list"));
+    connect(m_filter, &toolkit::DropDown::activated, this, [this](int index) {
+        const QVariant id = m_filter->comboBox()->itemData(index);
+        m_allClasses = !id.isValid();
+        m_classId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
+        refresh();
+    });
+    filterRow->addWidget(m_filter, 1);
+    auto* load = new toolkit::OutlinedButton(QStringLiteral("Muat"));
+    load->setObjectName(QStringLiteral("loadButton"));
+    load->setMaterialIcon(toolkit::Icon("refresh"));
+    connect(load, &QPushButton::clicked, this, &VerificationReportScreen::refresh);
+    filterRow->addWidget(load, 0, Qt::AlignVCenter);
+    column->addLayout(filterRow);
+
+    m_figures = new QWidget;
+    m_figures->setObjectName(QStringLiteral("figures"));
+    new QVBoxLayout(m_figures);
+    m_figures->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_figures);
+
+    auto* states = new QWidget;
+    m_states = new QStackedLayout(states);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_emptyView = new DashboardEmptyState(toolkit::Icon("verified_user"), QStringLiteral("Belum ada data verifikasi"));
+    m_emptyView->setObjectName(QStringLiteral("emptyReport"));
+    m_emptyView->installEventFilter(this);
+    m_states->addWidget(m_emptyView);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("reportList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->viewport()->installEventFilter(this);
+    m_states->addWidget(m_scroll);
+    column->addWidget(states, 1);
+    setBody(body);
+    setScrollTarget(m_scroll);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, &VerificationReportScreen::refresh);
+
+    // The filter follows the class state; the classes are asked for after the first frame.
+    toolkit::watch<ClassProvider>(this, [this] { fillClassFilter(); });
+    fillClassFilter();
+    QPointer<VerificationReportScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(toolkit::read<ClassProvider>().loadClasses());
+    });
+    rebuild();
+}
+
+VerificationReportScreen::~VerificationReportScreen() = default;
+
+void VerificationReportScreen::refresh() { toolkit::fireAndForget(_loadData()); }
+
+bool VerificationReportScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_emptyView)) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && (watched == m_emptyView || bar->value() == bar->minimum()))
+            refresh();
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+void VerificationReportScreen::fillClassFilter()
+{
+    const QList<ClassModel>& classes = toolkit::read<ClassProvider>().classes();
+    QComboBox* box = m_filter->comboBox();
+    // Only a user's choice (activated) loads, so refilling the entries starts nothing.
+    box->clear();
+    box->addItem(QStringLiteral("Semua Kelas"));
+    for (const ClassModel& c : classes)
+        box->addItem(c.name + QStringLiteral(" (") + c.code + u')', c.id);
+    const int index = m_allClasses || !m_classId ? 0 : box->findData(*m_classId);
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+QCoro::Task<> VerificationReportScreen::_loadData()
+{
+    QPointer<VerificationReportScreen> self(this);
+    const int serial = ++m_loadSerial;
+    if (!m_loadedOnce) {
+        m_loading = true;
+        rebuild();
+    }
+    const std::optional<QString> classId = m_allClasses ? std::nullopt : m_classId;
+    try {
+        QList<QJsonObject> rows = co_await m_service->getVerificationsReport(classId);
+        if (!self || serial != m_loadSerial)
+            co_return;
+        m_rows = std::move(rows);
+        m_loadedOnce = true;
+    } catch (const std::exception& e) {
+        if (!self || serial != m_loadSerial)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal muat: ") + QString::fromUtf8(e.what()));
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void VerificationReportScreen::rebuild()
+{
+    // The figures: shown when no first load runs and rows are loaded.
+    QLayout* figuresLayout = m_figures->layout();
+    while (QLayoutItem* item = figuresLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool firstLoad = m_loading && !m_loadedOnce;
+    m_figures->setVisible(!firstLoad && !m_rows.isEmpty());
+    if (!firstLoad && !m_rows.isEmpty()) {
+        const Figures f = count(m_rows);
+        auto* strip = new QScrollArea;
+        strip->setObjectName(QStringLiteral("figureStrip"));
+        strip->setFrameShape(QFrame::NoFrame);
+        strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        strip->setWidgetResizable(true);
+        auto* chips = new QWidget;
+        auto* row = new QHBoxLayout(chips);
+        row->setContentsMargins(16, 0, 16, 4);
+        row->setSpacing(8);
+        row->addWidget(statChip(QStringLiteral("Total"), f.total, kBlue, QStringLiteral("statTotal")));
+        row->addWidget(statChip(QStringLiteral("Terverifikasi"), f.verified, kGreen, QStringLiteral("statVerified")));
+        row->addWidget(statChip(QStringLiteral("Lengkap"), f.complete, kTeal, QStringLiteral("statComplete")));
+        row->addWidget(statChip(QStringLiteral("Belum Verif"), f.notVerified, f.notVerified == 0 ? kGrey : kOrange,
+                                QStringLiteral("statNotVerified")));
+        row->addWidget(statChip(QStringLiteral("Ada Masalah"), f.withErrors, f.withErrors == 0 ? kGrey : kRed,
+                                QStringLiteral("statErrors")));
+        row->addStretch(1);
+        strip->setWidget(chips);
+        strip->setFixedHeight(chips->sizeHint().height() + 4);
+        figuresLayout->addWidget(strip);
+        auto* divider = new toolkit::Divider;
+        divider->setColor(QColor(0xE0, 0xE0, 0xE0));
+        figuresLayout->addWidget(divider);
+    }
+
+    if (firstLoad) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (m_rows.isEmpty()) {
+        m_states->setCurrentWidget(m_emptyView);
+        return;
+    }
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("reportContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    for (const QJsonObject& row : m_rows)
+        column->addWidget(rowCard(row));
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    m_states->setCurrentWidget(m_scroll);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
+{
+    const bool verified = isTrue(row, "is_verified");
+    const bool complete = isTrue(row, "is_complete");
+    const bool hasErrors = isTrue(row, "has_errors");
+    const QStringList fields = errorFields(row);
+    const QJsonValue studentValue = row.value(QStringLiteral("students"));
+    const std::optional<QJsonObject> student =
+        studentValue.isObject() ? std::optional<QJsonObject>(studentValue.toObject()) : std::nullopt;
+    const QJsonValue teacherValue = row.value(QStringLiteral("users"));
+
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("verificationCard"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(14, 12, 14, 12);
+    line->setSpacing(12);
+
+    QColor stateColor;
+    toolkit::Icon icon;
+    if (verified && complete) {
+        stateColor = kGreen;
+        icon = toolkit::Icon("check_circle");
+    } else if (verified) {
+        stateColor = kOrange;
+        icon = toolkit::Icon("check_circle_outline");
+    } else {
+        stateColor = kRed;
+        icon = toolkit::Icon("radio_button_unchecked");
+    }
+    if (hasErrors)
+        line->addWidget(new StateBadge(toolkit::Icon("error_outline"), kRed, withAlpha(stateColor, 30)), 0,
+                        Qt::AlignTop);
+    else
+        line->addWidget(new StateBadge(icon, stateColor, withAlpha(stateColor, 30)), 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    auto* name = label(student ? textOr(*student, "full_name") : QStringLiteral("-"), 14, QFont::DemiBold, QColor(),
+                       QStringLiteral("studentName"));
+    name->setWordWrap(true);
+    nameRow->addWidget(name, 1);
+    if (hasErrors) {
+        auto* badge = new Tinted(kLightRed, 6);
+        badge->setObjectName(QStringLiteral("errorCountBadge"));
+        auto* badgeRow = new QHBoxLayout(badge);
+        badgeRow->setContentsMargins(6, 2, 6, 2);
+        badgeRow->addWidget(label(QString::number(fields.size()) + QStringLiteral(" salah"), 10, QFont::Normal,
+                                  kDarkRed, QStringLiteral("errorCountText")));
+        nameRow->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    texts->addLayout(nameRow);
+
+    QString classText = QStringLiteral("-");
+    if (student) {
+        const QJsonValue classValue = student->value(QStringLiteral("classes"));
+        if (classValue.isObject()) {
+            const QJsonObject c = classValue.toObject();
+            classText = textOr(c, "name") + QStringLiteral(" (") + textOr(c, "code") + u')';
+        }
+    }
+    const QString nisn = student ? textOr(*student, "nisn") : QStringLiteral("-");
+    texts->addWidget(label(QStringLiteral("NISN: ") + nisn + QStringLiteral(" | ") + classText, 12, QFont::Normal,
+                           kSmallGrey, QStringLiteral("studentLine")));
+    if (hasErrors && !fields.isEmpty()) {
+        auto* wrong = label(QStringLiteral("Data salah: ") + fields.join(QStringLiteral(", ")), 11, QFont::Normal, kRed,
+                            QStringLiteral("errorFieldsLine"));
+        wrong->setWordWrap(true);
+        texts->addWidget(wrong);
+    }
+    line->addLayout(texts, 1);
+
+    auto* end = new QVBoxLayout;
+    end->setSpacing(2);
+    end->addWidget(label(verified ? QStringLiteral("Terverifikasi") : QStringLiteral("Belum"), 11, QFont::Medium,
+                         verified ? kGreen : kRed, QStringLiteral("verifiedText")),
+                   0, Qt::AlignRight);
+    if (teacherValue.isObject())
+        end->addWidget(label(QStringLiteral("oleh: ") + textOr(teacherValue.toObject(), "full_name"), 10, QFont::Normal,
+                             kSmallGrey, QStringLiteral("verifiedBy")),
+                       0, Qt::AlignRight);
+    if (complete)
+        end->addWidget(label(QStringLiteral("Lengkap"), 11, QFont::Medium, kTeal, QStringLiteral("completeText")), 0,
+                       Qt::AlignRight);
+    end->addStretch(1);
+    line->addLayout(end);
+    return card;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// "/admin/verification-report": how far the homeroom teachers have verified their students'
+// master data, for the whole school or one class: five figures and one card per verification
+// row. Reads only, and only on demand ("Muat", the class filter, the pull-down): it does not
+// follow changes made elsewhere until the next load.
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class AdminService;
+class QScrollArea;
+class QStackedLayout;
+
+namespace toolkit {
+class DropDown;
+}
+
+class VerificationReportScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    // The five figures over the loaded rows; a value other than true counts as false.
+    struct Figures {
+        int total = 0;
+        int verified = 0;
+        int complete = 0;
+        int notVerified = 0;
+        int withErrors = 0;
+    };
+    static Figures count(const QList<QJsonObject>& rows);
+
+    explicit VerificationReportScreen(QWidget* parent = nullptr);
+    ~VerificationReportScreen() override;
+
+    const QList<QJsonObject>& rows() const { return m_rows; }
+    std::optional<QString> classId() const { return m_allClasses ? std::nullopt : m_classId; }
+    bool isLoading() const { return m_loading; }
+    bool isLoadedOnce() const { return m_loadedOnce; }
+
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QCoro::Task<> _loadData();
+    void fillClassFilter();
+    void rebuild();
+    QWidget* rowCard(const QJsonObject& row);
+
+    std::unique_ptr<AdminService> m_service;
+    std::optional<QString> m_classId;
+    bool m_allClasses = true;
+    QList<QJsonObject> m_rows;
+    bool m_loading = false;
+    bool m_loadedOnce = false;
+    int m_loadSerial = 0;
+
+    toolkit::DropDown* m_filter;
+    QWidget* m_figures;
+    QStackedLayout* m_states;
+    QWidget* m_loadingView;
+    QWidget* m_emptyView;
+    QScrollArea* m_scroll;
+};

@@ -1,0 +1,928 @@
+// The administrator's user management, verification report and dashboard against signed-in
+// staff on the local backend: real widgets offscreen, the rows the backend holds afterwards, the
+// realtime notifier's reloads, and the road from the login form to the dashboard and its drawer.
+#include "screens/admin/admin_dashboard_screen.h"
+#include "screens/admin/user_management_screen.h"
+#include "screens/admin/verification_report_screen.h"
+#include "widgets/student_demographics_widget.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "models/student_model.h"
+#include "providers/auth_provider.h"
+#include "providers/class_provider.h"
+#include "providers/student_provider.h"
+#include "purnama_app.h"
+#include "screens/shared/widgets/app_back_guard.h"
+#include "services/admin_service.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+
+#include "app_support/open_drawer.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/realtime_channel.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QString::fromLatin1(testing_support::kStaffPassword);
+const QString kAdminEmail = QStringLiteral("admin@sekolah.test");
+
+QString sqlText(QString text) { return "'" + text.replace(QLatin1Char('\''), QStringLiteral("''")) + "'"; }
+
+// Saves a picture of `widget` beside the run's others and under /tmp/shots/admin-users.
+void shot(QWidget* widget, const QString& name)
+{
+    const QString path = testing_support::saveGrab(widget, name);
+    QDir().mkpath(QStringLiteral("/tmp/shots/admin-users"));
+    const QString copy = QStringLiteral("/tmp/shots/admin-users/") + name + QStringLiteral(".png");
+    QFile::remove(copy);
+    QFile::copy(path, copy);
+}
+
+QStringList labelTexts(const QWidget* root, const QString& name = {})
+{
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>(name))
+        if (label->isVisibleTo(root->window()))
+            texts << label->text();
+    return texts;
+}
+
+// The signed-in administrator with the administrator's screens in a window of their own.
+class AdminScreensTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        toolkit::registerInterfaceFonts();
+        AppTheme::light().applyTo(qApp);
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        testing_support::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+        realtime->setQuietTime(150);
+        providers = std::make_unique<toolkit::Providers>();
+        providers->registerValue<AuthProvider>(auth.get());
+        providers->registerValue<RealtimeService>(realtime.get());
+        providers->registerLazy<ClassProvider>();
+        providers->registerLazy<StudentProvider>();
+
+        window = std::make_unique<QWidget>();
+        window->resize(480, 820);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new toolkit::Navigator;
+        navigator->setRoutes(AppRoutes::routes());
+        layout->addWidget(navigator);
+        window->show();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        providers.reset();
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    QString signInAdmin()
+    {
+        const QString id = testing_support::createStaff(localbase(), kAdminEmail, QStringLiteral("Rahmat Hidayat"),
+                                                        QStringLiteral("admin"));
+        EXPECT_TRUE(testing_support::waitFor(auth->login(kAdminEmail, kPassword)));
+        return id;
+    }
+    void startRealtime()
+    {
+        realtime->start();
+        ASSERT_TRUE(testing_support::waitUntil(
+            [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; },
+            10000));
+    }
+    template <typename Screen> Screen* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        testing_support::settle(50);
+        QWidget* page = navigator->currentPage();
+        auto* screen = qobject_cast<Screen*>(page);
+        return screen ? screen : page->findChild<Screen*>();
+    }
+    ManageUsersScreen* openUsers()
+    {
+        auto* screen = open<ManageUsersScreen>(AppRoutes::adminUsers);
+        EXPECT_TRUE(testing_support::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+        testing_support::settle(20);
+        return screen;
+    }
+    QString notice() const
+    {
+        QWidget* n = toolkit::NoticeHost::current(window.get());
+        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return message && message->isVisible() ? message->text() : QString();
+    }
+    // Waits for a notice that reads `text`.
+    bool noticeShows(const QString& text, int timeoutMs = 10000) const
+    {
+        return testing_support::waitUntil([&] { return notice() == text; }, timeoutMs);
+    }
+    QDialog* dialog() const { return toolkit::topDialog(window.get()); }
+    template <typename T> T* inDialog(const char* name) const
+    {
+        QDialog* d = dialog();
+        return d ? d->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void click(QWidget* w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        testing_support::settle(30);
+    }
+    void save() { click(inDialog<QPushButton>("saveButton")); }
+
+    // The names on the user cards, top to bottom.
+    static QStringList shownNames(ManageUsersScreen* screen)
+    {
+        QStringList names;
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("userCard")))
+            if (card->isVisibleTo(screen))
+                names << card->findChild<QLabel*>(QStringLiteral("userName"))->text();
+        return names;
+    }
+    static QWidget* cardOf(ManageUsersScreen* screen, const QString& name)
+    {
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("userCard")))
+            if (card->isVisibleTo(screen) && card->findChild<QLabel*>(QStringLiteral("userName"))->text() == name)
+                return card;
+        return nullptr;
+    }
+    // Chooses entry `index` ("Ubah Password", "Edit", "Hapus") of a user's menu.
+    void chooseFromMenu(ManageUsersScreen* screen, const QString& name, int index)
+    {
+        QWidget* card = cardOf(screen, name);
+        ASSERT_NE(card, nullptr) << name.toStdString();
+        click(card->findChild<QWidget*>(QStringLiteral("userMenuButton")));
+        auto* menu = screen->findChild<toolkit::PopupMenu*>(QStringLiteral("userMenu"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(testing_support::waitUntil([menu] { return menu->isVisible(); }));
+        menu->actions().at(index)->trigger();
+        menu->hide();
+        ASSERT_TRUE(testing_support::waitUntil([this] { return dialog() != nullptr; }));
+        testing_support::settle(30);
+    }
+    QString db(const QString& sql) { return localbase().db().scalar(sql); }
+    QString rolesInDb(const QString& email)
+    {
+        return db(QStringLiteral("SELECT u.role || ':' || coalesce((SELECT string_agg(r.role, ',' ORDER BY r.role) "
+                                 "FROM user_roles r WHERE r.user_id = u.id), '') FROM users u WHERE u.email = ")
+                  + sqlText(email));
+    }
+    bool signsIn(const QString& email, const QString& password)
+    {
+        supabase::SupabaseClient other(localbase().endpoint(), localbase().anonKey());
+        try {
+            testing_support::waitFor(other.auth().signInWithPassword(email, password));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    platform::MemoryCredentialStore sessionStore;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<toolkit::Providers> providers;
+    std::unique_ptr<QWidget> window;
+    toolkit::Navigator* navigator = nullptr;
+};
+
+// ---- User management ----
+
+TEST_F(AdminScreensTest, UsersAreListedByNameWithTheirRolesAndTheRoleFilterNarrowsTheList)
+{
+    signInAdmin();
+    testing_support::createStaff(localbase(), QStringLiteral("dewi@sekolah.test"), QStringLiteral("dewi Lestari"),
+                                 QStringLiteral("guru_mapel"),
+                                 {QStringLiteral("guru_mapel"), QStringLiteral("wali_kelas")});
+    testing_support::createStaff(localbase(), QStringLiteral("budi@sekolah.test"), QStringLiteral("Budi Santoso"),
+                                 QStringLiteral("wali_kelas"));
+    testing_support::createStaff(localbase(), QStringLiteral("kosong@sekolah.test"), QString(), QStringLiteral("bk"));
+
+    ManageUsersScreen* screen = openUsers();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(shownNames(screen), QStringList({"", "Budi Santoso", "dewi Lestari", "Rahmat Hidayat"}));
+    QWidget* dewi = cardOf(screen, QStringLiteral("dewi Lestari"));
+    QStringList tags;
+    for (toolkit::Chip* tag : dewi->findChildren<toolkit::Chip*>(QStringLiteral("roleTag")))
+        tags << tag->text();
+    EXPECT_EQ(tags, QStringList({"Guru Mapel", "Wali Kelas"})) << "the primary role first, each role once";
+    EXPECT_EQ(dewi->findChild<QWidget*>(QStringLiteral("userAvatar"))->property("initial").toString(), "D");
+    EXPECT_EQ(
+        cardOf(screen, QString())->findChild<QWidget*>(QStringLiteral("userAvatar"))->property("initial").toString(),
+        "?");
+    EXPECT_EQ(cardOf(screen, QStringLiteral("Budi Santoso"))->findChild<QLabel*>(QStringLiteral("userEmail"))->text(),
+              "budi@sekolah.test");
+    shot(window.get(), QStringLiteral("users_list"));
+
+    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("roleFilter"));
+    ASSERT_EQ(filter->count(), 14);
+    EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Role");
+    const int waliKelas = filter->findData(QStringLiteral("wali_kelas"));
+    filter->comboBox()->setCurrentIndex(waliKelas);
+    emit filter->comboBox()->activated(waliKelas);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).size() == 2; }));
+    EXPECT_EQ(shownNames(screen), QStringList({"Budi Santoso", "dewi Lestari"})) << "a further role counts";
+    const int bendahara = filter->findData(QStringLiteral("bendahara"));
+    emit filter->comboBox()->activated(bendahara);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).isEmpty(); }));
+    EXPECT_TRUE(labelTexts(screen).contains("Belum ada user"));
+    emit filter->comboBox()->activated(0);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).size() == 4; }));
+}
+
+TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSendsNothing)
+{
+    signInAdmin();
+    ManageUsersScreen* screen = openUsers();
+    const QString users = QStringLiteral("SELECT count(*) FROM users");
+    ASSERT_EQ(db(users), "1");
+
+    const auto openForm = [&] {
+        click(screen->floatingActionButton());
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah User");
+    };
+    const auto fill = [&](const QString& email, const QString& password, const QString& name) {
+        inDialog<toolkit::TextField>("emailField")->setText(email);
+        inDialog<toolkit::TextField>("passwordField")->setText(password);
+        inDialog<toolkit::TextField>("nameField")->setText(name);
+    };
+
+    // Refused in the dialog, which stays open and says why; nothing reaches the backend.
+    struct Refused {
+        const char* why;
+        QString password;
+        QString name;
+        const char* field;
+        const char* text;
+    };
+    const QList<Refused> refused = {
+        {"five characters", QStringLiteral("12345"), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
+        {"empty password", QString(), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
+        {"73 bytes", QString(73, u'a'), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
+        {"37 two-byte letters", QString(37, QChar(0x00E9)), QStringLiteral("Siti"), "passwordField",
+         "Minimal 6 karakter"},
+        {"a name of blanks", QStringLiteral("rahasia-456"), QStringLiteral("   "), "nameField",
+         "Nama tidak boleh kosong"},
+    };
+    openForm();
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.why);
+        fill(QStringLiteral("siti@sekolah.test"), c.password, c.name);
+        save();
+        ASSERT_NE(dialog(), nullptr) << "the dialog stays open";
+        EXPECT_EQ(inDialog<toolkit::TextField>(c.field)->errorText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(db(users), "1");
+    }
+    // Roles: "wali_kelas" is chosen at first; after "bk" and "piket" it is removed, so "bk" leads.
+    // The last chosen role cannot be removed.
+    click(inDialog<QWidget>("roleChip_bk"));
+    click(inDialog<QWidget>("roleChip_piket"));
+    click(inDialog<QWidget>("roleChip_wali_kelas"));
+    EXPECT_FALSE(inDialog<toolkit::Chip>("roleChip_wali_kelas")->isChecked());
+    // 72 bytes exactly and six characters are both accepted; the name and e-mail are trimmed.
+    const QString password = QString(36, QChar(0x00E9));
+    fill(QStringLiteral("  siti@sekolah.test "), password, QStringLiteral("  Siti Aminah "));
+    shot(window.get(), QStringLiteral("users_create_dialog"));
+    save();
+    ASSERT_EQ(dialog(), nullptr);
+    ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dibuat")));
+    EXPECT_EQ(shownNames(screen).value(0), "Siti Aminah") << "the new user at the top";
+    EXPECT_EQ(rolesInDb(QStringLiteral("siti@sekolah.test")), "bk:bk,piket");
+    EXPECT_EQ(db("SELECT full_name FROM users WHERE email = 'siti@sekolah.test'"), "Siti Aminah");
+    EXPECT_TRUE(signsIn(QStringLiteral("siti@sekolah.test"), password));
+
+    // An empty e-mail closes the dialog with nothing sent and no notice.
+    openForm();
+    fill(QString(), QStringLiteral("rahasia-456"), QStringLiteral("Tanpa Email"));
+    save();
+    EXPECT_EQ(dialog(), nullptr);
+    testing_support::settle(300);
+    EXPECT_EQ(db(users), "2");
+    // A refused creation (the e-mail is taken) shows the backend's answer.
+    openForm();
+    fill(QStringLiteral("siti@sekolah.test"), QStringLiteral("rahasia-456"), QStringLiteral("Siti Lagi"));
+    save();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(db(users), "2");
+}
+
+TEST_F(AdminScreensTest, EditSavesTrimmedNameRolesAndEmailAndProtectsTheLastAdministrator)
+{
+    const QString adminId = signInAdmin();
+    testing_support::createStaff(localbase(), QStringLiteral("budi@sekolah.test"), QStringLiteral("Budi Santoso"),
+                                 QStringLiteral("wali_kelas"));
+    ManageUsersScreen* screen = openUsers();
+
+    chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 1);
+    EXPECT_EQ(inDialog<toolkit::TextField>("emailField")->text(), "budi@sekolah.test");
+    EXPECT_TRUE(inDialog<toolkit::Chip>("roleChip_wali_kelas")->isChecked());
+    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("  Budi S. Santoso  "));
+    inDialog<toolkit::TextField>("emailField")->setText(QStringLiteral(" budi.s@sekolah.test "));
+    click(inDialog<QWidget>("roleChip_kurikulum"));
+    shot(window.get(), QStringLiteral("users_edit_dialog"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil diperbarui")));
+    EXPECT_EQ(db("SELECT full_name || ' ' || email FROM users WHERE role = 'wali_kelas'"),
+              "Budi S. Santoso budi.s@sekolah.test");
+    EXPECT_EQ(rolesInDb(QStringLiteral("budi.s@sekolah.test")), "wali_kelas:kurikulum,wali_kelas");
+    EXPECT_TRUE(signsIn(QStringLiteral("budi.s@sekolah.test"), kPassword));
+    EXPECT_TRUE(shownNames(screen).contains("Budi S. Santoso")) << "reloaded after the edit";
+
+    // An emptied name is refused in the dialog.
+    chooseFromMenu(screen, QStringLiteral("Budi S. Santoso"), 1);
+    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("  "));
+    save();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>("nameField")->errorText(), "Nama tidak boleh kosong");
+    click(inDialog<QPushButton>("cancelButton"));
+
+    // The only administrator keeps "admin": refused with a notice, nothing written.
+    chooseFromMenu(screen, QStringLiteral("Rahmat Hidayat"), 1);
+    click(inDialog<QWidget>("roleChip_bk"));
+    click(inDialog<QWidget>("roleChip_admin"));
+    inDialog<toolkit::TextField>("nameField")->setText(QStringLiteral("Rahmat Baru"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir")));
+    EXPECT_EQ(rolesInDb(kAdminEmail), "admin:");
+    EXPECT_EQ(db("SELECT full_name FROM users WHERE id = " + sqlText(adminId)), "Rahmat Hidayat");
+
+    // With a second administrator the first may give the role up.
+    testing_support::createStaff(localbase(), QStringLiteral("kedua@sekolah.test"), QStringLiteral("Admin Kedua"),
+                                 QStringLiteral("admin"));
+    chooseFromMenu(screen, QStringLiteral("Rahmat Hidayat"), 1);
+    click(inDialog<QWidget>("roleChip_bk"));
+    click(inDialog<QWidget>("roleChip_admin"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil diperbarui")));
+    EXPECT_EQ(rolesInDb(kAdminEmail), "bk:bk");
+}
+
+TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsTheFailure)
+{
+    signInAdmin();
+    const QString budi = testing_support::createStaff(localbase(), QStringLiteral("budi@sekolah.test"),
+                                                      QStringLiteral("Budi Santoso"), QStringLiteral("wali_kelas"));
+    ManageUsersScreen* screen = openUsers();
+
+    chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 0);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Ubah Password \u2014 Budi Santoso"));
+    for (const QString& bad : {QStringLiteral("abc"), QString(73, u'x')}) {
+        inDialog<toolkit::TextField>("passwordField")->setText(bad);
+        save();
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->errorText(), "Minimal 6 karakter");
+    }
+    EXPECT_TRUE(signsIn(QStringLiteral("budi@sekolah.test"), kPassword)) << "nothing was sent";
+    inDialog<toolkit::TextField>("passwordField")->setText(QStringLiteral("sandi-baru"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Password berhasil diubah")));
+    EXPECT_TRUE(signsIn(QStringLiteral("budi@sekolah.test"), QStringLiteral("sandi-baru")));
+    EXPECT_FALSE(signsIn(QStringLiteral("budi@sekolah.test"), kPassword));
+
+    // The sign-in account disappears behind the screen's back: the change fails visibly.
+    localbase().db().exec("DELETE FROM auth.users WHERE id = " + sqlText(budi));
+    chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 0);
+    inDialog<toolkit::TextField>("passwordField")->setText(QStringLiteral("sandi-lain"));
+    save();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal memproses: "); }))
+        << notice().toStdString();
+    EXPECT_NE(notice(), "Password berhasil diubah");
+}
+
+TEST_F(AdminScreensTest, DeleteAsksFirstAndTheOwnAccountIsRefused)
+{
+    signInAdmin();
+    testing_support::createStaff(localbase(), QStringLiteral("budi@sekolah.test"), QStringLiteral("Budi Santoso"),
+                                 QStringLiteral("wali_kelas"));
+    ManageUsersScreen* screen = openUsers();
+    const QString budiRows = QStringLiteral("SELECT count(*) FROM users WHERE email = 'budi@sekolah.test'");
+
+    chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 2);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
+              "Yakin ingin menghapus Budi Santoso? Tindakan ini tidak dapat dibatalkan.");
+    click(dialog()->findChild<QPushButton*>(QStringLiteral("cancelButton")));
+    testing_support::settle(200);
+    EXPECT_EQ(db(budiRows), "1");
+    EXPECT_TRUE(shownNames(screen).contains("Budi Santoso"));
+
+    chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 2);
+    EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Hapus");
+    click(dialog()->findChild<QPushButton*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("User berhasil dihapus")));
+    EXPECT_EQ(db(budiRows), "0");
+    EXPECT_FALSE(signsIn(QStringLiteral("budi@sekolah.test"), kPassword));
+    EXPECT_EQ(shownNames(screen), QStringList({"Rahmat Hidayat"}));
+
+    // The own account: refused at once, without the question.
+    QWidget* card = cardOf(screen, QStringLiteral("Rahmat Hidayat"));
+    click(card->findChild<QWidget*>(QStringLiteral("userMenuButton")));
+    auto* menu = screen->findChild<toolkit::PopupMenu*>(QStringLiteral("userMenu"));
+    ASSERT_TRUE(testing_support::waitUntil([menu] { return menu->isVisible(); }));
+    menu->actions().at(2)->trigger();
+    menu->hide();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tidak dapat menghapus akun sendiri")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(db("SELECT count(*) FROM users"), "1");
+}
+
+TEST_F(AdminScreensTest, AnotherClientsChangeReachesTheOpenListThroughTheNotifier)
+{
+    const QString adminId = signInAdmin();
+    startRealtime();
+    ManageUsersScreen* screen = openUsers();
+    ASSERT_EQ(shownNames(screen), QStringList({"Rahmat Hidayat"}));
+
+    // A second administrator is added elsewhere, then renames the first from their own session.
+    testing_support::createStaff(localbase(), QStringLiteral("lain@sekolah.test"), QStringLiteral("Admin Lain"),
+                                 QStringLiteral("admin"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).size() == 2; }, 10000));
+    platform::MemoryCredentialStore otherStore;
+    auto other = testing_support::signedInClient(localbase(), otherStore, QStringLiteral("lain@sekolah.test"));
+    AdminService otherService(*other);
+    testing_support::waitFor(
+        otherService.updateUser(adminId, QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Rahmat H.")}}));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).contains("Rahmat H."); }, 10000));
+    EXPECT_EQ(shownNames(screen), QStringList({"Admin Lain", "Rahmat H."}));
+    EXPECT_EQ(notice(), QString()) << "a reload shows no notice";
+}
+
+// ---- Verification report ----
+
+class VerificationReportTest : public AdminScreensTest {
+protected:
+    // Two classes; four verification rows (one student without a class) and a student without one.
+    void seedReport()
+    {
+        const QString wali = testing_support::createStaff(localbase(), QStringLiteral("wali@sekolah.test"),
+                                                          QStringLiteral("Bu Wati"), QStringLiteral("wali_kelas"));
+        localbase().db().exec(QStringLiteral(R"(
+            INSERT INTO classes (id, name, code, grade) VALUES
+              ('00000000-0000-0000-0000-0000000000a7', 'Kelas 7A', '7A', 7),
+              ('00000000-0000-0000-0000-0000000000b0', 'Kelas 10B', '10B', 10);
+            INSERT INTO students (id, full_name, nis, nisn, gender, class_id) VALUES
+              ('00000000-0000-0000-0000-000000000001', 'Ahmad Fauzi', '1', '0011', 'L', '00000000-0000-0000-0000-0000000000a7'),
+              ('00000000-0000-0000-0000-000000000002', 'Budi Hartono', '2', NULL, 'L', '00000000-0000-0000-0000-0000000000a7'),
+              ('00000000-0000-0000-0000-000000000003', 'Citra Ayu', '3', '0033', 'P', '00000000-0000-0000-0000-0000000000b0'),
+              ('00000000-0000-0000-0000-000000000004', 'Dewi Sartika', '4', '0044', 'P', NULL),
+              ('00000000-0000-0000-0000-000000000005', 'Eka Putra', '5', '0055', 'L', '00000000-0000-0000-0000-0000000000a7');
+            INSERT INTO student_verifications (student_id, wali_kelas_id, is_verified, is_complete, has_errors, error_fields) VALUES
+              ('00000000-0000-0000-0000-000000000001', %1, true, true, false, '{}'),
+              ('00000000-0000-0000-0000-000000000002', %1, false, false, true, '{nisn,alamat}'),
+              ('00000000-0000-0000-0000-000000000003', NULL, false, true, false, '{}'),
+              ('00000000-0000-0000-0000-000000000004', %1, true, false, true, '{}');
+        )")
+                                  .arg(sqlText(wali)));
+    }
+    static QString figure(VerificationReportScreen* screen, const char* name)
+    {
+        QWidget* chip = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        return chip && chip->isVisibleTo(screen) ? chip->findChild<QLabel*>()->text() : QString();
+    }
+    static QList<QWidget*> cards(VerificationReportScreen* screen)
+    {
+        QList<QWidget*> shown;
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("verificationCard")))
+            if (card->isVisibleTo(screen))
+                shown << card;
+        return shown;
+    }
+    static QString text(QWidget* card, const char* name)
+    {
+        QLabel* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
+{
+    signInAdmin();
+    seedReport();
+    auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
+    ASSERT_NE(screen, nullptr);
+    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000)) << "classes after the frame";
+    EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Kelas");
+    EXPECT_EQ(filter->comboBox()->itemText(1), "Kelas 7A (7A)");
+    testing_support::settle(300);
+    EXPECT_TRUE(labelTexts(screen).contains("Belum ada data verifikasi")) << "nothing is loaded on opening";
+    EXPECT_EQ(figure(screen, "statTotal"), QString());
+
+    click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 4; }, 10000));
+    EXPECT_EQ(figure(screen, "statTotal"), "Total: 4");
+    EXPECT_EQ(figure(screen, "statVerified"), "Terverifikasi: 2");
+    EXPECT_EQ(figure(screen, "statComplete"), "Lengkap: 2");
+    EXPECT_EQ(figure(screen, "statNotVerified"), "Belum Verif: 2") << "rows, not students: Eka is not counted";
+    EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 2");
+
+    const QList<QWidget*> shown = cards(screen);
+    QStringList names;
+    for (QWidget* card : shown)
+        names << text(card, "studentName");
+    EXPECT_EQ(names, QStringList({"Ahmad Fauzi", "Budi Hartono", "Citra Ayu", "Dewi Sartika"}));
+    // Ahmad: verified and complete, by the homeroom teacher.
+    EXPECT_EQ(shown[0]->findChild<QWidget*>(QStringLiteral("stateBadge"))->property("icon").toString(), "check_circle");
+    EXPECT_EQ(text(shown[0], "studentLine"), "NISN: 0011 | Kelas 7A (7A)");
+    EXPECT_EQ(text(shown[0], "verifiedBy"), "oleh: Bu Wati");
+    EXPECT_EQ(text(shown[0], "completeText"), "Lengkap");
+    // Budi: wrong data in two fields, no NISN.
+    EXPECT_EQ(shown[1]->findChild<QWidget*>(QStringLiteral("stateBadge"))->property("icon").toString(),
+              "error_outline");
+    EXPECT_EQ(text(shown[1], "errorCountText"), "2 salah");
+    EXPECT_EQ(text(shown[1], "errorFieldsLine"), "Data salah: nisn, alamat");
+    EXPECT_EQ(text(shown[1], "studentLine"), "NISN: - | Kelas 7A (7A)");
+    EXPECT_EQ(text(shown[1], "verifiedText"), "Belum");
+    // Citra: complete but not verified; nobody verified.
+    EXPECT_EQ(shown[2]->findChild<QWidget*>(QStringLiteral("stateBadge"))->property("icon").toString(),
+              "radio_button_unchecked");
+    EXPECT_EQ(text(shown[2], "verifiedText"), "Belum");
+    EXPECT_EQ(text(shown[2], "completeText"), "Lengkap");
+    EXPECT_EQ(text(shown[2], "verifiedBy"), "<none>");
+    // Dewi: wrong data reported without fields, no class.
+    EXPECT_EQ(text(shown[3], "errorCountText"), "0 salah");
+    EXPECT_EQ(text(shown[3], "errorFieldsLine"), "<none>");
+    EXPECT_EQ(text(shown[3], "studentLine"), "NISN: 0044 | -");
+    EXPECT_EQ(text(shown[3], "verifiedText"), "Terverifikasi");
+    shot(window.get(), QStringLiteral("verification_report"));
+
+    // Choosing a class loads at once.
+    filter->comboBox()->setCurrentIndex(1);
+    emit filter->comboBox()->activated(1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 2; }, 10000));
+    EXPECT_EQ(figure(screen, "statTotal"), "Total: 2");
+    EXPECT_EQ(figure(screen, "statNotVerified"), "Belum Verif: 1");
+    EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 1");
+    emit filter->comboBox()->activated(2);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 1; }, 10000));
+    EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 0");
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("statErrors"))->property("color").value<QColor>(),
+              QColor(0x9E, 0x9E, 0x9E));
+}
+
+// ---- Dashboard ----
+
+class AdminDashboardTest : public AdminScreensTest {
+protected:
+    AdminDashboard* openDashboard()
+    {
+        auto* dashboard = open<AdminDashboard>(AppRoutes::adminDashboard);
+        EXPECT_NE(dashboard, nullptr);
+        EXPECT_TRUE(testing_support::waitUntil(
+            [&] {
+                return dashboard->isContentShown() && dashboard->isUsersLoaded()
+                       && toolkit::read<StudentProvider>().isLoaded() && toolkit::read<ClassProvider>().isLoaded()
+                       && dashboard->demographics() && !dashboard->demographics()->isLoading();
+            },
+            15000));
+        testing_support::settle(100);
+        return dashboard;
+    }
+    static QString value(QWidget* root, const char* card)
+    {
+        QWidget* w = root->findChild<QWidget*>(QString::fromLatin1(card));
+        return w ? w->findChild<QLabel*>(QStringLiteral("statCardValue"))->text() : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevelAndGender)
+{
+    signInAdmin();
+    testing_support::createStaff(localbase(), QStringLiteral("wali@sekolah.test"), QStringLiteral("Bu Wati"),
+                                 QStringLiteral("wali_kelas"));
+    testing_support::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Pak Guru"),
+                                 QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas")});
+    testing_support::createStaff(localbase(), QStringLiteral("bk@sekolah.test"), QStringLiteral("Bu BK"),
+                                 QStringLiteral("bk"));
+    localbase().db().exec(QStringLiteral(R"(
+        INSERT INTO classes (id, name, code, grade) VALUES
+          ('00000000-0000-0000-0000-0000000000a7', 'Kelas 7A', '7A', 7),
+          ('00000000-0000-0000-0000-0000000000b1', 'Kelas 11', '11', 11),
+          ('00000000-0000-0000-0000-0000000000c0', 'Takhassus', 'TK', NULL);
+        INSERT INTO students (full_name, nis, gender, class_id) VALUES
+          ('Ahmad', '1', 'L', '00000000-0000-0000-0000-0000000000a7'),
+          ('Aisyah', '2', 'P', '00000000-0000-0000-0000-0000000000a7'),
+          ('Bilal', '3', 'L', '00000000-0000-0000-0000-0000000000b1'),
+          ('Cahya', '4', NULL, '00000000-0000-0000-0000-0000000000c0'),
+          ('Dina', '5', 'P', NULL);
+    )"));
+    AdminDashboard* dashboard = openDashboard();
+    EXPECT_EQ(value(dashboard, "statTotalKelas"), "3");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "2") << "a further role counts";
+    EXPECT_TRUE(labelTexts(dashboard).contains("Rahmat Hidayat"));
+
+    StudentDemographicsWidget* demo = dashboard->demographics();
+    EXPECT_EQ(value(demo, "statTotalSiswa"), "5");
+    EXPECT_EQ(value(demo, "statMts"), "2");
+    EXPECT_EQ(value(demo, "statMa"), "1");
+    EXPECT_EQ(value(demo, "statLakiLaki"), "2");
+    EXPECT_EQ(value(demo, "statPerempuan"), "2");
+    const QStringList legends = labelTexts(demo, QStringLiteral("legendText"));
+    EXPECT_EQ(legends, QStringList({"L (2)", "P (2)", "MTs (2)", "MA (1)"}));
+
+    QStringList titles;
+    for (QWidget* tile : dashboard->findChildren<QWidget*>(QStringLiteral("menuCard")))
+        titles << tile->property("title").toString();
+    EXPECT_EQ(titles, QStringList({"Users", "Kelas", "Siswa", "Buku", "Link", "Kartu Siswa", "Pengaturan", "Pemilu",
+                                   "SK TPM"}));
+
+    // A new homeroom teacher shows after the refresh; the users tile opens the user screen above.
+    testing_support::createStaff(localbase(), QStringLiteral("wali2@sekolah.test"), QStringLiteral("Pak Wali"),
+                                 QStringLiteral("wali_kelas"));
+    testing_support::waitFor(dashboard->refresh());
+    // The refresh reads the teachers last; their number shows at the next redraw, which the
+    // class state's next notification brings.
+    testing_support::waitFor(toolkit::read<ClassProvider>().loadClasses());
+    testing_support::settle(50);
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "3");
+    for (QWidget* tile : dashboard->findChildren<QWidget*>(QStringLiteral("menuCard")))
+        if (tile->property("title").toString() == "Users")
+            click(tile);
+    EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
+              QStringList({"/admin/dashboard", "/admin/users"}));
+}
+
+TEST_F(AdminDashboardTest, AnEmptySchoolShowsZerosOnceTheTeachersAreRead)
+{
+    signInAdmin();
+    AdminDashboard* dashboard = openDashboard();
+    EXPECT_EQ(value(dashboard, "statTotalKelas"), "0");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "0");
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "0");
+    StudentDemographicsWidget* demo = dashboard->demographics();
+    EXPECT_EQ(labelTexts(demo, QStringLiteral("legendText")), QStringList({"L (0)", "P (0)", "MTs (0)", "MA (0)"}));
+    EXPECT_EQ(labelTexts(demo, QStringLiteral("demographicsEmptyTable")),
+              QStringList({"Belum ada data siswa", "Belum ada data siswa"}));
+}
+
+// The aggregation on its own: levels from grades, class lines by name, their order, and genders
+// other than "L" and "P" in the totals only.
+TEST(StudentDemographics, AggregatesByClassAndLevel)
+{
+    const auto student = [](const char* className, std::optional<int> grade, const char* gender) {
+        StudentModel s;
+        if (className)
+            s.className = QString::fromUtf8(className);
+        s.grade = grade;
+        if (gender)
+            s.gender = QString::fromUtf8(gender);
+        return s;
+    };
+    const QList<StudentModel> students = {
+        student("10 A", 10, "L"),
+        student("7 B", 7, "P"),
+        student("7 A", std::nullopt, "L"),
+        student("7 A", 7, "P"),
+        student("Khusus", 13, "L"),
+        student(nullptr, std::nullopt, "P"),
+        student("", 8, nullptr),
+        student("Tahfidz", std::nullopt, "L"),
+        student("Asrama", std::nullopt, "P"),
+    };
+    const StudentDemographicsWidget::Summary s = StudentDemographicsWidget::aggregate(students);
+    EXPECT_EQ(s.students, 9);
+    EXPECT_EQ(s.male, 4);
+    EXPECT_EQ(s.female, 4);
+    EXPECT_EQ(s.mts, 3) << "each student's own grade decides: the grade-less one of 7 A is not MTs, the grade 8 "
+                           "student without a class name is";
+    EXPECT_EQ(s.ma, 1);
+    QStringList classes;
+    for (const auto& line : s.classes)
+        classes << QStringLiteral("%1/%2/%3/%4")
+                       .arg(line.name)
+                       .arg(line.grade ? QString::number(*line.grade) : QStringLiteral("-"))
+                       .arg(line.male)
+                       .arg(line.female);
+    EXPECT_EQ(classes, QStringList({"7 A/7/1/1", "7 B/7/0/1", "Tanpa Kelas/8/0/1", "10 A/10/1/0", "Khusus/13/1/0",
+                                    "Asrama/-/0/1", "Tahfidz/-/1/0"}));
+    QStringList levels;
+    for (const auto& line : s.levels)
+        levels << line.name + u'=' + QString::number(line.total());
+    EXPECT_EQ(levels, QStringList({"MTs=3", "MA=1", "Lainnya=5"}));
+    EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(700), 3);
+    EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(721), 5);
+    EXPECT_EQ(StudentDemographicsWidget::statColumnsFor(420), 2);
+}
+
+// ---- From the login form ----
+
+class AdminSignInTest : public AdminScreensTest {
+protected:
+    void SetUp() override
+    {
+        AdminScreensTest::SetUp();
+        window.reset(); // the application's own window instead
+    }
+    void TearDown() override
+    {
+        app.reset();
+        AdminScreensTest::TearDown();
+    }
+    void openApp()
+    {
+        app = std::make_unique<PurnamaApp>(*auth);
+        if (!app->providers().isRegistered<ClassProvider>())
+            app->registerSchoolData<ClassProvider>();
+        if (!app->providers().isRegistered<StudentProvider>())
+            app->registerSchoolData<StudentProvider>();
+        if (!app->providers().isRegistered<RealtimeService>())
+            app->providers().registerValue<RealtimeService>(realtime.get());
+        app->resize(480, 820);
+        app->show();
+        testing_support::settle(50);
+        nav = app->navigator();
+    }
+    template <typename T> T* find(const char* name) const
+    {
+        return nav->currentPage()->findChild<T*>(QString::fromLatin1(name));
+    }
+    void signIn(const QString& email, const QString& password)
+    {
+        QWidget* content = find<QWidget>("loginContent");
+        ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
+        find<toolkit::TextField>("emailField")->setText(email);
+        find<toolkit::TextField>("passwordField")->setText(password);
+        QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return auth->user().has_value() && !auth->isLoading(); }, 10000));
+        testing_support::settle(100);
+    }
+    toolkit::Scaffold* pageScaffold() const
+    {
+        QWidget* page = nav->currentPage();
+        auto* scaffold = qobject_cast<toolkit::Scaffold*>(page);
+        return scaffold ? scaffold : page->findChild<toolkit::Scaffold*>();
+    }
+    void openFromDrawer(const QString& label)
+    {
+        toolkit::Scaffold* scaffold = pageScaffold();
+        ASSERT_NE(scaffold, nullptr);
+        auto* drawer = testing_support::openDrawer(scaffold);
+        ASSERT_NE(drawer, nullptr);
+        QWidget* item = nullptr;
+        for (QWidget* w : drawer->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+            if (w->property("label").toString() == label)
+                item = w;
+        ASSERT_NE(item, nullptr) << label.toStdString();
+        // The item may sit in a collapsed group: open the group first.
+        if (!item->isVisible())
+            for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+                if (group->isAncestorOf(item))
+                    click(group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")));
+        testing_support::settle(300);
+        ASSERT_TRUE(item->isVisible());
+        click(item);
+        testing_support::settle(300);
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    std::unique_ptr<PurnamaApp> app;
+    toolkit::Navigator* nav = nullptr;
+};
+
+TEST_F(AdminSignInTest, AnAdministratorSignedInThroughTheFormReachesTheDashboardAndTheUserScreen)
+{
+    testing_support::createStaff(localbase(), kAdminEmail, QStringLiteral("Rahmat Hidayat"), QStringLiteral("admin"));
+    openApp();
+    signIn(kAdminEmail, kPassword);
+    ASSERT_EQ(nav->currentRouteName(), "/admin/dashboard");
+    auto* guard = qobject_cast<AppBackGuard*>(nav->currentPage());
+    ASSERT_NE(guard, nullptr) << "the dashboard asks before the application is left";
+    auto* dashboard = qobject_cast<AdminDashboard*>(guard->child());
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isContentShown(); }, 10000));
+    EXPECT_TRUE(labelTexts(dashboard).contains("Rahmat Hidayat"));
+
+    openFromDrawer(QStringLiteral("Kelola Users"));
+    ASSERT_EQ(nav->currentRouteName(), "/admin/users");
+    EXPECT_EQ(nav->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/users"}));
+    auto* users = qobject_cast<ManageUsersScreen*>(nav->currentPage());
+    ASSERT_NE(users, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return users->isLoadedOnce(); }, 10000));
+    EXPECT_EQ(users->users().size(), 1);
+}
+
+// The demo school that scripts/run loads: the dashboard's counts are the seed's.
+class DemoDashboardTest : public AdminSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
+        if (!seed.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read supabase/seed.sql");
+        localbase::testing::TestServerOptions o;
+        o.setupSql =
+            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
+        return o;
+    }
+};
+
+TEST_F(DemoDashboardTest, TheDemoAdministratorsDashboardCountsTheDemoSchool)
+{
+    openApp();
+    signIn(QStringLiteral("admin@demo.wiramani.id"), QStringLiteral("wiramani-demo"));
+    ASSERT_EQ(nav->currentRouteName(), "/admin/dashboard");
+    auto* dashboard = qobject_cast<AdminDashboard*>(qobject_cast<AppBackGuard*>(nav->currentPage())->child());
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+            return dashboard->isUsersLoaded() && toolkit::read<StudentProvider>().isLoaded()
+                   && toolkit::read<ClassProvider>().isLoaded() && !dashboard->demographics()->isLoading();
+        },
+        15000));
+    testing_support::settle(200);
+    const auto value = [&](const char* card) {
+        return dashboard->findChild<QWidget*>(QString::fromLatin1(card))
+            ->findChild<QLabel*>(QStringLiteral("statCardValue"))
+            ->text();
+    };
+    const QString classes = db(QStringLiteral("SELECT count(*) FROM classes"));
+    const QString students = db(QStringLiteral("SELECT count(*) FROM students"));
+    const QString teachers =
+        db(QStringLiteral("SELECT count(*) FROM users u WHERE u.role = 'wali_kelas' OR EXISTS "
+                          "(SELECT 1 FROM user_roles r WHERE r.user_id = u.id AND r.role = 'wali_kelas')"));
+    EXPECT_EQ(value("statTotalKelas"), classes);
+    EXPECT_EQ(value("statTotalSiswa"), students);
+    EXPECT_EQ(value("statWaliKelas"), teachers);
+    EXPECT_GT(students.toInt(), 0) << "the demo school has students";
+    const QString male = db(QStringLiteral("SELECT count(*) FROM students WHERE gender = 'L'"));
+    const QString mts = db(QStringLiteral(
+        "SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id WHERE c.grade BETWEEN 7 AND 9"));
+    StudentDemographicsWidget* demo = dashboard->demographics();
+    EXPECT_EQ(demo->findChild<QWidget*>(QStringLiteral("statLakiLaki"))
+                  ->findChild<QLabel*>(QStringLiteral("statCardValue"))
+                  ->text(),
+              male);
+    EXPECT_EQ(demo->findChild<QWidget*>(QStringLiteral("statMts"))
+                  ->findChild<QLabel*>(QStringLiteral("statCardValue"))
+                  ->text(),
+              mts);
+    shot(app.get(), QStringLiteral("dashboard_demo_top"));
+    // The whole scrolling content, for a look at the demographics.
+    QWidget* content = dashboard->findChild<QWidget*>(QStringLiteral("dashboardContent"));
+    shot(content, QStringLiteral("dashboard_demo_content"));
+
+    openFromDrawer(QStringLiteral("Kelola Users"));
+    auto* users = qobject_cast<ManageUsersScreen*>(nav->currentPage());
+    ASSERT_NE(users, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return users->isLoadedOnce(); }, 10000));
+    testing_support::settle(200);
+    EXPECT_EQ(QString::number(users->users().size()), db(QStringLiteral("SELECT count(*) FROM users")));
+    shot(app.get(), QStringLiteral("users_demo"));
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Opening a screen's navigation drawer in a test: its loads rebuild the list, so rows are looked up
+// only after the last of them has arrived.
+class AppDrawer;
+
+namespace toolkit {
+class Scaffold;
+}
+
+namespace testing_support {
+
+// Opens `scaffold`'s drawer and waits until its links and logo have loaded; none without a drawer.
+AppDrawer* openDrawer(toolkit::Scaffold* scaffold);
+// Closes it and waits until it is hidden, so that the next opening starts afresh.
+void closeDrawer(toolkit::Scaffold* scaffold);
+
+} // namespace testing_support
