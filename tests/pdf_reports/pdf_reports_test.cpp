@@ -5,6 +5,7 @@
 
 #include "localbase/testing/test_server.h"
 #include "pdf/document.h"
+#include "pdf/text.h"
 #include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/folders.h"
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -160,9 +162,9 @@ TEST_F(PdfReportsTest, TheHeaderBandCarriesLogoTitleNameProductAndDateAndTheFoot
     EXPECT_FALSE(text.contains(QStringLiteral("Halaman 1 /")));
     EXPECT_TRUE(text.contains(QStringLiteral("Baris 0 : nilai")));
 
-    // Geometry: the band spans the content width; the logo is 28 wide after the 20 inset and the
-    // title follows it after the gap of 12; without a logo the title starts at the inset.
-    const auto titleLeft = [&](PdfReportService& s) {
+    // Geometry: the band spans the content width, with the logo and without it; the section title
+    // bar keeps 20 above and 10 below itself.
+    const auto bandSpansTheContent = [&](PdfReportService& s) {
         pdf::Document d;
         d.addSection(pdf::PageSetup{.margins = {24, 20, 24, 20}});
         d.add(s.header(QStringLiteral("JUDUL"), ReportTheme::teal).withId(QStringLiteral("band")));
@@ -172,15 +174,20 @@ TEST_F(PdfReportsTest, TheHeaderBandCarriesLogoTitleNameProductAndDateAndTheFoot
         const QRectF band = layout.find(QStringLiteral("band")).first().rect;
         EXPECT_NEAR(band.left(), 24, kTolerance);
         EXPECT_NEAR(band.width(), 595.28 - 48, kTolerance);
+        const QRectF section = layout.find(QStringLiteral("section")).first().rect;
+        EXPECT_NEAR(section.top(), band.bottom(), kTolerance);
+        EXPECT_NEAR(section.width(), 595.28 - 48, kTolerance);
+        // 20 above, the inset of 8, the taller of the 16 high marker and the title's line, 8, 10 below.
+        EXPECT_NEAR(section.height(), 20 + 8 + std::max(16.0, pdf::lineHeight(s.tsBold(13))) + 8 + 10, kTolerance);
         return layout;
     };
-    titleLeft(*service);
+    bandSpansTheContent(*service);
 
     PdfReportService plain(*client);
     plain.logoPath = QStringLiteral(":/no/such/logo.jpg");
     testing_support::waitFor(plain.initFonts());
     EXPECT_FALSE(plain.hasLogo());
-    titleLeft(plain);
+    bandSpansTheContent(plain);
 }
 
 TEST_F(PdfReportsTest, SummaryCardsShareTheRowAfterFixedGapsAndTablesFollowTheirFlexFactors)
@@ -188,19 +195,23 @@ TEST_F(PdfReportsTest, SummaryCardsShareTheRowAfterFixedGapsAndTablesFollowTheir
     testing_support::waitFor(service->initFonts());
     pdf::Document d;
     d.addSection(pdf::PageSetup{.margins = {24, 20, 24, 20}});
-    d.add(service
-              ->summaryRow({service->summaryCard(QStringLiteral("A"), QStringLiteral("1"), Qt::white, Qt::black),
-                            PdfReportService::summaryGap(20),
-                            service->summaryCard(QStringLiteral("B"), QStringLiteral("2"), Qt::white, Qt::black)})
-              .withId(QStringLiteral("cards")));
-    d.add(pdf::Block(
-              pdf::Row{.items = {service->summaryCard(QStringLiteral("C"), QStringLiteral("3"), Qt::white, Qt::black)}})
-              .withId(QStringLiteral("one")));
+    pdf::RowItem first = service->summaryCard(QStringLiteral("Siswa"), QStringLiteral("12"), Qt::white, Qt::black);
+    pdf::RowItem second =
+        service->summaryCard(QStringLiteral("Hadir"), QStringLiteral("340"), Qt::white, Qt::black, 20);
+    first.block = first.block.withId(QStringLiteral("first"));
+    second.block = second.block.withId(QStringLiteral("second"));
+    d.add(service->summaryRow({first, PdfReportService::summaryGap(20), second}));
     const pdf::Layout layout = d.layout();
-    const QRectF row = layout.find(QStringLiteral("cards")).first().rect;
-    EXPECT_NEAR(row.width(), 595.28 - 48, kTolerance);
-    // A single card with its 3 margins fills the row; the card's value and label are stacked.
-    EXPECT_NEAR(layout.find(QStringLiteral("one")).first().rect.width(), 595.28 - 48, kTolerance);
+    // Equal shares of what the fixed gap leaves.
+    const QRectF a = layout.find(QStringLiteral("first")).first().rect;
+    const QRectF b = layout.find(QStringLiteral("second")).first().rect;
+    EXPECT_NEAR(a.width(), (595.28 - 48 - 20) / 2, kTolerance);
+    EXPECT_NEAR(b.width(), a.width(), kTolerance);
+    EXPECT_NEAR(a.left(), 24, kTolerance);
+    EXPECT_NEAR(b.left(), a.right() + 20, kTolerance);
+    // The larger value makes the second card taller; the row centres the first against it.
+    EXPECT_GT(b.height(), a.height());
+    EXPECT_NEAR(a.center().y(), b.center().y(), kTolerance);
 
     // Grouped rows: sorted by code unit (upper case first), the key only on a group's first row.
     struct Item {
