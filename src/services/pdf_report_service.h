@@ -1,16 +1,166 @@
 #pragma once
-// The PDF report service: the shared frame every general report is built on, and the four file
-// actions that hand a finished document to the user (preview and print, share, save to the
-// documents folder, save and open), with the dialog that asks which one.
+// The PDF report service: the shared frame every general report is built on, the reports
+// themselves, and the four file actions that hand a finished document to the user (preview and
+// print, share, save to the documents folder, save and open), with the dialog that asks which one.
+//
+// A report generator awaits initFonts(), builds its body from the frame's blocks and lays it out on
+// reportDocument():
+//
+//   co_await initFonts();
+//   pdf::Document document = reportDocument(QStringLiteral("LAPORAN ..."), ReportTheme::indigo);
+//   document.add(sectionTitle(QStringLiteral("RINGKASAN"), ReportTheme::indigo));
+//   document.add(summaryRow({summaryCard(QStringLiteral("Total"), QStringLiteral("12"), theme.light, theme.primary),
+//                            summaryCard(...)}));
+//   document.add(styledTable({2, 1}, rows, theme.accent, {QStringLiteral("Nama"), QStringLiteral("Nilai")}));
+//   co_return document.toPdf();
+#include "pdf/blocks.h"
+#include "pdf/style.h"
+
 #include <QByteArray>
+#include <QColor>
 #include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 class QWidget;
+class AdminService;
+class WaliKelasService;
+
+namespace supabase {
+class SupabaseClient;
+}
+
+namespace pdf {
+class Document;
+struct PageInfo;
+} // namespace pdf
+
+// The four colours of a report: `primary` fills the page header band and the section title bars
+// (and is the value colour of a report's first summary card), `dark` the header's date box,
+// `light` the first summary card, `accent` the header row of the report's tables.
+struct ReportTheme {
+    QColor primary;
+    QColor dark;
+    QColor light;
+    QColor accent;
+
+    static const ReportTheme deepTeal;
+    static const ReportTheme deepPurple;
+    static const ReportTheme indigo;
+    static const ReportTheme green;
+    static const ReportTheme teal;
+    static const ReportTheme purple;
+    static const ReportTheme orange;
+    static const ReportTheme darkGreen;
+    static const ReportTheme blue;
+};
+
+// How a report's pages are set up; the defaults are the common setup (A4 portrait, margins 24 at
+// the sides and 20 at top and bottom, the frame's header and footer on every page).
+struct ReportPageSetup {
+    bool landscape = false;
+    pdf::Edges margins = {24, 20, 24, 20};
+    bool footer = true;
+    QString subtitle; // under the title in the header band; empty: none
+};
 
 class PdfReportService {
 public:
-    PdfReportService() = default;
+    // Over the process's backend client, resolved when the first report loads its data; the file
+    // actions need no backend.
+    PdfReportService();
+    explicit PdfReportService(supabase::SupabaseClient& client);
+    ~PdfReportService();
+    PdfReportService(const PdfReportService&) = delete;
+    PdfReportService& operator=(const PdfReportService&) = delete;
+
+    // ---- The frame ----------------------------------------------------------------------------
+
+    // Loads what is still missing: the three Roboto faces (regular, bold, italic) from the bundled
+    // fonts, the packaged logo and the institution name ("institution_name" of the configuration).
+    // A face that cannot be loaded fails with an AppException naming it; a missing logo or name only
+    // leaves it out of the header. What loaded stays cached in the instance.
+    QCoro::Task<> initFonts();
+
+    // Text styles in the loaded faces (initFonts first): colour `color`, else #212121 (#616161 for
+    // the italic one). Throws std::logic_error before the faces are loaded.
+    pdf::TextStyle tsRegular(qreal size, std::optional<QColor> color = {}) const;
+    pdf::TextStyle tsBold(qreal size, std::optional<QColor> color = {}) const;
+    pdf::TextStyle tsItalic(qreal size, std::optional<QColor> color = {}) const;
+    static QColor themeTextDark();
+
+    // The page header band: logo (when loaded), title, optional subtitle, institution name (when
+    // known), the product text and today's date on the device clock.
+    pdf::Block header(const QString& title, const ReportTheme& theme, const QString& subtitle = {}) const;
+    // The page footer: the product text and "- Halaman <n>".
+    pdf::Block footer(const pdf::PageInfo& page) const;
+    // A section title bar in the theme's primary colour.
+    pdf::Block sectionTitle(const QString& title, const ReportTheme& theme) const;
+    // One summary card, taking an equal share of its row with the other cards.
+    pdf::RowItem summaryCard(const QString& label, const QString& value, const QColor& fill, const QColor& valueColor,
+                             std::optional<qreal> valueSize = {}) const;
+    // A fixed gap between summary cards.
+    static pdf::RowItem summaryGap(qreal width);
+    // Cards and gaps side by side, centred vertically.
+    pdf::Block summaryRow(const QList<pdf::RowItem>& items) const;
+    // "label: value", the label in a box 110 wide, the value wrapping in the rest.
+    pdf::Block infoRow(const QString& label, const QString& value) const;
+    // A table across the content width: one column per header, column i as wide as flex[i]'s share
+    // (flex holds at least one factor per header), zebra rows, the header row not repeated after a
+    // page break.
+    pdf::Block styledTable(const QList<qreal>& flex, const QList<QStringList>& rows, const QColor& headerColor,
+                           const QStringList& headers) const;
+    // A grouped table: a numbering column "No" first, rows as buildMergedRows makes them (a row
+    // whose first cell is not empty starts a group: tinted and bold), and a totals row last.
+    pdf::Block styledTableMerged(const QList<qreal>& flex, const QList<QStringList>& rows, const QColor& headerColor,
+                                 const QStringList& headers, const QStringList& totals) const;
+    // Rows for styledTableMerged: the items sorted by key (code-unit order, case-sensitive), one row
+    // each: its key, or "" when the previous row had the same key, then its cells.
+    template <typename T, typename KeyFn, typename CellsFn>
+    static QList<QStringList> buildMergedRows(QList<T> items, KeyFn key, CellsFn cells)
+    {
+        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+        QList<QStringList> rows;
+        rows.reserve(items.size());
+        std::optional<QString> previous;
+        for (const T& item : items) {
+            const QString k = key(item);
+            QStringList row{previous && *previous == k ? QString() : k};
+            row += QStringList(cells(item));
+            rows.push_back(std::move(row));
+            previous = k;
+        }
+        return rows;
+    }
+    // A document with the report's pages set up: the header band with `title` in `theme` on every
+    // page and, unless the setup says otherwise, the footer.
+    pdf::Document reportDocument(const QString& title, const ReportTheme& theme,
+                                 const ReportPageSetup& setup = {}) const;
+
+    // ---- Student attendance -----------------------------------------------------------------
+
+    // The recap of one class over a period: one row per student ("student_name", "hadir",
+    // "hadir_tidak_lengkap", "absen", "sakit", "izin", "ht_details"), printed in the given order.
+    // A row missing a required key or holding a value of the wrong kind fails before anything is made.
+    QCoro::Task<QByteArray> generateAttendanceReport(QList<QVariantMap> rows, QDateTime firstDay, QDateTime lastDay);
+    // The month grid of one class: one row per student ("name", "nis", the month totals and
+    // "status_<day>"), one column per day of the month (28 to 31).
+    QCoro::Task<QByteArray> generateStudentAttendanceDetailReport(QString className, int daysInMonth, int month,
+                                                                  QList<QVariantMap> rows, int year);
+    // The colour of an attendance letter (H, HM, HT, A, S, I, PI, PS, BO, C, L); #9E9E9E for any other.
+    static QColor statusColor(const QString& letter);
+    // The file names the callers save the two reports under.
+    static QString attendanceReportFileName(const QDate& firstDay);
+    static QString studentAttendanceDetailFileName(const QString& className, int month, int year);
+
+    // ---- File actions -----------------------------------------------------------------------
 
     // Asks "Laporan PDF" which action to run and runs it. Closing the dialog without a choice, or a
     // calling screen that is gone by then, does nothing. A save ends with the notice "Tersimpan di
@@ -31,4 +181,25 @@ public:
 
     // The name `savePdf` writes under for `fileName`, or an empty text when it refuses the name.
     static QString storedFileName(const QString& fileName);
+
+    // Where initFonts reads the Roboto faces ("<folder>/Roboto-Regular.ttf" …); the bundled fonts.
+    QString fontFolder = QStringLiteral(":/fonts");
+    // Where initFonts reads the logo; the packaged one.
+    QString logoPath = QStringLiteral(":/image/OIP.jpg");
+
+    bool hasLogo() const { return !m_logo.isEmpty(); }
+    const QString& institutionName() const { return m_institutionName; }
+
+private:
+    void ensureServices();
+
+    supabase::SupabaseClient* m_client = nullptr;
+    std::unique_ptr<WaliKelasService> m_waliKelasService;
+    std::unique_ptr<AdminService> m_adminService;
+    std::optional<pdf::TextStyle> m_regular;
+    std::optional<pdf::TextStyle> m_bold;
+    std::optional<pdf::TextStyle> m_italic;
+    QByteArray m_logo;
+    pdf::Block m_logoImage;
+    QString m_institutionName;
 };

@@ -1,0 +1,382 @@
+// The student attendance reports: the recap of a class over a period and the month grid of a class
+// with one status letter per day. Both lay out rows the caller has already counted.
+#include "services/app_exception.h"
+#include "services/pdf_report_service.h"
+
+#include "pdf/document.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QMetaType>
+#include <QVariant>
+#include <cmath>
+
+namespace {
+
+QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+const QColor kTextSecondary = rgb(0x616161);
+const QColor kTextDark = rgb(0x212121);
+const QColor kZebra = rgb(0xF5F5F5);
+
+const ReportTheme kRecapTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
+const ReportTheme kDetailTheme{rgb(0x6A1B9A), rgb(0x8E24AA), rgb(0xF3E5F5), rgb(0x9C27B0)};
+
+// ---- Reading the caller's rows: a missing required key or a value of the wrong kind fails ----
+
+[[noreturn]] void invalidRow(qsizetype index, const QString& key, const QString& problem)
+{
+    throw AppException(
+        QStringLiteral("Data presensi tidak valid: baris %1, \"%2\" %3").arg(index + 1).arg(key, problem));
+}
+
+bool isAbsent(const QVariant& value) { return !value.isValid() || value.isNull(); }
+
+// An integer count: integer types, or a JSON number without a fraction.
+std::optional<qint64> asCount(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d))
+            return qint64(d);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+qint64 requiredCount(const QVariantMap& row, qsizetype index, const QString& key)
+{
+    const auto it = row.constFind(key);
+    if (it == row.constEnd() || isAbsent(*it))
+        invalidRow(index, key, QStringLiteral("tidak ada"));
+    const std::optional<qint64> count = asCount(*it);
+    if (!count)
+        invalidRow(index, key, QStringLiteral("bukan bilangan bulat"));
+    return *count;
+}
+
+qint64 optionalCount(const QVariantMap& row, qsizetype index, const QString& key)
+{
+    const QVariant value = row.value(key);
+    if (isAbsent(value))
+        return 0;
+    const std::optional<qint64> count = asCount(value);
+    if (!count)
+        invalidRow(index, key, QStringLiteral("bukan bilangan bulat"));
+    return *count;
+}
+
+QString requiredText(const QVariantMap& row, qsizetype index, const QString& key)
+{
+    const auto it = row.constFind(key);
+    if (it == row.constEnd() || isAbsent(*it))
+        invalidRow(index, key, QStringLiteral("tidak ada"));
+    if (it->typeId() != QMetaType::QString)
+        invalidRow(index, key, QStringLiteral("bukan teks"));
+    return it->toString();
+}
+
+std::optional<QString> optionalText(const QVariantMap& row, qsizetype index, const QString& key)
+{
+    const QVariant value = row.value(key);
+    if (isAbsent(value))
+        return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        invalidRow(index, key, QStringLiteral("bukan teks"));
+    return value.toString();
+}
+
+QStringList optionalTexts(const QVariantMap& row, qsizetype index, const QString& key)
+{
+    const QVariant value = row.value(key);
+    if (isAbsent(value))
+        return {};
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        invalidRow(index, key, QStringLiteral("bukan daftar teks"));
+    QStringList texts;
+    for (const QVariant& item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            invalidRow(index, key, QStringLiteral("bukan daftar teks"));
+        texts << item.toString();
+    }
+    return texts;
+}
+
+// The letter a stored student status prints as in the month grid; "-" for none or any other.
+QString statusLetter(const std::optional<QString>& status)
+{
+    static const QHash<QString, QString> kLetters = {
+        {QStringLiteral("hadir"), QStringLiteral("H")},
+        {QStringLiteral("hadir_mulai"), QStringLiteral("HM")},
+        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT")},
+        {QStringLiteral("absen"), QStringLiteral("A")},
+        {QStringLiteral("sakit"), QStringLiteral("S")},
+        {QStringLiteral("izin"), QStringLiteral("I")},
+        {QStringLiteral("pulang_izin"), QStringLiteral("PI")},
+        {QStringLiteral("pulang_sakit"), QStringLiteral("PS")},
+        {QStringLiteral("skor"), QStringLiteral("BO")},
+    };
+    return status && !status->isEmpty() ? kLetters.value(*status, QStringLiteral("-")) : QStringLiteral("-");
+}
+
+struct RecapRow {
+    QString name;
+    qint64 hadir, hadirTidakLengkap, absen, sakit, izin;
+    QStringList details;
+};
+
+struct DetailRow {
+    QString name;
+    std::optional<QString> nis;
+    qint64 hadir, ht, absen, sakit, izin, pi, ps, bo;
+    QStringList letters;
+};
+
+} // namespace
+
+QColor PdfReportService::statusColor(const QString& letter)
+{
+    static const QHash<QString, QRgb> kColors = {
+        {QStringLiteral("H"), 0x2E7D32},  {QStringLiteral("HM"), 0x00897B}, {QStringLiteral("HT"), 0xF9A825},
+        {QStringLiteral("A"), 0xC62828},  {QStringLiteral("S"), 0xE65100},  {QStringLiteral("I"), 0x1565C0},
+        {QStringLiteral("PI"), 0x0277BD}, {QStringLiteral("PS"), 0xBF360C}, {QStringLiteral("BO"), 0x880E4F},
+        {QStringLiteral("C"), 0x6A1B9A},  {QStringLiteral("L"), 0x607D8B},
+    };
+    return QColor::fromRgb(kColors.value(letter, 0x9E9E9E));
+}
+
+QString PdfReportService::attendanceReportFileName(const QDate& firstDay)
+{
+    return QStringLiteral("laporan_presensi_%1.pdf").arg(firstDay.toString(QStringLiteral("yyyyMM")));
+}
+
+QString PdfReportService::studentAttendanceDetailFileName(const QString& className, int month, int year)
+{
+    QString name = className;
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return QStringLiteral("laporan_absensi_siswa_%1_%2.pdf")
+        .arg(name, QDate(year, month, 1).toString(QStringLiteral("yyyyMM")));
+}
+
+// ---- The recap of a period ----------------------------------------------------------------------
+
+QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVariantMap> rows, QDateTime firstDay,
+                                                                   QDateTime lastDay)
+{
+    // Every row is read before anything is loaded or laid out.
+    QList<RecapRow> recap;
+    recap.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap& row = rows[i];
+        recap.push_back(
+            {requiredText(row, i, QStringLiteral("student_name")), requiredCount(row, i, QStringLiteral("hadir")),
+             optionalCount(row, i, QStringLiteral("hadir_tidak_lengkap")),
+             requiredCount(row, i, QStringLiteral("absen")), requiredCount(row, i, QStringLiteral("sakit")),
+             requiredCount(row, i, QStringLiteral("izin")), optionalTexts(row, i, QStringLiteral("ht_details"))});
+    }
+
+    co_await initFonts();
+
+    qint64 hadir = 0, hadirTidakLengkap = 0, absen = 0, sakit = 0, izin = 0;
+    QList<QStringList> cells;
+    for (const RecapRow& r : recap) {
+        hadir += r.hadir;
+        hadirTidakLengkap += r.hadirTidakLengkap;
+        absen += r.absen;
+        sakit += r.sakit;
+        izin += r.izin;
+        cells.push_back({r.name, QString::number(r.hadir), QString::number(r.hadirTidakLengkap),
+                         QString::number(r.absen), QString::number(r.sakit), QString::number(r.izin),
+                         r.details.isEmpty() ? QStringLiteral("-") : r.details.join(QStringLiteral("; "))});
+    }
+    const qint64 total = hadir + hadirTidakLengkap + absen + sakit + izin;
+    const qint64 days = firstDay.date().daysTo(lastDay.date()) + 1;
+
+    pdf::Document document = reportDocument(QStringLiteral("LAPORAN PRESENSI SISWA"), kRecapTheme,
+                                            {.landscape = true, .margins = {20, 16, 20, 16}});
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    document.add(pdf::Spacer{.height = 10});
+    document.add(pdf::text(QStringLiteral("Periode: %1 — %2 (%3 hari)")
+                               .arg(firstDay.date().toString(format), lastDay.date().toString(format))
+                               .arg(days),
+                           tsRegular(9, kTextSecondary)));
+    document.add(pdf::Spacer{.height = 14});
+    document.add(summaryRow({
+        summaryCard(QStringLiteral("Total Presensi"), QString::number(total), kRecapTheme.light, kRecapTheme.primary),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), rgb(0xFFF8E1),
+                    rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), rgb(0xFFEBEE), rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+    }));
+    document.add(pdf::Spacer{.height = 20});
+    document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
+    if (cells.isEmpty()) {
+        const pdf::Row notice{
+            .items = {{pdf::Width::content(), pdf::text(QStringLiteral("ℹ"), tsRegular(14, kTextSecondary))},
+                      summaryGap(8),
+                      {pdf::Width::flex(1),
+                       pdf::text(QStringLiteral("Belum ada data presensi."), tsRegular(9, kTextSecondary))}},
+            .align = pdf::CrossAlign::Center};
+        document.add(pdf::Box{.child = notice, .fill = kZebra, .radius = 6, .padding = pdf::Edges::all(16)});
+    } else {
+        document.add(styledTableMerged(
+            {2.0, 0.5, 0.7, 0.5, 0.5, 0.5, 2.0}, cells, kRecapTheme.accent,
+            {QStringLiteral("Nama Siswa"), QStringLiteral("Hadir"), QStringLiteral("Hadir Tdk Lengkap"),
+             QStringLiteral("Absen"), QStringLiteral("Sakit"), QStringLiteral("Izin"), QStringLiteral("Keterangan")},
+            {QStringLiteral("TOTAL"), QString::number(hadir), QString::number(hadirTidakLengkap),
+             QString::number(absen), QString::number(sakit), QString::number(izin), QString()}));
+    }
+    co_return document.toPdf();
+}
+
+// ---- The month grid ------------------------------------------------------------------------------
+
+QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(QString className, int daysInMonth,
+                                                                                int month, QList<QVariantMap> rows,
+                                                                                int year)
+{
+    if (daysInMonth < 28 || daysInMonth > 31)
+        throw AppException(QStringLiteral("Jumlah hari dalam bulan tidak valid: %1").arg(daysInMonth));
+    if (month < 1 || month > 12)
+        throw AppException(QStringLiteral("Bulan tidak valid: %1").arg(month));
+
+    QList<DetailRow> grid;
+    grid.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap& row = rows[i];
+        DetailRow r{requiredText(row, i, QStringLiteral("name")),
+                    optionalText(row, i, QStringLiteral("nis")),
+                    requiredCount(row, i, QStringLiteral("hadir")),
+                    optionalCount(row, i, QStringLiteral("ht")),
+                    requiredCount(row, i, QStringLiteral("absen")),
+                    requiredCount(row, i, QStringLiteral("sakit")),
+                    requiredCount(row, i, QStringLiteral("izin")),
+                    optionalCount(row, i, QStringLiteral("pi")),
+                    optionalCount(row, i, QStringLiteral("ps")),
+                    optionalCount(row, i, QStringLiteral("bo")),
+                    {}};
+        for (int d = 1; d <= daysInMonth; ++d)
+            r.letters << statusLetter(optionalText(row, i, QStringLiteral("status_%1").arg(d)));
+        grid.push_back(std::move(r));
+    }
+
+    co_await initFonts();
+
+    // Indonesian month names from Qt's own locale data, whatever the machine has installed.
+    const QString monthLabel =
+        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+
+    qint64 hadir = 0, ht = 0, absen = 0, sakit = 0, izin = 0, pi = 0, ps = 0, bo = 0;
+    for (const DetailRow& r : grid) {
+        hadir += r.hadir;
+        ht += r.ht;
+        absen += r.absen;
+        sakit += r.sakit;
+        izin += r.izin;
+        pi += r.pi;
+        ps += r.ps;
+        bo += r.bo;
+    }
+
+    pdf::Document document = reportDocument(QStringLiteral("LAPORAN ABSENSI SISWA"), kDetailTheme,
+                                            {.landscape = true, .margins = pdf::Edges::all(14)});
+    const pdf::TextStyle secondary = tsRegular(9, kTextSecondary);
+    document.add(pdf::Spacer{.height = 6});
+    document.add(
+        pdf::Row{.items = {{pdf::Width::content(), pdf::text(QStringLiteral("Kelas: ") + className, secondary)},
+                           summaryGap(16),
+                           {pdf::Width::content(), pdf::text(QStringLiteral("Bulan: ") + monthLabel, secondary)}},
+                 .align = pdf::CrossAlign::Center});
+    document.add(pdf::Spacer{.height = 8});
+    document.add(summaryRow({
+        summaryCard(QStringLiteral("Total Siswa"), QString::number(grid.size()), kDetailTheme.light,
+                    kDetailTheme.primary),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), rgb(0xFFEBEE), rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi), rgb(0xE1F5FE), rgb(0x0277BD)),
+        summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps), rgb(0xFBE9E7), rgb(0xBF360C)),
+        summaryCard(QStringLiteral("Skor"), QString::number(bo), rgb(0xFCE4EC), rgb(0x880E4F)),
+    }));
+    document.add(pdf::Spacer{.height = 14});
+    document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));
+
+    if (grid.isEmpty()) {
+        document.add(pdf::Box{.child = pdf::text(QStringLiteral("Tidak ada data absensi."), secondary),
+                              .fill = kZebra,
+                              .radius = 6,
+                              .padding = pdf::Edges::all(16)});
+        co_return document.toPdf();
+    }
+
+    const qreal dayFlex = daysInMonth <= 28 ? 0.26 : daysInMonth <= 30 ? 0.24 : 0.22;
+    const QStringList totalHeaders = {QStringLiteral("H"), QStringLiteral("A"),  QStringLiteral("S"),
+                                      QStringLiteral("I"), QStringLiteral("PI"), QStringLiteral("PS"),
+                                      QStringLiteral("BO")};
+    pdf::Table table;
+    table.columns = {pdf::Width::flex(0.35), pdf::Width::flex(1.2), pdf::Width::flex(0.6)};
+    for (int d = 0; d < daysInMonth; ++d)
+        table.columns << pdf::Width::flex(dayFlex);
+    for (qsizetype t = 0; t < totalHeaders.size(); ++t)
+        table.columns << pdf::Width::flex(0.28);
+    table.cellPadding = pdf::Edges::all(4);
+    table.grid = {0.5, rgb(0xE0E0E0)};
+    table.repeatHeader = false;
+    table.headerFill = kDetailTheme.accent;
+    table.headerStyle = tsBold(7, Qt::white);
+    table.bodyStyle = tsRegular(7, kTextDark);
+    table.bodyFills = {kZebra, QColor(Qt::white)};
+
+    const auto cell = [](const QString& text, pdf::Align align, std::optional<pdf::TextStyle> style = {},
+                         std::optional<pdf::Edges> padding = {}) {
+        pdf::Cell c(text);
+        c.align = align;
+        c.style = style;
+        c.padding = padding;
+        return c;
+    };
+    const pdf::Edges dayPadding = pdf::Edges::all(3);
+
+    pdf::TableRow head;
+    head.cells << cell(QStringLiteral("No"), pdf::Align::Center) << cell(QStringLiteral("Nama Siswa"), pdf::Align::Left)
+               << cell(QStringLiteral("NISN"), pdf::Align::Left);
+    const pdf::TextStyle dayHeader = tsBold(6, Qt::white);
+    for (int d = 1; d <= daysInMonth; ++d)
+        head.cells << cell(QString::number(d), pdf::Align::Center, dayHeader, dayPadding);
+    for (const QString& h : totalHeaders)
+        head.cells << cell(h, pdf::Align::Center);
+    table.header = {head};
+
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const DetailRow& r = grid[i];
+        pdf::TableRow row;
+        row.cells << cell(QString::number(i + 1), pdf::Align::Center) << cell(r.name, pdf::Align::Left)
+                  << cell(r.nis.value_or(QStringLiteral("-")), pdf::Align::Left);
+        for (const QString& letter : r.letters)
+            row.cells << cell(letter, pdf::Align::Center, tsRegular(6, statusColor(letter)), dayPadding);
+        for (qint64 v : {r.hadir, r.absen, r.sakit, r.izin, r.pi, r.ps, r.bo})
+            row.cells << cell(QString::number(v), pdf::Align::Center);
+        table.rows << row;
+    }
+    document.add(table);
+    co_return document.toPdf();
+}
