@@ -1,5 +1,9 @@
 #include "config/routes.h"
 
+#include "screens/admin/admin_manage_rooms_screen.h"
+#include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/manage_classes_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
@@ -20,5 +24,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {login, screen<LoginScreen>()},
         {roleSelection, screen<RoleSelectionScreen>()},
         {panduan, screen<PanduanScreen>()},
+        {adminClasses, screen<ManageClassesScreen>()},
+        {adminManageRooms, screen<AdminManageRoomsScreen>()},
+        {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
+        {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
     };
 }
