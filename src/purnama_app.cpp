@@ -4,7 +4,9 @@
 #include "config/theme.h"
 #include "helpers/notifications_helper.h"
 #include "providers/auth_provider.h"
+#include "providers/class_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/student_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/widgets/update_dialog.h"
@@ -39,6 +41,8 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     // already; the others are made when a screen first asks for them.
     m_providers.registerValue<AuthProvider>(&m_auth);
     m_providers.registerLazy<ConnectivityProvider>();
+    registerSchoolData<ClassProvider>();
+    registerSchoolData<StudentProvider>();
 
     m_navigator = new toolkit::Navigator;
     m_navigator->setObjectName(QStringLiteral("rootNavigator"));

@@ -23,6 +23,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -235,7 +236,13 @@ private:
     QCoro::Task<QList<LinkModel>> linksWithClassNames(QJsonArray rows);
     // user id → roles of its `user_roles` rows in the order they arrive; empty on any failure.
     QCoro::Task<QHash<QString, QStringList>> _loadRolesMap();
+    // The users with their merged roles, in the server's order.
     QCoro::Task<QList<UserModel>> usersWithRoles();
+    // One guarded table write each, with the operation's failure prefix (a delete's is always
+    // "Gagal menghapus data: ").
+    QCoro::Task<> insertInto(QString table, QJsonValue values, QString prefix);
+    QCoro::Task<> updateWhere(QString table, QString column, QString value, QJsonObject data, QString prefix);
+    QCoro::Task<> deleteWhere(QString table, QString column, QString value);
 
     supabase::SupabaseClient* m_client;
 };

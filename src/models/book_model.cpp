@@ -1,0 +1,72 @@
+#include "models/book_model.h"
+
+#include "models/row_reader.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace {
+
+// A list element's text read as a whole number; 0 when it is none.
+int gradeOf(const QJsonValue& element)
+{
+    QString text;
+    if (element.isDouble())
+        text = QString::number(element.toDouble(), 'g', 17);
+    else if (element.isString())
+        text = element.toString();
+    bool ok = false;
+    const int grade = text.trimmed().toInt(&ok);
+    return ok ? grade : 0;
+}
+
+} // namespace
+
+BookModel BookModel::fromMap(const QJsonObject& row)
+{
+    BookModel b;
+    b.id = row::requireText(row, QStringLiteral("id"));
+    b.name = row::requireText(row, QStringLiteral("name"));
+    b.subject = row::optText(row, QStringLiteral("subject"));
+    b.type = row::textOr(row, QStringLiteral("type"), QStringLiteral("wajib"));
+    b.abbreviation = row::textOr(row, QStringLiteral("abbreviation"), QString());
+    const QJsonValue grades = row.value(QStringLiteral("assigned_grades"));
+    if (grades.isArray())
+        for (const QJsonValue& element : grades.toArray())
+            if (const int grade = gradeOf(element); grade > 0)
+                b.assignedGrades << grade;
+    row::optText(row, QStringLiteral("created_by"));
+    row::optText(row, QStringLiteral("created_at"));
+    return b;
+}
+
+QJsonObject BookModel::toMap() const
+{
+    QJsonArray grades;
+    for (int grade : assignedGrades)
+        grades.append(grade);
+    return {
+        {QStringLiteral("name"), name},
+        {QStringLiteral("subject"), row::toJson(subject)},
+        {QStringLiteral("type"), type},
+        {QStringLiteral("abbreviation"), abbreviation},
+        {QStringLiteral("assigned_grades"), grades},
+    };
+}
+
+BookClassAssignmentModel BookClassAssignmentModel::fromMap(const QJsonObject& row)
+{
+    BookClassAssignmentModel a;
+    a.id = row::requireText(row, QStringLiteral("id"));
+    a.bookId = row::requireText(row, QStringLiteral("book_id"));
+    a.classId = row::requireText(row, QStringLiteral("class_id"));
+    if (const auto book = row::optObject(row, QStringLiteral("books"))) {
+        row::optText(*book, QStringLiteral("name"));
+        row::optText(*book, QStringLiteral("subject"));
+        row::optText(*book, QStringLiteral("abbreviation"));
+    }
+    if (const auto klass = row::optObject(row, QStringLiteral("classes")))
+        a.className = row::optText(*klass, QStringLiteral("name"));
+    row::optText(row, QStringLiteral("created_at"));
+    return a;
+}
