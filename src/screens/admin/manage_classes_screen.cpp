@@ -27,6 +27,7 @@
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -452,9 +453,12 @@ QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
     picker->addItem(kNoChoice, QString());
     for (const UserModel& user : m_waliKelasCandidates) {
         QString text = user.fullName + QStringLiteral(" (") + user.email + QStringLiteral(")");
-        if (homeroomOf.contains(user.id))
+        const bool taken = homeroomOf.contains(user.id);
+        if (taken)
             text += QStringLiteral(" — Wali Kelas ") + homeroomOf.value(user.id);
         picker->addItem(text, user.id);
+        if (taken)
+            picker->comboBox()->setItemData(picker->count() - 1, kGrey, Qt::ForegroundRole);
     }
     // The current teacher; one who no longer holds the role shows no choice.
     picker->setCurrentIndex(classModel.waliKelasId ? picker->findData(*classModel.waliKelasId) : 0);
