@@ -225,7 +225,11 @@ protected:
         }
         return nullptr;
     }
-    void shot(const QString& name) { ts::saveGrab(&window, name); }
+    void shot(const QString& name)
+    {
+        ts::settle(300); // the fields' labels have floated
+        ts::saveGrab(&window, name);
+    }
 
     QString exec(const QString& sql) { return localbase().db().scalar(sql); }
     QString insertClass(const QString& name, const QString& code, const QString& grade = QStringLiteral("NULL"),
@@ -439,6 +443,7 @@ TEST_F(AdminClassesTest, TheClassListFollowsAnotherClientsChangesAndShowsAClasse
     QDialog* sheet = dialog();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->objectName(), "studentSheet");
+    EXPECT_EQ(sheet->height(), window.height() * 7 / 10) << "the sheet opens at 70 % of the window";
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), "Siswa Kelas VIII C");
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentName")), QStringList({"Ali Akbar", "Zahra Putri"}));
     EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentNumber")), QStringList({"NISN: 102", "NISN: 0012345678"}));

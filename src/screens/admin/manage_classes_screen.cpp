@@ -119,10 +119,9 @@ private:
 // The bottom sheet with a class's students: the head with "Tutup", a divider and the rows.
 class StudentSheet : public QDialog {
 public:
-    StudentSheet(const ClassModel& classModel, const QList<StudentModel>& students, int height)
+    StudentSheet(const ClassModel& classModel, const QList<StudentModel>& students, int height) : m_height(height)
     {
         setObjectName(QStringLiteral("studentSheet"));
-        setFixedHeight(height);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 8, 0, 0);
         layout->setSpacing(0);
@@ -180,8 +179,18 @@ public:
         }
         rows->addStretch(1);
         scroll->setWidget(content);
+        // The rows lie on the sheet's own surface.
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
     }
+
+    // The sheet opens at its given share of the window's height.
+    QSize sizeHint() const override { return {QDialog::sizeHint().width(), m_height}; }
+    QSize minimumSizeHint() const override { return {QDialog::minimumSizeHint().width(), m_height}; }
+
+private:
+    int m_height;
 };
 
 } // namespace
