@@ -326,11 +326,28 @@ TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmatio
     EXPECT_EQ(exec("SELECT name || '|' || coalesce(grade::text, 'null') FROM public.classes WHERE code = '12A'"),
               "XII IPS|null");
 
+    // A stored grade outside 7 to 12 shows no choice, and saving without one keeps it.
+    const QString alumni = insertClass(QStringLiteral("Alumni"), QStringLiteral("AL"), QStringLiteral("13"));
+    ts::waitFor(toolkit::read<ClassProvider>().loadClasses());
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 5; }));
+    chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Alumni (AL)")),
+                 QStringLiteral("Edit"));
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("gradeField"))->currentIndex(), -1);
+    inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QStringLiteral("ALM"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT code || '|' || grade FROM public.classes WHERE id = %1").arg(sqlText(alumni))),
+        "ALM|13");
+    localbase().db().exec(QStringLiteral("DELETE FROM public.classes WHERE id = %1").arg(sqlText(alumni)));
+    ts::waitFor(toolkit::read<ClassProvider>().loadClasses());
+
     // Delete: "Batal" keeps the class, "Hapus" removes its row together with its students.
     const QString tahfidz = exec("SELECT id FROM public.classes WHERE name = 'Tahfidz'");
     exec(QStringLiteral("INSERT INTO public.students (nis, full_name, class_id) VALUES ('900', 'Ahmad', %1) "
                         "RETURNING id")
              .arg(sqlText(tahfidz)));
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 4; }));
     QWidget* card = cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Tahfidz ()"));
     chooseInMenu(card, QStringLiteral("Hapus"));
     ASSERT_NE(dialog(), nullptr);
