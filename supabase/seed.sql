@@ -462,6 +462,71 @@ BEGIN
   INSERT INTO public.links (module_id, title, url, access_type, access_roles, created_by) VALUES
     (v_id, 'Portal Bank Syariah', 'https://www.bankbsi.co.id', 'role', '{bendahara,yayasan,admin}', v_admin);
 
+  -- ----------------------------------------------------------------------------------------
+  -- Class transfers of the last weeks, written as the transfer procedure writes them: the
+  -- student's class, the attendance kept under the class left, and one history row per move.
+  -- Two moves can still be undone; one was undone already.
+  -- ----------------------------------------------------------------------------------------
+  CREATE TEMP TABLE seed_transfer (student_id uuid, from_class uuid, to_class uuid, by_key text, reason text,
+                                   days_ago integer, undone_days_ago integer) ON COMMIT DROP;
+  -- Three students of 8A evened out into 8B.
+  INSERT INTO seed_transfer
+  SELECT s.id, s.class_id, (SELECT id FROM public.classes WHERE name = '8B'), 'admin',
+         'Pemerataan jumlah siswa per rombel', 14, NULL
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id WHERE c.name = '8A' ORDER BY s.nis LIMIT 3;
+  -- Two students of 11B to 11A for their chosen programme.
+  INSERT INTO seed_transfer
+  SELECT s.id, s.class_id, (SELECT id FROM public.classes WHERE name = '11A'), 'admin', 'Penyesuaian peminatan', 3,
+         NULL
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id WHERE c.name = '11B' ORDER BY s.nis DESC LIMIT 2;
+  -- A move from 7A to 7B at the parents' request, taken back the next day.
+  INSERT INTO seed_transfer
+  SELECT s.id, s.class_id, (SELECT id FROM public.classes WHERE name = '7B'), 'tata_usaha', 'Permintaan orang tua',
+         10, 9
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id WHERE c.name = '7A' ORDER BY s.nis LIMIT 1;
+  FOR v_student IN SELECT * FROM seed_transfer LOOP
+    SELECT id INTO v_uid FROM seed_staff WHERE key = v_student.by_key;
+    UPDATE public.students SET class_id = v_student.to_class WHERE id = v_student.student_id;
+    UPDATE public.attendance SET class_id = v_student.to_class
+     WHERE student_id = v_student.student_id AND class_id = v_student.from_class;
+    INSERT INTO public.student_transfers (student_id, from_class_id, to_class_id, transferred_by, reason, created_at)
+    VALUES (v_student.student_id, v_student.from_class, v_student.to_class, v_uid, v_student.reason,
+            now() - make_interval(days => v_student.days_ago));
+    IF v_student.undone_days_ago IS NOT NULL THEN
+      UPDATE public.students SET class_id = v_student.from_class WHERE id = v_student.student_id;
+      UPDATE public.attendance SET class_id = v_student.from_class
+       WHERE student_id = v_student.student_id AND class_id = v_student.to_class;
+      INSERT INTO public.student_transfers (student_id, from_class_id, to_class_id, transferred_by, reason, created_at)
+      VALUES (v_student.student_id, v_student.to_class, v_student.from_class, v_admin, 'Pembatalan perpindahan',
+              now() - make_interval(days => v_student.undone_days_ago));
+    END IF;
+  END LOOP;
+  -- A student who came from another school joined 10A without a class before.
+  INSERT INTO public.student_transfers (student_id, from_class_id, to_class_id, transferred_by, reason, created_at)
+  SELECT s.id, NULL, s.class_id, v_admin, 'Siswa pindahan dari MA Al-Ikhlas', now() - interval '20 days'
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id WHERE c.name = '10A' ORDER BY s.nis DESC LIMIT 1;
+
+  -- ----------------------------------------------------------------------------------------
+  -- More assignments: a third boys' room for the musrif, Tahfidz taught by the teacher with
+  -- three roles, and the homeroom teachers' checks of their students' data in 7A and 7B.
+  -- ----------------------------------------------------------------------------------------
+  INSERT INTO public.rooms (name, code, gender, capacity) VALUES ('Kamar Ali bin Abi Thalib', 'PA-03', 'L', 16)
+  RETURNING id INTO v_id;
+  INSERT INTO public.musrif_room_assignments (user_id, room_id) SELECT id, v_id FROM seed_staff WHERE key = 'musrif';
+  INSERT INTO public.teacher_assignments (user_id, class_id, subject_id)
+  SELECT s.id, c.id, j.id FROM seed_staff s, public.classes c, public.subjects j
+   WHERE s.key = 'multi' AND c.name IN ('8A', '8B') AND j.code = 'THF'
+  ON CONFLICT DO NOTHING;
+  INSERT INTO public.student_verifications (student_id, wali_kelas_id, is_verified, is_complete, has_errors,
+                                            error_fields, verified_at, notes)
+  SELECT s.id, c.wali_kelas_id, true, x.n % 5 <> 0, x.n % 5 = 0,
+         CASE WHEN x.n % 5 = 0 THEN ARRAY['tempat_tanggal_lahir'] ELSE '{}'::text[] END,
+         now() - make_interval(days => x.n % 6),
+         CASE WHEN x.n % 5 = 0 THEN 'Tanggal lahir berbeda dengan akta' END
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   CROSS JOIN LATERAL (SELECT (abs(hashtext(s.nis)) % 100)::integer AS n) AS x
+   WHERE c.name IN ('7A', '7B') AND abs(hashtext(s.nis)) % 3 <> 0;
+
   RAISE NOTICE 'seed: demo school loaded (% staff accounts, % students)',
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
 END

@@ -4,7 +4,8 @@
 
 -- ---------------------------------------------------------------------------------------------
 -- A homeroom teacher leads at most one class (classes_wali_kelas_id_key). The index alone answers
--- with the constraint's name; this says which class the teacher already leads. Two writes racing
+-- with the constraint's name; this says which class the teacher already leads. The rule is the
+-- index's: a project without it (data older than the rule) is left as it is. Two writes racing
 -- past the check still meet the index.
 -- ---------------------------------------------------------------------------------------------
 CREATE OR REPLACE FUNCTION private.check_single_homeroom() RETURNS trigger
@@ -15,6 +16,7 @@ DECLARE
   v_other text;
 BEGIN
   IF NEW.wali_kelas_id IS NULL
+     OR to_regclass('public.classes_wali_kelas_id_key') IS NULL
      OR (TG_OP = 'UPDATE' AND NEW.wali_kelas_id IS NOT DISTINCT FROM OLD.wali_kelas_id) THEN
     RETURN NEW;
   END IF;
