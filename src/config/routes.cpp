@@ -1,6 +1,10 @@
 #include "config/routes.h"
 
 #include "screens/admin/admin_dashboard_screen.h"
+#include "screens/admin/admin_manage_rooms_screen.h"
+#include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
 #include "screens/admin/user_management_screen.h"
@@ -51,5 +55,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminDashboard, guardedScreen<AdminDashboard>()},
         {adminUsers, screen<ManageUsersScreen>()},
         {adminVerificationReport, screen<VerificationReportScreen>()},
+        {adminClasses, screen<ManageClassesScreen>()},
+        {adminManageRooms, screen<AdminManageRoomsScreen>()},
+        {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
+        {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
     };
 }

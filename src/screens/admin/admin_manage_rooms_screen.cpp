@@ -1,0 +1,272 @@
+#include "screens/admin/admin_manage_rooms_screen.h"
+
+#include "helpers/snackbar_helper.h"
+#include "screens/admin/admin_form_dialog.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QJsonValue>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kTeal(0x00, 0x96, 0x88);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+
+QString textOf(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return {};
+}
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+{
+    auto* label = new QLabel(text);
+    toolkit::setTextStyle(label, style);
+    label->setObjectName(name);
+    return label;
+}
+
+// The room's capacity field read as a whole number: a leading sign and surrounding blanks are
+// allowed; anything else is 0.
+int capacityFrom(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+} // namespace
+
+AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("manageRoomsScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Kelola Kamar"));
+    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kamar"));
+    add->setObjectName(QStringLiteral("addRoomButton"));
+    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+    setFloatingActionButton(add);
+
+    auto* body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    m_stack->addWidget(new LoadingWidget);
+    auto* empty =
+        styledLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    toolkit::setSecondaryText(empty);
+    m_stack->addWidget(empty);
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("roomList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    auto* content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(0, 8, 0, 88);
+    m_rows->setSpacing(0);
+    m_list->setWidget(content);
+    m_stack->addWidget(m_list);
+    setBody(body);
+
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+}
+
+AdminManageRoomsScreen::~AdminManageRoomsScreen() = default;
+
+QString AdminManageRoomsScreen::genderLabel(const QJsonValue& gender)
+{
+    if (gender == QJsonValue(QStringLiteral("L")))
+        return QStringLiteral("Putra");
+    if (gender == QJsonValue(QStringLiteral("P")))
+        return QStringLiteral("Putri");
+    return QStringLiteral("Campur");
+}
+
+QCoro::Task<> AdminManageRoomsScreen::_load()
+{
+    QPointer<AdminManageRoomsScreen> self(this);
+    try {
+        QList<QJsonObject> rooms = co_await m_service.getRooms();
+        if (!self)
+            co_return;
+        m_rooms = std::move(rooms);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void AdminManageRoomsScreen::render()
+{
+    m_refreshButton->setEnabled(!m_loading);
+    if (m_loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (m_rooms.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const int scrolled = m_list->verticalScrollBar()->value();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QJsonObject& room : m_rooms)
+        m_rows->addWidget(roomCard(room));
+    m_rows->addStretch(1);
+    m_stack->setCurrentWidget(m_list);
+    m_list->widget()->adjustSize();
+    m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("roomCard"));
+    card->setProperty("roomId", textOf(room.value(QStringLiteral("id"))));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
+    row->setSpacing(14);
+    row->addWidget(new IconView(toolkit::Icon("meeting_room"), 28, kTeal), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(textOf(room.value(QStringLiteral("name"))), toolkit::TextStyle::TitleMedium,
+                                 QStringLiteral("roomTitle")));
+    QString subtitle = genderLabel(room.value(QStringLiteral("gender")));
+    const QString code = textOf(room.value(QStringLiteral("code")));
+    if (!code.isEmpty())
+        subtitle += QStringLiteral(" • ") + code;
+    subtitle += QStringLiteral(" • Kapasitas ") + QString::number(room.value(QStringLiteral("capacity")).toInt(0));
+    auto* sub = styledLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("roomSubtitle"));
+    toolkit::setSecondaryText(sub);
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+
+    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("editRoomButton"));
+    connect(edit, &QToolButton::clicked, this, [this, room] { toolkit::fireAndForget(_showForm(room)); });
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("deleteRoomButton"));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    connect(remove, &QToolButton::clicked, this, [this, room] { toolkit::fireAndForget(_delete(room)); });
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
+{
+    QPointer<AdminManageRoomsScreen> self(this);
+    const bool editing = room.has_value();
+    auto* dialog = new AdminFormDialog(editing ? QStringLiteral("Edit Kamar") : QStringLiteral("Tambah Kamar"),
+                                       QStringLiteral("Simpan"), QStringLiteral("roomFormDialog"));
+    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Kamar")), QStringLiteral("nameField"));
+    auto* code =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Kode (opsional)")), QStringLiteral("codeField"));
+    auto* gender = dialog->addField(new toolkit::DropDown(QStringLiteral("Gender")), QStringLiteral("genderField"));
+    gender->addItem(QStringLiteral("Putra"), QStringLiteral("L"));
+    gender->addItem(QStringLiteral("Putri"), QStringLiteral("P"));
+    auto* capacity =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Kapasitas")), QStringLiteral("capacityField"));
+    capacity->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    gender->setCurrentIndex(-1);
+    capacity->setText(QStringLiteral("0"));
+    if (editing) {
+        name->setText(textOf(room->value(QStringLiteral("name"))));
+        code->setText(textOf(room->value(QStringLiteral("code"))));
+        gender->setCurrentIndex(gender->findData(room->value(QStringLiteral("gender")).toString()));
+        capacity->setText(QString::number(room->value(QStringLiteral("capacity")).toInt(0)));
+    }
+
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    const QString nameText = name->text().trimmed();
+    if (nameText.isEmpty())
+        co_return;
+    const QString codeText = code->text().trimmed();
+    QJsonValue genderValue = QJsonValue::Null;
+    if (gender->currentIndex() >= 0)
+        genderValue = gender->currentData().toString();
+    else if (editing)
+        genderValue = room->value(QStringLiteral("gender")); // no choice keeps what is stored
+    if (genderValue.isUndefined())
+        genderValue = QJsonValue::Null;
+    const QJsonObject row{
+        {QStringLiteral("name"), nameText},
+        {QStringLiteral("code"), codeText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(codeText)},
+        {QStringLiteral("gender"), genderValue},
+        {QStringLiteral("capacity"), capacityFrom(capacity->text())},
+    };
+
+    try {
+        if (editing)
+            co_await m_service.updateRoom(textOf(room->value(QStringLiteral("id"))), row);
+        else
+            co_await m_service.createRoom(row);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}
+
+QCoro::Task<> AdminManageRoomsScreen::_delete(QJsonObject room)
+{
+    QPointer<AdminManageRoomsScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Kamar?");
+    options.message = textOf(room.value(QStringLiteral("name"))) + QStringLiteral(" akan dihapus.");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self)
+        co_return;
+    try {
+        co_await m_service.deleteRoom(textOf(room.value(QStringLiteral("id"))));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// "/admin/manage-rooms": the boarding house's rooms (table `rooms`). Rooms are not among the
+// realtime notifier's tables, so the screen loads when it opens, after its own writes and on its
+// refresh button.
+#include "services/admin_service.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace toolkit {
+class IconButton;
+}
+
+class AdminManageRoomsScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit AdminManageRoomsScreen(QWidget* parent = nullptr);
+    ~AdminManageRoomsScreen() override;
+
+    // "Putra", "Putri" or "Campur" for a room's `gender` value.
+    static QString genderLabel(const QJsonValue& gender);
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _showForm(std::optional<QJsonObject> room = std::nullopt);
+    QCoro::Task<> _delete(QJsonObject room);
+
+    void render();
+    QWidget* roomCard(const QJsonObject& room);
+
+    AdminService m_service;
+    bool m_loading = true;
+    QList<QJsonObject> m_rooms;
+    toolkit::IconButton* m_refreshButton = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QScrollArea* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};

@@ -1,0 +1,258 @@
+#include "screens/admin/admin_teacher_assignments_screen.h"
+
+#include "helpers/snackbar_helper.h"
+#include "screens/admin/admin_form_dialog.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+const QString kSeparator = QStringLiteral(" • ");
+
+// The notifier the root registered, or the process's own.
+RealtimeService& masterDataNotifier()
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (providers && providers->isRegistered<RealtimeService>())
+        return providers->read<RealtimeService>();
+    return RealtimeService::instance();
+}
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+{
+    auto* label = new QLabel(text);
+    toolkit::setTextStyle(label, style);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+AdminTeacherAssignmentsScreen::AdminTeacherAssignmentsScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("teacherAssignmentsScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Penugasan Guru Mapel"));
+    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tugaskan Guru Mapel"));
+    m_addButton->setObjectName(QStringLiteral("addAssignmentButton"));
+    connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
+    setFloatingActionButton(m_addButton);
+
+    auto* body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    m_stack->addWidget(new LoadingWidget);
+    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
+                              QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    toolkit::setSecondaryText(empty);
+    m_stack->addWidget(empty);
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("assignmentList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    auto* content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(0, 8, 0, 88);
+    m_rows->setSpacing(0);
+    m_list->setWidget(content);
+    m_stack->addWidget(m_list);
+    setBody(body);
+
+    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+}
+
+AdminTeacherAssignmentsScreen::~AdminTeacherAssignmentsScreen() = default;
+
+QString AdminTeacherAssignmentsScreen::_name(const QJsonValue& row, const QString& column)
+{
+    const QJsonValue value = row.toObject().value(column);
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble());
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return QStringLiteral("-");
+}
+
+void AdminTeacherAssignmentsScreen::_onMasterDataChanged() { toolkit::fireAndForget(_load()); }
+
+QCoro::Task<> AdminTeacherAssignmentsScreen::_load()
+{
+    QPointer<AdminTeacherAssignmentsScreen> self(this);
+    m_loading = true;
+    render();
+    try {
+        auto [assignments, teachers, classes, subjectRows] = co_await toolkit::whenAll(
+            m_service.getTeacherAssignments(), m_service.getUsersByRole(QStringLiteral("guru_mapel")),
+            m_service.getClasses(), m_service.getSubjects());
+        if (!self)
+            co_return;
+        QList<SubjectModel> subjects;
+        subjects.reserve(subjectRows.size());
+        for (const QJsonObject& row : subjectRows)
+            subjects.append(SubjectModel::fromMap(row));
+        m_assignments = std::move(assignments);
+        m_teachers = std::move(teachers);
+        m_classes = std::move(classes);
+        m_subjects = std::move(subjects);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void AdminTeacherAssignmentsScreen::render()
+{
+    m_refreshButton->setEnabled(!m_loading);
+    m_addButton->setEnabled(!m_loading);
+    if (m_loading) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (m_assignments.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const int scrolled = m_list->verticalScrollBar()->value();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QJsonObject& assignment : m_assignments)
+        m_rows->addWidget(assignmentCard(assignment));
+    m_rows->addStretch(1);
+    m_stack->setCurrentWidget(m_list);
+    m_list->widget()->adjustSize();
+    m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* AdminTeacherAssignmentsScreen::assignmentCard(const QJsonObject& assignment)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("assignmentCard"));
+    card->setProperty("assignmentId", assignment.value(QStringLiteral("id")).toVariant());
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
+    row->setSpacing(14);
+    row->addWidget(new IconView(toolkit::Icon("star"), 28, kOrange), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
+                                 toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
+    auto* subtitle = styledLabel(_name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kSeparator
+                                     + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name")),
+                                 toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
+    toolkit::setSecondaryText(subtitle);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("deleteAssignmentButton"));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    connect(remove, &QToolButton::clicked, this, [this, assignment] { toolkit::fireAndForget(_delete(assignment)); });
+    row->addWidget(remove, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<> AdminTeacherAssignmentsScreen::_showAdd()
+{
+    QPointer<AdminTeacherAssignmentsScreen> self(this);
+    if (m_teachers.isEmpty() || m_classes.isEmpty() || m_subjects.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Pastikan ada guru mapel, kelas, dan mapel."));
+        co_return;
+    }
+    auto* dialog = new AdminFormDialog(QStringLiteral("Tugaskan Guru Mapel"), QStringLiteral("Tugaskan"),
+                                       QStringLiteral("assignmentDialog"));
+    auto* teacher =
+        dialog->addField(new toolkit::DropDown(QStringLiteral("Guru Mapel")), QStringLiteral("teacherField"));
+    for (const UserModel& user : m_teachers)
+        teacher->addItem(user.fullName, user.id);
+    auto* klass = dialog->addField(new toolkit::DropDown(QStringLiteral("Kelas")), QStringLiteral("classField"));
+    for (const ClassModel& c : m_classes)
+        klass->addItem(c.name, c.id);
+    auto* subject =
+        dialog->addField(new toolkit::DropDown(QStringLiteral("Mata Pelajaran")), QStringLiteral("subjectField"));
+    for (const SubjectModel& s : m_subjects)
+        subject->addItem(s.name, s.id);
+    teacher->setCurrentIndex(0);
+    klass->setCurrentIndex(0);
+    subject->setCurrentIndex(0);
+
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    const QString userId = teacher->currentData().toString();
+    const QString classId = klass->currentData().toString();
+    const QString subjectId = subject->currentData().toString();
+    try {
+        co_await m_service.createTeacherAssignment(userId, classId, subjectId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}
+
+QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(QJsonObject assignment)
+{
+    QPointer<AdminTeacherAssignmentsScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Penugasan?");
+    options.message = _name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")) + kSeparator
+                      + _name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kSeparator
+                      + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name"));
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self)
+        co_return;
+    try {
+        co_await m_service.deleteTeacherAssignment(assignment.value(QStringLiteral("id")).toVariant().toString());
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// "/admin/teacher-assignments": which subject teacher teaches which subject in which class
+// (table `teacher_assignments`). Assignments are added and deleted, never edited; the screen
+// reloads when the realtime notifier reports a change of master data.
+#include "models/class_model.h"
+#include "models/subject_model.h"
+#include "models/user_model.h"
+#include "services/admin_service.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+
+class QStackedLayout;
+class QVBoxLayout;
+class QScrollArea;
+
+namespace toolkit {
+class FloatingActionButton;
+class IconButton;
+} // namespace toolkit
+
+class AdminTeacherAssignmentsScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit AdminTeacherAssignmentsScreen(QWidget* parent = nullptr);
+    ~AdminTeacherAssignmentsScreen() override;
+
+    // The value of `column` of an embedded row as text, "-" when the row or the value is missing.
+    static QString _name(const QJsonValue& row, const QString& column);
+
+private:
+    QCoro::Task<> _load();
+    void _onMasterDataChanged();
+    QCoro::Task<> _showAdd();
+    QCoro::Task<> _delete(QJsonObject assignment);
+
+    void render();
+    QWidget* assignmentCard(const QJsonObject& assignment);
+
+    AdminService m_service;
+    bool m_loading = true;
+    QList<QJsonObject> m_assignments;
+    QList<UserModel> m_teachers;
+    QList<ClassModel> m_classes;
+    QList<SubjectModel> m_subjects;
+    toolkit::IconButton* m_refreshButton = nullptr;
+    toolkit::FloatingActionButton* m_addButton = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QScrollArea* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+};

@@ -1,0 +1,536 @@
+#include "screens/admin/manage_classes_screen.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "models/student_model.h"
+#include "providers/class_provider.h"
+#include "screens/admin/admin_form_dialog.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+const QString kNoChoice = QStringLiteral("— Tidak ada —");
+const QColor kGrey(0x75, 0x75, 0x75);
+constexpr int kFirstGrade = 7;
+constexpr int kLastGrade = 12;
+
+// The notifier the root registered, or the process's own.
+RealtimeService& masterDataNotifier()
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (providers && providers->isRegistered<RealtimeService>())
+        return providers->read<RealtimeService>();
+    return RealtimeService::instance();
+}
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const char* name = nullptr)
+{
+    auto* label = new QLabel(text);
+    toolkit::setTextStyle(label, style);
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QString titleOf(const ClassModel& c) { return c.name + QStringLiteral(" (") + c.code + QStringLiteral(")"); }
+
+QString subtitleOf(const ClassModel& c)
+{
+    QString teacher = QStringLiteral("-");
+    if (c.waliKelasName && !c.waliKelasName->isEmpty())
+        teacher = *c.waliKelasName;
+    else if (c.waliKelasId)
+        teacher = *c.waliKelasId;
+    QString text = QStringLiteral("Wali Kelas: ") + teacher;
+    if (c.grade)
+        text += QStringLiteral(" • Jenjang: ") + QString::number(*c.grade);
+    return text;
+}
+
+// A round avatar with one letter on the primary container colour.
+class LetterAvatar : public QWidget {
+public:
+    explicit LetterAvatar(const QString& letter) : m_letter(letter)
+    {
+        setObjectName(QStringLiteral("studentAvatar"));
+        setFixedSize(40, 40);
+    }
+    QString letter() const { return m_letter; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(scheme.primaryContainer);
+        p.drawEllipse(rect());
+        p.setPen(scheme.onPrimaryContainer);
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.drawText(rect(), Qt::AlignCenter, m_letter);
+    }
+
+private:
+    QString m_letter;
+};
+
+// The bottom sheet with a class's students: the head with "Tutup", a divider and the rows.
+class StudentSheet : public QDialog {
+public:
+    StudentSheet(const ClassModel& classModel, const QList<StudentModel>& students, int height) : m_height(height)
+    {
+        setObjectName(QStringLiteral("studentSheet"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 8, 0, 0);
+        layout->setSpacing(0);
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(20, 8, 12, 8);
+        auto* title = styledLabel(QStringLiteral("Siswa Kelas ") + classModel.name, toolkit::TextStyle::TitleMedium,
+                                  "sheetTitle");
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        head->addWidget(title, 1);
+        auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
+        close->setObjectName(QStringLiteral("closeSheetButton"));
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
+        head->addWidget(close);
+        layout->addLayout(head);
+        layout->addWidget(new toolkit::Divider);
+
+        if (students.isEmpty()) {
+            auto* empty = new QWidget;
+            auto* column = new QVBoxLayout(empty);
+            column->addStretch(1);
+            column->addWidget(new IconView(toolkit::Icon("person_off"), 48, kGrey), 0, Qt::AlignHCenter);
+            auto* text = styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "emptyStudents");
+            toolkit::setSecondaryText(text);
+            column->addWidget(text, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+            layout->addWidget(empty, 1);
+            return;
+        }
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* rows = new QVBoxLayout(content);
+        rows->setContentsMargins(16, 8, 16, 16);
+        rows->setSpacing(4);
+        for (const StudentModel& s : students) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("studentRow"));
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(4, 6, 4, 6);
+            line->setSpacing(14);
+            line->addWidget(
+                new LetterAvatar(s.fullName.isEmpty() ? QStringLiteral("?") : s.fullName.left(1).toUpper()));
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyLarge, "studentName"));
+            auto* number = styledLabel(QStringLiteral("NISN: ") + (s.nisn ? *s.nisn : s.nis),
+                                       toolkit::TextStyle::BodyMedium, "studentNumber");
+            toolkit::setSecondaryText(number);
+            texts->addWidget(number);
+            line->addLayout(texts, 1);
+            rows->addWidget(row);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(content);
+        // The rows lie on the sheet's own surface.
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        layout->addWidget(scroll, 1);
+    }
+
+    // The sheet opens at its given share of the window's height.
+    QSize sizeHint() const override { return {QDialog::sizeHint().width(), m_height}; }
+    QSize minimumSizeHint() const override { return {QDialog::minimumSizeHint().width(), m_height}; }
+
+private:
+    int m_height;
+};
+
+} // namespace
+
+ManageClassesScreen::ManageClassesScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_classes(toolkit::watch<ClassProvider>(this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("manageClassesScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Kelas")));
+    setDrawer(new AppDrawer);
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kelas"));
+    add->setObjectName(QStringLiteral("addClassButton"));
+    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+    setFloatingActionButton(add);
+
+    auto* body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    m_stack->addWidget(new LoadingWidget);
+
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("emptyState"));
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(new IconView(toolkit::Icon("class"), 80, kGrey), 0, Qt::AlignHCenter);
+    auto* emptyText = styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::TitleMedium, "emptyText");
+    toolkit::setSecondaryText(emptyText);
+    emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_stack->addWidget(empty);
+
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("classList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    auto* content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(0, 8, 0, 88);
+    m_rows->setSpacing(0);
+    m_list->setWidget(content);
+    m_list->viewport()->installEventFilter(this);
+    m_stack->addWidget(m_list);
+    setBody(body);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (m_stack->currentWidget() == m_list)
+            toolkit::fireAndForget(refresh());
+    });
+
+    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    toolkit::afterFirstFrame(this, [this] {
+        toolkit::fireAndForget(m_classes.loadClasses());
+        toolkit::fireAndForget(_loadWaliKelas());
+    });
+}
+
+ManageClassesScreen::~ManageClassesScreen() = default;
+
+QCoro::Task<> ManageClassesScreen::refresh()
+{
+    if (m_refreshing)
+        co_return;
+    m_refreshing = true;
+    QPointer<ManageClassesScreen> self(this);
+    co_await m_classes.loadClasses();
+    if (self)
+        m_refreshing = false;
+}
+
+bool ManageClassesScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = m_list->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+            toolkit::fireAndForget(refresh());
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+QCoro::Task<> ManageClassesScreen::_loadWaliKelas()
+{
+    QPointer<ManageClassesScreen> self(this);
+    try {
+        QList<UserModel> users = co_await m_service.getUsersByRole(QStringLiteral("wali_kelas"));
+        if (self)
+            m_waliKelasCandidates = std::move(users);
+    } catch (const std::exception&) {
+        // The picker keeps the candidates of the last read that succeeded.
+    }
+}
+
+void ManageClassesScreen::_onMasterDataChanged()
+{
+    toolkit::fireAndForget(m_classes.loadClasses());
+    toolkit::fireAndForget(_loadWaliKelas());
+}
+
+void ManageClassesScreen::render()
+{
+    if (m_classes.isLoading()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const QList<ClassModel>& classes = m_classes.classes();
+    if (classes.isEmpty()) {
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    const int scrolled = m_list->verticalScrollBar()->value();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const ClassModel& c : classes)
+        m_rows->addWidget(classCard(c));
+    m_rows->addStretch(1);
+    m_stack->setCurrentWidget(m_list);
+    m_list->widget()->adjustSize();
+    m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)
+{
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("classCard"));
+    card->setProperty("classId", classModel.id);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(28, 16, 24, 16); // the card's own margin included
+    row->setSpacing(14);
+
+    auto* tile = new TintedBox(scheme.primaryContainer, 10);
+    tile->setFixedSize(44, 44);
+    auto* tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(new IconView(toolkit::Icon("class"), 24, scheme.onPrimaryContainer), 0, Qt::AlignCenter);
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = styledLabel(titleOf(classModel), toolkit::TextStyle::TitleMedium, "classTitle");
+    QFont semiBold = title->font();
+    semiBold.setWeight(QFont::DemiBold);
+    title->setFont(semiBold);
+    texts->addWidget(title);
+    auto* subtitle = styledLabel(subtitleOf(classModel), toolkit::TextStyle::BodySmall, "classSubtitle");
+    subtitle->setWordWrap(true);
+    toolkit::setSecondaryText(subtitle);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* more = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
+    more->setObjectName(QStringLiteral("classMenuButton"));
+    connect(more, &QToolButton::clicked, this,
+            [this, classModel, more] { toolkit::fireAndForget(openMenu(classModel, more)); });
+    row->addWidget(more, 0, Qt::AlignVCenter);
+    return card;
+}
+
+QCoro::Task<> ManageClassesScreen::openMenu(ClassModel classModel, QWidget* anchor)
+{
+    QPointer<ManageClassesScreen> self(this);
+    auto* menu = new toolkit::PopupMenu(this);
+    menu->setObjectName(QStringLiteral("classMenu"));
+    menu->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
+    menu->addItem(QStringLiteral("Tentukan Wali Kelas"), toolkit::Icon("person"));
+    menu->addItem(QStringLiteral("Lihat Siswa"), toolkit::Icon("people"));
+    menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
+    QPointer<toolkit::PopupMenu> guard(menu);
+    const int chosen = co_await menu->open(anchor);
+    if (guard)
+        guard->deleteLater();
+    if (!self)
+        co_return;
+    switch (chosen) {
+    case 0:
+        co_await _showForm(classModel);
+        break;
+    case 1:
+        co_await _assignWaliKelas(classModel);
+        break;
+    case 2:
+        co_await _viewStudents(classModel);
+        break;
+    case 3:
+        co_await _deleteClass(classModel);
+        break;
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> ManageClassesScreen::_showForm(std::optional<ClassModel> classModel)
+{
+    QPointer<ManageClassesScreen> self(this);
+    const bool editing = classModel.has_value();
+    auto* dialog = new AdminFormDialog(editing ? QStringLiteral("Edit Kelas") : QStringLiteral("Tambah Kelas"),
+                                       QStringLiteral("Simpan"), QStringLiteral("classFormDialog"));
+    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Kelas")), QStringLiteral("nameField"));
+    name->setPrefixIcon(toolkit::Icon("school"));
+    auto* code = dialog->addField(new toolkit::TextField(QStringLiteral("Kode Kelas")), QStringLiteral("codeField"));
+    code->setPrefixIcon(toolkit::Icon("tag"));
+    auto* grade = dialog->addField(new toolkit::DropDown(QStringLiteral("Jenjang")), QStringLiteral("gradeField"));
+    grade->setPrefixIcon(toolkit::Icon("stairs"));
+    grade->addItem(kNoChoice, QVariant());
+    for (int g = kFirstGrade; g <= kLastGrade; ++g)
+        grade->addItem(QStringLiteral("Kelas ") + QString::number(g), g);
+    grade->setCurrentIndex(0);
+    if (editing) {
+        name->setText(classModel->name);
+        code->setText(classModel->code);
+        // A stored grade outside the choices shows no choice.
+        grade->setCurrentIndex(classModel->grade ? grade->findData(*classModel->grade) : 0);
+    }
+
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    const QString nameText = name->text();
+    const QString codeText = code->text();
+    std::optional<int> chosenGrade;
+    if (grade->currentIndex() < 0)
+        chosenGrade = editing ? classModel->grade : std::nullopt; // nothing chosen keeps the stored grade
+    else if (grade->currentData().isValid())
+        chosenGrade = grade->currentData().toInt();
+
+    if (editing) {
+        QJsonObject changes{{QStringLiteral("name"), nameText}, {QStringLiteral("code"), codeText}};
+        changes.insert(QStringLiteral("grade"), chosenGrade ? QJsonValue(*chosenGrade) : QJsonValue(QJsonValue::Null));
+        const bool ok = co_await m_classes.updateClass(classModel->id, changes);
+        if (!self)
+            co_return;
+        if (ok)
+            SnackBarHelper::success(this, QStringLiteral("Kelas berhasil diperbarui"));
+        else
+            SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal memperbarui kelas")));
+    } else {
+        ClassModel created;
+        created.name = nameText;
+        created.code = codeText;
+        created.grade = chosenGrade;
+        const bool ok = co_await m_classes.createClass(created);
+        if (!self)
+            co_return;
+        if (ok)
+            SnackBarHelper::success(this, QStringLiteral("Kelas berhasil dibuat"));
+        else
+            SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal membuat kelas")));
+    }
+}
+
+QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
+{
+    QPointer<ManageClassesScreen> self(this);
+    // The classes that already have each teacher as their homeroom teacher, this one aside.
+    QHash<QString, QString> homeroomOf;
+    for (const ClassModel& c : m_classes.classes())
+        if (c.id != classModel.id && c.waliKelasId && !c.waliKelasId->isEmpty())
+            homeroomOf.insert(*c.waliKelasId, c.name);
+
+    auto* dialog = new AdminFormDialog(QStringLiteral("Tentukan Wali Kelas"), QStringLiteral("Simpan"),
+                                       QStringLiteral("waliKelasDialog"));
+    auto* picker =
+        dialog->addField(new toolkit::DropDown(QStringLiteral("Wali Kelas")), QStringLiteral("waliKelasField"));
+    picker->setPrefixIcon(toolkit::Icon("person"));
+    picker->addItem(kNoChoice, QString());
+    for (const UserModel& user : m_waliKelasCandidates) {
+        QString text = user.fullName + QStringLiteral(" (") + user.email + QStringLiteral(")");
+        const bool taken = homeroomOf.contains(user.id);
+        if (taken)
+            text += QStringLiteral(" — Wali Kelas ") + homeroomOf.value(user.id);
+        picker->addItem(text, user.id);
+        if (taken)
+            picker->comboBox()->setItemData(picker->count() - 1, kGrey, Qt::ForegroundRole);
+    }
+    // The current teacher; one who no longer holds the role shows no choice.
+    picker->setCurrentIndex(classModel.waliKelasId ? picker->findData(*classModel.waliKelasId) : 0);
+
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    QString chosen;
+    if (picker->currentIndex() < 0)
+        chosen = classModel.waliKelasId.value_or(QString()); // no choice writes the same teacher again
+    else
+        chosen = picker->currentData().toString();
+
+    if (!chosen.isEmpty() && homeroomOf.contains(chosen)) {
+        SnackBarHelper::warning(this, QStringLiteral("Guru ini sudah menjadi wali kelas lain"));
+        co_return;
+    }
+    const QJsonObject changes{
+        {QStringLiteral("wali_kelas_id"), chosen.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(chosen)}};
+    const bool ok = co_await m_classes.updateClass(classModel.id, changes);
+    if (!self)
+        co_return;
+    co_await _loadWaliKelas();
+    if (!self)
+        co_return;
+    if (ok)
+        SnackBarHelper::success(this, QStringLiteral("Wali kelas berhasil ditentukan"));
+    else
+        SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal menentukan wali kelas")));
+}
+
+QCoro::Task<> ManageClassesScreen::_viewStudents(ClassModel classModel)
+{
+    QPointer<ManageClassesScreen> self(this);
+    QList<StudentModel> students;
+    try {
+        students = co_await m_service.getStudentsByClass(classModel.id);
+    } catch (const std::exception&) {
+        co_return; // no sheet and no notice
+    }
+    if (!self)
+        co_return;
+    const int height = int(window()->height() * 0.7);
+    co_await toolkit::showBottomSheet(this, new StudentSheet(classModel, students, height));
+}
+
+QCoro::Task<> ManageClassesScreen::_deleteClass(ClassModel classModel)
+{
+    QPointer<ManageClassesScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Kelas");
+    options.message = QStringLiteral("Yakin ingin menghapus \"") + classModel.name
+                      + QStringLiteral("\"? Semua siswa di kelas ini juga akan terhapus.");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self)
+        co_return;
+    const bool ok = co_await m_classes.deleteClass(classModel.id);
+    if (!self)
+        co_return;
+    if (ok)
+        SnackBarHelper::success(this, QStringLiteral("Kelas berhasil dihapus"));
+    else
+        SnackBarHelper::error(this, m_classes.error().value_or(QStringLiteral("Gagal menghapus kelas")));
+}

@@ -1,0 +1,803 @@
+// The administrator's class, dormitory room and assignment screens against a signed-in
+// administrator on the local backend: lists, the add and edit dialogs, deletions with their
+// confirmation and the rows the backend holds afterwards, the one-class-per-homeroom-teacher rule,
+// refused room capacities, and the reloads after another client's change.
+#include "config/routes.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "providers/class_provider.h"
+#include "purnama_app.h"
+#include "screens/admin/admin_manage_rooms_screen.h"
+#include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/manage_classes_screen.h"
+#include "services/admin_service.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/realtime_channel.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kPassword = QString::fromLatin1(ts::kStaffPassword);
+
+QString sqlText(QString text) { return "'" + text.replace(QLatin1Char('\''), QStringLiteral("''")) + "'"; }
+
+QStringList labelTexts(const QWidget* root, const QString& name)
+{
+    QStringList texts;
+    for (const QLabel* label : root->findChildren<QLabel*>(name))
+        texts << label->text();
+    return texts;
+}
+
+// A screen standing in for the administrator's dashboard: a scaffold with the drawer.
+QWidget* dashboardStandIn()
+{
+    auto* scaffold = new toolkit::Scaffold;
+    scaffold->setBody(new QLabel(QStringLiteral("/admin/dashboard")));
+    scaffold->setDrawer(new AppDrawer);
+    return scaffold;
+}
+
+class AdminClassesTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        toolkit::registerInterfaceFonts();
+        AppTheme::light().applyTo(qApp);
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        ts::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+        realtime->setQuietTime(100);
+        providers.registerValue<AuthProvider>(auth.get());
+        providers.registerValue<RealtimeService>(realtime.get());
+        providers.registerLazy<ClassProvider>();
+
+        window.resize(420, 820);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->setRoutes(AppRoutes::routes());
+        navigator->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
+        window.show();
+
+        adminId = ts::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
+                                  QStringLiteral("admin"));
+        ASSERT_TRUE(ts::waitFor(auth->login(QStringLiteral("admin@sekolah.test"), kPassword)));
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // Opens `route` and waits until its first load has arrived.
+    QWidget* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        ts::settle(150);
+        EXPECT_TRUE(ts::waitUntil([this] { return !loadingShown(); }, 5000));
+        ts::settle(300);
+        return page();
+    }
+    // Starts the notifier and waits until its channel has joined.
+    void startRealtime()
+    {
+        realtime->start();
+        ASSERT_TRUE(ts::waitUntil(
+            [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }));
+    }
+    bool loadingShown() const
+    {
+        for (QWidget* w : page()->findChildren<QWidget*>())
+            if (w->inherits("LoadingWidget") && w->isVisible())
+                return true;
+        return false;
+    }
+    QWidget* page() const { return navigator->currentPage(); }
+    template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
+    QList<QWidget*> cards(const QString& name) const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* w : page()->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+    QDialog* dialog() const { return toolkit::topDialog(&window); }
+    template <typename T = QWidget> T* inDialog(const QString& name) const
+    {
+        QDialog* d = dialog();
+        return d ? d->findChild<T*>(name) : nullptr;
+    }
+    QString notice() const
+    {
+        QWidget* n = toolkit::NoticeHost::current(&window);
+        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return message ? message->text() : QString();
+    }
+    void click(QWidget* w, int settleMs = 300)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        ts::settle(settleMs);
+    }
+    // Presses a dialog's button and waits for the write that follows.
+    void answer(const char* button, int settleMs = 800)
+    {
+        ASSERT_NE(dialog(), nullptr);
+        click(inDialog<QPushButton>(QString::fromLatin1(button)), settleMs);
+    }
+    static void choose(toolkit::DropDown* field, const QString& text)
+    {
+        ASSERT_NE(field, nullptr);
+        const int index = field->comboBox()->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        field->setCurrentIndex(index);
+    }
+    static QStringList entries(toolkit::DropDown* field)
+    {
+        QStringList texts;
+        for (int i = 0; i < field->count(); ++i)
+            texts << field->comboBox()->itemText(i);
+        return texts;
+    }
+    // Chooses `entry` in the menu of the class card `card`.
+    void chooseInMenu(QWidget* card, const QString& entry)
+    {
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("classMenuButton")), 200);
+        toolkit::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (auto* m : page()->findChildren<toolkit::PopupMenu*>())
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }));
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            texts << action->text();
+            if (action->text() == entry)
+                chosen = action;
+        }
+        EXPECT_EQ(texts, QStringList({"Edit", "Tentukan Wali Kelas", "Lihat Siswa", "Hapus"}));
+        ASSERT_NE(chosen, nullptr);
+        chosen->trigger();
+        menu->hide();
+        ts::settle(400);
+    }
+    QWidget* cardTitled(const QString& cardName, const QString& titleName, const QString& title) const
+    {
+        for (QWidget* card : cards(cardName)) {
+            auto* label = card->findChild<QLabel*>(titleName);
+            if (label && label->text() == title)
+                return card;
+        }
+        return nullptr;
+    }
+    void shot(const QString& name)
+    {
+        ts::settle(300); // the fields' labels have floated
+        ts::saveGrab(&window, name);
+    }
+
+    QString exec(const QString& sql) { return localbase().db().scalar(sql); }
+    QString insertClass(const QString& name, const QString& code, const QString& grade = QStringLiteral("NULL"),
+                        const QString& teacher = {})
+    {
+        return exec(QStringLiteral("INSERT INTO public.classes (name, code, grade, wali_kelas_id) VALUES (%1, %2, %3, "
+                                   "%4) RETURNING id")
+                        .arg(sqlText(name), code.isNull() ? QStringLiteral("NULL") : sqlText(code), grade,
+                             teacher.isEmpty() ? QStringLiteral("NULL") : sqlText(teacher)));
+    }
+    QString insertRoom(const QString& name, const QString& code, const QString& gender, int capacity)
+    {
+        return exec(QStringLiteral("INSERT INTO public.rooms (name, code, gender, capacity) VALUES (%1, %2, %3, %4) "
+                                   "RETURNING id")
+                        .arg(sqlText(name), code.isNull() ? QStringLiteral("NULL") : sqlText(code),
+                             gender.isNull() ? QStringLiteral("NULL") : sqlText(gender))
+                        .arg(capacity));
+    }
+    QString insertSubject(const QString& name)
+    {
+        return exec(QStringLiteral("INSERT INTO public.subjects (name) VALUES (%1) RETURNING id").arg(sqlText(name)));
+    }
+    // Another signed-in administrator's backend client.
+    std::unique_ptr<supabase::SupabaseClient> otherAdmin()
+    {
+        ts::createStaff(localbase(), QStringLiteral("admin2@sekolah.test"), QStringLiteral("Admin Kedua"),
+                        QStringLiteral("admin"));
+        return ts::signedInClient(localbase(), otherSessions, QStringLiteral("admin2@sekolah.test"));
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::MemoryCredentialStore sessionStore;
+    platform::MemoryCredentialStore otherSessions;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
+    QString adminId;
+};
+
+// ---- Classes -----------------------------------------------------------------------------------
+
+TEST_F(AdminClassesTest, ClassesAreListedCreatedEditedAndDeletedAfterConfirmation)
+{
+    const QString teacher = ts::createStaff(localbase(), QStringLiteral("wali@sekolah.test"),
+                                            QStringLiteral("Siti Aminah"), QStringLiteral("wali_kelas"));
+    insertClass(QStringLiteral("XII IPA"), QStringLiteral("12A"), QStringLiteral("12"));
+    insertClass(QStringLiteral("X IPA"), QStringLiteral("10A"), QStringLiteral("10"), teacher);
+    insertClass(QStringLiteral("Tahfidz"), QString());
+    open(AppRoutes::adminClasses);
+    ASSERT_EQ(cards(QStringLiteral("classCard")).size(), 3);
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")),
+              QStringList({"X IPA (10A)", "XII IPA (12A)", "Tahfidz ()"}))
+        << "by grade, a class without a grade last; no code shows ()";
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("classSubtitle")),
+              QStringList({"Wali Kelas: Siti Aminah • Jenjang: 10", "Wali Kelas: - • Jenjang: 12", "Wali Kelas: -"}));
+    shot(QStringLiteral("admin_classes_list"));
+
+    // Create: a class with a grade and no homeroom teacher.
+    click(find(QStringLiteral("addClassButton")));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Kelas");
+    auto* grade = inDialog<toolkit::DropDown>(QStringLiteral("gradeField"));
+    EXPECT_EQ(entries(grade),
+              QStringList({"— Tidak ada —", "Kelas 7", "Kelas 8", "Kelas 9", "Kelas 10", "Kelas 11", "Kelas 12"}));
+    EXPECT_EQ(grade->currentIndex(), 0);
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("VII A"));
+    inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QStringLiteral("7A"));
+    choose(grade, QStringLiteral("Kelas 7"));
+    shot(QStringLiteral("admin_classes_form"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil dibuat"; }));
+    EXPECT_EQ(exec("SELECT name || '|' || code || '|' || grade || '|' || coalesce(wali_kelas_id::text, 'null') || '|' "
+                   "|| coalesce(spp_amount::text, 'null') FROM public.classes WHERE code = '7A'"),
+              "VII A|7A|7|null|null");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 4; }));
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")).first(), "VII A (7A)");
+
+    // Edit: the form starts from the class; "— Tidak ada —" stores no grade.
+    chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("XII IPA (12A)")),
+                 QStringLiteral("Edit"));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Kelas");
+    EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("nameField"))->text(), "XII IPA");
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("gradeField"))->currentText(), "Kelas 12");
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("XII IPS"));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("gradeField")), QStringLiteral("— Tidak ada —"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
+    EXPECT_EQ(exec("SELECT name || '|' || coalesce(grade::text, 'null') FROM public.classes WHERE code = '12A'"),
+              "XII IPS|null");
+
+    // A stored grade outside 7 to 12 shows no choice, and saving without one keeps it.
+    const QString alumni = insertClass(QStringLiteral("Alumni"), QStringLiteral("AL"), QStringLiteral("13"));
+    ts::waitFor(toolkit::read<ClassProvider>().loadClasses());
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 5; }));
+    chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Alumni (AL)")),
+                 QStringLiteral("Edit"));
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("gradeField"))->currentIndex(), -1);
+    inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QStringLiteral("ALM"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil diperbarui"; }));
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT code || '|' || grade FROM public.classes WHERE id = %1").arg(sqlText(alumni))),
+        "ALM|13");
+    localbase().db().exec(QStringLiteral("DELETE FROM public.classes WHERE id = %1").arg(sqlText(alumni)));
+    ts::waitFor(toolkit::read<ClassProvider>().loadClasses());
+
+    // Delete: "Batal" keeps the class, "Hapus" removes its row together with its students.
+    const QString tahfidz = exec("SELECT id FROM public.classes WHERE name = 'Tahfidz'");
+    exec(QStringLiteral("INSERT INTO public.students (nis, full_name, class_id) VALUES ('900', 'Ahmad', %1) "
+                        "RETURNING id")
+             .arg(sqlText(tahfidz)));
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 4; }));
+    QWidget* card = cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Tahfidz ()"));
+    chooseInMenu(card, QStringLiteral("Hapus"));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Kelas");
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
+              "Yakin ingin menghapus \"Tahfidz\"? Semua siswa di kelas ini juga akan terhapus.");
+    shot(QStringLiteral("admin_classes_delete"));
+    answer("cancelButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE name = 'Tahfidz'"), "1");
+    chooseInMenu(cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("Tahfidz ()")),
+                 QStringLiteral("Hapus"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Kelas berhasil dihapus"; }));
+    EXPECT_EQ(exec("SELECT count(*) FROM public.classes WHERE name = 'Tahfidz'"), "0");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.students WHERE nis = '900'"), "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 3; }));
+}
+
+TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefusesTakenTeachers)
+{
+    const QString siti = ts::createStaff(localbase(), QStringLiteral("siti@sekolah.test"),
+                                         QStringLiteral("Siti Aminah"), QStringLiteral("wali_kelas"));
+    // A subject teacher who also leads a class is a candidate too.
+    const QString budi =
+        ts::createStaff(localbase(), QStringLiteral("budi@sekolah.test"), QStringLiteral("Budi Santoso"),
+                        QStringLiteral("guru_mapel"), {QStringLiteral("wali_kelas")});
+    ts::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Guru Saja"),
+                    QStringLiteral("guru_mapel"));
+    insertClass(QStringLiteral("VII A"), QStringLiteral("7A"), QStringLiteral("7"), siti);
+    const QString viiB = insertClass(QStringLiteral("VII B"), QStringLiteral("7B"), QStringLiteral("7"));
+    open(AppRoutes::adminClasses);
+    ASSERT_EQ(cards(QStringLiteral("classCard")).size(), 2);
+
+    const auto openPicker = [&] {
+        chooseInMenu(
+            cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("VII B (7B)")),
+            QStringLiteral("Tentukan Wali Kelas"));
+        return inDialog<toolkit::DropDown>(QStringLiteral("waliKelasField"));
+    };
+    toolkit::DropDown* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(entries(picker), QStringList({"— Tidak ada —", "Budi Santoso (budi@sekolah.test)",
+                                            "Siti Aminah (siti@sekolah.test) — Wali Kelas VII A"}));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    shot(QStringLiteral("admin_classes_homeroom_picker"));
+
+    // A teacher who already leads another class is refused and nothing is written.
+    picker->setCurrentIndex(2);
+    answer("confirmButton");
+    EXPECT_EQ(notice(), "Guru ini sudah menjadi wali kelas lain");
+    EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
+                       .arg(sqlText(viiB))),
+              "null");
+
+    picker = openPicker();
+    choose(picker, QStringLiteral("Budi Santoso (budi@sekolah.test)"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Wali kelas berhasil ditentukan"; }));
+    EXPECT_EQ(exec(QStringLiteral("SELECT wali_kelas_id FROM public.classes WHERE id = %1").arg(sqlText(viiB))), budi);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return labelTexts(page(), QStringLiteral("classSubtitle")).contains("Wali Kelas: Budi Santoso • Jenjang: 7");
+    }));
+
+    // The picker starts at the current teacher; "— Tidak ada —" clears the class's teacher.
+    picker = openPicker();
+    EXPECT_EQ(picker->currentText(), "Budi Santoso (budi@sekolah.test)");
+    choose(picker, QStringLiteral("— Tidak ada —"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Wali kelas berhasil ditentukan"; }));
+    EXPECT_EQ(exec(QStringLiteral("SELECT coalesce(wali_kelas_id::text, 'null') FROM public.classes WHERE id = %1")
+                       .arg(sqlText(viiB))),
+              "null");
+
+    // The database refuses a second class for one teacher whoever writes it; the state keeps the
+    // guarded text and the list as it was.
+    auto& classes = toolkit::read<ClassProvider>();
+    EXPECT_FALSE(ts::waitFor(classes.updateClass(viiB, QJsonObject{{QStringLiteral("wali_kelas_id"), siti}})));
+    ASSERT_TRUE(classes.error().has_value());
+    EXPECT_EQ(*classes.error(), "Exception: Gagal mengubah data: Guru ini sudah menjadi wali kelas VII A");
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.classes WHERE wali_kelas_id = %1").arg(sqlText(siti))),
+              "1");
+}
+
+TEST_F(AdminClassesTest, TheClassListFollowsAnotherClientsChangesAndShowsAClassesStudents)
+{
+    startRealtime();
+    open(AppRoutes::adminClasses);
+    ASSERT_NE(find(QStringLiteral("emptyState")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada kelas");
+    shot(QStringLiteral("admin_classes_empty"));
+
+    std::unique_ptr<supabase::SupabaseClient> other = otherAdmin();
+    AdminService otherService(*other);
+    ClassModel created;
+    created.name = QStringLiteral("VIII C");
+    created.code = QStringLiteral("8C");
+    created.grade = 8;
+    ts::waitFor(otherService.createClass(created));
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 1; }, 8000))
+        << "the insert reached the notifier and the screen reloaded";
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")), QStringList({"VIII C (8C)"}));
+
+    // The students of the class, in a sheet; a student without a NISN shows the NIS.
+    const QString classId = exec("SELECT id FROM public.classes WHERE code = '8C'");
+    exec(QStringLiteral("INSERT INTO public.students (nis, nisn, full_name, class_id) VALUES ('101', '0012345678', "
+                        "'zahra putri', %1), ('102', NULL, 'Ali Akbar', %1) RETURNING id")
+             .arg(sqlText(classId)));
+    chooseInMenu(cards(QStringLiteral("classCard")).first(), QStringLiteral("Lihat Siswa"));
+    QDialog* sheet = dialog();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->objectName(), "studentSheet");
+    EXPECT_EQ(sheet->height(), window.height() * 7 / 10) << "the sheet opens at 70 % of the window";
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), "Siswa Kelas VIII C");
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentName")), QStringList({"Ali Akbar", "Zahra Putri"}));
+    EXPECT_EQ(labelTexts(sheet, QStringLiteral("studentNumber")), QStringList({"NISN: 102", "NISN: 0012345678"}));
+    shot(QStringLiteral("admin_classes_students"));
+    answer("closeSheetButton", 300);
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// ---- Dormitory rooms -----------------------------------------------------------------------------
+
+TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapacityIsRefused)
+{
+    insertRoom(QStringLiteral("Al-Fatih"), QStringLiteral("AF"), QStringLiteral("L"), 20);
+    insertRoom(QStringLiteral("Zainab"), QString(), QStringLiteral("P"), 12);
+    const QString odd = insertRoom(QStringLiteral("Mushola"), QString(), QStringLiteral("X"), 0);
+    open(AppRoutes::adminManageRooms);
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("roomTitle")), QStringList({"Zainab", "Mushola", "Al-Fatih"}))
+        << "names from Z to A";
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("roomSubtitle")),
+              QStringList({"Putri • Kapasitas 12", "Campur • Kapasitas 0", "Putra • AF • Kapasitas 20"}));
+    shot(QStringLiteral("admin_rooms_list"));
+
+    struct Case {
+        const char* name;
+        const char* code;
+        int gender; // index in the drop-down, -1 for none
+        const char* capacity;
+        const char* stored; // name|code|gender|capacity
+    } cases[] = {
+        {"  Umar  ", " U1 ", 0, " 12 ", "Umar|U1|L|12"},
+        {"Khadijah", "   ", 1, "dua", "Khadijah|null|P|0"},
+        {"Tamu", "", -1, "", "Tamu|null|null|0"},
+        {"Bilal", "B", 0, "+8", "Bilal|B|L|8"},
+    };
+    for (const Case& c : cases) {
+        click(find(QStringLiteral("addRoomButton")));
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Kamar");
+        EXPECT_EQ(inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->text(), "0");
+        EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
+        inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QString::fromUtf8(c.name));
+        inDialog<toolkit::TextField>(QStringLiteral("codeField"))->setText(QString::fromUtf8(c.code));
+        inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->setCurrentIndex(c.gender);
+        inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QString::fromUtf8(c.capacity));
+        answer("confirmButton");
+        const QString trimmed = QString::fromUtf8(c.name).trimmed();
+        EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || coalesce(code, 'null') || '|' || coalesce(gender, 'null') "
+                                      "|| '|' || capacity FROM public.rooms WHERE name = %1")
+                           .arg(sqlText(trimmed))),
+                  QString::fromUtf8(c.stored))
+            << c.name;
+    }
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("roomCard")).size() == 7; }));
+    EXPECT_TRUE(labelTexts(page(), QStringLiteral("roomSubtitle")).contains("Campur • Kapasitas 0"));
+
+    // A name of blanks saves nothing and says nothing.
+    click(find(QStringLiteral("addRoomButton")));
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("   "));
+    answer("confirmButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms"), "7");
+    EXPECT_EQ(notice(), "");
+
+    // A capacity below 0 is refused by the database, on adding as on editing.
+    click(find(QStringLiteral("addRoomButton")));
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Minus"));
+    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-3"));
+    answer("confirmButton");
+    EXPECT_EQ(notice(), "Gagal: Exception: Gagal menambah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Minus'"), "0");
+
+    // Edit: a stored gender outside "L"/"P" starts with no choice and is written back unchanged.
+    QWidget* card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
+    ASSERT_NE(card, nullptr);
+    click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Kamar");
+    EXPECT_EQ(inDialog<toolkit::DropDown>(QStringLiteral("genderField"))->currentIndex(), -1);
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Mushola Putra"));
+    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("-1"));
+    shot(QStringLiteral("admin_rooms_form"));
+    answer("confirmButton");
+    EXPECT_EQ(notice(), "Gagal: Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0");
+    EXPECT_EQ(exec(QStringLiteral("SELECT name FROM public.rooms WHERE id = %1").arg(sqlText(odd))), "Mushola");
+    card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola"));
+    click(card->findChild<QWidget*>(QStringLiteral("editRoomButton")));
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Mushola Putra"));
+    inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("30"));
+    answer("confirmButton");
+    EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || gender || '|' || capacity FROM public.rooms WHERE id = %1")
+                       .arg(sqlText(odd))),
+              "Mushola Putra|X|30");
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola Putra"));
+    }));
+
+    // Delete after confirmation.
+    card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"));
+    click(card->findChild<QWidget*>(QStringLiteral("deleteRoomButton")));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Kamar?");
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Zainab akan dihapus.");
+    answer("cancelButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Zainab'"), "1");
+    click(cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"))
+              ->findChild<QWidget*>(QStringLiteral("deleteRoomButton")));
+    answer("confirmButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.rooms WHERE name = 'Zainab'"), "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("roomCard")).size() == 6; }));
+
+    // The refresh button reads the rooms again.
+    insertRoom(QStringLiteral("Baru"), QString(), QString(), 4);
+    click(find(QStringLiteral("refreshButton")), 600);
+    EXPECT_TRUE(cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Baru")));
+}
+
+// ---- Subject-teacher assignments ----------------------------------------------------------------
+
+TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnotherClient)
+{
+    startRealtime();
+    open(AppRoutes::adminTeacherAssignments);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan guru mapel.");
+    EXPECT_TRUE(find(QStringLiteral("emptyText"))->isVisible());
+    click(find(QStringLiteral("addAssignmentButton")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(notice(), "Pastikan ada guru mapel, kelas, dan mapel.");
+
+    const QString andi = ts::createStaff(localbase(), QStringLiteral("andi@sekolah.test"), QStringLiteral("Andi"),
+                                         QStringLiteral("guru_mapel"));
+    // A homeroom teacher who also teaches a subject is offered.
+    const QString wati = ts::createStaff(localbase(), QStringLiteral("wati@sekolah.test"), QStringLiteral("Wati"),
+                                         QStringLiteral("wali_kelas"), {QStringLiteral("guru_mapel")});
+    const QString x = insertClass(QStringLiteral("X A"), QStringLiteral("10A"), QStringLiteral("10"));
+    insertClass(QStringLiteral("VII A"), QStringLiteral("7A"), QStringLiteral("7"));
+    insertSubject(QStringLiteral("Fikih"));
+    const QString quran = insertSubject(QStringLiteral("Quran Hadis"));
+    click(find(QStringLiteral("refreshButton")), 800);
+
+    click(find(QStringLiteral("addAssignmentButton")));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tugaskan Guru Mapel");
+    auto* teacher = inDialog<toolkit::DropDown>(QStringLiteral("teacherField"));
+    auto* klass = inDialog<toolkit::DropDown>(QStringLiteral("classField"));
+    auto* subject = inDialog<toolkit::DropDown>(QStringLiteral("subjectField"));
+    EXPECT_EQ(entries(teacher), QStringList({"Andi", "Wati"}));
+    EXPECT_EQ(entries(klass), QStringList({"VII A", "X A"}));
+    EXPECT_EQ(entries(subject), QStringList({"Quran Hadis", "Fikih"})) << "from Z to A";
+    EXPECT_EQ(subject->currentText(), "Quran Hadis");
+    choose(teacher, QStringLiteral("Wati"));
+    choose(klass, QStringLiteral("X A"));
+    shot(QStringLiteral("admin_teacher_assignments_form"));
+    answer("confirmButton");
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.teacher_assignments WHERE user_id = %1 AND class_id = "
+                                  "%2 AND subject_id = %3")
+                       .arg(sqlText(wati), sqlText(x), sqlText(quran))),
+              "1");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentSubtitle")), QStringList({"X A • Quran Hadis"}));
+
+    // The same assignment again: the backend refuses the duplicate and the screen says so.
+    click(find(QStringLiteral("addAssignmentButton")));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("teacherField")), QStringLiteral("Wati"));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("classField")), QStringLiteral("X A"));
+    answer("confirmButton");
+    EXPECT_TRUE(notice().startsWith("Gagal: Exception: Gagal menambah data: ")) << notice().toStdString();
+
+    // Another client's assignment arrives through the notifier.
+    std::unique_ptr<supabase::SupabaseClient> other = otherAdmin();
+    AdminService otherService(*other);
+    ts::waitFor(otherService.createTeacherAssignment(andi, x, quran));
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 2; }, 8000));
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentTitle")), QStringList({"Wati", "Andi"}))
+        << "teachers from Z to A";
+    shot(QStringLiteral("admin_teacher_assignments_list"));
+
+    // Delete after confirmation.
+    click(
+        cards(QStringLiteral("assignmentCard")).first()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Penugasan?");
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Wati • X A • Quran Hadis");
+    answer("cancelButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.teacher_assignments"), "2");
+    click(
+        cards(QStringLiteral("assignmentCard")).first()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    answer("confirmButton");
+    EXPECT_EQ(
+        exec(QStringLiteral("SELECT count(*) FROM public.teacher_assignments WHERE user_id = %1").arg(sqlText(wati))),
+        "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
+}
+
+// ---- Boarding-supervisor assignments ------------------------------------------------------------
+
+TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
+{
+    open(AppRoutes::adminMusrifAssignments);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada penugasan musrif/musrifah.");
+    click(find(QStringLiteral("addAssignmentButton")));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(notice(), "Pastikan ada musrif/musrifah dan kamar.");
+
+    // A supervisor by a further role only is offered.
+    const QString hasan = ts::createStaff(localbase(), QStringLiteral("hasan@sekolah.test"), QStringLiteral("Hasan"),
+                                          QStringLiteral("guru_mapel"), {QStringLiteral("musrif")});
+    ts::createStaff(localbase(), QStringLiteral("umar@sekolah.test"), QStringLiteral("Umar"), QStringLiteral("musrif"));
+    insertRoom(QStringLiteral("Abu Bakar"), QString(), QStringLiteral("L"), 10);
+    const QString usman = insertRoom(QStringLiteral("Usman"), QString(), QStringLiteral("L"), 10);
+    click(find(QStringLiteral("refreshButton")), 800);
+
+    click(find(QStringLiteral("addAssignmentButton")));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tugaskan Musrif/Musrifah");
+    auto* supervisor = inDialog<toolkit::DropDown>(QStringLiteral("supervisorField"));
+    auto* room = inDialog<toolkit::DropDown>(QStringLiteral("roomField"));
+    EXPECT_EQ(entries(supervisor), QStringList({"Hasan", "Umar"}));
+    EXPECT_EQ(entries(room), QStringList({"Usman", "Abu Bakar"}));
+    EXPECT_EQ(room->currentText(), "Usman");
+    shot(QStringLiteral("admin_musrif_assignments_form"));
+    answer("confirmButton");
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.musrif_room_assignments WHERE user_id = %1 AND room_id "
+                                  "= %2")
+                       .arg(sqlText(hasan), sqlText(usman))),
+              "1");
+    click(find(QStringLiteral("addAssignmentButton")));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("supervisorField")), QStringLiteral("Umar"));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("roomField")), QStringLiteral("Abu Bakar"));
+    answer("confirmButton");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 2; }));
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentTitle")), QStringList({"Umar", "Hasan"}));
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentSubtitle")), QStringList({"Abu Bakar", "Usman"}));
+    shot(QStringLiteral("admin_musrif_assignments_list"));
+
+    click(
+        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Hasan • Usman");
+    answer("cancelButton");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "2");
+    click(
+        cards(QStringLiteral("assignmentCard")).last()->findChild<QWidget*>(QStringLiteral("deleteAssignmentButton")));
+    answer("confirmButton");
+    EXPECT_EQ(exec(QStringLiteral("SELECT count(*) FROM public.musrif_room_assignments WHERE user_id = %1")
+                       .arg(sqlText(hasan))),
+              "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
+}
+
+// ---- Through the sign-in form -------------------------------------------------------------------
+
+class AdminClassesAppTest : public localbase::testing::LocalbaseTest {
+protected:
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        prepareToolkit(*qApp);
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        ts::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    platform::MemoryCredentialStore sessionStore;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<PurnamaApp> app;
+};
+
+TEST_F(AdminClassesAppTest, AnAdministratorSignedInThroughTheFormReachesTheClassesFromTheDrawer)
+{
+    ts::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
+                    QStringLiteral("admin"));
+    localbase().db().exec("INSERT INTO public.classes (name, code, grade) VALUES ('IX B', '9B', 9)");
+    ts::waitFor(auth->init());
+    bindRealtimeToAuth(*auth, *realtime);
+    app = std::make_unique<PurnamaApp>(*auth);
+    toolkit::Providers* providers = toolkit::Providers::current();
+    ASSERT_NE(providers, nullptr);
+    if (!providers->isRegistered<ClassProvider>())
+        providers->registerLazy<ClassProvider>();
+    providers->registerValue<RealtimeService>(realtime.get());
+    app->navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
+    app->resize(480, 820);
+    app->show();
+    ts::settle(50);
+    QWidget* content = app->navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
+
+    const auto find = [&](const char* name) {
+        return app->navigator()->currentPage()->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    qobject_cast<toolkit::TextField*>(find("emailField"))->setText(QStringLiteral("admin@sekolah.test"));
+    qobject_cast<toolkit::TextField*>(find("passwordField"))->setText(kPassword);
+    QTest::mouseClick(find("loginButton"), Qt::LeftButton);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 10000));
+    ts::settle(200);
+
+    auto* scaffold = qobject_cast<toolkit::Scaffold*>(app->navigator()->currentPage());
+    ASSERT_NE(scaffold, nullptr);
+    scaffold->openDrawer();
+    ts::settle(400);
+    QWidget* item = nullptr;
+    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+        if (w->property("label").toString() == "Kelola Kelas")
+            item = w;
+    ASSERT_NE(item, nullptr);
+    if (!item->isVisible()) {
+        // The item sits in its group, which opens first.
+        for (QWidget* g : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (g->isAncestorOf(item))
+                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+        ts::settle(400);
+    }
+    QTest::mouseClick(item, Qt::LeftButton);
+    ASSERT_TRUE(ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminClasses; }));
+    EXPECT_EQ(app->navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/classes"}));
+    QWidget* screen = app->navigator()->currentPage();
+    EXPECT_NE(qobject_cast<ManageClassesScreen*>(screen), nullptr);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return labelTexts(screen, QStringLiteral("classTitle")) == QStringList{"IX B (9B)"}; }));
+    EXPECT_EQ(qobject_cast<toolkit::Scaffold*>(screen)->appBar()->title(), "Kelola Kelas");
+    ts::saveGrab(app.get(), QStringLiteral("admin_classes_from_drawer"));
+}
+
+} // namespace
