@@ -4,6 +4,7 @@
 #include "screens/admin/admin_form_dialog.h"
 #include "screens/shared/widgets/flow_step_card.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/loading_widget.h"
 
 #include "toolkit/async.h"
@@ -76,25 +77,12 @@ AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent) : toolkit::Scaff
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
     setFloatingActionButton(add);
 
-    auto* body = new QWidget;
-    m_stack = new QStackedLayout(body);
-    m_stack->addWidget(new LoadingWidget);
     auto* empty =
         styledLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
-    m_stack->addWidget(empty);
-    m_list = new QScrollArea;
-    m_list->setObjectName(QStringLiteral("roomList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    auto* content = new QWidget;
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 8, 0, 88);
-    m_rows->setSpacing(0);
-    m_list->setWidget(content);
-    m_stack->addWidget(m_list);
-    setBody(body);
+    m_cards = new CardList(empty, QStringLiteral("roomList"));
+    setBody(m_cards);
 
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
@@ -134,24 +122,13 @@ void AdminManageRoomsScreen::render()
 {
     m_refreshButton->setEnabled(!m_loading);
     if (m_loading) {
-        m_stack->setCurrentIndex(0);
+        m_cards->showLoading();
         return;
     }
-    if (m_rooms.isEmpty()) {
-        m_stack->setCurrentIndex(1);
-        return;
-    }
-    const int scrolled = m_list->verticalScrollBar()->value();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QList<QWidget*> cards;
     for (const QJsonObject& room : m_rooms)
-        m_rows->addWidget(roomCard(room));
-    m_rows->addStretch(1);
-    m_stack->setCurrentWidget(m_list);
-    m_list->widget()->adjustSize();
-    m_list->verticalScrollBar()->setValue(scrolled);
+        cards << roomCard(room);
+    m_cards->setCards(cards);
 }
 
 QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)

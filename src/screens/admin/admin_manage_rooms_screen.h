@@ -10,9 +10,7 @@
 #include <QList>
 #include <optional>
 
-class QStackedLayout;
-class QVBoxLayout;
-class QScrollArea;
+class CardList;
 
 namespace toolkit {
 class IconButton;
@@ -39,7 +37,5 @@ private:
     bool m_loading = true;
     QList<QJsonObject> m_rooms;
     toolkit::IconButton* m_refreshButton = nullptr;
-    QStackedLayout* m_stack = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    CardList* m_cards = nullptr;
 };

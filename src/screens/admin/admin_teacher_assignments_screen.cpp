@@ -5,6 +5,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/loading_widget.h"
 
 #include "toolkit/async.h"
@@ -69,25 +70,12 @@ AdminTeacherAssignmentsScreen::AdminTeacherAssignmentsScreen(QWidget* parent) : 
     connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
     setFloatingActionButton(m_addButton);
 
-    auto* body = new QWidget;
-    m_stack = new QStackedLayout(body);
-    m_stack->addWidget(new LoadingWidget);
     auto* empty = styledLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
                               QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
-    m_stack->addWidget(empty);
-    m_list = new QScrollArea;
-    m_list->setObjectName(QStringLiteral("assignmentList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    auto* content = new QWidget;
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 8, 0, 88);
-    m_rows->setSpacing(0);
-    m_list->setWidget(content);
-    m_stack->addWidget(m_list);
-    setBody(body);
+    m_cards = new CardList(empty, QStringLiteral("assignmentList"));
+    setBody(m_cards);
 
     masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
     render();
@@ -145,24 +133,13 @@ void AdminTeacherAssignmentsScreen::render()
     m_refreshButton->setEnabled(!m_loading);
     m_addButton->setEnabled(!m_loading);
     if (m_loading) {
-        m_stack->setCurrentIndex(0);
+        m_cards->showLoading();
         return;
     }
-    if (m_assignments.isEmpty()) {
-        m_stack->setCurrentIndex(1);
-        return;
-    }
-    const int scrolled = m_list->verticalScrollBar()->value();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    QList<QWidget*> cards;
     for (const QJsonObject& assignment : m_assignments)
-        m_rows->addWidget(assignmentCard(assignment));
-    m_rows->addStretch(1);
-    m_stack->setCurrentWidget(m_list);
-    m_list->widget()->adjustSize();
-    m_list->verticalScrollBar()->setValue(scrolled);
+        cards << assignmentCard(assignment);
+    m_cards->setCards(cards);
 }
 
 QWidget* AdminTeacherAssignmentsScreen::assignmentCard(const QJsonObject& assignment)

@@ -12,9 +12,7 @@
 #include <QJsonObject>
 #include <QList>
 
-class QStackedLayout;
-class QVBoxLayout;
-class QScrollArea;
+class CardList;
 
 namespace toolkit {
 class FloatingActionButton;
@@ -47,7 +45,5 @@ private:
     QList<SubjectModel> m_subjects;
     toolkit::IconButton* m_refreshButton = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
-    QStackedLayout* m_stack = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    CardList* m_cards = nullptr;
 };

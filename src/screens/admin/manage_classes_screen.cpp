@@ -8,6 +8,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/loading_widget.h"
 
 #include "toolkit/async.h"
@@ -207,10 +208,6 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
     setFloatingActionButton(add);
 
-    auto* body = new QWidget;
-    m_stack = new QStackedLayout(body);
-    m_stack->addWidget(new LoadingWidget);
-
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("emptyState"));
     auto* emptyColumn = new QVBoxLayout(empty);
@@ -220,24 +217,14 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    m_stack->addWidget(empty);
-
-    m_list = new QScrollArea;
-    m_list->setObjectName(QStringLiteral("classList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    auto* content = new QWidget;
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 8, 0, 88);
-    m_rows->setSpacing(0);
-    m_list->setWidget(content);
+    m_cards = new CardList(empty, QStringLiteral("classList"));
+    m_list = m_cards->scrollArea();
     m_list->viewport()->installEventFilter(this);
-    m_stack->addWidget(m_list);
-    setBody(body);
+    setBody(m_cards);
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (m_stack->currentWidget() == m_list)
+        if (m_list->isVisible())
             toolkit::fireAndForget(refresh());
     });
 
@@ -294,25 +281,13 @@ void ManageClassesScreen::_onMasterDataChanged()
 void ManageClassesScreen::render()
 {
     if (m_classes.isLoading()) {
-        m_stack->setCurrentIndex(0);
+        m_cards->showLoading();
         return;
     }
-    const QList<ClassModel>& classes = m_classes.classes();
-    if (classes.isEmpty()) {
-        m_stack->setCurrentIndex(1);
-        return;
-    }
-    const int scrolled = m_list->verticalScrollBar()->value();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const ClassModel& c : classes)
-        m_rows->addWidget(classCard(c));
-    m_rows->addStretch(1);
-    m_stack->setCurrentWidget(m_list);
-    m_list->widget()->adjustSize();
-    m_list->verticalScrollBar()->setValue(scrolled);
+    QList<QWidget*> cards;
+    for (const ClassModel& c : m_classes.classes())
+        cards << classCard(c);
+    m_cards->setCards(cards);
 }
 
 QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)

@@ -12,9 +12,8 @@
 #include <optional>
 
 class ClassProvider;
+class CardList;
 class QScrollArea;
-class QStackedLayout;
-class QVBoxLayout;
 
 class ManageClassesScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -45,8 +44,7 @@ private:
     AdminService m_service;
     ClassProvider& m_classes;
     QList<UserModel> m_waliKelasCandidates;
-    QStackedLayout* m_stack = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    CardList* m_cards = nullptr;
+    QScrollArea* m_list = nullptr; // the cards' scroller
     bool m_refreshing = false;
 };
