@@ -3,8 +3,10 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/notifications_helper.h"
+#include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/permission_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/widgets/update_dialog.h"
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <exception>
+#include <memory>
 
 PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m_auth(auth)
 {
@@ -39,6 +42,13 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     // already; the others are made when a screen first asks for them.
     m_providers.registerValue<AuthProvider>(&m_auth);
     m_providers.registerLazy<ConnectivityProvider>();
+    registerSchoolData<AttendanceProvider>();
+    // The permission channel closes at sign-out, not only when the dropped object goes.
+    registerSchoolData<PermissionProvider>([this] {
+        auto provider = std::make_unique<PermissionProvider>();
+        connect(&m_auth, &AuthProvider::signedOut, provider.get(), &PermissionProvider::dispose);
+        return provider;
+    });
 
     m_navigator = new toolkit::Navigator;
     m_navigator->setObjectName(QStringLiteral("rootNavigator"));
