@@ -37,6 +37,7 @@ public:
     WaliKelasService& service() { return m_service; }
     // Whether the change channel is open.
     bool hasChannel() const { return !m_channel.isNull(); }
+    supabase::RealtimeChannel* channel() const { return m_channel; }
 
     // Loads the class's permissions, then its students. A load that a newer one overtook drops
     // its results. Never throws: failures go to error().
