@@ -252,3 +252,18 @@ TEST_F(PermissionTest, ChangesOfTheClassReloadSilentlyOthersAreIgnoredAndDispose
     testing_support::settle(1500);
     EXPECT_EQ(provider->permissions().size(), 1) << "nothing is heard after dispose";
 }
+
+TEST_F(PermissionTest, AStoredUpdateIsReportedAsStoredWhenOnlyTheReReadFails)
+{
+    testing_support::waitFor(provider->loadPermissions(klass));
+    ASSERT_TRUE(testing_support::waitFor(provider->createPermission(trip(ani, "pangkas", wib(10, 8), wib(10, 9)))));
+    const QString id = provider->permissions().first().id;
+    // The re-read embeds the student; without the right to read students it fails, the update does not.
+    sql(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
+    QJsonObject values{{"description", "Potong rambut"}};
+    EXPECT_TRUE(testing_support::waitFor(provider->updatePermission(id, values)));
+    EXPECT_EQ(permissionRow(id, "description"), QStringLiteral("Potong rambut"));
+    ASSERT_TRUE(provider->error());
+    EXPECT_TRUE(provider->error()->startsWith(QStringLiteral("Izin tersimpan, tetapi daftar belum diperbarui: ")))
+        << provider->error()->toStdString();
+}
