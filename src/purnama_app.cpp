@@ -3,9 +3,11 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/notifications_helper.h"
+#include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/permission_provider.h"
 #include "providers/student_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <exception>
+#include <memory>
 
 PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m_auth(auth)
 {
@@ -43,6 +46,13 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     m_providers.registerLazy<ConnectivityProvider>();
     registerSchoolData<ClassProvider>();
     registerSchoolData<StudentProvider>();
+    registerSchoolData<AttendanceProvider>();
+    // The permission channel closes at sign-out, not only when the dropped object goes.
+    registerSchoolData<PermissionProvider>([this] {
+        auto provider = std::make_unique<PermissionProvider>();
+        connect(&m_auth, &AuthProvider::signedOut, provider.get(), &PermissionProvider::dispose);
+        return provider;
+    });
 
     m_navigator = new toolkit::Navigator;
     m_navigator->setObjectName(QStringLiteral("rootNavigator"));

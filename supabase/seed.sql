@@ -238,19 +238,50 @@ BEGIN
 
   -- ----------------------------------------------------------------------------------------
   -- Attendance of the last three weeks (Monday to Saturday), written by the homeroom teachers.
+  -- Every student draws his own status each day.
   -- ----------------------------------------------------------------------------------------
   FOR v_day IN SELECT d::date FROM generate_series(v_today - 20, v_today, interval '1 day') AS d
                 WHERE extract(isodow FROM d) <= 6 LOOP
     INSERT INTO public.attendance (student_id, class_id, date, status, notes, is_manual, ht_jams, updated_by)
-    SELECT s.id, s.class_id, v_day, x.status,
+    SELECT r.id, r.class_id, v_day, x.status,
            CASE x.status WHEN 'hadir_tidak_lengkap' THEN 'Tidak lengkap: tidak hadir Jam 5, 6' END,
-           true, CASE x.status WHEN 'hadir_tidak_lengkap' THEN ARRAY[5, 6] END, c.wali_kelas_id
-      FROM public.students s
-      JOIN public.classes c ON c.id = s.class_id
-      CROSS JOIN LATERAL (SELECT random() AS roll) AS r
+           true, CASE x.status WHEN 'hadir_tidak_lengkap' THEN ARRAY[5, 6] END, r.wali_kelas_id
+      FROM (SELECT s.id, s.class_id, c.wali_kelas_id, random() AS roll
+              FROM public.students s JOIN public.classes c ON c.id = s.class_id) AS r
       CROSS JOIN LATERAL (SELECT CASE WHEN r.roll < 0.90 THEN 'hadir' WHEN r.roll < 0.94 THEN 'sakit'
                                       WHEN r.roll < 0.97 THEN 'izin' WHEN r.roll < 0.985 THEN 'absen'
                                       ELSE 'hadir_tidak_lengkap' END AS status) AS x;
+  END LOOP;
+
+  -- The first homeroom class (7A) has boarders too: three boys and three girls in the first rooms.
+  FOR v_room IN SELECT * FROM public.rooms WHERE code IN ('PA-01', 'PI-01') LOOP
+    INSERT INTO public.student_rooms (student_id, room_id, assigned_by)
+    SELECT s.id, v_room.id, v_admin
+      FROM public.students s JOIN public.classes c ON c.id = s.class_id
+     WHERE c.name = '7A' AND s.gender = v_room.gender
+       AND NOT EXISTS (SELECT 1 FROM public.student_rooms x WHERE x.student_id = s.id)
+     ORDER BY s.nis
+     LIMIT 3;
+  END LOOP;
+  -- One 7A boarder went home sick two days ago, due back yesterday, and is still away. Like every
+  -- recorded permission, its days are written from the departure to today: "pulang_sakit" up to
+  -- the expected return's day, "absen" after it.
+  SELECT s.id, s.class_id, c.wali_kelas_id AS homeroom INTO v_student
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+    JOIN public.student_rooms sr ON sr.student_id = s.id
+   WHERE c.name = '7A' AND s.nis NOT LIKE '%3'
+   ORDER BY s.nis LIMIT 1;
+  INSERT INTO public.permission_requests (student_id, reason, description, departure_time, expected_return_time,
+                                          status, created_by, companion_type, companion_detail, companion_name)
+  VALUES (v_student.id, 'sakit', 'Demam, dijemput orang tua', (v_today - 2 + time '10:00') AT TIME ZONE 'Asia/Jakarta',
+          (v_today - 1 + time '17:00') AT TIME ZONE 'Asia/Jakarta', 'menunggu', v_student.homeroom, 'orang_tua', 'ibu',
+          'Ibu Nur');
+  FOR v_day IN SELECT d::date FROM generate_series(v_today - 2, v_today, interval '1 day') AS d LOOP
+    INSERT INTO public.attendance AS a (student_id, class_id, date, status, notes, is_manual, updated_by)
+    VALUES (v_student.id, v_student.class_id, v_day,
+            private.permission_day_status(v_day, v_today - 1, 'sakit'), NULL, true, v_student.homeroom)
+    ON CONFLICT (student_id, date) DO UPDATE
+      SET status = EXCLUDED.status, notes = NULL, ht_jams = NULL, is_manual = true, updated_by = EXCLUDED.updated_by;
   END LOOP;
 
   -- Teacher attendance of the last week, kept by the duty teacher.

@@ -2,8 +2,11 @@
 // The duty teacher's data service: the weekly duty roster and what the duty teacher's screens
 // read and write. Created without arguments over the process's backend client wherever it is
 // used; it keeps no state of its own.
+#include "models/class_model.h"
+
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace supabase {
@@ -19,6 +22,14 @@ public:
     // weekday of the date as given). Only the weekday counts, never the calendar date. Failures
     // pass to the caller unchanged.
     QCoro::Task<bool> isUserScheduledForPiket(QString userId, QDateTime date);
+    // Whether `userId` is on duty today by the device clock (platform::Services::clock()).
+    QCoro::Task<bool> isUserScheduledForPiketToday(QString userId);
+    // Every class of the school, by grade ascending (a class without a grade after every graded
+    // one) and then by name (plain text order), as the duty teacher picks them. Failures pass to
+    // the caller unchanged.
+    QCoro::Task<QList<ClassModel>> getClasses();
+    // The sort that getClasses applies.
+    static void sortClasses(QList<ClassModel>& classes);
 
 private:
     supabase::SupabaseClient* m_client;

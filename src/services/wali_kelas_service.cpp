@@ -1,11 +1,63 @@
 #include "services/wali_kelas_service.h"
 
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
 #include "supabase/supabase_client.h"
+#include "supabase/supabase_exception.h"
 
-#include <QJsonObject>
+#include <QDebug>
+#include <QJsonArray>
 #include <QJsonValue>
+#include <QTime>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString kPermissionJoin = QStringLiteral("*, students(full_name, nis, nisn, classes(name))");
+const QString kPermissionInnerJoin = QStringLiteral("*, students!inner(full_name, nis, nisn, classes(name))");
+
+// Inside a catch block: a backend error becomes `prefix` and its message; other exceptions pass.
+[[noreturn]] void rethrowWrite(const QString& prefix)
+{
+    try {
+        throw;
+    } catch (const supabase::PostgrestException& e) {
+        throw AppException(prefix + e.message());
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+    }
+}
+
+QList<AttendanceModel> attendanceRows(const QJsonValue& value)
+{
+    QList<AttendanceModel> rows;
+    for (const QJsonValue& v : value.toArray())
+        rows.append(AttendanceModel::fromMap(v.toObject()));
+    return rows;
+}
+
+QList<PermissionRequestModel> permissionRows(const QJsonValue& value)
+{
+    QList<PermissionRequestModel> rows;
+    for (const QJsonValue& v : value.toArray())
+        rows.append(PermissionRequestModel::fromMap(v.toObject()));
+    return rows;
+}
+
+QList<QJsonObject> plainRows(const QJsonValue& value)
+{
+    QList<QJsonObject> rows;
+    for (const QJsonValue& v : value.toArray())
+        rows.append(v.toObject());
+    return rows;
+}
+
+} // namespace
 
 WaliKelasService::WaliKelasService() : WaliKelasService(supabase::SupabaseClient::instance()) {}
 
@@ -19,4 +71,274 @@ QCoro::Task<std::optional<ClassModel>> WaliKelasService::getMyClass(QString user
     if (found.isNull() || found.isUndefined())
         co_return std::nullopt;
     co_return ClassModel::fromMap(found.toObject());
+}
+
+QCoro::Task<QList<StudentModel>> WaliKelasService::getStudentsByClass(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("*"));
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("full_name"));
+    const QJsonArray rows = co_await query.fetchAll();
+    QList<StudentModel> students;
+    students.reserve(rows.size());
+    for (const QJsonValue& v : rows)
+        students.append(StudentModel::fromMap(v.toObject()));
+    std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    co_return students;
+}
+
+QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendance(QString classId, QDate date)
+{
+    const QJsonValue rows = co_await m_client
+                                ->rpc(QStringLiteral("get_attendance_for_class"),
+                                      {{QStringLiteral("p_class_id"), classId},
+                                       {QStringLiteral("p_date"), AttendanceModel::formatDate(date)}})
+                                .execute();
+    co_return attendanceRows(rows);
+}
+
+QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendanceRange(QString classId, QDate start, QDate end)
+{
+    const QJsonValue rows = co_await m_client
+                                ->rpc(QStringLiteral("get_attendance_range_for_class"),
+                                      {{QStringLiteral("p_class_id"), classId},
+                                       {QStringLiteral("p_start"), AttendanceModel::formatDate(start)},
+                                       {QStringLiteral("p_end"), AttendanceModel::formatDate(end)}})
+                                .execute();
+    co_return attendanceRows(rows);
+}
+
+QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QString classId, QDate date)
+{
+    const int weekday = date.dayOfWeek();
+    const QString columns = QStringLiteral(
+        "id, day, start_time, end_time, subjects(name, color), users!schedules_teacher_id_fkey(full_name)");
+    QList<QJsonObject> rows;
+    bool embedsFailed = false;
+    try {
+        auto query = m_client->from(QStringLiteral("schedules")).select(columns);
+        query.eq(QStringLiteral("class_id"), classId)
+            .eq(QStringLiteral("day"), weekday)
+            .order(QStringLiteral("start_time"));
+        rows = plainRows(co_await query.execute());
+    } catch (const supabase::PostgrestException& e) {
+        qDebug() << "[WaliKelasService] jadwal dengan mapel gagal:" << e.message();
+        embedsFailed = true;
+    }
+    if (embedsFailed) {
+        auto plain =
+            m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, day, start_time, end_time"));
+        plain.eq(QStringLiteral("class_id"), classId)
+            .eq(QStringLiteral("day"), weekday)
+            .order(QStringLiteral("start_time"));
+        co_return plainRows(co_await plain.execute());
+    }
+    if (!rows.isEmpty())
+        co_return rows;
+    auto week = m_client->from(QStringLiteral("schedules")).select(columns);
+    week.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("start_time"));
+    co_return plainRows(co_await week.execute());
+}
+
+QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getActivePermissionsByClass(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("permission_requests")).select(kPermissionInnerJoin);
+    query.eq(QStringLiteral("students.class_id"), classId)
+        .isFilter(QStringLiteral("actual_return_time"), nullptr)
+        .neq(QStringLiteral("status"), QStringLiteral("ditolak"))
+        .order(QStringLiteral("departure_time"));
+    co_return permissionRows(co_await query.fetchAll());
+}
+
+QCoro::Task<> WaliKelasService::upsertAttendanceBatch(QList<QJsonObject> rows)
+{
+    if (rows.isEmpty())
+        co_return;
+    QJsonArray records;
+    for (const QJsonObject& row : rows)
+        records.append(row);
+    try {
+        co_await m_client->rpc(QStringLiteral("upsert_attendance_batch"), {{QStringLiteral("p_records"), records}})
+            .execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+}
+
+QCoro::Task<> WaliKelasService::deleteAttendanceByDate(QString classId, QDate date)
+{
+    try {
+        co_await m_client
+            ->rpc(QStringLiteral("delete_attendance_by_date"),
+                  {{QStringLiteral("p_class_id"), classId},
+                   {QStringLiteral("p_date"), AttendanceModel::formatDate(date)}})
+            .execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menghapus data: "));
+    }
+}
+
+QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getPermissions(QString classId)
+{
+    const QJsonValue rows =
+        co_await m_client->rpc(QStringLiteral("get_permissions_for_class"), {{QStringLiteral("p_class_id"), classId}})
+            .execute();
+    co_return permissionRows(rows);
+}
+
+QCoro::Task<std::optional<PermissionRequestModel>> WaliKelasService::getPermissionById(QString id)
+{
+    auto query = m_client->from(QStringLiteral("permission_requests")).select(kPermissionJoin);
+    query.eq(QStringLiteral("id"), id).maybeSingle();
+    const QJsonValue found = co_await query.execute();
+    if (!found.isObject())
+        co_return std::nullopt;
+    co_return PermissionRequestModel::fromMap(found.toObject());
+}
+
+QCoro::Task<std::optional<QJsonObject>> WaliKelasService::createPermission(PermissionRequestModel permission)
+{
+    QJsonValue inserted;
+    try {
+        auto query = m_client->from(QStringLiteral("permission_requests")).insert(permission.toMap());
+        query.select(QStringLiteral("*")).maybeSingle();
+        inserted = co_await query.execute();
+    } catch (const supabase::PostgrestException& e) {
+        // The partial unique index on open permissions names itself in the refusal.
+        if (e.code() == QStringLiteral("23505")
+            && (e.message().contains(QStringLiteral("permission_requests_one_open"))
+                || e.details().contains(QStringLiteral("permission_requests_one_open"))))
+            throw ActivePermissionException();
+        throw AppException(QStringLiteral("Gagal menambah data: ") + e.message());
+    }
+    if (!inserted.isObject())
+        co_return std::nullopt;
+    co_return inserted.toObject();
+}
+
+QCoro::Task<> WaliKelasService::updatePermission(QString id, QJsonObject values)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("permission_requests")).update(values);
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal mengubah data: "));
+    }
+}
+
+QCoro::Task<> WaliKelasService::deletePermission(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("permission_requests")).delete_();
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menghapus data: "));
+    }
+}
+
+QCoro::Task<bool> WaliKelasService::hasActivePermission(QString studentId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("permission_requests")).select(QStringLiteral("id"));
+        query.eq(QStringLiteral("student_id"), studentId)
+            .isFilter(QStringLiteral("actual_return_time"), nullptr)
+            .limit(1)
+            .maybeSingle();
+        const QJsonValue found = co_await query.execute();
+        co_return found.isObject();
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("Gagal memeriksa izin aktif: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<std::optional<QString>> WaliKelasService::getStudentClassId(QString studentId)
+{
+    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("class_id"));
+    query.eq(QStringLiteral("id"), studentId).maybeSingle();
+    const QJsonValue found = co_await query.execute();
+    if (!found.isObject())
+        co_return std::nullopt;
+    const QJsonValue classId = found.toObject().value(QStringLiteral("class_id"));
+    if (!classId.isString())
+        co_return std::nullopt;
+    co_return classId.toString();
+}
+
+QString WaliKelasService::permissionDayStatus(const QDate& day, const QDate& expectedDay, const QString& reason)
+{
+    if (day > expectedDay)
+        return QStringLiteral("absen");
+    return reason == QStringLiteral("sakit") ? QStringLiteral("pulang_sakit") : QStringLiteral("pulang_izin");
+}
+
+QCoro::Task<> WaliKelasService::syncAttendanceForPermission(PermissionRequestModel permission, QString fallbackClassId)
+{
+    std::optional<QString> studentClass;
+    try {
+        studentClass = co_await getStudentClassId(permission.studentId);
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+    const QString classId = studentClass.value_or(fallbackClassId);
+    const QDate first = permission.departureTime.toLocalTime().date();
+    const QDate expected = permission.expectedReturnTime.toLocalTime().date();
+    const QDate today = platform::Services::clock().currentDate();
+    for (QDate day = first; day <= today; day = day.addDays(1)) {
+        co_await upsertAttendance({{QStringLiteral("student_id"), permission.studentId},
+                                   {QStringLiteral("class_id"), classId},
+                                   {QStringLiteral("date"), AttendanceModel::formatDate(day)},
+                                   {QStringLiteral("status"), permissionDayStatus(day, expected, permission.reason)}});
+    }
+}
+
+QCoro::Task<> WaliKelasService::upsertAttendance(QJsonObject values)
+{
+    const QJsonValue notes = values.value(QStringLiteral("notes"));
+    const QJsonValue manual = values.value(QStringLiteral("is_manual"));
+    const QJsonObject params{
+        {QStringLiteral("p_student_id"), values.value(QStringLiteral("student_id"))},
+        {QStringLiteral("p_class_id"), values.value(QStringLiteral("class_id"))},
+        {QStringLiteral("p_date"), values.value(QStringLiteral("date"))},
+        {QStringLiteral("p_status"), values.value(QStringLiteral("status"))},
+        {QStringLiteral("p_notes"), notes.isUndefined() ? QJsonValue() : notes},
+        {QStringLiteral("p_is_manual"), manual.isBool() ? manual : QJsonValue(true)},
+    };
+    try {
+        co_await m_client->rpc(QStringLiteral("upsert_attendance"), params).execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+}
+
+QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getPermissionsByStatus(QString classId, QString status)
+{
+    auto query = m_client->from(QStringLiteral("permission_requests")).select(kPermissionInnerJoin);
+    query.eq(QStringLiteral("students.class_id"), classId)
+        .eq(QStringLiteral("status"), status)
+        .order(QStringLiteral("created_at"));
+    co_return permissionRows(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getLatePermissions(QString classId)
+{
+    co_return co_await getPermissionsByStatus(classId, QStringLiteral("terlambat"));
+}
+
+QCoro::Task<QHash<QString, int>> WaliKelasService::getPermissionSummary(QString classId)
+{
+    const QList<PermissionRequestModel> all = co_await getPermissions(classId);
+    QHash<QString, int> summary{{QStringLiteral("total"), int(all.size())},
+                                {QStringLiteral("menunggu"), 0},
+                                {QStringLiteral("tepat_waktu"), 0},
+                                {QStringLiteral("terlambat"), 0}};
+    for (const PermissionRequestModel& p : all) {
+        if (summary.contains(p.status) && p.status != QStringLiteral("total"))
+            ++summary[p.status];
+    }
+    co_return summary;
 }

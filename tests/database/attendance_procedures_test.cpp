@@ -53,7 +53,7 @@ TEST_F(AttendanceProceduresTest, UpsertAttendanceAcceptsTheStudentsCarersAndStam
     } cases[] = {
         {"administrator", admin, klass, ""},
         {"homeroom teacher of the student's class", homeroom, klass, ""},
-        {"homeroom teacher naming his own class for another class's student", otherHomeroom, otherClass, ""},
+        {"homeroom teacher naming his own class for another class's student", otherHomeroom, otherClass, "42501"},
         {"supervisor of the student's room", musrif, QString(), ""},
         {"duty teacher on today's roster", piketOnDuty, QString(), ""},
         {"duty teacher not on today's roster", piketOffDuty, QString(), "42501"},
@@ -151,7 +151,9 @@ TEST_F(AttendanceProceduresTest, ClassReadsReturnTheRowsOfTheCurrentStudentsFlat
         "2026-03-04,2026-03-05");
     const QString outsider = super().value("SELECT gen_random_uuid()");
     super().must("SELECT private.auth_create_account($1::uuid, 'x@test.id', $2)", {outsider, sampleHash()});
-    EXPECT_EQ(as(outsider).value("SELECT count(*) FROM get_attendance_for_class($1, '2026-03-04')", {klass}), "0");
+    EXPECT_EQ(as(outsider).run("SELECT count(*) FROM get_attendance_for_class($1, '2026-03-04')", {klass}).sqlstate,
+              "42501")
+        << "a signed-in account without a staff profile is refused";
 }
 
 TEST_F(AttendanceProceduresTest, PermissionsOfTheClassComeWithTheStudentNested)

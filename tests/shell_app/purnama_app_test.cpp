@@ -7,8 +7,10 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
+#include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/connectivity_provider.h"
+#include "providers/permission_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/shared/widgets/update_dialog.h"
 #include "services/realtime_service.h"
@@ -518,8 +520,15 @@ TEST_F(PurnamaAppTest, SignOutDiscardsSchoolDataAndStopsTheNotifier)
     first->classes = QStringLiteral("kelas Ani");
     ConnectivityProvider* connectivityState = &toolkit::read<ConnectivityProvider>();
     ASSERT_TRUE(realtime->isRunning());
+    QPointer<AttendanceProvider> attendance = &toolkit::read<AttendanceProvider>();
+    QPointer<PermissionProvider> permissions = &toolkit::read<PermissionProvider>();
+    testing_support::waitFor(permissions->loadPermissions(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+    ASSERT_TRUE(permissions->hasChannel());
 
     testing_support::waitFor(auth->logout());
+    EXPECT_FALSE(permissions->hasChannel()) << "the permission channel closes at sign-out";
+    EXPECT_NE(&toolkit::read<PermissionProvider>(), permissions.data());
+    EXPECT_NE(&toolkit::read<AttendanceProvider>(), attendance.data());
     EXPECT_FALSE(realtime->isRunning()) << "nobody signed in: the notifier stops";
     SchoolDataProbe& fresh = toolkit::read<SchoolDataProbe>();
     EXPECT_NE(&fresh, first.data());

@@ -1,0 +1,347 @@
+// What loading the homeroom attendance sheet costs for a class of 40 through the application's
+// own code (WaliKelasService::getMyClass, then AttendanceProvider::loadAttendance: the students,
+// the day's rows, and the open permissions and running suspensions in parallel), next to the same
+// five requests sent bare over HTTP, and the same reads as plain SQL on the database.
+//
+// Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
+// WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
+// localbase/sql and supabase/migrations, fills it with a school of twelve classes and drops it at
+// the end.
+#include "localbase/server.h"
+#include "platform/credential_store.h"
+#include "providers/attendance_provider.h"
+#include "services/wali_kelas_service.h"
+#include "supabase/auth_client.h"
+#include "supabase/supabase_client.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+const char* const kPassword = "bench-rahasia";
+
+void exec(PGconn* conn, const QString& sql)
+{
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType status = PQresultStatus(result);
+    const std::string message = PQresultErrorMessage(result);
+    PQclear(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(message + " in: " + sql.left(200).toStdString());
+}
+
+QString scalar(PGconn* conn, const QString& sql)
+{
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    const QString value = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : QString();
+    PQclear(result);
+    return value;
+}
+
+int rowCount(PGconn* conn, const QString& sql)
+{
+    PGresult* result = PQexec(conn, sql.toUtf8().constData());
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const std::string message = PQresultErrorMessage(result);
+        PQclear(result);
+        throw std::runtime_error(message);
+    }
+    const int n = PQntuples(result);
+    PQclear(result);
+    return n;
+}
+
+PGconn* connect(const QString& conninfo)
+{
+    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn));
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// Runs the event loop until the task is done and gives its result.
+template <typename T> T await(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            value = co_await task;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto driver = run();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+void await(QCoro::Task<> task)
+{
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    };
+    await(wrapped(std::move(task)));
+}
+
+struct School {
+    QString serverConninfo;
+    QString name;
+    QString conninfo;
+    QTemporaryDir storage;
+    std::unique_ptr<localbase::Server> server;
+    std::unique_ptr<platform::MemoryCredentialStore> sessions;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    QNetworkAccessManager network;
+    QByteArray token;
+    QString homeroom, classId, today;
+    PGconn* db = nullptr;
+
+    School()
+    {
+        serverConninfo = qEnvironmentVariable("WIRAMANI_BENCH_PG", qEnvironmentVariable("WIRAMANI_TEST_PG"));
+        if (serverConninfo.isEmpty())
+            throw std::runtime_error(
+                "set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
+        name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
+        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
+        exec(admin, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+        PQfinish(admin);
+        conninfo = serverConninfo + QStringLiteral(" dbname=") + name;
+
+        db = connect(conninfo);
+        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
+            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
+            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+                exec(db, readFile(dir.filePath(file)));
+        }
+        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
+        homeroom = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
+        exec(db, QStringLiteral(R"SQL(
+            SELECT private.auth_create_account('%1', 'walikelas@bench.id', crypt('%2', gen_salt('bf', 4)));
+            INSERT INTO users (id, email, full_name, role) VALUES ('%1', 'walikelas@bench.id', 'Siti Aminah', 'wali_kelas');
+            INSERT INTO classes (name, grade, wali_kelas_id) VALUES ('7A', 7, '%1');
+            INSERT INTO classes (name, grade) SELECT g || chr(65 + k), g FROM generate_series(7, 12) g, generate_series(0, 1) k
+              WHERE NOT (g = 7 AND k = 0);
+            INSERT INTO students (full_name, nis, nisn, gender, class_id)
+              SELECT 'Siswa ' || c.name || ' ' || n, c.name || n, lpad((c.grade * 1000 + n + ascii(right(c.name, 1)) * 100)::text, 10, '0'),
+                     CASE WHEN n % 2 = 0 THEN 'L' ELSE 'P' END, c.id
+                FROM classes c, generate_series(1, 40) n WHERE c.name = '7A' OR n <= 30;
+            INSERT INTO attendance (student_id, class_id, date, status, is_manual, updated_by)
+              SELECT s.id, s.class_id, current_date - d, CASE WHEN (d + ascii(s.nis)) % 17 = 0 THEN 'sakit' ELSE 'hadir' END, true, '%1'
+                FROM students s, generate_series(0, 19) d;
+            INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time)
+              SELECT s.id, 'pangkas', now() - interval '1 day', now() + interval '1 day'
+                FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '7A' ORDER BY s.nis LIMIT 3;
+            INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai, status)
+              SELECT s.id, s.class_id, current_date - 1, current_date + 1, 'aktif'
+                FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '7A' ORDER BY s.nis DESC LIMIT 1;
+            ANALYZE;
+        )SQL")
+                     .arg(homeroom, QLatin1String(kPassword)));
+        classId = scalar(db, QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
+        today = scalar(db, QStringLiteral("SELECT current_date::text"));
+
+        localbase::ServerConfig config;
+        config.conninfo = conninfo.toUtf8();
+        config.port = 0;
+        config.jwtSecret = QByteArray("bench-secret-")
+                               .append(QByteArray::number(QRandomGenerator::global()->generate64()))
+                               .repeated(2);
+        config.storageDir = storage.path();
+        server = std::make_unique<localbase::Server>(config);
+        await(server->start());
+        token = server->accessTokenFor(homeroom, QStringLiteral("walikelas@bench.id"), 3600);
+
+        sessions = std::make_unique<platform::MemoryCredentialStore>();
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = sessions.get();
+        client = std::make_unique<supabase::SupabaseClient>(server->url().toString(), server->anonKey(), options);
+        await(client->auth().ready());
+        await(client->auth().signInWithPassword(QStringLiteral("walikelas@bench.id"), QString::fromLatin1(kPassword)));
+    }
+
+    ~School()
+    {
+        client.reset();
+        server.reset();
+        PQfinish(db);
+        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
+        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        PQfinish(admin);
+    }
+
+    QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body = {})
+    {
+        QNetworkRequest request(QUrl(server->url().toString() + path));
+        request.setRawHeader("apikey", server->anonKey());
+        request.setRawHeader("Authorization", "Bearer " + token);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return network.sendCustomRequest(request, method, body);
+    }
+
+    QList<QByteArray> finish(const QList<QNetworkReply*>& replies)
+    {
+        QEventLoop loop;
+        int open = int(replies.size());
+        for (QNetworkReply* reply : replies)
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+                if (--open == 0)
+                    loop.quit();
+            });
+        bool pending = false;
+        for (QNetworkReply* reply : replies)
+            pending = pending || !reply->isFinished();
+        if (pending)
+            loop.exec();
+        QList<QByteArray> bodies;
+        for (QNetworkReply* reply : replies) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray body = reply->readAll();
+            reply->deleteLater();
+            if (status / 100 != 2)
+                throw std::runtime_error("HTTP " + std::to_string(status) + ": " + body.toStdString());
+            bodies << body;
+        }
+        return bodies;
+    }
+};
+
+School* school = nullptr;
+
+// The sheet's load as the application runs it: the class, then the state's load of the day.
+void BM_SheetLoadThroughTheState(benchmark::State& state)
+{
+    School& s = *school;
+    WaliKelasService service(*s.client);
+    AttendanceProvider provider(*s.client);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const std::optional<ClassModel> klass = await(service.getMyClass(s.homeroom));
+        await(provider.loadAttendance(klass->id));
+        if (provider.error() || provider.students().size() != 40 || provider.records().size() != 40) {
+            state.SkipWithError("the class of 40 did not come back whole");
+            break;
+        }
+        rows += provider.students().size() + provider.records().size() + 4;
+    }
+    state.counters["requests"] = 5;
+    state.counters["round_trips"] = 4;
+    state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SheetLoadThroughTheState)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same five requests, sent bare and read only as JSON.
+void BM_SheetBareRequests(benchmark::State& state)
+{
+    School& s = *school;
+    for (auto _ : state) {
+        const QByteArray myClass =
+            s.finish({s.send("GET", "/rest/v1/classes?select=*&wali_kelas_id=eq." + s.homeroom)}).first();
+        const QString classId = QJsonDocument::fromJson(myClass).array().at(0)["id"].toString();
+        const QByteArray students = s.finish({s.send("GET", "/rest/v1/students?select=*&class_id=eq." + classId
+                                                                + "&order=full_name.desc.nullslast,id.asc")})
+                                        .first();
+        QStringList ids;
+        for (const QJsonValue& student : QJsonDocument::fromJson(students).array())
+            ids << student["id"].toString();
+        s.finish({s.send(
+            "POST", "/rest/v1/rpc/get_attendance_for_class",
+            QJsonDocument(QJsonObject{{"p_class_id", classId}, {"p_date", s.today}}).toJson(QJsonDocument::Compact))});
+        s.finish(
+            {s.send("GET", "/rest/v1/permission_requests?select=*,students!inner(full_name,nis,nisn,classes(name))"
+                           "&students.class_id=eq."
+                               + classId
+                               + "&actual_return_time=is.null&status=neq.ditolak"
+                                 "&order=departure_time.desc.nullslast,id.asc"),
+             s.send("GET", "/rest/v1/bk_skorsing?select=*,students(full_name,nis,nisn,classes(name))&status=eq.aktif"
+                           "&student_id=in.("
+                               + ids.join(',') + ")&order=tanggal_mulai.desc.nullslast,id.asc")});
+    }
+    state.counters["requests"] = 5;
+    state.counters["round_trips"] = 4;
+}
+BENCHMARK(BM_SheetBareRequests)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same reads as SQL on one connection, without HTTP or row-level security.
+void BM_SheetPlainSql(benchmark::State& state)
+{
+    School& s = *school;
+    for (auto _ : state) {
+        const QString classId =
+            scalar(s.db, QStringLiteral("SELECT id FROM classes WHERE wali_kelas_id = '%1'").arg(s.homeroom));
+        int rows = rowCount(
+            s.db, QStringLiteral("SELECT * FROM students WHERE class_id = '%1' ORDER BY full_name DESC").arg(classId));
+        rows += rowCount(s.db, QStringLiteral("SELECT a.*, st.full_name, st.nis, st.nisn FROM attendance a"
+                                              " JOIN students st ON st.id = a.student_id AND st.class_id = '%1'"
+                                              " WHERE a.date = '%2' ORDER BY st.full_name, a.id")
+                                   .arg(classId, s.today));
+        rows += rowCount(s.db,
+                         QStringLiteral("SELECT p.* FROM permission_requests p JOIN students st ON st.id = p.student_id"
+                                        " WHERE st.class_id = '%1' AND p.actual_return_time IS NULL"
+                                        " AND p.status <> 'ditolak' ORDER BY p.departure_time DESC")
+                             .arg(classId));
+        rows += rowCount(s.db, QStringLiteral("SELECT k.* FROM bk_skorsing k JOIN students st ON st.id = k.student_id"
+                                              " WHERE st.class_id = '%1' AND k.status = 'aktif'"
+                                              " ORDER BY k.tanggal_mulai DESC")
+                                   .arg(classId));
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["queries"] = 5;
+}
+BENCHMARK(BM_SheetPlainSql)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    try {
+        School fixture;
+        school = &fixture;
+        benchmark::RunSpecifiedBenchmarks();
+        school = nullptr;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "attendance_bench: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,450 @@
+#include "providers/attendance_provider.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "services/app_exception.h"
+#include "services/bk_service.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+#include <tuple>
+
+namespace {
+
+const QString kHadir = QStringLiteral("hadir");
+const QString kHt = QStringLiteral("hadir_tidak_lengkap");
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("kegagalan tak dikenal");
+    }
+}
+
+} // namespace
+
+AttendanceProvider::AttendanceProvider(QObject* parent)
+    : AttendanceProvider(supabase::SupabaseClient::instance(), parent)
+{
+}
+
+AttendanceProvider::AttendanceProvider(supabase::SupabaseClient& client, QObject* parent)
+    : toolkit::ChangeNotifier(parent)
+    , m_service(client)
+    , m_selectedDate(platform::Services::clock().now())
+{
+}
+
+// --- counters -------------------------------------------------------------------------------------
+
+int AttendanceProvider::countStatus(std::initializer_list<const char*> statuses) const
+{
+    int n = 0;
+    for (const AttendanceModel& r : m_records) {
+        for (const char* s : statuses) {
+            if (r.status == QLatin1String(s)) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+int AttendanceProvider::totalHadir() const { return countStatus({"hadir", "hadir_mulai"}); }
+int AttendanceProvider::totalHt() const { return countStatus({"hadir_tidak_lengkap"}); }
+int AttendanceProvider::totalAbsen() const { return countStatus({"absen"}); }
+int AttendanceProvider::totalSakit() const { return countStatus({"sakit"}); }
+int AttendanceProvider::totalIzin() const { return countStatus({"izin"}); }
+int AttendanceProvider::totalPi() const { return countStatus({"pulang_izin"}); }
+int AttendanceProvider::totalPs() const { return countStatus({"pulang_sakit"}); }
+int AttendanceProvider::totalSkor() const { return countStatus({"skor"}); }
+
+int AttendanceProvider::filledCount() const
+{
+    return int(std::count_if(m_records.begin(), m_records.end(),
+                             [](const AttendanceModel& r) { return !r.status.isEmpty(); }));
+}
+
+bool AttendanceProvider::hasManualRecords() const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [](const AttendanceModel& r) { return r.isManual; });
+}
+
+// --- load -----------------------------------------------------------------------------------------
+
+QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
+{
+    const int token = ++m_loadCounter;
+    QPointer<AttendanceProvider> self(this);
+    const QDate date = m_selectedDate.date();
+    m_isLoading = true;
+    m_hasUnsavedChanges = false;
+    // Nothing of the previous class or date may be shown or saved for this one.
+    m_records.clear();
+    m_permissions.clear();
+    m_suspensions.clear();
+    m_students.clear();
+    m_loadedClassId.reset();
+    notifyListeners();
+    qDebug() << "[AttendanceProv] memuat kelas" << classId << "tanggal" << AttendanceModel::formatDate(date);
+    try {
+        QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
+        if (!self || token != m_loadCounter)
+            co_return;
+        m_students = students;
+
+        const QList<AttendanceModel> stored = co_await m_service.getAttendance(classId, date);
+        if (!self || token != m_loadCounter)
+            co_return;
+        QHash<QString, const StudentModel*> byId;
+        for (const StudentModel& s : m_students)
+            byId.insert(s.id, &s);
+        QStringList ids;
+        for (const StudentModel& s : m_students)
+            ids.append(s.id);
+        QList<AttendanceModel> records;
+        for (const AttendanceModel& row : stored) {
+            const StudentModel* student = byId.value(row.studentId);
+            if (!student)
+                continue;
+            records.append(row.copyWith(
+                {.studentName = student->fullName, .studentNis = student->nis, .studentNisn = student->nisn}));
+        }
+        m_records = records;
+        qDebug() << "[AttendanceProv] siswa" << m_students.size() << "baris" << m_records.size();
+        for (int i = 0; i < std::min<qsizetype>(3, m_records.size()); ++i)
+            qDebug() << "[AttendanceProv]  " << m_records[i].studentId << m_records[i].status << "manual"
+                     << m_records[i].isManual;
+
+        BkService bk(m_service.client());
+        auto [permissions, suspensions] = co_await toolkit::whenAll(m_service.getActivePermissionsByClass(classId),
+                                                                    bk.getSkorsingAktifForStudents(ids));
+        if (!self || token != m_loadCounter)
+            co_return;
+        m_permissions.clear();
+        for (const PermissionRequestModel& p : permissions)
+            m_permissions.insert(p.studentId, p);
+        m_suspensions.clear();
+        for (const SkorsingModel& s : suspensions)
+            m_suspensions[s.studentId].append(s);
+        for (const QString& id : m_permissions.keys())
+            getAutoStatus(id);
+        for (const QString& id : m_suspensions.keys())
+            getAutoStatus(id);
+        m_loadedClassId = classId;
+        m_loadedDate = date;
+        m_error.reset();
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        if (!self)
+            co_return;
+        qDebug() << "[AttendanceProv] gagal memuat:" << text;
+        if (token == m_loadCounter)
+            m_error = text;
+    }
+    if (self && token == m_loadCounter) {
+        m_isLoading = false;
+        notifyListeners();
+    }
+}
+
+// --- automatic statuses and locks -----------------------------------------------------------------
+
+QString AttendanceProvider::autoStatusFor(const QString& studentId, const QDate& day) const
+{
+    const auto suspensions = m_suspensions.constFind(studentId);
+    if (suspensions != m_suspensions.constEnd()) {
+        for (const SkorsingModel& s : *suspensions) {
+            if (s.covers(day))
+                return QStringLiteral("skor");
+        }
+    }
+    const auto permission = m_permissions.constFind(studentId);
+    if (permission != m_permissions.constEnd() && !permission->actualReturnTime
+        && day >= permission->departureTime.toLocalTime().date()) {
+        return WaliKelasService::permissionDayStatus(day, permission->expectedReturnTime.toLocalTime().date(),
+                                                     permission->reason);
+    }
+    return QString();
+}
+
+int AttendanceProvider::indexOf(const QString& studentId) const
+{
+    for (int i = 0; i < m_records.size(); ++i) {
+        if (m_records[i].studentId == studentId)
+            return i;
+    }
+    return -1;
+}
+
+const AttendanceModel* AttendanceProvider::recordFor(const QString& studentId) const
+{
+    const int i = indexOf(studentId);
+    return i < 0 ? nullptr : &m_records[i];
+}
+
+bool AttendanceProvider::applyAutoStatus(const QString& studentId, QString* status)
+{
+    const QString automatic = autoStatusFor(studentId, m_selectedDate.date());
+    *status = automatic;
+    if (automatic.isEmpty())
+        return false;
+    const int i = indexOf(studentId);
+    if (i < 0) {
+        m_records.append(
+            AttendanceModel(studentId, QDateTime(m_selectedDate.date(), QTime(0, 0)), automatic, false, false));
+        return true;
+    }
+    AttendanceModel& row = m_records[i];
+    if (!row.isManual && row.status != automatic) {
+        row.status = automatic;
+        return true;
+    }
+    return false;
+}
+
+QString AttendanceProvider::getAutoStatus(const QString& studentId)
+{
+    QString status;
+    applyAutoStatus(studentId, &status);
+    return status;
+}
+
+QString AttendanceProvider::getStatusForStudent(const QString& studentId)
+{
+    QString automatic;
+    if (applyAutoStatus(studentId, &automatic))
+        notifyLater();
+    const AttendanceModel* row = recordFor(studentId);
+    return row ? row->status : QString();
+}
+
+void AttendanceProvider::notifyLater()
+{
+    if (m_notifyPending)
+        return;
+    m_notifyPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_notifyPending = false;
+        notifyListeners();
+    });
+}
+
+bool AttendanceProvider::isLocked(const QString& studentId) const
+{
+    return !autoStatusFor(studentId, m_selectedDate.date()).isEmpty();
+}
+
+bool AttendanceProvider::isGuruMapelLocked(const QString& studentId) const
+{
+    const AttendanceModel* row = recordFor(studentId);
+    return row && row->fromPeriod && !row->isManual;
+}
+
+std::optional<QString> AttendanceProvider::lockReasonFor(const QString& studentId) const
+{
+    if (!isLocked(studentId))
+        return std::nullopt;
+    if (m_suspensions.contains(studentId))
+        return QStringLiteral("BO");
+    return QStringLiteral("Izin");
+}
+
+std::optional<QString> AttendanceProvider::notesForStudent(const QString& studentId) const
+{
+    const AttendanceModel* row = recordFor(studentId);
+    return row ? row->notes : std::nullopt;
+}
+
+// --- manual changes ---------------------------------------------------------------------------------
+
+void AttendanceProvider::setStatus(const QString& studentId, const QString& status)
+{
+    if (isLocked(studentId) || isGuruMapelLocked(studentId))
+        return;
+    const int i = indexOf(studentId);
+    if (i < 0) {
+        m_records.append(
+            AttendanceModel(studentId, QDateTime(m_selectedDate.date(), QTime(0, 0)), status, true, false));
+    } else {
+        AttendanceModel& row = m_records[i];
+        row.status = status;
+        row.isManual = true;
+        if (status != kHt)
+            row.notes.reset();
+    }
+    m_hasUnsavedChanges = true;
+    notifyListeners();
+}
+
+void AttendanceProvider::setNotesForStudent(const QString& studentId, const std::optional<QString>& notes)
+{
+    if (isLocked(studentId) || isGuruMapelLocked(studentId))
+        return;
+    const int i = indexOf(studentId);
+    if (i < 0)
+        return;
+    m_records[i].notes = notes;
+    m_hasUnsavedChanges = true;
+    notifyListeners();
+}
+
+void AttendanceProvider::setHtJamsForStudent(const QString& studentId, const std::optional<QList<int>>& jams)
+{
+    if (isLocked(studentId) || isGuruMapelLocked(studentId))
+        return;
+    const int i = indexOf(studentId);
+    if (i < 0)
+        return;
+    m_records[i].htJams = jams;
+    m_hasUnsavedChanges = true;
+    notifyListeners();
+}
+
+void AttendanceProvider::markAllHadir()
+{
+    const QList<StudentModel> students = m_students;
+    for (const StudentModel& s : students) {
+        if (isLocked(s.id) || isGuruMapelLocked(s.id))
+            continue;
+        setStatus(s.id, kHadir);
+    }
+}
+
+// --- save and reset -----------------------------------------------------------------------------------
+
+QList<QJsonObject> AttendanceProvider::savePayload(const QString& classId) const
+{
+    const QString date = AttendanceModel::formatDate(m_selectedDate.date());
+    QList<QJsonObject> rows;
+    for (const AttendanceModel& r : m_records) {
+        if (r.status.isEmpty())
+            continue;
+        QJsonValue jams;
+        if (r.htJams) {
+            QJsonArray list;
+            for (int n : *r.htJams)
+                list.append(n);
+            jams = list;
+        }
+        // A row of the subject teacher's per-period attendance stays theirs: it is not made manual.
+        const bool periodLocked = r.fromPeriod && !r.isManual;
+        rows.append(QJsonObject{
+            {QStringLiteral("student_id"), r.studentId},
+            {QStringLiteral("class_id"), classId},
+            {QStringLiteral("date"), date},
+            {QStringLiteral("status"), r.status},
+            {QStringLiteral("notes"), r.notes ? QJsonValue(*r.notes) : QJsonValue()},
+            {QStringLiteral("is_manual"), !periodLocked},
+            {QStringLiteral("ht_jams"), jams},
+        });
+    }
+    return rows;
+}
+
+QCoro::Task<int> AttendanceProvider::saveAll(QString classId)
+{
+    if (m_isLoading || m_error || m_loadedClassId != classId || m_loadedDate != m_selectedDate.date())
+        throw AppException(QStringLiteral("Gagal menyimpan: data presensi kelas dan tanggal ini belum dimuat"));
+    const QList<QJsonObject> rows = savePayload(classId);
+    QPointer<AttendanceProvider> self(this);
+    try {
+        co_await m_service.upsertAttendanceBatch(rows);
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("Gagal menyimpan: ") + QString::fromUtf8(e.what()));
+    }
+    if (self) {
+        m_hasUnsavedChanges = false;
+        notifyListeners();
+    }
+    co_return int(rows.size());
+}
+
+QCoro::Task<> AttendanceProvider::resetAttendance(QString classId)
+{
+    QPointer<AttendanceProvider> self(this);
+    co_await m_service.deleteAttendanceByDate(classId, m_selectedDate.date());
+    if (self)
+        co_await loadAttendance(classId);
+}
+
+void AttendanceProvider::setDate(const QDateTime& date)
+{
+    m_selectedDate = date;
+    notifyListeners();
+}
+
+// --- lessons ----------------------------------------------------------------------------------------
+
+QString AttendanceProvider::lessonLabel(const QJsonObject& lesson)
+{
+    const QString start = lesson.value(QStringLiteral("start_time")).toString().left(5);
+    QString subject = lesson.value(QStringLiteral("subjects")).toObject().value(QStringLiteral("name")).toString();
+    QString teacher = lesson.value(QStringLiteral("users")).toObject().value(QStringLiteral("full_name")).toString();
+    if (subject.isEmpty())
+        subject = QStringLiteral("-");
+    if (teacher.isEmpty())
+        teacher = QStringLiteral("-");
+    return QStringLiteral("Jam %1 (%2, %3)").arg(start, subject, teacher);
+}
+
+QMap<QString, int> AttendanceProvider::lessonNumbering(const QList<QJsonObject>& lessons)
+{
+    QList<QJsonObject> sorted = lessons;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QStringLiteral("start_time")).toString() < b.value(QStringLiteral("start_time")).toString();
+    });
+    QMap<QString, int> numbering;
+    for (int k = 0; k < sorted.size(); ++k)
+        numbering.insert(lessonLabel(sorted[k]), k + 1);
+    return numbering;
+}
+
+QString AttendanceProvider::unknownPeriodLabel(int number) { return QStringLiteral("Jam ke-%1").arg(number); }
+
+std::optional<QList<int>> AttendanceProvider::htJamsFromLabels(const QStringList& labels,
+                                                               const QMap<QString, int>& numbering)
+{
+    QList<int> numbers;
+    for (const QString& label : labels) {
+        int n = numbering.value(label, 0);
+        if (n == 0 && label.startsWith(QStringLiteral("Jam ke-")))
+            n = label.mid(7).toInt();
+        if (n > 0 && !numbers.contains(n))
+            numbers.append(n);
+    }
+    if (numbers.isEmpty())
+        return std::nullopt;
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QMap<QString, QStringList> AttendanceProvider::missedPeriodSelection(const QList<QJsonObject>& lessons) const
+{
+    const QMap<QString, int> numbering = lessonNumbering(lessons);
+    QHash<int, QString> labelOf;
+    for (auto it = numbering.constBegin(); it != numbering.constEnd(); ++it)
+        labelOf.insert(it.value(), it.key());
+    QMap<QString, QStringList> selection;
+    for (const AttendanceModel& r : m_records) {
+        if (r.status != kHt)
+            continue;
+        QStringList labels;
+        for (int n : r.htJams.value_or(QList<int>()))
+            labels.append(labelOf.value(n, unknownPeriodLabel(n)));
+        selection.insert(r.studentId, labels);
+    }
+    return selection;
+}

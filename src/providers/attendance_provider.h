@@ -1,0 +1,126 @@
+#pragma once
+// The state of the daily class attendance sheet: the class's students, their rows of the selected
+// date, the class's open leave permissions and running suspensions, and the edits not yet saved.
+// It works out each student's automatic status of the date ("skor" inside a suspension, the
+// leave statuses from a permission's departure on), locks those rows and the rows of the subject
+// teacher's per-period attendance against manual change, and saves the sheet in one call.
+// One object lives at the root for the signed-in user; it is dropped at sign-out.
+#include "models/attendance_model.h"
+#include "models/permission_request_model.h"
+#include "models/skorsing_model.h"
+#include "models/student_model.h"
+#include "services/wali_kelas_service.h"
+#include "toolkit/change_notifier.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+
+namespace supabase {
+class SupabaseClient;
+}
+
+class AttendanceProvider : public toolkit::ChangeNotifier {
+    Q_OBJECT
+public:
+    explicit AttendanceProvider(QObject* parent = nullptr);
+    explicit AttendanceProvider(supabase::SupabaseClient& client, QObject* parent = nullptr);
+
+    // --- what the sheet reads ----------------------------------------------------------------
+    const QList<AttendanceModel>& records() const { return m_records; }
+    const QList<StudentModel>& students() const { return m_students; }
+    const QDateTime& selectedDate() const { return m_selectedDate; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
+    // The class and date the current rows belong to (none before a successful load).
+    const std::optional<QString>& loadedClassId() const { return m_loadedClassId; }
+
+    int totalHadir() const;
+    int totalHt() const;
+    int totalAbsen() const;
+    int totalSakit() const;
+    int totalIzin() const;
+    int totalPi() const;
+    int totalPs() const;
+    int totalSkor() const;
+    int filledCount() const;
+    bool hasManualRecords() const;
+    // The last load found an open permission or a running suspension in the class, whatever its days.
+    bool hasActiveLocks() const { return !m_permissions.isEmpty() || !m_suspensions.isEmpty(); }
+
+    // --- operations --------------------------------------------------------------------------
+    // Loads students, the stored rows of selectedDate, the open permissions and the running
+    // suspensions. The previous rows are cleared at its start; a load that a newer one overtook
+    // leaves everything to the newer one. Failures go to error().
+    QCoro::Task<> loadAttendance(QString classId);
+    // The status the sheet shows; applies the automatic status first (notifying later, outside
+    // the drawing that asked, when it changed a row).
+    QString getStatusForStudent(const QString& studentId);
+    // Applies the automatic status of selectedDate to the student's row; "" when there is none.
+    QString getAutoStatus(const QString& studentId);
+    // The automatic status of `day` from the loaded permission and suspensions ("" for none).
+    QString autoStatusFor(const QString& studentId, const QDate& day) const;
+    bool isLocked(const QString& studentId) const;
+    bool isGuruMapelLocked(const QString& studentId) const;
+    // "BO" (the student has a running suspension), "Izin", or none without an automatic status.
+    std::optional<QString> lockReasonFor(const QString& studentId) const;
+    std::optional<QString> notesForStudent(const QString& studentId) const;
+    const AttendanceModel* recordFor(const QString& studentId) const;
+
+    void setStatus(const QString& studentId, const QString& status);
+    void setNotesForStudent(const QString& studentId, const std::optional<QString>& notes);
+    void setHtJamsForStudent(const QString& studentId, const std::optional<QList<int>>& jams);
+    void markAllHadir();
+    // The rows saveAll sends for `classId`: every row with a status, "is_manual" true except for a
+    // row locked for the subject teacher, which stays not manual.
+    QList<QJsonObject> savePayload(const QString& classId) const;
+    // Saves the sheet in one call and returns the number of rows sent. Refused (throws) while a
+    // load runs, after a failed load, and for another class or date than the loaded one. Failures
+    // throw with "Gagal menyimpan: " before the text.
+    QCoro::Task<int> saveAll(QString classId);
+    // Deletes the class's rows of selectedDate, then loads again.
+    QCoro::Task<> resetAttendance(QString classId);
+    void setDate(const QDateTime& date);
+
+    // --- the day's lessons, for the missed-period chooser --------------------------------------
+    // "Jam 07:00 (Matematika, Budi)": the start time's first five characters, the subject, the
+    // teacher ("-" for a missing one).
+    static QString lessonLabel(const QJsonObject& lesson);
+    // Label to 1-based number by ascending start time (a repeated label keeps the later number).
+    static QMap<QString, int> lessonNumbering(const QList<QJsonObject>& lessons);
+    // The label of a stored period number without a lesson that day, so that it survives a save.
+    static QString unknownPeriodLabel(int number);
+    // The numbers of ticked labels, ascending, none when there are none.
+    static std::optional<QList<int>> htJamsFromLabels(const QStringList& labels, const QMap<QString, int>& numbering);
+    // The selection right after a lesson load: exactly the students whose shown status is
+    // "hadir_tidak_lengkap", each with the labels of its stored periods.
+    QMap<QString, QStringList> missedPeriodSelection(const QList<QJsonObject>& lessons) const;
+
+private:
+    int indexOf(const QString& studentId) const;
+    bool applyAutoStatus(const QString& studentId, QString* status);
+    void notifyLater();
+    int countStatus(std::initializer_list<const char*> statuses) const;
+
+    WaliKelasService m_service;
+    QList<AttendanceModel> m_records;
+    QList<StudentModel> m_students;
+    QDateTime m_selectedDate;
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    bool m_hasUnsavedChanges = false;
+    int m_loadCounter = 0;
+    std::optional<QString> m_loadedClassId;
+    QDate m_loadedDate;
+    QHash<QString, PermissionRequestModel> m_permissions;
+    QHash<QString, QList<SkorsingModel>> m_suspensions;
+    bool m_notifyPending = false;
+};
