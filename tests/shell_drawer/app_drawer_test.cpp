@@ -281,7 +281,8 @@ TEST_F(AppDrawerTest, TheRoleChipOpensTheChooserOnlyForSeveralRolesAndGantiPeran
               QStringList({"/wali-kelas/dashboard", "/wali-kelas/attendance", "/role-selection"}));
     EXPECT_TRUE(scaffold->isDrawerOpen());
     navigator->pop();
-    testing_support::settle(100);
+    // Shown again, the drawer builds its rows afresh: look them up after its loads.
+    ASSERT_TRUE(testing_support::waitUntil([&] { return drawer->isVisible() && drawer->isLoaded(); }));
 
     // "Ganti Peran" closes the drawer and opens the chooser right above the dashboard.
     click(item(drawer, QStringLiteral("Ganti Peran")));
