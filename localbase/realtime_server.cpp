@@ -237,12 +237,14 @@ void RealtimeServer::onNewConnection()
 
 QCoro::Task<std::shared_ptr<const RealtimeServer::Tables>> RealtimeServer::tables()
 {
-    if (!m_tables) {
+    // The schema may be forgotten again between the end of a reading and this waiter's turn (a
+    // schema reload): then it is read again, rather than failing without a reason.
+    while (!m_tables) {
         if (!m_loadingTables)
             readTables();
         if (m_loadingTables)
             co_await qCoro(this, &RealtimeServer::tablesRead);
-        if (!m_tables)
+        if (!m_tables && !m_tablesError.isEmpty())
             throw std::runtime_error(m_tablesError.toStdString());
     }
     co_return std::shared_ptr<const Tables>(m_tables); // a copy: QCoro moves from an lvalue given to co_return
@@ -253,6 +255,7 @@ QCoro::Task<std::shared_ptr<const RealtimeServer::Tables>> RealtimeServer::table
 QCoro::Task<> RealtimeServer::readTables()
 {
     m_loadingTables = true;
+    m_tablesError.clear();
     quint64 version = 0;
     do {
         version = m_tablesVersion;

@@ -15,6 +15,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 
+#include "app_support/open_drawer.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -775,8 +776,7 @@ TEST_F(AdminClassesAppTest, AnAdministratorSignedInThroughTheFormReachesTheClass
 
     auto* scaffold = qobject_cast<toolkit::Scaffold*>(app->navigator()->currentPage());
     ASSERT_NE(scaffold, nullptr);
-    scaffold->openDrawer();
-    ts::settle(400);
+    testing_support::openDrawer(scaffold);
     QWidget* item = nullptr;
     for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
         if (w->property("label").toString() == "Kelola Kelas")
