@@ -86,8 +86,14 @@ public:
     // Loads what is still missing: the three Roboto faces (regular, bold, italic) from the bundled
     // fonts, the packaged logo and the institution name ("institution_name" of the configuration).
     // A face that cannot be loaded fails with an AppException naming it; a missing logo or name only
-    // leaves it out of the header. What loaded stays cached in the instance.
+    // leaves it out of the header. What loaded stays cached in the instance. When the instance is
+    // destroyed while the name is read (its screen closed), it throws instead of resuming on it, so
+    // the report that awaited it ends there too.
     QCoro::Task<> initFonts();
+    // A generator that awaits anything else keeps `lifetime()` before the wait and calls
+    // `checkAlive` on it afterwards, for the same reason.
+    std::shared_ptr<const bool> lifetime() const { return m_alive; }
+    static void checkAlive(const std::shared_ptr<const bool>& alive);
 
     // Text styles in the loaded faces (initFonts first): colour `color`, else #212121 (#616161 for
     // the italic one). Throws std::logic_error before the faces are loaded.
@@ -202,4 +208,5 @@ private:
     QByteArray m_logo;
     pdf::Block m_logoImage;
     QString m_institutionName;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
