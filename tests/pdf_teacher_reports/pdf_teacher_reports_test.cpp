@@ -536,6 +536,11 @@ TEST_F(PdfTeacherReportsTest, HolidayRowsPrintTheirReasonAndNoTimesWorkingRowsNe
     EXPECT_FALSE(text.contains(QStringLiteral("Tidak dicetak")));
     EXPECT_EQ(lineStarting(text, QStringLiteral("7 Rabu")), QStringLiteral("7 Rabu"));
     EXPECT_TRUE(text.contains(QStringLiteral("Marunggi, 31 Januari 2026")));
+
+    // More rows than a month has do not fit on the one page: refused rather than cut off.
+    EXPECT_THROW(wait(service->generateTeacherAttendanceSheet(sheetDays(1, 2026) + sheetDays(2, 2026), std::nullopt, 1,
+                                                              profile(), QStringLiteral("Siti"), 2026)),
+                 AppException);
 }
 
 TEST_F(PdfTeacherReportsTest, TheLetterheadTakesTheGivenLogoElseThePackagedOneElseNone)
