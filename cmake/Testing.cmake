@@ -21,6 +21,7 @@ option(WIRAMANI_TEST_PER_CASE "Register every GoogleTest case as its own ctest t
 set(WIRAMANI_TEST_SHARDING
   supabase_tests=5:135
   shell_app_tests=3:85
+  pdf_teacher_reports_tests=3:60
   shell_auth_tests=2:42
   localbase_realtime_test=2:37
   localbase_rest_conformance_http_test=2:35

@@ -166,6 +166,38 @@ public:
     static QString attendanceReportFileName(const QDate& firstDay);
     static QString studentAttendanceDetailFileName(const QString& className, int month, int year);
 
+    // ---- Teacher attendance, ranking, ledger and duty report ---------------------------------
+    // (Their records are declared in models/teacher_attendance_sheet_day.h, institution_profile.h,
+    // ranking_category_model.h, ranking_result.h, rapor_data.h and rapor_config_model.h.)
+
+    // The month grid of the staff: one row per teacher ("name", the counts "hadir", "ht", "libur",
+    // "absen", "sakit", "izin", "cuti", "status_<day>", "keterangan"; every key may be missing),
+    // one column per day of the month (28 to 31). Landscape.
+    QCoro::Task<QByteArray> generateTeacherAttendanceDetailReport(int daysInMonth, int month, QList<QVariantMap> rows,
+                                                                  int year);
+    // The month's absence totals per teacher ("name", "absen", "sakit", "izin" required; "ht").
+    QCoro::Task<QByteArray> generateTeacherAttendanceSummaryReport(int month, QList<QVariantMap> rows, int year);
+    // The month's recap per teacher with the staff's attendance rate ("name", "role", "hadir",
+    // "absen", "sakit", "izin", "cuti", "total" required; "ht", "keterangan").
+    QCoro::Task<QByteArray> generateTeacherRecapReport(int month, QList<QVariantMap> rows, int year);
+    // A teacher's paper sign-in sheet for a month, on one page: the letterhead of `profile` with
+    // `logo` (else the packaged one), one row per given day, the headmaster's signature block.
+    QCoro::Task<QByteArray> generateTeacherAttendanceSheet(QList<struct TeacherAttendanceSheetDay> days,
+                                                           std::optional<QByteArray> logo, int month,
+                                                           class InstitutionProfile profile, QString teacherName,
+                                                           int year);
+    // The weighted ranking of a class, the results printed in the given order (sorted by rank).
+    QCoro::Task<QByteArray> generateRankingReport(QString academicYear, QList<class RankingCategoryModel> categories,
+                                                  QString className, QList<struct RankingResult> results,
+                                                  QString semester, QString waliKelasName);
+    // The grade ledger of a class under one report-card configuration, the cards in the given order.
+    QCoro::Task<QByteArray> generateLeggerPdf(QList<class RaporData> cards, QString className,
+                                              class RaporConfig config);
+    // The duty teacher's daily report: the text (lines with light markup) under a dated banner.
+    QCoro::Task<QByteArray> generatePiketReportPdf(QString text, QDateTime date);
+    // "<weekday>, <day> <month> <year>" in Indonesian, the day without a leading zero.
+    static QString indonesianLongDate(const QDate& date);
+
     // ---- File actions -----------------------------------------------------------------------
 
     // Asks "Laporan PDF" which action to run and runs it. Closing the dialog without a choice, or a
