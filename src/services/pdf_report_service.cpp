@@ -262,7 +262,6 @@ pdf::Block PdfReportService::styledTable(const QList<qreal>& flex, const QList<Q
     table.bodyFills = {kZebra, QColor(Qt::white)};
     table.cellPadding = pdf::Edges::all(6);
     table.grid = {0.5, kGrid};
-    table.repeatHeader = false;
     for (const QStringList& row : rows)
         table.rows << pdf::TableRow(row);
     return table;
@@ -281,7 +280,6 @@ pdf::Block PdfReportService::styledTableMerged(const QList<qreal>& flex, const Q
     table.bodyStyle = tsRegular(8, kTextDark);
     table.cellPadding = pdf::Edges::all(6);
     table.grid = {0.5, kGrid};
-    table.repeatHeader = false;
 
     const pdf::TextStyle regular = tsRegular(8, kTextDark);
     for (qsizetype k = 0; k < rows.size(); ++k) {
