@@ -55,24 +55,37 @@ CashSums cashSums(const QList<ClassCashModel>& entries)
     return sums;
 }
 
+// The four condition counts summed over a class's assets.
+ClassAssetModel assetSums(const QList<ClassAssetModel>& assets)
+{
+    ClassAssetModel sums;
+    for (const ClassAssetModel& a : assets) {
+        sums.qtyBaik += a.qtyBaik;
+        sums.qtyRusakRingan += a.qtyRusakRingan;
+        sums.qtyRusakBerat += a.qtyRusakBerat;
+        sums.qtyHilang += a.qtyHilang;
+    }
+    return sums;
+}
+
+QStringList assetCells(const QString& number, const QString& name, const ClassAssetModel& a)
+{
+    return {number,
+            name,
+            count(a.total()),
+            count(a.qtyBaik),
+            count(a.qtyRusakRingan),
+            count(a.qtyRusakBerat),
+            count(a.qtyHilang)};
+}
+
 // The asset table's rows: one per asset in the given order, then the totals as an ordinary row.
 QList<QStringList> assetRows(const QList<ClassAssetModel>& assets)
 {
     QList<QStringList> rows;
-    int baik = 0, rusakRingan = 0, rusakBerat = 0, hilang = 0;
-    for (qsizetype i = 0; i < assets.size(); ++i) {
-        const ClassAssetModel& a = assets[i];
-        rows << QStringList{
-            count(i + 1),           a.assetName,       count(a.total()), count(a.qtyBaik), count(a.qtyRusakRingan),
-            count(a.qtyRusakBerat), count(a.qtyHilang)};
-        baik += a.qtyBaik;
-        rusakRingan += a.qtyRusakRingan;
-        rusakBerat += a.qtyRusakBerat;
-        hilang += a.qtyHilang;
-    }
-    rows << QStringList{QString(),    QStringLiteral("TOTAL"), count(baik + rusakRingan + rusakBerat + hilang),
-                        count(baik),  count(rusakRingan),      count(rusakBerat),
-                        count(hilang)};
+    for (qsizetype i = 0; i < assets.size(); ++i)
+        rows << assetCells(count(i + 1), assets[i].assetName, assets[i]);
+    rows << assetCells(QString(), QStringLiteral("TOTAL"), assetSums(assets));
     return rows;
 }
 
@@ -135,6 +148,18 @@ QString dateOfTimestamp(const QJsonObject& row, const QString& key, const QStrin
     if (!time.isValid())
         time = QDateTime::fromString(*text, Qt::ISODate);
     return time.isValid() ? time.toLocalTime().toString(format) : QStringLiteral("-");
+}
+
+// A class report's document: the header and footer on every page, then a gap of 10, the
+// introduction line and a gap of `after`.
+pdf::Document classReportDocument(const PdfReportService& service, const QString& title, const ReportTheme& theme,
+                                  const QString& intro, qreal after, const ReportPageSetup& setup = {})
+{
+    pdf::Document document = service.reportDocument(title, theme, setup);
+    document.add(gap(10));
+    document.add(pdf::text(intro, service.tsRegular(9, kTextSecondary)));
+    document.add(gap(after));
+    return document;
 }
 
 // The counts of the textbook report over its loan rows.
@@ -238,7 +263,11 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
     const QList<StudentRecordModel> misconduct = recordsOfType(data.records, false);
     const CashSums sums = cashSums(data.transactions);
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN KESELURUHAN"), theme);
+    pdf::Document document = classReportDocument(
+        *this, QStringLiteral("LAPORAN KESELURUHAN"), theme,
+        QStringLiteral("Dokumen ini merangkum seluruh data kelas — siswa, verifikasi, keuangan, aset, "
+                       "perizinan, prestasi, dan pelanggaran."),
+        16);
     const auto emptyBox = [&](const QString& message) -> pdf::Block {
         return pdf::Box{.child = pdf::text(message, tsRegular(9, kTextSecondary)),
                         .fill = kGreyFill,
@@ -246,11 +275,6 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
                         .padding = pdf::Edges::all(12)};
     };
 
-    document.add(gap(10));
-    document.add(pdf::text(QStringLiteral("Dokumen ini merangkum seluruh data kelas — siswa, verifikasi, keuangan, "
-                                          "aset, perizinan, prestasi, dan pelanggaran."),
-                           tsRegular(9, kTextSecondary)));
-    document.add(gap(16));
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Siswa"), count(data.studentCount), theme.light, theme.primary),
         summaryCard(QStringLiteral("Terverifikasi"), count(data.verifiedCount), kGreenFill, kGreen),
@@ -385,10 +409,8 @@ QByteArray PdfReportService::cashReportPdf(const QList<ClassCashModel>& entries)
     const ReportTheme& theme = ReportTheme::darkGreen;
     const CashSums sums = cashSums(entries);
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN KEUANGAN KELAS"), theme);
-    document.add(gap(10));
-    document.add(pdf::text(QStringLiteral("Rekap pemasukan dan pengeluaran kas kelas."), tsRegular(9, kTextSecondary)));
-    document.add(gap(16));
+    pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN KEUANGAN KELAS"), theme,
+                                                 QStringLiteral("Rekap pemasukan dan pengeluaran kas kelas."), 16);
     const bool negative = sums.balance() < 0;
     document.add(summaryRow({
         summaryCard(QStringLiteral("Saldo"), money(sums.balance()), negative ? kRedFill : kGreenFill,
@@ -434,29 +456,21 @@ QCoro::Task<QByteArray> PdfReportService::generateAssetReport(QString classId)
 QByteArray PdfReportService::assetReportPdf(const QList<ClassAssetModel>& assets) const
 {
     const ReportTheme& theme = ReportTheme::orange;
-    int baik = 0, rusakRingan = 0, rusakBerat = 0, hilang = 0;
-    for (const ClassAssetModel& a : assets) {
-        baik += a.qtyBaik;
-        rusakRingan += a.qtyRusakRingan;
-        rusakBerat += a.qtyRusakBerat;
-        hilang += a.qtyHilang;
-    }
-    const int problems = rusakRingan + rusakBerat + hilang;
+    const ClassAssetModel sums = assetSums(assets);
+    const int problems = sums.damagedCount();
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN ASET KELAS"), theme);
-    document.add(gap(10));
-    document.add(pdf::text(QStringLiteral("Inventarisasi aset kelas — seluruh barang milik kelas."),
-                           tsRegular(9, kTextSecondary)));
-    document.add(gap(16));
+    pdf::Document document =
+        classReportDocument(*this, QStringLiteral("LAPORAN ASET KELAS"), theme,
+                            QStringLiteral("Inventarisasi aset kelas — seluruh barang milik kelas."), 16);
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Barang"), count(baik + problems), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Baik"), count(baik), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Rusak Ringan"), count(rusakRingan), kOrangeFill, kOrange),
+        summaryCard(QStringLiteral("Total Barang"), count(sums.total()), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Baik"), count(sums.qtyBaik), kGreenFill, kGreen),
+        summaryCard(QStringLiteral("Rusak Ringan"), count(sums.qtyRusakRingan), kOrangeFill, kOrange),
     }));
     document.add(gap(8));
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Rusak Berat"), count(rusakBerat), kRedFill, kRed),
-        summaryCard(QStringLiteral("Hilang"), count(hilang), kGreyFill, kTextSecondary),
+        summaryCard(QStringLiteral("Rusak Berat"), count(sums.qtyRusakBerat), kRedFill, kRed),
+        summaryCard(QStringLiteral("Hilang"), count(sums.qtyHilang), kGreyFill, kTextSecondary),
         summaryCard(QStringLiteral("Bermasalah"), count(problems), problems <= 0 ? kGreenFill : kRedFill,
                     damagedCardColor(problems)),
     }));
@@ -485,10 +499,8 @@ QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& rec
     const QList<StudentRecordModel> achievements = recordsOfType(records, true);
     const QList<StudentRecordModel> misconduct = recordsOfType(records, false);
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN CATATAN SISWA"), theme);
-    document.add(gap(10));
-    document.add(pdf::text(QStringLiteral("Prestasi dan catatan pelanggaran siswa."), tsRegular(9, kTextSecondary)));
-    document.add(gap(14));
+    pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN CATATAN SISWA"), theme,
+                                                 QStringLiteral("Prestasi dan catatan pelanggaran siswa."), 14);
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Prestasi"), count(achievements.size()), theme.light, theme.primary),
         summaryCard(QStringLiteral("Siswa Berprestasi"), count(distinctStudents(achievements)), kGreenFill, kGreen),
@@ -502,7 +514,7 @@ QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& rec
         document.add(infoBox(QStringLiteral("Belum ada data prestasi siswa.")));
     } else {
         const auto rows = buildMergedRows(achievements, studentKey, [](const StudentRecordModel& r) {
-            return QStringList{r.title, orDash(r.description), r.date.toString(kDateFormat)};
+            return QStringList{r.title, r.description.value_or(QStringLiteral("-")), r.date.toString(kDateFormat)};
         });
         document.add(styledTableMerged(
             {1.4, 1.2, 1.8, 0.8}, rows, theme.accent,
@@ -549,12 +561,9 @@ QByteArray PdfReportService::bookReportPdf(const QList<QJsonObject>& rows) const
     const ReportTheme& theme = kBookTheme;
     const BookCounts c = bookCounts(rows);
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN DISTRIBUSI BUKU"), theme,
-                                            {.landscape = true, .margins = {20, 16, 20, 16}});
-    document.add(gap(10));
-    document.add(
-        pdf::text(QStringLiteral("Rekap distribusi buku siswa dan kondisi buku."), tsRegular(9, kTextSecondary)));
-    document.add(gap(14));
+    pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN DISTRIBUSI BUKU"), theme,
+                                                 QStringLiteral("Rekap distribusi buku siswa dan kondisi buku."), 14,
+                                                 {.landscape = true, .margins = {20, 16, 20, 16}});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Buku"), count(c.all), theme.light, theme.primary),
         summaryCard(QStringLiteral("Dikembalikan"), count(c.returned), kGreenFill, kGreen),
@@ -612,10 +621,8 @@ QByteArray PdfReportService::verificationReportPdf(const QList<QJsonObject>& row
     for (const QJsonObject& row : rows)
         verified += isTrue(row, QStringLiteral("is_verified")) ? 1 : 0;
 
-    pdf::Document document = reportDocument(QStringLiteral("LAPORAN VERIFIKASI DATA SISWA"), theme);
-    document.add(gap(10));
-    document.add(pdf::text(QStringLiteral("Status verifikasi data setiap siswa."), tsRegular(9, kTextSecondary)));
-    document.add(gap(14));
+    pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN VERIFIKASI DATA SISWA"), theme,
+                                                 QStringLiteral("Status verifikasi data setiap siswa."), 14);
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total"), count(rows.size()), theme.light, theme.primary),
         summaryCard(QStringLiteral("Terverifikasi"), count(verified), kGreenFill, kGreen),
