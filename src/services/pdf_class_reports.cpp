@@ -222,6 +222,17 @@ pdf::Block PdfReportService::infoBox(const QString& message) const
 
 QColor PdfReportService::damagedCardColor(int problems) { return problems <= 0 ? kGreen : kOrange; }
 
+template <typename Data>
+QCoro::Task<QByteArray> PdfReportService::readAndLayOut(QCoro::Task<Data> (WaliKelasService::*read)(QString),
+                                                        QString classId,
+                                                        QByteArray (PdfReportService::*layOut)(const Data&) const)
+{
+    co_await initFonts();
+    ensureServices();
+    const Data data = co_await (m_waliKelasService.get()->*read)(std::move(classId));
+    co_return (this->*layOut)(data);
+}
+
 // ---- The overall report -------------------------------------------------------------------------------
 
 QCoro::Task<PdfReportService::OverallReportData> PdfReportService::loadClassData(QString classId)
@@ -398,10 +409,7 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
 
 QCoro::Task<QByteArray> PdfReportService::generateCashReport(QString classId)
 {
-    co_await initFonts();
-    ensureServices();
-    const QList<ClassCashModel> entries = co_await m_waliKelasService->getCashTransactions(classId);
-    co_return cashReportPdf(entries);
+    return readAndLayOut(&WaliKelasService::getCashTransactions, std::move(classId), &PdfReportService::cashReportPdf);
 }
 
 QByteArray PdfReportService::cashReportPdf(const QList<ClassCashModel>& entries) const
@@ -447,10 +455,7 @@ QByteArray PdfReportService::cashReportPdf(const QList<ClassCashModel>& entries)
 
 QCoro::Task<QByteArray> PdfReportService::generateAssetReport(QString classId)
 {
-    co_await initFonts();
-    ensureServices();
-    const QList<ClassAssetModel> assets = co_await m_waliKelasService->getAssets(classId);
-    co_return assetReportPdf(assets);
+    return readAndLayOut(&WaliKelasService::getAssets, std::move(classId), &PdfReportService::assetReportPdf);
 }
 
 QByteArray PdfReportService::assetReportPdf(const QList<ClassAssetModel>& assets) const
@@ -487,10 +492,7 @@ QByteArray PdfReportService::assetReportPdf(const QList<ClassAssetModel>& assets
 
 QCoro::Task<QByteArray> PdfReportService::generateNotesReport(QString classId)
 {
-    co_await initFonts();
-    ensureServices();
-    const QList<StudentRecordModel> records = co_await m_waliKelasService->getStudentRecords(classId);
-    co_return notesReportPdf(records);
+    return readAndLayOut(&WaliKelasService::getStudentRecords, std::move(classId), &PdfReportService::notesReportPdf);
 }
 
 QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& records) const
@@ -550,10 +552,7 @@ QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& rec
 
 QCoro::Task<QByteArray> PdfReportService::generateBookReport(QString classId)
 {
-    co_await initFonts();
-    ensureServices();
-    const QList<QJsonObject> rows = co_await m_waliKelasService->getAssignmentArchive(classId);
-    co_return bookReportPdf(rows);
+    return readAndLayOut(&WaliKelasService::getAssignmentArchive, std::move(classId), &PdfReportService::bookReportPdf);
 }
 
 QByteArray PdfReportService::bookReportPdf(const QList<QJsonObject>& rows) const
@@ -608,10 +607,8 @@ pdf::Block PdfReportService::buildBookTable(const QList<QJsonObject>& rows, cons
 
 QCoro::Task<QByteArray> PdfReportService::generateVerificationReport(QString classId)
 {
-    co_await initFonts();
-    ensureServices();
-    const QList<QJsonObject> rows = co_await m_waliKelasService->getVerificationsWithStudent(classId);
-    co_return verificationReportPdf(rows);
+    return readAndLayOut(&WaliKelasService::getVerificationsWithStudent, std::move(classId),
+                         &PdfReportService::verificationReportPdf);
 }
 
 QByteArray PdfReportService::verificationReportPdf(const QList<QJsonObject>& rows) const

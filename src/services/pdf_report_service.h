@@ -212,6 +212,10 @@ public:
     static QColor damagedCardColor(int problems);
     // The grey information box of an empty section: "ℹ" and the message.
     pdf::Block infoBox(const QString& message) const;
+    // A one-read class report: the fonts, then `read` of the class, then `layOut` of what it gave.
+    template <typename Data>
+    QCoro::Task<QByteArray> readAndLayOut(QCoro::Task<Data> (WaliKelasService::*read)(QString), QString classId,
+                                          QByteArray (PdfReportService::*layOut)(const Data&) const);
 
     // ---- File actions -----------------------------------------------------------------------
 

@@ -324,13 +324,39 @@ TEST_F(PdfClassReportsTest, AReportWhoseReadFailsFailsWithThatFailure)
 
 // ---- Cash, assets, notes, textbooks, verification ------------------------------------------------------
 
+TEST_F(PdfClassReportsTest, EachAreaReportIsOnePageOfItsTitleIntroductionAndOrientation)
+{
+    const struct {
+        QCoro::Task<QByteArray> (PdfReportService::*generate)(QString);
+        const char* title;
+        const char* intro;
+        const char* section;
+        QString size;
+    } reports[] = {
+        {&PdfReportService::generateCashReport, "LAPORAN KEUANGAN KELAS", "Rekap pemasukan dan pengeluaran kas kelas.",
+         "RINCIAN TRANSAKSI", kPortrait},
+        {&PdfReportService::generateAssetReport, "LAPORAN ASET KELAS",
+         "Inventarisasi aset kelas — seluruh barang milik kelas.", "DAFTAR ASET", kPortrait},
+        {&PdfReportService::generateNotesReport, "LAPORAN CATATAN SISWA", "Prestasi dan catatan pelanggaran siswa.",
+         "CATATAN PELANGGARAN", kPortrait},
+        {&PdfReportService::generateBookReport, "LAPORAN DISTRIBUSI BUKU",
+         "Rekap distribusi buku siswa dan kondisi buku.", "DAFTAR DISTRIBUSI BUKU", kLandscape},
+        {&PdfReportService::generateVerificationReport, "LAPORAN VERIFIKASI DATA SISWA",
+         "Status verifikasi data setiap siswa.", "SEMUA DATA VERIFIKASI", kPortrait},
+    };
+    for (const auto& r : reports) {
+        const Pages back = readPages(testing_support::waitFor((service.get()->*r.generate)(kFull)),
+                                     QStringLiteral("frame_%1").arg(&r - reports));
+        EXPECT_EQ(back.count(), 1) << r.title;
+        EXPECT_EQ(back.size, r.size) << r.title;
+        for (const char* text : {r.title, r.intro, r.section, "MTs Wiramani", "15/03/2024", "- Halaman 1"})
+            EXPECT_TRUE(back.has(QString::fromUtf8(text))) << r.title << ": " << text;
+    }
+}
+
 TEST_F(PdfClassReportsTest, TheCashReportRunsOldestFirstWithARunningBalance)
 {
     const Pages back = report(&PdfReportService::generateCashReport, kFull, QStringLiteral("cash"));
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_EQ(back.size, kPortrait);
-    EXPECT_TRUE(back.has(QStringLiteral("LAPORAN KEUANGAN KELAS")));
-    EXPECT_TRUE(back.has(QStringLiteral("Rekap pemasukan dan pengeluaran kas kelas.")));
     EXPECT_TRUE(
         back.has(QStringLiteral("Rp -1,130,000 Rp 520,000 Rp 1,650,000\n Saldo Total Pemasukan Total Pengeluaran")))
         << back.all().toStdString();
@@ -372,10 +398,6 @@ TEST_F(PdfClassReportsTest, ALongCashBookSplitsOntoFurtherPagesWithItsHeaderRowR
 TEST_F(PdfClassReportsTest, TheAssetReportSumsTheConditionsAndEndsItsTableWithTheTotals)
 {
     const Pages back = report(&PdfReportService::generateAssetReport, kFull, QStringLiteral("asset"));
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_EQ(back.size, kPortrait);
-    EXPECT_TRUE(back.has(QStringLiteral("LAPORAN ASET KELAS")));
-    EXPECT_TRUE(back.has(QStringLiteral("Inventarisasi aset kelas — seluruh barang milik kelas.")));
     EXPECT_TRUE(back.has(QStringLiteral("59 51 5\n Total Barang Baik Rusak Ringan"))) << back.all().toStdString();
     EXPECT_TRUE(back.has(QStringLiteral("2 1 8\n Rusak Berat Hilang Bermasalah")));
     EXPECT_EQ(back.line(QStringLiteral("No Nama Aset")), QStringLiteral("No Nama Aset Total Baik RR RB Hilang"));
@@ -399,9 +421,6 @@ TEST_F(PdfClassReportsTest, TheAssetReportSumsTheConditionsAndEndsItsTableWithTh
 TEST_F(PdfClassReportsTest, TheNotesReportGroupsAchievementsAndMisconductByStudent)
 {
     const Pages back = report(&PdfReportService::generateNotesReport, kFull, QStringLiteral("notes"));
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_TRUE(back.has(QStringLiteral("LAPORAN CATATAN SISWA")));
-    EXPECT_TRUE(back.has(QStringLiteral("Prestasi dan catatan pelanggaran siswa.")));
     EXPECT_TRUE(back.has(QStringLiteral("3 2 2 1\n Total Prestasi Siswa Berprestasi Total Catatan Siswa Bermasalah")))
         << back.all().toStdString();
     EXPECT_EQ(back.line(QStringLiteral("No Nama Siswa Prestasi")),
@@ -437,10 +456,6 @@ TEST_F(PdfClassReportsTest, TheNotesReportGroupsAchievementsAndMisconductByStude
 TEST_F(PdfClassReportsTest, TheTextbookReportIsLandscapeAndCountsLoansReturnsAndDamage)
 {
     const Pages back = report(&PdfReportService::generateBookReport, kFull, QStringLiteral("book"));
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_EQ(back.size, kLandscape);
-    EXPECT_TRUE(back.has(QStringLiteral("LAPORAN DISTRIBUSI BUKU")));
-    EXPECT_TRUE(back.has(QStringLiteral("Rekap distribusi buku siswa dan kondisi buku.")));
     EXPECT_TRUE(back.has(QStringLiteral("4 3 1 2\n Total Buku Dikembalikan Belum Kembali Rusak/Hilang")))
         << back.all().toStdString();
     // Ani has one copy outstanding: a student, but not one who returned everything.
@@ -470,10 +485,6 @@ TEST_F(PdfClassReportsTest, TheTextbookReportIsLandscapeAndCountsLoansReturnsAnd
 TEST_F(PdfClassReportsTest, TheVerificationReportListsEveryRowOfTheClassesStudents)
 {
     const Pages back = report(&PdfReportService::generateVerificationReport, kFull, QStringLiteral("verification"));
-    EXPECT_EQ(back.count(), 1);
-    EXPECT_EQ(back.size, kPortrait);
-    EXPECT_TRUE(back.has(QStringLiteral("LAPORAN VERIFIKASI DATA SISWA")));
-    EXPECT_TRUE(back.has(QStringLiteral("Status verifikasi data setiap siswa.")));
     // Citra has no row and is not counted; Dedi is in another class.
     EXPECT_TRUE(back.has(QStringLiteral("2 1 1\n Total Terverifikasi Belum Verifikasi"))) << back.all().toStdString();
     EXPECT_EQ(back.line(QStringLiteral("No Nama Siswa")),

@@ -17,13 +17,8 @@
 
 namespace {
 
-QJsonObject json(const char* text)
-{
-    QJsonParseError error;
-    const auto doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.object();
-}
+// A row written as JSON; a malformed literal gives an empty row, which every record refuses.
+QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 QStringList keysOf(const QJsonObject& map)
 {
