@@ -1,7 +1,10 @@
 // Generating report-like documents (a title, a paragraph and a zebra table per page) into PDF
-// bytes: 40 pages and 400 pages, with the page rate.
+// bytes: 40 pages and 400 pages, with the page rate; and the class overall report of a class of 40
+// laid out from data already read.
 #include "pdf/document.h"
+#include "services/pdf_report_service.h"
 
+#include <QCoroTask>
 #include <QGuiApplication>
 #include <QStringList>
 #include <benchmark/benchmark.h>
@@ -57,6 +60,88 @@ void BM_PdfReport(benchmark::State& state)
         benchmark::Counter(double(laidOut), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PdfReport)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// A class of 40 with a term of records: two achievements and a misconduct record each, a permission
+// each, thirty cash entries, fifteen assets and three memorisations per student.
+PdfReportService::OverallReportData classOf40()
+{
+    PdfReportService::OverallReportData data;
+    data.studentCount = 40;
+    data.verifiedCount = 31;
+    data.waitingPermissionCount = 4;
+    data.linksCount = 12;
+    const QDate start(2024, 1, 8);
+    for (int s = 0; s < 40; ++s) {
+        const QString name = QStringLiteral("Siswa Kelas Nomor %1").arg(s + 1, 2, 10, QLatin1Char('0'));
+        for (int k = 0; k < 3; ++k) {
+            StudentRecordModel r;
+            r.id = QStringLiteral("r%1-%2").arg(s).arg(k);
+            r.studentId = QStringLiteral("s%1").arg(s);
+            r.type = k < 2 ? QStringLiteral("prestasi") : QStringLiteral("pelanggaran");
+            r.title = k < 2 ? QStringLiteral("Juara lomba tingkat kabupaten") : QStringLiteral("Terlambat masuk kelas");
+            r.date = QDateTime(start.addDays(s + k), QTime(0, 0));
+            r.studentName = name;
+            data.records << r;
+
+            MemorizationModel m;
+            m.id = QStringLiteral("m%1-%2").arg(s).arg(k);
+            m.studentId = r.studentId;
+            m.juz = 30;
+            m.surah = QStringLiteral("An-Naba");
+            m.fromAyat = 1 + k * 10;
+            m.toAyat = 10 + k * 10;
+            m.date = start.addDays(s + k);
+            m.studentName = name;
+            data.memorizations << m;
+        }
+        PermissionRequestModel p;
+        p.id = QStringLiteral("p%1").arg(s);
+        p.studentId = QStringLiteral("s%1").arg(s);
+        p.reason = QStringLiteral("sakit");
+        p.departureTime = QDateTime(start.addDays(s), QTime(7, 30));
+        p.expectedReturnTime = p.departureTime.addDays(1);
+        p.actualReturnTime = p.expectedReturnTime;
+        p.status = QStringLiteral("tepat_waktu");
+        p.studentName = name;
+        data.permissions << p;
+    }
+    for (int i = 0; i < 30; ++i) {
+        ClassCashModel c;
+        c.id = QStringLiteral("k%1").arg(i);
+        c.classId = QStringLiteral("c");
+        c.date = QDateTime(start.addDays(30 - i), QTime(0, 0));
+        c.type = i % 3 ? QStringLiteral("pemasukan") : QStringLiteral("pengeluaran");
+        c.amount = 25000 + i * 1000;
+        c.description = QStringLiteral("Kas mingguan");
+        data.transactions << c;
+        data.cashBalance += c.isPemasukan() ? c.amount : -c.amount;
+    }
+    for (int i = 0; i < 15; ++i) {
+        ClassAssetModel a;
+        a.id = QStringLiteral("a%1").arg(i);
+        a.classId = QStringLiteral("c");
+        a.assetName = QStringLiteral("Barang %1").arg(15 - i);
+        a.qtyBaik = 10 + i;
+        a.qtyRusakRingan = i % 3;
+        data.assets << a;
+    }
+    return data;
+}
+
+void BM_ClassOverallReport(benchmark::State& state)
+{
+    PdfReportService service;
+    QCoro::waitFor(service.initFonts());
+    const PdfReportService::OverallReportData data = classOf40();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = service.overallReportPdf(data);
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ClassOverallReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -16,6 +16,11 @@
 #include "models/bk_klasikal_model.h"
 #include "models/bk_layanan_model.h"
 #include "models/sk_tpm_model.h"
+#include "models/class_asset_model.h"
+#include "models/class_cash_model.h"
+#include "models/memorization_model.h"
+#include "models/permission_request_model.h"
+#include "models/student_record_model.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
 
@@ -24,6 +29,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -122,12 +128,13 @@ public:
     // "label: value", the label in a box 110 wide, the value wrapping in the rest.
     pdf::Block infoRow(const QString& label, const QString& value) const;
     // A table across the content width: one column per header, column i as wide as flex[i]'s share
-    // (flex holds at least one factor per header), zebra rows, the header row not repeated after a
-    // page break.
+    // (flex holds at least one factor per header), zebra rows, the header row repeated at the top of
+    // every further page the table runs onto.
     pdf::Block styledTable(const QList<qreal>& flex, const QList<QStringList>& rows, const QColor& headerColor,
                            const QStringList& headers) const;
     // A grouped table: a numbering column "No" first, rows as buildMergedRows makes them (a row
-    // whose first cell is not empty starts a group: tinted and bold), and a totals row last.
+    // whose first cell is not empty starts a group: tinted and bold), and a totals row last; the
+    // header row repeats after a page break as in styledTable.
     pdf::Block styledTableMerged(const QList<qreal>& flex, const QList<QStringList>& rows, const QColor& headerColor,
                                  const QStringList& headers, const QStringList& totals) const;
     // Rows for styledTableMerged: the items sorted by key (code-unit order, case-sensitive), one row
@@ -200,6 +207,53 @@ public:
     QCoro::Task<QByteArray> generatePiketReportPdf(QString text, QDateTime date);
     // "<weekday>, <day> <month> <year>" in Indonesian, the day without a leading zero.
     static QString indonesianLongDate(const QDate& date);
+    // ---- Class reports (the homeroom teacher's class) ----------------------------------------
+    // Each generator takes the class id, reads its data through the homeroom data service and
+    // returns the PDF bytes; a font or a read that fails fails the report. The ...Pdf methods lay
+    // out data already read (initFonts first).
+
+    // What the overall report shows of one class.
+    struct OverallReportData {
+        int studentCount = 0;
+        int verifiedCount = 0;          // verification rows marked verified
+        int waitingPermissionCount = 0; // permissions still "menunggu"
+        QList<StudentRecordModel> records;
+        int linksCount = 0; // the whole link directory
+        qint64 cashBalance = 0;
+        QList<ClassAssetModel> assets; // by asset name descending
+        QList<PermissionRequestModel> permissions;
+        QList<ClassCashModel> transactions;     // newest first
+        QList<MemorizationModel> memorizations; // newest first
+    };
+    // "LAPORAN KESELURUHAN": students, verification, finance, assets, permissions, achievements,
+    // misconduct and memorisation of the class; its ten reads run at once.
+    QCoro::Task<QByteArray> generateOverallReport(QString classId);
+    QCoro::Task<OverallReportData> loadClassData(QString classId);
+    QByteArray overallReportPdf(const OverallReportData& data) const;
+    // "LAPORAN KEUANGAN KELAS": the cash book oldest first with a running balance.
+    QCoro::Task<QByteArray> generateCashReport(QString classId);
+    QByteArray cashReportPdf(const QList<ClassCashModel>& entries) const;
+    // "LAPORAN ASET KELAS": the inventory with its condition sums.
+    QCoro::Task<QByteArray> generateAssetReport(QString classId);
+    QByteArray assetReportPdf(const QList<ClassAssetModel>& assets) const;
+    // "LAPORAN CATATAN SISWA": achievements and misconduct records grouped by student.
+    QCoro::Task<QByteArray> generateNotesReport(QString classId);
+    QByteArray notesReportPdf(const QList<StudentRecordModel>& records) const;
+    // "LAPORAN DISTRIBUSI BUKU" (landscape): the textbook loans grouped by student.
+    QCoro::Task<QByteArray> generateBookReport(QString classId);
+    QByteArray bookReportPdf(const QList<QJsonObject>& rows) const;
+    // The loans table of the textbook report, also for no rows (header and totals).
+    pdf::Block buildBookTable(const QList<QJsonObject>& rows, const QString& dateFormat,
+                              const ReportTheme& theme) const;
+    // "LAPORAN VERIFIKASI DATA SISWA": every verification row of the class's students.
+    QCoro::Task<QByteArray> generateVerificationReport(QString classId);
+    QByteArray verificationReportPdf(const QList<QJsonObject>& rows) const;
+    // The value colour of the asset report's "Bermasalah" card: green for none, orange for any.
+    static QColor damagedCardColor(int problems);
+    // A one-read class report: the fonts, then `read` of the class, then `layOut` of what it gave.
+    template <typename Data>
+    QCoro::Task<QByteArray> readAndLayOut(QCoro::Task<Data> (WaliKelasService::*read)(QString), QString classId,
+                                          QByteArray (PdfReportService::*layOut)(const Data&) const);
 
     // ---- File actions -----------------------------------------------------------------------
 

@@ -10,14 +10,20 @@
 // message is the operation's prefix ("Gagal menyimpan data: " …) and the backend's message;
 // other exceptions pass unchanged.
 #include "models/attendance_model.h"
+#include "models/book_model.h"
+#include "models/class_asset_model.h"
+#include "models/class_cash_model.h"
 #include "models/class_model.h"
+#include "models/memorization_model.h"
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
+#include "models/student_record_model.h"
 #include "services/app_exception.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -93,10 +99,39 @@ public:
     // "total", "menunggu", "tepat_waktu", "terlambat".
     QCoro::Task<QHash<QString, int>> getPermissionSummary(QString classId);
 
+    // --- the class's records, verifications, cash book, assets and textbook loans ----------------
+    // Reads whose rows follow the student's current class embed the student as an inner join. Every
+    // order is descending with nulls last and every read pages through all rows.
+    // The class's achievement and misconduct records, newest date first, with `students(full_name,
+    // nis, nisn)`.
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecords(QString classId);
+    // The class's memorisations, newest date first, with `students(full_name, nis, nisn)`.
+    QCoro::Task<QList<MemorizationModel>> getMemorizations(QString classId);
+    // "verified" (rows whose is_verified is true) and "unverified" (the other rows) of the class's
+    // students; students without a row are in neither.
+    QCoro::Task<QHash<QString, int>> getVerificationSummary(QString classId);
+    // The class's verification rows, each with the student's whole row under "students".
+    QCoro::Task<QList<QJsonObject>> getVerificationsWithStudent(QString classId);
+    // Every row of the link directory, whatever its access settings.
+    QCoro::Task<int> getLinksCount();
+    // The class's cash entries, newest date first and within a date the latest entry first.
+    QCoro::Task<QList<ClassCashModel>> getCashTransactions(QString classId);
+    // Income ("pemasukan") minus every other entry, over the class's cash book; may be negative.
+    QCoro::Task<qint64> getCashBalance(QString classId);
+    // The class's inventory rows, by asset name descending.
+    QCoro::Task<QList<ClassAssetModel>> getAssets(QString classId);
+    // Every textbook copy lent in the class, newest first, as raw rows with `students(full_name, nis,
+    // nisn)` and `books(name, subject)`.
+    QCoro::Task<QList<QJsonObject>> getAssignmentArchive(QString classId);
+
     // The attendance status of day `day` of a trip: "absen" after the expected return's date,
     // else "pulang_sakit" for "sakit" and "pulang_izin" for every other reason.
     static QString permissionDayStatus(const QDate& day, const QDate& expectedDay, const QString& reason);
 
 private:
+    // Every row of `table` whose student is now in the class, newest date first, with the student's
+    // name, NIS and NISN.
+    QCoro::Task<QJsonArray> classStudentRows(QString table, QString classId);
+
     supabase::SupabaseClient* m_client;
 };
