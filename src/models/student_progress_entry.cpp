@@ -2,28 +2,14 @@
 // student_progress_aggregate.cpp.
 #include "models/student_progress_entry.h"
 
+#include "models/bk_layanan_model.h"
+
 const QString StudentProgressEntry::kSangatBaik = QStringLiteral("Sangat Baik");
 const QString StudentProgressEntry::kBaik = QStringLiteral("Baik");
 const QString StudentProgressEntry::kCukup = QStringLiteral("Cukup");
 const QString StudentProgressEntry::kKurang = QStringLiteral("Kurang");
 
 namespace {
-
-// The label of a warning key, as the counselling records show it.
-QString peringatanLabel(const QString& key)
-{
-    if (key == QStringLiteral("peringatan"))
-        return QStringLiteral("Peringatan");
-    if (key == QStringLiteral("sp1"))
-        return QStringLiteral("SP 1");
-    if (key == QStringLiteral("sp2"))
-        return QStringLiteral("SP 2");
-    if (key == QStringLiteral("sp3"))
-        return QStringLiteral("SP 3");
-    if (key == QStringLiteral("do"))
-        return QStringLiteral("Drop Out");
-    return key;
-}
 
 QString kedisiplinanPredikat(qint64 alpha, qint64 late)
 {
@@ -92,7 +78,7 @@ QString StudentProgressEntry::perilakuCapaian() const
 {
     QStringList parts;
     if (topPeringatan)
-        parts << peringatanLabel(*topPeringatan);
+        parts << bkPeringatanLabel(topPeringatan);
     if (pelanggaranCount > 0)
         parts << QStringLiteral("%1 pelanggaran").arg(pelanggaranCount);
     return parts.isEmpty() ? QStringLiteral("Tanpa catatan") : parts.join(QStringLiteral(" • "));
