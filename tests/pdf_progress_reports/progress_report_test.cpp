@@ -268,7 +268,10 @@ TEST_F(ProgressReportTest, APagePrintsTheIdentityCardsChartRubricListsConclusion
                         QStringLiteral("Cerdas Cermat (21/08)")};
     e.pelanggaranCount = 1;
     e.bkCount = 2;
-    e.bkNotes = {QStringLiteral("Konseling keterlambatan • SP 1"), QStringLiteral("Bimbingan belajar")};
+    // A note in capitals is wider than its half of the page: it keeps to one line.
+    const QString longNote = QStringLiteral("PEMBINAAN KEDISIPLINAN DAN TATA TERTIB ASRAMA BERSAMA ORANG TUA • SP 2");
+    ASSERT_EQ(StudentProgressEntry::clip(longNote), longNote);
+    e.bkNotes = {QStringLiteral("Konseling keterlambatan • SP 1"), QStringLiteral("Bimbingan belajar"), longNote};
     e.topPeringatan = QStringLiteral("sp1");
     e.lateCount = 2;
     e.lateMinutes = 75;
@@ -314,6 +317,8 @@ TEST_F(ProgressReportTest, APagePrintsTheIdentityCardsChartRubricListsConclusion
              QStringLiteral("Siti Aminah"),
          })
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("• PEMBINAAN KEDISIPLINAN DAN"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("BERSAMA ORANG"))) << "the rest of a long note is left out";
     // The bars, one per category, each value at the right of its track.
     for (const char* bar : {"HT 1", "Sakit 3", "Izin 2", "Alpha 1", "PS 0", "PI 1", "BO 0"})
         EXPECT_FALSE(lineStarting(text, QString::fromUtf8(bar)).isEmpty()) << bar;
