@@ -1,12 +1,15 @@
 // Generating report-like documents (a title, a paragraph and a zebra table per page) into PDF
-// bytes: 40 pages and 400 pages, with the page rate; and the class overall report of a class of 40
-// laid out from data already read.
+// bytes: 40 pages and 400 pages, with the page rate; the class overall report of a class of 40 laid
+// out from data already read; and the semester progress report of a class of 40 (one fixed page per
+// student with cards, bars, a pie and the rubric) through the report service.
+#include "models/student_progress_entry.h"
 #include "pdf/document.h"
 #include "services/pdf_report_service.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QStringList>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -142,6 +145,56 @@ void BM_ClassOverallReport(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_ClassOverallReport)->Unit(benchmark::kMillisecond);
+// A class of 40 with varied counts, records and notes, as the progress-report screen passes it.
+QList<StudentProgressEntry> classOf40()
+{
+    QList<StudentProgressEntry> entries;
+    for (int i = 0; i < 40; ++i) {
+        StudentProgressEntry e;
+        e.studentId = QString::number(i);
+        e.name = QStringLiteral("Siswa Nomor %1 Binti Fulan").arg(i + 1);
+        e.nis = QString::number(2200 + i);
+        e.nisn = QString::number(87650000 + i);
+        e.htCount = i % 3;
+        e.sakitCount = i % 5;
+        e.izinCount = i % 2;
+        e.alphaCount = i % 4 == 0 ? 1 : 0;
+        e.pulangSakitCount = i % 7 == 0;
+        e.pulangIzinCount = i % 6 == 0;
+        e.skorCount = i == 13 ? 3 : 0;
+        e.prestasiCount = i % 4;
+        for (int p = 0; p < std::min(3, i % 4); ++p)
+            e.recentPrestasi << QStringLiteral("Juara %1 lomba tingkat kabupaten (1%1/10)").arg(p + 1);
+        e.pelanggaranCount = i % 9 == 0 ? 2 : 0;
+        e.bkCount = i % 5 == 0 ? 1 : 0;
+        if (e.bkCount)
+            e.bkNotes << QStringLiteral("Konseling kedisiplinan • SP 1");
+        if (e.bkCount)
+            e.topPeringatan = QStringLiteral("sp1");
+        e.lateCount = i % 3 == 0 ? 1 : 0;
+        e.lateMinutes = e.lateCount * 35;
+        entries << e;
+    }
+    return entries;
+}
+
+void BM_StudentProgressReport(benchmark::State& state)
+{
+    const QList<StudentProgressEntry> entries = classOf40();
+    PdfReportService service; // no backend: the header goes without the institution name
+    QCoro::waitFor(service.initFonts());
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = QCoro::waitFor(service.generateStudentProgressReport(
+            QStringLiteral("VIII B"), entries, QStringLiteral("Periode 15/07/2024 — 20/12/2024"),
+            QStringLiteral("Ganjil 2024/2025"), QStringLiteral("Siti Aminah")));
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    state.counters["pages"] = double(entries.size());
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_StudentProgressReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

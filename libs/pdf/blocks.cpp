@@ -37,6 +37,7 @@ public:
         return {emptyFrag({layout(ctx, width)->size.width(), std::min(m_spacer.height, std::max<qreal>(available, 0))}),
                 nullptr};
     }
+    qreal flexWeight() const override { return std::max<qreal>(m_spacer.flex, 0); }
 
 private:
     Spacer m_spacer;
@@ -336,9 +337,12 @@ FragPtr BoxNode::layoutFilling(Context& ctx, qreal width, qreal height) const
 {
     const Edges b = m_box.border.widths();
     const qreal w = frameWidth(width);
-    const FragPtr content = m_child->layout(ctx, std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0));
-    const qreal natural = content->size.height() + b.vertical() + m_box.padding.vertical();
-    const qreal filled = std::max({natural, m_box.height.value_or(0), height - m_box.margin.vertical()});
+    const qreal innerWidth = std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0);
+    const qreal chrome = b.vertical() + m_box.padding.vertical();
+    const qreal target = std::max(m_box.height.value_or(0), height - m_box.margin.vertical());
+    // The child may fill the frame's inner height (a column with flexible spacers does).
+    const FragPtr content = m_child->layoutFilling(ctx, innerWidth, target - chrome);
+    const qreal filled = std::max(content->size.height() + chrome, target);
     return frame(w, filled, content);
 }
 
@@ -388,16 +392,30 @@ qreal ColumnNode::childX(qreal childWidth, qreal width) const
     }
 }
 
-FragPtr ColumnNode::layout(Context& ctx, qreal width) const
+FragPtr ColumnNode::layoutFilling(Context& ctx, qreal width, qreal height) const
 {
-    std::vector<Placed> placed;
-    qreal y = 0;
+    std::vector<FragPtr> frags;
+    std::vector<qreal> weights;
+    qreal natural = 0, totalWeight = 0;
     for (const NodePtr& child : m_children) {
         if (child->isPageBreak())
             continue;
-        if (!placed.empty())
+        if (!frags.empty())
+            natural += m_gap;
+        frags.push_back(child->layout(ctx, childWidth(ctx, *child, width)));
+        weights.push_back(child->flexWeight());
+        natural += frags.back()->size.height();
+        totalWeight += weights.back();
+    }
+    const qreal extra = totalWeight > 0 ? std::max<qreal>(height - natural, 0) : 0;
+    std::vector<Placed> placed;
+    qreal y = 0;
+    for (size_t i = 0; i < frags.size(); ++i) {
+        if (i > 0)
             y += m_gap;
-        const FragPtr frag = child->layout(ctx, childWidth(ctx, *child, width));
+        FragPtr frag = frags[i];
+        if (weights[i] > 0 && extra > 0)
+            frag = emptyFrag({frag->size.width(), frag->size.height() + extra * weights[i] / totalWeight});
         placed.push_back({QPointF(childX(frag->size.width(), width), y), frag});
         y += frag->size.height();
     }

@@ -45,6 +45,7 @@ struct Table;
 struct PageBreak;
 struct KeepTogether;
 struct Custom;
+struct Drawing;
 
 class Block {
 public:
@@ -60,6 +61,7 @@ public:
     Block(const PageBreak&);
     Block(const KeepTogether&);
     Block(const Custom&);
+    Block(const Drawing&);
     explicit Block(std::shared_ptr<const detail::Node> node) : m_node(std::move(node)) {}
 
     bool isNull() const { return !m_node; }
@@ -78,6 +80,7 @@ struct Text {
     Align align = Align::Start;
     Direction direction = Direction::Auto;
     qreal lineSpacing = 1; // a factor of the natural line height (ascent + descent)
+    int maxLines = 0;      // above 0: the lines after the first maxLines are left out
 };
 
 // Plain text in one style.
@@ -131,10 +134,14 @@ struct Image {
     static Image fromImage(const QImage& image);
 };
 
-// Empty space.
+// Empty space. A flexible spacer (flex above 0) in a column that is laid out to fill a height (the
+// child of a box with a height, a stretched child of a row) also takes the height the column's
+// children leave, shared with the column's other flexible spacers by their weights; anywhere else
+// it is its own height.
 struct Spacer {
     qreal height = 0;
     qreal width = 0;
+    qreal flex = 0;
 };
 
 // A horizontal rule across the width.
@@ -207,6 +214,17 @@ struct KeepTogether {
 struct Custom {
     std::function<QSizeF(qreal availableWidth)> measure;
     std::function<void(QPainter& painter, const QRectF& rect)> paint;
+};
+
+// A surface of a fixed size drawn on in its own coordinates: the origin at its lower left corner,
+// y upwards, lengths in points (the way charts and shapes are described). Paths are built with
+// moveTo/lineTo/curveTo/closePath and filled in the current fill colour; fillPath starts the next
+// path afresh. See pdf/drawing.h for the surface.
+class Canvas;
+struct Drawing {
+    qreal width = 0;
+    qreal height = 0;
+    std::function<void(Canvas&)> draw;
 };
 
 } // namespace pdf

@@ -69,6 +69,8 @@ public:
     // a node taller than a page.
     virtual Flow flow(Context&, qreal width, qreal available, bool pageTop) const;
     virtual bool isPageBreak() const { return false; }
+    // Above 0: the node takes a share of the height a column filling a height has left over.
+    virtual qreal flexWeight() const { return 0; }
 };
 
 // Places a laid-out frag whole, or the slice of it from `offset` that fits (for what cannot split).

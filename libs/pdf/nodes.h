@@ -35,7 +35,9 @@ public:
     {
     }
     qreal naturalWidth(Context& ctx) const override;
-    FragPtr layout(Context& ctx, qreal width) const override;
+    FragPtr layout(Context& ctx, qreal width) const override { return layoutFilling(ctx, width, 0); }
+    // Flexible spacers share the height the other children leave of `height`.
+    FragPtr layoutFilling(Context& ctx, qreal width, qreal height) const override;
     Flow flow(Context& ctx, qreal width, qreal available, bool pageTop) const override;
 
 private:

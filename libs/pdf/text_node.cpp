@@ -146,6 +146,11 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
     qreal y = 0; // device pixels
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (text.maxLines > 0 && laid->lines.size() >= size_t(text.maxLines)) {
+            // Past the limit: the line stays empty and is never painted.
+            line.setNumColumns(0);
+            break;
+        }
         line.setLineWidth(width * kScale);
         const auto [ascent, descent] = lineMetrics(line);
         const qreal natural = ascent + descent;

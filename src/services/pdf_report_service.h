@@ -21,6 +21,7 @@
 #include "models/memorization_model.h"
 #include "models/permission_request_model.h"
 #include "models/student_record_model.h"
+#include "models/student_progress_entry.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
 
@@ -40,6 +41,9 @@
 
 class QWidget;
 class AdminService;
+class DoaMemorizationModel;
+class MemorizationModel;
+class QuranReadingModel;
 class WaliKelasService;
 
 namespace supabase {
@@ -47,6 +51,7 @@ class SupabaseClient;
 }
 
 namespace pdf {
+class Canvas;
 class Document;
 struct PageInfo;
 } // namespace pdf
@@ -254,6 +259,53 @@ public:
     template <typename Data>
     QCoro::Task<QByteArray> readAndLayOut(QCoro::Task<Data> (WaliKelasService::*read)(QString), QString classId,
                                           QByteArray (PdfReportService::*layOut)(const Data&) const);
+    // ---- Student progress and Quran reports ---------------------------------------------------
+
+    // The semester progress report of a class for the parents: one fixed A4 page per entry (cards,
+    // bars and pie of the seven attendance categories, the rubric, achievements and counselling
+    // notes, the closing message, the homeroom teacher's signature); without entries one page that
+    // says so.
+    QCoro::Task<QByteArray> generateStudentProgressReport(QString className, QList<StudentProgressEntry> entries,
+                                                          QString periodText, QString semesterLabel,
+                                                          QString teacherName);
+    // The same pages as a document (initFonts first), for callers that need where things are.
+    pdf::Document studentProgressDocument(const QString& className, const QList<StudentProgressEntry>& entries,
+                                          const QString& periodText, const QString& semesterLabel,
+                                          const QString& teacherName) const;
+    // "rekap_perkembangan_" + the semester label with "/" as "-" and spaces as "_" + ".pdf".
+    static QString studentProgressFileName(const QString& semesterLabel);
+    // The seven counts in category order: HT, Sakit, Izin, Alpha, PS, PI, BO.
+    static QList<qint64> chartValues(const StudentProgressEntry& entry);
+    // One bar row per category, each relative to the largest count.
+    pdf::Block progressBars(const StudentProgressEntry& entry) const;
+    pdf::Block progressBar(const QString& label, qint64 count, qint64 largest, const QColor& color) const;
+    // The pie (74 × 74, id "progress-pie") with its legend and total line.
+    pdf::Block progressPie(const StudentProgressEntry& entry) const;
+    // Fills the slice of the circle (cx, cy, r) from angle a0 to a1 (radians, counter-clockwise, y
+    // upwards) in the canvas's fill colour, its arc as cubic Bézier pieces of at most a quarter turn.
+    static void pieSlice(pdf::Canvas& canvas, qreal cx, qreal cy, qreal r, qreal a0, qreal a1);
+    pdf::Block gradeTable(const StudentProgressEntry& entry) const;
+    pdf::Block predikatBadge(const QString& predikat) const;
+    struct PredikatStyle {
+        QColor text;
+        QColor fill;
+    };
+    static PredikatStyle predikatStyle(const QString& predikat);
+    pdf::Block conclusionBox(const StudentProgressEntry& entry, const QString& semesterLabel) const;
+
+    // The Quran reading ("ngaji"), memorisation and prayer memorisation reports of records the caller
+    // has loaded and filtered: landscape pages, cards, and a table of every record sorted by the
+    // student's name. A period label is added to the title after " — ".
+    QCoro::Task<QByteArray> generateQuranReadingReportFromData(QList<QuranReadingModel> readings,
+                                                               std::optional<QString> periodLabel = {});
+    QCoro::Task<QByteArray> generateMemorizationReportFromData(QList<MemorizationModel> memorizations,
+                                                               std::optional<QString> periodLabel = {});
+    QCoro::Task<QByteArray> generateDoaMemorizationReportFromData(QList<DoaMemorizationModel> records,
+                                                                  std::optional<QString> periodLabel = {});
+    pdf::Block buildQuranReadingTable(const QList<QuranReadingModel>& sorted, const QString& dateFormat) const;
+    pdf::Block buildMemorizationTable(const QList<MemorizationModel>& sorted, qsizetype distinctJuz, qint64 totalAyat,
+                                      const QString& dateFormat) const;
+    pdf::Block buildDoaMemorizationTable(const QList<DoaMemorizationModel>& sorted, const QString& dateFormat) const;
 
     // ---- File actions -----------------------------------------------------------------------
 
