@@ -13,6 +13,9 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/wali_kelas/attendance_report_screen.h"
+#include "screens/wali_kelas/permission_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
 
@@ -59,5 +62,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {waliKelasAttendanceReport, screen<AttendanceReportScreen>()},
+        {waliKelasPermissionReport, screen<PermissionReportScreen>()},
     };
 }
