@@ -70,3 +70,28 @@ BookClassAssignmentModel BookClassAssignmentModel::fromMap(const QJsonObject& ro
     row::optText(row, QStringLiteral("created_at"));
     return a;
 }
+
+BookAssignmentModel BookAssignmentModel::fromMap(const QJsonObject& row)
+{
+    BookAssignmentModel a;
+    a.id = row::requireText(row, QStringLiteral("id"));
+    a.bookId = row::requireText(row, QStringLiteral("book_id"));
+    a.studentId = row::requireText(row, QStringLiteral("student_id"));
+    a.classId = row::requireText(row, QStringLiteral("class_id"));
+    a.bookNumber = row::optText(row, QStringLiteral("book_number"));
+    a.createdAt = row::optDateTimeLenient(row, QStringLiteral("created_at"));
+    a.isReturned = row.value(QStringLiteral("is_returned")).toBool(false);
+    a.returnedAt = row::optDateTimeLenient(row, QStringLiteral("returned_at"));
+    a.condition = row::optText(row, QStringLiteral("condition"));
+    a.conditionNotes = row::optText(row, QStringLiteral("condition_notes"));
+    if (const auto student = row::optObject(row, QStringLiteral("students"))) {
+        a.studentName = row::optText(*student, QStringLiteral("full_name"));
+        a.studentNis = row::optText(*student, QStringLiteral("nis"));
+    }
+    if (const auto book = row::optObject(row, QStringLiteral("books"))) {
+        a.bookName = row::optText(*book, QStringLiteral("name"));
+        a.bookSubject = row::optText(*book, QStringLiteral("subject"));
+        a.bookType = row::optText(*book, QStringLiteral("type"));
+    }
+    return a;
+}

@@ -1,6 +1,8 @@
 #pragma once
-// Textbooks (rows of `books`) and the classes a textbook is meant for (rows of
-// `book_class_assignments`). A book without class rows is meant for every class.
+// Textbooks (rows of `books`), the classes a textbook is meant for (rows of
+// `book_class_assignments`) and the copies lent to students (rows of `book_assignments`). A book
+// without class rows is meant for every class.
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -32,4 +34,29 @@ public:
 
     // A row with the embeds `books(name, subject, abbreviation)` and `classes(name)`.
     static BookClassAssignmentModel fromMap(const QJsonObject& row);
+};
+
+// One copy of a book lent to one student, optionally with the embedded `students(full_name, nis)`
+// and `books(name, subject, type)`.
+class BookAssignmentModel {
+public:
+    QString id;
+    QString bookId;
+    QString studentId;
+    QString classId;
+    std::optional<QString> bookNumber;
+    std::optional<QDateTime> createdAt;
+    bool isReturned = false;
+    std::optional<QDateTime> returnedAt;
+    std::optional<QString> condition; // "baik", "rusak" or "hilang"; none until recorded
+    std::optional<QString> conditionNotes;
+    std::optional<QString> studentName;
+    std::optional<QString> studentNis;
+    std::optional<QString> bookName;
+    std::optional<QString> bookSubject;
+    std::optional<QString> bookType;
+
+    // id, book_id, student_id and class_id are required texts; is_returned is true only for the
+    // boolean true.
+    static BookAssignmentModel fromMap(const QJsonObject& row);
 };

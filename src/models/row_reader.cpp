@@ -75,6 +75,26 @@ std::optional<bool> optBool(const QJsonObject& row, const QString& key)
     return v.toBool();
 }
 
+int requireInt(const QJsonObject& row, const QString& key)
+{
+    if (row.value(key).isUndefined())
+        throw RowFormatException(QStringLiteral("kolom '%1' tidak ada").arg(key));
+    const auto value = optInt(row, key);
+    if (!value)
+        wrongType(key, "integer", row.value(key));
+    return *value;
+}
+
+double requireNumber(const QJsonObject& row, const QString& key)
+{
+    if (row.value(key).isUndefined())
+        throw RowFormatException(QStringLiteral("kolom '%1' tidak ada").arg(key));
+    const auto value = optNumber(row, key);
+    if (!value)
+        wrongType(key, "number", row.value(key));
+    return *value;
+}
+
 std::optional<QJsonObject> optObject(const QJsonObject& row, const QString& key)
 {
     const QJsonValue v = row.value(key);
@@ -119,6 +139,26 @@ std::optional<QDateTime> optDateTimeStrict(const QJsonObject& row, const QString
     if (!dt.isValid())
         throw RowFormatException(QStringLiteral("kolom '%1': tanggal tidak valid: %2").arg(key, *text));
     return dt;
+}
+
+std::optional<QDateTime> optDay(const QJsonObject& row, const QString& key)
+{
+    const auto text = optText(row, key);
+    if (!text)
+        return std::nullopt;
+    const QDate day = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return QDateTime(day, QTime(0, 0));
+    const QDateTime time = parseDateTime(*text);
+    if (!time.isValid())
+        throw RowFormatException(QStringLiteral("kolom '%1': tanggal tidak valid: %2").arg(key, *text));
+    return time.toLocalTime();
+}
+
+QDateTime requireDay(const QJsonObject& row, const QString& key)
+{
+    requireText(row, key);
+    return *optDay(row, key);
 }
 
 QJsonValue toJson(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }

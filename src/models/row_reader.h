@@ -26,6 +26,14 @@ std::optional<int> optInt(const QJsonObject& row, const QString& key);
 // Any number or none.
 std::optional<double> optNumber(const QJsonObject& row, const QString& key);
 std::optional<bool> optBool(const QJsonObject& row, const QString& key);
+// Required whole number (a JSON number without a fraction).
+int requireInt(const QJsonObject& row, const QString& key);
+// Required number of any kind.
+double requireNumber(const QJsonObject& row, const QString& key);
+// A calendar day: "yyyy-MM-dd" reads as local midnight of that day, a date-time text as that
+// moment in local time; a text that is neither fails. optDay gives none for a missing key or null.
+QDateTime requireDay(const QJsonObject& row, const QString& key);
+std::optional<QDateTime> optDay(const QJsonObject& row, const QString& key);
 // An embedded object or none (missing or null); any other value fails.
 std::optional<QJsonObject> optObject(const QJsonObject& row, const QString& key);
 // ISO 8601 date-time. Strict: a present value that is not a valid date-time fails; lenient: it

@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QTime>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -38,6 +39,16 @@ QList<PermissionRequestModel> permissionRows(const QJsonValue& value)
     for (const QJsonValue& v : value.toArray())
         rows.append(PermissionRequestModel::fromMap(v.toObject()));
     return rows;
+}
+
+// Every row of a read, each made into a record by `fromMap`.
+template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
+{
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const QJsonValue& v : rows)
+        records.append(Record::fromMap(v.toObject()));
+    return records;
 }
 
 } // namespace
@@ -338,4 +349,85 @@ QCoro::Task<QHash<QString, int>> WaliKelasService::getPermissionSummary(QString 
             ++summary[p.status];
     }
     co_return summary;
+}
+
+// ---- The class's records, verifications, cash book, assets and textbook loans -------------------
+
+QCoro::Task<QList<StudentRecordModel>> WaliKelasService::getStudentRecords(QString classId)
+{
+    co_return recordsOf<StudentRecordModel>(co_await classStudentRows(QStringLiteral("student_records"), classId));
+}
+
+QCoro::Task<QList<MemorizationModel>> WaliKelasService::getMemorizations(QString classId)
+{
+    co_return recordsOf<MemorizationModel>(co_await classStudentRows(QStringLiteral("memorizations"), classId));
+}
+
+QCoro::Task<QJsonArray> WaliKelasService::classStudentRows(QString table, QString classId)
+{
+    auto query = m_client->from(table).select(QStringLiteral("*, students!inner(full_name, nis, nisn)"));
+    query.eq(QStringLiteral("students.class_id"), classId).order(QStringLiteral("date"));
+    co_return co_await query.fetchAll();
+}
+
+QCoro::Task<QHash<QString, int>> WaliKelasService::getVerificationSummary(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("student_verifications"))
+                     .select(QStringLiteral("is_verified, students!inner(class_id)"));
+    query.eq(QStringLiteral("students.class_id"), classId);
+    const QJsonArray rows = co_await query.fetchAll();
+    int verified = 0;
+    for (const QJsonValue& v : rows)
+        if (v.toObject().value(QStringLiteral("is_verified")) == QJsonValue(true))
+            ++verified;
+    co_return QHash<QString, int>{{QStringLiteral("verified"), verified},
+                                  {QStringLiteral("unverified"), int(rows.size()) - verified}};
+}
+
+QCoro::Task<QList<QJsonObject>> WaliKelasService::getVerificationsWithStudent(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("student_verifications")).select(QStringLiteral("*, students!inner(*)"));
+    query.eq(QStringLiteral("students.class_id"), classId);
+    co_return plainRows(co_await query.fetchAll());
+}
+
+QCoro::Task<int> WaliKelasService::getLinksCount()
+{
+    auto query = m_client->from(QStringLiteral("links")).select(QStringLiteral("id"));
+    co_return int((co_await query.fetchAll()).size());
+}
+
+QCoro::Task<QList<ClassCashModel>> WaliKelasService::getCashTransactions(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("class_cash")).select(QStringLiteral("*, classes(name, code)"));
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("date")).order(QStringLiteral("created_at"));
+    co_return recordsOf<ClassCashModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<qint64> WaliKelasService::getCashBalance(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("class_cash")).select(QStringLiteral("type, amount"));
+    query.eq(QStringLiteral("class_id"), classId);
+    qint64 balance = 0;
+    for (const QJsonValue& v : co_await query.fetchAll()) {
+        const QJsonObject row = v.toObject();
+        const qint64 amount = qint64(std::trunc(row.value(QStringLiteral("amount")).toDouble()));
+        balance += row.value(QStringLiteral("type")) == QJsonValue(QStringLiteral("pemasukan")) ? amount : -amount;
+    }
+    co_return balance;
+}
+
+QCoro::Task<QList<ClassAssetModel>> WaliKelasService::getAssets(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("class_assets")).select(QStringLiteral("*, classes(name, code)"));
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("asset_name"));
+    co_return recordsOf<ClassAssetModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<QJsonObject>> WaliKelasService::getAssignmentArchive(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("book_assignments"))
+                     .select(QStringLiteral("*, students(full_name, nis, nisn), books(name, subject)"));
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("created_at"));
+    co_return plainRows(co_await query.fetchAll());
 }

@@ -8,14 +8,20 @@
 // message is the operation's prefix ("Gagal menyimpan data: " …) and the backend's message;
 // other exceptions pass unchanged.
 #include "models/attendance_model.h"
+#include "models/book_model.h"
+#include "models/class_asset_model.h"
+#include "models/class_cash_model.h"
 #include "models/class_model.h"
+#include "models/memorization_model.h"
 #include "models/permission_request_model.h"
 #include "models/student_model.h"
+#include "models/student_record_model.h"
 #include "services/app_exception.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QSet>
@@ -207,5 +213,9 @@ public:
     static QString permissionDayStatus(const QDate& day, const QDate& expectedDay, const QString& reason);
 
 private:
+    // Every row of `table` whose student is now in the class, newest date first, with the student's
+    // name, NIS and NISN.
+    QCoro::Task<QJsonArray> classStudentRows(QString table, QString classId);
+
     supabase::SupabaseClient* m_client;
 };
