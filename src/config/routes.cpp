@@ -15,7 +15,6 @@
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
-#include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
 

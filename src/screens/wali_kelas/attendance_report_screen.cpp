@@ -22,6 +22,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>

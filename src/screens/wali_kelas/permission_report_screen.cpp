@@ -5,6 +5,7 @@
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
+#include "supabase/realtime_channel.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
@@ -18,6 +19,7 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
