@@ -228,13 +228,7 @@ QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVarian
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
     if (cells.isEmpty()) {
-        const pdf::Row notice{
-            .items = {{pdf::Width::content(), pdf::text(QStringLiteral("ℹ"), tsRegular(14, kTextSecondary))},
-                      summaryGap(8),
-                      {pdf::Width::flex(1),
-                       pdf::text(QStringLiteral("Belum ada data presensi."), tsRegular(9, kTextSecondary))}},
-            .align = pdf::CrossAlign::Center};
-        document.add(pdf::Box{.child = notice, .fill = kZebra, .radius = 6, .padding = pdf::Edges::all(16)});
+        document.add(emptyNotice(QStringLiteral("Belum ada data presensi.")));
     } else {
         document.add(styledTableMerged(
             {2.0, 0.5, 0.7, 0.5, 0.5, 0.5, 2.0}, cells, kRecapTheme.accent,

@@ -13,6 +13,9 @@
 //                            summaryCard(...)}));
 //   document.add(styledTable({2, 1}, rows, theme.accent, {QStringLiteral("Nama"), QStringLiteral("Nilai")}));
 //   co_return document.toPdf();
+#include "models/bk_klasikal_model.h"
+#include "models/bk_layanan_model.h"
+#include "models/sk_tpm_model.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
 
@@ -215,6 +218,52 @@ public:
 
     bool hasLogo() const { return !m_logo.isEmpty(); }
     const QString& institutionName() const { return m_institutionName; }
+
+    // ---- Counselling, decree and election documents -------------------------------------------
+
+    // Every counselling service ("LAPORAN LAYANAN BK"): counts, then one row per service as given.
+    QCoro::Task<QByteArray> generateBkLayananReport(QList<BkLayananModel> items);
+    // The sheet of one service with its three stages and the counsellor's signature ("Guru BK" when
+    // the name is empty) ("LEMBAR LAYANAN BK").
+    QCoro::Task<QByteArray> generateBkLayananDetailReport(BkLayananModel item, QString counsellorName);
+    // The programmes of the three categories, class by class ("LAPORAN PEMETAAN & PROGRAM BK").
+    QCoro::Task<QByteArray> generateBkProgramReport(QList<BkProgramModel> programs);
+    // The classical-guidance attendance of one class ("REKAP KEHADIRAN BIMBINGAN KLASIKAL").
+    QCoro::Task<QByteArray> generateBkKlasikalRekapReport(BkKlasikalRekap rekap, QString className);
+    // The headmaster's decree of the quality-assurance team with its two appendices, in Bookman
+    // (TeX Gyre Bonum); the logo is drawn above the heading when given.
+    QCoro::Task<QByteArray> generateSkTpmPdf(SkTpmDoc doc, std::optional<QByteArray> logo = {});
+    // The election signing list: the names trimmed (empty ones dropped), then `blankRows` empty rows.
+    QCoro::Task<QByteArray> generatePemiluPdf(int blankRows, QStringList names, QString subtitle, QString title,
+                                              std::optional<QString> kelas = {}, std::optional<QString> waliKelas = {});
+
+    // "5 Januari 2026": the day without a leading zero, the Indonesian month name and the year.
+    static QString skTanggal(const QDate& date);
+    // One row of the decree's member table: the number cell ("" under a section), the position,
+    // the name with staff number and the position at the school ("-" when empty).
+    struct SkTpmMemberRow {
+        QString number;
+        QString jabatan;
+        QString namaNip;
+        QString jabatanSekolah;
+        friend bool operator==(const SkTpmMemberRow&, const SkTpmMemberRow&) = default;
+    };
+    // The member table's rows: the members numbered "1.", "2.", …; members of the form "Seksi x.
+    // Name" listed as "x. Name" under one numbered group row "Seksi :"; no members: "1." and "-".
+    static QList<SkTpmMemberRow> skTpmMemberRows(const QList<SkTpmMember>& members);
+    // A bundled font file as a text style of its family and weight; none when it cannot be read or
+    // parsed, or when its family is not one the documents can draw.
+    static std::optional<pdf::TextStyle> loadBundledFont(const QString& path);
+    // Where the decree's two Bookman faces are read from: the bundled TeX Gyre Bonum.
+    QString decreeRegularFontPath = QStringLiteral(":/fonts/TeXGyreBonum-Regular.otf");
+    QString decreeBoldFontPath = QStringLiteral(":/fonts/TeXGyreBonum-Bold.otf");
+
+private:
+    // The notice a report shows in place of missing data: "ℹ" and the text on a grey box.
+    pdf::Block emptyNotice(const QString& text) const;
+    // The decree faces once loaded (a face that failed is tried again on the next decree).
+    std::optional<pdf::TextStyle> m_decreeRegular;
+    std::optional<pdf::TextStyle> m_decreeBold;
 
 private:
     void ensureServices();
