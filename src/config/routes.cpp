@@ -15,6 +15,7 @@
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {waliKelasDashboard, guardedScreen<WaliKelasDashboard>()},
         {waliKelasAttendanceReport, screen<AttendanceReportScreen>()},
         {waliKelasPermissionReport, screen<PermissionReportScreen>()},
     };

@@ -15,10 +15,7 @@ const ReportTheme kPermissionTheme{rgb(0x00695C), rgb(0x00796B), rgb(0xE0F2F1), 
 QString tripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
 
 // "2j 5m": whole hours and the remaining minutes.
-QString hoursAndMinutes(qint64 minutes)
-{
-    return QStringLiteral("%1j %2m").arg(minutes / 60).arg(minutes % 60);
-}
+QString hoursAndMinutes(qint64 minutes) { return QStringLiteral("%1j %2m").arg(minutes / 60).arg(minutes % 60); }
 
 } // namespace
 
@@ -78,12 +75,13 @@ QCoro::Task<QByteArray> PdfReportService::generatePermissionReportFromData(QList
     }));
     document.add(pdf::Spacer{.height = 16});
     document.add(sectionTitle(QStringLiteral("SEMUA DATA IZIN"), kPermissionTheme));
-    document.add(styledTableMerged(
-        {1.4, 0.8, 1.2, 1.0, 1.0, 1.0, 0.8, 0.8}, rows, kPermissionTheme.accent,
-        {QStringLiteral("Nama Siswa"), QStringLiteral("Alasan"), QStringLiteral("Pergi Dengan"), QStringLiteral("Pergi"),
-         QStringLiteral("Diharapkan"), QStringLiteral("Kembali"), QStringLiteral("Status"), QStringLiteral("Terlambat")},
-        {QStringLiteral("TOTAL"), QString(), QString(), QString(), QString(), QString(),
-         QStringLiteral("%1 izin").arg(permissions.size()), hoursAndMinutes(lateMinutes)}));
+    document.add(
+        styledTableMerged({1.4, 0.8, 1.2, 1.0, 1.0, 1.0, 0.8, 0.8}, rows, kPermissionTheme.accent,
+                          {QStringLiteral("Nama Siswa"), QStringLiteral("Alasan"), QStringLiteral("Pergi Dengan"),
+                           QStringLiteral("Pergi"), QStringLiteral("Diharapkan"), QStringLiteral("Kembali"),
+                           QStringLiteral("Status"), QStringLiteral("Terlambat")},
+                          {QStringLiteral("TOTAL"), QString(), QString(), QString(), QString(), QString(),
+                           QStringLiteral("%1 izin").arg(permissions.size()), hoursAndMinutes(lateMinutes)}));
     co_return document.toPdf();
 }
 

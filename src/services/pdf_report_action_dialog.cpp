@@ -43,8 +43,8 @@ public:
         auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
         cancel->setObjectName(QStringLiteral("action_cancel"));
         // A text button on the highest surface container, as the report dialogs have it.
-        cancel->setStyleSheet(QStringLiteral("background-color: %1;")
-                                  .arg(AppTheme::light().colorScheme.surfaceContainerHighest.name()));
+        cancel->setStyleSheet(
+            QStringLiteral("background-color: %1;").arg(AppTheme::light().colorScheme.surfaceContainerHighest.name()));
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         buttons->addWidget(cancel);
         const struct {

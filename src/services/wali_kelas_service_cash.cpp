@@ -57,8 +57,7 @@ QCoro::Task<> removeRow(supabase::SupabaseClient& client, QString table, QString
 }
 
 // The given columns of every row of the class, summed.
-QCoro::Task<qint64> sumOfColumns(supabase::SupabaseClient& client, QString table, QString classId,
-                                 QStringList columns)
+QCoro::Task<qint64> sumOfColumns(supabase::SupabaseClient& client, QString table, QString classId, QStringList columns)
 {
     auto query = client.from(table).select(columns.join(QStringLiteral(", ")));
     query.eq(QStringLiteral("class_id"), classId);
@@ -74,8 +73,6 @@ QCoro::Task<qint64> sumOfColumns(supabase::SupabaseClient& client, QString table
 } // namespace
 
 // ---- Class cash book --------------------------------------------------------------------------
-
-
 
 QCoro::Task<> WaliKelasService::createCashTransaction(ClassCashModel entry)
 {
@@ -93,7 +90,6 @@ QCoro::Task<> WaliKelasService::deleteCashTransaction(QString entryId)
 }
 
 // ---- Class assets -----------------------------------------------------------------------------
-
 
 QCoro::Task<qint64> WaliKelasService::getTotalAssetItems(QString classId)
 {
@@ -176,9 +172,9 @@ QCoro::Task<> WaliKelasService::deleteAssignment(QString assignmentId)
 QCoro::Task<> WaliKelasService::updateBookCondition(QString assignmentId, QString condition,
                                                     std::optional<QString> notes)
 {
-    co_await updateRow(*m_client, QStringLiteral("book_assignments"), assignmentId,
-                       {{QStringLiteral("condition"), condition},
-                        {QStringLiteral("condition_notes"), notes.value_or(QString())}});
+    co_await updateRow(
+        *m_client, QStringLiteral("book_assignments"), assignmentId,
+        {{QStringLiteral("condition"), condition}, {QStringLiteral("condition_notes"), notes.value_or(QString())}});
 }
 
 QCoro::Task<> WaliKelasService::updateBookReturnStatus(QString assignmentId, bool isReturned,
@@ -189,4 +185,3 @@ QCoro::Task<> WaliKelasService::updateBookReturnStatus(QString assignmentId, boo
     co_await updateRow(*m_client, QStringLiteral("book_assignments"), assignmentId,
                        {{QStringLiteral("is_returned"), isReturned}, {QStringLiteral("returned_at"), when}});
 }
-

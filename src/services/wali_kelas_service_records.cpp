@@ -40,7 +40,8 @@ std::pair<QDateTime, QDateTime> WaliKelasService::localDayBounds(const QDate& da
 QCoro::Task<int> WaliKelasService::getTodayAttendanceCount(QString classId)
 {
     auto query = m_client->from(QStringLiteral("attendance")).select(QStringLiteral("id, students!inner(class_id)"));
-    query.eq(QStringLiteral("students.class_id"), classId).eq(QStringLiteral("date"), AttendanceModel::formatDate(today()));
+    query.eq(QStringLiteral("students.class_id"), classId)
+        .eq(QStringLiteral("date"), AttendanceModel::formatDate(today()));
     co_return int((co_await query.fetchAll()).size());
 }
 
@@ -90,10 +91,7 @@ QCoro::Task<int> WaliKelasService::getAchievementCount(QString classId)
     co_return co_await recordCount(*m_client, classId, QStringLiteral("prestasi"));
 }
 
-
-
 // ---- Achievement and misconduct records -------------------------------------------------------
-
 
 QCoro::Task<> WaliKelasService::createStudentRecord(StudentRecordModel record)
 {
@@ -178,7 +176,6 @@ QCoro::Task<> WaliKelasService::deleteQuranReading(QString readingId)
     co_await deleteRow(*m_client, QStringLiteral("quran_readings"), readingId);
 }
 
-
 QCoro::Task<QList<MemorizationModel>> WaliKelasService::getMemorizationsByStudent(QString studentId)
 {
     auto query = m_client->from(QStringLiteral("memorizations")).select(kStudentJoin);
@@ -212,7 +209,6 @@ QCoro::Task<std::optional<QJsonObject>> WaliKelasService::getVerification(QStrin
     co_return found.toObject();
 }
 
-
 QCoro::Task<> WaliKelasService::upsertVerification(QJsonObject values)
 {
     try {
@@ -228,9 +224,10 @@ QCoro::Task<> WaliKelasService::upsertVerification(QJsonObject values)
 
 QCoro::Task<QList<QJsonObject>> WaliKelasService::getAbsentStudentsWithSubject(QString classId)
 {
-    auto query = m_client->from(QStringLiteral("attendance"))
-                     .select(QStringLiteral(
-                         "id, student_id, status, notes, date, students!inner(full_name, nis, nisn, class_id, classes(name))"));
+    auto query =
+        m_client->from(QStringLiteral("attendance"))
+            .select(QStringLiteral(
+                "id, student_id, status, notes, date, students!inner(full_name, nis, nisn, class_id, classes(name))"));
     query.eq(QStringLiteral("students.class_id"), classId)
         .eq(QStringLiteral("date"), AttendanceModel::formatDate(today()))
         .inFilter(QStringLiteral("status"),

@@ -49,8 +49,8 @@ template <typename Model> QList<Model> modelRows(const QJsonValue& value)
 inline void requireWritten(const QJsonValue& returned)
 {
     if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(
-            QStringLiteral("data tidak ditemukan atau Anda tidak berhak mengubahnya"), QStringLiteral("42501"), QString(), QString(), 403);
+        throw supabase::PostgrestException(QStringLiteral("data tidak ditemukan atau Anda tidak berhak mengubahnya"),
+                                           QStringLiteral("42501"), QString(), QString(), 403);
 }
 
 } // namespace wali_kelas_detail

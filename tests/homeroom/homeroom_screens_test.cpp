@@ -10,6 +10,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/recap_date_picker.h"
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 
@@ -59,7 +60,9 @@ QString run(const QString& program, const QStringList& args)
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        throw std::runtime_error(QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError())).toStdString());
+        throw std::runtime_error(
+            QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
+                .toStdString());
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -73,8 +76,8 @@ QString pdfText(const QByteArray& pdf, const QString& name)
     file.open(QIODevice::WriteOnly);
     file.write(pdf);
     file.close();
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path,
-                                     folder + QLatin1Char('/') + name});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path, folder + QLatin1Char('/') + name});
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).simplified();
 }
 
@@ -149,7 +152,6 @@ protected:
         toolkit::Providers* providers = toolkit::Providers::current();
         ASSERT_NE(providers, nullptr);
         providers->registerValue<RealtimeService>(realtime.get());
-        navigator()->addRoute(AppRoutes::waliKelasDashboard, [](const QVariant&) { return new QLabel("dashboard"); }); // STANDIN
         app->resize(480, 900);
         app->show();
         ts::settle(50);
@@ -164,12 +166,19 @@ protected:
             << navigator()->currentRouteName().toStdString();
         ts::settle(100);
         QTest::mouseClick(find<QWidget>("role_wali_kelas"), Qt::LeftButton);
-        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; },
-                                  10000));
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
         waitForDashboard();
         ts::settle(200);
     }
-    void waitForDashboard() { ts::settle(300); }
+    WaliKelasDashboard* dashboard() const { return page()->findChild<WaliKelasDashboard*>(); }
+    void waitForDashboard()
+    {
+        WaliKelasDashboard* screen = dashboard();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
+        ts::settle(200);
+    }
     // Opens `route` above the dashboard.
     QWidget* open(const QString& route)
     {
@@ -236,6 +245,93 @@ protected:
     QString klass;
 };
 
+TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
+{
+    signInThroughTheForm();
+    WaliKelasDashboard* screen = dashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->loadErrors().isEmpty()) << screen->loadErrors().join('\n').toStdString();
+    EXPECT_EQ(find<QWidget>("dashboardHeader")->property("subtitle").toString(), "7A (VII-A)");
+
+    const QString students = count("SELECT count(*) FROM students WHERE class_id = :class");
+    EXPECT_EQ(metric("Siswa"), students);
+    EXPECT_EQ(metric("Izin"), count("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
+                                    " WHERE s.class_id = :class AND p.status = 'menunggu'"));
+    EXPECT_EQ(metric("Prestasi"), count("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id"
+                                        " WHERE s.class_id = :class AND r.type = 'prestasi'"));
+    EXPECT_EQ(metric("Catatan"), count("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id"
+                                       " WHERE s.class_id = :class AND r.type = 'pelanggaran'"));
+    EXPECT_EQ(metric("Aset"), count("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang)"
+                                    " FROM class_assets WHERE class_id = :class"));
+    EXPECT_EQ(metric("Kas"), "Rp"
+                                 + count("SELECT to_char(sum(CASE WHEN type = 'pemasukan' THEN amount ELSE -amount"
+                                         " END), 'FM999,999,999') FROM class_cash WHERE class_id = :class"));
+    EXPECT_EQ(metric("Verif"), count("SELECT count(*) FILTER (WHERE v.is_verified) FROM student_verifications v"
+                                     " JOIN students s ON s.id = v.student_id WHERE s.class_id = :class")
+                                   + "/" + students);
+    EXPECT_EQ(metric("Presensi"), count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id"
+                                        " WHERE s.class_id = :class AND a.date = :today")
+                                      + "/" + students);
+    EXPECT_EQ(metric("Link"), count("SELECT count(*) FROM links"));
+    EXPECT_NE(metric("Prestasi"), "0") << "the seed gives the class records";
+
+    // Today: the haircut trip that left at 06:30 and the suspension that covers today.
+    const int trips = count("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
+                            " WHERE s.class_id = :class AND (p.departure_time AT TIME ZONE 'Asia/Jakarta')::date ="
+                            " :today")
+                          .toInt();
+    const int suspensions = count("SELECT count(*) FROM bk_skorsing k JOIN students s ON s.id = k.student_id WHERE"
+                                  " s.class_id = :class AND k.status = 'aktif' AND :today BETWEEN k.tanggal_mulai AND"
+                                  " k.tanggal_selesai")
+                                .toInt();
+    ASSERT_GE(trips, 1);
+    ASSERT_GE(suspensions, 1);
+    auto* title = find<QLabel>("todayTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Izin Hari Ini (%1)").arg(trips + suspensions));
+    QStringList badges;
+    for (QWidget* line : find<QWidget>("todayPermissions")->findChildren<QWidget*>(QStringLiteral("todayLine")))
+        badges << line->property("badge").toString();
+    EXPECT_TRUE(badges.contains("OK"));
+    EXPECT_TRUE(badges.contains("Skorsing"));
+    EXPECT_NE(find<QWidget>("rekapTable"), nullptr) << "records and a warning give the recap";
+    EXPECT_NE(find<QWidget>("verificationProgress"), nullptr);
+    EXPECT_EQ(page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")).size(), 16);
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard"));
+
+    // A quick action opens its screen above the dashboard.
+    for (QWidget* tile : page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+        if (tile->property("route").toString() == AppRoutes::waliKelasPermissionReport) {
+            tile->setFocus();
+            QTest::keyClick(tile, Qt::Key_Space);
+        }
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasPermissionReport; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/permission-report"}));
+}
+
+TEST_F(HomeroomAppTest, AFailingReadShowsItsErrorAndRetryWhileTheOthersShow)
+{
+    sql("REVOKE SELECT ON public.links FROM authenticated");
+    signInThroughTheForm();
+    WaliKelasDashboard* screen = dashboard();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->loadErrors().size(), 1);
+    EXPECT_TRUE(screen->loadErrors().first().startsWith("Link: ")) << screen->loadErrors().first().toStdString();
+    auto* text = find<QLabel>("loadErrorText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains("Link: ")) << text->text().toStdString();
+    EXPECT_TRUE(notice().startsWith("Gagal memuat data: Link: ")) << notice().toStdString();
+    EXPECT_EQ(metric("Siswa"), count("SELECT count(*) FROM students WHERE class_id = :class")) << "the others show";
+    EXPECT_EQ(metric("Link"), "0");
+    EXPECT_NE(find<QWidget>("todayPermissions"), nullptr);
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard_failed_read"));
+
+    sql("GRANT SELECT ON public.links TO authenticated");
+    click(find<QWidget>("retryButton"), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>("loadErrorCard") == nullptr; }, 10000));
+    EXPECT_EQ(metric("Link"), count("SELECT count(*) FROM links"));
+}
+
 TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
 {
     signInThroughTheForm();
@@ -290,8 +386,9 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
     pickDate(today.addDays(-1));
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
     expectPeriod(today.addDays(-14), today.addDays(-1));
-    EXPECT_EQ(find<toolkit::TextField>("rangeField")->text(),
-              today.addDays(-14).toString("dd/MM/yyyy") + QStringLiteral(" — ") + today.addDays(-1).toString("dd/MM/yyyy"));
+    EXPECT_EQ(find<toolkit::TextField>("rangeField")->text(), today.addDays(-14).toString("dd/MM/yyyy")
+                                                                  + QStringLiteral(" — ")
+                                                                  + today.addDays(-1).toString("dd/MM/yyyy"));
     ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_range"));
 
     // The PDF through the recap's own dialog, saved to the documents folder.
@@ -305,7 +402,8 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
         buttons << b->text();
     EXPECT_EQ(buttons, QStringList({"Batal", "Preview", "Share", "Simpan", "Simpan && Buka"}));
     click(dialog->findChild<QWidget*>(QStringLiteral("action_save")), 100);
-    const QString path = QDir(home.path() + "/Documents").filePath(PdfReportService::attendanceReportFileName(today.addDays(-14)));
+    const QString path =
+        QDir(home.path() + "/Documents").filePath(PdfReportService::attendanceReportFileName(today.addDays(-14)));
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Tersimpan di "); }, 10000)) << notice().toStdString();
     QFile saved(notice().mid(QStringLiteral("Tersimpan di ").size()));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
@@ -364,9 +462,10 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     EXPECT_TRUE(text.contains("Rekap seluruh izin perpulangan siswa."));
     EXPECT_TRUE(text.contains("SEMUA DATA IZIN"));
     EXPECT_TRUE(text.contains(QStringLiteral("TOTAL %1 izin").arg(byStatus({})))) << text.toStdString();
-    const int late = count("SELECT coalesce(sum(p.late_minutes), 0) FROM permission_requests p JOIN students s ON s.id ="
-                           " p.student_id WHERE s.class_id = :class AND p.status = 'terlambat'")
-                         .toInt();
+    const int late =
+        count("SELECT coalesce(sum(p.late_minutes), 0) FROM permission_requests p JOIN students s ON s.id ="
+              " p.student_id WHERE s.class_id = :class AND p.status = 'terlambat'")
+            .toInt();
     EXPECT_TRUE(text.contains(QStringLiteral("%1j %2m").arg(late / 60).arg(late % 60)));
     EXPECT_TRUE(text.contains("Orang Tua - Ibu - Ibu Nur")) << "the companion's three parts";
     EXPECT_TRUE(text.contains("Menunggu")) << "the waiting trip, its state on two lines";

@@ -137,10 +137,14 @@ TEST_F(HomeroomServiceTest, CountsAndTodaysListsFollowTheClassAndTheLocalDay)
 
     // Records, verifications and links.
     const QString records = QStringLiteral("student_id, type, title, date");
-    insertRow(QStringLiteral("student_records"), records, QStringLiteral("'%1', 'pelanggaran', 'Terlambat', '%2'").arg(ani, today));
-    insertRow(QStringLiteral("student_records"), records, QStringLiteral("'%1', 'pelanggaran', 'Gawai', '%2'").arg(budi, today));
-    insertRow(QStringLiteral("student_records"), records, QStringLiteral("'%1', 'prestasi', 'Juara', '%2'").arg(ani, today));
-    insertRow(QStringLiteral("student_records"), records, QStringLiteral("'%1', 'prestasi', 'Juara', '%2'").arg(zaki, today));
+    insertRow(QStringLiteral("student_records"), records,
+              QStringLiteral("'%1', 'pelanggaran', 'Terlambat', '%2'").arg(ani, today));
+    insertRow(QStringLiteral("student_records"), records,
+              QStringLiteral("'%1', 'pelanggaran', 'Gawai', '%2'").arg(budi, today));
+    insertRow(QStringLiteral("student_records"), records,
+              QStringLiteral("'%1', 'prestasi', 'Juara', '%2'").arg(ani, today));
+    insertRow(QStringLiteral("student_records"), records,
+              QStringLiteral("'%1', 'prestasi', 'Juara', '%2'").arg(zaki, today));
     EXPECT_EQ(ts::waitFor(mine->getMisconductCount(klass)), 2);
     EXPECT_EQ(ts::waitFor(mine->getAchievementCount(klass)), 1);
     EXPECT_EQ(ts::waitFor(mine->getVerificationSummary(klass)),
@@ -150,7 +154,8 @@ TEST_F(HomeroomServiceTest, CountsAndTodaysListsFollowTheClassAndTheLocalDay)
             .arg(ani, budi, cici, zaki));
     EXPECT_EQ(ts::waitFor(mine->getVerificationSummary(klass)),
               (QHash<QString, int>{{"verified", 1}, {"unverified", 2}}));
-    const QString module = insertRow(QStringLiteral("link_modules"), QStringLiteral("name"), QStringLiteral("'Kemenag'"));
+    const QString module =
+        insertRow(QStringLiteral("link_modules"), QStringLiteral("name"), QStringLiteral("'Kemenag'"));
     for (const char* access : {"all", "roles"})
         insertRow(QStringLiteral("links"), QStringLiteral("module_id, title, url, access_type"),
                   QStringLiteral("'%1', 'EMIS', 'https://emis.example', '%2'").arg(module, QLatin1String(access)));
@@ -294,15 +299,19 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     const QString deskId = scalar("SELECT id FROM class_assets WHERE asset_name = 'Meja'");
     ts::waitFor(mine->updateAsset(deskId, {{"qty_hilang", 2}}));
     EXPECT_EQ(ts::waitFor(mine->getDamagedAssetCount(klass)), 5) << "lost items count as damaged";
-    EXPECT_TRUE(failureOf(theirs->updateAsset(deskId, {{"qty_baik", 0}})).startsWith("Exception: Gagal mengubah data: "));
+    EXPECT_TRUE(
+        failureOf(theirs->updateAsset(deskId, {{"qty_baik", 0}})).startsWith("Exception: Gagal mengubah data: "));
     EXPECT_TRUE(failureOf(theirs->deleteAsset(deskId)).startsWith("Exception: Gagal menghapus data: "));
     ts::waitFor(mine->deleteAsset(deskId));
     EXPECT_EQ(ts::waitFor(mine->getAssets(klass)).size(), 1);
 
     // Books: without assignment rows the class gets every book; with one, that book alone.
-    const QString fikih = insertRow(QStringLiteral("books"), QStringLiteral("name, type"), QStringLiteral("'Fikih', 'wajib'"));
-    const QString arab = insertRow(QStringLiteral("books"), QStringLiteral("name, type"), QStringLiteral("'Bahasa Arab', 'wajib'"));
-    sql(QStringLiteral("INSERT INTO book_class_assignments (book_id, class_id) VALUES ('%1', '%2')").arg(arab, otherClass));
+    const QString fikih =
+        insertRow(QStringLiteral("books"), QStringLiteral("name, type"), QStringLiteral("'Fikih', 'wajib'"));
+    const QString arab =
+        insertRow(QStringLiteral("books"), QStringLiteral("name, type"), QStringLiteral("'Bahasa Arab', 'wajib'"));
+    sql(QStringLiteral("INSERT INTO book_class_assignments (book_id, class_id) VALUES ('%1', '%2')")
+            .arg(arab, otherClass));
     QStringList names;
     for (const BookModel& b : ts::waitFor(mine->getBooks(klass)))
         names << b.name;
@@ -329,7 +338,8 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     ts::waitFor(mine->updateBookCondition(aniCopy, QStringLiteral("rusak"), std::nullopt));
     EXPECT_EQ(scalar(QStringLiteral("SELECT condition || '|' || condition_notes FROM book_assignments WHERE id = '%1'")
                          .arg(aniCopy)),
-              "rusak|") << "no notes: an empty text, not null";
+              "rusak|")
+        << "no notes: an empty text, not null";
     // A return time keeps its instant: 10:15 in UTC+7 is 03:15 UTC.
     const QDateTime returned(kToday, QTime(10, 15), QTimeZone(7 * 3600));
     ts::waitFor(mine->updateBookReturnStatus(aniCopy, true, returned));
@@ -355,12 +365,14 @@ TEST_F(HomeroomServiceTest, ASemesterOfAClassOfThirtyIsReadPastTheReplyCap)
         ids << student(QStringLiteral("Siswa %1").arg(i, 2, 10, QLatin1Char('0')), klass, QString::number(5000 + i));
     // Every school day of a semester (Monday to Saturday, 2 January to 30 June): 150 days, 4,500
     // rows of the class, more than four replies' worth.
-    sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status)"
-                       " SELECT s.id, s.class_id, d::date, CASE WHEN extract(doy FROM d)::int % 10 = 0 THEN 'sakit'"
-                       " ELSE 'hadir' END FROM students s CROSS JOIN generate_series('2026-01-02'::date,"
-                       " '2026-06-30'::date, interval '1 day') d WHERE s.class_id = '%1' AND extract(isodow FROM d) <= 6")
+    sql(QStringLiteral(
+            "INSERT INTO attendance (student_id, class_id, date, status)"
+            " SELECT s.id, s.class_id, d::date, CASE WHEN extract(doy FROM d)::int % 10 = 0 THEN 'sakit'"
+            " ELSE 'hadir' END FROM students s CROSS JOIN generate_series('2026-01-02'::date,"
+            " '2026-06-30'::date, interval '1 day') d WHERE s.class_id = '%1' AND extract(isodow FROM d) <= 6")
             .arg(klass));
-    const int stored = scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE class_id = '%1'").arg(klass)).toInt();
+    const int stored =
+        scalar(QStringLiteral("SELECT count(*) FROM attendance WHERE class_id = '%1'").arg(klass)).toInt();
     ASSERT_GT(stored, 4000);
     const QList<AttendanceModel> rows =
         ts::waitFor(mine->getAttendanceRange(klass, QDate(2026, 1, 1), QDate(2026, 6, 30)), 60000);

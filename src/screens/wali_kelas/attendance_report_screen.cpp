@@ -1,5 +1,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 
+#include "screens/wali_kelas/homeroom_labels.h"
+
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
@@ -9,6 +11,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -18,6 +21,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
@@ -42,25 +46,15 @@
 
 namespace {
 
+using homeroom::label;
+using homeroom::withAlpha;
+
 const QColor kGrey(0x9E, 0x9E, 0x9E);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kAmber(0xF9, 0xA8, 0x25);
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kBlue(0x21, 0x96, 0xF3);
-
-QLabel* label(const QString& text, int pixelSize, const QColor& color, bool bold = false)
-{
-    auto* l = new QLabel(text);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
 
 // An equal-width box tinted with its colour: the value above the label.
 class MiniChip : public QWidget {
@@ -73,7 +67,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(0);
-        auto* v = label(QString::number(value), 14, color, true);
+        auto* v = label(QString::number(value), 14, color, QFont::Bold);
         v->setObjectName(QStringLiteral("miniChipValue"));
         v->setAlignment(Qt::AlignCenter);
         column->addWidget(v);
@@ -101,15 +95,14 @@ private:
 
 QLabel* _headerCell(const QString& text, const QColor& color)
 {
-    auto* cell = label(text, 12, color, true);
+    auto* cell = label(text, 12, color, QFont::Bold);
     cell->setAlignment(Qt::AlignCenter);
     return cell;
 }
 
 QLabel* _valueCell(int value, const QColor& color)
 {
-    auto* cell = label(QString::number(value), 13,
-                       value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
+    auto* cell = label(QString::number(value), 13, value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
     cell->setObjectName(QStringLiteral("valueCell"));
     cell->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return cell;
@@ -202,7 +195,8 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     setBody(body);
     setScrollTarget(m_list);
 
-    m_printButton = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
+    m_printButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_printButton->setObjectName(QStringLiteral("printPdfButton"));
     connect(m_printButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
     setFloatingActionButton(m_printButton);
@@ -253,20 +247,26 @@ QWidget* AttendanceReportScreen::buildContent()
     periodBox->setSpacing(12);
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
-    m_monthSegment = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Per Bulan"));
+    // Two segments across the width; the chosen one is filled, without a check mark.
+    segments->setSpacing(4);
+    m_monthSegment = new toolkit::Chip(QStringLiteral("Per Bulan"));
     m_monthSegment->setObjectName(QStringLiteral("segmentMonth"));
-    m_rangeSegment = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Rentang Tgl"));
+    m_rangeSegment = new toolkit::Chip(QStringLiteral("Rentang Tgl"));
     m_rangeSegment->setObjectName(QStringLiteral("segmentRange"));
-    for (toolkit::Button* segment : {m_monthSegment, m_rangeSegment}) {
+    for (toolkit::Chip* segment : {m_monthSegment, m_rangeSegment}) {
         segment->setCheckable(true);
+        segment->setShowCheckmark(false);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setMinimumHeight(40);
         segments->addWidget(segment, 1);
     }
-    connect(m_monthSegment, &QPushButton::clicked, this, [this] { setMode(QStringLiteral("month")); });
-    connect(m_rangeSegment, &QPushButton::clicked, this, [this] { setMode(QStringLiteral("range")); });
+    connect(m_monthSegment, &QAbstractButton::clicked, this, [this] { setMode(QStringLiteral("month")); });
+    connect(m_rangeSegment, &QAbstractButton::clicked, this, [this] { setMode(QStringLiteral("range")); });
     periodBox->addLayout(segments);
-    m_monthField = tapField(QStringLiteral("Bulan"), toolkit::Icon("calendar_month"), QStringLiteral("monthField"), this);
-    m_rangeField = tapField(QStringLiteral("Rentang Tanggal"), toolkit::Icon("date_range"), QStringLiteral("rangeField"),
-                            this);
+    m_monthField =
+        tapField(QStringLiteral("Bulan"), toolkit::Icon("calendar_month"), QStringLiteral("monthField"), this);
+    m_rangeField =
+        tapField(QStringLiteral("Rentang Tanggal"), toolkit::Icon("date_range"), QStringLiteral("rangeField"), this);
     periodBox->addWidget(m_monthField);
     periodBox->addWidget(m_rangeField);
     auto* periodWrap = new QWidget;
@@ -304,23 +304,24 @@ QWidget* AttendanceReportScreen::buildContent()
     head->addWidget(m_countLabel, 3);
     auto* letters = new QHBoxLayout;
     letters->setSpacing(0);
-    const std::pair<const char*, QColor> heads[] = {{"H", kGreen}, {"HT", kAmber}, {"A", kRed}, {"S", kOrange},
-                                                    {"I", kBlue}};
+    const std::pair<const char*, QColor> heads[] = {
+        {"H", kGreen}, {"HT", kAmber}, {"A", kRed}, {"S", kOrange}, {"I", kBlue}};
     for (const auto& [text, color] : heads)
         letters->addWidget(_headerCell(QString::fromLatin1(text), color), 1);
     head->addLayout(letters, 5);
-    auto* notesHead = label(QStringLiteral("Keterangan"), 11, AppTheme::light().colorScheme.onSurfaceVariant, true);
+    auto* notesHead =
+        label(QStringLiteral("Keterangan"), 11, AppTheme::light().colorScheme.onSurfaceVariant, QFont::Bold);
     head->addWidget(notesHead, 5);
     column->addWidget(m_header);
 
     // The list, or the empty page.
     auto* listArea = new QWidget;
     auto* listStack = new QStackedLayout(listArea);
-    m_list = new QScrollArea;
+    m_list = new RefreshableScrollArea([this] {
+        if (!m_dataLoading)
+            toolkit::fireAndForget(_loadData());
+    });
     m_list->setObjectName(QStringLiteral("recapList"));
-    m_list->setWidgetResizable(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->installEventFilter(this);
     listStack->addWidget(m_list);
     m_empty = new QWidget;
     m_empty->setObjectName(QStringLiteral("emptyRecap"));
@@ -351,13 +352,6 @@ bool AttendanceReportScreen::eventFilter(QObject* watched, QEvent* event)
         toolkit::fireAndForget(_pickDateRange());
         return true;
     }
-    if (event->type() == QEvent::Wheel && watched == m_list->viewport()) {
-        // Pulling down at the top of the list reloads it.
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_list->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum() && !m_dataLoading)
-            toolkit::fireAndForget(_loadData());
-    }
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
@@ -378,8 +372,8 @@ void AttendanceReportScreen::redraw()
     m_rangeSegment->setChecked(!month);
     m_monthField->setVisible(month);
     m_rangeField->setVisible(!month);
-    m_monthField->setText(QLocale(QLocale::English, QLocale::UnitedStates)
-                              .toString(m_selectedMonth.date(), QStringLiteral("MMMM yyyy")));
+    m_monthField->setText(
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(m_selectedMonth.date(), QStringLiteral("MMMM yyyy")));
     m_rangeField->setText(m_rangeStart.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" — ")
                           + m_rangeEnd.date().toString(QStringLiteral("dd/MM/yyyy")));
 
@@ -395,12 +389,9 @@ void AttendanceReportScreen::redraw()
         delete item->widget();
         delete item;
     }
-    const std::tuple<const char*, int, QColor> chips[] = {{"Hari", periodDays(), kGrey},
-                                                          {"Hadir", hadir, kGreen},
-                                                          {"Hadir Tdk Lengkap", ht, kAmber},
-                                                          {"Absen", absen, kRed},
-                                                          {"Sakit", sakit, kOrange},
-                                                          {"Izin", izin, kBlue}};
+    const std::tuple<const char*, int, QColor> chips[] = {{"Hari", periodDays(), kGrey},     {"Hadir", hadir, kGreen},
+                                                          {"Hadir Tdk Lengkap", ht, kAmber}, {"Absen", absen, kRed},
+                                                          {"Sakit", sakit, kOrange},         {"Izin", izin, kBlue}};
     for (const auto& [text, value, color] : chips)
         static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(new MiniChip(QString::fromUtf8(text), value, color), 1);
 

@@ -24,7 +24,7 @@ class QVBoxLayout;
 class WaliKelasService;
 
 namespace toolkit {
-class Button;
+class Chip;
 class FloatingActionButton;
 class TextField;
 } // namespace toolkit
@@ -101,8 +101,8 @@ private:
     QWidget* m_loadingView = nullptr;
     QWidget* m_noClassView = nullptr;
     QWidget* m_content = nullptr;
-    toolkit::Button* m_monthSegment = nullptr;
-    toolkit::Button* m_rangeSegment = nullptr;
+    toolkit::Chip* m_monthSegment = nullptr;
+    toolkit::Chip* m_rangeSegment = nullptr;
     toolkit::TextField* m_monthField = nullptr;
     toolkit::TextField* m_rangeField = nullptr;
     QWidget* m_chips = nullptr;

@@ -1,12 +1,14 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 
+#include "screens/wali_kelas/homeroom_labels.h"
+
 #include "config/constants.h"
 #include "config/theme.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
-#include "supabase/realtime_channel.h"
 #include "services/wali_kelas_service.h"
+#include "supabase/realtime_channel.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 
@@ -32,6 +34,9 @@
 
 namespace {
 
+using homeroom::label;
+using homeroom::withAlpha;
+
 const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kGreen(0x4C, 0xAF, 0x50);
@@ -39,25 +44,6 @@ const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kTeal(0x00, 0x96, 0x88);
 const QColor kDarkRed(0xD3, 0x2F, 0x2F);
 const QColor kGrey(0x9E, 0x9E, 0x9E);
-
-QLabel* label(const QString& text, int pixelSize, const QColor& color, bool bold = false)
-{
-    auto* l = new QLabel(text);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
 
 // An equal-width card tinted with its colour: the value above the label.
 class StatCardBox : public QWidget {
@@ -70,7 +56,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(0);
-        auto* v = label(value, 14, color, true);
+        auto* v = label(value, 14, color, QFont::Bold);
         v->setAlignment(Qt::AlignCenter);
         column->addWidget(v);
         auto* l = label(labelText, 9, color);
@@ -113,7 +99,7 @@ QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
-    auto* title = label(name, 14, AppTheme::light().colorScheme.onSurface, true);
+    auto* title = label(name, 14, AppTheme::light().colorScheme.onSurface, QFont::Bold);
     title->setObjectName(QStringLiteral("studentStatsName"));
     column->addWidget(title);
     column->addSpacing(8);
@@ -124,16 +110,15 @@ QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats
          new StatCardBox(QStringLiteral("Terlambat"),
                          QString::number(stats.value(QStringLiteral("terlambat"))) + QStringLiteral(" kali"), kRed)}));
     column->addSpacing(6);
-    column->addWidget(statRow(
-        {new StatCardBox(QStringLiteral("Hari Tepat"), QString::number(stats.value(QStringLiteral("hari_tepat"))),
-                         kTeal),
-         new StatCardBox(QStringLiteral("Hari Terlambat"),
-                         QString::number(stats.value(QStringLiteral("hari_terlambat"))), kOrange),
-         new StatCardBox(QStringLiteral("Total Terlambat"),
-                         QStringLiteral("%1j %2m")
-                             .arg(stats.value(QStringLiteral("jam_terlambat")))
-                             .arg(stats.value(QStringLiteral("menit_terlambat"))),
-                         kDarkRed)}));
+    column->addWidget(statRow({new StatCardBox(QStringLiteral("Hari Tepat"),
+                                               QString::number(stats.value(QStringLiteral("hari_tepat"))), kTeal),
+                               new StatCardBox(QStringLiteral("Hari Terlambat"),
+                                               QString::number(stats.value(QStringLiteral("hari_terlambat"))), kOrange),
+                               new StatCardBox(QStringLiteral("Total Terlambat"),
+                                               QStringLiteral("%1j %2m")
+                                                   .arg(stats.value(QStringLiteral("jam_terlambat")))
+                                                   .arg(stats.value(QStringLiteral("menit_terlambat"))),
+                                               kDarkRed)}));
     return card;
 }
 
@@ -149,9 +134,9 @@ QWidget* _ReportItem(const PermissionRequestModel& p)
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = label(p.studentName.value_or(QString()) + QStringLiteral(" — ")
-                            + PermissionRequestModel::reasonLabel(p.reason),
-                        14, AppTheme::light().colorScheme.onSurface);
+    auto* title =
+        label(p.studentName.value_or(QString()) + QStringLiteral(" — ") + PermissionRequestModel::reasonLabel(p.reason),
+              14, AppTheme::light().colorScheme.onSurface);
     title->setObjectName(QStringLiteral("permissionTitle"));
     texts->addWidget(title);
     auto* times = label(tripTime(p.departureTime) + QStringLiteral(" s.d. ")
@@ -352,7 +337,9 @@ void PermissionReportScreen::redraw()
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
-        const auto total = [this](const char* key) { return QString::number(m_summary.value(QString::fromLatin1(key))); };
+        const auto total = [this](const char* key) {
+            return QString::number(m_summary.value(QString::fromLatin1(key)));
+        };
         auto* totals = statRow({new StatCardBox(QStringLiteral("Total"), total("total"), kBlue),
                                 new StatCardBox(QStringLiteral("Menunggu"), total("menunggu"), kOrange),
                                 new StatCardBox(QStringLiteral("Tepat"), total("tepat_waktu"), kGreen),

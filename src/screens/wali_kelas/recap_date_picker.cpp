@@ -52,9 +52,9 @@ RecapDatePickerDialog::RecapDatePickerDialog(const RecapDatePickerOptions& optio
     grid->setSpacing(4);
     int index = 0;
     for (int year = m_first.year(); year <= m_last.year(); ++year, ++index) {
-        auto* button = new toolkit::Button(year == initial.year() ? toolkit::Button::Kind::Filled
-                                                                  : toolkit::Button::Kind::Text,
-                                           QString::number(year));
+        auto* button =
+            new toolkit::Button(year == initial.year() ? toolkit::Button::Kind::Filled : toolkit::Button::Kind::Text,
+                                QString::number(year));
         button->setObjectName(QStringLiteral("pickerYear_%1").arg(year));
         connect(button, &QPushButton::clicked, this, [this, year] { chooseYear(year); });
         grid->addWidget(button, index / 3, index % 3);
