@@ -12,7 +12,9 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/wali_kelas/attendance_screen.h"
 
 namespace {
 
@@ -59,5 +61,10 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {waliKelasAttendance, [](const QVariant&) -> QWidget* { return new AttendanceScreen(false); }},
+        {piketStudentAttendance,
+         [](const QVariant&) -> QWidget* {
+             return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
+         }},
     };
 }
