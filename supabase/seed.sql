@@ -284,6 +284,33 @@ BEGIN
       SET status = EXCLUDED.status, notes = NULL, ht_jams = NULL, is_manual = true, updated_by = EXCLUDED.updated_by;
   END LOOP;
 
+  -- One 7A student's row of today came from the subject teachers' per-period attendance (missed
+  -- the third lesson): the sheet shows it locked for the subject teacher.
+  UPDATE public.attendance a SET status = 'hadir_tidak_lengkap', ht_jams = ARRAY[3], is_manual = false,
+                                 from_period = true, updated_by = NULL
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE a.student_id = s.id AND a.date = v_today AND c.name = '7A'
+     AND s.id = (SELECT s2.id FROM public.students s2 JOIN public.classes c2 ON c2.id = s2.class_id
+                  WHERE c2.name = '7A' AND s2.nis LIKE '%5'
+                    AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s2.id)
+                  ORDER BY s2.nis LIMIT 1);
+  -- Partly present rows name the lessons they missed as the sheet writes them: "Jam <start>
+  -- (<subject>, <teacher>)" of the day's lessons numbered by start time.
+  UPDATE public.attendance a SET notes = 'Tidak lengkap: tidak hadir ' || x.labels
+    FROM (SELECT a2.id, string_agg(l.label, ', ' ORDER BY l.k) AS labels
+            FROM public.attendance a2
+            CROSS JOIN LATERAL (
+              SELECT n.k, 'Jam ' || to_char(n.start_time, 'HH24:MI') || ' (' || coalesce(j.name, '-') || ', '
+                       || coalesce(u.full_name, '-') || ')' AS label
+                FROM (SELECT sc.*, row_number() OVER (ORDER BY sc.start_time) AS k FROM public.schedules sc
+                       WHERE sc.class_id = a2.class_id AND sc.day = extract(isodow FROM a2.date)) AS n
+                LEFT JOIN public.subjects j ON j.id = n.subject_id
+                LEFT JOIN public.users u ON u.id = n.teacher_id
+               WHERE n.k = ANY (a2.ht_jams)) AS l
+           WHERE a2.status = 'hadir_tidak_lengkap' AND a2.ht_jams IS NOT NULL
+           GROUP BY a2.id) AS x
+   WHERE a.id = x.id;
+
   -- Teacher attendance of the last week, kept by the duty teacher.
   INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by)
   SELECT u.id, d::date,
