@@ -15,9 +15,9 @@
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
+#include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
-#include "screens/wali_kelas/attendance_screen.h"
 
 namespace {
 

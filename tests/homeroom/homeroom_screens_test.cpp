@@ -8,12 +8,14 @@
 #include "providers/permission_provider.h"
 #include "purnama_app.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
+#include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/recap_date_picker.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 
+#include "app_support/open_drawer.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -29,6 +31,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -469,6 +472,70 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     EXPECT_TRUE(text.contains(QStringLiteral("%1j %2m").arg(late / 60).arg(late % 60)));
     EXPECT_TRUE(text.contains("Orang Tua - Ibu - Ibu Nur")) << "the companion's three parts";
     EXPECT_TRUE(text.contains("Menunggu")) << "the waiting trip, its state on two lines";
+}
+
+} // namespace
+
+namespace {
+
+// The drawer's item `label` (opening its group first) on the current screen.
+void chooseInDrawer(toolkit::Scaffold* scaffold, const QString& label)
+{
+    ASSERT_NE(scaffold, nullptr);
+    ts::openDrawer(scaffold);
+    QWidget* item = nullptr;
+    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+        if (w->property("label").toString() == label)
+            item = w;
+    ASSERT_NE(item, nullptr) << label.toStdString();
+    if (!item->isVisible()) {
+        for (QWidget* g : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (g->isAncestorOf(item))
+                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+        ts::settle(400);
+    }
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRecap)
+{
+    // Today's sheet of 7A is still empty.
+    sql("DELETE FROM attendance a USING students s WHERE s.id = a.student_id AND s.class_id = (SELECT id FROM classes"
+        " WHERE name = '7A') AND a.date = (now() AT TIME ZONE 'Asia/Jakarta')::date");
+    signInThroughTheForm();
+    EXPECT_EQ(metric("Presensi"), "0/" + count("SELECT count(*) FROM students WHERE class_id = :class"));
+
+    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(dashboard()), QStringLiteral("Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendance; }));
+    auto* sheet = qobject_cast<AttendanceScreen*>(page());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            QWidget* button = find<QWidget>("markAllButton");
+            return !sheet->isLoadingClass() && button && button->isVisible() && button->isEnabled();
+        },
+        15000));
+    ts::settle(300);
+    click(find<QWidget>("markAllButton"));
+    click(find<QWidget>("saveButton"), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Presensi "); }, 10000)) << notice().toStdString();
+    const int saved = count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id WHERE"
+                            " s.class_id = :class AND a.date = :today")
+                          .toInt();
+    EXPECT_EQ(notice(), QStringLiteral("Presensi %1 siswa tersimpan").arg(saved));
+    ASSERT_GT(saved, 0);
+
+    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(page()), QStringLiteral("Rekap Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendanceReport; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/attendance-report"}));
+    auto* recap = qobject_cast<AttendanceReportScreen*>(page());
+    ASSERT_NE(recap, nullptr);
+    ASSERT_TRUE(ts::waitUntil([recap] { return recap->classId() && !recap->isLoading(); }, 10000));
+    int today = 0;
+    for (const AttendanceModel& row : recap->rows())
+        today += row.date.date() == QDate::currentDate() ? 1 : 0;
+    EXPECT_EQ(today, saved) << "the day just saved is in this month's recap";
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_walkthrough_recap"));
 }
 
 } // namespace
