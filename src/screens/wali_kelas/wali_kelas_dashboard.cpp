@@ -28,6 +28,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
@@ -287,45 +288,6 @@ QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows
     return section;
 }
 
-// Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
-class WrapRow : public QWidget {
-public:
-    void add(QWidget* tile)
-    {
-        tile->setParent(this);
-        m_tiles.append(tile);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
-    QSize minimumSizeHint() const override { return QSize(146, heightForWidth(146)); }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
-
-private:
-    int place(int width, bool move) const
-    {
-        constexpr int kGap = 6;
-        int x = 0, y = 0, lineHeight = 0;
-        for (QWidget* tile : m_tiles) {
-            const QSize size = tile->sizeHint().expandedTo(tile->minimumSizeHint());
-            const int w = tile->minimumWidth() > 0 ? tile->minimumWidth() : size.width();
-            if (x > 0 && x + w > width) {
-                x = 0;
-                y += lineHeight + kGap;
-                lineHeight = 0;
-            }
-            if (move)
-                tile->setGeometry(x, y, w, size.height());
-            x += w + kGap;
-            lineHeight = std::max(lineHeight, size.height());
-        }
-        return y + lineHeight;
-    }
-    QList<QWidget*> m_tiles;
-};
-
 struct QuickAction {
     const char* label;
     toolkit::Icon icon;
@@ -353,8 +315,11 @@ QWidget* _QuickActions(QWidget* context)
         {"Perkembangan", toolkit::Icon("timeline"), 0x3F51B5, &AppRoutes::waliKelasProgressReport},
         {"Laporan WA", toolkit::Icon("chat"), 0x4CAF50, &AppRoutes::waliKelasMonthlyWaReport},
     };
-    auto* wrap = new WrapRow;
+    // Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
+    auto* wrap = new QWidget;
     wrap->setObjectName(QStringLiteral("quickActions"));
+    auto* flow = new toolkit::FlowLayout(wrap, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
     QPointer<QWidget> guard(context);
     for (const QuickAction& action : actions) {
         const QString route = *action.route;
@@ -366,7 +331,7 @@ QWidget* _QuickActions(QWidget* context)
             },
             rgb(action.color));
         tile->setProperty("route", route);
-        wrap->add(tile);
+        flow->addWidget(tile);
     }
     return padded(wrap, 16, 0, 16, 0);
 }
