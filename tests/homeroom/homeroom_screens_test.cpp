@@ -535,6 +535,8 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
     for (const AttendanceModel& row : recap->rows())
         today += row.date.date() == QDate::currentDate() ? 1 : 0;
     EXPECT_EQ(today, saved) << "the day just saved is in this month's recap";
+    EXPECT_EQ(chip("Hari"), QString::number(QDate::currentDate().daysInMonth()));
+    ts::settle(300);
     ts::saveGrab(app.get(), QStringLiteral("homeroom_walkthrough_recap"));
 }
 

@@ -392,8 +392,12 @@ void AttendanceReportScreen::redraw()
     const std::tuple<const char*, int, QColor> chips[] = {{"Hari", periodDays(), kGrey},     {"Hadir", hadir, kGreen},
                                                           {"Hadir Tdk Lengkap", ht, kAmber}, {"Absen", absen, kRed},
                                                           {"Sakit", sakit, kOrange},         {"Izin", izin, kBlue}};
-    for (const auto& [text, value, color] : chips)
-        static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(new MiniChip(QString::fromUtf8(text), value, color), 1);
+    for (const auto& [text, value, color] : chips) {
+        auto* box = new MiniChip(QString::fromUtf8(text), value, color);
+        static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(box, 1);
+        // Shown at once, not on the layout's next turn: the totals never flicker away on a reload.
+        box->show();
+    }
 
     const bool any = !m_summaries.isEmpty();
     m_header->setVisible(any);
