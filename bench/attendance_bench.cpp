@@ -7,12 +7,21 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it with a school of twelve classes and drops it at
 // the end.
+#include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
 #include "providers/attendance_provider.h"
+#include "providers/auth_provider.h"
+#include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "services/realtime_service.h"
 #include "services/wali_kelas_service.h"
 #include "supabase/auth_client.h"
 #include "supabase/supabase_client.h"
+#include "toolkit/fonts.h"
+#include "toolkit/providers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,6 +179,12 @@ struct School {
             INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai, status)
               SELECT s.id, s.class_id, current_date - 1, current_date + 1, 'aktif'
                 FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '7A' ORDER BY s.nis DESC LIMIT 1;
+            INSERT INTO subjects (name) SELECT 'Mapel ' || k FROM generate_series(1, 8) k;
+            INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time)
+              SELECT c.id, j.id, '%1', d, time '07:00' + (k - 1) * interval '40 minutes',
+                     time '07:40' + (k - 1) * interval '40 minutes'
+                FROM classes c, generate_series(1, 7) d, generate_series(1, 8) k
+                JOIN subjects j ON j.name = 'Mapel ' || k WHERE c.name = '7A';
             ANALYZE;
         )SQL")
                      .arg(homeroom, QLatin1String(kPassword)));
@@ -266,6 +281,92 @@ void BM_SheetLoadThroughTheState(benchmark::State& state)
 }
 BENCHMARK(BM_SheetLoadThroughTheState)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// What the sheet needs around it: the process's client, the signed-in user, the notifier (not
+// started) and the sheet's shared state, as the root view registers them.
+struct SheetSession {
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    supabase::SupabaseClient::ScopedInstance instance;
+    AuthProvider auth;
+    RealtimeService realtime;
+    toolkit::Providers providers;
+
+    explicit SheetSession(School& s) : instance(*s.client), auth(*s.client), realtime(*s.client)
+    {
+        await(auth.init());
+        providers.registerValue<AuthProvider>(&auth);
+        providers.registerValue<RealtimeService>(&realtime);
+        providers.registerLazy<AttendanceProvider>();
+    }
+
+    // Whether `sheet` shows its 40 rows with nothing left to load.
+    static bool drawn(AttendanceScreen& sheet)
+    {
+        return !sheet.isLoadingClass() && !sheet.isLoadingLessons() && !toolkit::read<AttendanceProvider>().isLoading()
+               && sheet.visibleStudentIds().size() == 40;
+    }
+    // Runs the event loop until the sheet is drawn (false after 20 s).
+    static bool waitDrawn(AttendanceScreen& sheet)
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (!drawn(sheet) && limit.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return drawn(sheet);
+    }
+};
+
+// Opening the homeroom sheet as the user does, offscreen: the screen finds the class, the state
+// loads the day, the lessons come, and 40 rows are drawn. Six requests in five round trips (the
+// class, the students, the day's rows, the permissions beside the suspensions, the lessons).
+void BM_SheetOpenOffscreen(benchmark::State& state)
+{
+    SheetSession session(*school);
+    for (auto _ : state) {
+        auto* sheet = new AttendanceScreen(false);
+        sheet->resize(420, 860);
+        sheet->show();
+        const bool ok = SheetSession::waitDrawn(*sheet);
+        state.PauseTiming();
+        delete sheet;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the sheet of 40 did not open");
+            break;
+        }
+    }
+    state.counters["requests"] = 6;
+    state.counters["round_trips"] = 5;
+}
+BENCHMARK(BM_SheetOpenOffscreen)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// One status tap on an open sheet of 40 until the change is drawn: the row updates in place.
+void BM_SheetStatusTap(benchmark::State& state)
+{
+    SheetSession session(*school);
+    AttendanceScreen sheet(false);
+    sheet.resize(420, 860);
+    sheet.show();
+    if (!SheetSession::waitDrawn(sheet)) {
+        state.SkipWithError("the sheet of 40 did not open");
+        return;
+    }
+    // Rows that are not locked, each switched between "sakit" and "hadir".
+    QList<attendance_sheet::StudentAttendanceTile*> tiles;
+    for (auto* tile : sheet.findChildren<attendance_sheet::StudentAttendanceTile*>(QStringLiteral("studentTile")))
+        if (!tile->state().locked)
+            tiles << tile;
+    int i = 0;
+    for (auto _ : state) {
+        attendance_sheet::StudentAttendanceTile* tile = tiles[i % 20];
+        tile->buttons()[(i / 20) % 2 == 0 ? 3 : 0]->click();
+        QCoreApplication::processEvents(); // the coalesced redraw
+        benchmark::DoNotOptimize(tile->state().status);
+        ++i;
+    }
+}
+BENCHMARK(BM_SheetStatusTap)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
 // The same five requests, sent bare and read only as JSON.
 void BM_SheetBareRequests(benchmark::State& state)
 {
@@ -332,6 +433,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    toolkit::registerInterfaceFonts();
+    AppTheme::light().applyTo(&app);
     benchmark::Initialize(&argc, argv);
     try {
         School fixture;

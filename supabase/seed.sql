@@ -284,6 +284,33 @@ BEGIN
       SET status = EXCLUDED.status, notes = NULL, ht_jams = NULL, is_manual = true, updated_by = EXCLUDED.updated_by;
   END LOOP;
 
+  -- One 7A student's row of today came from the subject teachers' per-period attendance (missed
+  -- the third lesson): the sheet shows it locked for the subject teacher.
+  UPDATE public.attendance a SET status = 'hadir_tidak_lengkap', ht_jams = ARRAY[3], is_manual = false,
+                                 from_period = true, updated_by = NULL
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE a.student_id = s.id AND a.date = v_today AND c.name = '7A'
+     AND s.id = (SELECT s2.id FROM public.students s2 JOIN public.classes c2 ON c2.id = s2.class_id
+                  WHERE c2.name = '7A' AND s2.nis LIKE '%5'
+                    AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s2.id)
+                  ORDER BY s2.nis LIMIT 1);
+  -- Partly present rows name the lessons they missed as the sheet writes them: "Jam <start>
+  -- (<subject>, <teacher>)" of the day's lessons numbered by start time.
+  UPDATE public.attendance a SET notes = 'Tidak lengkap: tidak hadir ' || x.labels
+    FROM (SELECT a2.id, string_agg(l.label, ', ' ORDER BY l.k) AS labels
+            FROM public.attendance a2
+            CROSS JOIN LATERAL (
+              SELECT n.k, 'Jam ' || to_char(n.start_time, 'HH24:MI') || ' (' || coalesce(j.name, '-') || ', '
+                       || coalesce(u.full_name, '-') || ')' AS label
+                FROM (SELECT sc.*, row_number() OVER (ORDER BY sc.start_time) AS k FROM public.schedules sc
+                       WHERE sc.class_id = a2.class_id AND sc.day = extract(isodow FROM a2.date)) AS n
+                LEFT JOIN public.subjects j ON j.id = n.subject_id
+                LEFT JOIN public.users u ON u.id = n.teacher_id
+               WHERE n.k = ANY (a2.ht_jams)) AS l
+           WHERE a2.status = 'hadir_tidak_lengkap' AND a2.ht_jams IS NOT NULL
+           GROUP BY a2.id) AS x
+   WHERE a.id = x.id;
+
   -- Teacher attendance of the last week, kept by the duty teacher.
   INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by)
   SELECT u.id, d::date,
@@ -562,3 +589,85 @@ BEGIN
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
 END
 $seed$;
+
+-- The first homeroom class (7A) as its homeroom teacher finds it on the dashboard: records of
+-- three students (one with two misconduct records and a first warning from the counsellor), a
+-- group counselling session, a haircut trip that left early this morning and is back, a
+-- suspension that covers today, a few more cash entries, damaged and lost items, and the
+-- homeroom teacher's own Quran notes of the boarders.
+DO $seed_homeroom$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_class record;
+  v_bk uuid;
+  v_kesiswaan uuid;
+  v_students uuid[];
+  v_layanan uuid;
+BEGIN
+  SELECT c.id, c.wali_kelas_id INTO v_class FROM public.classes c WHERE c.name = '7A';
+  IF v_class.id IS NULL OR EXISTS (SELECT 1 FROM public.student_records r
+                                    WHERE r.title = 'Membantu menata perpustakaan kelas') THEN
+    RETURN;
+  END IF;
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+  SELECT id INTO v_kesiswaan FROM public.users WHERE email = 'kesiswaan@demo.wiramani.id';
+  -- The class's day pupils (not in a dormitory room), by NIS.
+  SELECT array_agg(s.id ORDER BY s.nis) INTO v_students
+    FROM public.students s
+   WHERE s.class_id = v_class.id AND NOT EXISTS (SELECT 1 FROM public.student_rooms r WHERE r.student_id = s.id);
+
+  INSERT INTO public.student_records (student_id, type, title, description, date, created_by) VALUES
+    (v_students[2], 'pelanggaran', 'Tidak memakai seragam lengkap', 'Tanpa dasi saat upacara', v_today - 9, v_class.wali_kelas_id),
+    (v_students[2], 'pelanggaran', 'Terlambat masuk kelas', 'Datang pukul 07.25', v_today - 2, v_class.wali_kelas_id),
+    (v_students[4], 'prestasi', 'Juara 2 Lomba Pidato Bahasa Arab', 'Tingkat kecamatan', v_today - 12, v_class.wali_kelas_id),
+    (v_students[4], 'prestasi', 'Membantu menata perpustakaan kelas', NULL, v_today - 5, v_class.wali_kelas_id),
+    (v_students[6], 'pelanggaran', 'Membawa gawai ke kelas', 'Gawai dititipkan ke wali kelas', v_today - 7, v_class.wali_kelas_id);
+
+  IF v_bk IS NOT NULL THEN
+    INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, jenis_kasus, jenis_peringatan, catatan,
+                                   pihak_terlibat, tahap, waktu_tahap1, created_at)
+    VALUES (v_bk, 'perorangan', 'individu', 'Pelanggaran tata tertib berulang', 'Kedisiplinan', 'sp1',
+            'Orang tua sudah dihubungi', ARRAY['wali_kelas'], 1, now() - interval '1 day', now() - interval '1 day')
+    RETURNING id INTO v_layanan;
+    INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[2]);
+    INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, jenis_kasus, catatan, pihak_terlibat, tahap,
+                                   waktu_tahap1, created_at)
+    VALUES (v_bk, 'kelompok', 'kelompok', 'Cara belajar efektif menjelang ujian', 'Belajar', 'Diikuti dengan antusias',
+            ARRAY['wali_kelas'], 1, now() - interval '4 days', now() - interval '4 days')
+    RETURNING id INTO v_layanan;
+    INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[3]), (v_layanan, v_students[5]);
+
+    INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                    disetujui_oleh, disetujui_pada)
+    VALUES (v_students[6], v_class.id, v_bk, v_today, v_today + 1, 'Membawa gawai berulang kali', 'aktif', v_kesiswaan,
+            now());
+  END IF;
+
+  -- Left at 06:30 this morning for a haircut and came back on time.
+  INSERT INTO public.permission_requests (student_id, reason, description, departure_time, expected_return_time,
+                                          actual_return_time, status, late_minutes, created_by, companion_type,
+                                          companion_name)
+  VALUES (v_students[7], 'pangkas', 'Pangkas rambut sebelum upacara', (v_today + time '06:30') AT TIME ZONE 'Asia/Jakarta',
+          (v_today + time '09:00') AT TIME ZONE 'Asia/Jakarta', (v_today + time '08:45') AT TIME ZONE 'Asia/Jakarta',
+          'tepat_waktu', 0, v_class.wali_kelas_id, 'teman', 'Fikri');
+
+  INSERT INTO public.class_cash (class_id, date, type, amount, description, created_by) VALUES
+    (v_class.id, v_today - 20, 'pemasukan', 150000, 'Sisa kas bulan lalu', v_class.wali_kelas_id),
+    (v_class.id, v_today - 8, 'pengeluaran', 45000, 'Fotokopi soal latihan', v_class.wali_kelas_id),
+    (v_class.id, v_today - 1, 'pemasukan', 60000, 'Iuran susulan tiga siswa', v_class.wali_kelas_id);
+
+  INSERT INTO public.class_assets (class_id, asset_name, kategori, qty_baik, qty_rusak_ringan, qty_rusak_berat,
+                                   qty_hilang, notes) VALUES
+    (v_class.id, 'Kipas angin', 'Elektronik', 1, 0, 1, 0, 'Satu kipas tidak berputar'),
+    (v_class.id, 'Lemari buku', 'Perabot', 1, 1, 0, 0, ''),
+    (v_class.id, 'Sapu', 'Kebersihan', 3, 0, 0, 1, 'Satu hilang');
+
+  -- The homeroom teacher hears the boarders recite too.
+  INSERT INTO public.quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+  SELECT sr.student_id, 30, 'Al-Insyiqaq', 1, 15, v_today - 1, v_class.wali_kelas_id
+    FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id WHERE s.class_id = v_class.id;
+  INSERT INTO public.memorizations (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+  SELECT sr.student_id, 30, 'Al-Buruj', 1, 22, v_today - 1, v_class.wali_kelas_id
+    FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id WHERE s.class_id = v_class.id;
+END
+$seed_homeroom$;

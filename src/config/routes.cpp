@@ -12,7 +12,12 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/wali_kelas/attendance_report_screen.h"
+#include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/permission_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
 
@@ -59,5 +64,13 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {waliKelasDashboard, guardedScreen<WaliKelasDashboard>()},
+        {waliKelasAttendanceReport, screen<AttendanceReportScreen>()},
+        {waliKelasPermissionReport, screen<PermissionReportScreen>()},
+        {waliKelasAttendance, [](const QVariant&) -> QWidget* { return new AttendanceScreen(false); }},
+        {piketStudentAttendance,
+         [](const QVariant&) -> QWidget* {
+             return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
+         }},
     };
 }

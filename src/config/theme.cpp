@@ -342,6 +342,10 @@ toolkit--FloatingActionButton {
 toolkit--FloatingActionButton[extended="true"] {
     padding: 0 20px 0 16px; font-size: 14px; font-weight: @fabExtendedWeight@;
 }
+toolkit--FloatingActionButton[small="true"] {
+    min-width: 40px; max-width: 40px; min-height: 40px; max-height: 40px;
+    border-radius: 12px; qproperty-cornerRadius: 12;
+}
 toolkit--FloatingActionButton:hover { background-color: @primaryFilledHover@; }
 toolkit--FloatingActionButton:pressed { background-color: @primaryFilledPressed@; }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -444,6 +445,15 @@ QMap<QString, QStringList> AttendanceProvider::missedPeriodSelection(const QList
         QStringList labels;
         for (int n : r.htJams.value_or(QList<int>()))
             labels.append(labelOf.value(n, unknownPeriodLabel(n)));
+        // The labels keep the order the stored notes list them in (the order they were ticked),
+        // so that saving untouched writes the same notes; the notes only order, never decide.
+        const QString notes = r.notes.value_or(QString());
+        const auto position = [&notes](const QString& label) {
+            const qsizetype at = notes.indexOf(label);
+            return at < 0 ? std::numeric_limits<qsizetype>::max() : at;
+        };
+        std::stable_sort(labels.begin(), labels.end(),
+                         [&position](const QString& a, const QString& b) { return position(a) < position(b); });
         selection.insert(r.studentId, labels);
     }
     return selection;

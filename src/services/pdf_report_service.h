@@ -44,6 +44,7 @@ class AdminService;
 class DoaMemorizationModel;
 class MemorizationModel;
 class QuranReadingModel;
+class PermissionRequestModel;
 class WaliKelasService;
 
 namespace supabase {
@@ -306,6 +307,30 @@ public:
     pdf::Block buildMemorizationTable(const QList<MemorizationModel>& sorted, qsizetype distinctJuz, qint64 totalAyat,
                                       const QString& dateFormat) const;
     pdf::Block buildDoaMemorizationTable(const QList<DoaMemorizationModel>& sorted, const QString& dateFormat) const;
+    // ---- Leave permissions ------------------------------------------------------------------
+
+    // The permission report: four counts (all, waiting, late, on time) over a table of every
+    // permission sorted by the student's name, with each student's name on the first of his rows
+    // and a total row with the whole lateness. A4 landscape.
+    QCoro::Task<QByteArray> generatePermissionReportFromData(QList<PermissionRequestModel> permissions);
+    // The same for the permissions of the class's current students, read through the service's
+    // homeroom data service. A failing read reaches the caller.
+    QCoro::Task<QByteArray> generatePermissionReport(QString classId);
+    // The printed label of a stored reason ("sakit" "Sakit" …; any other value as it stands).
+    static QString reasonLabel(const QString& reason);
+    // "Orang Tua - Ibu - Ibu Nur", "Teman", "-" without a companion type.
+    static QString companionLabel(const PermissionRequestModel& permission);
+    // The file names of the homeroom teacher's and the boarding supervisor's permission reports.
+    static QString permissionReportFileName() { return QStringLiteral("laporan_perizinan.pdf"); }
+    static QString musrifPermissionReportFileName() { return QStringLiteral("laporan_perizinan_musrif.pdf"); }
+
+    // A report's own action dialog: the title, "Pilih tindakan:" and the buttons "Batal",
+    // "Preview", "Share", "Simpan" and "Simpan & Buka". Gives "preview", "share", "save" or
+    // "save_open", or an empty text when closed without a choice.
+    static QCoro::Task<QString> chooseReportAction(QWidget* context, QString title);
+    // Runs a choice of chooseReportAction on the bytes: a save ends with "Tersimpan di <path>"
+    // while `context` is still shown. Failures pass to the caller.
+    QCoro::Task<> runReportAction(QWidget* context, QString action, QByteArray pdf, QString fileName);
 
     // ---- File actions -----------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "supabase/supabase_client.h"
 
 #include "toolkit/async.h"
+#include "toolkit/providers.h"
 
 const QStringList& RealtimeService::tables()
 {
@@ -28,6 +29,14 @@ RealtimeService& RealtimeService::instance()
 {
     static RealtimeService* service = new RealtimeService(supabase::SupabaseClient::instance(), qApp);
     return *service;
+}
+
+RealtimeService& RealtimeService::current()
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (providers && providers->isRegistered<RealtimeService>())
+        return providers->read<RealtimeService>();
+    return instance();
 }
 
 RealtimeService::RealtimeService(supabase::SupabaseClient& client, QObject* parent)

@@ -20,6 +20,8 @@ public:
 
     // The process's notifier, over the process's backend client; created on first use.
     static RealtimeService& instance();
+    // The notifier the root view registered (tests register their own), else the process's.
+    static RealtimeService& current();
     // A notifier over `client` (tests use their own clients).
     explicit RealtimeService(supabase::SupabaseClient& client, QObject* parent = nullptr);
     ~RealtimeService() override;

@@ -1,5 +1,7 @@
 #include "services/wali_kelas_service.h"
 
+#include "services/wali_kelas_service_support.h"
+
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/postgrest_filter_builder.h"
@@ -17,22 +19,11 @@
 
 namespace {
 
+using wali_kelas_detail::plainRows;
+using wali_kelas_detail::rethrowWrite;
+
 const QString kPermissionJoin = QStringLiteral("*, students(full_name, nis, nisn, classes(name))");
 const QString kPermissionInnerJoin = QStringLiteral("*, students!inner(full_name, nis, nisn, classes(name))");
-
-// Inside a catch block: a backend error becomes `prefix` and its message; other exceptions pass.
-[[noreturn]] void rethrowWrite(const QString& prefix)
-{
-    try {
-        throw;
-    } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
-    } catch (const std::exception&) {
-        throw;
-    } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
-    }
-}
 
 QList<AttendanceModel> attendanceRows(const QJsonValue& value)
 {
@@ -47,14 +38,6 @@ QList<PermissionRequestModel> permissionRows(const QJsonValue& value)
     QList<PermissionRequestModel> rows;
     for (const QJsonValue& v : value.toArray())
         rows.append(PermissionRequestModel::fromMap(v.toObject()));
-    return rows;
-}
-
-QList<QJsonObject> plainRows(const QJsonValue& value)
-{
-    QList<QJsonObject> rows;
-    for (const QJsonValue& v : value.toArray())
-        rows.append(v.toObject());
     return rows;
 }
 
@@ -111,13 +94,27 @@ QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendance(QString clas
 
 QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendanceRange(QString classId, QDate start, QDate end)
 {
-    const QJsonValue rows = co_await m_client
-                                ->rpc(QStringLiteral("get_attendance_range_for_class"),
-                                      {{QStringLiteral("p_class_id"), classId},
-                                       {QStringLiteral("p_start"), AttendanceModel::formatDate(start)},
-                                       {QStringLiteral("p_end"), AttendanceModel::formatDate(end)}})
-                                .execute();
-    co_return attendanceRows(rows);
+    // A class of thirty has some 3,000 rows in a semester, past the reply cap: the procedure's
+    // rows are read page by page in a complete order, so that no row is skipped or read twice.
+    const qint64 pageSize = std::max<qint64>(1, m_client->options().fetchAllPageSize);
+    const QJsonObject params{{QStringLiteral("p_class_id"), classId},
+                             {QStringLiteral("p_start"), AttendanceModel::formatDate(start)},
+                             {QStringLiteral("p_end"), AttendanceModel::formatDate(end)}};
+    QList<AttendanceModel> rows;
+    for (qint64 from = 0;;) {
+        auto page = m_client->rpc(QStringLiteral("get_attendance_range_for_class"), params);
+        page.order(QStringLiteral("date"), true)
+            .order(QStringLiteral("student_name"), true)
+            .order(QStringLiteral("id"), true)
+            .range(from, from + pageSize - 1);
+        const QJsonArray pageRows = (co_await page.execute()).toArray();
+        for (const QJsonValue& v : pageRows)
+            rows.append(AttendanceModel::fromMap(v.toObject()));
+        from += pageRows.size();
+        if (pageRows.size() < pageSize)
+            break;
+    }
+    co_return rows;
 }
 
 QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QString classId, QDate date)

@@ -26,12 +26,24 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace supabase {
 class SupabaseClient;
 }
+
+class BookAssignmentModel;
+class BookModel;
+class ClassAssetModel;
+class ClassCashModel;
+class MemorizationModel;
+class QuranReadingModel;
+class SkorsingModel;
+class StudentRecordModel;
 
 // The backend refused a second permission without a return for the same student.
 class ActivePermissionException : public AppException {
@@ -55,7 +67,8 @@ public:
     QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
     // The stored rows of the date whose students are now in the class.
     QCoro::Task<QList<AttendanceModel>> getAttendance(QString classId, QDate date);
-    // The stored rows of the inclusive date range whose students are now in the class.
+    // The stored rows of the inclusive date range whose students are now in the class, by date,
+    // name and id. Every row: a semester of a class is read in pages past the reply cap.
     QCoro::Task<QList<AttendanceModel>> getAttendanceRange(QString classId, QDate start, QDate end);
     // The class's lessons of the date's weekday (1 = Monday), latest start first, each with
     // `subjects` {name, color} and the teacher as `users` {full_name}. A day without lessons gives
@@ -99,30 +112,103 @@ public:
     // "total", "menunggu", "tepat_waktu", "terlambat".
     QCoro::Task<QHash<QString, int>> getPermissionSummary(QString classId);
 
-    // --- the class's records, verifications, cash book, assets and textbook loans ----------------
-    // Reads whose rows follow the student's current class embed the student as an inner join. Every
-    // order is descending with nulls last and every read pages through all rows.
-    // The class's achievement and misconduct records, newest date first, with `students(full_name,
-    // nis, nisn)`.
-    QCoro::Task<QList<StudentRecordModel>> getStudentRecords(QString classId);
-    // The class's memorisations, newest date first, with `students(full_name, nis, nisn)`.
-    QCoro::Task<QList<MemorizationModel>> getMemorizations(QString classId);
-    // "verified" (rows whose is_verified is true) and "unverified" (the other rows) of the class's
-    // students; students without a row are in neither.
+    // --- dashboard counts and today's lists ----------------------------------------------------
+    // Counts are the lengths of the row lists read in full for a minimal select list. "Today" is
+    // the device's calendar date.
+    QCoro::Task<int> getTodayAttendanceCount(QString classId);
+    // Active suspensions of the class's students that cover today.
+    QCoro::Task<QList<SkorsingModel>> getTodaySkorsing(QString classId);
+    // The class's permissions that depart today, local midnight to the next local midnight (sent
+    // as UTC instants), whatever their status.
+    QCoro::Task<QList<PermissionRequestModel>> getTodayPermissions(QString classId);
+    QCoro::Task<int> getMisconductCount(QString classId);
+    QCoro::Task<int> getAchievementCount(QString classId);
+    // "verified" and "unverified" over the class's verification rows.
     QCoro::Task<QHash<QString, int>> getVerificationSummary(QString classId);
+    // Every link of the directory, whatever its access settings.
+    QCoro::Task<int> getLinksCount();
+
+    // --- achievement and misconduct records ---------------------------------------------------
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecords(QString classId);
+    // Prefix "Gagal menambah data: ".
+    QCoro::Task<> createStudentRecord(StudentRecordModel record);
+    // Prefix "Gagal menghapus data: "; a record that is gone or not the caller's to remove fails.
+    QCoro::Task<> deleteStudentRecord(QString recordId);
+
+    // --- Quran reading and memorisation -------------------------------------------------------
+    QCoro::Task<QList<QuranReadingModel>> getQuranReadings(QString classId);
+    QCoro::Task<QList<QuranReadingModel>> getQuranReadingsByStudent(QString studentId);
+    // Which of the students have a reading from a surah (Iqro readings have none); no request for
+    // an empty list.
+    QCoro::Task<QSet<QString>> getQuranReadingStudentIds(QStringList studentIds);
+    // Updates the reading's row when it has an id, else inserts it; gives the reading back as
+    // passed. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<QuranReadingModel> saveQuranReading(QuranReadingModel reading);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteQuranReading(QString readingId);
+    QCoro::Task<QList<MemorizationModel>> getMemorizations(QString classId);
+    QCoro::Task<QList<MemorizationModel>> getMemorizationsByStudent(QString studentId);
+    // Prefix "Gagal menambah data: ".
+    QCoro::Task<> createMemorization(MemorizationModel memorization);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteMemorization(QString memorizationId);
+
+    // --- data verifications -------------------------------------------------------------------
+    // The student's verification row, none without one.
+    QCoro::Task<std::optional<QJsonObject>> getVerification(QString studentId);
     // The class's verification rows, each with the student's whole row under "students".
     QCoro::Task<QList<QJsonObject>> getVerificationsWithStudent(QString classId);
-    // Every row of the link directory, whatever its access settings.
-    QCoro::Task<int> getLinksCount();
-    // The class's cash entries, newest date first and within a date the latest entry first.
+    // Inserts or updates the student's row (conflict column "student_id"). Prefix
+    // "Gagal menyimpan data: ".
+    QCoro::Task<> upsertVerification(QJsonObject values);
+
+    // --- today's absent students --------------------------------------------------------------
+    // Today's rows of the class whose status is not present (present incompletely included), by
+    // the student's name.
+    QCoro::Task<QList<QJsonObject>> getAbsentStudentsWithSubject(QString classId);
+
+    // --- class cash book ----------------------------------------------------------------------
     QCoro::Task<QList<ClassCashModel>> getCashTransactions(QString classId);
-    // Income ("pemasukan") minus every other entry, over the class's cash book; may be negative.
+    // Income ("pemasukan") added, everything else subtracted; may be negative.
     QCoro::Task<qint64> getCashBalance(QString classId);
-    // The class's inventory rows, by asset name descending.
+    // Prefix "Gagal menambah data: ".
+    QCoro::Task<> createCashTransaction(ClassCashModel entry);
+    // Writes exactly the given columns. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateCashTransaction(QString entryId, QJsonObject values);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteCashTransaction(QString entryId);
+
+    // --- class assets -------------------------------------------------------------------------
     QCoro::Task<QList<ClassAssetModel>> getAssets(QString classId);
-    // Every textbook copy lent in the class, newest first, as raw rows with `students(full_name, nis,
-    // nisn)` and `books(name, subject)`.
+    // The four condition counts over all rows of the class.
+    QCoro::Task<qint64> getTotalAssetItems(QString classId);
+    // Lightly and badly damaged and lost items.
+    QCoro::Task<qint64> getDamagedAssetCount(QString classId);
+    // Prefix "Gagal menambah data: ".
+    QCoro::Task<> createAsset(ClassAssetModel asset);
+    // Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateAsset(QString assetId, QJsonObject values);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteAsset(QString assetId);
+
+    // --- textbooks ----------------------------------------------------------------------------
+    // The books given to the class, or every book when the class has none given.
+    QCoro::Task<QList<BookModel>> getBooks(QString classId);
+    QCoro::Task<QList<BookAssignmentModel>> getAssignments(QString classId, QString bookId);
+    // One upsert per row (conflict columns "book_id,student_id"), in order; stops at the first
+    // failure. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<> saveAssignments(QList<QJsonObject> rows);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteAssignment(QString assignmentId);
+    // Notes "" when none. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateBookCondition(QString assignmentId, QString condition, std::optional<QString> notes);
+    // The return time travels as UTC with its offset; none clears it. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateBookReturnStatus(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
+    // Every copy lent in the class, with the student and the book.
     QCoro::Task<QList<QJsonObject>> getAssignmentArchive(QString classId);
+
+    // The UTC instants that bound a local calendar day: its local midnight and the next one.
+    static std::pair<QDateTime, QDateTime> localDayBounds(const QDate& day);
 
     // The attendance status of day `day` of a trip: "absen" after the expected return's date,
     // else "pulang_sakit" for "sakit" and "pulang_izin" for every other reason.

@@ -171,6 +171,12 @@ QLabel* styledLabel(const QString& text, const QString& objectName, const QStrin
 
 } // namespace
 
+QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
+                           const QColor& tint)
+{
+    return new IconTile(icon, iconSize, side, radius, iconColor, tint);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, const std::optional<QString>& subtitle,

@@ -87,3 +87,8 @@ public:
     StatCard(const QString& title, const QString& value, toolkit::Icon icon,
              const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
 };
+
+// The icon on a rounded square `side` wide (corner `radius`) filled with `tint`, as the cards
+// above draw it, for dashboard parts of their own.
+QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
+                           const QColor& tint);

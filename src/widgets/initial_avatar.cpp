@@ -25,6 +25,12 @@ QString InitialAvatar::initialOf(const QString& name)
     return trimmed.left(length).toUpper();
 }
 
+void InitialAvatar::setText(const QString& text)
+{
+    m_text = text;
+    update();
+}
+
 void InitialAvatar::setColor(const QColor& color)
 {
     m_color = color;

@@ -13,6 +13,8 @@ public:
     // The character drawn for `name`.
     static QString initialOf(const QString& name);
     QString text() const { return m_text; }
+    // Draws `text` instead of the name's initial (a list that shows nothing for an empty name).
+    void setText(const QString& text);
     void setColor(const QColor& color);
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }

@@ -5,6 +5,10 @@
 #include "support/async.h"
 #include "toolkit/widgets/scaffold.h"
 
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
 namespace testing_support {
 
 AppDrawer* openDrawer(toolkit::Scaffold* scaffold)
@@ -18,6 +22,23 @@ AppDrawer* openDrawer(toolkit::Scaffold* scaffold)
     waitUntil([drawer] { return drawer->isLoaded(); });
     settle(300); // the slide-in
     return drawer;
+}
+
+QWidget* drawerItem(AppDrawer* drawer, const QString& label)
+{
+    if (!drawer)
+        return nullptr;
+    QWidget* item = nullptr;
+    for (QWidget* w : drawer->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+        if (w->property("label").toString() == label)
+            item = w;
+    if (item && !item->isVisible()) {
+        for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (group->isAncestorOf(item))
+                QTest::mouseClick(group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+        settle(400); // the group opens
+    }
+    return item;
 }
 
 void closeDrawer(toolkit::Scaffold* scaffold)

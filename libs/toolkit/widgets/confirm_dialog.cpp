@@ -39,20 +39,27 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions& options, QWidget* parent) : Q
     message->setWordWrap(true);
     layout->addWidget(message);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new TextButton(options.cancelText);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* accept = new FilledButton(options.confirmText);
-    accept->setObjectName(QStringLiteral("confirmButton"));
+    QPushButton* accept = addDialogAnswers(layout, this, options.cancelText, options.confirmText);
     if (options.destructive)
         accept->setProperty("tone", QStringLiteral("danger"));
-    connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+    setMinimumWidth(360);
+}
+
+QPushButton* addDialogAnswers(QBoxLayout* layout, QDialog* dialog, const QString& cancelText,
+                              const QString& confirmText)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new TextButton(cancelText);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* accept = new FilledButton(confirmText);
+    accept->setObjectName(QStringLiteral("confirmButton"));
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(accept);
     layout->addLayout(buttons);
-    setMinimumWidth(360);
+    return accept;
 }
 
 QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options)

@@ -9,6 +9,9 @@
 #include <QDialog>
 #include <QString>
 
+class QBoxLayout;
+class QPushButton;
+
 namespace toolkit {
 
 struct ConfirmOptions {
@@ -26,6 +29,12 @@ class ConfirmDialog : public QDialog {
 public:
     explicit ConfirmDialog(const ConfirmOptions& options, QWidget* parent = nullptr);
 };
+
+// The answers at the end of a dialog: a text button "cancelButton" that rejects it and a filled
+// button "confirmButton" that accepts it, right-aligned in a row added to `layout`. Returns the
+// accepting button.
+QPushButton* addDialogAnswers(QBoxLayout* layout, QDialog* dialog, const QString& cancelText,
+                              const QString& confirmText);
 
 // Opens the question over the window of `context`; true only for the confirming button.
 QCoro::Task<bool> confirm(QWidget* context, ConfirmOptions options);

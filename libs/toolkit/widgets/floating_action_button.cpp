@@ -3,6 +3,7 @@
 #include "toolkit/widgets/shadow.h"
 
 #include <QEvent>
+#include <QStyle>
 
 namespace toolkit {
 
@@ -31,6 +32,17 @@ void FloatingActionButton::setMaterialIcon(Icon icon)
 {
     m_icon = icon;
     refreshIcon();
+}
+
+void FloatingActionButton::setSmall(bool small)
+{
+    if (m_small == small)
+        return;
+    m_small = small;
+    // The theme's sheet sizes the button by this property: polish it again.
+    style()->unpolish(this);
+    style()->polish(this);
+    updateGeometry();
 }
 
 void FloatingActionButton::setElevation(qreal elevation)

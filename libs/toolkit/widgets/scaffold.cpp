@@ -135,6 +135,8 @@ void Scaffold::restack()
         m_appBar->raise();
     if (m_fab)
         m_fab->raise();
+    if (m_floatingActions)
+        m_floatingActions->raise();
     if (m_drawerLayer)
         m_drawerLayer->raise();
 }
@@ -146,6 +148,18 @@ void Scaffold::setFloatingActionButton(FloatingActionButton* button)
     if (button) {
         button->setParent(this);
         button->show();
+    }
+    placeOverlays();
+}
+
+void Scaffold::setFloatingActions(QWidget* actions)
+{
+    delete m_floatingActions;
+    m_floatingActions = actions;
+    if (actions) {
+        actions->setParent(this);
+        actions->installEventFilter(this);
+        actions->show();
     }
     placeOverlays();
 }
@@ -234,6 +248,9 @@ bool Scaffold::eventFilter(QObject* watched, QEvent* event)
     // A list added to the body later becomes the scroll target.
     if (watched == m_body && event->type() == QEvent::ChildAdded && !m_scrollTarget)
         QMetaObject::invokeMethod(this, &Scaffold::watchScrolling, Qt::QueuedConnection);
+    // The floating buttons changed (one shown or hidden, a label changed): place them again.
+    if (watched == m_floatingActions && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &Scaffold::placeOverlays, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -244,6 +261,12 @@ void Scaffold::placeOverlays()
         const QSize size = m_fab->sizeHint();
         const int bottom = height() - (m_bottomBar ? m_bottomBar->height() : 0) - kFabMargin;
         m_fab->setGeometry(width() - kFabMargin - size.width(), bottom - size.height(), size.width(), size.height());
+    }
+    if (m_floatingActions) {
+        const QSize size = m_floatingActions->sizeHint();
+        const int bottom = height() - (m_bottomBar ? m_bottomBar->height() : 0) - kFabMargin;
+        m_floatingActions->setGeometry(width() - kFabMargin - size.width(), bottom - size.height(), size.width(),
+                                       size.height());
     }
     if (m_drawerLayer)
         m_drawerLayer->setGeometry(rect());

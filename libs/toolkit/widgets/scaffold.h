@@ -30,6 +30,10 @@ public:
     QWidget* body() const { return m_body; }
     void setFloatingActionButton(FloatingActionButton* button);
     FloatingActionButton* floatingActionButton() const { return m_fab; }
+    // Several floating buttons at once: a widget (usually a column of them) placed at the bottom
+    // end like the single button, at its size hint, and placed again when that hint changes.
+    void setFloatingActions(QWidget* actions);
+    QWidget* floatingActions() const { return m_floatingActions; }
     void setBottomNavigationBar(NavigationBar* bar);
     NavigationBar* bottomNavigationBar() const { return m_bottomBar; }
     void setDrawer(QWidget* drawer);
@@ -63,6 +67,7 @@ private:
     AppBar* m_appBar = nullptr;
     QWidget* m_body = nullptr;
     FloatingActionButton* m_fab = nullptr;
+    QWidget* m_floatingActions = nullptr;
     NavigationBar* m_bottomBar = nullptr;
     QWidget* m_drawer = nullptr;
     DrawerLayer* m_drawerLayer = nullptr;

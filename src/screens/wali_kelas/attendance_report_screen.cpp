@@ -1,0 +1,591 @@
+#include "screens/wali_kelas/attendance_report_screen.h"
+
+#include "screens/wali_kelas/homeroom_labels.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "models/student_model.h"
+#include "providers/auth_provider.h"
+#include "screens/wali_kelas/recap_date_picker.h"
+#include "services/pdf_report_service.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QVariantMap>
+#include <QWheelEvent>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+using homeroom::label;
+using homeroom::withAlpha;
+
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kAmber(0xF9, 0xA8, 0x25);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kBlue(0x21, 0x96, 0xF3);
+
+// An equal-width box tinted with its colour: the value above the label.
+class MiniChip : public QWidget {
+public:
+    MiniChip(const QString& labelText, int value, const QColor& color) : m_color(color)
+    {
+        setObjectName(QStringLiteral("miniChip"));
+        setProperty("label", labelText);
+        setProperty("value", value);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(2, 4, 2, 4);
+        column->setSpacing(0);
+        auto* v = label(QString::number(value), 14, color, QFont::Bold);
+        v->setObjectName(QStringLiteral("miniChipValue"));
+        v->setAlignment(Qt::AlignCenter);
+        column->addWidget(v);
+        auto* l = label(labelText, 9, AppTheme::light().colorScheme.onSurfaceVariant);
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        column->addWidget(l);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor fill = m_color;
+        fill.setAlpha(15);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+
+private:
+    QColor m_color;
+};
+
+QLabel* _headerCell(const QString& text, const QColor& color)
+{
+    auto* cell = label(text, 12, color, QFont::Bold);
+    cell->setAlignment(Qt::AlignCenter);
+    return cell;
+}
+
+QLabel* _valueCell(int value, const QColor& color)
+{
+    auto* cell = label(QString::number(value), 13, value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
+    cell->setObjectName(QStringLiteral("valueCell"));
+    cell->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return cell;
+}
+
+QDateTime atMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+
+// A read-only outlined field that opens a choice when tapped.
+toolkit::TextField* tapField(const QString& labelText, toolkit::Icon icon, const QString& name, QObject* filter)
+{
+    auto* field = new toolkit::TextField(labelText);
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setPrefixIcon(icon);
+    field->lineEdit()->setCursor(Qt::PointingHandCursor);
+    field->lineEdit()->installEventFilter(filter);
+    field->installEventFilter(filter);
+    return field;
+}
+
+} // namespace
+
+void AttendanceReportScreen::StudentAttendanceSummary::add(const QString& status, const QString& dateText,
+                                                           const std::optional<QString>& notes)
+{
+    if (status == QStringLiteral("hadir") || status == QStringLiteral("hadir_mulai")) {
+        ++hadir;
+    } else if (status == QStringLiteral("hadir_tidak_lengkap")) {
+        ++hadirTidakLengkap;
+        htDetails << (notes && !notes->isEmpty() ? dateText + QStringLiteral(": ") + *notes : dateText);
+    } else if (status == QStringLiteral("absen")) {
+        ++absen;
+    } else if (status == QStringLiteral("sakit")) {
+        ++sakit;
+    } else if (status == QStringLiteral("izin")) {
+        ++izin;
+    }
+}
+
+QList<AttendanceReportScreen::StudentAttendanceSummary>
+AttendanceReportScreen::summarize(const QList<AttendanceModel>& rows, const QHash<QString, QString>& names)
+{
+    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+    QList<StudentAttendanceSummary> summaries;
+    QHash<QString, qsizetype> index;
+    for (const AttendanceModel& row : rows) {
+        auto it = index.constFind(row.studentId);
+        if (it == index.constEnd()) {
+            QString name = row.studentName.value_or(QString()).trimmed();
+            if (name.isEmpty())
+                name = names.value(row.studentId);
+            if (name.isEmpty())
+                name = QStringLiteral("-");
+            summaries.append({row.studentId, name});
+            it = index.insert(row.studentId, summaries.size() - 1);
+        }
+        summaries[*it].add(row.status, indonesian.toString(row.date.date(), QStringLiteral("dd/MM")), row.notes);
+    }
+    std::stable_sort(summaries.begin(), summaries.end(),
+                     [](const StudentAttendanceSummary& a, const StudentAttendanceSummary& b) {
+                         return a.studentName < b.studentName;
+                     });
+    return summaries;
+}
+
+AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<WaliKelasService>())
+    , m_pdf(std::make_unique<PdfReportService>())
+{
+    setObjectName(QStringLiteral("attendanceReportScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Presensi")));
+    setDrawer(new AppDrawer);
+
+    const QDateTime now = platform::Services::clock().now();
+    m_selectedMonth = atMidnight(QDate(now.date().year(), now.date().month(), 1));
+    m_rangeStart = now.addDays(-30);
+    m_rangeEnd = now;
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_noClassView = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
+    m_noClassView->setObjectName(QStringLiteral("noClassText"));
+    static_cast<QLabel*>(m_noClassView)->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(m_noClassView);
+    m_content = buildContent();
+    m_states->addWidget(m_content);
+    setBody(body);
+    setScrollTarget(m_list);
+
+    m_printButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
+    m_printButton->setObjectName(QStringLiteral("printPdfButton"));
+    connect(m_printButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
+    setFloatingActionButton(m_printButton);
+
+    redraw();
+    QPointer<AttendanceReportScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_loadClassId());
+    });
+}
+
+AttendanceReportScreen::~AttendanceReportScreen() = default;
+
+QDateTime AttendanceReportScreen::_effectiveStart() const
+{
+    return m_mode == QStringLiteral("month") ? m_selectedMonth : m_rangeStart;
+}
+
+QDateTime AttendanceReportScreen::_effectiveEnd() const
+{
+    if (m_mode == QStringLiteral("month")) {
+        const QDate first = m_selectedMonth.date();
+        return atMidnight(first.addMonths(1).addDays(-1));
+    }
+    return m_rangeEnd;
+}
+
+int AttendanceReportScreen::periodDays() const
+{
+    return int(_effectiveStart().date().daysTo(_effectiveEnd().date())) + 1;
+}
+
+QWidget* AttendanceReportScreen::buildContent()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The period: the two segments and the month or range field.
+    auto* periodCard = new toolkit::Card;
+    periodCard->setObjectName(QStringLiteral("periodCard"));
+    periodCard->setMarginHorizontal(12);
+    periodCard->setMarginVertical(0);
+    auto* periodBox = new QVBoxLayout(periodCard);
+    periodBox->setContentsMargins(12, 12, 12, 12);
+    periodBox->setSpacing(12);
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    // Two segments across the width; the chosen one is filled, without a check mark.
+    segments->setSpacing(4);
+    m_monthSegment = new toolkit::Chip(QStringLiteral("Per Bulan"));
+    m_monthSegment->setObjectName(QStringLiteral("segmentMonth"));
+    m_rangeSegment = new toolkit::Chip(QStringLiteral("Rentang Tgl"));
+    m_rangeSegment->setObjectName(QStringLiteral("segmentRange"));
+    for (toolkit::Chip* segment : {m_monthSegment, m_rangeSegment}) {
+        segment->setCheckable(true);
+        segment->setShowCheckmark(false);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setMinimumHeight(40);
+        segments->addWidget(segment, 1);
+    }
+    connect(m_monthSegment, &QAbstractButton::clicked, this, [this] { setMode(QStringLiteral("month")); });
+    connect(m_rangeSegment, &QAbstractButton::clicked, this, [this] { setMode(QStringLiteral("range")); });
+    periodBox->addLayout(segments);
+    m_monthField =
+        tapField(QStringLiteral("Bulan"), toolkit::Icon("calendar_month"), QStringLiteral("monthField"), this);
+    m_rangeField =
+        tapField(QStringLiteral("Rentang Tanggal"), toolkit::Icon("date_range"), QStringLiteral("rangeField"), this);
+    periodBox->addWidget(m_monthField);
+    periodBox->addWidget(m_rangeField);
+    auto* periodWrap = new QWidget;
+    auto* periodWrapBox = new QVBoxLayout(periodWrap);
+    periodWrapBox->setContentsMargins(0, 8, 0, 0);
+    periodWrapBox->addWidget(periodCard);
+    column->addWidget(periodWrap);
+
+    // The totals.
+    auto* chipsCard = new toolkit::Card;
+    chipsCard->setObjectName(QStringLiteral("totalsCard"));
+    chipsCard->setMarginHorizontal(12);
+    chipsCard->setMarginVertical(0);
+    auto* chipsBox = new QHBoxLayout(chipsCard);
+    chipsBox->setContentsMargins(12, 8, 12, 8);
+    m_chips = new QWidget;
+    new QHBoxLayout(m_chips);
+    m_chips->layout()->setContentsMargins(0, 0, 0, 0);
+    m_chips->layout()->setSpacing(4);
+    chipsBox->addWidget(m_chips);
+    auto* chipsWrap = new QWidget;
+    auto* chipsWrapBox = new QVBoxLayout(chipsWrap);
+    chipsWrapBox->setContentsMargins(0, 8, 0, 0);
+    chipsWrapBox->addWidget(chipsCard);
+    column->addWidget(chipsWrap);
+
+    // The column heads.
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("recapHeader"));
+    auto* head = new QHBoxLayout(m_header);
+    head->setContentsMargins(12, 8, 12, 0);
+    head->setSpacing(0);
+    m_countLabel = label(QString(), 12, kGrey);
+    m_countLabel->setObjectName(QStringLiteral("studentCount"));
+    head->addWidget(m_countLabel, 3);
+    auto* letters = new QHBoxLayout;
+    letters->setSpacing(0);
+    const std::pair<const char*, QColor> heads[] = {
+        {"H", kGreen}, {"HT", kAmber}, {"A", kRed}, {"S", kOrange}, {"I", kBlue}};
+    for (const auto& [text, color] : heads)
+        letters->addWidget(_headerCell(QString::fromLatin1(text), color), 1);
+    head->addLayout(letters, 5);
+    auto* notesHead =
+        label(QStringLiteral("Keterangan"), 11, AppTheme::light().colorScheme.onSurfaceVariant, QFont::Bold);
+    head->addWidget(notesHead, 5);
+    column->addWidget(m_header);
+
+    // The list, or the empty page.
+    auto* listArea = new QWidget;
+    auto* listStack = new QStackedLayout(listArea);
+    m_list = new RefreshableScrollArea([this] {
+        if (!m_dataLoading)
+            toolkit::fireAndForget(_loadData());
+    });
+    m_list->setObjectName(QStringLiteral("recapList"));
+    listStack->addWidget(m_list);
+    m_empty = new QWidget;
+    m_empty->setObjectName(QStringLiteral("emptyRecap"));
+    auto* emptyBox = new QVBoxLayout(m_empty);
+    emptyBox->addStretch(1);
+    auto* icon = new QLabel;
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event_busy"), AppTheme::light().colorScheme.outline, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    emptyBox->addWidget(icon);
+    emptyBox->addSpacing(12);
+    auto* emptyText = new QLabel(QStringLiteral("Belum ada data presensi"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyBox->addWidget(emptyText);
+    emptyBox->addStretch(1);
+    listStack->addWidget(m_empty);
+    column->addWidget(listArea, 1);
+    return content;
+}
+
+bool AttendanceReportScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool tap = event->type() == QEvent::MouseButtonRelease;
+    if (tap && (watched == m_monthField || watched == m_monthField->lineEdit())) {
+        toolkit::fireAndForget(_pickMonth());
+        return true;
+    }
+    if (tap && (watched == m_rangeField || watched == m_rangeField->lineEdit())) {
+        toolkit::fireAndForget(_pickDateRange());
+        return true;
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}
+
+void AttendanceReportScreen::redraw()
+{
+    if (isLoading()) {
+        m_states->setCurrentWidget(m_loadingView);
+        m_printButton->hide();
+        return;
+    }
+    if (!m_classId) {
+        m_states->setCurrentWidget(m_noClassView);
+        m_printButton->hide();
+        return;
+    }
+    const bool month = m_mode == QStringLiteral("month");
+    m_monthSegment->setChecked(month);
+    m_rangeSegment->setChecked(!month);
+    m_monthField->setVisible(month);
+    m_rangeField->setVisible(!month);
+    m_monthField->setText(
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(m_selectedMonth.date(), QStringLiteral("MMMM yyyy")));
+    m_rangeField->setText(m_rangeStart.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" — ")
+                          + m_rangeEnd.date().toString(QStringLiteral("dd/MM/yyyy")));
+
+    int hadir = 0, ht = 0, absen = 0, sakit = 0, izin = 0;
+    for (const StudentAttendanceSummary& s : m_summaries) {
+        hadir += s.hadir;
+        ht += s.hadirTidakLengkap;
+        absen += s.absen;
+        sakit += s.sakit;
+        izin += s.izin;
+    }
+    while (QLayoutItem* item = m_chips->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::tuple<const char*, int, QColor> chips[] = {{"Hari", periodDays(), kGrey},     {"Hadir", hadir, kGreen},
+                                                          {"Hadir Tdk Lengkap", ht, kAmber}, {"Absen", absen, kRed},
+                                                          {"Sakit", sakit, kOrange},         {"Izin", izin, kBlue}};
+    for (const auto& [text, value, color] : chips) {
+        auto* box = new MiniChip(QString::fromUtf8(text), value, color);
+        static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(box, 1);
+        // Shown at once, not on the layout's next turn: the totals never flicker away on a reload.
+        box->show();
+    }
+
+    const bool any = !m_summaries.isEmpty();
+    m_header->setVisible(any);
+    m_countLabel->setText(QStringLiteral("%1 siswa").arg(m_summaries.size()));
+    static_cast<QStackedLayout*>(m_list->parentWidget()->layout())->setCurrentWidget(any ? m_list : m_empty);
+    fillList();
+    m_printButton->setVisible(any);
+    m_states->setCurrentWidget(m_content);
+}
+
+void AttendanceReportScreen::fillList()
+{
+    auto* items = new QWidget;
+    items->setObjectName(QStringLiteral("recapItems"));
+    auto* box = new QVBoxLayout(items);
+    box->setContentsMargins(12, 4, 12, 80);
+    box->setSpacing(0);
+    const QColor divider = AppTheme::light().colorScheme.outlineVariant;
+    for (qsizetype i = 0; i < m_summaries.size(); ++i) {
+        const StudentAttendanceSummary& s = m_summaries[i];
+        if (i > 0) {
+            auto* line = new QFrame;
+            line->setFixedHeight(1);
+            line->setStyleSheet(QStringLiteral("background-color: %1;").arg(divider.name()));
+            box->addWidget(line);
+        }
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("recapRow"));
+        row->setProperty("studentId", s.studentId);
+        auto* cells = new QHBoxLayout(row);
+        cells->setContentsMargins(0, 8, 0, 8);
+        cells->setSpacing(0);
+        auto* name = label(s.studentName, 13, AppTheme::light().colorScheme.onSurface);
+        name->setObjectName(QStringLiteral("recapName"));
+        name->setWordWrap(true);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        cells->addWidget(name, 3);
+        auto* counts = new QHBoxLayout;
+        counts->setSpacing(0);
+        const std::pair<int, QColor> values[] = {
+            {s.hadir, kGreen}, {s.hadirTidakLengkap, kAmber}, {s.absen, kRed}, {s.sakit, kOrange}, {s.izin, kBlue}};
+        for (const auto& [value, color] : values)
+            counts->addWidget(_valueCell(value, color), 1);
+        cells->addLayout(counts, 5);
+        QLabel* details = s.htDetails.isEmpty() ? label(QStringLiteral("-"), 11, kGrey)
+                                                : label(s.htDetails.join(QStringLiteral("; ")), 10, kAmber);
+        details->setObjectName(QStringLiteral("recapDetails"));
+        details->setWordWrap(true);
+        details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (!s.htDetails.isEmpty()) {
+            // At most three lines; what is cut ends in an ellipsis.
+            const QFontMetrics metrics(details->font());
+            details->setMaximumHeight(metrics.lineSpacing() * 3);
+            details->setToolTip(details->text());
+        }
+        cells->addWidget(details, 5);
+        box->addWidget(row);
+    }
+    box->addStretch(1);
+    m_list->setWidget(items);
+}
+
+void AttendanceReportScreen::setMode(const QString& mode)
+{
+    m_mode = mode;
+    redraw();
+    toolkit::fireAndForget(_loadData());
+}
+
+QCoro::Task<> AttendanceReportScreen::_loadClassId()
+{
+    QPointer<AttendanceReportScreen> self(this);
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    if (user) {
+        try {
+            std::optional<ClassModel> found = co_await m_service->getMyClass(user->id);
+            if (self) {
+                m_classId = found ? std::optional<QString>(found->id) : std::nullopt;
+                if (m_classId)
+                    co_await _loadData();
+            }
+        } catch (const std::exception& e) {
+            // No notice: the screen shows itself without a class.
+            qDebug() << "[AttendanceReport] kelas tidak ditemukan:" << e.what();
+        }
+    }
+    if (!self)
+        co_return;
+    m_classLoading = false;
+    redraw();
+}
+
+QCoro::Task<> AttendanceReportScreen::_loadData()
+{
+    if (!m_classId)
+        co_return;
+    QPointer<AttendanceReportScreen> self(this);
+    const int load = ++m_loadCounter;
+    m_dataLoading = true;
+    redraw();
+    try {
+        const QString classId = *m_classId;
+        auto [rows, students] = co_await toolkit::whenAll(
+            m_service->getAttendanceRange(classId, _effectiveStart().date(), _effectiveEnd().date()),
+            m_service->getStudentsByClass(classId));
+        if (!self)
+            co_return;
+        if (load == m_loadCounter) {
+            QHash<QString, QString> names;
+            for (const StudentModel& student : students)
+                names.insert(student.id, student.fullName);
+            m_summaries = summarize(rows, names);
+            m_rows = std::move(rows);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        if (load == m_loadCounter)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + QString::fromUtf8(e.what()));
+    }
+    if (load == m_loadCounter) {
+        m_dataLoading = false;
+        redraw();
+    }
+}
+
+QCoro::Task<> AttendanceReportScreen::_pickMonth()
+{
+    QPointer<AttendanceReportScreen> self(this);
+    const QDate first(2020, 1, 1);
+    const QDate last(2030, 1, 1);
+    const std::optional<QDate> year = co_await showRecapDatePicker(
+        this, {QStringLiteral("Pilih bulan & tahun"), m_selectedMonth.date(), first, last, true});
+    if (!year || !self)
+        co_return;
+    const std::optional<QDate> month = co_await showRecapDatePicker(
+        this, {QStringLiteral("Pilih bulan"), QDate(year->year(), year->month(), 1), first, last, false});
+    if (!month || !self)
+        co_return;
+    m_selectedMonth = atMidnight(QDate(month->year(), month->month(), 1));
+    redraw();
+    co_await _loadData();
+}
+
+QCoro::Task<> AttendanceReportScreen::_pickDateRange()
+{
+    QPointer<AttendanceReportScreen> self(this);
+    const std::optional<QDate> start = co_await showRecapDatePicker(
+        this, {QStringLiteral("Pilih tanggal mulai"), m_rangeStart.date(), QDate(2020, 1, 1), m_rangeEnd.date()});
+    if (!start || !self)
+        co_return;
+    const QDate initialEnd = m_rangeEnd.date() > *start ? m_rangeEnd.date() : *start;
+    const std::optional<QDate> end = co_await showRecapDatePicker(
+        this, {QStringLiteral("Pilih tanggal selesai"), initialEnd, *start, QDate(2030, 1, 1)});
+    if (!end || !self)
+        co_return;
+    m_rangeStart = atMidnight(*start);
+    m_rangeEnd = atMidnight(*end);
+    redraw();
+    co_await _loadData();
+}
+
+QCoro::Task<> AttendanceReportScreen::_printPdf()
+{
+    if (m_summaries.isEmpty())
+        co_return;
+    QPointer<AttendanceReportScreen> self(this);
+    try {
+        QList<QVariantMap> rows;
+        for (const StudentAttendanceSummary& s : m_summaries)
+            rows.append({{QStringLiteral("student_name"), s.studentName},
+                         {QStringLiteral("hadir"), s.hadir},
+                         {QStringLiteral("hadir_tidak_lengkap"), s.hadirTidakLengkap},
+                         {QStringLiteral("absen"), s.absen},
+                         {QStringLiteral("sakit"), s.sakit},
+                         {QStringLiteral("izin"), s.izin},
+                         {QStringLiteral("ht_details"), s.htDetails}});
+        const QDateTime first = _effectiveStart();
+        QByteArray bytes = co_await m_pdf->generateAttendanceReport(rows, first, _effectiveEnd());
+        if (!self)
+            co_return;
+        const QString action = co_await PdfReportService::chooseReportAction(this, QStringLiteral("Laporan Presensi"));
+        if (!self || action.isEmpty())
+            co_return;
+        co_await m_pdf->runReportAction(this, action, std::move(bytes),
+                                        PdfReportService::attendanceReportFileName(first.date()));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + QString::fromUtf8(e.what()));
+    }
+}

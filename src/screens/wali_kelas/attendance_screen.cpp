@@ -1,0 +1,904 @@
+#include "screens/wali_kelas/attendance_screen.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "models/attendance_model.h"
+#include "models/user_model.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "providers/attendance_provider.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/search_field.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/date_picker.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <exception>
+
+using namespace attendance_sheet;
+
+namespace {
+
+const QString kHt = QStringLiteral("hadir_tidak_lengkap");
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+constexpr qint64 kRealtimeThrottleUs = 3'000'000;
+constexpr int kJustSavedMs = 2000;
+// Free space under the last row, so that the floating buttons never cover it.
+constexpr int kListTail = 160;
+
+// The status filter's chips: their labels and the status each stands for ("Semua": none).
+const QList<std::pair<QString, QString>>& filterChoices()
+{
+    static const QList<std::pair<QString, QString>> choices{
+        {QStringLiteral("Semua"), QString()},
+        {QStringLiteral("Hadir"), QStringLiteral("hadir")},
+        {QStringLiteral("HT"), QStringLiteral("hadir_tidak_lengkap")},
+        {QStringLiteral("Absen"), QStringLiteral("absen")},
+        {QStringLiteral("Sakit"), QStringLiteral("sakit")},
+        {QStringLiteral("Izin"), QStringLiteral("izin")},
+        {QStringLiteral("PI"), QStringLiteral("pulang_izin")},
+        {QStringLiteral("PS"), QStringLiteral("pulang_sakit")},
+        {QStringLiteral("BO"), QStringLiteral("skor")},
+    };
+    return choices;
+}
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+qint64 nowUs() { return platform::Services::clock().now().toMSecsSinceEpoch() * 1000; }
+
+// A fill colour of a floating button that is data, not the theme's: on the button itself.
+void setFabColor(toolkit::FloatingActionButton* button, const std::optional<QColor>& color)
+{
+    if (!color) {
+        button->setStyleSheet(QString());
+        return;
+    }
+    button->setStyleSheet(
+        QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: #FFFFFF; }"
+                       "toolkit--FloatingActionButton:hover { background-color: %2; }"
+                       "toolkit--FloatingActionButton:pressed { background-color: %3; }"
+                       "toolkit--FloatingActionButton:disabled { background-color: %4; }")
+            .arg(color->name(), color->darker(110).name(), color->darker(125).name(), color->lighter(140).name()));
+}
+
+// A centred icon over a text, for the empty states of the list.
+QWidget* statePage(toolkit::Icon icon, const QString& text, const char* name, QLabel** textLabel = nullptr)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->addStretch(1);
+    column->addWidget(new IconView(icon, 64, kGrey), 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* label = styledLabel(text, toolkit::TextStyle::BodyLarge, "stateText");
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    toolkit::setSecondaryText(label);
+    column->addWidget(label);
+    if (textLabel)
+        *textLabel = label;
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_piketMode(piketMode)
+    , m_provider(toolkit::watch<AttendanceProvider>(this, [this] { scheduleRender(); }))
+{
+    setObjectName(QStringLiteral("attendanceScreen"));
+    setAppBar(
+        new toolkit::AppBar(piketMode ? QStringLiteral("Presensi Harian (Piket)") : QStringLiteral("Presensi Harian")));
+    setDrawer(new AppDrawer);
+
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName(QStringLiteral("attendancePages"));
+    m_classLoading = new LoadingWidget;
+    m_pages->addWidget(m_classLoading);
+
+    m_classPicker = new QScrollArea;
+    m_classPicker->setObjectName(QStringLiteral("classPicker"));
+    {
+        auto* area = static_cast<QScrollArea*>(m_classPicker);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        m_classPickerRows = new QVBoxLayout(content);
+        m_classPickerRows->setContentsMargins(0, 8, 0, 16);
+        m_classPickerRows->setSpacing(0);
+        m_classPickerRows->addStretch(1);
+        area->setWidget(content);
+    }
+    m_pages->addWidget(m_classPicker);
+
+    m_noClass = buildMessagePage(QStringLiteral("Anda belum ditugaskan ke kelas"), "noClassPage");
+    m_pages->addWidget(m_noClass);
+    m_sheet = buildSheetPage();
+    m_pages->addWidget(m_sheet);
+    setBody(m_pages);
+    setScrollTarget(m_list);
+
+    m_floating = buildFloatingActions();
+    setFloatingActions(m_floating);
+
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (m_list->isVisible())
+            toolkit::fireAndForget(refresh());
+    });
+
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_findClass()); });
+}
+
+AttendanceScreen::~AttendanceScreen() = default;
+
+// ---- building ------------------------------------------------------------------------------------
+
+QWidget* AttendanceScreen::buildMessagePage(const QString& text, const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(page);
+    auto* label = styledLabel(text, toolkit::TextStyle::BodyLarge, "messageText");
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    column->addWidget(label, 1, Qt::AlignCenter);
+    return page;
+}
+
+QWidget* AttendanceScreen::buildSheetPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("sheetPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
+
+    m_classDropdown = new ClassDropdown;
+    auto* dropdownRow = new QHBoxLayout;
+    dropdownRow->setContentsMargins(16, 4, 16, 4);
+    dropdownRow->addWidget(m_classDropdown);
+    column->addLayout(dropdownRow);
+    m_classDropdown->setVisible(m_piketMode);
+    connect(m_classDropdown, &ClassDropdown::classChosen, this,
+            [this](const QString& id) { toolkit::fireAndForget(selectClass(id)); });
+
+    m_dateSelector = new DateSelector;
+    connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    column->addWidget(m_dateSelector);
+
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setContentsMargins(12, 2, 12, 2);
+    m_summary = new SummaryBar;
+    summaryRow->addWidget(m_summary);
+    column->addLayout(summaryRow);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 4, 16, 0);
+    m_search = new SearchField(QStringLiteral("Ketik nama / NISN..."), QStringLiteral("Hapus"));
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setLabel(QStringLiteral("Cari Siswa"));
+    connect(m_search, &toolkit::TextField::textChanged, this, [this](const QString& text) {
+        m_searchText = text;
+        renderRows();
+    });
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
+    auto* filterArea = new QScrollArea;
+    filterArea->setObjectName(QStringLiteral("statusFilter"));
+    filterArea->setFrameShape(QFrame::NoFrame);
+    filterArea->setWidgetResizable(true);
+    filterArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filterArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* filterContent = new QWidget;
+    auto* filters = new QHBoxLayout(filterContent);
+    filters->setContentsMargins(16, 2, 16, 2);
+    filters->setSpacing(6);
+    m_filterGroup = new QButtonGroup(this);
+    m_filterGroup->setExclusive(true);
+    for (const auto& [label, status] : filterChoices()) {
+        auto* chip = new toolkit::Chip(label);
+        chip->setObjectName(QStringLiteral("filterChip"));
+        chip->setCheckable(true);
+        chip->setChecked(status.isEmpty());
+        chip->setFocusPolicy(Qt::NoFocus);
+        m_filterGroup->addButton(chip);
+        connect(chip, &QAbstractButton::clicked, this, [this, status = status] {
+            m_statusFilter = status.isEmpty() ? std::nullopt : std::optional<QString>(status);
+            renderRows();
+        });
+        filters->addWidget(chip);
+        m_filterChips << chip;
+    }
+    filters->addStretch(1);
+    filterArea->setWidget(filterContent);
+    filterArea->setFixedHeight(filterContent->sizeHint().height() + 2);
+    filterArea->viewport()->setAutoFillBackground(false);
+    filterContent->setAutoFillBackground(false);
+    // A wheel turn over the chips scrolls them sideways.
+    filterArea->viewport()->installEventFilter(this);
+    column->addWidget(filterArea);
+
+    auto* countRow = new QHBoxLayout;
+    countRow->setContentsMargins(20, 2, 20, 2);
+    countRow->setSpacing(6);
+    m_countLabel = styledLabel(QString(), toolkit::TextStyle::BodySmall, "countLabel");
+    toolkit::setSecondaryText(m_countLabel);
+    countRow->addWidget(m_countLabel);
+    m_lockHint = new TooltipMessage;
+    countRow->addWidget(m_lockHint);
+    countRow->addStretch(1);
+    m_filledLabel = styledLabel(QString(), toolkit::TextStyle::LabelMedium, "filledLabel");
+    m_filledLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::primary().name()));
+    countRow->addWidget(m_filledLabel);
+    column->addLayout(countRow);
+
+    column->addWidget(buildListStates(), 1);
+    return page;
+}
+
+QWidget* AttendanceScreen::buildListStates()
+{
+    m_listStates = new QStackedWidget;
+    m_listStates->setObjectName(QStringLiteral("listStates"));
+    m_listStates->addWidget(new LoadingWidget);
+
+    auto* error = new QWidget;
+    error->setObjectName(QStringLiteral("errorView"));
+    auto* errorColumn = new QVBoxLayout(error);
+    errorColumn->setContentsMargins(32, 24, 32, 24);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(new IconView(toolkit::Icon("error_outline"), 56, AppTheme::error()), 0, Qt::AlignHCenter);
+    errorColumn->addSpacing(8);
+    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, "errorText");
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    errorColumn->addWidget(m_errorText);
+    errorColumn->addSpacing(12);
+    auto* retry =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_selectedClassId)
+            toolkit::fireAndForget(_loadSheet(*m_selectedClassId, false));
+    });
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    m_listStates->addWidget(error);
+
+    m_listStates->addWidget(
+        statePage(toolkit::Icon("people"), QStringLiteral("Belum ada siswa di kelas ini"), "noStudentsView"));
+    m_listStates->addWidget(statePage(toolkit::Icon("search_off"),
+                                      QStringLiteral("Tidak ada siswa yang cocok dengan pencarian/filter."),
+                                      "noMatchView"));
+
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("studentList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(0, 4, 0, kListTail);
+    m_rows->setSpacing(0);
+    m_rows->addStretch(1);
+    m_list->setWidget(content);
+    m_list->viewport()->installEventFilter(this);
+    m_listStates->addWidget(m_list);
+    return m_listStates;
+}
+
+QWidget* AttendanceScreen::buildFloatingActions()
+{
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("floatingActions"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    m_markAllButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("select_all"), QStringLiteral("Absensi Semua (Hadir)"));
+    m_markAllButton->setObjectName(QStringLiteral("markAllButton"));
+    m_markAllButton->setSmall(true);
+    connect(m_markAllButton, &QPushButton::clicked, this, [this] { _markAllHadir(); });
+    layout->addWidget(m_markAllButton, 0, Qt::AlignRight);
+
+    m_resetButton = new toolkit::FloatingActionButton(toolkit::Icon("refresh"), QStringLiteral("Reset Presensi"));
+    m_resetButton->setObjectName(QStringLiteral("resetButton"));
+    m_resetButton->setSmall(true);
+    setFabColor(m_resetButton, kOrange);
+    connect(m_resetButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_reset()); });
+    layout->addWidget(m_resetButton, 0, Qt::AlignRight);
+
+    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Presensi"), true);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    // The progress ring of a running save sits where the icon is.
+    auto* ring = new toolkit::CircularProgress(m_saveButton);
+    ring->setObjectName(QStringLiteral("savingIndicator"));
+    ring->setStyleSheet(QStringLiteral("toolkit--CircularProgress { qproperty-diameter: 18; qproperty-strokeWidth: 2;"
+                                       " qproperty-color: #FFFFFF; }"));
+    ring->setGeometry(16, (56 - 18) / 2, 18, 18);
+    ring->hide();
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
+    return column;
+}
+
+// ---- finding the class and loading ---------------------------------------------------------------
+
+QCoro::Task<> AttendanceScreen::_findClass()
+{
+    QPointer<AttendanceScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return; // nobody signed in: the sheet stays in its loading state
+    m_isLoadingClass = true;
+    scheduleRender();
+    try {
+        if (m_piketMode) {
+            // Sorted by grade (a class without one last) and then by name.
+            QList<ClassModel> classes = co_await m_piketService.getClasses();
+            if (!self)
+                co_return;
+            m_classes = classes;
+            m_isLoadingClass = false;
+            render();
+        } else {
+            const std::optional<ClassModel> found = co_await m_service.getMyClass(user->id);
+            if (!self)
+                co_return;
+            m_selectedClassId = found ? std::optional<QString>(found->id) : std::nullopt;
+            m_isLoadingClass = false;
+            render();
+            if (found)
+                co_await _loadSheet(found->id, false);
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_isLoadingClass = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
+{
+    QPointer<AttendanceScreen> self(this);
+    const int token = ++_screenLoadToken;
+    qDebug() << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
+    co_await m_provider.loadAttendance(classId);
+    if (!self || token != _screenLoadToken)
+        co_return;
+    qDebug() << "[AttScreen] siswa" << m_provider.students().size() << "baris" << m_provider.records().size() << "error"
+             << m_provider.error().value_or(QString());
+    if (!fromRealtime) {
+        m_isLoadingLessons = true;
+        render();
+        QList<QJsonObject> lessons;
+        try {
+            lessons = co_await m_service.getTodaySchedulesForClass(classId, m_provider.selectedDate().date());
+        } catch (const std::exception& e) {
+            qDebug() << "[AttScreen] jadwal gagal dimuat:" << e.what();
+            lessons.clear();
+        }
+        if (!self || token != _screenLoadToken)
+            co_return;
+        m_lessons = lessons;
+        m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
+        qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
+    }
+    // The selection holds exactly the partly present students of the loaded date, each with its
+    // stored periods, so that saving without changes keeps them and nothing of another date or
+    // class is carried over.
+    m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
+    m_isLoadingLessons = false;
+    render();
+}
+
+QCoro::Task<> AttendanceScreen::refresh()
+{
+    if (m_selectedClassId)
+        co_await _loadSheet(*m_selectedClassId, false);
+}
+
+QCoro::Task<> AttendanceScreen::selectClass(QString classId)
+{
+    if (m_isSwitchingClass)
+        co_return;
+    QPointer<AttendanceScreen> self(this);
+    m_selectedClassId = classId;
+    m_isSwitchingClass = true;
+    m_search->setText(QString());
+    m_searchText.clear();
+    m_statusFilter.reset();
+    m_filterChips.first()->setChecked(true);
+    m_missedSelection.clear();
+    render();
+    try {
+        co_await _loadSheet(classId, false);
+    } catch (...) {
+        if (self) {
+            m_isSwitchingClass = false;
+            render();
+        }
+        throw;
+    }
+    if (self) {
+        m_isSwitchingClass = false;
+        render();
+    }
+}
+
+void AttendanceScreen::_onMasterDataChanged()
+{
+    if (m_isSwitchingClass || m_isSaving || m_provider.hasUnsavedChanges() || m_provider.isLoading()
+        || m_isLoadingLessons)
+        return;
+    const qint64 now = nowUs();
+    if (m_lastRealtimeReloadUs && now - *m_lastRealtimeReloadUs < kRealtimeThrottleUs)
+        return;
+    m_lastRealtimeReloadUs = now;
+    if (!m_selectedClassId)
+        toolkit::fireAndForget(_findClass());
+    else
+        toolkit::fireAndForget(_loadSheet(*m_selectedClassId, true));
+}
+
+QCoro::Task<> AttendanceScreen::_pickDate()
+{
+    QPointer<AttendanceScreen> self(this);
+    toolkit::DatePickerOptions options;
+    options.initialDate = m_provider.selectedDate().date();
+    options.firstDate = QDate(2020, 1, 1);
+    options.lastDate = platform::Services::clock().now().addDays(1).date();
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(this, options);
+    if (!picked || !self)
+        co_return;
+    m_provider.setDate(QDateTime(*picked, QTime(0, 0)));
+    if (m_selectedClassId)
+        co_await _loadSheet(*m_selectedClassId, false);
+}
+
+// ---- changes by the teacher ----------------------------------------------------------------------
+
+void AttendanceScreen::_onStatusTapped(const QString& studentId, const QString& status)
+{
+    if (m_provider.isLocked(studentId) || m_provider.isGuruMapelLocked(studentId)) {
+        const QString reason = m_provider.isGuruMapelLocked(studentId)
+                                   ? QStringLiteral("Guru Mapel")
+                                   : m_provider.lockReasonFor(studentId).value_or(QStringLiteral("Izin"));
+        SnackBarHelper::plain(this, QStringLiteral("Status dikunci oleh ") + reason);
+        return;
+    }
+    if (status == kHt) {
+        if (!m_missedSelection.contains(studentId))
+            m_missedSelection.insert(studentId, {});
+    } else {
+        m_missedSelection.remove(studentId);
+        m_provider.setHtJamsForStudent(studentId, std::nullopt);
+    }
+    m_provider.setStatus(studentId, status);
+}
+
+void AttendanceScreen::_onMissedPeriodsChanged(const QString& studentId, const QStringList& ticked)
+{
+    m_missedSelection.insert(studentId, ticked);
+    m_provider.setHtJamsForStudent(studentId, AttendanceProvider::htJamsFromLabels(ticked, m_lessonNumbers));
+}
+
+void AttendanceScreen::_markAllHadir()
+{
+    m_provider.markAllHadir();
+    // A row that left "hadir_tidak_lengkap" keeps no missed periods.
+    for (const StudentModel& s : m_provider.students()) {
+        const AttendanceModel* row = m_provider.recordFor(s.id);
+        if (!row || row->status == kHt)
+            continue;
+        m_missedSelection.remove(s.id);
+        if (row->htJams)
+            m_provider.setHtJamsForStudent(s.id, std::nullopt);
+    }
+}
+
+QCoro::Task<> AttendanceScreen::_save()
+{
+    if (!m_selectedClassId || m_isSaving || m_justSaved)
+        co_return;
+    QPointer<AttendanceScreen> self(this);
+    const QString classId = *m_selectedClassId;
+    for (auto it = m_missedSelection.constBegin(); it != m_missedSelection.constEnd(); ++it) {
+        if (m_provider.getStatusForStudent(it.key()) != kHt)
+            continue;
+        const QStringList& labels = it.value();
+        m_provider.setNotesForStudent(it.key(), labels.isEmpty() ? QStringLiteral("Tidak lengkap")
+                                                                 : QStringLiteral("Tidak lengkap: tidak hadir ")
+                                                                       + labels.join(QStringLiteral(", ")));
+        m_provider.setHtJamsForStudent(it.key(), AttendanceProvider::htJamsFromLabels(labels, m_lessonNumbers));
+    }
+    m_isSaving = true;
+    render();
+    int sent = 0;
+    try {
+        sent = co_await m_provider.saveAll(classId);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_isSaving = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_isSaving = false;
+    m_justSaved = true;
+    render();
+    SnackBarHelper::success(this,
+                            QStringLiteral("Presensi ") + QString::number(sent) + QStringLiteral(" siswa tersimpan"));
+    QTimer::singleShot(kJustSavedMs, this, [this] {
+        m_justSaved = false;
+        render();
+    });
+}
+
+QCoro::Task<> AttendanceScreen::_reset()
+{
+    QPointer<AttendanceScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Reset Presensi");
+    options.message = QStringLiteral("Semua data presensi untuk tanggal ini akan dihapus. Siswa yang sedang dalam masa "
+                                     "izin tetap akan terkunci otomatis. Lanjutkan?");
+    options.cancelText = QStringLiteral("Batal");
+    options.confirmText = QStringLiteral("Reset");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self || !m_selectedClassId)
+        co_return;
+    try {
+        co_await m_provider.resetAttendance(*m_selectedClassId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_missedSelection.clear();
+    render();
+    SnackBarHelper::success(this, QStringLiteral("Presensi telah direset"));
+}
+
+// ---- drawing -------------------------------------------------------------------------------------
+
+void AttendanceScreen::scheduleRender()
+{
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    QTimer::singleShot(0, this, [this] { render(); });
+}
+
+void AttendanceScreen::showPage(Page page)
+{
+    QWidget* widget = m_classLoading;
+    switch (page) {
+    case Page::Loading:
+        widget = m_classLoading;
+        break;
+    case Page::ClassPicker:
+        widget = m_classPicker;
+        break;
+    case Page::NoClass:
+        widget = m_noClass;
+        break;
+    case Page::Sheet:
+        widget = m_sheet;
+        break;
+    }
+    if (m_pages->currentWidget() != widget)
+        m_pages->setCurrentWidget(widget);
+}
+
+void AttendanceScreen::showListState(ListState state)
+{
+    const int index = int(state);
+    if (m_listStates->currentIndex() != index)
+        m_listStates->setCurrentIndex(index);
+}
+
+void AttendanceScreen::render()
+{
+    m_renderPending = false;
+    const bool hasClass = !m_isLoadingClass && m_selectedClassId.has_value();
+    m_floating->setVisible(hasClass);
+    if (m_isLoadingClass) {
+        showPage(Page::Loading);
+        return;
+    }
+    if (!m_selectedClassId) {
+        if (m_piketMode) {
+            renderClassPicker();
+            showPage(Page::ClassPicker);
+        } else {
+            showPage(Page::NoClass);
+        }
+        return;
+    }
+    showPage(Page::Sheet);
+    if (m_piketMode)
+        m_classDropdown->setClasses(m_classes, m_selectedClassId);
+
+    const QDate date = m_provider.selectedDate().date();
+    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+    m_dateSelector->setDate(date, indonesian.toString(date, QStringLiteral("dddd, d MMMM yyyy")),
+                            AttendanceModel::formatDate(date)
+                                == AttendanceModel::formatDate(platform::Services::clock().now().date()));
+
+    renderRows();
+
+    SummaryBar::Counts counts;
+    counts.hadir = m_provider.totalHadir();
+    counts.ht = m_provider.totalHt();
+    counts.absen = m_provider.totalAbsen();
+    counts.sakit = m_provider.totalSakit();
+    counts.izin = m_provider.totalIzin();
+    counts.pi = m_provider.totalPi();
+    counts.ps = m_provider.totalPs();
+    counts.skor = m_provider.totalSkor();
+    m_summary->setCounts(counts, m_justSaved);
+
+    const bool loading = m_provider.isLoading();
+    m_markAllButton->setVisible(!m_provider.hasManualRecords());
+    m_markAllButton->setEnabled(!loading && !m_isSaving);
+    m_resetButton->setEnabled(!loading);
+    const QString look = m_isSaving ? QStringLiteral("saving") : m_justSaved ? QStringLiteral("saved") : QString();
+    if (look != m_saveLook || m_saveButton->text().isEmpty()) {
+        m_saveLook = look;
+        auto* ring = m_saveButton->findChild<toolkit::CircularProgress*>(QStringLiteral("savingIndicator"));
+        if (m_isSaving) {
+            m_saveButton->setText(QStringLiteral("Menyimpan..."));
+            m_saveButton->setMaterialIcon(toolkit::Icon());
+            // Room for the ring where the icon was.
+            m_saveButton->setStyleSheet(QStringLiteral("toolkit--FloatingActionButton { padding-left: 42px; }"));
+            ring->show();
+        } else if (m_justSaved) {
+            ring->hide();
+            m_saveButton->setText(QStringLiteral("Tersimpan!"));
+            m_saveButton->setMaterialIcon(toolkit::Icon("check"));
+            setFabColor(m_saveButton, kGreen);
+        } else {
+            ring->hide();
+            m_saveButton->setText(QStringLiteral("Simpan Presensi"));
+            m_saveButton->setMaterialIcon(toolkit::Icon("save"));
+            setFabColor(m_saveButton, std::nullopt);
+        }
+    }
+    m_saveButton->setEnabled(!m_isSaving && !m_justSaved);
+}
+
+void AttendanceScreen::renderClassPicker()
+{
+    QStringList signature;
+    for (const ClassModel& c : m_classes)
+        signature << c.id + QLatin1Char('\n') + c.name;
+    if (signature == m_pickerSignature)
+        return;
+    m_pickerSignature = signature;
+    while (m_classPickerRows->count() > 0) {
+        QLayoutItem* item = m_classPickerRows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    for (const ClassModel& c : m_classes) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("classPickerCard"));
+        card->setProperty("classId", c.id);
+        card->setClickable(true);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16 + 14, 6 + 12, 16 + 12, 6 + 12);
+        row->setSpacing(14);
+        auto* tile = new TintedBox(scheme.primaryContainer, 10);
+        tile->setFixedSize(40, 40);
+        auto* tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(new IconView(toolkit::Icon("class"), 22, scheme.onPrimaryContainer), 0, Qt::AlignCenter);
+        row->addWidget(tile);
+        auto* name = styledLabel(c.name, toolkit::TextStyle::TitleMedium, "classPickerName");
+        row->addWidget(name, 1);
+        row->addWidget(new IconView(toolkit::Icon("arrow_forward_ios"), 16, kGrey));
+        connect(card, &toolkit::Card::clicked, this, [this, id = c.id] { toolkit::fireAndForget(selectClass(id)); });
+        m_classPickerRows->addWidget(card);
+    }
+    m_classPickerRows->addStretch(1);
+}
+
+bool AttendanceScreen::isFiltering() const { return !m_searchText.trimmed().isEmpty() || m_statusFilter.has_value(); }
+
+bool AttendanceScreen::matches(const QString& studentId, const QString& status) const
+{
+    if (m_statusFilter && status != *m_statusFilter)
+        return false;
+    const QString query = m_searchText.trimmed().toLower();
+    if (query.isEmpty())
+        return true;
+    const auto tile = m_tiles.constFind(studentId);
+    if (tile == m_tiles.constEnd())
+        return false;
+    const StudentModel& s = (*tile)->student();
+    const QString number = s.nisn && !s.nisn->isEmpty() ? *s.nisn : s.nis;
+    return s.fullName.toLower().contains(query) || number.toLower().contains(query);
+}
+
+QStringList AttendanceScreen::lessonLabels() const
+{
+    QStringList labels;
+    for (const QJsonObject& lesson : m_lessons)
+        labels << AttendanceProvider::lessonLabel(lesson);
+    return labels;
+}
+
+void AttendanceScreen::renderRows()
+{
+    const QList<StudentModel>& students = m_provider.students();
+    const int all = int(students.size());
+
+    // The rows follow the class's students; a row that stays is kept and updated in place.
+    QStringList order;
+    order.reserve(all);
+    for (const StudentModel& s : students)
+        order << s.id;
+    if (!students.isEmpty() && order != m_tileOrder) {
+        QHash<QString, StudentAttendanceTile*> kept;
+        for (const StudentModel& s : students) {
+            StudentAttendanceTile* tile = m_tiles.take(s.id);
+            if (tile
+                && (tile->student().fullName != s.fullName || tile->student().nis != s.nis
+                    || tile->student().nisn != s.nisn)) {
+                delete tile;
+                tile = nullptr;
+            }
+            if (!tile) {
+                tile = new StudentAttendanceTile(s);
+                connect(tile, &StudentAttendanceTile::statusTapped, this, &AttendanceScreen::_onStatusTapped);
+                connect(tile, &StudentAttendanceTile::missedPeriodsChanged, this,
+                        &AttendanceScreen::_onMissedPeriodsChanged);
+            }
+            kept.insert(s.id, tile);
+        }
+        qDeleteAll(m_tiles);
+        m_tiles = kept;
+        // Lay the rows out again in the students' order, the stretch last.
+        while (m_rows->count() > 0)
+            delete m_rows->takeAt(0);
+        for (const QString& id : order)
+            m_rows->addWidget(m_tiles.value(id));
+        m_rows->addStretch(1);
+        m_tileOrder = order;
+    }
+
+    int shown = 0;
+    QStringList labels;
+    bool labelsMade = false;
+    for (const StudentModel& s : students) {
+        StudentAttendanceTile* tile = m_tiles.value(s.id);
+        if (!tile)
+            continue;
+        const QString status = m_provider.getStatusForStudent(s.id);
+        StudentAttendanceTile::State state;
+        state.status = status;
+        const bool periodLocked = m_provider.isGuruMapelLocked(s.id);
+        state.locked = periodLocked || m_provider.isLocked(s.id);
+        state.lockReason =
+            periodLocked ? std::optional<QString>(QStringLiteral("Guru Mapel")) : m_provider.lockReasonFor(s.id);
+        state.notes = m_provider.notesForStudent(s.id);
+        tile->setState(state);
+        if (status == kHt) {
+            if (!labelsMade) {
+                labels = lessonLabels();
+                labelsMade = true;
+            }
+            tile->setMissedPeriods(labels, m_missedSelection.value(s.id));
+        }
+        const bool visible = matches(s.id, status);
+        if (tile->isHidden() == visible)
+            tile->setVisible(visible);
+        if (visible)
+            ++shown;
+    }
+
+    m_countLabel->setText(isFiltering() ? QStringLiteral("%1 dari %2 siswa").arg(shown).arg(all)
+                                        : QStringLiteral("%1 siswa").arg(all));
+    m_lockHint->setVisible(m_provider.hasActiveLocks());
+    m_filledLabel->setText(QStringLiteral("%1 sudah diisi").arg(m_provider.filledCount()));
+
+    if (m_provider.isLoading() || m_isLoadingLessons) {
+        showListState(ListState::Loading);
+    } else if (m_provider.error()) {
+        m_errorText->setText(QStringLiteral("Error: ") + *m_provider.error());
+        showListState(ListState::Error);
+    } else if (students.isEmpty()) {
+        showListState(ListState::NoStudents);
+    } else if (shown == 0) {
+        showListState(ListState::NoMatch);
+    } else {
+        showListState(ListState::Rows);
+    }
+}
+
+QStringList AttendanceScreen::visibleStudentIds() const
+{
+    QStringList ids;
+    if (m_listStates->currentWidget() != m_list)
+        return ids;
+    for (const QString& id : m_tileOrder) {
+        StudentAttendanceTile* tile = m_tiles.value(id);
+        if (tile && !tile->isHidden())
+            ids << id;
+    }
+    return ids;
+}
+
+bool AttendanceScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // The rows are as wide as the list, never wider: the list does not scroll sideways.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        m_list->widget()->setMaximumWidth(m_list->viewport()->width());
+    if (event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Pull-down to reload: a wheel turn upwards at the top of the list.
+        if (m_list && watched == m_list->viewport()) {
+            QScrollBar* bar = m_list->verticalScrollBar();
+            if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum() && !m_provider.isLoading())
+                toolkit::fireAndForget(refresh());
+        } else if (auto* viewport = qobject_cast<QWidget*>(watched)) {
+            // The status filter scrolls sideways.
+            if (auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget())) {
+                QScrollBar* bar = area->horizontalScrollBar();
+                bar->setValue(bar->value() - wheel->angleDelta().y());
+                return true;
+            }
+        }
+    }
+    return toolkit::Scaffold::eventFilter(watched, event);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The daily class attendance sheet: one row per student of a class for one date, where the
+// teacher sets each student's status, ticks the lessons a partly present student missed, and
+// saves the whole class in one call. Homeroom mode ("/wali-kelas/attendance") shows the class of
+// the signed-in homeroom teacher; duty mode (the duty teacher's wrapper) first picks any class
+// of the school and can switch at any time.
+//
+// The rows' state lives in the shared AttendanceProvider; the screen adds the class choice, the
+// day's lessons, search and filter, the save and reset flows, and reloads when another client
+// changes master data (at most once per 3 s, never over unsaved edits). Rows are kept per student
+// and updated in place on each change of the state, so one tap repaints one row.
+#include "models/class_model.h"
+#include "services/piket_service.h"
+#include "services/wali_kelas_service.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class AttendanceProvider;
+class LoadingWidget;
+class SearchField;
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace toolkit {
+class Button;
+class Chip;
+class FloatingActionButton;
+} // namespace toolkit
+
+namespace attendance_sheet {
+class ClassDropdown;
+class DateSelector;
+class StudentAttendanceTile;
+class SummaryBar;
+class TooltipMessage;
+} // namespace attendance_sheet
+
+class AttendanceScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit AttendanceScreen(bool piketMode, QWidget* parent = nullptr);
+    ~AttendanceScreen() override;
+
+    bool piketMode() const { return m_piketMode; }
+    const std::optional<QString>& selectedClassId() const { return m_selectedClassId; }
+    bool isLoadingClass() const { return m_isLoadingClass; }
+    bool isLoadingLessons() const { return m_isLoadingLessons; }
+    bool isSaving() const { return m_isSaving; }
+    bool isJustSaved() const { return m_justSaved; }
+    bool isSwitchingClass() const { return m_isSwitchingClass; }
+    // The day's lessons as the timetable returned them, and each label's lesson number.
+    const QList<QJsonObject>& lessons() const { return m_lessons; }
+    const QMap<QString, int>& lessonNumbers() const { return m_lessonNumbers; }
+    // Student id to the lesson labels ticked for the student, in the order they were ticked.
+    const QMap<QString, QStringList>& missedPeriodSelection() const { return m_missedSelection; }
+    // The status filter (none for "Semua").
+    const std::optional<QString>& statusFilter() const { return m_statusFilter; }
+    // The student ids of the rows on show, in order.
+    QStringList visibleStudentIds() const;
+
+    // Operations behind the controls, for the pull-down refresh and for tests.
+    QCoro::Task<> refresh();
+    QCoro::Task<> selectClass(QString classId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Pages of the body.
+    enum class Page { Loading, ClassPicker, NoClass, Sheet };
+    // States of the list area.
+    enum class ListState { Loading, Error, NoStudents, NoMatch, Rows };
+
+    QCoro::Task<> _findClass();
+    QCoro::Task<> _loadSheet(QString classId, bool fromRealtime);
+    void _onMasterDataChanged();
+    QCoro::Task<> _pickDate();
+    void _onStatusTapped(const QString& studentId, const QString& status);
+    void _onMissedPeriodsChanged(const QString& studentId, const QStringList& ticked);
+    QCoro::Task<> _save();
+    QCoro::Task<> _reset();
+    void _markAllHadir();
+
+    QWidget* buildSheetPage();
+    QWidget* buildMessagePage(const QString& text, const char* name);
+    QWidget* buildFloatingActions();
+    QWidget* buildListStates();
+
+    // Draws the state once after a burst of changes.
+    void scheduleRender();
+    void render();
+    void renderClassPicker();
+    void renderRows();
+    void showPage(Page page);
+    void showListState(ListState state);
+    bool matches(const QString& studentId, const QString& status) const;
+    bool isFiltering() const;
+    QStringList lessonLabels() const;
+
+    bool m_piketMode;
+    AttendanceProvider& m_provider;
+    WaliKelasService m_service;
+    PiketService m_piketService;
+
+    std::optional<QString> m_selectedClassId;
+    QList<ClassModel> m_classes;
+    bool m_isLoadingClass = true;
+    bool m_isSaving = false;
+    bool m_justSaved = false;
+    bool m_isLoadingLessons = false;
+    bool m_isSwitchingClass = false;
+    int _screenLoadToken = 0;
+    std::optional<qint64> m_lastRealtimeReloadUs;
+    QList<QJsonObject> m_lessons;
+    QMap<QString, int> m_lessonNumbers;
+    QMap<QString, QStringList> m_missedSelection;
+    QString m_searchText;
+    std::optional<QString> m_statusFilter;
+    bool m_renderPending = false;
+
+    // Widgets.
+    QStackedWidget* m_pages = nullptr;
+    LoadingWidget* m_classLoading = nullptr;
+    QWidget* m_classPicker = nullptr;
+    QVBoxLayout* m_classPickerRows = nullptr;
+    QStringList m_pickerSignature;
+    QWidget* m_noClass = nullptr;
+    QWidget* m_sheet = nullptr;
+    attendance_sheet::ClassDropdown* m_classDropdown = nullptr;
+    attendance_sheet::DateSelector* m_dateSelector = nullptr;
+    attendance_sheet::SummaryBar* m_summary = nullptr;
+    SearchField* m_search = nullptr;
+    QButtonGroup* m_filterGroup = nullptr;
+    QList<toolkit::Chip*> m_filterChips;
+    QLabel* m_countLabel = nullptr;
+    attendance_sheet::TooltipMessage* m_lockHint = nullptr;
+    QLabel* m_filledLabel = nullptr;
+    QStackedWidget* m_listStates = nullptr;
+    QLabel* m_errorText = nullptr;
+    QScrollArea* m_list = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QHash<QString, attendance_sheet::StudentAttendanceTile*> m_tiles;
+    QStringList m_tileOrder;
+    QWidget* m_floating = nullptr;
+    toolkit::FloatingActionButton* m_markAllButton = nullptr;
+    toolkit::FloatingActionButton* m_resetButton = nullptr;
+    toolkit::FloatingActionButton* m_saveButton = nullptr;
+    QString m_saveLook;
+};

@@ -1,0 +1,526 @@
+#include "screens/wali_kelas/attendance_screen_parts.h"
+
+#include "config/theme.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/initial_avatar.h"
+
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace attendance_sheet {
+
+namespace {
+
+const QColor kGreyBorder(0xE0, 0xE0, 0xE0);
+const QColor kMuted(0x9E, 0x9E, 0x9E);
+const QColor kLockedCard(0xFA, 0xFA, 0xFA);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kWarning(0xF9, 0xA8, 0x25);
+
+QLabel* iconLabel(toolkit::Icon icon, const QColor& color, int size, const char* name = nullptr)
+{
+    auto* label = new QLabel;
+    label->setFixedSize(size, size);
+    label->setPixmap(toolkit::iconPixmap(icon, color, size));
+    if (name)
+        label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QColor tint(const QColor& color, int alpha)
+{
+    QColor c = color;
+    c.setAlpha(alpha);
+    return c;
+}
+
+// A one-line label that cuts a text too long for it with an ellipsis; text() stays whole.
+class ElidingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
+} // namespace
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const char* name)
+{
+    auto* label = new QLabel(text);
+    toolkit::setTextStyle(label, style);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+const QList<StatusKind>& statusKinds()
+{
+    static const QList<StatusKind> kinds{
+        {QStringLiteral("H"), QStringLiteral("hadir"), QColor(0x2E, 0x7D, 0x32)},
+        {QStringLiteral("HT"), QStringLiteral("hadir_tidak_lengkap"), QColor(0xF9, 0xA8, 0x25)},
+        {QStringLiteral("A"), QStringLiteral("absen"), QColor(0xC6, 0x28, 0x28)},
+        {QStringLiteral("S"), QStringLiteral("sakit"), QColor(0xE6, 0x51, 0x00)},
+        {QStringLiteral("I"), QStringLiteral("izin"), QColor(0x15, 0x65, 0xC0)},
+        {QStringLiteral("PI"), QStringLiteral("pulang_izin"), QColor(0x02, 0x77, 0xBD)},
+        {QStringLiteral("PS"), QStringLiteral("pulang_sakit"), QColor(0xBF, 0x36, 0x0C)},
+        {QStringLiteral("BO"), QStringLiteral("skor"), QColor(0x88, 0x0E, 0x4F)},
+    };
+    return kinds;
+}
+
+// ---- ClassDropdown ---------------------------------------------------------------------------
+
+ClassDropdown::ClassDropdown(QWidget* parent) : toolkit::DropDown(QStringLiteral("Pilih Kelas"), parent)
+{
+    setObjectName(QStringLiteral("classDropdown"));
+    setPrefixIcon(toolkit::Icon("class"));
+    setHint(QStringLiteral("Pilih Kelas"));
+    connect(this, &toolkit::DropDown::activated, this, [this](int index) {
+        if (index >= 0 && index < m_ids.size())
+            emit classChosen(m_ids[index]);
+    });
+}
+
+void ClassDropdown::setClasses(const QList<ClassModel>& classes, const std::optional<QString>& chosenId)
+{
+    // Refilled when a class came, went or was renamed.
+    QStringList signature;
+    for (const ClassModel& c : classes)
+        signature << c.id + QLatin1Char('\n') + c.name;
+    if (signature != m_signature) {
+        QSignalBlocker block(this);
+        m_signature = signature;
+        clear();
+        m_ids.clear();
+        for (const ClassModel& c : classes) {
+            addItem(c.name, c.id);
+            m_ids << c.id;
+        }
+    }
+    const int index = chosenId ? int(m_ids.indexOf(*chosenId)) : -1;
+    if (index != currentIndex()) {
+        QSignalBlocker block(this);
+        setCurrentIndex(index);
+    }
+}
+
+// ---- DateSelector ----------------------------------------------------------------------------
+
+DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("dateSelector"));
+    setClickable(true);
+    setMarginHorizontal(12);
+    setMarginVertical(4);
+    const QColor primary = AppTheme::primary();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 14, 4 + 10, 12 + 14, 4 + 10);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(toolkit::Icon("calendar_today"), primary, 22));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_date = styledLabel(QString(), toolkit::TextStyle::TitleSmall, "selectedDate");
+    QFont bold = m_date->font();
+    bold.setWeight(QFont::DemiBold);
+    m_date->setFont(bold);
+    texts->addWidget(m_date);
+    m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
+    m_today->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));
+    texts->addWidget(m_today);
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(toolkit::Icon("edit_calendar"), primary, 22));
+}
+
+void DateSelector::setDate(const QDate&, const QString& formatted, bool isToday)
+{
+    if (m_date->text() != formatted)
+        m_date->setText(formatted);
+    m_today->setVisible(isToday);
+}
+
+// ---- SummaryChip / SummaryBar ------------------------------------------------------------------
+
+SummaryChip::SummaryChip(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+{
+    setObjectName(QStringLiteral("summaryChip"));
+    setProperty("label", label);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 6, 4, 6);
+    column->setSpacing(0);
+    m_count = styledLabel(QStringLiteral("0"), toolkit::TextStyle::TitleMedium, "summaryCount");
+    QFont bold = m_count->font();
+    bold.setWeight(QFont::Bold);
+    m_count->setFont(bold);
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(color.darker(115).name()));
+    column->addWidget(m_count);
+    m_label = styledLabel(label, toolkit::TextStyle::LabelSmall, "summaryLabel");
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(color.darker(130).name()));
+    column->addWidget(m_label);
+    setCount(0);
+}
+
+QString SummaryChip::label() const { return m_label->text(); }
+
+void SummaryChip::setCount(int count)
+{
+    if (count == m_countValue)
+        return;
+    m_countValue = count;
+    m_count->setText(QString::number(count));
+}
+
+void SummaryChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(tint(m_color, 60), 1));
+    p.setBrush(tint(m_color, 30));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("summaryBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(6);
+    const QList<std::pair<QString, QColor>> chips{
+        {QStringLiteral("Hadir"), QColor(0x4C, 0xAF, 0x50)}, {QStringLiteral("HT"), QColor(0xF9, 0xA8, 0x25)},
+        {QStringLiteral("Absen"), QColor(0xF4, 0x43, 0x36)}, {QStringLiteral("Sakit"), QColor(0xFF, 0x98, 0x00)},
+        {QStringLiteral("Izin"), QColor(0x21, 0x96, 0xF3)},  {QStringLiteral("PI"), QColor(0x02, 0x77, 0xBD)},
+        {QStringLiteral("PS"), QColor(0xBF, 0x36, 0x0C)},    {QStringLiteral("BO"), QColor(0x88, 0x0E, 0x4F)},
+    };
+    for (const auto& [label, color] : chips) {
+        auto* chip = new SummaryChip(label, color);
+        m_chips << chip;
+        row->addWidget(chip, 1);
+    }
+    m_savedBadge = new TintedBox(kGreen, 11);
+    m_savedBadge->setObjectName(QStringLiteral("savedBadge"));
+    auto* badge = new QHBoxLayout(m_savedBadge);
+    badge->setContentsMargins(8, 4, 10, 4);
+    badge->setSpacing(2);
+    badge->addWidget(iconLabel(toolkit::Icon("check"), Qt::white, 14));
+    auto* ok = styledLabel(QStringLiteral("OK"), toolkit::TextStyle::LabelSmall, "savedBadgeText");
+    ok->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
+    badge->addWidget(ok);
+    row->addWidget(m_savedBadge, 0, Qt::AlignVCenter);
+    m_savedBadge->hide();
+    for (int i = 5; i < m_chips.size(); ++i)
+        m_chips[i]->hide();
+}
+
+void SummaryBar::setCounts(const Counts& counts, bool justSaved)
+{
+    const int values[] = {counts.hadir, counts.ht, counts.absen, counts.sakit,
+                          counts.izin,  counts.pi, counts.ps,    counts.skor};
+    for (int i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setCount(values[i]);
+        // The leave and suspension counters show only when someone has them.
+        if (i >= 5)
+            m_chips[i]->setVisible(values[i] > 0);
+    }
+    if (justSaved != m_justSaved) {
+        m_justSaved = justSaved;
+        m_savedBadge->setVisible(justSaved);
+        update();
+    }
+}
+
+QList<SummaryChip*> SummaryBar::visibleChips() const
+{
+    QList<SummaryChip*> shown;
+    for (SummaryChip* chip : m_chips)
+        if (!chip->isHidden())
+            shown << chip;
+    return shown;
+}
+
+void SummaryBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_justSaved ? tint(kGreen, 90) : kGreyBorder, 1));
+    p.setBrush(m_justSaved ? QColor(0xE8, 0xF5, 0xE9) : QColor(Qt::white));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
+// ---- TooltipMessage --------------------------------------------------------------------------
+
+TooltipMessage::TooltipMessage(QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("lockHint"));
+    setFixedSize(18, 18);
+    setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), QColor(0xFF, 0x57, 0x22), 16));
+    setAlignment(Qt::AlignCenter);
+    setToolTip(text());
+}
+
+// ---- MissingPeriodSelector -------------------------------------------------------------------
+
+MissingPeriodSelector::MissingPeriodSelector(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("missingPeriodSelector"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 4, 0, 0);
+    outer->setSpacing(0);
+
+    m_box = new QWidget;
+    m_box->setObjectName(QStringLiteral("missingPeriodBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(QStringLiteral("#missingPeriodBox { background: #FFF8E1; border: 1px solid %1;"
+                                        " border-radius: 10px; }")
+                             .arg(tint(kWarning, 110).name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(m_box);
+    column->setContentsMargins(10, 8, 10, 10);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(iconLabel(toolkit::Icon("warning_amber"), QColor(0xF5, 0x7F, 0x17), 16));
+    auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
+                              "missingPeriodTitle");
+    title->setStyleSheet(QStringLiteral("color: #E65100; font-weight: 600;"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    auto* chipArea = new QWidget;
+    m_flow = new toolkit::FlowLayout(chipArea, 6, 6);
+    column->addWidget(chipArea);
+    outer->addWidget(m_box);
+
+    m_none = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."), toolkit::TextStyle::BodySmall,
+                         "noLessonsText");
+    toolkit::setSecondaryText(m_none);
+    outer->addWidget(m_none);
+    m_box->hide();
+    m_none->show();
+}
+
+void MissingPeriodSelector::setLessons(const QStringList& lessonLabels, const QStringList& ticked)
+{
+    m_ticked = ticked;
+    if (lessonLabels != m_lessons || m_chips.size() != lessonLabels.size()) {
+        m_lessons = lessonLabels;
+        for (toolkit::Chip* chip : m_chips)
+            delete chip;
+        m_chips.clear();
+        for (const QString& label : m_lessons) {
+            auto* chip = new toolkit::Chip(label);
+            chip->setObjectName(QStringLiteral("lessonChip"));
+            chip->setCheckable(true);
+            chip->setFocusPolicy(Qt::NoFocus);
+            chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-selectedColor: #EF6C00;"
+                                               " qproperty-backgroundColor: white; }"));
+            connect(chip, &QAbstractButton::clicked, this, [this, label](bool checked) { toggled(label, checked); });
+            m_flow->addWidget(chip);
+            m_chips << chip;
+        }
+        m_box->setVisible(!m_lessons.isEmpty());
+        m_none->setVisible(m_lessons.isEmpty());
+    }
+    for (toolkit::Chip* chip : m_chips) {
+        const bool on = m_ticked.contains(chip->text());
+        if (chip->isChecked() != on) {
+            QSignalBlocker block(chip);
+            chip->setChecked(on);
+        }
+    }
+}
+
+void MissingPeriodSelector::toggled(const QString& label, bool checked)
+{
+    QStringList next = m_ticked;
+    if (checked) {
+        if (!next.contains(label))
+            next << label;
+    } else {
+        next.removeAll(label);
+    }
+    // Chips with the same label tick together.
+    setLessons(m_lessons, next);
+    emit selectionChanged(next);
+}
+
+// ---- StatusButton ----------------------------------------------------------------------------
+
+StatusButton::StatusButton(const StatusKind& kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
+{
+    setObjectName(QStringLiteral("statusButton"));
+    setProperty("status", kind.status);
+    setText(kind.letter);
+    setFixedSize(40, 36);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StatusButton::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    update();
+}
+
+void StatusButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.5);
+    const qreal border = m_shown ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.setPen(QPen(m_shown ? m_kind.color : kGreyBorder, border));
+    p.setBrush(m_shown ? tint(m_kind.color, 25) : QColor(Qt::transparent));
+    p.drawRoundedRect(box, 8, 8);
+    QFont f = font();
+    f.setPixelSize(m_kind.letter.size() > 1 ? 12 : 13);
+    f.setWeight(m_shown ? QFont::Bold : QFont::Medium);
+    p.setFont(f);
+    p.setPen(m_shown ? m_kind.color : kMuted);
+    p.drawText(rect(), Qt::AlignCenter, m_kind.letter);
+}
+
+// ---- StudentAttendanceTile -------------------------------------------------------------------
+
+QString StudentAttendanceTile::initialOf(const QString& name)
+{
+    return name.isEmpty() ? QString() : name.left(1).toUpper();
+}
+
+StudentAttendanceTile::StudentAttendanceTile(const StudentModel& student, QWidget* parent)
+    : toolkit::Card(parent)
+    , m_studentId(student.id)
+    , m_student(student)
+{
+    setObjectName(QStringLiteral("studentTile"));
+    setProperty("studentId", student.id);
+    setMarginHorizontal(12);
+    setMarginVertical(4);
+    setCornerRadius(14);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12 + 10, 4 + 10, 12 + 10, 4 + 10);
+    m_column->setSpacing(8);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    m_avatar = new InitialAvatar(student.fullName, 36);
+    m_avatar->setText(initialOf(student.fullName));
+    head->addWidget(m_avatar, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(4);
+    m_name = new ElidingLabel(student.fullName);
+    m_name->setObjectName(QStringLiteral("studentName"));
+    toolkit::setTextStyle(m_name, toolkit::TextStyle::TitleSmall);
+    QFont semiBold = m_name->font();
+    semiBold.setWeight(QFont::DemiBold);
+    m_name->setFont(semiBold);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameRow->addWidget(m_name, 1);
+    m_lockIcon = iconLabel(toolkit::Icon("lock"), kMuted, 14, "lockIcon");
+    nameRow->addWidget(m_lockIcon);
+    m_lockBadge = styledLabel(QString(), toolkit::TextStyle::LabelSmall, "lockBadge");
+    nameRow->addWidget(m_lockBadge);
+    m_notesIcon = iconLabel(toolkit::Icon("info_outline"), QColor(0x19, 0x76, 0xD2), 16, "notesIcon");
+    nameRow->addWidget(m_notesIcon);
+    texts->addLayout(nameRow);
+    const QString number = student.nisn && !student.nisn->isEmpty() ? *student.nisn : student.nis;
+    if (!number.isEmpty()) {
+        auto* nisn = styledLabel(QStringLiteral("NISN: ") + number, toolkit::TextStyle::BodySmall, "studentNumber");
+        toolkit::setSecondaryText(nisn);
+        texts->addWidget(nisn);
+    }
+    head->addLayout(texts, 1);
+    m_column->addLayout(head);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    for (const StatusKind& kind : statusKinds()) {
+        auto* button = new StatusButton(kind);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, status = kind.status] { emit statusTapped(m_studentId, status); });
+        buttons->addWidget(button);
+        m_buttons << button;
+    }
+    buttons->addStretch(1);
+    m_column->addLayout(buttons);
+
+    m_lockIcon->hide();
+    m_lockBadge->hide();
+    m_notesIcon->hide();
+    setState(State{});
+}
+
+void StudentAttendanceTile::setState(const State& state)
+{
+    if (m_drawn && state == m_state)
+        return;
+    const bool first = !m_drawn;
+    m_drawn = true;
+    const State before = m_state;
+    m_state = state;
+    if (first || before.status != state.status) {
+        for (StatusButton* button : m_buttons)
+            button->setShown(button->status() == state.status);
+        if (m_selector && state.status != QLatin1String("hadir_tidak_lengkap"))
+            m_selector->hide();
+    }
+    if (first || before.locked != state.locked || before.lockReason != state.lockReason) {
+        for (StatusButton* button : m_buttons)
+            button->setEnabled(!state.locked);
+        if (m_selector)
+            m_selector->setEnabled(!state.locked);
+        setSurfaceColor(state.locked ? kLockedCard : QColor(Qt::white));
+        m_avatar->setColor(state.locked ? kMuted : AppTheme::primary());
+        const bool badge = state.locked && state.lockReason;
+        m_lockIcon->setVisible(state.locked);
+        m_lockBadge->setVisible(badge);
+        if (badge) {
+            const QColor color =
+                *state.lockReason == QLatin1String("BO") ? QColor(0xFF, 0x57, 0x22) : QColor(0x21, 0x96, 0xF3);
+            m_lockBadge->setText(*state.lockReason);
+            m_lockBadge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;"
+                                                      " padding: 1px 6px; font-weight: 600;")
+                                           .arg(color.name()));
+        }
+    }
+    if (first || before.notes != state.notes) {
+        const bool hasNotes = state.notes && !state.notes->isEmpty();
+        m_notesIcon->setVisible(hasNotes);
+        m_notesIcon->setToolTip(hasNotes ? *state.notes : QString());
+    }
+}
+
+void StudentAttendanceTile::setMissedPeriods(const QStringList& lessonLabels, const QStringList& ticked)
+{
+    if (!m_selector) {
+        m_selector = new MissingPeriodSelector;
+        connect(m_selector, &MissingPeriodSelector::selectionChanged, this,
+                [this](const QStringList& labels) { emit missedPeriodsChanged(m_studentId, labels); });
+        m_column->addWidget(m_selector);
+    }
+    m_selector->setLessons(lessonLabels, ticked);
+    m_selector->setEnabled(!m_state.locked);
+    m_selector->setVisible(m_state.status == QLatin1String("hadir_tidak_lengkap"));
+}
+
+} // namespace attendance_sheet

@@ -1,0 +1,692 @@
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
+
+#include "screens/wali_kelas/homeroom_labels.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "models/bk_layanan_model.h"
+#include "models/student_model.h"
+#include "models/student_record_model.h"
+#include "providers/auth_provider.h"
+#include "providers/student_provider.h"
+#include "services/reporting_service.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/report_table.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+struct WaliKelasDashboard::Figures {
+    int students = 0;
+    int verified = 0;
+    int unverified = 0;
+    int waitingPermissions = 0;
+    int achievements = 0;
+    int misconduct = 0;
+    int links = 0;
+    qint64 cashBalance = 0;
+    qint64 assetItems = 0;
+    int todayAttendance = 0;
+    QList<PermissionRequestModel> todayPermissions;
+    QList<SkorsingModel> todaySkorsing;
+    QList<StudentRecordModel> records;
+    QList<BkLayananModel> counselling;
+};
+
+namespace {
+
+using homeroom::label;
+using homeroom::withAlpha;
+
+QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+QColor muted() { return AppTheme::light().colorScheme.onSurfaceVariant; }
+
+// A flat rounded card: the icon on its tinted square, the value and the label.
+QWidget* _MiniCard(const QString& labelText, const QString& value, toolkit::Icon icon, const QColor& color)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("miniCard"));
+    card->setProperty("label", labelText);
+    card->setProperty("value", value);
+    card->setMarginHorizontal(0);
+    card->setMarginVertical(0);
+    card->setElevation(0);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    row->addWidget(dashboardIconTile(icon, 18, 32, 8, color, withAlpha(color, 20)), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* v = label(value, 14, color, QFont::Bold);
+    v->setObjectName(QStringLiteral("miniCardValue"));
+    texts->addWidget(v);
+    texts->addWidget(label(labelText, 10, muted()));
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QWidget* padded(QWidget* child, int left, int top, int right, int bottom)
+{
+    auto* wrap = new QWidget;
+    auto* box = new QVBoxLayout(wrap);
+    box->setContentsMargins(left, top, right, bottom);
+    box->addWidget(child);
+    return wrap;
+}
+
+// A progress bar 8 high with rounded ends, filled to `ratio`.
+class RatioBar : public QWidget {
+public:
+    RatioBar(double ratio, const QColor& color) : m_ratio(ratio), m_color(color) { setFixedHeight(8); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(rgb(0xEEEEEE));
+        p.drawRoundedRect(QRectF(rect()), 4, 4);
+        if (m_ratio > 0) {
+            p.setBrush(m_color);
+            p.drawRoundedRect(QRectF(0, 0, width() * std::min(1.0, m_ratio), height()), 4, 4);
+        }
+    }
+
+private:
+    double m_ratio;
+    QColor m_color;
+};
+
+QWidget* _VerificationProgress(int verified, int unverified)
+{
+    const int total = verified + unverified;
+    const double ratio = total == 0 ? 0.0 : double(verified) / total;
+    const QColor color = ratio >= 0.8 ? rgb(0x4CAF50) : ratio >= 0.5 ? rgb(0xFF9800) : rgb(0xF44336);
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("verificationProgress"));
+    card->setProperty("ratio", ratio);
+    card->setProperty("barColor", color.name());
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    auto* shield = new QLabel;
+    shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), rgb(0x4CAF50), 20));
+    head->addWidget(shield);
+    head->addWidget(
+        label(QStringLiteral("Verifikasi Data"), 14, AppTheme::light().colorScheme.onSurface, QFont::DemiBold), 1);
+    auto* count = label(QStringLiteral("%1 dari %2").arg(verified).arg(total), 12, muted());
+    count->setObjectName(QStringLiteral("verificationCount"));
+    head->addWidget(count);
+    column->addLayout(head);
+    column->addWidget(new RatioBar(ratio, color));
+    auto* percent = label(QStringLiteral("%1%").arg(std::lround(ratio * 100)), 11, muted());
+    percent->setObjectName(QStringLiteral("verificationPercent"));
+    percent->setAlignment(Qt::AlignRight);
+    column->addWidget(percent);
+    return card;
+}
+
+// One line of today's card: a coloured bar, the name over the detail, the badge.
+QWidget* todayLine(const QString& name, const QString& detail, const QString& badge, const QColor& color)
+{
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("todayLine"));
+    line->setProperty("badge", badge);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(8);
+    auto* bar = new QWidget;
+    bar->setFixedWidth(3);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, color);
+    bar->setPalette(palette);
+    row->addWidget(bar);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* nameLabel = label(name, 13, AppTheme::light().colorScheme.onSurface, QFont::Medium);
+    nameLabel->setObjectName(QStringLiteral("todayName"));
+    texts->addWidget(nameLabel);
+    auto* detailLabel = label(detail, 11, muted());
+    detailLabel->setObjectName(QStringLiteral("todayDetail"));
+    texts->addWidget(detailLabel);
+    row->addLayout(texts, 1);
+    auto* badgeLabel = label(badge, 10, color, QFont::DemiBold);
+    badgeLabel->setObjectName(QStringLiteral("todayBadge"));
+    badgeLabel->setContentsMargins(6, 2, 6, 2);
+    badgeLabel->setAutoFillBackground(true);
+    QPalette badgePalette = badgeLabel->palette();
+    badgePalette.setColor(QPalette::Window, withAlpha(color, 20));
+    badgeLabel->setPalette(badgePalette);
+    row->addWidget(badgeLabel, 0, Qt::AlignVCenter);
+    return line;
+}
+
+QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissions,
+                                  const QList<SkorsingModel>& suspensions)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("todayPermissions"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), rgb(0xFF9800), 20));
+    head->addWidget(icon);
+    auto* title = label(QStringLiteral("Izin Hari Ini (%1)").arg(permissions.size() + suspensions.size()), 14,
+                        AppTheme::light().colorScheme.onSurface, QFont::DemiBold);
+    title->setObjectName(QStringLiteral("todayTitle"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    for (const PermissionRequestModel& p : permissions) {
+        const QString detail = p.departureTime.toLocalTime().toString(QStringLiteral("HH:mm")) + QStringLiteral(" → ")
+                               + p.expectedReturnTime.toLocalTime().toString(QStringLiteral("HH:mm"))
+                               + QStringLiteral(" · ") + PermissionRequestModel::reasonLabel(p.reason);
+        if (p.status == QStringLiteral("menunggu"))
+            column->addWidget(
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Belum"), rgb(0xFF9800)));
+        else if (p.status == QStringLiteral("terlambat"))
+            column->addWidget(
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Telat"), rgb(0xF44336)));
+        else
+            column->addWidget(
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("OK"), rgb(0x4CAF50)));
+    }
+    for (const SkorsingModel& s : suspensions) {
+        QString detail = QStringLiteral("Skorsing ") + s.tanggalMulai.toString(QStringLiteral("dd/MM"))
+                         + QStringLiteral(" → ") + s.tanggalSelesai.toString(QStringLiteral("dd/MM"));
+        if (s.alasan && !s.alasan->isEmpty())
+            detail += QStringLiteral(" · ") + *s.alasan;
+        column->addWidget(
+            todayLine(s.studentName.value_or(QString()), detail, QStringLiteral("Skorsing"), rgb(0x455A64)));
+    }
+    return card;
+}
+
+QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows)
+{
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("rekapSiswa"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("table_chart"), AppTheme::primary(), 20));
+    head->addWidget(icon);
+    head->addWidget(label(QStringLiteral("Rekap Siswa"), 15, AppTheme::light().colorScheme.onSurface, QFont::Bold), 1);
+    column->addLayout(head);
+    auto* card = new toolkit::Card;
+    card->setMarginHorizontal(0);
+    auto* box = new QVBoxLayout(card);
+    box->setContentsMargins(8, 8, 8, 8);
+    if (rows.isEmpty()) {
+        auto* none = label(QStringLiteral("Tidak ada data siswa bermasalah atau prestasi"), 13, muted());
+        none->setObjectName(QStringLiteral("rekapEmpty"));
+        none->setAlignment(Qt::AlignCenter);
+        box->addWidget(none);
+    } else {
+        QList<ReportTable::Row> cells;
+        int position = 0;
+        for (const WaliKelasDashboard::RekapSiswaRow& r : rows)
+            cells.append({QString::number(++position), r.name, QString::number(r.pelanggaran),
+                          QString::number(r.prestasi),
+                          r.peringatan.isEmpty() ? QStringLiteral("-") : r.peringatan.toUpper()});
+        auto* table =
+            new ReportTable({QStringLiteral("No"), QStringLiteral("Nama"), QStringLiteral("Pelanggaran"),
+                             QStringLiteral("Prestasi"), QStringLiteral("Peringatan")},
+                            cells,
+                            {{0, ReportTable::ColumnWidth::fixed(35)},
+                             {1, ReportTable::ColumnWidth::content()},
+                             // "Pelanggaran" and "Prestasi" whole at this size: a little wider than 80 and 65.
+                             {2, ReportTable::ColumnWidth::fixed(96)},
+                             {3, ReportTable::ColumnWidth::fixed(72)},
+                             {4, ReportTable::ColumnWidth::fixed(80)}},
+                            12);
+        table->setObjectName(QStringLiteral("rekapTable"));
+        // As tall as its rows: the page scrolls, not the table.
+        table->setFixedHeight(table->table()->sizeHint().height() + 8);
+        box->addWidget(table);
+    }
+    column->addWidget(card);
+    return section;
+}
+
+struct QuickAction {
+    const char* label;
+    toolkit::Icon icon;
+    QRgb color;
+    const QString* route;
+};
+
+QWidget* _QuickActions(QWidget* context)
+{
+    static const QuickAction actions[] = {
+        {"Presensi", toolkit::Icon("checklist"), 0x03A9F4, &AppRoutes::waliKelasAttendance},
+        {"Verifikasi", toolkit::Icon("verified"), 0x4CAF50, &AppRoutes::waliKelasVerification},
+        {"Izin", toolkit::Icon("checklist"), 0xFF9800, &AppRoutes::waliKelasPermissions},
+        {"Rekap Izin", toolkit::Icon("bar_chart"), 0x2196F3, &AppRoutes::waliKelasPermissionReport},
+        {"Izin Baru", toolkit::Icon("add_circle"), 0x009688, &AppRoutes::waliKelasCreatePermission},
+        {"Buku", toolkit::Icon("menu_book"), 0x3F51B5, &AppRoutes::waliKelasAssignBooks},
+        {"Arsip", toolkit::Icon("inventory_2"), 0x9C27B0, &AppRoutes::waliKelasBookArchive},
+        {"Prestasi", toolkit::Icon("emoji_events"), 0xFFC107, &AppRoutes::waliKelasAchievements},
+        {"Hafalan", toolkit::Icon("menu_book"), 0x673AB7, &AppRoutes::waliKelasMemorization},
+        {"Kas", toolkit::Icon("account_balance"), 0x009688, &AppRoutes::waliKelasCash},
+        {"Aset", toolkit::Icon("inventory"), 0x795548, &AppRoutes::waliKelasAssets},
+        {"Catatan", toolkit::Icon("warning"), 0xF44336, &AppRoutes::waliKelasMisconduct},
+        {"Pemetaan BK", toolkit::Icon("explore"), 0x009688, &AppRoutes::waliKelasBkProgram},
+        {"Cetak", toolkit::Icon("picture_as_pdf"), 0xFF5722, &AppRoutes::waliKelasPdfReport},
+        {"Perkembangan", toolkit::Icon("timeline"), 0x3F51B5, &AppRoutes::waliKelasProgressReport},
+        {"Laporan WA", toolkit::Icon("chat"), 0x4CAF50, &AppRoutes::waliKelasMonthlyWaReport},
+    };
+    // Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
+    auto* wrap = new QWidget;
+    wrap->setObjectName(QStringLiteral("quickActions"));
+    auto* flow = new toolkit::FlowLayout(wrap, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> guard(context);
+    for (const QuickAction& action : actions) {
+        const QString route = *action.route;
+        auto* tile = new DashboardQuickAction(
+            action.icon, QString::fromUtf8(action.label),
+            [guard, route] {
+                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
+                    navigator->pushNamed(route);
+            },
+            rgb(action.color));
+        tile->setProperty("route", route);
+        flow->addWidget(tile);
+    }
+    return padded(wrap, 16, 0, 16, 0);
+}
+
+const QStringList& ladder()
+{
+    static const QStringList steps{QStringLiteral("peringatan"), QStringLiteral("sp1"), QStringLiteral("sp2"),
+                                   QStringLiteral("sp3"), QStringLiteral("do")};
+    return steps;
+}
+
+// Waits for a read and keeps its result, or names it among the failures.
+template <typename T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::shared_ptr<QStringList> failures)
+{
+    try {
+        co_return co_await task;
+    } catch (const std::exception& e) {
+        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QString WaliKelasDashboard::_greeting(const QTime& time)
+{
+    if (time.hour() < 12)
+        return QStringLiteral("Selamat Pagi");
+    if (time.hour() < 17)
+        return QStringLiteral("Selamat Siang");
+    return QStringLiteral("Selamat Malam");
+}
+
+QString WaliKelasDashboard::_highestPeringatan(const QString& current, const QString& candidate)
+{
+    const qsizetype mine = ladder().indexOf(current);
+    const qsizetype theirs = ladder().indexOf(candidate);
+    if (theirs < 0)
+        return mine < 0 ? current : current;
+    return mine < 0 || theirs > mine ? candidate : current;
+}
+
+QList<WaliKelasDashboard::RekapSiswaRow> WaliKelasDashboard::buildRekap(const QList<StudentRecordModel>& records,
+                                                                        const QList<BkLayananModel>& services)
+{
+    QList<RekapSiswaRow> rows;
+    QHash<QString, qsizetype> index;
+    const auto rowOf = [&](const QString& id, const std::optional<QString>& name) -> RekapSiswaRow& {
+        auto it = index.constFind(id);
+        if (it == index.constEnd()) {
+            rows.append({id, name && !name->isEmpty() ? *name : QStringLiteral("-")});
+            it = index.insert(id, rows.size() - 1);
+        }
+        return rows[*it];
+    };
+    for (const StudentRecordModel& record : records) {
+        if (record.studentId.isEmpty())
+            continue;
+        RekapSiswaRow& row = rowOf(record.studentId, record.studentName);
+        if (record.type == QStringLiteral("pelanggaran"))
+            ++row.pelanggaran;
+        else
+            ++row.prestasi;
+    }
+    for (const BkLayananModel& service : services) {
+        for (qsizetype i = 0; i < service.studentIds.size(); ++i) {
+            const QString& id = service.studentIds[i];
+            if (id.isEmpty())
+                continue;
+            const QString name = i < service.studentNames.size() ? service.studentNames[i] : QString();
+            RekapSiswaRow& row = rowOf(id, name);
+            const QString warning = service.jenisPeringatan.value_or(QString());
+            if (!warning.isEmpty())
+                row.peringatan = _highestPeringatan(row.peringatan, warning);
+        }
+    }
+    QList<RekapSiswaRow> kept;
+    for (const RekapSiswaRow& row : rows) {
+        if (row.pelanggaran > 0 || row.prestasi > 0 || !row.peringatan.isEmpty())
+            kept.append(row);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const RekapSiswaRow& a, const RekapSiswaRow& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
+    return kept;
+}
+
+WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<WaliKelasService>())
+    , m_reporting(std::make_unique<ReportingService>())
+    , m_figures(std::make_unique<Figures>())
+{
+    setObjectName(QStringLiteral("waliKelasDashboard"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Dashboard Wali Kelas"));
+    m_refreshAction = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(refresh()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(refresh()); });
+    m_scroll->setObjectName(QStringLiteral("dashboardList"));
+    m_states->addWidget(m_scroll);
+    setBody(body);
+    setScrollTarget(m_scroll);
+
+    toolkit::watch<AuthProvider>(this, [this] {
+        if (!m_loading)
+            redraw();
+    });
+    redraw();
+    QPointer<WaliKelasDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+WaliKelasDashboard::~WaliKelasDashboard() = default;
+
+QCoro::Task<> WaliKelasDashboard::_load()
+{
+    QPointer<WaliKelasDashboard> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    m_loadErrors.clear();
+    try {
+        m_class = co_await m_service->getMyClass(user->id);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        // The page still shows (without a class) with the failure and a retry.
+        m_class.reset();
+        m_loadErrors << QStringLiteral("Kelas: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (m_class) {
+        toolkit::fireAndForget(toolkit::read<StudentProvider>().loadStudents(m_class->id));
+        co_await _loadStats(m_class->id);
+        if (!self)
+            co_return;
+    }
+    m_loading = false;
+    redraw();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+}
+
+QCoro::Task<> WaliKelasDashboard::refresh()
+{
+    if (m_refreshing || m_loading)
+        co_return;
+    QPointer<WaliKelasDashboard> self(this);
+    m_refreshing = true;
+    if (!m_class) {
+        // The class lookup itself failed before: try it again.
+        if (m_loadErrors.isEmpty()) {
+            m_refreshing = false;
+            co_return;
+        }
+        m_loading = true;
+        redraw();
+        co_await _load();
+    } else {
+        m_loadErrors.clear();
+        co_await _loadStats(m_class->id);
+        if (!self)
+            co_return;
+        redraw();
+        if (!m_loadErrors.isEmpty())
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+    }
+    if (self)
+        m_refreshing = false;
+}
+
+QCoro::Task<> WaliKelasDashboard::_loadStats(QString classId)
+{
+    QPointer<WaliKelasDashboard> self(this);
+    auto failures = std::make_shared<QStringList>();
+    WaliKelasService& s = *m_service;
+    // All thirteen are in flight together; each is waited for in turn.
+    auto students = attempt(s.getStudentsByClass(classId), QStringLiteral("Siswa"), failures);
+    auto verification = attempt(s.getVerificationSummary(classId), QStringLiteral("Verifikasi"), failures);
+    auto permissions = attempt(s.getPermissionSummary(classId), QStringLiteral("Izin"), failures);
+    auto achievements = attempt(s.getAchievementCount(classId), QStringLiteral("Prestasi"), failures);
+    auto misconduct = attempt(s.getMisconductCount(classId), QStringLiteral("Catatan"), failures);
+    auto links = attempt(s.getLinksCount(), QStringLiteral("Link"), failures);
+    auto balance = attempt(s.getCashBalance(classId), QStringLiteral("Kas"), failures);
+    auto assets = attempt(s.getTotalAssetItems(classId), QStringLiteral("Aset"), failures);
+    auto todayPermissions = attempt(s.getTodayPermissions(classId), QStringLiteral("Izin hari ini"), failures);
+    auto todaySkorsing = attempt(s.getTodaySkorsing(classId), QStringLiteral("Skorsing hari ini"), failures);
+    auto attendance = attempt(s.getTodayAttendanceCount(classId), QStringLiteral("Presensi"), failures);
+    auto records = attempt(s.getStudentRecords(classId), QStringLiteral("Catatan siswa"), failures);
+    auto counselling = attempt(m_reporting->getBkKonseling(classId, 500), QStringLiteral("Layanan BK"), failures);
+
+    const auto studentsResult = co_await students;
+    const auto verificationResult = co_await verification;
+    const auto permissionsResult = co_await permissions;
+    const auto achievementsResult = co_await achievements;
+    const auto misconductResult = co_await misconduct;
+    const auto linksResult = co_await links;
+    const auto balanceResult = co_await balance;
+    const auto assetsResult = co_await assets;
+    auto todayPermissionsResult = co_await todayPermissions;
+    auto todaySkorsingResult = co_await todaySkorsing;
+    const auto attendanceResult = co_await attendance;
+    auto recordsResult = co_await records;
+    auto counsellingResult = co_await counselling;
+    if (!self)
+        co_return;
+
+    // Every figure that arrived replaces its old value at once; a failed one keeps it.
+    Figures& f = *m_figures;
+    if (studentsResult)
+        f.students = int(studentsResult->size());
+    if (verificationResult) {
+        f.verified = verificationResult->value(QStringLiteral("verified"));
+        f.unverified = verificationResult->value(QStringLiteral("unverified"));
+    }
+    if (permissionsResult)
+        f.waitingPermissions = permissionsResult->value(QStringLiteral("menunggu"));
+    if (achievementsResult)
+        f.achievements = *achievementsResult;
+    if (misconductResult)
+        f.misconduct = *misconductResult;
+    if (linksResult)
+        f.links = *linksResult;
+    if (balanceResult)
+        f.cashBalance = *balanceResult;
+    if (assetsResult)
+        f.assetItems = *assetsResult;
+    if (todayPermissionsResult)
+        f.todayPermissions = std::move(*todayPermissionsResult);
+    if (todaySkorsingResult)
+        f.todaySkorsing = std::move(*todaySkorsingResult);
+    if (attendanceResult)
+        f.todayAttendance = *attendanceResult;
+    if (recordsResult)
+        f.records = std::move(*recordsResult);
+    if (counsellingResult)
+        f.counselling = std::move(*counsellingResult);
+    m_loadErrors << *failures;
+}
+
+void WaliKelasDashboard::redraw()
+{
+    m_refreshAction->setVisible(!m_loading && m_class.has_value());
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    const int position = m_scroll->verticalScrollBar()->value();
+    m_scroll->setWidget(buildPage());
+    m_scroll->verticalScrollBar()->setValue(position);
+    m_states->setCurrentWidget(m_scroll);
+}
+
+QWidget* WaliKelasDashboard::buildPage()
+{
+    const Figures& f = *m_figures;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    if (!m_loadErrors.isEmpty()) {
+        // What failed, and a retry; the figures that arrived show below.
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("loadErrorCard"));
+        card->setTintColor(rgb(0xFFEBEE));
+        auto* box = new QHBoxLayout(card);
+        box->setContentsMargins(16, 12, 12, 12);
+        box->setSpacing(12);
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), rgb(0xC62828), 24));
+        box->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = label(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')), 12,
+                           rgb(0xB71C1C));
+        text->setObjectName(QStringLiteral("loadErrorText"));
+        text->setWordWrap(true);
+        box->addWidget(text, 1);
+        auto* retry =
+            new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(refresh()); });
+        box->addWidget(retry, 0, Qt::AlignVCenter);
+        column->addWidget(card);
+    }
+
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    const QString subtitle =
+        m_class ? QStringLiteral("%1 (%2)").arg(m_class->name, m_class->code) : QStringLiteral("Belum ada kelas");
+    auto* header = new DashboardHeader(_greeting(platform::Services::clock().now().time()),
+                                       user ? user->fullName : QString(), subtitle, QStringLiteral("Wali Kelas"));
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setProperty("subtitle", subtitle);
+    column->addWidget(header);
+
+    auto* ringkasan = new DashboardSectionTitle(QStringLiteral("Ringkasan"));
+    ringkasan->setContentsMargins(16, 8, 16, 0);
+    column->addWidget(ringkasan);
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("metricsGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(16, 0, 16, 0);
+    cells->setSpacing(8);
+    const struct {
+        const char* label;
+        QString value;
+        toolkit::Icon icon;
+        QRgb color;
+    } metrics[] = {
+        {"Siswa", QString::number(f.students), toolkit::Icon("people"), 0x2196F3},
+        {"Izin", QString::number(f.waitingPermissions), toolkit::Icon("checklist"), 0xFF9800},
+        {"Prestasi", QString::number(f.achievements), toolkit::Icon("emoji_events"), 0x4CAF50},
+        {"Aset", QString::number(f.assetItems), toolkit::Icon("inventory"), 0x5C6BC0},
+        {"Kas", QStringLiteral("Rp") + formatRupiah(f.cashBalance), toolkit::Icon("account_balance_wallet"), 0x00897B},
+        {"Verif", QStringLiteral("%1/%2").arg(f.verified).arg(f.students), toolkit::Icon("verified_user"), 0x00BCD4},
+        {"Presensi", QStringLiteral("%1/%2").arg(f.todayAttendance).arg(f.students), toolkit::Icon("checklist"),
+         0x03A9F4},
+        {"Catatan", QString::number(f.misconduct), toolkit::Icon("warning"), 0xF44336},
+        {"Link", QString::number(f.links), toolkit::Icon("link"), 0x607D8B},
+    };
+    int index = 0;
+    for (const auto& metric : metrics) {
+        cells->addWidget(_MiniCard(QString::fromUtf8(metric.label), metric.value, metric.icon, rgb(metric.color)),
+                         index / 3, index % 3);
+        ++index;
+    }
+    for (int c = 0; c < 3; ++c)
+        cells->setColumnStretch(c, 1);
+    column->addWidget(grid);
+
+    if (m_class) {
+        column->addWidget(_VerificationProgress(f.verified, f.unverified));
+        if (!f.todayPermissions.isEmpty() || !f.todaySkorsing.isEmpty())
+            column->addWidget(_TodayPermissionsSection(f.todayPermissions, f.todaySkorsing));
+        if (!f.records.isEmpty() || !f.counselling.isEmpty())
+            column->addWidget(_RekapSiswaSection(buildRekap(f.records, f.counselling)));
+    }
+
+    auto* menu = new DashboardSectionTitle(QStringLiteral("Menu Cepat"));
+    menu->setContentsMargins(16, 8, 16, 0);
+    column->addWidget(menu);
+    column->addWidget(_QuickActions(this));
+    column->addStretch(1);
+    return page;
+}

@@ -1,0 +1,187 @@
+// The homeroom data service's class cash book, class assets and textbooks lent to the class.
+#include "services/wali_kelas_service.h"
+
+#include "models/book_model.h"
+#include "models/class_asset_model.h"
+#include "models/class_cash_model.h"
+#include "services/wali_kelas_service_support.h"
+
+#include "supabase/postgrest_filter_builder.h"
+#include "supabase/postgrest_query_builder.h"
+#include "supabase/supabase_client.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+using wali_kelas_detail::modelRows;
+using wali_kelas_detail::plainRows;
+using wali_kelas_detail::requireWritten;
+using wali_kelas_detail::rethrowWrite;
+
+const QString kAssignmentJoin = QStringLiteral("*, students(full_name, nis, nisn), books(name, subject)");
+
+// A stored number truncated to a whole number; a missing one counts 0.
+qint64 wholeNumber(const QJsonValue& value) { return value.isDouble() ? qint64(std::trunc(value.toDouble())) : 0; }
+
+QCoro::Task<> insertRow(supabase::SupabaseClient& client, QString table, QJsonObject row)
+{
+    try {
+        co_await client.from(table).insert(row).execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menambah data: "));
+    }
+}
+
+QCoro::Task<> updateRow(supabase::SupabaseClient& client, QString table, QString id, QJsonObject values)
+{
+    try {
+        auto query = client.from(table).update(values);
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal mengubah data: "));
+    }
+}
+
+QCoro::Task<> removeRow(supabase::SupabaseClient& client, QString table, QString id)
+{
+    try {
+        auto query = client.from(table).delete_();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menghapus data: "));
+    }
+}
+
+// The given columns of every row of the class, summed.
+QCoro::Task<qint64> sumOfColumns(supabase::SupabaseClient& client, QString table, QString classId, QStringList columns)
+{
+    auto query = client.from(table).select(columns.join(QStringLiteral(", ")));
+    query.eq(QStringLiteral("class_id"), classId);
+    qint64 total = 0;
+    for (const QJsonValue& v : co_await query.fetchAll()) {
+        const QJsonObject row = v.toObject();
+        for (const QString& column : columns)
+            total += wholeNumber(row.value(column));
+    }
+    co_return total;
+}
+
+} // namespace
+
+// ---- Class cash book --------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasService::createCashTransaction(ClassCashModel entry)
+{
+    co_await insertRow(*m_client, QStringLiteral("class_cash"), entry.toMap());
+}
+
+QCoro::Task<> WaliKelasService::updateCashTransaction(QString entryId, QJsonObject values)
+{
+    co_await updateRow(*m_client, QStringLiteral("class_cash"), entryId, values);
+}
+
+QCoro::Task<> WaliKelasService::deleteCashTransaction(QString entryId)
+{
+    co_await removeRow(*m_client, QStringLiteral("class_cash"), entryId);
+}
+
+// ---- Class assets -----------------------------------------------------------------------------
+
+QCoro::Task<qint64> WaliKelasService::getTotalAssetItems(QString classId)
+{
+    co_return co_await sumOfColumns(*m_client, QStringLiteral("class_assets"), classId,
+                                    {QStringLiteral("qty_baik"), QStringLiteral("qty_rusak_ringan"),
+                                     QStringLiteral("qty_rusak_berat"), QStringLiteral("qty_hilang")});
+}
+
+QCoro::Task<qint64> WaliKelasService::getDamagedAssetCount(QString classId)
+{
+    co_return co_await sumOfColumns(
+        *m_client, QStringLiteral("class_assets"), classId,
+        {QStringLiteral("qty_rusak_ringan"), QStringLiteral("qty_rusak_berat"), QStringLiteral("qty_hilang")});
+}
+
+QCoro::Task<> WaliKelasService::createAsset(ClassAssetModel asset)
+{
+    co_await insertRow(*m_client, QStringLiteral("class_assets"), asset.toMap());
+}
+
+QCoro::Task<> WaliKelasService::updateAsset(QString assetId, QJsonObject values)
+{
+    co_await updateRow(*m_client, QStringLiteral("class_assets"), assetId, values);
+}
+
+QCoro::Task<> WaliKelasService::deleteAsset(QString assetId)
+{
+    co_await removeRow(*m_client, QStringLiteral("class_assets"), assetId);
+}
+
+// ---- Textbooks --------------------------------------------------------------------------------
+
+QCoro::Task<QList<BookModel>> WaliKelasService::getBooks(QString classId)
+{
+    auto books = m_client->from(QStringLiteral("books")).select(QStringLiteral("*"));
+    books.order(QStringLiteral("name"));
+    const QList<BookModel> all = modelRows<BookModel>(co_await books.fetchAll());
+
+    auto given = m_client->from(QStringLiteral("book_class_assignments")).select(QStringLiteral("book_id"));
+    given.eq(QStringLiteral("class_id"), classId);
+    QSet<QString> ids;
+    for (const QJsonValue& v : co_await given.fetchAll())
+        ids.insert(v.toObject().value(QStringLiteral("book_id")).toString());
+    if (ids.isEmpty())
+        co_return all;
+    QList<BookModel> classBooks;
+    for (const BookModel& book : all) {
+        if (ids.contains(book.id))
+            classBooks.append(book);
+    }
+    co_return classBooks;
+}
+
+QCoro::Task<QList<BookAssignmentModel>> WaliKelasService::getAssignments(QString classId, QString bookId)
+{
+    auto query = m_client->from(QStringLiteral("book_assignments")).select(kAssignmentJoin);
+    query.eq(QStringLiteral("class_id"), classId)
+        .eq(QStringLiteral("book_id"), bookId)
+        .order(QStringLiteral("created_at"));
+    co_return modelRows<BookAssignmentModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<> WaliKelasService::saveAssignments(QList<QJsonObject> rows)
+{
+    try {
+        for (const QJsonObject& row : rows)
+            co_await m_client->from(QStringLiteral("book_assignments"))
+                .upsert(row, QStringLiteral("book_id,student_id"))
+                .execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+}
+
+QCoro::Task<> WaliKelasService::deleteAssignment(QString assignmentId)
+{
+    co_await removeRow(*m_client, QStringLiteral("book_assignments"), assignmentId);
+}
+
+QCoro::Task<> WaliKelasService::updateBookCondition(QString assignmentId, QString condition,
+                                                    std::optional<QString> notes)
+{
+    co_await updateRow(
+        *m_client, QStringLiteral("book_assignments"), assignmentId,
+        {{QStringLiteral("condition"), condition}, {QStringLiteral("condition_notes"), notes.value_or(QString())}});
+}
+
+QCoro::Task<> WaliKelasService::updateBookReturnStatus(QString assignmentId, bool isReturned,
+                                                       std::optional<QDateTime> returnedAt)
+{
+    // The moment travels with its offset (UTC), never as a zone-less local time.
+    const QJsonValue when = returnedAt ? QJsonValue(returnedAt->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+    co_await updateRow(*m_client, QStringLiteral("book_assignments"), assignmentId,
+                       {{QStringLiteral("is_returned"), isReturned}, {QStringLiteral("returned_at"), when}});
+}

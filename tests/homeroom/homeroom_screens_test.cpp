@@ -1,0 +1,543 @@
+// The homeroom teacher's screens on the demo school, signed in through the form: the dashboard's
+// figures against the seeded class, a failing read with its notice and retry while the other
+// figures show, the attendance recap over a month and a chosen range with its PDF, the permission
+// recap with its per-student statistics, and the permission report's PDF.
+#include "config/routes.h"
+#include "models/permission_request_model.h"
+#include "providers/auth_provider.h"
+#include "providers/permission_provider.h"
+#include "purnama_app.h"
+#include "screens/wali_kelas/attendance_report_screen.h"
+#include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/permission_report_screen.h"
+#include "screens/wali_kelas/recap_date_picker.h"
+#include "screens/wali_kelas/wali_kelas_dashboard.h"
+#include "services/pdf_report_service.h"
+#include "services/realtime_service.h"
+
+#include "app_support/open_drawer.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/connectivity.h"
+#include "platform/credential_store.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kDemoPassword = QStringLiteral("wiramani-demo");
+const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        throw std::runtime_error(
+            QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
+                .toStdString());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The PDF's text (runs of spaces as one); the file and its rendered pages are kept to look at.
+QString pdfText(const QByteArray& pdf, const QString& name)
+{
+    const QString folder = QStringLiteral("/tmp/shots/homeroom2");
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(pdf);
+    file.close();
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path, folder + QLatin1Char('/') + name});
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).simplified();
+}
+
+// A device in Indonesia: local time is Western Indonesian Time, as the seed's "today" is.
+class WibZone {
+public:
+    WibZone() : m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", "Asia/Jakarta");
+        tzset();
+    }
+    ~WibZone()
+    {
+        qputenv("TZ", m_old);
+        tzset();
+    }
+
+private:
+    QByteArray m_old;
+};
+
+class HomeroomAppTest : public localbase::testing::LocalbaseTest {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
+        if (!seed.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read supabase/seed.sql");
+        localbase::testing::TestServerOptions o;
+        o.setupSql =
+            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
+        return o;
+    }
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        prepareToolkit(*qApp);
+        supabase::SupabaseClientOptions o;
+        o.sessionStore = &sessionStore;
+        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), o);
+        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
+        ts::waitFor(client->auth().ready());
+        auth = std::make_unique<AuthProvider>(*client);
+        realtime = std::make_unique<RealtimeService>(*client);
+        realtime->setQuietTime(100);
+        klass = sql("SELECT id FROM classes WHERE name = '7A'");
+    }
+    void TearDown() override
+    {
+        app.reset();
+        realtime.reset();
+        auth.reset();
+        instance.reset();
+        client.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    // `statement` with :class for the quoted id of 7A and :today for the seed's day.
+    QString count(QString statement)
+    {
+        return sql(statement.replace(QStringLiteral(":class"), QLatin1Char('\'') + klass + QLatin1Char('\''))
+                       .replace(QStringLiteral(":today"), QStringLiteral("(now() AT TIME ZONE 'Asia/Jakarta')::date")));
+    }
+
+    // The application on its login screen, then the homeroom teacher's sign-in through the form.
+    void signInThroughTheForm()
+    {
+        ts::waitFor(auth->init());
+        bindRealtimeToAuth(*auth, *realtime);
+        app = std::make_unique<PurnamaApp>(*auth);
+        toolkit::Providers* providers = toolkit::Providers::current();
+        ASSERT_NE(providers, nullptr);
+        providers->registerValue<RealtimeService>(realtime.get());
+        app->resize(480, 900);
+        app->show();
+        ts::settle(50);
+        QWidget* content = page()->findChild<QWidget*>(QStringLiteral("loginContent"));
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
+        find<toolkit::TextField>("emailField")->setText(kHomeroom);
+        find<toolkit::TextField>("passwordField")->setText(kDemoPassword);
+        QTest::mouseClick(find<QWidget>("loginButton"), Qt::LeftButton);
+        // The demo homeroom teacher also teaches a subject: the chooser comes first.
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000))
+            << navigator()->currentRouteName().toStdString();
+        ts::settle(100);
+        QTest::mouseClick(find<QWidget>("role_wali_kelas"), Qt::LeftButton);
+        ASSERT_TRUE(
+            ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
+        waitForDashboard();
+        ts::settle(200);
+    }
+    WaliKelasDashboard* dashboard() const { return page()->findChild<WaliKelasDashboard*>(); }
+    void waitForDashboard()
+    {
+        WaliKelasDashboard* screen = dashboard();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
+        ts::settle(200);
+    }
+    // Opens `route` above the dashboard.
+    QWidget* open(const QString& route)
+    {
+        navigator()->pushNamed(route);
+        ts::settle(100);
+        return page();
+    }
+
+    toolkit::Navigator* navigator() const { return app->navigator(); }
+    QWidget* page() const { return navigator()->currentPage(); }
+    template <typename T> T* find(const char* name) const { return page()->findChild<T*>(QString::fromLatin1(name)); }
+    QString metric(const QString& labelText) const
+    {
+        for (QWidget* card : page()->findChildren<QWidget*>(QStringLiteral("miniCard")))
+            if (card->property("label").toString() == labelText)
+                return card->property("value").toString();
+        return QStringLiteral("<none>");
+    }
+    QString chip(const QString& labelText) const
+    {
+        for (QWidget* c : page()->findChildren<QWidget*>(QStringLiteral("miniChip")))
+            if (c->property("label").toString() == labelText)
+                return c->property("value").toString();
+        return QStringLiteral("<none>");
+    }
+    QString notice() const
+    {
+        QWidget* n = toolkit::NoticeHost::current(app.get());
+        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
+        return message ? message->text() : QString();
+    }
+    void click(QWidget* w, int settleMs = 300)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        ts::settle(settleMs);
+    }
+    // Chooses `day` in the open date picker and confirms it.
+    void pickDate(const QDate& day)
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }));
+        auto* picker = qobject_cast<RecapDatePickerDialog*>(toolkit::topDialog(app.get()));
+        ASSERT_NE(picker, nullptr);
+        if (picker->showsYears())
+            picker->chooseYear(day.year());
+        picker->calendar()->setSelectedDate(day);
+        click(picker->findChild<QWidget*>(QStringLiteral("pickerOk")));
+    }
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
+    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+    WibZone wib;
+    platform::MemoryCredentialStore sessionStore;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
+    std::unique_ptr<AuthProvider> auth;
+    std::unique_ptr<RealtimeService> realtime;
+    std::unique_ptr<PurnamaApp> app;
+    QString klass;
+};
+
+TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
+{
+    signInThroughTheForm();
+    WaliKelasDashboard* screen = dashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->loadErrors().isEmpty()) << screen->loadErrors().join('\n').toStdString();
+    EXPECT_EQ(find<QWidget>("dashboardHeader")->property("subtitle").toString(), "7A (VII-A)");
+
+    const QString students = count("SELECT count(*) FROM students WHERE class_id = :class");
+    EXPECT_EQ(metric("Siswa"), students);
+    EXPECT_EQ(metric("Izin"), count("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
+                                    " WHERE s.class_id = :class AND p.status = 'menunggu'"));
+    EXPECT_EQ(metric("Prestasi"), count("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id"
+                                        " WHERE s.class_id = :class AND r.type = 'prestasi'"));
+    EXPECT_EQ(metric("Catatan"), count("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id"
+                                       " WHERE s.class_id = :class AND r.type = 'pelanggaran'"));
+    EXPECT_EQ(metric("Aset"), count("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang)"
+                                    " FROM class_assets WHERE class_id = :class"));
+    EXPECT_EQ(metric("Kas"), "Rp"
+                                 + count("SELECT to_char(sum(CASE WHEN type = 'pemasukan' THEN amount ELSE -amount"
+                                         " END), 'FM999,999,999') FROM class_cash WHERE class_id = :class"));
+    EXPECT_EQ(metric("Verif"), count("SELECT count(*) FILTER (WHERE v.is_verified) FROM student_verifications v"
+                                     " JOIN students s ON s.id = v.student_id WHERE s.class_id = :class")
+                                   + "/" + students);
+    EXPECT_EQ(metric("Presensi"), count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id"
+                                        " WHERE s.class_id = :class AND a.date = :today")
+                                      + "/" + students);
+    EXPECT_EQ(metric("Link"), count("SELECT count(*) FROM links"));
+    EXPECT_NE(metric("Prestasi"), "0") << "the seed gives the class records";
+
+    // Today: the haircut trip that left at 06:30 and the suspension that covers today.
+    const int trips = count("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
+                            " WHERE s.class_id = :class AND (p.departure_time AT TIME ZONE 'Asia/Jakarta')::date ="
+                            " :today")
+                          .toInt();
+    const int suspensions = count("SELECT count(*) FROM bk_skorsing k JOIN students s ON s.id = k.student_id WHERE"
+                                  " s.class_id = :class AND k.status = 'aktif' AND :today BETWEEN k.tanggal_mulai AND"
+                                  " k.tanggal_selesai")
+                                .toInt();
+    ASSERT_GE(trips, 1);
+    ASSERT_GE(suspensions, 1);
+    auto* title = find<QLabel>("todayTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Izin Hari Ini (%1)").arg(trips + suspensions));
+    QStringList badges;
+    for (QWidget* line : find<QWidget>("todayPermissions")->findChildren<QWidget*>(QStringLiteral("todayLine")))
+        badges << line->property("badge").toString();
+    EXPECT_TRUE(badges.contains("OK"));
+    EXPECT_TRUE(badges.contains("Skorsing"));
+    EXPECT_NE(find<QWidget>("rekapTable"), nullptr) << "records and a warning give the recap";
+    EXPECT_NE(find<QWidget>("verificationProgress"), nullptr);
+    EXPECT_EQ(page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")).size(), 16);
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard"));
+
+    // A quick action opens its screen above the dashboard.
+    for (QWidget* tile : page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+        if (tile->property("route").toString() == AppRoutes::waliKelasPermissionReport) {
+            tile->setFocus();
+            QTest::keyClick(tile, Qt::Key_Space);
+        }
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasPermissionReport; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/permission-report"}));
+}
+
+TEST_F(HomeroomAppTest, AFailingReadShowsItsErrorAndRetryWhileTheOthersShow)
+{
+    sql("REVOKE SELECT ON public.links FROM authenticated");
+    signInThroughTheForm();
+    WaliKelasDashboard* screen = dashboard();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->loadErrors().size(), 1);
+    EXPECT_TRUE(screen->loadErrors().first().startsWith("Link: ")) << screen->loadErrors().first().toStdString();
+    auto* text = find<QLabel>("loadErrorText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains("Link: ")) << text->text().toStdString();
+    EXPECT_TRUE(notice().startsWith("Gagal memuat data: Link: ")) << notice().toStdString();
+    EXPECT_EQ(metric("Siswa"), count("SELECT count(*) FROM students WHERE class_id = :class")) << "the others show";
+    EXPECT_EQ(metric("Link"), "0");
+    EXPECT_NE(find<QWidget>("todayPermissions"), nullptr);
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard_failed_read"));
+
+    sql("GRANT SELECT ON public.links TO authenticated");
+    click(find<QWidget>("retryButton"), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return find<QWidget>("loadErrorCard") == nullptr; }, 10000));
+    EXPECT_EQ(metric("Link"), count("SELECT count(*) FROM links"));
+}
+
+TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
+{
+    signInThroughTheForm();
+    open(AppRoutes::waliKelasAttendanceReport);
+    auto* screen = qobject_cast<AttendanceReportScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return screen->classId() && !screen->isLoading(); }, 10000));
+    ts::settle(200);
+    const QDate today = QDate::currentDate();
+    const auto sqlCount = [&](const QString& status, const QDate& from, const QDate& to) {
+        return count(QStringLiteral("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id WHERE"
+                                    " s.class_id = :class AND a.status IN (%1) AND a.date BETWEEN '%2' AND '%3'")
+                         .arg(status, from.toString(Qt::ISODate), to.toString(Qt::ISODate)));
+    };
+    const auto expectPeriod = [&](const QDate& from, const QDate& to) {
+        EXPECT_EQ(chip("Hari"), QString::number(from.daysTo(to) + 1));
+        EXPECT_EQ(chip("Hadir"), sqlCount("'hadir', 'hadir_mulai'", from, to));
+        EXPECT_EQ(chip("Hadir Tdk Lengkap"), sqlCount("'hadir_tidak_lengkap'", from, to));
+        EXPECT_EQ(chip("Absen"), sqlCount("'absen'", from, to));
+        EXPECT_EQ(chip("Sakit"), sqlCount("'sakit'", from, to));
+        EXPECT_EQ(chip("Izin"), sqlCount("'izin'", from, to));
+        EXPECT_EQ(QString::number(screen->summaries().size()),
+                  count(QStringLiteral("SELECT count(DISTINCT a.student_id) FROM attendance a JOIN students s ON s.id ="
+                                       " a.student_id WHERE s.class_id = :class AND a.date BETWEEN '%1' AND '%2'")
+                            .arg(from.toString(Qt::ISODate), to.toString(Qt::ISODate))));
+    };
+
+    // This month, and the month field in English month names.
+    const QDate first(today.year(), today.month(), 1);
+    expectPeriod(first, first.addMonths(1).addDays(-1));
+    EXPECT_EQ(find<toolkit::TextField>("monthField")->text(),
+              QLocale(QLocale::English).toString(first, QStringLiteral("MMMM yyyy")));
+    ASSERT_FALSE(screen->summaries().isEmpty());
+    EXPECT_EQ(find<QLabel>("studentCount")->text(), QStringLiteral("%1 siswa").arg(screen->summaries().size()));
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_month"));
+
+    // The last month: two pickers, the year list first.
+    click(find<toolkit::TextField>("monthField")->lineEdit());
+    const QDate last = first.addMonths(-1);
+    pickDate(QDate(last.year(), last.month(), 15));
+    pickDate(QDate(last.year(), last.month(), 3));
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    EXPECT_EQ(screen->selectedMonth().date(), last);
+    expectPeriod(last, first.addDays(-1));
+
+    // A range of the last two weeks, chosen start and end.
+    click(find<QWidget>("segmentRange"));
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    expectPeriod(today.addDays(-30), today);
+    click(find<toolkit::TextField>("rangeField")->lineEdit());
+    pickDate(today.addDays(-14));
+    pickDate(today.addDays(-1));
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    expectPeriod(today.addDays(-14), today.addDays(-1));
+    EXPECT_EQ(find<toolkit::TextField>("rangeField")->text(), today.addDays(-14).toString("dd/MM/yyyy")
+                                                                  + QStringLiteral(" — ")
+                                                                  + today.addDays(-1).toString("dd/MM/yyyy"));
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_range"));
+
+    // The PDF through the recap's own dialog, saved to the documents folder.
+    click(find<QWidget>("printPdfButton"), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }, 10000));
+    QDialog* dialog = toolkit::topDialog(app.get());
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Laporan Presensi");
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(), "Pilih tindakan:");
+    QStringList buttons;
+    for (auto* b : dialog->findChildren<QPushButton*>())
+        buttons << b->text();
+    EXPECT_EQ(buttons, QStringList({"Batal", "Preview", "Share", "Simpan", "Simpan && Buka"}));
+    click(dialog->findChild<QWidget*>(QStringLiteral("action_save")), 100);
+    const QString path =
+        QDir(home.path() + "/Documents").filePath(PdfReportService::attendanceReportFileName(today.addDays(-14)));
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Tersimpan di "); }, 10000)) << notice().toStdString();
+    QFile saved(notice().mid(QStringLiteral("Tersimpan di ").size()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << saved.fileName().toStdString();
+    EXPECT_EQ(QFileInfo(saved.fileName()).fileName(), QFileInfo(path).fileName());
+    const QString text = pdfText(saved.readAll(), QStringLiteral("homeroom_attendance_recap_pdf"));
+    EXPECT_TRUE(text.contains("LAPORAN PRESENSI SISWA"));
+    EXPECT_TRUE(text.contains(screen->summaries().first().studentName)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(%1 hari)").arg(14)));
+}
+
+TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
+{
+    signInThroughTheForm();
+    open(AppRoutes::waliKelasPermissionReport);
+    auto* screen = qobject_cast<PermissionReportScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return screen->classTotals().contains("total"); }, 10000));
+    ts::settle(200);
+    const auto byStatus = [&](const QString& status) {
+        return count(QStringLiteral("SELECT count(*) FROM permission_requests p JOIN students s ON s.id = p.student_id"
+                                    " WHERE s.class_id = :class%1")
+                         .arg(status.isEmpty() ? QString() : QStringLiteral(" AND p.status = '%1'").arg(status)));
+    };
+    QStringList totals;
+    for (QWidget* card : find<QWidget>("classTotals")->findChildren<QWidget*>(QStringLiteral("statCard")))
+        totals << card->property("label").toString() + "=" + card->property("value").toString();
+    EXPECT_EQ(totals, QStringList({"Total=" + byStatus({}), "Menunggu=" + byStatus("menunggu"),
+                                   "Tepat=" + byStatus("tepat_waktu"), "Terlambat=" + byStatus("terlambat")}));
+    PermissionProvider& state = toolkit::read<PermissionProvider>();
+    EXPECT_EQ(QString::number(page()->findChildren<QWidget*>(QStringLiteral("permissionItem")).size()), byStatus({}));
+    EXPECT_EQ(find<QLabel>("historyTitle")->text(), "Riwayat Izin");
+
+    // One student: the filter entry reads the name and the NISN; the student's card and history.
+    ASSERT_FALSE(state.permissions().isEmpty());
+    const PermissionRequestModel& some = state.permissions().first();
+    auto* filter = find<toolkit::DropDown>("studentFilter");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Siswa");
+    filter->setCurrentIndex(filter->findData(some.studentId));
+    ts::settle(200);
+    ASSERT_EQ(screen->selectedStudent().value_or(QString()), some.studentId);
+    auto* card = find<QWidget>("studentStatsCard");
+    ASSERT_NE(card, nullptr);
+    const QString name = card->findChild<QLabel*>(QStringLiteral("studentStatsName"))->text();
+    EXPECT_EQ(find<QLabel>("historyTitle")->text(), "Riwayat Izin (" + name + ")");
+    EXPECT_EQ(page()->findChildren<QWidget*>(QStringLiteral("permissionItem")).size(), screen->_filtered().size());
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_permission_recap"));
+
+    // The permission report of the class, printed from the permissions the recap lists.
+    PdfReportService pdf;
+    const QByteArray fromData = ts::waitFor(pdf.generatePermissionReportFromData(state.permissions()), 30000);
+    const QString text = pdfText(ts::waitFor(pdf.generatePermissionReport(klass), 30000),
+                                 QStringLiteral("homeroom_permission_report_pdf"));
+    EXPECT_EQ(pdfText(fromData, QStringLiteral("homeroom_permission_report_from_recap")), text);
+    EXPECT_TRUE(text.contains("LAPORAN PERIZINAN SISWA"));
+    EXPECT_TRUE(text.contains("Rekap seluruh izin perpulangan siswa."));
+    EXPECT_TRUE(text.contains("SEMUA DATA IZIN"));
+    EXPECT_TRUE(text.contains(QStringLiteral("TOTAL %1 izin").arg(byStatus({})))) << text.toStdString();
+    const int late =
+        count("SELECT coalesce(sum(p.late_minutes), 0) FROM permission_requests p JOIN students s ON s.id ="
+              " p.student_id WHERE s.class_id = :class AND p.status = 'terlambat'")
+            .toInt();
+    EXPECT_TRUE(text.contains(QStringLiteral("%1j %2m").arg(late / 60).arg(late % 60)));
+    EXPECT_TRUE(text.contains("Orang Tua - Ibu - Ibu Nur")) << "the companion's three parts";
+    EXPECT_TRUE(text.contains("Menunggu")) << "the waiting trip, its state on two lines";
+}
+
+} // namespace
+
+namespace {
+
+// The drawer's item `label` (opening its group first) on the current screen.
+void chooseInDrawer(toolkit::Scaffold* scaffold, const QString& label)
+{
+    ASSERT_NE(scaffold, nullptr);
+    ts::openDrawer(scaffold);
+    QWidget* item = nullptr;
+    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+        if (w->property("label").toString() == label)
+            item = w;
+    ASSERT_NE(item, nullptr) << label.toStdString();
+    if (!item->isVisible()) {
+        for (QWidget* g : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+            if (g->isAncestorOf(item))
+                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+        ts::settle(400);
+    }
+    QTest::mouseClick(item, Qt::LeftButton);
+}
+
+TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRecap)
+{
+    // Today's sheet of 7A is still empty.
+    sql("DELETE FROM attendance a USING students s WHERE s.id = a.student_id AND s.class_id = (SELECT id FROM classes"
+        " WHERE name = '7A') AND a.date = (now() AT TIME ZONE 'Asia/Jakarta')::date");
+    signInThroughTheForm();
+    EXPECT_EQ(metric("Presensi"), "0/" + count("SELECT count(*) FROM students WHERE class_id = :class"));
+
+    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(dashboard()), QStringLiteral("Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendance; }));
+    auto* sheet = qobject_cast<AttendanceScreen*>(page());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            QWidget* button = find<QWidget>("markAllButton");
+            return !sheet->isLoadingClass() && button && button->isVisible() && button->isEnabled();
+        },
+        15000));
+    ts::settle(300);
+    click(find<QWidget>("markAllButton"));
+    click(find<QWidget>("saveButton"), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Presensi "); }, 10000)) << notice().toStdString();
+    const int saved = count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id WHERE"
+                            " s.class_id = :class AND a.date = :today")
+                          .toInt();
+    EXPECT_EQ(notice(), QStringLiteral("Presensi %1 siswa tersimpan").arg(saved));
+    ASSERT_GT(saved, 0);
+
+    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(page()), QStringLiteral("Rekap Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendanceReport; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/attendance-report"}));
+    auto* recap = qobject_cast<AttendanceReportScreen*>(page());
+    ASSERT_NE(recap, nullptr);
+    ASSERT_TRUE(ts::waitUntil([recap] { return recap->classId() && !recap->isLoading(); }, 10000));
+    int today = 0;
+    for (const AttendanceModel& row : recap->rows())
+        today += row.date.date() == QDate::currentDate() ? 1 : 0;
+    EXPECT_EQ(today, saved) << "the day just saved is in this month's recap";
+    EXPECT_EQ(chip("Hari"), QString::number(QDate::currentDate().daysInMonth()));
+    ts::settle(300);
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_walkthrough_recap"));
+}
+
+} // namespace
