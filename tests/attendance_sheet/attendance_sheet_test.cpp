@@ -805,6 +805,14 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
     for (auto* t : sheet()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
         leaveLocked = leaveLocked || (t->state().locked && t->state().lockReason == QStringLiteral("Izin"));
     EXPECT_TRUE(leaveLocked);
+    // On a school day the seed gives 7A one row of the subject teachers' periods, whose notes name
+    // the missed lesson as the sheet writes it.
+    const QString periodRows = localbase().db().scalar(
+        "SELECT count(*) || ' ' || coalesce(min(a.notes), '') FROM attendance a JOIN students s ON s.id = a.student_id"
+        " JOIN classes c ON c.id = s.class_id WHERE c.name = '7A' AND a.from_period AND NOT a.is_manual"
+        " AND a.date = (now() AT TIME ZONE 'Asia/Jakarta')::date");
+    if (localbase().db().scalar("SELECT extract(isodow FROM now() AT TIME ZONE 'Asia/Jakarta')") != "7")
+        EXPECT_TRUE(periodRows.startsWith("1 Tidak lengkap: tidak hadir Jam 08:50 (")) << periodRows.toStdString();
     shot(app.get(), QStringLiteral("demo_homeroom"));
     // A partly present row (the seed's subject-teacher row, when today is a school day) opens its
     // chooser with the day's lessons.
