@@ -33,6 +33,7 @@ set(WIRAMANI_TEST_SHARDING
   shell_realtime_tests=1:20
   shell_screens_tests=1:20
   shell_drawer_tests=2:30
+  permission_screens_tests=3:60
   shell_storage_image_tests=1:14
   platform_tests=1:13
   localbase_rest_hostile_input_test=1:12)

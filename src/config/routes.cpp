@@ -13,6 +13,9 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/permission_screen.h"
+#include "screens/wali_kelas/return_permission_screen.h"
 
 namespace {
 
@@ -59,5 +62,15 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {waliKelasPermissions, screen<PermissionScreen>()},
+        {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
+        {waliKelasReturnPermission,
+         [](const QVariant& arguments) -> QWidget* {
+             // The permission's id, as text.
+             std::optional<QString> id;
+             if (arguments.isValid() && !arguments.isNull() && !arguments.toString().isEmpty())
+                 id = arguments.toString();
+             return new ReturnPermissionScreen(id);
+         }},
     };
 }

@@ -53,6 +53,9 @@ public:
     static inline const QString waliKelasAttendance = QStringLiteral("/wali-kelas/attendance");
     static inline const QString waliKelasAttendanceMonitoring = QStringLiteral("/wali-kelas/attendance-monitoring");
     static inline const QString waliKelasPermissions = QStringLiteral("/wali-kelas/permissions");
+    static inline const QString waliKelasCreatePermission = QStringLiteral("/wali-kelas/create-permission");
+    // Argument: the permission's id (text).
+    static inline const QString waliKelasReturnPermission = QStringLiteral("/wali-kelas/return-permission");
     static inline const QString waliKelasAttendanceReport = QStringLiteral("/wali-kelas/attendance-report");
     static inline const QString waliKelasMemorization = QStringLiteral("/wali-kelas/memorization");
     static inline const QString waliKelasAchievements = QStringLiteral("/wali-kelas/achievements");
