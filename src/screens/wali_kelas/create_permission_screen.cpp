@@ -143,28 +143,20 @@ CreatePermissionScreen::~CreatePermissionScreen() = default;
 QCoro::Task<> CreatePermissionScreen::_loadClass()
 {
     QPointer<CreatePermissionScreen> self(this);
-    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    if (!user)
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (!self || !found.signedIn)
         co_return;
-    std::optional<ClassModel> klass;
-    try {
-        klass = co_await m_service.getMyClass(user->id);
-    } catch (const std::exception& e) {
+    if (!found.failure.isEmpty()) {
         // No text of its own for this: the failure replaces the spinner.
-        if (!self)
-            co_return;
-        const QString text = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
         m_loading = false;
-        m_failure->setText(text);
+        m_failure->setText(found.failure);
         m_pages->setCurrentIndex(1);
-        SnackBarHelper::error(this, text);
+        SnackBarHelper::error(this, found.failure);
         co_return;
     }
-    if (!self)
-        co_return;
-    if (klass) {
-        m_classId = klass->id;
-        co_await m_permissions.loadPermissions(klass->id);
+    if (found.klass) {
+        m_classId = found.klass->id;
+        co_await m_permissions.loadPermissions(found.klass->id);
         if (!self)
             co_return;
     }
@@ -214,13 +206,10 @@ QCoro::Task<> CreatePermissionScreen::_pickDateTime(bool departure)
         co_await permission_ui::pickDateTime(this, platform::Services::clock().now());
     if (!picked || !self)
         co_return;
-    if (departure) {
-        m_departure = *picked;
-        if (m_expected < m_departure)
-            m_expected = m_departure.addSecs(2 * 3600);
-    } else {
+    if (departure)
+        permission_ui::setDeparture(m_departure, m_expected, *picked);
+    else
         m_expected = *picked;
-    }
     showTimes();
 }
 

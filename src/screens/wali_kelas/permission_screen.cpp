@@ -27,18 +27,13 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_style.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 
 namespace {
@@ -188,16 +183,10 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     emptyColumn->addStretch(1);
     m_cards = new CardList(empty, QStringLiteral("permissionList"));
     m_list = m_cards->scrollArea();
-    m_list->viewport()->installEventFilter(this);
+    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
     column->addWidget(m_cards, 1);
     m_pages->addWidget(content);
     setBody(body);
-
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (m_list->isVisible())
-            toolkit::fireAndForget(refresh());
-    });
 
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClass()); });
@@ -208,27 +197,18 @@ PermissionScreen::~PermissionScreen() = default;
 QCoro::Task<> PermissionScreen::_loadClass()
 {
     QPointer<PermissionScreen> self(this);
-    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    if (!user)
-        co_return; // the loading view stays
-    std::optional<ClassModel> klass;
-    try {
-        klass = co_await m_service.getMyClass(user->id);
-    } catch (const std::exception& e) {
-        // The screen gives no text of its own for this; the failure itself replaces the spinner.
-        if (!self)
-            co_return;
-        const QString text = QString::fromUtf8(e.what());
-        m_loading = false;
-        m_message->setText(QStringLiteral("Gagal memuat: ") + text);
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (!self || !found.signedIn)
+        co_return; // nobody signed in: the loading view stays
+    m_loading = false;
+    if (!found.failure.isEmpty()) {
+        // The screen gives no text of its own for this; the failure replaces the spinner.
+        m_message->setText(found.failure);
         render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + text);
+        SnackBarHelper::error(this, found.failure);
         co_return;
     }
-    if (!self)
-        co_return;
-    m_classId = klass ? std::optional<QString>(klass->id) : std::nullopt;
-    m_loading = false;
+    m_classId = found.klass ? std::optional<QString>(found.klass->id) : std::nullopt;
     render();
     if (m_classId) {
         toolkit::fireAndForget(m_permissions.loadPermissions(*m_classId));
@@ -268,17 +248,6 @@ QCoro::Task<> PermissionScreen::refresh()
     co_await _loadSkorsing(classId);
     if (self)
         m_refreshing = false;
-}
-
-bool PermissionScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        QScrollBar* bar = m_list->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
-            toolkit::fireAndForget(refresh());
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
 }
 
 QCoro::Task<> PermissionScreen::_openRoute(QString route, QVariant argument)

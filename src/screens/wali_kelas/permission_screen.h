@@ -44,9 +44,6 @@ public:
     // " - "; "" without a type.
     static QString _companionText(const PermissionRequestModel& permission);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QCoro::Task<> _loadClass();
     QCoro::Task<> _loadSkorsing(QString classId);

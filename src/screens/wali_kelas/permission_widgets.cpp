@@ -2,8 +2,11 @@
 
 #include "config/constants.h"
 #include "config/theme.h"
+#include "providers/auth_provider.h"
 #include "screens/shared/widgets/flow_step_card.h"
+#include "services/wali_kelas_service.h"
 
+#include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -134,6 +137,28 @@ QString expectedBeforeDepartureText()
 QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn)
 {
     return expectedReturn < departure ? expectedBeforeDepartureText() : QString();
+}
+
+void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked)
+{
+    departure = picked;
+    if (expectedReturn < departure)
+        expectedReturn = departure.addSecs(2 * 3600);
+}
+
+QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
+{
+    ClassLookup found;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return found;
+    found.signedIn = true;
+    try {
+        found.klass = co_await service.getMyClass(user->id);
+    } catch (const std::exception& e) {
+        found.failure = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
+    }
+    co_return found;
 }
 
 QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start)

@@ -2,6 +2,7 @@
 // Parts shared by the homeroom teacher's permission screens: the outlined box that shows a trip
 // time and opens the pickers, the question before a permission is deleted, the busy state of a
 // save button, and the check that the expected return does not lie before the departure.
+#include "models/class_model.h"
 #include "models/permission_request_model.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class WaliKelasService;
 
 namespace toolkit {
 class Button;
@@ -68,6 +70,17 @@ namespace permission_ui {
 QString expectedBeforeDepartureText();
 // The message for a pair of planned times, "" when the expected return is not before the departure.
 QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn);
+
+// A new departure: stored, and an expected return before it moves to two hours after it.
+void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
+
+// The signed-in teacher's class, as the screens look it up when they open.
+struct ClassLookup {
+    bool signedIn = false;
+    std::optional<ClassModel> klass; // none: the teacher leads no class
+    QString failure;                 // the lookup's failure as the screen shows it, "" when it answered
+};
+QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service);
 
 // The date picker (1 January 2020 to 1 January 2030, starting on `start`'s day) and then the time
 // picker (starting at `start`'s hour and minute): the chosen day at the chosen time, seconds 0,

@@ -420,13 +420,10 @@ QCoro::Task<> ReturnPermissionScreen::_pickDateTime(bool departure)
         co_await permission_ui::pickDateTime(this, departure ? m_departure : m_actual);
     if (!picked || !self)
         co_return;
-    if (departure) {
-        m_departure = *picked;
-        if (m_expected < m_departure)
-            m_expected = m_departure.addSecs(2 * 3600);
-    } else {
+    if (departure)
+        permission_ui::setDeparture(m_departure, m_expected, *picked);
+    else
         m_actual = *picked;
-    }
     refresh();
 }
 
@@ -440,96 +437,79 @@ QCoro::Task<> ReturnPermissionScreen::_pickExpectedReturnTime()
     refresh();
 }
 
-QCoro::Task<> ReturnPermissionScreen::_saveReturn()
+QCoro::Task<> ReturnPermissionScreen::save(std::function<QCoro::Task<bool>()> store, QString stored, QString refused,
+                                           QString failurePrefix, std::function<QCoro::Task<>()> afterStored)
 {
-    if (m_saving)
-        co_return;
     QPointer<ReturnPermissionScreen> self(this);
-    // The student is back now, at the press; the verdict is against the expected return the
-    // backend holds, which the update writes along with it.
-    const QDateTime now = platform::Services::clock().now();
     setSaving(true);
     try {
-        const QString notes = m_lateNotes ? m_lateNotes->text() : m_permission->lateNotes.value_or(QString());
-        const bool ok = co_await m_permissions.recordReturn(m_permission->id, now,
-                                                            notes.isEmpty() ? std::nullopt : std::optional(notes));
+        const bool ok = co_await store();
         if (!self)
             co_return;
         setSaving(false);
-        if (ok) {
-            SnackBarHelper::success(this, QStringLiteral("Kembali berhasil dicatat"));
-            closeScreen();
-        } else {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan"));
+        if (!ok) {
+            SnackBarHelper::error(this, refused);
+            co_return;
         }
+        if (afterStored) {
+            co_await afterStored();
+            if (!self)
+                co_return;
+        }
+        SnackBarHelper::success(this, stored);
+        closeScreen();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         setSaving(false);
-        SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan pengembalian: ") + QString::fromUtf8(e.what()));
+        SnackBarHelper::plain(this, failurePrefix + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<> ReturnPermissionScreen::_saveReturn()
+{
+    if (m_saving)
+        co_return;
+    // The student is back now, at the press; the verdict is against the expected return the
+    // backend holds, which the update writes along with it.
+    const QDateTime now = platform::Services::clock().now();
+    const QString notes = m_lateNotes ? m_lateNotes->text() : m_permission->lateNotes.value_or(QString());
+    const std::optional<QString> lateNotes = notes.isEmpty() ? std::nullopt : std::optional(notes);
+    const QString id = m_permission->id;
+    co_await save([this, id, now, lateNotes] { return m_permissions.recordReturn(id, now, lateNotes); },
+                  QStringLiteral("Kembali berhasil dicatat"), QStringLiteral("Gagal menyimpan"),
+                  QStringLiteral("Gagal menyimpan pengembalian: "));
 }
 
 QCoro::Task<> ReturnPermissionScreen::_saveEdit()
 {
     if (m_saving || !checkTimes())
         co_return;
-    QPointer<ReturnPermissionScreen> self(this);
-    setSaving(true);
-    try {
-        const PermissionRequestModel edited = working();
-        const bool ok = co_await m_permissions.updatePermission(edited.id, edited.tripValues());
-        if (!self)
-            co_return;
-        setSaving(false);
-        if (!ok) {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan perubahan"));
-            co_return;
-        }
-        if (m_classId)
-            co_await m_service.syncAttendanceForPermission(edited, *m_classId);
-        if (!self)
-            co_return;
-        SnackBarHelper::success(this, QStringLiteral("Izin berhasil diperbarui"));
-        closeScreen();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::plain(this, QStringLiteral("Gagal mengubah izin: ") + QString::fromUtf8(e.what()));
+    const PermissionRequestModel edited = working();
+    std::function<QCoro::Task<>()> rewrite;
+    if (m_classId) {
+        const QString classId = *m_classId;
+        rewrite = [this, edited, classId] { return m_service.syncAttendanceForPermission(edited, classId); };
     }
+    co_await save([this, edited] { return m_permissions.updatePermission(edited.id, edited.tripValues()); },
+                  QStringLiteral("Izin berhasil diperbarui"), QStringLiteral("Gagal menyimpan perubahan"),
+                  QStringLiteral("Gagal mengubah izin: "), rewrite);
 }
 
 QCoro::Task<> ReturnPermissionScreen::_saveFull()
 {
     if (m_saving || !checkTimes())
         co_return;
-    QPointer<ReturnPermissionScreen> self(this);
-    setSaving(true);
-    try {
-        const PermissionRequestModel edited = working();
-        // The verdict against the edited expected return, which the same update stores.
-        QJsonObject values = edited.tripValues();
-        const QString notes = m_lateNotes->text();
-        const QJsonObject back = edited.returnValues(m_actual, notes.isEmpty() ? std::nullopt : std::optional(notes));
-        for (auto it = back.begin(); it != back.end(); ++it)
-            values.insert(it.key(), it.value());
-        const bool ok = co_await m_permissions.updatePermission(edited.id, values);
-        if (!self)
-            co_return;
-        setSaving(false);
-        if (ok) {
-            SnackBarHelper::success(this, QStringLiteral("Perubahan berhasil disimpan"));
-            closeScreen();
-        } else {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan"));
-        }
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        setSaving(false);
-        SnackBarHelper::plain(this, QStringLiteral("Gagal mengubah izin: ") + QString::fromUtf8(e.what()));
-    }
+    const PermissionRequestModel edited = working();
+    // The verdict against the edited expected return, which the same update stores.
+    QJsonObject values = edited.tripValues();
+    const QString notes = m_lateNotes->text();
+    const QJsonObject back = edited.returnValues(m_actual, notes.isEmpty() ? std::nullopt : std::optional(notes));
+    for (auto it = back.begin(); it != back.end(); ++it)
+        values.insert(it.key(), it.value());
+    co_await save([this, edited, values] { return m_permissions.updatePermission(edited.id, values); },
+                  QStringLiteral("Perubahan berhasil disimpan"), QStringLiteral("Gagal menyimpan"),
+                  QStringLiteral("Gagal mengubah izin: "));
 }
 
 QCoro::Task<> ReturnPermissionScreen::_deletePermission()

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class PermissionProvider;
@@ -54,6 +55,11 @@ private:
     QCoro::Task<> _saveFull();
     QCoro::Task<> _deletePermission();
 
+    // One save: the buttons off while `store` runs; true closes the screen with the notice
+    // `stored` (after `afterStored`, when given), false shows `refused`, and a failure
+    // `failurePrefix` with its text.
+    QCoro::Task<> save(std::function<QCoro::Task<bool>()> store, QString stored, QString refused, QString failurePrefix,
+                       std::function<QCoro::Task<>()> afterStored = {});
     void buildView();
     // Brings the parts that follow the working values up to date (companion fields, times, the
     // verdict card and the colour of the save button).
