@@ -32,14 +32,6 @@ namespace {
 const QString kParent = QStringLiteral("orang_tua");
 const QString kAlone = QStringLiteral("sendiri");
 
-std::optional<QString> chosen(const toolkit::DropDown* field)
-{
-    const QVariant data = field->currentData();
-    if (field->currentIndex() < 0 || !data.isValid())
-        return std::nullopt;
-    return data.toString();
-}
-
 } // namespace
 
 CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
@@ -61,46 +53,30 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     m_failure->setWordWrap(true);
     m_pages->addWidget(m_failure);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("permissionForm"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = permission_ui::formScroller(column);
 
     m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
     m_student->setObjectName(QStringLiteral("studentField"));
-    connect(m_student, &toolkit::DropDown::currentIndexChanged, this, [this] { m_studentId = chosen(m_student); });
+    connect(m_student, &toolkit::DropDown::currentIndexChanged, this,
+            [this] { m_studentId = permission_ui::chosenKey(m_student); });
     column->addWidget(m_student);
 
-    m_reasonField = new toolkit::DropDown(QStringLiteral("Alasan"));
-    m_reasonField->setObjectName(QStringLiteral("reasonField"));
-    for (const QString& key : PermissionRequestModel::reasonKeys())
-        m_reasonField->addItem(PermissionRequestModel::reasonLabel(key), key);
-    m_reasonField->setCurrentIndex(-1);
-    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] { m_reason = chosen(m_reasonField); });
+    m_reasonField = permission_ui::reasonField();
+    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
+            [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
     column->addWidget(m_reasonField);
 
-    m_companionTypeField = new toolkit::DropDown(QStringLiteral("Pergi Dengan Siapa"));
-    m_companionTypeField->setObjectName(QStringLiteral("companionTypeField"));
-    for (const QString& key : PermissionRequestModel::companionTypeKeys())
-        m_companionTypeField->addItem(PermissionRequestModel::companionTypeLabel(key), key);
-    m_companionTypeField->setCurrentIndex(-1);
+    m_companionTypeField = permission_ui::companionTypeField();
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = chosen(m_companionTypeField);
+        m_companionType = permission_ui::chosenKey(m_companionTypeField);
         companionChanged();
     });
     column->addWidget(m_companionTypeField);
 
-    m_companionDetailField = new toolkit::DropDown(QStringLiteral("Ayah / Ibu"));
-    m_companionDetailField->setObjectName(QStringLiteral("companionDetailField"));
-    m_companionDetailField->addItem(QStringLiteral("Ayah"), QStringLiteral("ayah"));
-    m_companionDetailField->addItem(QStringLiteral("Ibu"), QStringLiteral("ibu"));
-    m_companionDetailField->setCurrentIndex(-1);
+    m_companionDetailField = permission_ui::companionDetailField();
     connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = chosen(m_companionDetailField); });
+            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
     column->addWidget(m_companionDetailField);
 
     m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
@@ -128,7 +104,6 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     column->addWidget(m_saveButton);
     column->addStretch(1);
-    scroll->setWidget(form);
     m_pages->addWidget(scroll);
     setBody(body);
 
@@ -174,7 +149,7 @@ void CreatePermissionScreen::fillStudents()
         m_student->addItem(s.fullName + QStringLiteral(" (") + number + QStringLiteral(")"), s.id);
     }
     m_student->setCurrentIndex(keep ? m_student->findData(*keep) : -1);
-    m_studentId = chosen(m_student);
+    m_studentId = permission_ui::chosenKey(m_student);
 }
 
 void CreatePermissionScreen::companionChanged()

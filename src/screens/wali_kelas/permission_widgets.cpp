@@ -10,6 +10,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_style.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,6 +139,61 @@ QString expectedBeforeDepartureText()
 QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn)
 {
     return expectedReturn < departure ? expectedBeforeDepartureText() : QString();
+}
+
+QScrollArea* formScroller(QVBoxLayout*& column)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("permissionForm"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* form = new QWidget;
+    column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+namespace {
+
+toolkit::DropDown* keyField(const QString& label, const QString& name, const QList<QString>& keys,
+                            QString (*labelOf)(const QString&))
+{
+    auto* field = new toolkit::DropDown(label);
+    field->setObjectName(name);
+    for (const QString& key : keys)
+        field->addItem(labelOf(key), key);
+    field->setCurrentIndex(-1);
+    return field;
+}
+
+} // namespace
+
+toolkit::DropDown* reasonField()
+{
+    return keyField(QStringLiteral("Alasan"), QStringLiteral("reasonField"), PermissionRequestModel::reasonKeys(),
+                    &PermissionRequestModel::reasonLabel);
+}
+
+toolkit::DropDown* companionTypeField()
+{
+    return keyField(QStringLiteral("Pergi Dengan Siapa"), QStringLiteral("companionTypeField"),
+                    PermissionRequestModel::companionTypeKeys(), &PermissionRequestModel::companionTypeLabel);
+}
+
+toolkit::DropDown* companionDetailField()
+{
+    return keyField(QStringLiteral("Ayah / Ibu"), QStringLiteral("companionDetailField"),
+                    {QStringLiteral("ayah"), QStringLiteral("ibu")}, &PermissionRequestModel::companionDetailLabel);
+}
+
+std::optional<QString> chosenKey(const toolkit::DropDown* field)
+{
+    const QVariant data = field->currentData();
+    if (field->currentIndex() < 0 || !data.isValid())
+        return std::nullopt;
+    return data.toString();
 }
 
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked)

@@ -15,9 +15,12 @@ class QLabel;
 class QVBoxLayout;
 class WaliKelasService;
 
+class QScrollArea;
+
 namespace toolkit {
 class Button;
-}
+class DropDown;
+} // namespace toolkit
 
 // "dd/MM/yyyy HH:mm" in an outlined box with a calendar icon; a press emits clicked().
 class DateTimeBox : public QWidget {
@@ -70,6 +73,17 @@ namespace permission_ui {
 QString expectedBeforeDepartureText();
 // The message for a pair of planned times, "" when the expected return is not before the departure.
 QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn);
+
+// The form's scrolling column, 16 from every edge and 16 between fields; `column` receives its
+// layout.
+QScrollArea* formScroller(QVBoxLayout*& column);
+// The drop-downs of the reason ("Alasan"), the companion ("Pergi Dengan Siapa") and the parent
+// ("Ayah / Ibu"), with the entries in the order the forms offer them and nothing chosen.
+toolkit::DropDown* reasonField();
+toolkit::DropDown* companionTypeField();
+toolkit::DropDown* companionDetailField();
+// The key of the entry chosen, none without a choice.
+std::optional<QString> chosenKey(const toolkit::DropDown* field);
 
 // A new departure: stored, and an expected return before it moves to two hours after it.
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);

@@ -41,14 +41,6 @@ const QString kAlone = QStringLiteral("sendiri");
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
-std::optional<QString> chosen(const toolkit::DropDown* field)
-{
-    const QVariant data = field->currentData();
-    if (field->currentIndex() < 0 || !data.isValid())
-        return std::nullopt;
-    return data.toString();
-}
-
 // Puts the field on `value`; a stored value outside the entries gets an entry of its own, so it
 // is shown and sent back unchanged.
 void selectValue(toolkit::DropDown* field, const std::optional<QString>& value)
@@ -218,14 +210,8 @@ void ReturnPermissionScreen::buildView()
     auto* outer = new QVBoxLayout(m_view);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("permissionForm"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto* form = new QWidget;
-    auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout* column = nullptr;
+    QScrollArea* scroll = permission_ui::formScroller(column);
 
     // 1. Who, and the state.
     auto* head = new toolkit::Card;
@@ -246,13 +232,10 @@ void ReturnPermissionScreen::buildView()
     column->addWidget(head);
 
     // 2.–6. Reason, description, companion.
-    m_reasonField = new toolkit::DropDown(QStringLiteral("Alasan"));
-    m_reasonField->setObjectName(QStringLiteral("reasonField"));
-    for (const QString& key : PermissionRequestModel::reasonKeys())
-        m_reasonField->addItem(PermissionRequestModel::reasonLabel(key), key);
+    m_reasonField = permission_ui::reasonField();
     selectValue(m_reasonField, m_reason);
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        if (const auto value = chosen(m_reasonField))
+        if (const auto value = permission_ui::chosenKey(m_reasonField))
             m_reason = *value;
     });
     column->addWidget(m_reasonField);
@@ -262,20 +245,14 @@ void ReturnPermissionScreen::buildView()
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
 
-    m_companionTypeField = new toolkit::DropDown(QStringLiteral("Pergi Dengan Siapa"));
-    m_companionTypeField->setObjectName(QStringLiteral("companionTypeField"));
-    for (const QString& key : PermissionRequestModel::companionTypeKeys())
-        m_companionTypeField->addItem(PermissionRequestModel::companionTypeLabel(key), key);
+    m_companionTypeField = permission_ui::companionTypeField();
     selectValue(m_companionTypeField, m_companionType);
     column->addWidget(m_companionTypeField);
 
-    m_companionDetailField = new toolkit::DropDown(QStringLiteral("Ayah / Ibu"));
-    m_companionDetailField->setObjectName(QStringLiteral("companionDetailField"));
-    m_companionDetailField->addItem(QStringLiteral("Ayah"), QStringLiteral("ayah"));
-    m_companionDetailField->addItem(QStringLiteral("Ibu"), QStringLiteral("ibu"));
+    m_companionDetailField = permission_ui::companionDetailField();
     selectValue(m_companionDetailField, m_companionDetail);
     connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = chosen(m_companionDetailField); });
+            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
     column->addWidget(m_companionDetailField);
 
     m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
@@ -283,7 +260,7 @@ void ReturnPermissionScreen::buildView()
     m_companionName->setText(p.companionName.value_or(QString()));
     column->addWidget(m_companionName);
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = chosen(m_companionTypeField);
+        m_companionType = permission_ui::chosenKey(m_companionTypeField);
         if (m_companionType != kParent) {
             m_companionDetail.reset();
             const QSignalBlocker quiet(m_companionDetailField);
@@ -321,7 +298,6 @@ void ReturnPermissionScreen::buildView()
         column->addWidget(m_lateNotes);
     }
     column->addStretch(1);
-    scroll->setWidget(form);
     outer->addWidget(scroll, 1);
 
     // The bottom bar.
