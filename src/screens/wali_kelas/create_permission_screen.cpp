@@ -154,15 +154,7 @@ void CreatePermissionScreen::fillStudents()
 
 void CreatePermissionScreen::companionChanged()
 {
-    if (m_companionType != kParent) {
-        m_companionDetail.reset();
-        const QSignalBlocker quiet(m_companionDetailField);
-        m_companionDetailField->setCurrentIndex(-1);
-    }
-    if (m_companionType == kAlone)
-        m_companionName->setText(QString());
-    m_companionDetailField->setVisible(m_companionType == kParent);
-    m_companionName->setVisible(m_companionType && *m_companionType != kAlone);
+    permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
 }
 
 void CreatePermissionScreen::showTimes()

@@ -13,6 +13,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
 #include <QFontMetrics>
@@ -186,6 +187,26 @@ toolkit::DropDown* companionDetailField()
 {
     return keyField(QStringLiteral("Ayah / Ibu"), QStringLiteral("companionDetailField"),
                     {QStringLiteral("ayah"), QStringLiteral("ibu")}, &PermissionRequestModel::companionDetailLabel);
+}
+
+void companionTypeChosen(const std::optional<QString>& type, std::optional<QString>& detail,
+                         toolkit::DropDown* detailField, toolkit::TextField* nameField)
+{
+    if (type != QStringLiteral("orang_tua")) {
+        detail.reset();
+        const QSignalBlocker quiet(detailField);
+        detailField->setCurrentIndex(-1);
+    }
+    if (type == QStringLiteral("sendiri"))
+        nameField->setText(QString());
+    showCompanionFields(type, detailField, nameField);
+}
+
+void showCompanionFields(const std::optional<QString>& type, toolkit::DropDown* detailField,
+                         toolkit::TextField* nameField)
+{
+    detailField->setVisible(type == QStringLiteral("orang_tua"));
+    nameField->setVisible(type && *type != QStringLiteral("sendiri"));
 }
 
 std::optional<QString> chosenKey(const toolkit::DropDown* field)

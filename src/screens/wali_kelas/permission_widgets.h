@@ -20,6 +20,7 @@ class QScrollArea;
 namespace toolkit {
 class Button;
 class DropDown;
+class TextField;
 } // namespace toolkit
 
 // "dd/MM/yyyy HH:mm" in an outlined box with a calendar icon; a press emits clicked().
@@ -82,6 +83,13 @@ QScrollArea* formScroller(QVBoxLayout*& column);
 toolkit::DropDown* reasonField();
 toolkit::DropDown* companionTypeField();
 toolkit::DropDown* companionDetailField();
+// A companion type was chosen: a type other than "orang_tua" clears the parent, "sendiri" empties
+// the name; then the fields follow the type (showCompanionFields).
+void companionTypeChosen(const std::optional<QString>& type, std::optional<QString>& detail,
+                         toolkit::DropDown* detailField, toolkit::TextField* nameField);
+// The parent's field only for "orang_tua", the name's for a chosen type other than "sendiri".
+void showCompanionFields(const std::optional<QString>& type, toolkit::DropDown* detailField,
+                         toolkit::TextField* nameField);
 // The key of the entry chosen, none without a choice.
 std::optional<QString> chosenKey(const toolkit::DropDown* field);
 

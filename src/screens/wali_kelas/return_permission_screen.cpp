@@ -36,8 +36,6 @@
 
 namespace {
 
-const QString kParent = QStringLiteral("orang_tua");
-const QString kAlone = QStringLiteral("sendiri");
 const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kGreen(0x4C, 0xAF, 0x50);
 
@@ -261,13 +259,7 @@ void ReturnPermissionScreen::buildView()
     column->addWidget(m_companionName);
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        if (m_companionType != kParent) {
-            m_companionDetail.reset();
-            const QSignalBlocker quiet(m_companionDetailField);
-            m_companionDetailField->setCurrentIndex(-1);
-        }
-        if (m_companionType == kAlone)
-            m_companionName->setText(QString());
+        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
         refresh();
     });
 
@@ -332,8 +324,7 @@ void ReturnPermissionScreen::buildView()
 
 void ReturnPermissionScreen::refresh()
 {
-    m_companionDetailField->setVisible(m_companionType == kParent);
-    m_companionName->setVisible(m_companionType && *m_companionType != kAlone);
+    permission_ui::showCompanionFields(m_companionType, m_companionDetailField, m_companionName);
     m_departureField->setDateTime(m_departure);
     m_expectedField->setDateTime(m_expected);
     if (!m_expectedField->errorText().isEmpty())
