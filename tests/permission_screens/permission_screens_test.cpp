@@ -18,7 +18,7 @@
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/app_drawer.h"
 
-#include "app_support/open_drawer.h"
+#include "app_support/app_sign_in.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -767,99 +767,29 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
 
 // ---- Through the sign-in form --------------------------------------------------------------------
 
-class PermissionSignInTest : public localbase::testing::LocalbaseTest {
+class PermissionSignInTest : public ts::AppSignInTest {
 protected:
-    localbase::testing::TestServerOptions options() const override
-    {
-        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
-        if (!seed.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read supabase/seed.sql");
-        localbase::testing::TestServerOptions o;
-        o.setupSql =
-            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
-        return o;
-    }
-    void SetUp() override
-    {
-        LocalbaseTest::SetUp();
-        prepareToolkit(*qApp);
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        ts::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        realtime = std::make_unique<RealtimeService>(*client);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        realtime.reset();
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
-    }
-
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<RealtimeService> realtime;
-    std::unique_ptr<PurnamaApp> app;
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 };
 
 TEST_F(PermissionSignInTest, TheDemoHomeroomTeacherOpensThePermissionsFromTheDrawerThenACardAndTheForm)
 {
-    ts::waitFor(auth->init());
-    bindRealtimeToAuth(*auth, *realtime);
-    app = std::make_unique<PurnamaApp>(*auth);
-    toolkit::Providers* providers = toolkit::Providers::current();
-    ASSERT_NE(providers, nullptr);
-    providers->registerValue<RealtimeService>(realtime.get());
-    toolkit::Navigator* nav = app->navigator();
+    openApp();
+    toolkit::Navigator* nav = navigator();
     nav->addRoute(AppRoutes::waliKelasDashboard,
                   [](const QVariant&) { return dashboardStandIn(AppRoutes::waliKelasDashboard); });
-    app->resize(420, 860);
-    app->show();
-    ts::settle(50);
-    QWidget* content = nav->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
-    ASSERT_NE(content, nullptr);
-    ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-    const auto find = [&](const char* name) {
-        return nav->currentPage()->findChild<QWidget*>(QString::fromLatin1(name));
-    };
-    qobject_cast<toolkit::TextField*>(find("emailField"))->setText(QStringLiteral("walikelas@demo.wiramani.id"));
-    qobject_cast<toolkit::TextField*>(find("passwordField"))->setText(QStringLiteral("wiramani-demo"));
-    QTest::mouseClick(find("loginButton"), Qt::LeftButton);
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"), kDemoPassword);
     // The teacher also teaches: the role is chosen first.
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::roleSelection; }, 10000))
         << nav->currentRouteName().toStdString();
+    const auto find = [&](const char* name) { return currentPage()->findChild<QWidget*>(QString::fromLatin1(name)); };
     ASSERT_TRUE(ts::waitUntil([&] { return find("role_wali_kelas") != nullptr; }));
     ts::settle(300);
     QTest::mouseClick(find("role_wali_kelas"), Qt::LeftButton);
-    ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000))
-        << nav->currentRouteName().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
     ts::settle(200);
 
-    auto* dashboard = qobject_cast<toolkit::Scaffold*>(nav->currentPage());
-    ASSERT_NE(dashboard, nullptr);
-    ts::openDrawer(dashboard);
-    QWidget* item = nullptr;
-    for (QWidget* w : dashboard->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
-        if (w->property("label").toString() == "Perizinan")
-            item = w;
-    ASSERT_NE(item, nullptr);
-    if (!item->isVisible()) {
-        for (QWidget* g : dashboard->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
-            if (g->isAncestorOf(item))
-                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
-        ts::settle(400);
-    }
-    QTest::mouseClick(item, Qt::LeftButton);
+    openFromDrawer(QStringLiteral("Perizinan"));
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::waliKelasPermissions; }));
     EXPECT_EQ(nav->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/permissions"}));
     auto* list = qobject_cast<PermissionScreen*>(nav->currentPage());

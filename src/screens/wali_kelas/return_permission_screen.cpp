@@ -315,6 +315,9 @@ void ReturnPermissionScreen::buildView()
         m_returnButton->setObjectName(QStringLiteral("returnButton"));
         connect(m_returnButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_saveReturn()); });
         buttons->addWidget(m_returnButton, 1);
+        // Side by side at one height, whatever their kinds' paddings.
+        for (toolkit::Button* button : {m_editButton, m_returnButton})
+            button->setMinimumHeight(48);
     }
     outer->addWidget(bar);
     m_pages->addWidget(m_view);
