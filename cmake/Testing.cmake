@@ -21,6 +21,7 @@ option(WIRAMANI_TEST_PER_CASE "Register every GoogleTest case as its own ctest t
 set(WIRAMANI_TEST_SHARDING
   supabase_tests=5:135
   shell_app_tests=3:85
+  pdf_teacher_reports_tests=3:60
   shell_auth_tests=2:42
   localbase_realtime_test=2:37
   localbase_rest_conformance_http_test=2:35
@@ -36,6 +37,7 @@ set(WIRAMANI_TEST_SHARDING
   permission_screens_tests=3:60
   shell_storage_image_tests=1:14
   platform_tests=1:13
+  pdf_bk_reports_tests=2:40
   localbase_rest_hostile_input_test=1:12)
 
 # WIRAMANI_TEST_SCOPE=backend (the sanitized build) keeps only the tests of localbase and of the

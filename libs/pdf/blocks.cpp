@@ -246,7 +246,13 @@ public:
         }
         if (m_box.fill && m_box.fill->alpha() > 0) {
             painter.setBrush(*m_box.fill);
-            if (m_box.radius > 0)
+            if (m_box.radius > 0 && m_box.squareBottom) {
+                QPainterPath rounded, lower;
+                rounded.addRoundedRect(m_frame, m_box.radius, m_box.radius);
+                const qreal r = std::min(m_box.radius, m_frame.height() / 2);
+                lower.addRect(m_frame.adjusted(0, r, 0, 0));
+                painter.drawPath(rounded.united(lower));
+            } else if (m_box.radius > 0)
                 painter.drawRoundedRect(m_frame, m_box.radius, m_box.radius);
             else
                 painter.drawRect(m_frame);

@@ -89,6 +89,7 @@ struct Box {
     std::optional<QColor> fill;
     Borders border;
     qreal radius = 0;
+    bool squareBottom = false; // only the top corners rounded (a tab on what follows)
     Edges padding;
     Edges margin;
     std::optional<Shadow> shadow;

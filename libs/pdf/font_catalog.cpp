@@ -67,6 +67,7 @@ QFont FontCatalog::font(const TextStyle& style)
     font.setPointSizeF(style.size);
     font.setWeight(QFont::Weight(style.weight));
     font.setItalic(style.italic);
+    font.setUnderline(style.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
     font.setKerning(true);

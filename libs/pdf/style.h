@@ -44,6 +44,7 @@ struct TextStyle {
     int weight = 400; // the CSS scale: 400 regular, 500 medium, 700 bold
     bool italic = false;
     QColor color = QColor(0x21, 0x21, 0x21);
+    bool underline = false;
 
     TextStyle bold() const { return withWeight(700); }
     TextStyle withWeight(int w) const
@@ -74,6 +75,12 @@ struct TextStyle {
     {
         auto s = *this;
         s.family = f;
+        return s;
+    }
+    TextStyle withUnderline(bool on = true) const
+    {
+        auto s = *this;
+        s.underline = on;
         return s;
     }
 };

@@ -742,13 +742,13 @@ TEST_F(RealtimeSlowRateTest, LargeMessagesCountOncePerStarted16KB)
     EXPECT_TRUE(small.connected());
 
     // A message of 150 KB (the reference goes twice) counts ten times: it takes the whole second's
-    // worth, and the next one, long before the allowance has grown back, closes the socket. Each is
-    // sent after the previous one was answered, so that the server has read all it was sent when
-    // it closes and the close frame arrives.
+    // worth, and the next one, long before the allowance has grown back, closes the socket. Both go
+    // at once, so that a slow machine's pauses cannot let the allowance grow back between them; the
+    // second is the last the server is sent, so it has read everything when it closes and the close
+    // frame arrives.
     Socket large(localbase(), localbase().anonKey());
     ASSERT_TRUE(large.connected());
     large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(75 * 1024, QLatin1Char('a')));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return phoenixReplies(large) == 1; }, 10000));
     large.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QString(75 * 1024, QLatin1Char('b')));
     EXPECT_EQ(large.waitClosed(), int(QWebSocketProtocol::CloseCodePolicyViolated));
     EXPECT_EQ(phoenixReplies(large), 1);

@@ -145,10 +145,11 @@ QCoro::Task<QHash<QString, QStringList>> AdminService::_loadRolesMap()
 
 QCoro::Task<QList<UserModel>> AdminService::usersWithRoles()
 {
-    auto query = m_client->from(QStringLiteral("users")).select();
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    auto query = self.m_client->from(QStringLiteral("users")).select();
     query.order(QStringLiteral("full_name"));
     const QJsonArray rows = co_await query.fetchAll();
-    const QHash<QString, QStringList> rolesMap = co_await _loadRolesMap();
+    const QHash<QString, QStringList> rolesMap = co_await self._loadRolesMap();
     QList<UserModel> users;
     users.reserve(rows.size());
     for (const QJsonValue& value : rows) {
@@ -477,10 +478,11 @@ QCoro::Task<QList<QJsonObject>> AdminService::bulkTransferStudents(QString reaso
 QCoro::Task<QJsonObject> AdminService::undoTransfer(QString studentId, std::optional<QString> fromClassId,
                                                     QString toClassId)
 {
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
     try {
         // The student's latest transfer between the two classes; the procedure undoes it in one
         // transaction and refuses when the student has moved on since.
-        auto find = m_client->from(QStringLiteral("student_transfers")).select(QStringLiteral("id"));
+        auto find = self.m_client->from(QStringLiteral("student_transfers")).select(QStringLiteral("id"));
         find.eq(QStringLiteral("student_id"), studentId).eq(QStringLiteral("to_class_id"), toClassId);
         if (fromClassId)
             find.eq(QStringLiteral("from_class_id"), *fromClassId);
@@ -491,8 +493,8 @@ QCoro::Task<QJsonObject> AdminService::undoTransfer(QString studentId, std::opti
         if (found.isEmpty())
             throw AppException(kUndoFailed + QStringLiteral("Riwayat perpindahan tidak ditemukan"));
         const QString transferId = found.first().toObject().value(QStringLiteral("id")).toString();
-        auto call =
-            m_client->rpc(QStringLiteral("undo_student_transfer"), {{QStringLiteral("p_transfer_id"), transferId}});
+        auto call = self.m_client->rpc(QStringLiteral("undo_student_transfer"),
+                                       {{QStringLiteral("p_transfer_id"), transferId}});
         const QJsonValue answer = co_await call.execute();
         if (!answer.isObject())
             throw std::runtime_error("undo_student_transfer answered no row");
@@ -633,12 +635,13 @@ QCoro::Task<std::optional<QString>> AdminService::getConfig(QString key)
 
 QCoro::Task<std::optional<QString>> AdminService::getLogoUrl()
 {
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
     QString logoKey = QStringLiteral("logo_url");
-    std::optional<QString> logo = co_await getConfig(std::move(logoKey));
+    std::optional<QString> logo = co_await self.getConfig(std::move(logoKey));
     if (logo && !logo->isEmpty())
         co_return logo;
     QString fallbackKey = QStringLiteral("logo_base64");
-    co_return co_await getConfig(std::move(fallbackKey));
+    co_return co_await self.getConfig(std::move(fallbackKey));
 }
 
 QCoro::Task<QList<LinkModuleModel>> AdminService::getLinkModules()
@@ -655,15 +658,17 @@ QCoro::Task<QList<LinkModuleModel>> AdminService::getLinkModules()
 
 QCoro::Task<QList<LinkModel>> AdminService::getLinks(QString moduleId)
 {
-    auto query = m_client->from(QStringLiteral("links")).select();
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    auto query = self.m_client->from(QStringLiteral("links")).select();
     query.eq(QStringLiteral("module_id"), moduleId).order(QStringLiteral("created_at"));
     QJsonArray rows = co_await query.fetchAll();
-    co_return co_await linksWithClassNames(std::move(rows));
+    co_return co_await self.linksWithClassNames(std::move(rows));
 }
 
 QCoro::Task<QList<AdminService::ModuleWithLinks>> AdminService::getModulesWithLinks()
 {
-    const QList<LinkModuleModel> modules = co_await getLinkModules();
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    const QList<LinkModuleModel> modules = co_await self.getLinkModules();
     QList<ModuleWithLinks> result;
     result.reserve(modules.size());
     QList<supabase::FilterValue> moduleIds;
@@ -675,10 +680,10 @@ QCoro::Task<QList<AdminService::ModuleWithLinks>> AdminService::getModulesWithLi
     }
     if (modules.isEmpty())
         co_return result;
-    auto query = m_client->from(QStringLiteral("links")).select();
+    auto query = self.m_client->from(QStringLiteral("links")).select();
     query.inFilter(QStringLiteral("module_id"), moduleIds).order(QStringLiteral("created_at"));
     QJsonArray rows = co_await query.fetchAll();
-    const QList<LinkModel> links = co_await linksWithClassNames(std::move(rows));
+    const QList<LinkModel> links = co_await self.linksWithClassNames(std::move(rows));
     for (const LinkModel& link : links)
         if (const auto found = indexOfModule.constFind(link.moduleId); found != indexOfModule.cend())
             result[*found].links << link;
@@ -876,9 +881,10 @@ QCoro::Task<> AdminService::deleteBook(QString bookId)
 
 QCoro::Task<> AdminService::deleteAllBooks()
 {
-    const QList<BookModel> books = co_await getBooks();
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    const QList<BookModel> books = co_await self.getBooks();
     for (const BookModel& book : books)
-        co_await deleteBook(book.id);
+        co_await self.deleteBook(book.id);
 }
 
 QCoro::Task<QStringList> AdminService::getClassIdsForBook(QString bookId)
@@ -920,21 +926,22 @@ QCoro::Task<> AdminService::syncBookClassAssignments(QString bookId, QStringList
 
 QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
 {
+    AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
     QList<BookModel> mandatory;
-    for (const BookModel& book : co_await getBooks())
+    for (const BookModel& book : co_await self.getBooks())
         if (book.isWajib())
             mandatory << book;
     if (mandatory.isEmpty())
         co_return QList<QJsonObject>();
 
     QHash<QString, QSet<QString>> classesOfBook;
-    for (const BookClassAssignmentModel& assignment : co_await getBookClassAssignments())
+    for (const BookClassAssignmentModel& assignment : co_await self.getBookClassAssignments())
         classesOfBook[assignment.bookId].insert(assignment.classId);
-    const QList<ClassModel> classes = co_await getClasses();
+    const QList<ClassModel> classes = co_await self.getClasses();
 
     QList<QJsonObject> report;
     for (const ClassModel& klass : classes) {
-        const QList<StudentModel> students = co_await getStudentsByClass(klass.id);
+        const QList<StudentModel> students = co_await self.getStudentsByClass(klass.id);
         if (students.isEmpty())
             continue;
         QList<BookModel> books;
@@ -975,7 +982,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
         for (const BookModel& book : books)
             bookIds << book.id;
         auto query =
-            m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("id, student_id, book_id"));
+            self.m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("id, student_id, book_id"));
         query.eq(QStringLiteral("class_id"), klass.id).inFilter(QStringLiteral("book_id"), filterValues(bookIds));
         const QJsonArray held = co_await query.fetchAll();
         QHash<QString, QSet<QString>> booksOfStudent;

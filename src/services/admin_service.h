@@ -4,7 +4,8 @@
 // transfers, rooms, assignments), the configuration values, logos, institution profiles, the link
 // directory, student cards, textbooks and the data reset. Created without arguments over the
 // process's backend client wherever it is used; it keeps no state of its own, so copies are cheap
-// and independent.
+// and independent. An operation that waits more than once works on such a copy in its own frame,
+// so a screen may close (dropping its service) while one runs.
 //
 // Writes run in one guard each: an error of the backend's REST interface becomes an AppException
 // whose message is the operation's prefix ("Gagal menambah data: ", "Gagal mengubah data: ",

@@ -14,29 +14,32 @@ AuthService::AuthService() : AuthService(supabase::SupabaseClient::instance()) {
 
 QCoro::Task<std::optional<UserModel>> AuthService::signIn(QString email, QString password)
 {
+    AuthService self = *this; // kept in this frame: the caller may drop its service meanwhile
     supabase::AuthResponse response =
-        co_await _client().auth().signInWithPassword(std::move(email), std::move(password));
+        co_await self._client().auth().signInWithPassword(std::move(email), std::move(password));
     if (!response.user)
         co_return std::optional<UserModel>();
     QString userId = response.user->id;
-    co_return co_await _getUserProfile(std::move(userId));
+    co_return co_await self._getUserProfile(std::move(userId));
 }
 
 QCoro::Task<std::optional<UserModel>> AuthService::getCurrentUser()
 {
-    co_await _client().auth().ready();
-    const std::optional<supabase::User> user = _client().auth().currentUser();
+    AuthService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    co_await self._client().auth().ready();
+    const std::optional<supabase::User> user = self._client().auth().currentUser();
     if (!user)
         co_return std::optional<UserModel>();
     QString userId = user->id;
-    co_return co_await _getUserProfile(std::move(userId));
+    co_return co_await self._getUserProfile(std::move(userId));
 }
 
 QCoro::Task<> AuthService::signOut() { co_await _client().auth().signOut(); }
 
 QCoro::Task<std::optional<UserModel>> AuthService::_getUserProfile(QString userId)
 {
-    auto profileQuery = _client().from(QStringLiteral("users")).select(QStringLiteral("*"));
+    AuthService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    auto profileQuery = self._client().from(QStringLiteral("users")).select(QStringLiteral("*"));
     profileQuery.eq(QStringLiteral("id"), userId).maybeSingle();
     const QJsonValue found = co_await profileQuery.execute();
     if (!found.isObject())
@@ -48,7 +51,7 @@ QCoro::Task<std::optional<UserModel>> AuthService::_getUserProfile(QString userI
     QStringList roles{primary};
 
     try {
-        auto rolesQuery = _client().from(QStringLiteral("user_roles")).select(QStringLiteral("role"));
+        auto rolesQuery = self._client().from(QStringLiteral("user_roles")).select(QStringLiteral("role"));
         rolesQuery.eq(QStringLiteral("user_id"), userId);
         const QJsonValue extra = co_await rolesQuery.execute();
         for (const QJsonValue& entry : extra.toArray()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Talks to the backend's authentication service and reads a signed-in account's profile: its
-// `users` row and the further roles of its `user_roles` rows.
+// `users` row and the further roles of its `user_roles` rows. An operation that waits more than
+// once works on a copy of the service in its own frame, so its owner may be dropped meanwhile.
 #include "models/user_model.h"
 
 #include <QCoroTask>

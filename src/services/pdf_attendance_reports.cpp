@@ -1,137 +1,37 @@
 // The student attendance reports: the recap of a class over a period and the month grid of a class
 // with one status letter per day. Both lay out rows the caller has already counted.
 #include "services/app_exception.h"
+#include "services/pdf_month_grid.h"
+#include "services/pdf_report_rows.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
 
 #include <QHash>
-#include <QLocale>
-#include <QMetaType>
-#include <QVariant>
-#include <cmath>
 
 namespace {
+
+using namespace report_rows;
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
 const QColor kTextSecondary = rgb(0x616161);
-const QColor kTextDark = rgb(0x212121);
 const QColor kZebra = rgb(0xF5F5F5);
 
 const ReportTheme kRecapTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
 const ReportTheme kDetailTheme{rgb(0x6A1B9A), rgb(0x8E24AA), rgb(0xF3E5F5), rgb(0x9C27B0)};
 
-// ---- Reading the caller's rows: a missing required key or a value of the wrong kind fails ----
-
-[[noreturn]] void invalidRow(qsizetype index, const QString& key, const QString& problem)
+// The letters stored student statuses print as in the month grid.
+const QHash<QString, QString>& studentLetters()
 {
-    throw AppException(
-        QStringLiteral("Data presensi tidak valid: baris %1, \"%2\" %3").arg(index + 1).arg(key, problem));
-}
-
-bool isAbsent(const QVariant& value) { return !value.isValid() || value.isNull(); }
-
-// An integer count: integer types, or a JSON number without a fraction.
-std::optional<qint64> asCount(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return value.toLongLong();
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d))
-            return qint64(d);
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-qint64 requiredCount(const QVariantMap& row, qsizetype index, const QString& key)
-{
-    const auto it = row.constFind(key);
-    if (it == row.constEnd() || isAbsent(*it))
-        invalidRow(index, key, QStringLiteral("tidak ada"));
-    const std::optional<qint64> count = asCount(*it);
-    if (!count)
-        invalidRow(index, key, QStringLiteral("bukan bilangan bulat"));
-    return *count;
-}
-
-qint64 optionalCount(const QVariantMap& row, qsizetype index, const QString& key)
-{
-    const QVariant value = row.value(key);
-    if (isAbsent(value))
-        return 0;
-    const std::optional<qint64> count = asCount(value);
-    if (!count)
-        invalidRow(index, key, QStringLiteral("bukan bilangan bulat"));
-    return *count;
-}
-
-QString requiredText(const QVariantMap& row, qsizetype index, const QString& key)
-{
-    const auto it = row.constFind(key);
-    if (it == row.constEnd() || isAbsent(*it))
-        invalidRow(index, key, QStringLiteral("tidak ada"));
-    if (it->typeId() != QMetaType::QString)
-        invalidRow(index, key, QStringLiteral("bukan teks"));
-    return it->toString();
-}
-
-std::optional<QString> optionalText(const QVariantMap& row, qsizetype index, const QString& key)
-{
-    const QVariant value = row.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (value.typeId() != QMetaType::QString)
-        invalidRow(index, key, QStringLiteral("bukan teks"));
-    return value.toString();
-}
-
-QStringList optionalTexts(const QVariantMap& row, qsizetype index, const QString& key)
-{
-    const QVariant value = row.value(key);
-    if (isAbsent(value))
-        return {};
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        invalidRow(index, key, QStringLiteral("bukan daftar teks"));
-    QStringList texts;
-    for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            invalidRow(index, key, QStringLiteral("bukan daftar teks"));
-        texts << item.toString();
-    }
-    return texts;
-}
-
-// The letter a stored student status prints as in the month grid; "-" for none or any other.
-QString statusLetter(const std::optional<QString>& status)
-{
-    static const QHash<QString, QString> kLetters = {
-        {QStringLiteral("hadir"), QStringLiteral("H")},
-        {QStringLiteral("hadir_mulai"), QStringLiteral("HM")},
-        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT")},
-        {QStringLiteral("absen"), QStringLiteral("A")},
-        {QStringLiteral("sakit"), QStringLiteral("S")},
-        {QStringLiteral("izin"), QStringLiteral("I")},
-        {QStringLiteral("pulang_izin"), QStringLiteral("PI")},
-        {QStringLiteral("pulang_sakit"), QStringLiteral("PS")},
-        {QStringLiteral("skor"), QStringLiteral("BO")},
-    };
-    return status && !status->isEmpty() ? kLetters.value(*status, QStringLiteral("-")) : QStringLiteral("-");
+    static const QHash<QString, QString> kLetters = [] {
+        QHash<QString, QString> letters = month_grid::presenceLetters();
+        letters.insert(QStringLiteral("pulang_izin"), QStringLiteral("PI"));
+        letters.insert(QStringLiteral("pulang_sakit"), QStringLiteral("PS"));
+        letters.insert(QStringLiteral("skor"), QStringLiteral("BO"));
+        return letters;
+    }();
+    return kLetters;
 }
 
 struct RecapRow {
@@ -228,13 +128,7 @@ QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVarian
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
     if (cells.isEmpty()) {
-        const pdf::Row notice{
-            .items = {{pdf::Width::content(), pdf::text(QStringLiteral("ℹ"), tsRegular(14, kTextSecondary))},
-                      summaryGap(8),
-                      {pdf::Width::flex(1),
-                       pdf::text(QStringLiteral("Belum ada data presensi."), tsRegular(9, kTextSecondary))}},
-            .align = pdf::CrossAlign::Center};
-        document.add(pdf::Box{.child = notice, .fill = kZebra, .radius = 6, .padding = pdf::Edges::all(16)});
+        document.add(emptyNotice(QStringLiteral("Belum ada data presensi.")));
     } else {
         document.add(styledTableMerged(
             {2.0, 0.5, 0.7, 0.5, 0.5, 0.5, 2.0}, cells, kRecapTheme.accent,
@@ -271,17 +165,13 @@ QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(
                     optionalCount(row, i, QStringLiteral("pi")),
                     optionalCount(row, i, QStringLiteral("ps")),
                     optionalCount(row, i, QStringLiteral("bo")),
-                    {}};
-        for (int d = 1; d <= daysInMonth; ++d)
-            r.letters << statusLetter(optionalText(row, i, QStringLiteral("status_%1").arg(d)));
+                    month_grid::dayLetters(studentLetters(), row, i, daysInMonth)};
         grid.push_back(std::move(r));
     }
 
     co_await initFonts();
 
-    // Indonesian month names from Qt's own locale data, whatever the machine has installed.
-    const QString monthLabel =
-        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(QDate(year, month, 1), QStringLiteral("MMMM yyyy"));
+    const QString monthLabel = month_grid::monthLabel(month, year);
 
     qint64 hadir = 0, ht = 0, absen = 0, sakit = 0, izin = 0, pi = 0, ps = 0, bo = 0;
     for (const DetailRow& r : grid) {
@@ -321,62 +211,25 @@ QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(
     document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));
 
     if (grid.isEmpty()) {
-        document.add(pdf::Box{.child = pdf::text(QStringLiteral("Tidak ada data absensi."), secondary),
-                              .fill = kZebra,
-                              .radius = 6,
-                              .padding = pdf::Edges::all(16)});
+        document.add(month_grid::emptyNotice(*this));
         co_return document.toPdf();
     }
 
-    const qreal dayFlex = daysInMonth <= 28 ? 0.26 : daysInMonth <= 30 ? 0.24 : 0.22;
-    const QStringList totalHeaders = {QStringLiteral("H"), QStringLiteral("A"),  QStringLiteral("S"),
-                                      QStringLiteral("I"), QStringLiteral("PI"), QStringLiteral("PS"),
-                                      QStringLiteral("BO")};
-    pdf::Table table;
-    table.columns = {pdf::Width::flex(0.35), pdf::Width::flex(1.2), pdf::Width::flex(0.6)};
-    for (int d = 0; d < daysInMonth; ++d)
-        table.columns << pdf::Width::flex(dayFlex);
-    for (qsizetype t = 0; t < totalHeaders.size(); ++t)
-        table.columns << pdf::Width::flex(0.28);
-    table.cellPadding = pdf::Edges::all(4);
-    table.grid = {0.5, rgb(0xE0E0E0)};
-    table.repeatHeader = false;
-    table.headerFill = kDetailTheme.accent;
-    table.headerStyle = tsBold(7, Qt::white);
-    table.bodyStyle = tsRegular(7, kTextDark);
-    table.bodyFills = {kZebra, QColor(Qt::white)};
-
-    const auto cell = [](const QString& text, pdf::Align align, std::optional<pdf::TextStyle> style = {},
-                         std::optional<pdf::Edges> padding = {}) {
-        pdf::Cell c(text);
-        c.align = align;
-        c.style = style;
-        c.padding = padding;
-        return c;
-    };
-    const pdf::Edges dayPadding = pdf::Edges::all(3);
-
-    pdf::TableRow head;
-    head.cells << cell(QStringLiteral("No"), pdf::Align::Center) << cell(QStringLiteral("Nama Siswa"), pdf::Align::Left)
-               << cell(QStringLiteral("NISN"), pdf::Align::Left);
-    const pdf::TextStyle dayHeader = tsBold(6, Qt::white);
-    for (int d = 1; d <= daysInMonth; ++d)
-        head.cells << cell(QString::number(d), pdf::Align::Center, dayHeader, dayPadding);
-    for (const QString& h : totalHeaders)
-        head.cells << cell(h, pdf::Align::Center);
-    table.header = {head};
-
+    QList<month_grid::Column> totals;
+    for (const char* heading : {"H", "A", "S", "I", "PI", "PS", "BO"})
+        totals << month_grid::Column{QString::fromLatin1(heading), 0.28, pdf::Align::Center};
+    month_grid::Grid table(*this, daysInMonth, kDetailTheme.accent,
+                           {{QStringLiteral("No"), 0.35, pdf::Align::Center},
+                            {QStringLiteral("Nama Siswa"), 1.2, pdf::Align::Left},
+                            {QStringLiteral("NISN"), 0.6, pdf::Align::Left}},
+                           totals);
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const DetailRow& r = grid[i];
-        pdf::TableRow row;
-        row.cells << cell(QString::number(i + 1), pdf::Align::Center) << cell(r.name, pdf::Align::Left)
-                  << cell(r.nis.value_or(QStringLiteral("-")), pdf::Align::Left);
-        for (const QString& letter : r.letters)
-            row.cells << cell(letter, pdf::Align::Center, tsRegular(6, statusColor(letter)), dayPadding);
+        QList<pdf::Cell> counts;
         for (qint64 v : {r.hadir, r.absen, r.sakit, r.izin, r.pi, r.ps, r.bo})
-            row.cells << cell(QString::number(v), pdf::Align::Center);
-        table.rows << row;
+            counts << pdf::Cell(QString::number(v));
+        table.addRow({QString::number(i + 1), r.name, r.nis.value_or(QStringLiteral("-"))}, r.letters, counts);
     }
-    document.add(table);
+    document.add(table.table());
     co_return document.toPdf();
 }

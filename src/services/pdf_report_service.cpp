@@ -96,7 +96,13 @@ PdfReportService::PdfReportService(supabase::SupabaseClient& client)
 {
 }
 
-PdfReportService::~PdfReportService() = default;
+PdfReportService::~PdfReportService() { *m_alive = false; }
+
+void PdfReportService::checkAlive(const std::shared_ptr<const bool>& alive)
+{
+    if (!*alive)
+        throw std::runtime_error("PdfReportService: the report's service was dropped while it waited");
+}
 
 void PdfReportService::ensureServices()
 {
@@ -133,13 +139,17 @@ QCoro::Task<> PdfReportService::initFonts()
 
     // The institution name: without it the header has no name line.
     if (m_institutionName.isEmpty()) {
+        ensureServices();
+        const std::shared_ptr<const bool> alive = lifetime();
+        AdminService admin = *m_adminService; // a copy in this frame
+        std::optional<QString> name;
         try {
-            ensureServices();
-            m_institutionName =
-                (co_await m_adminService->getConfig(QStringLiteral("institution_name"))).value_or(QString());
+            name = co_await admin.getConfig(QStringLiteral("institution_name"));
         } catch (const std::exception&) {
-            m_institutionName.clear();
+            name.reset();
         }
+        checkAlive(alive);
+        m_institutionName = name.value_or(QString());
     }
 }
 

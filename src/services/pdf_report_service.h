@@ -13,6 +13,9 @@
 //                            summaryCard(...)}));
 //   document.add(styledTable({2, 1}, rows, theme.accent, {QStringLiteral("Nama"), QStringLiteral("Nilai")}));
 //   co_return document.toPdf();
+#include "models/bk_klasikal_model.h"
+#include "models/bk_layanan_model.h"
+#include "models/sk_tpm_model.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
 
@@ -86,8 +89,14 @@ public:
     // Loads what is still missing: the three Roboto faces (regular, bold, italic) from the bundled
     // fonts, the packaged logo and the institution name ("institution_name" of the configuration).
     // A face that cannot be loaded fails with an AppException naming it; a missing logo or name only
-    // leaves it out of the header. What loaded stays cached in the instance.
+    // leaves it out of the header. What loaded stays cached in the instance. When the instance is
+    // destroyed while the name is read (its screen closed), it throws instead of resuming on it, so
+    // the report that awaited it ends there too.
     QCoro::Task<> initFonts();
+    // A generator that awaits anything else keeps `lifetime()` before the wait and calls
+    // `checkAlive` on it afterwards, for the same reason.
+    std::shared_ptr<const bool> lifetime() const { return m_alive; }
+    static void checkAlive(const std::shared_ptr<const bool>& alive);
 
     // Text styles in the loaded faces (initFonts first): colour `color`, else #212121 (#616161 for
     // the italic one). Throws std::logic_error before the faces are loaded.
@@ -160,6 +169,38 @@ public:
     static QString attendanceReportFileName(const QDate& firstDay);
     static QString studentAttendanceDetailFileName(const QString& className, int month, int year);
 
+    // ---- Teacher attendance, ranking, ledger and duty report ---------------------------------
+    // (Their records are declared in models/teacher_attendance_sheet_day.h, institution_profile.h,
+    // ranking_category_model.h, ranking_result.h, rapor_data.h and rapor_config_model.h.)
+
+    // The month grid of the staff: one row per teacher ("name", the counts "hadir", "ht", "libur",
+    // "absen", "sakit", "izin", "cuti", "status_<day>", "keterangan"; every key may be missing),
+    // one column per day of the month (28 to 31). Landscape.
+    QCoro::Task<QByteArray> generateTeacherAttendanceDetailReport(int daysInMonth, int month, QList<QVariantMap> rows,
+                                                                  int year);
+    // The month's absence totals per teacher ("name", "absen", "sakit", "izin" required; "ht").
+    QCoro::Task<QByteArray> generateTeacherAttendanceSummaryReport(int month, QList<QVariantMap> rows, int year);
+    // The month's recap per teacher with the staff's attendance rate ("name", "role", "hadir",
+    // "absen", "sakit", "izin", "cuti", "total" required; "ht", "keterangan").
+    QCoro::Task<QByteArray> generateTeacherRecapReport(int month, QList<QVariantMap> rows, int year);
+    // A teacher's paper sign-in sheet for a month, on one page: the letterhead of `profile` with
+    // `logo` (else the packaged one), one row per given day, the headmaster's signature block.
+    QCoro::Task<QByteArray> generateTeacherAttendanceSheet(QList<struct TeacherAttendanceSheetDay> days,
+                                                           std::optional<QByteArray> logo, int month,
+                                                           class InstitutionProfile profile, QString teacherName,
+                                                           int year);
+    // The weighted ranking of a class, the results printed in the given order (sorted by rank).
+    QCoro::Task<QByteArray> generateRankingReport(QString academicYear, QList<class RankingCategoryModel> categories,
+                                                  QString className, QList<struct RankingResult> results,
+                                                  QString semester, QString waliKelasName);
+    // The grade ledger of a class under one report-card configuration, the cards in the given order.
+    QCoro::Task<QByteArray> generateLeggerPdf(QList<class RaporData> cards, QString className,
+                                              class RaporConfig config);
+    // The duty teacher's daily report: the text (lines with light markup) under a dated banner.
+    QCoro::Task<QByteArray> generatePiketReportPdf(QString text, QDateTime date);
+    // "<weekday>, <day> <month> <year>" in Indonesian, the day without a leading zero.
+    static QString indonesianLongDate(const QDate& date);
+
     // ---- File actions -----------------------------------------------------------------------
 
     // Asks "Laporan PDF" which action to run and runs it. Closing the dialog without a choice, or a
@@ -190,6 +231,52 @@ public:
     bool hasLogo() const { return !m_logo.isEmpty(); }
     const QString& institutionName() const { return m_institutionName; }
 
+    // ---- Counselling, decree and election documents -------------------------------------------
+
+    // Every counselling service ("LAPORAN LAYANAN BK"): counts, then one row per service as given.
+    QCoro::Task<QByteArray> generateBkLayananReport(QList<BkLayananModel> items);
+    // The sheet of one service with its three stages and the counsellor's signature ("Guru BK" when
+    // the name is empty) ("LEMBAR LAYANAN BK").
+    QCoro::Task<QByteArray> generateBkLayananDetailReport(BkLayananModel item, QString counsellorName);
+    // The programmes of the three categories, class by class ("LAPORAN PEMETAAN & PROGRAM BK").
+    QCoro::Task<QByteArray> generateBkProgramReport(QList<BkProgramModel> programs);
+    // The classical-guidance attendance of one class ("REKAP KEHADIRAN BIMBINGAN KLASIKAL").
+    QCoro::Task<QByteArray> generateBkKlasikalRekapReport(BkKlasikalRekap rekap, QString className);
+    // The headmaster's decree of the quality-assurance team with its two appendices, in Bookman
+    // (TeX Gyre Bonum); the logo is drawn above the heading when given.
+    QCoro::Task<QByteArray> generateSkTpmPdf(SkTpmDoc doc, std::optional<QByteArray> logo = {});
+    // The election signing list: the names trimmed (empty ones dropped), then `blankRows` empty rows.
+    QCoro::Task<QByteArray> generatePemiluPdf(int blankRows, QStringList names, QString subtitle, QString title,
+                                              std::optional<QString> kelas = {}, std::optional<QString> waliKelas = {});
+
+    // "5 Januari 2026": the day without a leading zero, the Indonesian month name and the year.
+    static QString skTanggal(const QDate& date);
+    // One row of the decree's member table: the number cell ("" under a section), the position,
+    // the name with staff number and the position at the school ("-" when empty).
+    struct SkTpmMemberRow {
+        QString number;
+        QString jabatan;
+        QString namaNip;
+        QString jabatanSekolah;
+        friend bool operator==(const SkTpmMemberRow&, const SkTpmMemberRow&) = default;
+    };
+    // The member table's rows: the members numbered "1.", "2.", …; members of the form "Seksi x.
+    // Name" listed as "x. Name" under one numbered group row "Seksi :"; no members: "1." and "-".
+    static QList<SkTpmMemberRow> skTpmMemberRows(const QList<SkTpmMember>& members);
+    // A bundled font file as a text style of its family and weight; none when it cannot be read or
+    // parsed, or when its family is not one the documents can draw.
+    static std::optional<pdf::TextStyle> loadBundledFont(const QString& path);
+    // Where the decree's two Bookman faces are read from: the bundled TeX Gyre Bonum.
+    QString decreeRegularFontPath = QStringLiteral(":/fonts/TeXGyreBonum-Regular.otf");
+    QString decreeBoldFontPath = QStringLiteral(":/fonts/TeXGyreBonum-Bold.otf");
+
+private:
+    // The notice a report shows in place of missing data: "ℹ" and the text on a grey box.
+    pdf::Block emptyNotice(const QString& text) const;
+    // The decree faces once loaded (a face that failed is tried again on the next decree).
+    std::optional<pdf::TextStyle> m_decreeRegular;
+    std::optional<pdf::TextStyle> m_decreeBold;
+
 private:
     void ensureServices();
 
@@ -202,4 +289,5 @@ private:
     QByteArray m_logo;
     pdf::Block m_logoImage;
     QString m_institutionName;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -111,13 +111,14 @@ QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendanceRange(QString
 
 QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QString classId, QDate date)
 {
+    WaliKelasService self = *this; // kept in this frame: the caller may drop its service meanwhile
     const int weekday = date.dayOfWeek();
     const QString columns = QStringLiteral(
         "id, day, start_time, end_time, subjects(name, color), users!schedules_teacher_id_fkey(full_name)");
     QList<QJsonObject> rows;
     bool embedsFailed = false;
     try {
-        auto query = m_client->from(QStringLiteral("schedules")).select(columns);
+        auto query = self.m_client->from(QStringLiteral("schedules")).select(columns);
         query.eq(QStringLiteral("class_id"), classId)
             .eq(QStringLiteral("day"), weekday)
             .order(QStringLiteral("start_time"));
@@ -128,7 +129,7 @@ QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QStr
     }
     if (embedsFailed) {
         auto plain =
-            m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, day, start_time, end_time"));
+            self.m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, day, start_time, end_time"));
         plain.eq(QStringLiteral("class_id"), classId)
             .eq(QStringLiteral("day"), weekday)
             .order(QStringLiteral("start_time"));
@@ -136,7 +137,7 @@ QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QStr
     }
     if (!rows.isEmpty())
         co_return rows;
-    auto week = m_client->from(QStringLiteral("schedules")).select(columns);
+    auto week = self.m_client->from(QStringLiteral("schedules")).select(columns);
     week.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("start_time"));
     co_return plainRows(co_await week.execute());
 }
@@ -278,9 +279,10 @@ QString WaliKelasService::permissionDayStatus(const QDate& day, const QDate& exp
 
 QCoro::Task<> WaliKelasService::syncAttendanceForPermission(PermissionRequestModel permission, QString fallbackClassId)
 {
+    WaliKelasService self = *this; // kept in this frame: the caller may drop its service meanwhile
     std::optional<QString> studentClass;
     try {
-        studentClass = co_await getStudentClassId(permission.studentId);
+        studentClass = co_await self.getStudentClassId(permission.studentId);
     } catch (...) {
         rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
     }
@@ -289,10 +291,11 @@ QCoro::Task<> WaliKelasService::syncAttendanceForPermission(PermissionRequestMod
     const QDate expected = permission.expectedReturnTime.toLocalTime().date();
     const QDate today = platform::Services::clock().currentDate();
     for (QDate day = first; day <= today; day = day.addDays(1)) {
-        co_await upsertAttendance({{QStringLiteral("student_id"), permission.studentId},
-                                   {QStringLiteral("class_id"), classId},
-                                   {QStringLiteral("date"), AttendanceModel::formatDate(day)},
-                                   {QStringLiteral("status"), permissionDayStatus(day, expected, permission.reason)}});
+        co_await self.upsertAttendance(
+            {{QStringLiteral("student_id"), permission.studentId},
+             {QStringLiteral("class_id"), classId},
+             {QStringLiteral("date"), AttendanceModel::formatDate(day)},
+             {QStringLiteral("status"), permissionDayStatus(day, expected, permission.reason)}});
     }
 }
 

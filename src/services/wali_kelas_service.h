@@ -2,7 +2,9 @@
 // The homeroom teacher's data service: the one class through which the homeroom screens and
 // state objects reach the backend for the teacher's class, its students, the daily attendance,
 // the day's lessons and the class's leave permissions with their attendance days. Created over
-// the process's backend client wherever it is used; it keeps no state of its own.
+// the process's backend client wherever it is used; it keeps no state of its own. An operation
+// that waits more than once works on a copy of the service in its own frame, so a screen may close
+// (dropping its service) while one runs.
 //
 // Reads let every failure pass unchanged. Writes turn a backend error into an AppException whose
 // message is the operation's prefix ("Gagal menyimpan data: " …) and the backend's message;

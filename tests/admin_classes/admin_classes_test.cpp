@@ -387,6 +387,8 @@ TEST_F(AdminClassesTest, AHomeroomTeacherLeadsOneClassOnlyThePickerMarksAndRefus
         chooseInMenu(
             cardTitled(QStringLiteral("classCard"), QStringLiteral("classTitle"), QStringLiteral("VII B (7B)")),
             QStringLiteral("Tentukan Wali Kelas"));
+        // The dialog waits for the candidates' first read when it is still running.
+        ts::waitUntil([&] { return inDialog<toolkit::DropDown>(QStringLiteral("waliKelasField")) != nullptr; }, 10000);
         return inDialog<toolkit::DropDown>(QStringLiteral("waliKelasField"));
     };
     toolkit::DropDown* picker = openPicker();

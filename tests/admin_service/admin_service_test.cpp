@@ -10,7 +10,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <cstddef>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace admin_tests;
 
@@ -424,4 +427,24 @@ TEST_F(AdminServiceTest, ABulkTransferMovesEveryStudentOrNone)
     EXPECT_EQ(moved[0].value("student_id").toString(), budi);
     EXPECT_EQ(moved[1].value("student_id").toString(), ani);
     EXPECT_EQ(scalar("SELECT count(*) FROM students WHERE class_id = " + literal(to)), "3");
+}
+
+// A screen that closes while its service's read runs drops the service with it; the read goes on
+// in its own frame and never touches the dropped one (here its storage is overwritten at once).
+TEST_F(AdminServiceTest, AReadWhoseServiceWasDroppedMidwayStillCompletes)
+{
+    addStaff("guru@sekolah.id", "Budi Santoso", "guru_mapel", {"guru_mapel", "wali_kelas"});
+    alignas(AdminService) std::byte storage[sizeof(AdminService)];
+    const auto dropped = [this, &storage](auto start) {
+        auto* admin = new (storage) AdminService(*client);
+        auto task = start(*admin);
+        admin->~AdminService();
+        std::memset(storage, 0xA5, sizeof storage);
+        return task;
+    };
+    const QList<UserModel> users =
+        testing_support::waitFor(dropped([](AdminService& s) { return s.getUsersByRole("wali_kelas"); }));
+    EXPECT_EQ(namesOf(users), QStringList{"Budi Santoso"});
+    EXPECT_TRUE(testing_support::waitFor(dropped([](AdminService& s) { return s.getModulesWithLinks(); })).isEmpty());
+    EXPECT_FALSE(testing_support::waitFor(dropped([](AdminService& s) { return s.getLogoUrl(); })).has_value());
 }

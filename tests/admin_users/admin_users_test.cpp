@@ -561,8 +561,8 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
     EXPECT_EQ(figure(screen, "statTotal"), QString());
 
     click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 4; }, 10000));
-    EXPECT_EQ(figure(screen, "statTotal"), "Total: 4");
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return cards(screen).size() == 4 && figure(screen, "statTotal") == "Total: 4"; }, 10000));
     EXPECT_EQ(figure(screen, "statVerified"), "Terverifikasi: 2");
     EXPECT_EQ(figure(screen, "statComplete"), "Lengkap: 2");
     EXPECT_EQ(figure(screen, "statNotVerified"), "Belum Verif: 2") << "rows, not students: Eka is not counted";
@@ -601,13 +601,14 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
     // Choosing a class loads at once.
     filter->comboBox()->setCurrentIndex(1);
     emit filter->comboBox()->activated(1);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 2; }, 10000));
-    EXPECT_EQ(figure(screen, "statTotal"), "Total: 2");
+    // The cards and the figures are shown by the same rebuild; each becomes visible on its own turn.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return cards(screen).size() == 2 && figure(screen, "statTotal") == "Total: 2"; }, 10000));
     EXPECT_EQ(figure(screen, "statNotVerified"), "Belum Verif: 1");
     EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 1");
     emit filter->comboBox()->activated(2);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return cards(screen).size() == 1; }, 10000));
-    EXPECT_EQ(figure(screen, "statErrors"), "Ada Masalah: 0");
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return cards(screen).size() == 1 && figure(screen, "statErrors") == "Ada Masalah: 0"; }, 10000));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("statErrors"))->property("color").value<QColor>(),
               QColor(0x9E, 0x9E, 0x9E));
 }

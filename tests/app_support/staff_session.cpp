@@ -2,6 +2,8 @@
 
 #include "support/async.h"
 
+#include <QSet>
+
 namespace testing_support {
 
 namespace {
@@ -35,6 +37,21 @@ std::unique_ptr<supabase::SupabaseClient> signedInClient(localbase::testing::Tes
     QString login = email;
     testing_support::waitFor(client->auth().signInWithPassword(std::move(login), std::move(password)));
     return client;
+}
+
+std::unique_ptr<supabase::SupabaseClient> institutionClient(const QString& key, const QString& institutionName,
+                                                            platform::CredentialStore& sessionStore,
+                                                            const QString& email, const QString& role)
+{
+    localbase::testing::TestServer& server = localbase::testing::sharedTestServer(
+        key, {.setupSql = QStringLiteral("INSERT INTO app_config (key, value) VALUES ('institution_name', %1);")
+                              .arg(literal(institutionName))});
+    static QSet<QString> staffMade;
+    if (!staffMade.contains(key)) {
+        createStaff(server, email, role, role);
+        staffMade.insert(key);
+    }
+    return signedInClient(server, sessionStore, email);
 }
 
 } // namespace testing_support

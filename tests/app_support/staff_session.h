@@ -20,4 +20,11 @@ QString createStaff(localbase::testing::TestServer& server, const QString& email
 std::unique_ptr<supabase::SupabaseClient> signedInClient(localbase::testing::TestServer& server,
                                                          platform::CredentialStore& sessionStore, const QString& email);
 
+// A client of the shared test backend `key` whose configuration names the institution
+// `institutionName`, signed in as the staff member `email` with `role` (made once per backend):
+// the reports read the institution name as staff.
+std::unique_ptr<supabase::SupabaseClient> institutionClient(const QString& key, const QString& institutionName,
+                                                            platform::CredentialStore& sessionStore,
+                                                            const QString& email, const QString& role);
+
 } // namespace testing_support

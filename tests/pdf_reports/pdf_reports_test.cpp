@@ -13,14 +13,13 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/fonts.h"
 
+#include "app_support/pdf_read_back.h"
 #include "app_support/staff_session.h"
 #include "support/async.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -30,61 +29,14 @@ namespace {
 
 constexpr qreal kTolerance = 0.6;
 
-// What poppler reads back from a PDF: its text (layout kept) and its pages.
-struct PdfReadBack {
-    QString text;
-    int pages = 0;
-    QString pageSize;
-};
+using testing_support::lineStarting;
+using testing_support::PdfReadBack;
+using testing_support::squeezed;
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        throw std::runtime_error(
-            QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
-                .toStdString());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
+// The document read back; with a name, its pages are also pictured under /tmp/shots/pdf-reports.
 PdfReadBack readBack(const QByteArray& pdf, const QString& shotName = {})
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    PdfReadBack back;
-    back.text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
-    back.pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-    back.pageSize = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+ x [\\d.]+)")).match(info).captured(1);
-    if (!shotName.isEmpty()) {
-        // Pictures of the pages to look at, as the user sees them.
-        QDir().mkpath(QStringLiteral("/tmp/shots/pdf-reports"));
-        QFile::remove(QStringLiteral("/tmp/shots/pdf-reports/") + shotName + QStringLiteral(".pdf"));
-        QFile::copy(path, QStringLiteral("/tmp/shots/pdf-reports/") + shotName + QStringLiteral(".pdf"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("70"), path,
-                                         QStringLiteral("/tmp/shots/pdf-reports/") + shotName});
-    }
-    return back;
-}
-
-// Runs of spaces collapsed: table cells read back as "a b c".
-QString squeezed(const QString& text)
-{
-    return QString(text).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-}
-
-// The line of the read-back text that starts (after spaces) with `start`.
-QString lineStarting(const QString& text, const QString& start)
-{
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        if (squeezed(line).trimmed().startsWith(start))
-            return squeezed(line).trimmed();
-    return {};
+    return testing_support::readBack(pdf, QStringLiteral("/tmp/shots/pdf-reports"), shotName, 70);
 }
 
 QVariantMap recapRow(const QString& name, int hadir, int absen, int sakit, int izin)
@@ -107,16 +59,10 @@ protected:
     static void SetUpTestSuite() { toolkit::registerBundledFonts(); }
     void SetUp() override
     {
-        server = &localbase::testing::sharedTestServer(
-            QStringLiteral("pdf_reports"),
-            {.setupSql =
-                 QStringLiteral("INSERT INTO app_config (key, value) VALUES ('institution_name', 'MTs Wiramani');")});
         // The institution name is staff-only configuration: the reports are made signed in.
-        static bool staffMade = false;
-        if (!std::exchange(staffMade, true))
-            testing_support::createStaff(*server, QStringLiteral("wali@wiramani.test"), QStringLiteral("Wali Kelas"),
-                                         QStringLiteral("wali_kelas"));
-        client = testing_support::signedInClient(*server, sessionStore, QStringLiteral("wali@wiramani.test"));
+        client = testing_support::institutionClient(QStringLiteral("pdf_reports"), QStringLiteral("MTs Wiramani"),
+                                                    sessionStore, QStringLiteral("wali@wiramani.test"),
+                                                    QStringLiteral("wali_kelas"));
         service = std::make_unique<PdfReportService>(*client);
     }
     QByteArray recap(QList<QVariantMap> rows, QDate first, QDate last)
@@ -131,7 +77,6 @@ protected:
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2024, 3, 15), QTime(9, 0))};
-    localbase::testing::TestServer* server = nullptr;
     platform::MemoryCredentialStore sessionStore;
     std::unique_ptr<supabase::SupabaseClient> client;
     std::unique_ptr<PdfReportService> service;

@@ -243,8 +243,10 @@ QCoro::Task<> ManageClassesScreen::_loadWaliKelas()
     QPointer<ManageClassesScreen> self(this);
     try {
         QList<UserModel> users = co_await m_service.getUsersByRole(QStringLiteral("wali_kelas"));
-        if (self)
+        if (self) {
             m_waliKelasCandidates = std::move(users);
+            m_waliKelasLoaded = true;
+        }
     } catch (const std::exception&) {
         // The picker keeps the candidates of the last read that succeeded.
     }
@@ -401,6 +403,12 @@ QCoro::Task<> ManageClassesScreen::_showForm(std::optional<ClassModel> classMode
 QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
 {
     QPointer<ManageClassesScreen> self(this);
+    // Opened before the candidates' first read answered: wait for it rather than offer none.
+    if (!m_waliKelasLoaded) {
+        co_await _loadWaliKelas();
+        if (!self)
+            co_return;
+    }
     // The classes that already have each teacher as their homeroom teacher, this one aside.
     QHash<QString, QString> homeroomOf;
     for (const ClassModel& c : m_classes.classes())

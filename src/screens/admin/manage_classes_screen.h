@@ -41,6 +41,7 @@ private:
     AdminService m_service;
     ClassProvider& m_classes;
     QList<UserModel> m_waliKelasCandidates;
+    bool m_waliKelasLoaded = false;
     CardList* m_cards = nullptr;
     QScrollArea* m_list = nullptr; // the cards' scroller
     bool m_refreshing = false;

@@ -1,0 +1,511 @@
+// The teacher reports: the staff's month grid, the month's absence totals and recap per teacher
+// (rows the calling screen has already counted), a teacher's paper sign-in sheet for a month, and
+// the duty teacher's daily report.
+#include "models/institution_profile.h"
+#include "models/teacher_attendance_sheet_day.h"
+#include "services/app_exception.h"
+#include "services/pdf_month_grid.h"
+#include "services/pdf_report_rows.h"
+#include "services/pdf_report_service.h"
+
+#include "pdf/document.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+
+#include <QHash>
+#include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+using namespace report_rows;
+
+QColor rgb(QRgb value) { return QColor::fromRgb(value); }
+
+const QColor kTextDark = rgb(0x212121);
+const QColor kTextSecondary = rgb(0x616161);
+const QColor kZebra = rgb(0xF5F5F5);
+const QColor kGrid = rgb(0xE0E0E0);
+const QColor kRemark = rgb(0xF9A825);
+
+const ReportTheme kDetailTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
+const ReportTheme kSummaryTheme{rgb(0x6A1B9A), rgb(0x7B1FA2), rgb(0xF3E5F5), rgb(0x8E24AA)};
+const ReportTheme kRecapTheme{rgb(0x2E7D32), rgb(0x388E3C), rgb(0xE8F5E9), rgb(0x43A047)};
+
+const QLocale& indonesian()
+{
+    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
+    return locale;
+}
+
+void checkMonth(int month)
+{
+    if (month < 1 || month > 12)
+        throw AppException(QStringLiteral("Bulan tidak valid: %1").arg(month));
+}
+
+// The letters stored teacher statuses print as in the month grid.
+const QHash<QString, QString>& teacherLetters()
+{
+    static const QHash<QString, QString> kLetters = [] {
+        QHash<QString, QString> letters = month_grid::presenceLetters();
+        letters.insert(QStringLiteral("cuti"), QStringLiteral("C"));
+        letters.insert(QStringLiteral("libur"), QStringLiteral("L"));
+        return letters;
+    }();
+    return kLetters;
+}
+
+pdf::Cell remarkCell(const QString& text, const pdf::TextStyle& style)
+{
+    pdf::Cell c(text);
+    c.align = pdf::Align::Left;
+    c.style = style;
+    return c;
+}
+
+QString count(qint64 value) { return QString::number(value); }
+
+struct GridRow {
+    QString name;
+    qint64 hadir, ht, libur, absen, sakit, izin, cuti;
+    QStringList letters;
+    QString keterangan;
+};
+
+struct SummaryRow {
+    QString name;
+    qint64 absen, sakit, izin, ht;
+};
+
+struct RecapRow {
+    QString name, role;
+    qint64 hadir, absen, sakit, izin, ht, cuti, total;
+    QString keterangan;
+};
+
+} // namespace
+
+// ---- The three monthly reports share their frame ---------------------------------------------------
+
+namespace {
+
+// The page of a monthly teacher report: the header with "Bulan: <month>" under the title on every
+// page, the footer, and the body's opening line.
+pdf::Document monthlyDocument(const PdfReportService& service, const QString& title, const ReportTheme& theme,
+                              const QString& month, bool landscape, const pdf::Edges& margins)
+{
+    const QString line = QStringLiteral("Bulan: ") + month;
+    pdf::Document document =
+        service.reportDocument(title, theme, {.landscape = landscape, .margins = margins, .subtitle = line});
+    document.add(pdf::Spacer{.height = 6});
+    document.add(pdf::text(line, service.tsRegular(9, kTextSecondary)));
+    return document;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(int daysInMonth, int month,
+                                                                                QList<QVariantMap> rows, int year)
+{
+    if (daysInMonth < 28 || daysInMonth > 31)
+        throw AppException(QStringLiteral("Jumlah hari dalam bulan tidak valid: %1").arg(daysInMonth));
+    checkMonth(month);
+
+    // Every row is read before anything is loaded or laid out; missing counts are 0.
+    QList<GridRow> grid;
+    grid.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap& row = rows[i];
+        GridRow r{optionalText(row, i, QStringLiteral("name")).value_or(QStringLiteral("-")),
+                  optionalCount(row, i, QStringLiteral("hadir")),
+                  optionalCount(row, i, QStringLiteral("ht")),
+                  optionalCount(row, i, QStringLiteral("libur")),
+                  optionalCount(row, i, QStringLiteral("absen")),
+                  optionalCount(row, i, QStringLiteral("sakit")),
+                  optionalCount(row, i, QStringLiteral("izin")),
+                  optionalCount(row, i, QStringLiteral("cuti")),
+                  month_grid::dayLetters(teacherLetters(), row, i, daysInMonth),
+                  optionalText(row, i, QStringLiteral("keterangan")).value_or(QString())};
+        grid.push_back(std::move(r));
+    }
+
+    co_await initFonts();
+
+    qint64 hadir = 0, ht = 0, libur = 0, absen = 0, sakit = 0, izin = 0, cuti = 0;
+    for (const GridRow& r : grid) {
+        hadir += r.hadir;
+        ht += r.ht;
+        libur += r.libur;
+        absen += r.absen;
+        sakit += r.sakit;
+        izin += r.izin;
+        cuti += r.cuti;
+    }
+
+    pdf::Document document = monthlyDocument(*this, QStringLiteral("LAPORAN ABSENSI GURU"), kDetailTheme,
+                                             month_grid::monthLabel(month, year), true, pdf::Edges::all(14));
+    document.add(pdf::Spacer{.height = 8});
+    document.add(summaryRow({
+        summaryCard(QStringLiteral("Total Guru"), count(grid.size()), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Hadir"), count(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Cuti"), count(cuti), rgb(0xF3E5F5), rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Libur"), count(libur), rgb(0xECEFF1), rgb(0x607D8B)),
+    }));
+    document.add(pdf::Spacer{.height = 14});
+    document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));
+    if (grid.isEmpty()) {
+        document.add(month_grid::emptyNotice(*this));
+        co_return document.toPdf();
+    }
+
+    QList<month_grid::Column> after;
+    for (const char* heading : {"H", "HT", "L", "A", "S", "I", "C"})
+        after << month_grid::Column{QString::fromLatin1(heading), 0.28, pdf::Align::Center};
+    after << month_grid::Column{QStringLiteral("Keterangan"), 1.8, pdf::Align::Left};
+    month_grid::Grid table(
+        *this, daysInMonth, kDetailTheme.accent,
+        {{QStringLiteral("No"), 0.35, pdf::Align::Center}, {QStringLiteral("Nama Guru"), 1.2, pdf::Align::Left}},
+        after);
+    const pdf::TextStyle remark = tsRegular(6, kRemark);
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const GridRow& r = grid[i];
+        QList<pdf::Cell> cells;
+        for (qint64 v : {r.hadir, r.ht, r.libur, r.absen, r.sakit, r.izin, r.cuti})
+            cells << pdf::Cell(count(v));
+        cells << remarkCell(r.keterangan, remark);
+        table.addRow({QString::number(i + 1), r.name}, r.letters, cells);
+    }
+    document.add(table.table());
+    co_return document.toPdf();
+}
+
+QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport(int month, QList<QVariantMap> rows,
+                                                                                 int year)
+{
+    checkMonth(month);
+    QList<SummaryRow> summary;
+    summary.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap& row = rows[i];
+        summary.push_back({requiredText(row, i, QStringLiteral("name")), requiredCount(row, i, QStringLiteral("absen")),
+                           requiredCount(row, i, QStringLiteral("sakit")),
+                           requiredCount(row, i, QStringLiteral("izin")), optionalCount(row, i, QStringLiteral("ht"))});
+    }
+
+    co_await initFonts();
+
+    qint64 absen = 0, sakit = 0, izin = 0, ht = 0;
+    QList<QStringList> cells;
+    for (const SummaryRow& r : summary) {
+        absen += r.absen;
+        sakit += r.sakit;
+        izin += r.izin;
+        ht += r.ht;
+        cells.push_back({r.name, count(r.absen), count(r.sakit), count(r.izin), count(r.ht),
+                         count(r.absen + r.sakit + r.izin + r.ht)});
+    }
+
+    pdf::Document document = monthlyDocument(*this, QStringLiteral("REKAP ABSENSI GURU"), kSummaryTheme,
+                                             month_grid::monthLabel(month, year), false, {20, 16, 20, 16});
+    document.add(pdf::Spacer{.height = 8});
+    document.add(summaryRow({
+        summaryCard(QStringLiteral("Total Guru"), count(summary.size()), rgb(0xF3E5F5), rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Total Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
+        summaryCard(QStringLiteral("Total Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
+        summaryCard(QStringLiteral("Total Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Total HT"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
+    }));
+    document.add(pdf::Spacer{.height = 14});
+    document.add(sectionTitle(QStringLiteral("REKAP ABSENSI PER GURU"), kSummaryTheme));
+    if (cells.isEmpty()) {
+        document.add(month_grid::emptyNotice(*this));
+        co_return document.toPdf();
+    }
+    document.add(styledTableMerged({3, 1, 1, 1, 1, 1}, cells, rgb(0x8E24AA),
+                                   {QStringLiteral("Nama Guru"), QStringLiteral("Absen"), QStringLiteral("Sakit"),
+                                    QStringLiteral("Izin"), QStringLiteral("HT"), QStringLiteral("Total")},
+                                   {QStringLiteral("TOTAL"), count(absen), count(sakit), count(izin), count(ht),
+                                    count(absen + sakit + izin + ht)}));
+    co_return document.toPdf();
+}
+
+QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, QList<QVariantMap> rows, int year)
+{
+    checkMonth(month);
+    QList<RecapRow> recap;
+    recap.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap& row = rows[i];
+        recap.push_back({requiredText(row, i, QStringLiteral("name")), requiredText(row, i, QStringLiteral("role")),
+                         requiredCount(row, i, QStringLiteral("hadir")), requiredCount(row, i, QStringLiteral("absen")),
+                         requiredCount(row, i, QStringLiteral("sakit")), requiredCount(row, i, QStringLiteral("izin")),
+                         optionalCount(row, i, QStringLiteral("ht")), requiredCount(row, i, QStringLiteral("cuti")),
+                         requiredCount(row, i, QStringLiteral("total")),
+                         optionalText(row, i, QStringLiteral("keterangan")).value_or(QString())});
+    }
+
+    co_await initFonts();
+
+    qint64 hadir = 0, absen = 0, sakit = 0, izin = 0, ht = 0, cuti = 0, total = 0;
+    for (const RecapRow& r : recap) {
+        hadir += r.hadir;
+        absen += r.absen;
+        sakit += r.sakit;
+        izin += r.izin;
+        ht += r.ht;
+        cuti += r.cuti;
+        total += r.total;
+    }
+    // The staff's attendance rate, rounded half away from zero.
+    const qint64 rate = total < 1 ? 0 : qint64(std::round(double(hadir) * 100.0 / double(total)));
+
+    pdf::Document document = monthlyDocument(*this, QStringLiteral("REKAP ABSENSI GURU"), kRecapTheme,
+                                             month_grid::monthLabel(month, year), false, {16, 14, 16, 14});
+    document.add(pdf::Spacer{.height = 10});
+    document.add(summaryRow({
+        summaryCard(QStringLiteral("Total Guru"), count(recap.size()), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir"), count(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("HT"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Cuti"), count(cuti), rgb(0xF3E5F5), rgb(0x6A1B9A)),
+    }));
+    document.add(pdf::Spacer{.height = 6});
+    const bool low = rate < 80;
+    const pdf::Block rateBox = pdf::Box{
+        .child = pdf::text(QStringLiteral("Kehadiran: %1% (%2 dari %3 catatan)").arg(rate).arg(hadir).arg(total),
+                           tsBold(9, low ? rgb(0xC62828) : rgb(0x2E7D32))),
+        .fill = low ? rgb(0xFFEBEE) : rgb(0xE8F5E9),
+        .radius = 4,
+        .padding = pdf::Edges::symmetric(10, 4)};
+    document.add(pdf::Row{.items = {{pdf::Width::content(), rateBox}}});
+    document.add(pdf::Spacer{.height = 12});
+    document.add(sectionTitle(QStringLiteral("DAFTAR GURU"), kRecapTheme));
+    if (recap.isEmpty()) {
+        document.add(month_grid::emptyNotice(*this));
+        co_return document.toPdf();
+    }
+
+    pdf::Table table;
+    for (qreal flex : {0.4, 2.2, 1.2, 0.5, 0.5, 0.5, 0.5, 0.5, 0.6, 0.6, 1.8})
+        table.columns << pdf::Width::flex(flex);
+    table.columnAlign = QList<pdf::Align>(10, pdf::Align::Center) << pdf::Align::Left;
+    table.cellPadding = pdf::Edges::all(4);
+    table.grid = {0.5, kGrid};
+    table.repeatHeader = false;
+    table.headerFill = kZebra;
+    table.headerStyle = tsBold(7, kTextDark);
+    table.bodyStyle = tsRegular(7, kTextDark);
+    table.bodyFills = {QColor(Qt::white), kZebra};
+    pdf::TableRow head(QStringList{"No", "Nama Guru", "Peran", "H", "A", "S", "I", "HT", "C", "Total", "Keterangan"});
+    head.cells.last().align = pdf::Align::Center;
+    table.header = {head};
+
+    const pdf::TextStyle remark = tsRegular(6, kRemark);
+    for (qsizetype i = 0; i < recap.size(); ++i) {
+        const RecapRow& r = recap[i];
+        pdf::TableRow row(QStringList{QString::number(i + 1), r.name, r.role, count(r.hadir), count(r.absen),
+                                      count(r.sakit), count(r.izin), count(r.ht), count(r.cuti), count(r.total)});
+        row.cells << remarkCell(r.keterangan, remark);
+        table.rows << row;
+    }
+    pdf::TableRow totals(QStringList{QString(), QStringLiteral("TOTAL"), QString(), count(hadir), count(absen),
+                                     count(sakit), count(izin), count(ht), count(cuti), count(total), QString()});
+    totals.cells.last().align = pdf::Align::Center;
+    totals.fill = kRecapTheme.light;
+    totals.style = tsBold(7, kTextDark);
+    table.rows << totals;
+    document.add(table);
+    co_return document.toPdf();
+}
+
+// ---- The sign-in sheet --------------------------------------------------------------------------------
+
+QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSheet(QList<TeacherAttendanceSheetDay> days,
+                                                                         std::optional<QByteArray> logo, int month,
+                                                                         InstitutionProfile profile,
+                                                                         QString teacherName, int year)
+{
+    checkMonth(month);
+    co_await initFonts();
+
+    const QDate first(year, month, 1);
+    const QString label = month_grid::monthLabel(month, year);
+    const QString signingDate = indonesian().toString(first.addMonths(1).addDays(-1), QStringLiteral("dd MMMM yyyy"));
+
+    // The given logo, else the packaged one; without either the letterhead is its text alone.
+    pdf::Image picture;
+    if (logo)
+        picture = pdf::Image::fromData(*logo);
+    if ((!picture.image || picture.image->isNull()) && !m_logo.isEmpty())
+        picture = pdf::Image::fromData(m_logo);
+    const bool hasPicture = picture.image && !picture.image->isNull();
+
+    // The letterhead and the title in the standard faces: Times (Liberation Serif) and Helvetica
+    // (Liberation Sans), metric-compatible and bundled.
+    const pdf::TextStyle timesBold{
+        .family = QStringLiteral("Liberation Serif"), .size = 14, .weight = 700, .color = Qt::black};
+    const pdf::TextStyle timesRoman{.family = QStringLiteral("Liberation Serif"), .size = 9.5, .color = Qt::black};
+    const pdf::TextStyle helveticaBold{
+        .family = QStringLiteral("Liberation Sans"), .size = 12, .weight = 700, .color = Qt::black};
+
+    const QString institution = profile.name.toUpper();
+    const pdf::Column letterText{
+        .children = {pdf::text(QStringLiteral("YAYASAN PENDIDIKAN LESTARA WIRAMANI"), timesBold, pdf::Align::Center),
+                     pdf::Spacer{.height = 2}, pdf::text(institution, timesBold, pdf::Align::Center),
+                     pdf::Spacer{.height = 2}, pdf::text(profile.address, timesRoman, pdf::Align::Center)}};
+    QList<pdf::RowItem> letterItems;
+    if (hasPicture) {
+        picture.width = 45;
+        picture.height = 45;
+        letterItems << pdf::RowItem{pdf::Width::fixed(45), picture} << summaryGap(10);
+    }
+    letterItems << pdf::RowItem{pdf::Width::flex(1), letterText};
+    if (hasPicture)
+        letterItems << summaryGap(45);
+    const pdf::Block letterhead = pdf::Box{.child = pdf::Row{.items = letterItems, .align = pdf::CrossAlign::Start},
+                                           .border = {{}, {}, {}, {2.5, Qt::black}},
+                                           .padding = {0, 0, 0, 2}};
+
+    // The underlined title: a rule under the text, as wide as the text.
+    const pdf::Block title = pdf::Column{
+        .children = {pdf::Box{.child = pdf::text(QStringLiteral("DAFTAR ABSEN GURU ") + institution, helveticaBold),
+                              .border = {{}, {}, {}, {0.9, Qt::black}}}},
+        .align = pdf::CrossAlign::Center};
+
+    pdf::Table identity;
+    identity.columns = {pdf::Width::flex(1), pdf::Width::flex(5)};
+    identity.grid = {};
+    identity.cellPadding = {};
+    identity.repeatHeader = false;
+    identity.bodyStyle = tsBold(10);
+    identity.rows = {pdf::TableRow(QStringList{QStringLiteral("Bulan"), QStringLiteral(": ") + label}),
+                     pdf::TableRow(QStringList{QStringLiteral("Nama"), QStringLiteral(": ") + teacherName})};
+
+    pdf::Table table;
+    for (qreal flex : {5, 9, 11, 15, 11, 15, 20, 14})
+        table.columns << pdf::Width::flex(flex);
+    table.columnAlign = QList<pdf::Align>(8, pdf::Align::Center);
+    table.grid = {1, Qt::black};
+    table.repeatHeader = false;
+    table.headerStyle = tsBold(8.5);
+    table.headerPadding = pdf::Edges::symmetric(4, 3);
+    table.bodyStyle = tsRegular(8.5);
+    table.cellPadding = pdf::Edges::symmetric(4, 2);
+    table.header = {pdf::TableRow(
+        QStringList{"Tgl", "Hari", "Jam Datang", "TTD", "Jam Pulang", "TTD", "Alasan Tidak Hadir", "Deskripsi"})};
+    for (const TeacherAttendanceSheetDay& day : days) {
+        const bool holiday = day.isHoliday;
+        pdf::TableRow row(QStringList{QString::number(day.dayOfMonth), day.weekdayName,
+                                      holiday ? QString() : day.timeIn.value_or(QString()), QString(),
+                                      holiday ? QString() : day.timeOut.value_or(QString()), QString(),
+                                      holiday ? day.absenceReason : QString(), QString()});
+        if (holiday)
+            row.fill = rgb(0x0080FF);
+        table.rows << row;
+    }
+
+    const pdf::Column signature{
+        .children = {pdf::text(QStringLiteral("Marunggi, ") + signingDate, tsRegular(10), pdf::Align::Center),
+                     pdf::text(QStringLiteral("Kepala Madrasah"), tsRegular(10), pdf::Align::Center),
+                     pdf::Spacer{.height = 60}, pdf::text(profile.headmasterName, tsBold(10), pdf::Align::Center)}};
+    // The signature block sits at the foot of the page, at its right edge: the day table takes the
+    // height the other parts leave.
+    const pdf::Block foot = pdf::Column{
+        .children = {pdf::Spacer{.height = 24},
+                     pdf::Row{.items = {{pdf::Width::flex(1), pdf::Block()}, {pdf::Width::fixed(187.5), signature}}}}};
+
+    pdf::Document document;
+    document.setTitle(QStringLiteral("DAFTAR ABSEN GURU"));
+    document.addSection(pdf::PageSetup{.margins = {40, 18, 40, 40}});
+    document.setFooter([foot](const pdf::PageInfo&) { return foot; });
+    document.add({letterhead, pdf::Spacer{.height = 16}, title, pdf::Spacer{.height = 16}, identity,
+                  pdf::Spacer{.height = 8}, table});
+    if (document.layout().pageCount() > 1)
+        throw AppException(QStringLiteral("Daftar absen tidak muat dalam satu halaman (%1 baris)").arg(days.size()));
+    co_return document.toPdf();
+}
+
+// ---- The duty report ------------------------------------------------------------------------------------
+
+QString PdfReportService::indonesianLongDate(const QDate& date)
+{
+    static const char* const kDays[] = {"Senin", "Selasa", "Rabu", "Kamis", "Jumat", "Sabtu", "Minggu"};
+    static const char* const kMonths[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
+                                          "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
+    return QStringLiteral("%1, %2 %3 %4")
+        .arg(QString::fromUtf8(kDays[date.dayOfWeek() - 1]))
+        .arg(date.day())
+        .arg(QString::fromUtf8(kMonths[date.month() - 1]))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, QDateTime date)
+{
+    co_await initFonts();
+
+    const QColor indigo = rgb(0x1A237E);
+    QList<pdf::Block> column{pdf::text(QStringLiteral("LAPORAN PIKET"), tsBold(16, Qt::white))};
+    if (!m_institutionName.isEmpty())
+        column << pdf::text(m_institutionName, tsRegular(8, QColor::fromRgba(0xB0FFFFFF)));
+    QList<pdf::RowItem> items;
+    if (!m_logoImage.isNull())
+        items << pdf::RowItem{pdf::Width::fixed(28), m_logoImage} << summaryGap(12);
+    items << pdf::RowItem{pdf::Width::flex(1), pdf::Column{.children = column}}
+          << pdf::RowItem{pdf::Width::content(), pdf::text(indonesianLongDate(date.date()), tsRegular(9, Qt::white))};
+    const pdf::Block banner = pdf::Box{.child = pdf::Row{.items = items, .align = pdf::CrossAlign::Center},
+                                       .fill = indigo,
+                                       .radius = 6,
+                                       .padding = pdf::Edges::symmetric(20, 14)};
+    const QString printed = platform::Services::clock().now().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const pdf::Block footer = pdf::Box{
+        .child = pdf::text(QStringLiteral("Dicetak: ") + printed, tsRegular(8, kTextSecondary), pdf::Align::End),
+        .margin = {0, 8, 0, 0}};
+
+    pdf::Document document;
+    document.setTitle(QStringLiteral("LAPORAN PIKET"));
+    document.addSection(pdf::PageSetup{.margins = {24, 20, 24, 20}});
+    document.setHeader([banner](const pdf::PageInfo&) { return banner; });
+    document.setFooter([footer](const pdf::PageInfo&) { return footer; });
+    document.add(pdf::Spacer{.height = 12});
+
+    static const QRegularExpression kNumbered(QStringLiteral("^\\d+\\."));
+    static const QStringList kSections = {"A.", "B.", "C.", "D.", "E.", "F."};
+    const pdf::TextStyle regular = tsRegular(10);
+    const pdf::TextStyle bold = tsBold(10);
+    const QString separator = QStringLiteral(" : ");
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QChar(0x2501))) {
+            document.add(pdf::Divider{.thickness = 1, .color = kTextSecondary, .spaceAbove = 8, .spaceBelow = 8});
+        } else if (std::any_of(kSections.begin(), kSections.end(),
+                               [&](const QString& s) { return line.startsWith(s); })) {
+            document.add(pdf::Box{.child = pdf::text(line, tsBold(11)), .margin = {0, 12, 0, 6}});
+        } else if (line.startsWith(QStringLiteral("---"))) {
+            document.add(
+                pdf::Box{.child = pdf::text(QString(line).remove(QStringLiteral("---")).trimmed(), tsBold(10, indigo)),
+                         .margin = {0, 8, 0, 4}});
+        } else if (line.startsWith(QChar(0x2022)) || kNumbered.match(line).hasMatch()) {
+            document.add(pdf::Box{.child = pdf::text(line, regular), .padding = {12, 0, 0, 0}, .margin = {0, 0, 0, 3}});
+        } else if (line.contains(separator) && !line.startsWith(QLatin1Char(' '))) {
+            const qsizetype at = line.indexOf(separator);
+            const pdf::Row row{.items = {{pdf::Width::fixed(50), pdf::text(line.left(at), bold)},
+                                         {pdf::Width::content(), pdf::text(separator, regular)},
+                                         {pdf::Width::flex(1), pdf::text(line.mid(at + separator.size()), regular)}},
+                               .align = pdf::CrossAlign::Start};
+            document.add(pdf::Box{.child = row, .margin = {0, 0, 0, 3}});
+        } else if (!line.trimmed().isEmpty()) {
+            document.add(pdf::text(line, regular));
+        } else {
+            document.add(pdf::Spacer{.height = 6});
+        }
+    }
+    co_return document.toPdf();
+}
