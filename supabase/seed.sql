@@ -585,6 +585,62 @@ BEGIN
    CROSS JOIN LATERAL (SELECT (abs(hashtext(s.nis)) % 100)::integer AS n) AS x
    WHERE c.name IN ('7A', '7B') AND abs(hashtext(s.nis)) % 3 <> 0;
 
+  -- ----------------------------------------------------------------------------------------
+  -- The first homeroom class's permission list: trips returned on time and late with other
+  -- companions, a student who left this morning on his own, and a student under suspension.
+  -- Each trip's days are written as a recorded permission writes them.
+  -- ----------------------------------------------------------------------------------------
+  FOR v_student IN
+    SELECT x.*, s.id AS student_id, s.class_id, c.wali_kelas_id AS homeroom
+      FROM (VALUES ('5', 'pangkas', 'Pangkas rambut di pasar', 1, time '08:00', time '11:00', time '12:35', 'guru',
+                    'Ust. Hendra', 'Antre lama di tempat pangkas'),
+                   ('6', 'keperluan', 'Mengurus kartu pelajar', 4, time '13:00', time '16:00', time '15:40', 'teman',
+                    'Rizki Pratama', NULL),
+                   ('8', 'acara_keluarga', 'Walimah kakak', 7, time '14:00', time '17:00', time '17:00', 'keluarga',
+                    'Paman Rahman', NULL),
+                   ('9', 'keperluan', 'Ke kantor pos mengambil kiriman', 0, time '09:00', time '15:00', NULL,
+                    'sendiri', NULL, NULL))
+           AS x(nis_end, reason, description, days_ago, leaves, due, back, companion, companion_name, late_notes)
+      CROSS JOIN LATERAL (
+        SELECT s.* FROM public.students s JOIN public.classes c ON c.id = s.class_id
+         WHERE c.name = '7A' AND s.nis LIKE '%' || x.nis_end
+           AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+         ORDER BY s.nis LIMIT 1) AS s
+      JOIN public.classes c ON c.id = s.class_id
+  LOOP
+    v_day := v_today - v_student.days_ago;
+    INSERT INTO public.permission_requests (student_id, reason, description, departure_time, expected_return_time,
+                                            actual_return_time, status, late_minutes, late_notes, created_by,
+                                            companion_type, companion_name)
+    VALUES (v_student.student_id, v_student.reason, v_student.description,
+            (v_day + v_student.leaves) AT TIME ZONE 'Asia/Jakarta', (v_day + v_student.due) AT TIME ZONE 'Asia/Jakarta',
+            (v_day + v_student.back) AT TIME ZONE 'Asia/Jakarta',
+            CASE WHEN v_student.back IS NULL THEN 'menunggu'
+                 WHEN v_student.back >= v_student.due + interval '1 minute' THEN 'terlambat' ELSE 'tepat_waktu' END,
+            CASE WHEN v_student.back IS NOT NULL
+                 THEN greatest(0, (extract(epoch FROM v_student.back - v_student.due) / 60)::integer) END,
+            v_student.late_notes, v_student.homeroom, v_student.companion, v_student.companion_name);
+    INSERT INTO public.attendance AS a (student_id, class_id, date, status, notes, is_manual, updated_by)
+    VALUES (v_student.student_id, v_student.class_id, v_day,
+            private.permission_day_status(v_day, v_day, v_student.reason), NULL, true, v_student.homeroom)
+    ON CONFLICT (student_id, date) DO UPDATE
+      SET status = EXCLUDED.status, notes = NULL, ht_jams = NULL, is_manual = true, updated_by = EXCLUDED.updated_by;
+  END LOOP;
+  -- A 7A student suspended from yesterday to tomorrow; the sheet shows him "skor" on those days.
+  SELECT s.id INTO v_uid FROM seed_staff s WHERE s.key = 'bk';
+  SELECT s.id, s.class_id, c.wali_kelas_id AS homeroom INTO v_student
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '7A' AND s.nis LIKE '%2'
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+   ORDER BY s.nis LIMIT 1;
+  INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                  disetujui_oleh, disetujui_pada)
+  SELECT v_student.id, v_student.class_id, v_uid, v_today - 1, v_today + 1, 'Membawa telepon genggam ke asrama',
+         'aktif', k.id, now() - interval '2 days'
+    FROM seed_staff k WHERE k.key = 'kesiswaan';
+  UPDATE public.attendance SET status = 'skor', notes = NULL, ht_jams = NULL, is_manual = false
+   WHERE student_id = v_student.id AND date BETWEEN v_today - 1 AND v_today;
+
   RAISE NOTICE 'seed: demo school loaded (% staff accounts, % students)',
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
 END

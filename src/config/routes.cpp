@@ -16,7 +16,10 @@
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/create_permission_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
+#include "screens/wali_kelas/permission_screen.h"
+#include "screens/wali_kelas/return_permission_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
@@ -71,6 +74,16 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketStudentAttendance,
          [](const QVariant&) -> QWidget* {
              return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
+         }},
+        {waliKelasPermissions, screen<PermissionScreen>()},
+        {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
+        {waliKelasReturnPermission,
+         [](const QVariant& arguments) -> QWidget* {
+             // The permission's id, as text.
+             std::optional<QString> id;
+             if (arguments.isValid() && !arguments.isNull() && !arguments.toString().isEmpty())
+                 id = arguments.toString();
+             return new ReturnPermissionScreen(id);
          }},
     };
 }

@@ -2,11 +2,15 @@
 
 #include "widgets/loading_widget.h"
 
+#include <QEvent>
+#include <QKeySequence>
 #include <QLayoutItem>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 CardList::CardList(QWidget* empty, const QString& listName, QWidget* parent)
     : QWidget(parent)
@@ -46,4 +50,29 @@ void CardList::setCards(const QList<QWidget*>& cards)
     m_stack->setCurrentWidget(m_list);
     m_list->widget()->adjustSize();
     m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+void CardList::setPullToRefresh(std::function<void()> refresh)
+{
+    const bool first = !m_refresh;
+    m_refresh = std::move(refresh);
+    if (!first)
+        return;
+    m_list->viewport()->installEventFilter(this);
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] {
+        if (m_list->isVisible() && m_refresh)
+            m_refresh();
+    });
+}
+
+bool CardList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_refresh && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        QScrollBar* bar = m_list->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+            m_refresh();
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QScrollArea;
 class QStackedLayout;
@@ -21,8 +22,16 @@ public:
 
     QScrollArea* scrollArea() const { return m_list; }
 
+    // The pull-down refresh: a wheel turn upwards while the list is at its top, or F5 while the
+    // list is shown, runs `refresh`.
+    void setPullToRefresh(std::function<void()> refresh);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QStackedLayout* m_stack;
     QScrollArea* m_list;
     QVBoxLayout* m_rows;
+    std::function<void()> m_refresh;
 };

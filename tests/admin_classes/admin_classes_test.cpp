@@ -15,6 +15,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 
+#include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -710,88 +711,22 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
 
 // ---- Through the sign-in form -------------------------------------------------------------------
 
-class AdminClassesAppTest : public localbase::testing::LocalbaseTest {
-protected:
-    void SetUp() override
-    {
-        LocalbaseTest::SetUp();
-        prepareToolkit(*qApp);
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        ts::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        realtime = std::make_unique<RealtimeService>(*client);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        realtime.reset();
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
-    }
-
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<RealtimeService> realtime;
-    std::unique_ptr<PurnamaApp> app;
-};
+class AdminClassesAppTest : public testing_support::AppSignInTest {};
 
 TEST_F(AdminClassesAppTest, AnAdministratorSignedInThroughTheFormReachesTheClassesFromTheDrawer)
 {
     ts::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
                     QStringLiteral("admin"));
     localbase().db().exec("INSERT INTO public.classes (name, code, grade) VALUES ('IX B', '9B', 9)");
-    ts::waitFor(auth->init());
-    bindRealtimeToAuth(*auth, *realtime);
-    app = std::make_unique<PurnamaApp>(*auth);
-    toolkit::Providers* providers = toolkit::Providers::current();
-    ASSERT_NE(providers, nullptr);
-    if (!providers->isRegistered<ClassProvider>())
-        providers->registerLazy<ClassProvider>();
-    providers->registerValue<RealtimeService>(realtime.get());
-    app->navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
-    app->resize(480, 820);
-    app->show();
-    ts::settle(50);
-    QWidget* content = app->navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
-    ASSERT_NE(content, nullptr);
-    ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-
-    const auto find = [&](const char* name) {
-        return app->navigator()->currentPage()->findChild<QWidget*>(QString::fromLatin1(name));
-    };
-    qobject_cast<toolkit::TextField*>(find("emailField"))->setText(QStringLiteral("admin@sekolah.test"));
-    qobject_cast<toolkit::TextField*>(find("passwordField"))->setText(kPassword);
-    QTest::mouseClick(find("loginButton"), Qt::LeftButton);
+    openApp();
+    if (!toolkit::Providers::current()->isRegistered<ClassProvider>())
+        toolkit::Providers::current()->registerLazy<ClassProvider>();
+    navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
+    signIn(QStringLiteral("admin@sekolah.test"), kPassword);
     ASSERT_TRUE(
         ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 10000));
     ts::settle(200);
-
-    auto* scaffold = qobject_cast<toolkit::Scaffold*>(app->navigator()->currentPage());
-    ASSERT_NE(scaffold, nullptr);
-    testing_support::openDrawer(scaffold);
-    QWidget* item = nullptr;
-    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
-        if (w->property("label").toString() == "Kelola Kelas")
-            item = w;
-    ASSERT_NE(item, nullptr);
-    if (!item->isVisible()) {
-        // The item sits in its group, which opens first.
-        for (QWidget* g : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
-            if (g->isAncestorOf(item))
-                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
-        ts::settle(400);
-    }
-    QTest::mouseClick(item, Qt::LeftButton);
+    openFromDrawer(QStringLiteral("Kelola Kelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return app->navigator()->currentRouteName() == AppRoutes::adminClasses; }));
     EXPECT_EQ(app->navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/classes"}));
     QWidget* screen = app->navigator()->currentPage();

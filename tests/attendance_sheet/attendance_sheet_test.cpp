@@ -35,7 +35,7 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
-#include "toolkit/widgets/date_picker.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/scaffold.h"
@@ -611,7 +611,7 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     EXPECT_EQ(picker->calendar()->selectedDate(), QDate::currentDate().addDays(1)) << "held inside the range";
     shot(&window, QStringLiteral("homeroom_date_picker"));
     picker->calendar()->setSelectedDate(yesterday);
-    click(picker->findChild<QPushButton*>(QStringLiteral("confirmButton")), 100);
+    click(picker->findChild<QPushButton*>(QStringLiteral("pickerOkButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && shownStatus(ids[1]) == "sakit"; }, 8000));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
     EXPECT_FALSE(find(QStringLiteral("todayLabel"))->isVisible());

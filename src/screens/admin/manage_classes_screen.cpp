@@ -30,21 +30,16 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -219,14 +214,8 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     emptyColumn->addStretch(1);
     m_cards = new CardList(empty, QStringLiteral("classList"));
     m_list = m_cards->scrollArea();
-    m_list->viewport()->installEventFilter(this);
+    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
     setBody(m_cards);
-
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (m_list->isVisible())
-            toolkit::fireAndForget(refresh());
-    });
 
     masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
     render();
@@ -247,17 +236,6 @@ QCoro::Task<> ManageClassesScreen::refresh()
     co_await m_classes.loadClasses();
     if (self)
         m_refreshing = false;
-}
-
-bool ManageClassesScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        QScrollBar* bar = m_list->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
-            toolkit::fireAndForget(refresh());
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
 }
 
 QCoro::Task<> ManageClassesScreen::_loadWaliKelas()

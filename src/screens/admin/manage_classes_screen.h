@@ -25,9 +25,6 @@ public:
     // class state's reload.
     QCoro::Task<> refresh();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QCoro::Task<> _loadWaliKelas();
     void _onMasterDataChanged();

@@ -24,7 +24,7 @@
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/date_picker.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"

@@ -1,0 +1,68 @@
+#pragma once
+// The date picker (a month calendar between a first and a last selectable day) and the time
+// picker (hour and minute, 24-hour clock), each a small dialog with a help text, the chosen value
+// in large type, "Batal" and "OK". Awaited like every dialog; a cancel gives none.
+//     std::optional<QDate> day = co_await showDatePicker(this, {.initialDate = today, ...});
+#include <QCoroTask>
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+class QCalendarWidget;
+class QLabel;
+class QSpinBox;
+
+namespace toolkit {
+
+struct DatePickerOptions {
+    QDate initialDate;
+    QDate firstDate;
+    QDate lastDate;
+    QString helpText = QStringLiteral("Pilih tanggal");
+    QString cancelText = QStringLiteral("Batal");
+    QString confirmText = QStringLiteral("OK");
+};
+
+class DatePickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    // An initial day outside the selectable days opens on the nearest selectable one.
+    explicit DatePickerDialog(const DatePickerOptions& options, QWidget* parent = nullptr);
+
+    QCalendarWidget* calendar() const { return m_calendar; }
+    QDate selectedDate() const;
+    // Chooses `date` as a tap on its day would (a day outside the range is refused: false).
+    bool selectDate(const QDate& date);
+    QDate minimumDate() const;
+    QDate maximumDate() const;
+
+private:
+    void showSelection();
+    QCalendarWidget* m_calendar;
+    QLabel* m_headline;
+};
+
+class TimePickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    TimePickerDialog(const QTime& initialTime, const QString& helpText = QStringLiteral("Pilih waktu"),
+                     QWidget* parent = nullptr);
+
+    QSpinBox* hourBox() const { return m_hour; }
+    QSpinBox* minuteBox() const { return m_minute; }
+    // The chosen hour and minute, seconds 0.
+    QTime selectedTime() const;
+    void setTime(const QTime& time);
+
+private:
+    QSpinBox* m_hour;
+    QSpinBox* m_minute;
+};
+
+QCoro::Task<std::optional<QDate>> showDatePicker(QWidget* context, DatePickerOptions options);
+QCoro::Task<std::optional<QTime>> showTimePicker(QWidget* context, QTime initialTime,
+                                                 QString helpText = QStringLiteral("Pilih waktu"));
+
+} // namespace toolkit

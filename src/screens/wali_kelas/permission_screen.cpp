@@ -1,0 +1,448 @@
+#include "screens/wali_kelas/permission_screen.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "providers/permission_provider.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "screens/wali_kelas/permission_widgets.h"
+#include "services/bk_service.h"
+#include "supabase/realtime_channel.h" // the state object's channel pointer
+#include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/loading_widget.h"
+#include "widgets/search_field.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kBlue(0x21, 0x96, 0xF3);
+
+QColor withAlpha(QColor c, qreal opacity)
+{
+    c.setAlphaF(opacity);
+    return c;
+}
+
+QLabel* textLabel(const QString& text, const char* name, int pixelSize = 14, int weight = 400,
+                  const QColor& colour = QColor())
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    permission_ui::styleLabel(label, pixelSize, weight, colour);
+    label->setWordWrap(true);
+    return label;
+}
+
+void colourIconButton(toolkit::IconButton* button, const QColor& colour)
+{
+    button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(colour.name()));
+}
+
+// A round tinted badge with the icon in the full colour.
+QWidget* leadingBadge(toolkit::Icon icon, const QColor& colour)
+{
+    auto* badge = new TintedBox(withAlpha(colour, 0.15), 20);
+    badge->setObjectName(QStringLiteral("cardBadge"));
+    badge->setFixedSize(40, 40);
+    auto* layout = new QHBoxLayout(badge);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new IconView(icon, 22, colour), 0, Qt::AlignCenter);
+    return badge;
+}
+
+// The card's frame: margin, badge, the texts column and the 130-wide trailing part.
+struct CardParts {
+    toolkit::Card* card;
+    QVBoxLayout* texts;
+    QHBoxLayout* trailing;
+};
+
+CardParts cardFrame(const char* name, QWidget* badge, const QString& title)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QString::fromLatin1(name));
+    card->setMarginHorizontal(12);
+    card->setMarginVertical(4); // 8 between cards
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12 + 16, 4 + 10, 12 + 8, 4 + 10);
+    row->setSpacing(16);
+    row->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(textLabel(title, "cardTitle", 16, 600));
+    row->addLayout(texts, 1);
+    auto* trailingBox = new QWidget;
+    trailingBox->setFixedWidth(130);
+    auto* trailing = new QHBoxLayout(trailingBox);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(2);
+    trailing->addStretch(1);
+    row->addWidget(trailingBox, 0, Qt::AlignVCenter);
+    return {card, texts, trailing};
+}
+
+toolkit::IconButton* smallIconButton(toolkit::Icon icon, const QString& toolTip, const QColor& colour, const char* name)
+{
+    auto* button = new toolkit::IconButton(icon, toolTip);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setIconSize(QSize(18, 18));
+    button->setFixedSize(28, 28);
+    colourIconButton(button, colour);
+    return button;
+}
+
+} // namespace
+
+PermissionScreen::PermissionScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_permissions(toolkit::watch<PermissionProvider>(this, [this] { render(); }))
+{
+    setObjectName(QStringLiteral("permissionScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Perizinan Siswa")));
+    setDrawer(new AppDrawer);
+
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Izin"), true);
+    add->setObjectName(QStringLiteral("createPermissionButton"));
+    connect(add, &QPushButton::clicked, this,
+            [this] { toolkit::fireAndForget(_openRoute(AppRoutes::waliKelasCreatePermission, QVariant())); });
+    setFloatingActionButton(add);
+    add->hide();
+
+    auto* body = new QWidget;
+    m_pages = new QStackedLayout(body);
+    m_pages->addWidget(new LoadingWidget);
+
+    m_message = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
+    m_message->setObjectName(QStringLiteral("noClassText"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_pages->addWidget(m_message);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("permissionContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 0);
+    bar->setSpacing(4);
+    m_searchField = new SearchField(QStringLiteral("Ketik nama siswa..."), QStringLiteral("Hapus pencarian"));
+    m_searchField->setObjectName(QStringLiteral("searchField"));
+    m_searchField->setLabel(QStringLiteral("Cari Siswa"));
+    m_searchField->setContentPaddingVertical(10); // dense
+    connect(m_searchField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
+        m_search = text;
+        _buildList();
+    });
+    bar->addWidget(m_searchField, 1);
+    m_sortButton = new toolkit::IconButton(toolkit::Icon("sort_by_alpha"), QStringLiteral("Urut A-Z"));
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
+    connect(m_sortButton, &QToolButton::clicked, this, [this] {
+        m_ascending = !m_ascending;
+        _buildList();
+    });
+    bar->addWidget(m_sortButton, 0, Qt::AlignVCenter);
+    column->addLayout(bar);
+
+    auto* empty = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(empty);
+    m_emptyText = new QLabel;
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    QColor emptyColour = AppTheme::light().colorScheme.onSurfaceVariant;
+    emptyColour.setAlpha(180);
+    permission_ui::styleLabel(m_emptyText, 14, 400, emptyColour);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch(1);
+    m_cards = new CardList(empty, QStringLiteral("permissionList"));
+    m_list = m_cards->scrollArea();
+    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
+    column->addWidget(m_cards, 1);
+    m_pages->addWidget(content);
+    setBody(body);
+
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClass()); });
+}
+
+PermissionScreen::~PermissionScreen() = default;
+
+QCoro::Task<> PermissionScreen::_loadClass()
+{
+    QPointer<PermissionScreen> self(this);
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (!self || !found.signedIn)
+        co_return; // nobody signed in: the loading view stays
+    m_loading = false;
+    if (!found.failure.isEmpty()) {
+        // The screen gives no text of its own for this; the failure replaces the spinner.
+        m_message->setText(found.failure);
+        render();
+        SnackBarHelper::error(this, found.failure);
+        co_return;
+    }
+    m_classId = found.klass ? std::optional<QString>(found.klass->id) : std::nullopt;
+    render();
+    if (m_classId) {
+        toolkit::fireAndForget(m_permissions.loadPermissions(*m_classId));
+        toolkit::fireAndForget(_loadSkorsing(*m_classId));
+    }
+}
+
+QCoro::Task<> PermissionScreen::_loadSkorsing(QString classId)
+{
+    QPointer<PermissionScreen> self(this);
+    try {
+        const QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
+        QStringList ids;
+        for (const StudentModel& s : students)
+            ids << s.id;
+        BkService bk(m_service.client());
+        QList<SkorsingModel> found = co_await bk.getSkorsingAktifForStudents(ids);
+        if (!self)
+            co_return;
+        m_skorsing = std::move(found);
+        _buildList();
+    } catch (const std::exception&) {
+        // The suspension list keeps what it had.
+    }
+}
+
+QCoro::Task<> PermissionScreen::refresh()
+{
+    if (m_refreshing || !m_classId)
+        co_return;
+    m_refreshing = true;
+    QPointer<PermissionScreen> self(this);
+    const QString classId = *m_classId;
+    co_await m_permissions.loadPermissions(classId);
+    if (!self)
+        co_return;
+    co_await _loadSkorsing(classId);
+    if (self)
+        m_refreshing = false;
+}
+
+QCoro::Task<> PermissionScreen::_openRoute(QString route, QVariant argument)
+{
+    QPointer<PermissionScreen> self(this);
+    toolkit::Navigator* navigator = toolkit::Navigator::of(this);
+    if (!navigator)
+        co_return;
+    co_await navigator->pushNamed(route, argument);
+    if (self && m_classId)
+        co_await m_permissions.loadPermissions(*m_classId);
+}
+
+void PermissionScreen::render()
+{
+    if (m_loading || m_permissions.isLoading()) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    if (!m_classId) {
+        floatingActionButton()->hide();
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    floatingActionButton()->show();
+    m_pages->setCurrentIndex(2);
+    _buildList();
+}
+
+void PermissionScreen::_buildList()
+{
+    m_sortButton->setToolTip(m_ascending ? QStringLiteral("Urut A-Z") : QStringLiteral("Urut Z-A"));
+    if (m_ascending)
+        m_sortButton->setStyleSheet(QString());
+    else
+        colourIconButton(m_sortButton, kBlue);
+    if (m_pages->currentIndex() != 2)
+        return;
+
+    const QString q = m_search.toLower();
+    struct RowItem {
+        QString name;
+        std::optional<PermissionRequestModel> permission;
+        std::optional<SkorsingModel> skorsing;
+    };
+    QList<RowItem> rows;
+    for (const PermissionRequestModel& p : m_permissions.permissions()) {
+        const QString name = p.studentName.value_or(QString());
+        if (q.isEmpty() || name.toLower().contains(q))
+            rows.append({name, p, std::nullopt});
+    }
+    for (const SkorsingModel& s : m_skorsing) {
+        const QString name = s.studentName.value_or(QString());
+        if (q.isEmpty() || name.toLower().contains(q))
+            rows.append({name, std::nullopt, s});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [this](const RowItem& a, const RowItem& b) {
+        const int order = QString::compare(a.name.toLower(), b.name.toLower());
+        return m_ascending ? order < 0 : order > 0;
+    });
+
+    m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("Belum ada izin")
+                                            : QStringLiteral("Tidak ada data untuk \"") + m_search + QLatin1Char('"'));
+    QList<QWidget*> cards;
+    for (const RowItem& row : rows)
+        cards << (row.permission ? permissionCard(*row.permission) : skorsingCard(*row.skorsing));
+    m_cards->setCards(cards);
+}
+
+QString PermissionScreen::_companionText(const PermissionRequestModel& permission)
+{
+    if (!permission.companionType)
+        return QString();
+    QStringList parts{PermissionRequestModel::companionTypeLabel(*permission.companionType)};
+    if (*permission.companionType == QStringLiteral("orang_tua") && permission.companionDetail)
+        parts << PermissionRequestModel::companionDetailLabel(*permission.companionDetail);
+    if (permission.companionName && !permission.companionName->isEmpty())
+        parts << *permission.companionName;
+    return parts.join(QStringLiteral(" - "));
+}
+
+QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permission)
+{
+    const QColor c = permission_ui::statusColor(permission.status);
+    toolkit::Icon icon = toolkit::Icon("check_circle");
+    if (permission.status == QStringLiteral("terlambat"))
+        icon = toolkit::Icon("warning_amber");
+    else if (permission.status == QStringLiteral("menunggu"))
+        icon = toolkit::Icon("hourglass_empty");
+    CardParts parts = cardFrame("permissionCard", leadingBadge(icon, c), permission_ui::studentNameOf(permission));
+    parts.card->setProperty("permissionId", permission.id);
+    parts.card->setClickable(true);
+
+    parts.texts->addWidget(textLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
+                                         + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
+                                     "cardReason"));
+    const QString companion = _companionText(permission);
+    if (!companion.isEmpty()) {
+        parts.texts->addWidget(textLabel(QStringLiteral("Pergi dengan: ") + companion, "cardCompanion", 12, 400,
+                                         QColor(0x75, 0x75, 0x75)));
+    }
+    if (permission.isLate() && !permission.lateDurationText().isEmpty()) {
+        parts.texts->addWidget(
+            textLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(), "cardLate", 14, 500, c));
+    }
+
+    // Without the delete button the chip has the whole trailing width.
+    parts.trailing->addWidget(permission_ui::statusChip(PermissionRequestModel::statusLabel(permission.status), c,
+                                                        permission.isWaiting() ? 130 : 100),
+                              0, Qt::AlignVCenter);
+    if (!permission.isWaiting()) {
+        auto* remove = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"), kRed,
+                                       "deletePermissionButton");
+        connect(remove, &QToolButton::clicked, this,
+                [this, permission] { toolkit::fireAndForget(_deletePermission(permission)); });
+        parts.trailing->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+    const QString id = permission.id;
+    connect(parts.card, &toolkit::Card::clicked, this,
+            [this, id] { toolkit::fireAndForget(_openRoute(AppRoutes::waliKelasReturnPermission, id)); });
+    return parts.card;
+}
+
+QWidget* PermissionScreen::skorsingCard(const SkorsingModel& skorsing)
+{
+    CardParts parts = cardFrame("skorsingCard", leadingBadge(toolkit::Icon("block"), kRed),
+                                skorsing.studentName.value_or(QStringLiteral("Siswa")));
+    parts.card->setProperty("skorsingId", skorsing.id);
+    QString number = QStringLiteral("-");
+    if (skorsing.nisn && !skorsing.nisn->isEmpty())
+        number = *skorsing.nisn;
+    else if (skorsing.nis && !skorsing.nis->isEmpty())
+        number = *skorsing.nis;
+    parts.texts->addWidget(
+        textLabel(skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number, "cardClass"));
+    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+    parts.texts->addWidget(textLabel(
+        indonesian.toString(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
+            + indonesian.toString(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
+        "cardDays"));
+    if (skorsing.alasan && !skorsing.alasan->isEmpty())
+        parts.texts->addWidget(textLabel(QStringLiteral("Alasan: ") + *skorsing.alasan, "cardAlasan"));
+
+    parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), QColor(0xFF, 0x00, 0x00)), 0,
+                              Qt::AlignVCenter);
+    auto* back =
+        smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), kGreen, "skorsingReturnButton");
+    connect(back, &QToolButton::clicked, this,
+            [this, skorsing] { toolkit::fireAndForget(_kembaliSkorsing(skorsing)); });
+    parts.trailing->addWidget(back, 0, Qt::AlignVCenter);
+    return parts.card;
+}
+
+QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permission)
+{
+    QPointer<PermissionScreen> self(this);
+    try {
+        const bool yes = co_await permission_ui::confirmDelete(this, permission);
+        if (!yes || !self)
+            co_return;
+        const bool ok = co_await m_permissions.deletePermission(permission.id);
+        if (!self)
+            co_return;
+        if (ok)
+            SnackBarHelper::success(this, QStringLiteral("Izin berhasil dihapus"));
+        else
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
+{
+    QPointer<PermissionScreen> self(this);
+    const QDate today = platform::Services::clock().currentDate();
+    toolkit::DatePickerOptions options;
+    options.helpText = QStringLiteral("Tanggal Siswa Kembali");
+    options.firstDate = skorsing.tanggalMulai.date();
+    options.initialDate = today; // a suspension that starts later opens on its first day
+    options.lastDate = today.addDays(30);
+    const std::optional<QDate> day = co_await toolkit::showDatePicker(this, options);
+    if (!day || !self)
+        co_return;
+    try {
+        BkService bk(m_service.client());
+        co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Skorsing selesai, siswa kembali"));
+        if (m_classId)
+            co_await _loadSkorsing(*m_classId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// "/wali-kelas/permissions": the leave permissions of the homeroom teacher's class from the shared
+// permission state, beside the class's students under an active suspension, whose return the
+// teacher records here. One list, searched by name and sorted A to Z or Z to A; a card opens the
+// return screen, the floating button the form for a new permission, and both reload the list
+// when they close.
+#include "models/permission_request_model.h"
+#include "models/skorsing_model.h"
+#include "services/wali_kelas_service.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class CardList;
+class PermissionProvider;
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+class SearchField;
+
+namespace toolkit {
+class IconButton;
+}
+
+class PermissionScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit PermissionScreen(QWidget* parent = nullptr);
+    ~PermissionScreen() override;
+
+    // The pull-down refresh (a wheel turn upwards at the list's top, or F5): the permissions, then
+    // the suspensions, waiting for both.
+    QCoro::Task<> refresh();
+
+    const std::optional<QString>& classId() const { return m_classId; }
+    bool isLoadingClass() const { return m_loading; }
+    bool isAscending() const { return m_ascending; }
+    const QList<SkorsingModel>& skorsing() const { return m_skorsing; }
+
+    // The companion as the card shows it: type, the parent for "orang_tua", the name, joined with
+    // " - "; "" without a type.
+    static QString _companionText(const PermissionRequestModel& permission);
+
+private:
+    QCoro::Task<> _loadClass();
+    QCoro::Task<> _loadSkorsing(QString classId);
+    void _buildList();
+    QCoro::Task<> _kembaliSkorsing(SkorsingModel skorsing);
+    QCoro::Task<> _deletePermission(PermissionRequestModel permission);
+    QCoro::Task<> _openRoute(QString route, QVariant argument);
+
+    void render();
+    QWidget* permissionCard(const PermissionRequestModel& permission);
+    QWidget* skorsingCard(const SkorsingModel& skorsing);
+
+    WaliKelasService m_service;
+    PermissionProvider& m_permissions;
+    std::optional<QString> m_classId;
+    bool m_loading = true;
+    bool m_ascending = true;
+    bool m_refreshing = false;
+    QString m_search;
+    QList<SkorsingModel> m_skorsing;
+
+    QStackedLayout* m_pages = nullptr;
+    QLabel* m_message = nullptr; // no class, or the class lookup's failure
+    SearchField* m_searchField = nullptr;
+    toolkit::IconButton* m_sortButton = nullptr;
+    CardList* m_cards = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QScrollArea* m_list = nullptr;
+};

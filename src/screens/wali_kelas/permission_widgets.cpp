@@ -1,0 +1,358 @@
+#include "screens/wali_kelas/permission_widgets.h"
+
+#include "config/constants.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "services/wali_kelas_service.h"
+
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBoxHeight = 52;
+const QColor kErrorRed(0xD3, 0x2F, 0x2F);
+
+} // namespace
+
+// ---- DateTimeBox ----
+
+DateTimeBox::DateTimeBox(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DateTimeBox::setDateTime(const QDateTime& time)
+{
+    m_text = time.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    update();
+}
+
+QString DateTimeBox::text() const { return m_text; }
+
+void DateTimeBox::setError(bool error)
+{
+    m_error = error;
+    update();
+}
+
+QSize DateTimeBox::sizeHint() const { return {240, kBoxHeight}; }
+
+void DateTimeBox::paintEvent(QPaintEvent*)
+{
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool focused = hasFocus();
+    QPen pen(m_error ? kErrorRed : (focused ? scheme.primary : scheme.outline));
+    pen.setWidthF(m_error || focused ? 2 : 1);
+    p.setPen(pen);
+    p.setBrush(QColor(0xF7, 0xF8, 0xFA)); // the text fields' fill
+    p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    QFont f = font();
+    f.setPixelSize(16);
+    p.setFont(f);
+    p.setPen(scheme.onSurface);
+    p.drawText(QRectF(16, 0, width() - 64, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+    toolkit::paintIcon(&p, QRectF(width() - 40, (height() - 24) / 2.0, 24, 24), toolkit::Icon("calendar_today"),
+                       scheme.onSurfaceVariant);
+}
+
+void DateTimeBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void DateTimeBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit clicked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- TripTimeField ----
+
+TripTimeField::TripTimeField(const QString& heading, const QString& name, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* title = new QLabel(heading);
+    title->setObjectName(QStringLiteral("tripTimeHeading"));
+    toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
+    column->addWidget(title);
+    m_box = new DateTimeBox;
+    m_box->setObjectName(name + QStringLiteral("Box"));
+    column->addWidget(m_box);
+    m_error = new QLabel;
+    m_error->setObjectName(name + QStringLiteral("Error"));
+    m_error->setWordWrap(true);
+    permission_ui::styleLabel(m_error, 12, 400, kErrorRed);
+    m_error->setContentsMargins(16, 0, 0, 0);
+    m_error->hide();
+    column->addWidget(m_error);
+    connect(m_box, &DateTimeBox::clicked, this, &TripTimeField::clicked);
+}
+
+void TripTimeField::setError(const QString& message)
+{
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+    m_box->setError(!message.isEmpty());
+}
+
+QString TripTimeField::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+namespace permission_ui {
+
+QString expectedBeforeDepartureText()
+{
+    return QStringLiteral("Waktu kembali diharapkan tidak boleh sebelum waktu pergi");
+}
+
+QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn)
+{
+    return expectedReturn < departure ? expectedBeforeDepartureText() : QString();
+}
+
+QScrollArea* formScroller(QVBoxLayout*& column)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("permissionForm"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* form = new QWidget;
+    column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    scroll->setWidget(form);
+    return scroll;
+}
+
+namespace {
+
+toolkit::DropDown* keyField(const QString& label, const QString& name, const QList<QString>& keys,
+                            QString (*labelOf)(const QString&))
+{
+    auto* field = new toolkit::DropDown(label);
+    field->setObjectName(name);
+    for (const QString& key : keys)
+        field->addItem(labelOf(key), key);
+    field->setCurrentIndex(-1);
+    return field;
+}
+
+} // namespace
+
+toolkit::DropDown* reasonField()
+{
+    return keyField(QStringLiteral("Alasan"), QStringLiteral("reasonField"), PermissionRequestModel::reasonKeys(),
+                    &PermissionRequestModel::reasonLabel);
+}
+
+toolkit::DropDown* companionTypeField()
+{
+    return keyField(QStringLiteral("Pergi Dengan Siapa"), QStringLiteral("companionTypeField"),
+                    PermissionRequestModel::companionTypeKeys(), &PermissionRequestModel::companionTypeLabel);
+}
+
+toolkit::DropDown* companionDetailField()
+{
+    return keyField(QStringLiteral("Ayah / Ibu"), QStringLiteral("companionDetailField"),
+                    {QStringLiteral("ayah"), QStringLiteral("ibu")}, &PermissionRequestModel::companionDetailLabel);
+}
+
+void companionTypeChosen(const std::optional<QString>& type, std::optional<QString>& detail,
+                         toolkit::DropDown* detailField, toolkit::TextField* nameField)
+{
+    if (type != QStringLiteral("orang_tua")) {
+        detail.reset();
+        const QSignalBlocker quiet(detailField);
+        detailField->setCurrentIndex(-1);
+    }
+    if (type == QStringLiteral("sendiri"))
+        nameField->setText(QString());
+    showCompanionFields(type, detailField, nameField);
+}
+
+void showCompanionFields(const std::optional<QString>& type, toolkit::DropDown* detailField,
+                         toolkit::TextField* nameField)
+{
+    detailField->setVisible(type == QStringLiteral("orang_tua"));
+    nameField->setVisible(type && *type != QStringLiteral("sendiri"));
+}
+
+std::optional<QString> chosenKey(const toolkit::DropDown* field)
+{
+    const QVariant data = field->currentData();
+    if (field->currentIndex() < 0 || !data.isValid())
+        return std::nullopt;
+    return data.toString();
+}
+
+void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked)
+{
+    departure = picked;
+    if (expectedReturn < departure)
+        expectedReturn = departure.addSecs(2 * 3600);
+}
+
+QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
+{
+    ClassLookup found;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return found;
+    found.signedIn = true;
+    try {
+        found.klass = co_await service.getMyClass(user->id);
+    } catch (const std::exception& e) {
+        found.failure = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
+    }
+    co_return found;
+}
+
+QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start)
+{
+    QPointer<QWidget> guard(context);
+    toolkit::DatePickerOptions options;
+    options.initialDate = start.date();
+    options.firstDate = QDate(2020, 1, 1);
+    options.lastDate = QDate(2030, 1, 1);
+    const std::optional<QDate> day = co_await toolkit::showDatePicker(context, options);
+    if (!day || !guard)
+        co_return std::nullopt;
+    const std::optional<QTime> time = co_await toolkit::showTimePicker(context, start.time());
+    if (!time || !guard)
+        co_return std::nullopt;
+    co_return QDateTime(*day, QTime(time->hour(), time->minute()));
+}
+
+QCoro::Task<bool> confirmDelete(QWidget* context, PermissionRequestModel permission)
+{
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Izin");
+    options.message = QStringLiteral("Hapus izin untuk ") + studentNameOf(permission) + QStringLiteral("?");
+    options.cancelText = QStringLiteral("Batal");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    co_return co_await toolkit::confirm(context, options);
+}
+
+void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& busyText)
+{
+    if (busy == button->property("busy").toBool())
+        return;
+    button->setProperty("busy", busy);
+    if (busy) {
+        button->setProperty("idleText", button->text());
+        button->setProperty("idleIcon", button->materialIcon().name());
+        button->setEnabled(false);
+        // The button's own label and icon give way to a row of a progress circle and the text.
+        const QString text = busyText.isEmpty() ? button->text() : busyText;
+        button->setText(QString());
+        button->setMaterialIcon(toolkit::Icon());
+        const QColor colour = button->palette().color(QPalette::Disabled, QPalette::ButtonText);
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(8, 0, 8, 0);
+        row->setSpacing(8);
+        row->addStretch(1);
+        auto* progress = new toolkit::CircularProgress;
+        progress->setObjectName(QStringLiteral("busyProgress"));
+        progress->setDiameter(diameter);
+        progress->setStrokeWidth(2);
+        progress->setColor(colour);
+        progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(progress, 0, Qt::AlignVCenter);
+        auto* label = new QLabel(text);
+        label->setObjectName(QStringLiteral("busyText"));
+        styleLabel(label, button->font().pixelSize() > 0 ? button->font().pixelSize() : 14, 600, colour);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        return;
+    }
+    if (QLayout* row = button->layout()) {
+        while (QLayoutItem* item = row->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        delete row;
+    }
+    button->setText(button->property("idleText").toString());
+    if (const auto icon = toolkit::Icon::fromName(button->property("idleIcon").toString()))
+        button->setMaterialIcon(*icon);
+    button->setEnabled(true);
+}
+
+void styleLabel(QLabel* label, int pixelSize, int weight, const QColor& colour)
+{
+    QString sheet = QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixelSize).arg(weight);
+    if (colour.isValid())
+        sheet += QStringLiteral(" color: rgba(%1, %2, %3, %4);")
+                     .arg(colour.red())
+                     .arg(colour.green())
+                     .arg(colour.blue())
+                     .arg(colour.alpha());
+    label->setStyleSheet(sheet);
+}
+
+QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth)
+{
+    QColor fill = colour;
+    fill.setAlphaF(0.10);
+    auto* chip = new TintedBox(fill, 8);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(6, 4, 6, 4);
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("statusChipText"));
+    styleLabel(label, 10, 500, colour);
+    QFont f = label->font();
+    f.setPixelSize(10);
+    label->setText(QFontMetrics(f).elidedText(text, Qt::ElideRight, maxWidth - 12));
+    label->setToolTip(text);
+    row->addWidget(label);
+    chip->setMaximumWidth(maxWidth);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+QString studentNameOf(const PermissionRequestModel& permission)
+{
+    return permission.studentName ? *permission.studentName : QStringLiteral("Siswa");
+}
+
+QColor statusColor(const QString& status)
+{
+    return AppConstants::permissionStatusColors().value(status, QColor(0x9E, 0x9E, 0x9E));
+}
+
+} // namespace permission_ui

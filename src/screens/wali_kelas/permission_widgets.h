@@ -1,0 +1,131 @@
+#pragma once
+// Parts shared by the homeroom teacher's permission screens: the outlined box that shows a trip
+// time and opens the pickers, the question before a permission is deleted, the busy state of a
+// save button, and the check that the expected return does not lie before the departure.
+#include "models/class_model.h"
+#include "models/permission_request_model.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class WaliKelasService;
+
+class QScrollArea;
+
+namespace toolkit {
+class Button;
+class DropDown;
+class TextField;
+} // namespace toolkit
+
+// "dd/MM/yyyy HH:mm" in an outlined box with a calendar icon; a press emits clicked().
+class DateTimeBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateTimeBox(QWidget* parent = nullptr);
+    void setDateTime(const QDateTime& time);
+    QString text() const;
+    // Red outline while the field's message is shown.
+    void setError(bool error);
+
+    QSize sizeHint() const override;
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_text;
+    bool m_error = false;
+};
+
+// A titled trip time: the heading (small title style), 4 below it the box, and under the box a
+// red message line that stays hidden until setError gives it a text.
+class TripTimeField : public QWidget {
+    Q_OBJECT
+public:
+    TripTimeField(const QString& heading, const QString& name, QWidget* parent = nullptr);
+    DateTimeBox* box() const { return m_box; }
+    void setDateTime(const QDateTime& time) { m_box->setDateTime(time); }
+    // An empty text hides the message.
+    void setError(const QString& message);
+    QString errorText() const;
+
+signals:
+    void clicked();
+
+private:
+    DateTimeBox* m_box;
+    QLabel* m_error;
+};
+
+namespace permission_ui {
+
+// The field message when the expected return lies before the departure.
+QString expectedBeforeDepartureText();
+// The message for a pair of planned times, "" when the expected return is not before the departure.
+QString checkTripTimes(const QDateTime& departure, const QDateTime& expectedReturn);
+
+// The form's scrolling column, 16 from every edge and 16 between fields; `column` receives its
+// layout.
+QScrollArea* formScroller(QVBoxLayout*& column);
+// The drop-downs of the reason ("Alasan"), the companion ("Pergi Dengan Siapa") and the parent
+// ("Ayah / Ibu"), with the entries in the order the forms offer them and nothing chosen.
+toolkit::DropDown* reasonField();
+toolkit::DropDown* companionTypeField();
+toolkit::DropDown* companionDetailField();
+// A companion type was chosen: a type other than "orang_tua" clears the parent, "sendiri" empties
+// the name; then the fields follow the type (showCompanionFields).
+void companionTypeChosen(const std::optional<QString>& type, std::optional<QString>& detail,
+                         toolkit::DropDown* detailField, toolkit::TextField* nameField);
+// The parent's field only for "orang_tua", the name's for a chosen type other than "sendiri".
+void showCompanionFields(const std::optional<QString>& type, toolkit::DropDown* detailField,
+                         toolkit::TextField* nameField);
+// The key of the entry chosen, none without a choice.
+std::optional<QString> chosenKey(const toolkit::DropDown* field);
+
+// A new departure: stored, and an expected return before it moves to two hours after it.
+void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
+
+// The signed-in teacher's class, as the screens look it up when they open.
+struct ClassLookup {
+    bool signedIn = false;
+    std::optional<ClassModel> klass; // none: the teacher leads no class
+    QString failure;                 // the lookup's failure as the screen shows it, "" when it answered
+};
+QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service);
+
+// The date picker (1 January 2020 to 1 January 2030, starting on `start`'s day) and then the time
+// picker (starting at `start`'s hour and minute): the chosen day at the chosen time, seconds 0,
+// local time; none when either is cancelled.
+QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start);
+
+// "Hapus Izin" / "Hapus izin untuk <name>?" with "Batal" and "Hapus"; true only for "Hapus".
+QCoro::Task<bool> confirmDelete(QWidget* context, PermissionRequestModel permission);
+
+// A save button at work: disabled, a progress circle of `diameter` (stroke 2) in place of its icon
+// and, when `busyText` is not empty, that text in place of its label; false brings back both.
+void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& busyText = {});
+
+// Size, weight and colour on the label itself, where a font or palette set in code would give way
+// to the theme's text styles; an invalid colour keeps the theme's.
+void styleLabel(QLabel* label, int pixelSize, int weight, const QColor& colour = QColor());
+// The compact chip of a list card: the text in 10 px in `colour` on `colour` at 10 %, cut with an
+// ellipsis beyond `maxWidth`.
+QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth = 96);
+
+// The student's name, or "Siswa" without one.
+QString studentNameOf(const PermissionRequestModel& permission);
+// The colour of a permission status, grey for a status without one.
+QColor statusColor(const QString& status);
+
+} // namespace permission_ui
