@@ -139,11 +139,11 @@ QCoro::Task<> PdfReportService::initFonts()
 
     // The institution name: without it the header has no name line.
     if (m_institutionName.isEmpty()) {
-        ensureServices();
         const std::shared_ptr<const bool> alive = lifetime();
-        AdminService admin = *m_adminService; // a copy in this frame
         std::optional<QString> name;
         try {
+            ensureServices();
+            AdminService admin = *m_adminService; // a copy in this frame
             name = co_await admin.getConfig(QStringLiteral("institution_name"));
         } catch (const std::exception&) {
             name.reset();

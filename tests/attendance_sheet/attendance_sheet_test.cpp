@@ -611,7 +611,7 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     EXPECT_EQ(picker->calendar()->selectedDate(), QDate::currentDate().addDays(1)) << "held inside the range";
     shot(&window, QStringLiteral("homeroom_date_picker"));
     picker->calendar()->setSelectedDate(yesterday);
-    click(picker->findChild<QPushButton*>(QStringLiteral("pickerOkButton")), 100);
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && shownStatus(ids[1]) == "sakit"; }, 8000));
     EXPECT_EQ(state().selectedDate().date(), yesterday);
     EXPECT_FALSE(find(QStringLiteral("todayLabel"))->isVisible());

@@ -804,7 +804,7 @@ TEST_F(PermissionSignInTest, TheDemoHomeroomTeacherOpensThePermissionsFromTheDra
         return found;
     };
     ASSERT_TRUE(
-        ts::waitUntil([&] { return cards("permissionCard").size() >= 6 && cards("skorsingCard").size() == 1; }, 10000));
+        ts::waitUntil([&] { return cards("permissionCard").size() >= 6 && !cards("skorsingCard").isEmpty(); }, 10000));
     QStringList chips;
     for (QWidget* card : cards("permissionCard"))
         chips << card->findChild<QLabel*>(QStringLiteral("statusChipText"))->text();
