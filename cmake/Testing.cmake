@@ -40,6 +40,7 @@ set(WIRAMANI_TEST_SHARDING
   shell_storage_image_tests=1:14
   platform_tests=1:13
   pdf_bk_reports_tests=2:40
+  excel_tests=2:45
   localbase_rest_hostile_input_test=1:12)
 
 # WIRAMANI_TEST_SCOPE=backend (the sanitized build) keeps only the tests of localbase and of the

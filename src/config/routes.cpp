@@ -4,6 +4,7 @@
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/excel_student_screen.h"
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
@@ -85,5 +86,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
                  id = arguments.toString();
              return new ReturnPermissionScreen(id);
          }},
+        {adminExcel, screen<ExcelStudentScreen>()},
     };
 }

@@ -176,6 +176,7 @@ public:
 
     // Opened from the student screen with the arguments "classId" and "studentId" (each optional).
     static inline const QString adminStudentTransfer = QStringLiteral("/admin/student-transfer");
+    static inline const QString adminExcel = QStringLiteral("/admin/excel");
 
     // The route the navigator starts on, above the login screen at the root.
     static QString initialRoute() { return login; }

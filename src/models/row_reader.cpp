@@ -105,6 +105,15 @@ std::optional<QJsonObject> optObject(const QJsonObject& row, const QString& key)
     return v.toObject();
 }
 
+QList<QJsonObject> objects(const QJsonArray& rows)
+{
+    QList<QJsonObject> list;
+    list.reserve(rows.size());
+    for (const QJsonValue& value : rows)
+        list << value.toObject();
+    return list;
+}
+
 QDateTime parseDateTime(const QString& text)
 {
     // The backend writes "2025-03-10T07:15:00.123456+07:00"; Qt reads at most milliseconds.

@@ -2,8 +2,10 @@
 // Reading backend rows into records: every reader checks the value's type and throws
 // RowFormatException when a required key is missing or a value has another type than expected.
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -42,6 +44,8 @@ std::optional<QDateTime> optDateTimeStrict(const QJsonObject& row, const QString
 std::optional<QDateTime> optDateTimeLenient(const QJsonObject& row, const QString& key);
 
 QDateTime parseDateTime(const QString& text);
+// The rows of a reply as objects (a value that is no object becomes an empty object).
+QList<QJsonObject> objects(const QJsonArray& rows);
 // Writes an optional value as JSON (none as null).
 QJsonValue toJson(const std::optional<QString>& value);
 QJsonValue toJson(const std::optional<int>& value);

@@ -48,15 +48,6 @@ const QString kHistoryFailed = QStringLiteral("Gagal memuat riwayat: ");
     }
 }
 
-QList<QJsonObject> objectsOf(const QJsonArray& rows)
-{
-    QList<QJsonObject> objects;
-    objects.reserve(rows.size());
-    for (const QJsonValue& row : rows)
-        objects << row.toObject();
-    return objects;
-}
-
 QJsonArray textArray(const QStringList& texts)
 {
     QJsonArray array;
@@ -469,7 +460,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::bulkTransferStudents(QString reaso
         const QJsonValue answer = co_await call.execute();
         if (!answer.isArray())
             throw std::runtime_error("transfer_students answered no list of rows");
-        co_return objectsOf(answer.toArray());
+        co_return row::objects(answer.toArray());
     } catch (...) {
         rethrowGuarded(kTransferFailed);
     }
@@ -515,7 +506,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getTransferHistory(int loadedCount
                                        "transfer_user:users!student_transfers_transferred_by_fkey(full_name)"));
         query.order(QStringLiteral("created_at")).order(QStringLiteral("id")).range(loadedCount, loadedCount + 49);
         const QJsonValue rows = co_await query.execute();
-        co_return objectsOf(rows.toArray());
+        co_return row::objects(rows.toArray());
     } catch (...) {
         rethrowGuarded(kHistoryFailed);
     }
@@ -527,7 +518,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getRooms()
 {
     auto query = m_client->from(QStringLiteral("rooms")).select();
     query.order(QStringLiteral("name"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createRoom(QJsonObject data)
@@ -553,7 +544,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getMusrifAssignments()
     auto query = m_client->from(QStringLiteral("musrif_room_assignments"))
                      .select(QStringLiteral("*, users(full_name, email), rooms(name, code)"));
     query.order(QStringLiteral("users(full_name)"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createMusrifAssignment(QString userId, QString roomId)
@@ -573,7 +564,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getTeacherAssignments()
     auto query = m_client->from(QStringLiteral("teacher_assignments"))
                      .select(QStringLiteral("*, users(full_name, email), classes(name, code), subjects(name, code)"));
     query.order(QStringLiteral("users(full_name)"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createTeacherAssignment(QString userId, QString classId, QString subjectId)
@@ -594,7 +585,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getSubjects()
 {
     auto query = m_client->from(QStringLiteral("subjects")).select();
     query.order(QStringLiteral("name"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<QJsonObject>> AdminService::getVerificationsReport(std::optional<QString> classId)
@@ -607,7 +598,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getVerificationsReport(std::option
                                      .arg(student));
         if (classId)
             query.eq(QStringLiteral("students.class_id"), *classId);
-        QList<QJsonObject> rows = objectsOf(co_await query.fetchAll());
+        QList<QJsonObject> rows = row::objects(co_await query.fetchAll());
         const auto nameOf = [](const QJsonObject& row) {
             return row.value(QStringLiteral("students")).toObject().value(QStringLiteral("full_name")).toString();
         };
@@ -825,14 +816,14 @@ QCoro::Task<QList<QJsonObject>> AdminService::getAllStudentCards()
     auto query =
         m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code, grade)"));
     query.order(QStringLiteral("full_name"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<QJsonObject>> AdminService::getStudentCards(QString classId)
 {
     auto query = m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code)"));
     query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("full_name"));
-    co_return objectsOf(co_await query.fetchAll());
+    co_return row::objects(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createStudentCard(QJsonObject data)

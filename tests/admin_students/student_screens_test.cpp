@@ -19,6 +19,7 @@
 #include "widgets/initial_avatar.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -721,35 +722,11 @@ TEST_F(StudentScreensTest, AnAdministratorSignedInThroughTheFormReachesTheStuden
     AuthProvider appAuth(*client);
     testing_support::waitFor(appAuth.init());
     PurnamaApp app(appAuth);
-    app.providers().registerValue<RealtimeService>(realtime.get());
-    if (!app.providers().isRegistered<ClassProvider>())
-        app.providers().registerLazy<ClassProvider>();
-    if (!app.providers().isRegistered<StudentProvider>())
-        app.providers().registerLazy<StudentProvider>();
-    app.navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) -> QWidget* {
-        auto* scaffold = new toolkit::Scaffold;
-        scaffold->setBody(new QLabel(AppRoutes::adminDashboard));
-        scaffold->setDrawer(new AppDrawer);
-        return scaffold;
-    });
+    testing_support::prepareSignInApp(app, *realtime);
     app.resize(520, 900);
     app.show();
-    QWidget* content = nullptr;
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] {
-            content = app.navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
-            return content && content->graphicsEffect() == nullptr;
-        },
-        4000));
-    const auto field = [&](const char* name) {
-        return app.navigator()->currentPage()->findChild<toolkit::TextField*>(QString::fromLatin1(name));
-    };
-    field("emailField")->setText(QStringLiteral("admin@sekolah.test"));
-    field("passwordField")->setText(QString::fromLatin1(testing_support::kStaffPassword));
-    QTest::mouseClick(app.navigator()->currentPage()->findChild<toolkit::Button*>(QStringLiteral("loginButton")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return app.navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 10000));
+    ASSERT_TRUE(
+        testing_support::signInThroughForm(app, QStringLiteral("admin@sekolah.test"), AppRoutes::adminDashboard));
 
     auto* scaffold = qobject_cast<toolkit::Scaffold*>(app.navigator()->currentPage());
     ASSERT_NE(scaffold, nullptr);

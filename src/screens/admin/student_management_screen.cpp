@@ -7,8 +7,11 @@
 #include "models/student_model.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
+#include "screens/admin/excel_student_screen.h"
+#include "screens/admin/student_bulk_update_dialog.h"
 #include "screens/admin/student_form.h"
 #include "services/admin_service.h"
+#include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/initial_avatar.h"
@@ -16,6 +19,7 @@
 #include "widgets/search_field.h"
 
 #include "toolkit/async.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
@@ -156,6 +160,7 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     , m_classes(toolkit::read<ClassProvider>())
     , m_students(toolkit::read<StudentProvider>())
     , m_service(std::make_unique<AdminService>())
+    , m_excel(std::make_unique<ExcelService>())
 {
     setObjectName(QStringLiteral("manageStudentsScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Siswa")));
@@ -200,11 +205,20 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     };
     addHeaderButton(toolkit::Icon("delete_sweep"), AppTheme::error(), QStringLiteral("Hapus Semua Siswa"),
                     "deleteAllButton", [this] { _deleteAllStudents(); });
+    addHeaderButton(toolkit::Icon("download"), QColor(0x19, 0x76, 0xD2), QStringLiteral("Download Template Excel"),
+                    "downloadTemplateButton", [this] { _downloadTemplate(); });
     addHeaderButton(toolkit::Icon("badge"), QColor(0x00, 0x79, 0x6B), QStringLiteral("Kartu Manual (dengan Foto)"),
                     "manualCardButton", [this] {
                         if (auto* navigator = toolkit::Navigator::of(this))
                             navigator->pushNamed(AppRoutes::adminManualCard);
                     });
+    addHeaderButton(toolkit::Icon("upload_file"), QColor(0x38, 0x8E, 0x3C), QStringLiteral("Import dari Excel"),
+                    "importExcelButton", [this] { _importExcel(); });
+    addHeaderButton(toolkit::Icon("table_view"), QColor(0xF5, 0x7C, 0x00), QStringLiteral("Export ke Excel"),
+                    "exportExcelButton", [this] { _exportExcel(); });
+    addHeaderButton(toolkit::Icon("edit_note"), QColor(0x8E, 0x24, 0xAA),
+                    QStringLiteral("Update Massal Nama/NIS/NISN/TTL via Excel"), "bulkUpdateButton",
+                    [this] { _showBulkUpdateDialog(); });
     addHeaderButton(toolkit::Icon("swap_horiz"), QColor(0x3F, 0x51, 0xB5), QStringLiteral("Pindah Kelas"),
                     "transferClassButton", [this] { _openTransfer(std::nullopt); });
     column->addLayout(headerRow);
@@ -569,4 +583,94 @@ void ManageStudentsScreen::_deleteAllStudents()
             else
                 SnackBarHelper::error(self, students.error().value_or(QStringLiteral("Gagal menghapus siswa")));
         }(this, n, *m_selectedClassId, m_selectedClassName));
+}
+
+// ---- Workbooks of the class ---------------------------------------------------------------------------
+
+void ManageStudentsScreen::_downloadTemplate()
+{
+    if (!m_selectedClassId)
+        return;
+    toolkit::fireAndForget(
+        [](QPointer<ManageStudentsScreen> self, QString classId, QString className) -> QCoro::Task<> {
+            ExcelService excel = *self->m_excel; // a copy: the screen may close while it works
+            try {
+                const QString path = co_await excel.downloadTemplate(classId, className);
+                if (self)
+                    SnackBarHelper::success(self, QStringLiteral("Template tersimpan: ") + path);
+            } catch (const std::exception& e) {
+                if (self)
+                    SnackBarHelper::error(self, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+            }
+        }(this, *m_selectedClassId, m_selectedClassName));
+}
+
+void ManageStudentsScreen::_exportExcel()
+{
+    if (!m_selectedClassId)
+        return;
+    toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QString classId) -> QCoro::Task<> {
+        ExcelService excel = *self->m_excel;
+        try {
+            const QString path = co_await excel.exportToExcel(classId);
+            if (self)
+                SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
+        } catch (const std::exception& e) {
+            if (self)
+                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
+        }
+    }(this, *m_selectedClassId));
+}
+
+void ManageStudentsScreen::_importExcel()
+{
+    if (m_importing || !m_selectedClassId)
+        return;
+    m_importing = true;
+    toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QString classId) -> QCoro::Task<> {
+        ExcelService excel = *self->m_excel;
+        StudentProvider& students = self->m_students;
+        try {
+            StudentImportRows read = co_await excel.importFromFile();
+            if (!self)
+                co_return;
+            if (read.rows.isEmpty()) {
+                if (read.warnings.isEmpty())
+                    SnackBarHelper::info(self, QStringLiteral("Tidak ada data diimport"));
+                else
+                    SnackBarHelper::warning(self, QStringLiteral("Tidak ada data diimport\n")
+                                                      + read.warnings.join(QStringLiteral("\n")));
+            } else {
+                const int rowCount = int(read.rows.size());
+                ExcelStudentScreen::resolveRowClasses(read.rows, self->m_classes.classes(), classId);
+                const StudentImportResult result = co_await excel.importStudents(read.rows);
+                if (!self)
+                    co_return;
+                co_await students.forceReload(classId);
+                if (!self)
+                    co_return;
+                const QString text = result.summary(rowCount, read.warnings);
+                if (result.failed > 0 || !read.warnings.isEmpty())
+                    SnackBarHelper::warning(self, text);
+                else
+                    SnackBarHelper::success(self, text);
+            }
+        } catch (const std::exception& e) {
+            if (self)
+                SnackBarHelper::error(self, QStringLiteral("Gagal import: ") + QString::fromUtf8(e.what()));
+        }
+        if (self)
+            self->m_importing = false;
+    }(this, *m_selectedClassId));
+}
+
+void ManageStudentsScreen::_showBulkUpdateDialog()
+{
+    if (!m_selectedClassId)
+        return;
+    auto* dialog =
+        new StudentBulkUpdateDialog(this, *m_excel, m_students, m_classes, *m_selectedClassId, m_selectedClassName);
+    toolkit::fireAndForget([](QPointer<ManageStudentsScreen> self, QDialog* d) -> QCoro::Task<> {
+        co_await toolkit::showDialog(self, d);
+    }(this, dialog));
 }

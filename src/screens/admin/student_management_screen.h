@@ -1,8 +1,9 @@
 #pragma once
 // "/admin/students" and "/tata-usaha/students": the students of the school, class by class. A
 // grid of the classes with their numbers of students; a chosen class shows its students with a
-// search, the add and edit form, deletes, and the way to the transfer screen. Reloads when the
-// realtime notifier reports a change of master data.
+// search, the add and edit form, deletes, the class's workbooks (template, import of new students,
+// export, bulk update) and the way to the transfer screen. Reloads when the realtime notifier
+// reports a change of master data.
 #include "toolkit/widgets/scaffold.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 
 class AdminService;
 class ClassProvider;
+class ExcelService;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -29,6 +31,7 @@ public:
 
     // The class whose students are shown, none while the class grid shows.
     std::optional<QString> selectedClassId() const;
+    bool isImporting() const { return m_importing; }
 
 private:
     void _onMasterDataChanged();
@@ -38,6 +41,10 @@ private:
     void _deleteAllStudents();
     void _openTransfer(const std::optional<QString>& studentId);
     void _openForm(const std::optional<StudentModel>& student);
+    void _downloadTemplate();
+    void _importExcel();
+    void _exportExcel();
+    void _showBulkUpdateDialog();
     void _reloadStudents();
     QList<StudentModel> _filteredStudents() const;
     void rebuildClasses();
@@ -46,6 +53,8 @@ private:
     ClassProvider& m_classes;
     StudentProvider& m_students;
     std::unique_ptr<AdminService> m_service;
+    std::unique_ptr<ExcelService> m_excel;
+    bool m_importing = false;
     QHash<QString, int> m_classCounts;
     std::optional<QString> m_selectedClassId;
     QString m_selectedClassName;

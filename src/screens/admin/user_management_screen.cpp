@@ -5,6 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
+#include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
@@ -310,9 +311,14 @@ bool ManageUsersScreen::isAcceptablePassword(const QString& password)
 ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(std::make_unique<AdminService>())
+    , m_excel(std::make_unique<ExcelService>())
 {
     setObjectName(QStringLiteral("manageUsersScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Kelola Users")));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Kelola Users"));
+    toolkit::IconButton* exportButton = bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Excel"));
+    exportButton->setObjectName(QStringLiteral("exportUsersButton"));
+    connect(exportButton, &QAbstractButton::clicked, this, [this] { _exportExcel(); });
+    setAppBar(bar);
     setDrawer(new AppDrawer);
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah User"));
     add->setObjectName(QStringLiteral("addUserButton"));
@@ -642,4 +648,23 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + errorText(e));
     }
+}
+
+void ManageUsersScreen::_exportExcel()
+{
+    if (m_users.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Tidak ada data user"));
+        return;
+    }
+    toolkit::fireAndForget([](QPointer<ManageUsersScreen> self, QList<UserModel> users) -> QCoro::Task<> {
+        ExcelService excel = *self->m_excel; // a copy: the screen may close while it writes
+        try {
+            const QString path = co_await excel.exportUsersToExcel(users);
+            if (self)
+                SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
+        } catch (const std::exception& e) {
+            if (self)
+                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
+        }
+    }(this, m_users));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // "/admin/users": the administrator's staff accounts. Every user with their roles, filtered by
 // role; accounts are created with a password and one or more roles, edited (name, e-mail,
-// roles), given a new password and deleted. Follows the realtime change notifier.
+// roles), given a new password and deleted; the list as shown is exported as a workbook. Follows
+// the realtime change notifier.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -14,6 +15,7 @@
 #include <optional>
 
 class AdminService;
+class ExcelService;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -53,12 +55,15 @@ private:
     QCoro::Task<> _deleteUser(UserModel user);
     QCoro::Task<> openMenu(UserModel user, QWidget* anchor);
     void _onMasterDataChanged();
+    // Writes the list as shown (the role filter applied) into a workbook.
+    void _exportExcel();
     void rebuildList();
     QWidget* userCard(const UserModel& user);
     // Whether the signed-in user is `userId`.
     bool isSelf(const QString& userId) const;
 
     std::unique_ptr<AdminService> m_service;
+    std::unique_ptr<ExcelService> m_excel;
     QList<UserModel> m_users;
     std::optional<QString> m_roleFilter;
     bool m_loading = true;

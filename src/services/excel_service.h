@@ -1,0 +1,167 @@
+#pragma once
+// The one spreadsheet service: every template, export and import of the system's workbooks. It
+// keeps nothing between calls: a screen creates one and calls one method per user action.
+//
+// Files are written into the user's documents folder (through libs/platform) under names made safe
+// for any file system, so a name built from data (a class name, a year) can never leave that
+// folder; a written workbook is opened through the platform's opener, never a shell. Chosen files
+// are read whole and decoded within the workbook reader's bounds, so a damaged or hostile file fails
+// with the import's decoding message before anything reaches the backend.
+#include "models/class_model.h"
+#include "models/student_model.h"
+#include "models/user_model.h"
+
+#include "xlsx/reader.h"
+#include "xlsx/writer.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace supabase {
+class SupabaseClient;
+}
+
+// The counts of a new-student import. Rows whose insert failed are counted in `failed`, with the
+// text of the last failure.
+struct StudentImportResult {
+    int imported = 0;
+    int skipped = 0; // skippedEmpty + skippedExisting
+    int skippedEmpty = 0;
+    int skippedExisting = 0;
+    int failed = 0;
+    QString lastError;
+
+    // "Berhasil tambah 3 siswa baru dari 5 baris (2 sudah terdaftar dilewati)", or with failed rows
+    // "3 berhasil, 1 gagal: <alasan>" and the kept-back parts; then one line per warning.
+    QString summary(int rowCount, const QStringList& warnings = {}) const;
+};
+
+// The rows read from a filled student template, and the rows left out with their reason (a gender
+// that is neither L nor P, named by its sheet row).
+struct StudentImportRows {
+    QList<QJsonObject> rows;
+    QStringList warnings;
+};
+
+// The outcome of a student update import; each sample list holds at most five texts, those of the
+// first rows of their kind.
+struct StudentUpdateResult {
+    int failed = 0;
+    QStringList failedSamples;
+    int notFound = 0;
+    QStringList notFoundSamples;
+    int unchanged = 0;
+    int updated = 0;
+    QString lastError; // the backend's text of the last failed update
+};
+
+struct SubjectImportResult {
+    int imported = 0;
+    int skipped = 0;
+};
+
+class ExcelService {
+public:
+    ExcelService();
+    explicit ExcelService(supabase::SupabaseClient& client);
+
+    // ---- Shared frame ---------------------------------------------------------------------------
+
+    // Writes `bytes` to `directory`/`fileName` (created or replaced) and answers the path. A file
+    // that cannot be written (as when a spreadsheet program holds it open) fails with
+    // "File "<file name>" sedang terbuka — tutup file Excel tersebut terlebih dahulu lalu unduh ulang.".
+    static QString _writeExcelFile(const QString& directory, const QString& fileName, const QByteArray& bytes);
+    static xlsx::Format _thin();
+    static xlsx::Format _bordered(bool bold = false, const QString& fill = {});
+    // Appends the labels as one row of header cells (bold, light grey, wrapped, bordered).
+    static void _headerRow(xlsx::SheetWriter& sheet, int rowIndex, const QStringList& labels);
+    // Merges (count above 1) and styles the first `count` cells of the row (pale amber by default).
+    static void _boxRow(xlsx::SheetWriter& sheet, int rowIndex, int count, bool bold = false, const QString& fill = {});
+    // Styles the first `count` cells of the row as bordered data cells, wrapped or not.
+    static void _borderRow(xlsx::SheetWriter& sheet, int rowIndex, int count, bool wrap);
+    // Column 0 width 6; columns 1 … count-1 auto-fit, or 50 for `wrapCol`.
+    static void _autoFitColumns(xlsx::SheetWriter& sheet, int count, int wrapCol = -1);
+    // Hands the file to the program the system opens it with; never fails.
+    QCoro::Task<> openFile(QString path);
+
+    // The plain text of a cell: none when the index is beyond the row, the cell is empty; whole
+    // numbers as digits, other numbers as decimal text.
+    static std::optional<QString> _cellValue(const QList<xlsx::Cell>& row, int column);
+    // Identity numbers (NIS, NISN) from a decimal cell back to digits: "12.0" → "12", "1.23E2" → "123";
+    // anything else trimmed and unchanged ("0012", "12.50", "Ahmad").
+    static QString normalizeIdentity(const std::optional<QString>& text);
+    // "2025-03-14T09-05-07.123" from the device clock, for file names.
+    static QString timeStamp();
+    // A class name as it goes into a file name: lower case, blanks as "_".
+    static QString classNamePiece(const QString& className);
+
+    // ---- New students ---------------------------------------------------------------------------
+
+    // "Template Siswa" listing the students (of one class, or all), into the documents folder as
+    // template_siswa.xlsx or template_siswa_<class>.xlsx. A failed read fails the call and writes no file.
+    QCoro::Task<QString> downloadTemplate(std::optional<QString> classId = std::nullopt,
+                                          std::optional<QString> namaKelas = std::nullopt);
+    // The rows of a filled template chosen by the user (none when the dialog is cancelled).
+    QCoro::Task<StudentImportRows> importFromFile();
+    // The rows read from `bytes` (what importFromFile does after the dialog).
+    static StudentImportRows readStudentRows(const QByteArray& bytes);
+    // Inserts the rows whose NISN is not registered yet. A failed NISN check stops the import before
+    // any insert; failed inserts are counted; when no row went in and none was known, the last
+    // failure is thrown.
+    QCoro::Task<StudentImportResult> importStudents(QList<QJsonObject> rows);
+    // "Data Siswa" (after an empty "Sheet1") of one class or all students, data_siswa_<time>.xlsx.
+    QCoro::Task<QString> exportToExcel(std::optional<QString> classId = std::nullopt);
+
+    // ---- Student updates ------------------------------------------------------------------------
+
+    // "Update Data Siswa" of one class with the stored values as they are, so that importing it
+    // unchanged changes nothing; update_data_siswa_<class>_<time>.xlsx.
+    QCoro::Task<QString> exportForUpdate(QString classId, QString className);
+    QCoro::Task<QList<QMap<QString, QString>>> importUpdateFile();
+    static QList<QMap<QString, QString>> readUpdateRows(const QByteArray& bytes);
+    static QHash<QString, int> mapUpdateColumns(const QStringList& headers);
+    static int _findUpdateHeaderRow(const xlsx::Sheet& sheet);
+    // Applies the rows to the students they name (by NISN, else NIS), every student read first past
+    // the reply cap.
+    QCoro::Task<StudentUpdateResult> importStudentsUpdate(QList<QMap<QString, QString>> rows,
+                                                          QList<ClassModel> classes);
+
+    // ---- Users, textbooks, subjects, exam numbers -----------------------------------------------
+
+    QCoro::Task<QString> exportUsersToExcel(QList<UserModel> users);
+    QCoro::Task<QString> downloadBookTemplate();
+    QCoro::Task<QList<QJsonObject>> importBooksFromFile();
+    static QList<QJsonObject> readBookRows(const QByteArray& bytes);
+    QCoro::Task<int> importBooks(QList<QJsonObject> rows);
+    QCoro::Task<QString> downloadSubjectTemplate();
+    QCoro::Task<QList<QJsonObject>> importSubjectsFromFile();
+    static QList<QJsonObject> readSubjectRows(const QByteArray& bytes);
+    QCoro::Task<SubjectImportResult> importSubjects(QList<QJsonObject> rows);
+    QCoro::Task<QString> downloadExamCardTemplate(QList<StudentModel> students);
+    QCoro::Task<QMap<QString, QString>> importExamCardNumbers();
+    static QMap<QString, QString> readExamCardNumbers(const QByteArray& bytes);
+
+private:
+    // The bytes decoded and the import's sheet chosen (the sheet named `sheetName`, else the first),
+    // read whole. A decoding failure of any kind throws `decodeMessage` (the decoder's own text when
+    // it is empty); "File Excel tidak memiliki sheet" without sheets; with `needData`, "File kosong
+    // atau tidak memiliki data" when the sheet has no row below its header.
+    static xlsx::Sheet decodeSheet(const QByteArray& bytes, const QString& sheetName, const QString& decodeMessage,
+                                   bool needData = true);
+    // Writes the workbook into the documents folder under `fileName` (made safe) and answers the path.
+    static QString writeDocument(const QString& fileName, const QByteArray& bytes);
+    // The bytes of one .xlsx/.xls file the user chooses; none when cancelled. A file too large to be
+    // a workbook fails with `decodeMessage` unread.
+    static QCoro::Task<std::optional<QByteArray>> pickWorkbook(QString decodeMessage);
+    // Inserts the rows one by one into `table`; the number inserted, the last failure's text.
+    QCoro::Task<std::pair<int, QString>> insertEach(QString table, QList<QJsonObject> rows);
+
+    supabase::SupabaseClient* m_client;
+};
