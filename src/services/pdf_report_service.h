@@ -15,13 +15,13 @@
 //   co_return document.toPdf();
 #include "models/bk_klasikal_model.h"
 #include "models/bk_layanan_model.h"
-#include "models/sk_tpm_model.h"
 #include "models/class_asset_model.h"
 #include "models/class_cash_model.h"
 #include "models/memorization_model.h"
 #include "models/permission_request_model.h"
-#include "models/student_record_model.h"
+#include "models/sk_tpm_model.h"
 #include "models/student_progress_entry.h"
+#include "models/student_record_model.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
 

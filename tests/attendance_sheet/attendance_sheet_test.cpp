@@ -35,9 +35,9 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
-#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
@@ -620,7 +620,7 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
 
     // Cancelling picks nothing.
     click(find(QStringLiteral("dateSelector")), 300);
-    click(toolkit::topDialog(&window)->findChild<QPushButton*>(QStringLiteral("cancelButton")), 200);
+    click(toolkit::topDialog(&window)->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 200);
     EXPECT_EQ(state().selectedDate().date(), yesterday);
 }
 

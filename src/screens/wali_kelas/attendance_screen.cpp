@@ -24,9 +24,9 @@
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/confirm_dialog.h"
-#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_style.h"
 
 #include <QButtonGroup>
