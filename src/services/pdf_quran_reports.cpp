@@ -5,6 +5,7 @@
 #include "models/memorization_model.h"
 #include "models/quran_reading_model.h"
 #include "services/pdf_report_service.h"
+#include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
 
@@ -269,4 +270,24 @@ QCoro::Task<QByteArray> PdfReportService::generateDoaMemorizationReportFromData(
         {summaryCard(QStringLiteral("Lengkap"), QString::number(lengkap), rgb(0xE8F5E9), rgb(0x2E7D32), 14),
          summaryCard(QStringLiteral("Sedang"), QString::number(sedang), rgb(0xFFF3E0), rgb(0xE65100), 14)},
         [&] { return buildDoaMemorizationTable(sorted, kDateFormat); });
+}
+
+QCoro::Task<QByteArray> PdfReportService::generateQuranReadingReport(QString classId)
+{
+    ensureServices();
+    const std::shared_ptr<const bool> alive = lifetime();
+    WaliKelasService service = *m_waliKelasService; // a copy in this frame
+    QList<QuranReadingModel> readings = co_await service.getQuranReadings(std::move(classId));
+    checkAlive(alive);
+    co_return co_await generateQuranReadingReportFromData(std::move(readings));
+}
+
+QCoro::Task<QByteArray> PdfReportService::generateMemorizationReport(QString classId)
+{
+    ensureServices();
+    const std::shared_ptr<const bool> alive = lifetime();
+    WaliKelasService service = *m_waliKelasService; // a copy in this frame
+    QList<MemorizationModel> memorizations = co_await service.getMemorizations(std::move(classId));
+    checkAlive(alive);
+    co_return co_await generateMemorizationReportFromData(std::move(memorizations));
 }

@@ -303,6 +303,10 @@ public:
                                                                std::optional<QString> periodLabel = {});
     QCoro::Task<QByteArray> generateDoaMemorizationReportFromData(QList<DoaMemorizationModel> records,
                                                                   std::optional<QString> periodLabel = {});
+    // The class's readings (resp. memorisations), read through the homeroom data service, as the
+    // reports above without a period label.
+    QCoro::Task<QByteArray> generateQuranReadingReport(QString classId);
+    QCoro::Task<QByteArray> generateMemorizationReport(QString classId);
     pdf::Block buildQuranReadingTable(const QList<QuranReadingModel>& sorted, const QString& dateFormat) const;
     pdf::Block buildMemorizationTable(const QList<MemorizationModel>& sorted, qsizetype distinctJuz, qint64 totalAyat,
                                       const QString& dateFormat) const;

@@ -85,6 +85,9 @@ INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) VAL
   ('51000000-0000-0000-0000-000000000001', 30, 'An-Nazi''at', 1, 20, '2024-03-09'),
   ('51000000-0000-0000-0000-000000000003', 1, 'Al-Fatihah', 1, 7, '2024-02-15'),
   ('51000000-0000-0000-0000-000000000004', 1, 'Al-Baqarah', 1, 5, '2024-02-15');
+INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date) VALUES
+  ('51000000-0000-0000-0000-000000000002', 30, 'Al-Fil', 1, 5, '2024-03-04'),
+  ('51000000-0000-0000-0000-000000000004', 2, 'Al-Baqarah', 142, 150, '2024-03-04');
 INSERT INTO books (id, name, subject) VALUES
   ('b1000000-0000-0000-0000-000000000001', 'Matematika', 'Matematika'),
   ('b1000000-0000-0000-0000-000000000002', 'Fiqih', 'Fiqih');
@@ -516,3 +519,19 @@ TEST_F(PdfClassReportsTest, TheVerificationReportListsEveryRowOfTheClassesStuden
 }
 
 } // namespace
+
+// The two Quran reports of a class read its own students' records only.
+TEST_F(PdfClassReportsTest, TheClassQuranReportsReadTheClasssOwnRecords)
+{
+    const Pages reading = report(&PdfReportService::generateQuranReadingReport, kFull, QStringLiteral("quran_class"));
+    EXPECT_TRUE(reading.has(QStringLiteral("LAPORAN NGAJI SISWA"))) << reading.all().toStdString();
+    EXPECT_TRUE(reading.has(QStringLiteral("Budi Santoso")));
+    EXPECT_TRUE(reading.has(QStringLiteral("Al-Fil")));
+    EXPECT_FALSE(reading.has(QStringLiteral("Dedi Kelas Lain")));
+    const Pages memorized =
+        report(&PdfReportService::generateMemorizationReport, kFull, QStringLiteral("memorization_class"));
+    EXPECT_TRUE(memorized.has(QStringLiteral("LAPORAN HAFALAN SISWA"))) << memorized.all().toStdString();
+    EXPECT_TRUE(memorized.has(QStringLiteral("An-Naba")));
+    EXPECT_TRUE(memorized.has(QStringLiteral("Citra Dewi")));
+    EXPECT_FALSE(memorized.has(QStringLiteral("Dedi Kelas Lain")));
+}
