@@ -1,5 +1,6 @@
-// The action dialog that a few report screens show under the report's own title ("Laporan
-// Presensi" …) instead of the common "Laporan PDF" one, and the file action it leads to.
+// The dialogs that ask which file action to run on a finished report, and running the choice: the
+// common "Laporan PDF" one, and the one a few report screens show under the report's own title
+// ("Laporan Presensi" …). Both are the same dialog with their own texts, buttons and width.
 #include "services/pdf_report_service.h"
 
 #include "config/theme.h"
@@ -16,13 +17,62 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
 
-class ReportActionDialog : public QDialog {
+struct DialogAction {
+    const char* key;
+    const char* label;
+    toolkit::Icon icon;
+    toolkit::Button::Kind kind;
+};
+
+// What tells one action dialog from the other, besides its title.
+struct ActionDialogLayout {
+    const char* objectName;
+    const char* message;
+    bool wrapMessage;
+    bool cancelButton; // "Batal" before the actions
+    std::array<DialogAction, 4> actions;
+    int minimumWidth;
+};
+
+constexpr ActionDialogLayout kPdfOptionsLayout{
+    "pdfOptionsDialog",
+    "Pilih tindakan untuk dokumen ini.",
+    true,
+    false,
+    {{
+        {"preview", "Pratinjau", toolkit::Icon("visibility"), toolkit::Button::Kind::Text},
+        {"share", "Bagikan", toolkit::Icon("share"), toolkit::Button::Kind::Text},
+        {"save", "Simpan", toolkit::Icon("save"), toolkit::Button::Kind::Text},
+        {"save_open", "Simpan & Buka", toolkit::Icon("open_in_new"), toolkit::Button::Kind::Filled},
+    }},
+    420,
+};
+
+constexpr ActionDialogLayout kReportActionLayout{
+    "reportActionDialog",
+    "Pilih tindakan:",
+    false,
+    true,
+    {{
+        {"preview", "Preview", toolkit::Icon("preview"), toolkit::Button::Kind::Text},
+        {"share", "Share", toolkit::Icon("share"), toolkit::Button::Kind::Text},
+        {"save", "Simpan", toolkit::Icon("save"), toolkit::Button::Kind::Filled},
+        {"save_open", "Simpan & Buka", toolkit::Icon("open_in_new"), toolkit::Button::Kind::Filled},
+    }},
+    520,
+};
+
+// The title, the message and a row of buttons; the chosen action's key is kept in the dialog's
+// "action" property.
+class ActionDialog : public QDialog {
 public:
-    explicit ReportActionDialog(const QString& titleText)
+    ActionDialog(const ActionDialogLayout& spec, const QString& titleText)
     {
-        setObjectName(QStringLiteral("reportActionDialog"));
+        setObjectName(QString::fromLatin1(spec.objectName));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
@@ -33,32 +83,25 @@ public:
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         layout->addWidget(title);
-        auto* message = new QLabel(QStringLiteral("Pilih tindakan:"));
+        auto* message = new QLabel(QString::fromUtf8(spec.message));
         message->setObjectName(QStringLiteral("dialogMessage"));
+        if (spec.wrapMessage)
+            message->setWordWrap(true);
         layout->addWidget(message);
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(4);
         buttons->addStretch(1);
-        auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
-        cancel->setObjectName(QStringLiteral("action_cancel"));
-        // A text button on the highest surface container, as the report dialogs have it.
-        cancel->setStyleSheet(
-            QStringLiteral("background-color: %1;").arg(AppTheme::light().colorScheme.surfaceContainerHighest.name()));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(cancel);
-        const struct {
-            const char* key;
-            const char* label;
-            toolkit::Icon icon;
-            toolkit::Button::Kind kind;
-        } actions[] = {
-            {"preview", "Preview", toolkit::Icon("preview"), toolkit::Button::Kind::Text},
-            {"share", "Share", toolkit::Icon("share"), toolkit::Button::Kind::Text},
-            {"save", "Simpan", toolkit::Icon("save"), toolkit::Button::Kind::Filled},
-            {"save_open", "Simpan & Buka", toolkit::Icon("open_in_new"), toolkit::Button::Kind::Filled},
-        };
-        for (const auto& action : actions) {
+        if (spec.cancelButton) {
+            auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
+            cancel->setObjectName(QStringLiteral("action_cancel"));
+            // A text button on the highest surface container, as the report dialogs have it.
+            cancel->setStyleSheet(QStringLiteral("background-color: %1;")
+                                      .arg(AppTheme::light().colorScheme.surfaceContainerHighest.name()));
+            connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+            buttons->addWidget(cancel);
+        }
+        for (const auto& action : spec.actions) {
             // "&&" shows as "&": a single one would mark the next letter as the button's shortcut.
             auto* button = new toolkit::Button(action.kind, action.icon,
                                                QString::fromUtf8(action.label).replace(u'&', QStringLiteral("&&")));
@@ -72,36 +115,61 @@ public:
             buttons->addWidget(button);
         }
         layout->addLayout(buttons);
-        setMinimumWidth(520);
+        setMinimumWidth(spec.minimumWidth);
     }
 };
 
-} // namespace
-
-QCoro::Task<QString> PdfReportService::chooseReportAction(QWidget* context, QString title)
+// The chosen action's key, or an empty text when the dialog closed without a choice.
+QCoro::Task<QString> chooseAction(QWidget* context, const ActionDialogLayout& spec, QString title)
 {
-    QPointer<QDialog> dialog = new ReportActionDialog(title);
+    QPointer<QDialog> dialog = new ActionDialog(spec, title);
     const int result = co_await toolkit::showDialog(context, dialog);
     const QString action = dialog ? dialog->property("action").toString() : QString();
     co_return result == QDialog::Accepted ? action : QString();
 }
 
-QCoro::Task<> PdfReportService::runReportAction(QWidget* context, QString action, QByteArray pdf, QString fileName)
+// Runs `action` on the bytes; after each wait it goes on only while `screen` still exists (and,
+// with `whileShown`, is still shown). A save ends with `notify` "Tersimpan di <path>".
+QCoro::Task<> runAction(PdfReportService& service, QPointer<QWidget> screen, QString action, QByteArray pdf,
+                        QString fileName, bool whileShown, void (*notify)(QWidget*, const QString&))
 {
-    QPointer<QWidget> screen(context);
+    const auto stillThere = [&] { return screen && (!whileShown || screen->isVisible()); };
     if (action == QLatin1String("preview")) {
-        co_await previewPdf(std::move(pdf));
+        co_await service.previewPdf(std::move(pdf));
     } else if (action == QLatin1String("share")) {
-        co_await sharePdf(std::move(pdf), std::move(fileName));
+        co_await service.sharePdf(std::move(pdf), std::move(fileName));
     } else if (action == QLatin1String("save") || action == QLatin1String("save_open")) {
-        const QString path = co_await savePdf(std::move(pdf), std::move(fileName));
-        if (!screen)
+        const QString path = co_await service.savePdf(std::move(pdf), std::move(fileName));
+        if (!stillThere())
             co_return;
         if (action == QLatin1String("save_open")) {
-            co_await openPdf(path);
-            if (!screen)
+            co_await service.openPdf(path);
+            if (!stillThere())
                 co_return;
         }
-        SnackBarHelper::success(screen, QStringLiteral("Tersimpan di ") + path);
+        notify(screen, QStringLiteral("Tersimpan di ") + path);
     }
+}
+
+} // namespace
+
+QCoro::Task<> PdfReportService::showPdfOptions(QWidget* context, QByteArray pdf, QString fileName)
+{
+    QPointer<QWidget> screen(context);
+    const QString action = co_await chooseAction(context, kPdfOptionsLayout, QStringLiteral("Laporan PDF"));
+    if (action.isEmpty() || !screen || !screen->isVisible())
+        co_return;
+    PdfReportService service;
+    co_await runAction(service, screen, action, std::move(pdf), std::move(fileName), true, &SnackBarHelper::plain);
+}
+
+QCoro::Task<QString> PdfReportService::chooseReportAction(QWidget* context, QString title)
+{
+    co_return co_await chooseAction(context, kReportActionLayout, std::move(title));
+}
+
+QCoro::Task<> PdfReportService::runReportAction(QWidget* context, QString action, QByteArray pdf, QString fileName)
+{
+    co_await runAction(*this, context, std::move(action), std::move(pdf), std::move(fileName), false,
+                       &SnackBarHelper::success);
 }

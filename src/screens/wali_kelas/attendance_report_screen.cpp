@@ -46,15 +46,15 @@
 
 namespace {
 
+using homeroom::kBlue;
+using homeroom::kGreen;
+using homeroom::kGrey;
+using homeroom::kOrange;
+using homeroom::kRed;
 using homeroom::label;
 using homeroom::withAlpha;
 
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kAmber(0xF9, 0xA8, 0x25);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kBlue(0x21, 0x96, 0xF3);
 
 // An equal-width box tinted with its colour: the value above the label.
 class MiniChip : public QWidget {

@@ -34,16 +34,16 @@
 
 namespace {
 
+using homeroom::kBlue;
+using homeroom::kGreen;
+using homeroom::kGrey;
+using homeroom::kOrange;
+using homeroom::kRed;
 using homeroom::label;
 using homeroom::withAlpha;
 
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
 const QColor kTeal(0x00, 0x96, 0x88);
 const QColor kDarkRed(0xD3, 0x2F, 0x2F);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
 
 // An equal-width card tinted with its colour: the value above the label.
 class StatCardBox : public QWidget {
