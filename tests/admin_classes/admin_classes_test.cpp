@@ -17,6 +17,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -136,13 +137,7 @@ protected:
         ASSERT_TRUE(ts::waitUntil(
             [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }));
     }
-    bool loadingShown() const
-    {
-        for (QWidget* w : page()->findChildren<QWidget*>())
-            if (w->inherits("LoadingWidget") && w->isVisible())
-                return true;
-        return false;
-    }
+    bool loadingShown() const { return testing_support::loadingShown(page()); }
     QWidget* page() const { return navigator->currentPage(); }
     template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
     QList<QWidget*> cards(const QString& name) const
@@ -159,12 +154,7 @@ protected:
         QDialog* d = dialog();
         return d ? d->findChild<T*>(name) : nullptr;
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window); }
     void click(QWidget* w, int settleMs = 300)
     {
         ASSERT_NE(w, nullptr);

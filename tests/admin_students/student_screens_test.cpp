@@ -19,6 +19,7 @@
 #include "widgets/initial_avatar.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -235,12 +236,7 @@ protected:
     {
         return testing_support::waitUntil([&] { return toolkit::topDialog(&window) == nullptr; }, 3000);
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window); }
     bool noticeIs(const QString& text) const
     {
         return testing_support::waitUntil([&] { return notice() == text; }, 8000);

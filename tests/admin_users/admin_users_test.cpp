@@ -18,7 +18,9 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 
+#include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -153,12 +155,7 @@ protected:
         testing_support::settle(20);
         return screen;
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(window.get());
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message && message->isVisible() ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(window.get(), true); }
     // Waits for a notice that reads `text`.
     bool noticeShows(const QString& text, int timeoutMs = 10000) const
     {
@@ -812,17 +809,9 @@ protected:
         ASSERT_NE(scaffold, nullptr);
         auto* drawer = testing_support::openDrawer(scaffold);
         ASSERT_NE(drawer, nullptr);
-        QWidget* item = nullptr;
-        for (QWidget* w : drawer->findChildren<QWidget*>(QStringLiteral("drawerItem")))
-            if (w->property("label").toString() == label)
-                item = w;
+        // The item may sit in a collapsed group: drawerItem opens the group first.
+        QWidget* item = testing_support::drawerItem(drawer, label);
         ASSERT_NE(item, nullptr) << label.toStdString();
-        // The item may sit in a collapsed group: open the group first.
-        if (!item->isVisible())
-            for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
-                if (group->isAncestorOf(item))
-                    click(group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")));
-        testing_support::settle(300);
         ASSERT_TRUE(item->isVisible());
         click(item);
         testing_support::settle(300);
@@ -860,16 +849,7 @@ TEST_F(AdminSignInTest, AnAdministratorSignedInThroughTheFormReachesTheDashboard
 // The demo school that scripts/run loads: the dashboard's counts are the seed's.
 class DemoDashboardTest : public AdminSignInTest {
 protected:
-    localbase::testing::TestServerOptions options() const override
-    {
-        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
-        if (!seed.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read supabase/seed.sql");
-        localbase::testing::TestServerOptions o;
-        o.setupSql =
-            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
-        return o;
-    }
+    localbase::testing::TestServerOptions options() const override { return testing_support::demoSchoolOptions(); }
 };
 
 TEST_F(DemoDashboardTest, TheDemoAdministratorsDashboardCountsTheDemoSchool)

@@ -41,6 +41,15 @@ QWidget* drawerItem(AppDrawer* drawer, const QString& label)
     return item;
 }
 
+bool chooseFromDrawer(toolkit::Scaffold* scaffold, const QString& label)
+{
+    QWidget* item = drawerItem(openDrawer(scaffold), label);
+    if (!item)
+        return false;
+    QTest::mouseClick(item, Qt::LeftButton);
+    return true;
+}
+
 void closeDrawer(toolkit::Scaffold* scaffold)
 {
     if (!scaffold)

@@ -16,6 +16,8 @@ AppDrawer* openDrawer(toolkit::Scaffold* scaffold);
 // The drawer's item labelled `label`, its group opened first when it is collapsed; none when the
 // drawer has no such item.
 QWidget* drawerItem(AppDrawer* drawer, const QString& label);
+// Opens `scaffold`'s drawer and taps its item labelled `label`; false when there is no such item.
+bool chooseFromDrawer(toolkit::Scaffold* scaffold, const QString& label);
 // Closes it and waits until it is hidden, so that the next opening starts afresh.
 void closeDrawer(toolkit::Scaffold* scaffold);
 

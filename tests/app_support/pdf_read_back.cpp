@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <algorithm>
 #include <stdexcept>
 
 namespace testing_support {
@@ -89,6 +90,23 @@ QList<PdfWord> wordsReading(const QList<PdfWord>& all, const QString& text)
     for (const PdfWord& w : all)
         if (w.text == text)
             found << w;
+    return found;
+}
+
+QStringList fonts(const QByteArray& pdf)
+{
+    const PdfFile file(pdf);
+    // Two heading lines, then name, type, encoding, emb, sub, uni, object, id.
+    const QStringList lines = run(QStringLiteral("pdffonts"), {file.path()}).split(QLatin1Char('\n')).mid(2);
+    QStringList found;
+    for (const QString& l : lines) {
+        const QStringList columns = l.simplified().split(QLatin1Char(' '));
+        if (columns.size() < 5)
+            continue;
+        const auto flag =
+            std::find_if(columns.begin() + 1, columns.end(), [](const QString& c) { return c == "yes" || c == "no"; });
+        found << columns.first() + QLatin1Char(' ') + (flag != columns.end() ? *flag : QStringLiteral("?"));
+    }
     return found;
 }
 

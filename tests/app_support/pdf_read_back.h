@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 namespace testing_support {
 
@@ -28,6 +29,9 @@ struct PdfWord {
 QList<PdfWord> words(const QByteArray& pdf);
 // The words that read `text` exactly, in reading order.
 QList<PdfWord> wordsReading(const QList<PdfWord>& all, const QString& text);
+
+// The document's fonts as pdffonts lists them: "name yes" when embedded, "name no" when not.
+QStringList fonts(const QByteArray& pdf);
 
 // Page `page` (from 0) rendered at 72 dpi, one pixel per point.
 QImage pageImage(const QByteArray& pdf, int page = 0);

@@ -36,26 +36,35 @@ void prepareSignInApp(PurnamaApp& app, RealtimeService& realtime)
     });
 }
 
+bool waitForLoginForm(toolkit::Navigator& navigator, int ms)
+{
+    return waitUntil(
+        [&] {
+            QWidget* content = navigator.currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
+            return content && content->graphicsEffect() == nullptr; // the entrance animation is over
+        },
+        ms);
+}
+
+bool submitLoginForm(QWidget* page, const QString& email, const QString& password)
+{
+    auto* emailField = page->findChild<toolkit::TextField*>(QStringLiteral("emailField"));
+    auto* passwordField = page->findChild<toolkit::TextField*>(QStringLiteral("passwordField"));
+    auto* button = page->findChild<toolkit::Button*>(QStringLiteral("loginButton"));
+    if (!emailField || !passwordField || !button)
+        return false;
+    emailField->setText(email);
+    passwordField->setText(password);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
 bool signInThroughForm(PurnamaApp& app, const QString& email, const QString& route)
 {
     toolkit::Navigator* navigator = app.navigator();
-    const bool formShown = waitUntil(
-        [&] {
-            QWidget* content = navigator->currentPage()->findChild<QWidget*>(QStringLiteral("loginContent"));
-            return content && content->graphicsEffect() == nullptr; // the entrance animation is over
-        },
-        4000);
-    if (!formShown)
+    if (!waitForLoginForm(*navigator)
+        || !submitLoginForm(navigator->currentPage(), email, QString::fromLatin1(kStaffPassword)))
         return false;
-    const auto field = [&](const char* name) {
-        return navigator->currentPage()->findChild<toolkit::TextField*>(QString::fromLatin1(name));
-    };
-    auto* button = navigator->currentPage()->findChild<toolkit::Button*>(QStringLiteral("loginButton"));
-    if (!field("emailField") || !field("passwordField") || !button)
-        return false;
-    field("emailField")->setText(email);
-    field("passwordField")->setText(QString::fromLatin1(kStaffPassword));
-    QTest::mouseClick(button, Qt::LeftButton);
     return waitUntil([&] { return navigator->currentRouteName() == route; }, 10000);
 }
 

@@ -20,6 +20,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -222,12 +223,7 @@ protected:
             counts.insert(chip->label(), chip->count());
         return counts;
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        auto* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window); }
     QString stored(const QString& studentId, const QString& columns, const QString& date = kDeviceToday)
     {
         return scalar(QStringLiteral("SELECT %1 FROM attendance WHERE student_id = '%2' AND date = '%3'")

@@ -16,6 +16,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "platform/connectivity.h"
 #include "platform/settings_store.h"
@@ -109,12 +110,7 @@ protected:
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window); }
     bool noticeIs(const QString& text) const
     {
         return testing_support::waitUntil([&] { return notice() == text; }, 8000);

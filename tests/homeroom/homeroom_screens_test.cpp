@@ -15,7 +15,10 @@
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 
+#include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_reads.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -36,6 +39,7 @@
 
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "support/time_zone.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -55,87 +59,22 @@ namespace ts = testing_support;
 
 namespace {
 
-const QString kDemoPassword = QStringLiteral("wiramani-demo");
 const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        throw std::runtime_error(
-            QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
-                .toStdString());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The PDF's text (runs of spaces as one); the file and its rendered pages are kept to look at.
 QString pdfText(const QByteArray& pdf, const QString& name)
 {
-    const QString folder = QStringLiteral("/tmp/shots/homeroom2");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(pdf);
-    file.close();
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path, folder + QLatin1Char('/') + name});
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}).simplified();
+    return ts::readBack(pdf, QStringLiteral("/tmp/shots/homeroom2"), name).text.simplified();
 }
 
-// A device in Indonesia: local time is Western Indonesian Time, as the seed's "today" is.
-class WibZone {
-public:
-    WibZone() : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", "Asia/Jakarta");
-        tzset();
-    }
-    ~WibZone()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
-
-class HomeroomAppTest : public localbase::testing::LocalbaseTest {
+class HomeroomAppTest : public ts::AppSignInTest {
 protected:
-    localbase::testing::TestServerOptions options() const override
-    {
-        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
-        if (!seed.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read supabase/seed.sql");
-        localbase::testing::TestServerOptions o;
-        o.setupSql =
-            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
-        return o;
-    }
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
     void SetUp() override
     {
-        LocalbaseTest::SetUp();
-        prepareToolkit(*qApp);
-        supabase::SupabaseClientOptions o;
-        o.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), o);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        ts::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        realtime = std::make_unique<RealtimeService>(*client);
+        AppSignInTest::SetUp();
         realtime->setQuietTime(100);
         klass = sql("SELECT id FROM classes WHERE name = '7A'");
-    }
-    void TearDown() override
-    {
-        app.reset();
-        realtime.reset();
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
     }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -149,21 +88,8 @@ protected:
     // The application on its login screen, then the homeroom teacher's sign-in through the form.
     void signInThroughTheForm()
     {
-        ts::waitFor(auth->init());
-        bindRealtimeToAuth(*auth, *realtime);
-        app = std::make_unique<PurnamaApp>(*auth);
-        toolkit::Providers* providers = toolkit::Providers::current();
-        ASSERT_NE(providers, nullptr);
-        providers->registerValue<RealtimeService>(realtime.get());
-        app->resize(480, 900);
-        app->show();
-        ts::settle(50);
-        QWidget* content = page()->findChild<QWidget*>(QStringLiteral("loginContent"));
-        ASSERT_NE(content, nullptr);
-        ASSERT_TRUE(ts::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-        find<toolkit::TextField>("emailField")->setText(kHomeroom);
-        find<toolkit::TextField>("passwordField")->setText(kDemoPassword);
-        QTest::mouseClick(find<QWidget>("loginButton"), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(openApp(QSize(480, 900)));
+        signIn(kHomeroom, kDemoPassword);
         // The demo homeroom teacher also teaches a subject: the chooser comes first.
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 10000))
             << navigator()->currentRouteName().toStdString();
@@ -190,8 +116,7 @@ protected:
         return page();
     }
 
-    toolkit::Navigator* navigator() const { return app->navigator(); }
-    QWidget* page() const { return navigator()->currentPage(); }
+    QWidget* page() const { return currentPage(); }
     template <typename T> T* find(const char* name) const { return page()->findChild<T*>(QString::fromLatin1(name)); }
     QString metric(const QString& labelText) const
     {
@@ -207,12 +132,7 @@ protected:
                 return c->property("value").toString();
         return QStringLiteral("<none>");
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(app.get());
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(app.get()); }
     void click(QWidget* w, int settleMs = 300)
     {
         ASSERT_NE(w, nullptr);
@@ -232,19 +152,10 @@ protected:
         click(picker->findChild<QWidget*>(QStringLiteral("pickerOk")));
     }
 
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    platform::ScopedOverride<platform::ManualConnectivity> connectivity;
     QTemporaryDir home;
     platform::ScopedOverride<platform::TempFolders> folders{home.path()};
     platform::ScopedOverride<platform::RecordingOpener> opener;
-    WibZone wib;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<RealtimeService> realtime;
-    std::unique_ptr<PurnamaApp> app;
+    ts::ScopedTimeZone wib{"Asia/Jakarta"}; // a device in Indonesia, as the seed's "today" is
     QString klass;
 };
 
@@ -474,29 +385,6 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     EXPECT_TRUE(text.contains("Menunggu")) << "the waiting trip, its state on two lines";
 }
 
-} // namespace
-
-namespace {
-
-// The drawer's item `label` (opening its group first) on the current screen.
-void chooseInDrawer(toolkit::Scaffold* scaffold, const QString& label)
-{
-    ASSERT_NE(scaffold, nullptr);
-    ts::openDrawer(scaffold);
-    QWidget* item = nullptr;
-    for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerItem")))
-        if (w->property("label").toString() == label)
-            item = w;
-    ASSERT_NE(item, nullptr) << label.toStdString();
-    if (!item->isVisible()) {
-        for (QWidget* g : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
-            if (g->isAncestorOf(item))
-                QTest::mouseClick(g->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
-        ts::settle(400);
-    }
-    QTest::mouseClick(item, Qt::LeftButton);
-}
-
 TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRecap)
 {
     // Today's sheet of 7A is still empty.
@@ -505,7 +393,7 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
     signInThroughTheForm();
     EXPECT_EQ(metric("Presensi"), "0/" + count("SELECT count(*) FROM students WHERE class_id = :class"));
 
-    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(dashboard()), QStringLiteral("Presensi"));
+    ASSERT_TRUE(ts::chooseFromDrawer(qobject_cast<toolkit::Scaffold*>(dashboard()), QStringLiteral("Presensi")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendance; }));
     auto* sheet = qobject_cast<AttendanceScreen*>(page());
     ASSERT_NE(sheet, nullptr);
@@ -525,7 +413,7 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
     EXPECT_EQ(notice(), QStringLiteral("Presensi %1 siswa tersimpan").arg(saved));
     ASSERT_GT(saved, 0);
 
-    chooseInDrawer(qobject_cast<toolkit::Scaffold*>(page()), QStringLiteral("Rekap Presensi"));
+    ASSERT_TRUE(ts::chooseFromDrawer(qobject_cast<toolkit::Scaffold*>(page()), QStringLiteral("Rekap Presensi")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAttendanceReport; }));
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/wali-kelas/dashboard", "/wali-kelas/attendance-report"}));
     auto* recap = qobject_cast<AttendanceReportScreen*>(page());

@@ -18,6 +18,7 @@
 #include "platform/services.h"
 
 #include "support/async.h"
+#include "support/time_zone.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,24 +31,6 @@ using namespace attendance_tests;
 namespace ts = testing_support;
 
 namespace {
-
-// Local time in Western Indonesian Time for the length of a case, as on a device in Indonesia.
-class WibZone {
-public:
-    WibZone() : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", "Asia/Jakarta");
-        tzset();
-    }
-    ~WibZone()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 const QDate kToday(2026, 3, 10);
 
@@ -90,7 +73,7 @@ protected:
 
 TEST_F(HomeroomServiceTest, CountsAndTodaysListsFollowTheClassAndTheLocalDay)
 {
-    WibZone wib;
+    ts::ScopedTimeZone wib("Asia/Jakarta"); // local time as on a device in Indonesia
     platform::ScopedOverride<platform::ManualClock> clock(QDateTime(kToday, QTime(9, 0)));
     const QString today = kToday.toString(Qt::ISODate);
     EXPECT_EQ(ts::waitFor(mine->getTodayAttendanceCount(klass)), 0) << "a class without rows today";

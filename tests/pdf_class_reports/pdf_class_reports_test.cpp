@@ -10,15 +10,11 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/fonts.h"
 
+#include "app_support/pdf_read_back.h"
 #include "app_support/staff_session.h"
 #include "support/async.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -98,16 +94,6 @@ INSERT INTO book_assignments (book_id, student_id, class_id, book_number, is_ret
   ('b1000000-0000-0000-0000-000000000001', '51000000-0000-0000-0000-000000000003', 'c1000000-0000-0000-0000-000000000001', '15', true, '2024-06-29 00:00+00', 'hilang', '', '2024-01-08 11:00+00');
 )SQL";
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        throw std::runtime_error(
-            QString(program + QStringLiteral(": ") + QString::fromUtf8(process.readAllStandardError())).toStdString());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // A document as poppler reads it: each page's text with runs of spaces collapsed, and the page size.
 struct Pages {
     QStringList pages;
@@ -130,26 +116,15 @@ struct Pages {
 // Reads the bytes back and keeps the document and its 60 dpi pictures under /tmp/shots/rep1/.
 Pages readPages(const QByteArray& pdf, const QString& name)
 {
-    const QString folder = QStringLiteral("/tmp/shots/rep1");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".pdf");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        throw std::runtime_error("the PDF could not be written");
-    file.close();
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path, folder + QLatin1Char('/') + name});
+    const testing_support::PdfReadBack read = testing_support::readBack(pdf, QStringLiteral("/tmp/shots/rep1"), name);
     Pages back;
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    for (QString page : text.split(QLatin1Char('\f'))) {
+    for (const QString& page : read.text.split(QLatin1Char('\f'))) {
         if (page.trimmed().isEmpty())
             continue;
-        back.pages << page.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        back.pages << testing_support::squeezed(page);
     }
-    const QString info = run(QStringLiteral("pdfinfo"), {path});
-    back.size = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+ x [\\d.]+)")).match(info).captured(1);
-    const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
-    EXPECT_EQ(pages, back.count()) << "every page carries text";
+    back.size = read.pageSize;
+    EXPECT_EQ(read.pages, back.count()) << "every page carries text";
     return back;
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/app_drawer.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -172,13 +173,7 @@ protected:
         ts::settle(200);
         return page();
     }
-    bool loadingShown() const
-    {
-        for (QWidget* w : page()->findChildren<QWidget*>())
-            if (w->inherits("LoadingWidget") && w->isVisible())
-                return true;
-        return false;
-    }
+    bool loadingShown() const { return testing_support::loadingShown(page()); }
     QWidget* page() const { return navigator->currentPage(); }
     template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
     QList<QWidget*> shown(const QString& name) const
@@ -219,12 +214,7 @@ protected:
         return nullptr;
     }
     QDialog* dialog() const { return toolkit::topDialog(&window); }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message && message->isVisible() ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window, true); }
     void click(QWidget* w, int settleMs = 200)
     {
         ASSERT_NE(w, nullptr);

@@ -17,7 +17,9 @@
 #include "widgets/app_drawer.h"
 #include "widgets/storage_image.h"
 
+#include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
@@ -160,12 +162,7 @@ protected:
         ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
         testing_support::settle(20);
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(app.get());
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(app.get()); }
 
     // Types into the form and presses "Masuk"; waits until the sign-in has run.
     void signIn(const QString& email, const QString& password, bool remember = false)
@@ -780,16 +777,7 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
 // role's dashboard, or the chooser for the account with several roles.
 class DemoSchoolAppTest : public PurnamaAppTest {
 protected:
-    localbase::testing::TestServerOptions options() const override
-    {
-        QFile seed(QStringLiteral(WIRAMANI_SOURCE_DIR "/supabase/seed.sql"));
-        if (!seed.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read supabase/seed.sql");
-        localbase::testing::TestServerOptions o;
-        o.setupSql =
-            QStringLiteral("SET wiramani.demo_password = 'wiramani-demo';\n") + QString::fromUtf8(seed.readAll());
-        return o;
-    }
+    localbase::testing::TestServerOptions options() const override { return testing_support::demoSchoolOptions(); }
 };
 
 TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)

@@ -8,6 +8,7 @@
 #include "screens/auth/role_selection_screen.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
@@ -130,12 +131,7 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
         testing_support::settle(300);
     }
-    QString notice() const
-    {
-        QWidget* n = toolkit::NoticeHost::current(&window);
-        QLabel* message = n ? n->findChild<QLabel*>(QStringLiteral("snackBarMessage")) : nullptr;
-        return message ? message->text() : QString();
-    }
+    QString notice() const { return testing_support::noticeText(&window); }
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;
     platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
