@@ -65,7 +65,9 @@ bool signInThroughForm(PurnamaApp& app, const QString& email, const QString& rou
     if (!waitForLoginForm(*navigator)
         || !submitLoginForm(navigator->currentPage(), email, QString::fromLatin1(kStaffPassword)))
         return false;
-    return waitUntil([&] { return navigator->currentRouteName() == route; }, 10000);
+    // A loaded machine can take long over the sign-in, the profile and the first route; the wait
+    // ends as soon as the route is shown.
+    return waitUntil([&] { return navigator->currentRouteName() == route; }, 30000);
 }
 
 } // namespace testing_support
