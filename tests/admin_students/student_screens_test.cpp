@@ -415,7 +415,12 @@ TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)
               QList<QStringList>({{"0022", "Budi Santoso", "t", "", kClassA}}));
 
     // Saving Ani unchanged passes the check against her own NISN.
-    ASSERT_TRUE(testing_support::waitUntil([&] { return card(kAni) != nullptr; }));
+    // The list is drawn again after the save; its new cards are shown on a later turn.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        QWidget* ani = card(kAni);
+        QWidget* edit = ani ? ani->findChild<QWidget*>(QStringLiteral("studentEditButton")) : nullptr;
+        return edit && edit->isVisible();
+    }));
     clickChild(card(kAni), "studentEditButton");
     form = qobject_cast<StudentForm*>(dialog());
     ASSERT_NE(form, nullptr);
