@@ -14,23 +14,23 @@ namespace pdf::detail {
 
 namespace {
 
-struct CellSpec {
+struct CellContent {
     NodePtr node;
     std::optional<QColor> fill;
     Edges padding;
     VAlign valign;
 };
 
-struct RowSpec {
-    std::vector<CellSpec> cells; // one per column
+struct RowContent {
+    std::vector<CellContent> cells; // one per column
     std::optional<QColor> fill;
 };
 
 // What stays the same over all the pages of a table.
-struct TableSpec {
+struct TableContent {
     std::vector<Width> columns;
-    std::vector<RowSpec> header;
-    std::vector<RowSpec> rows;
+    std::vector<RowContent> header;
+    std::vector<RowContent> rows;
     QList<QColor> bodyFills;
     Border grid;
     bool repeatHeader = true;
@@ -98,13 +98,14 @@ class TableRest;
 
 class TableNode : public Node {
 public:
-    explicit TableNode(std::shared_ptr<const TableSpec> spec) : m_spec(std::move(spec)) {}
+    explicit TableNode(std::shared_ptr<const TableContent> content) : m_content(std::move(content)) {}
 
     qreal naturalWidth(Context& ctx) const override
     {
         qreal total = 0;
-        for (size_t c = 0; c < m_spec->columns.size(); ++c)
-            total += m_spec->columns[c].kind == Width::Kind::Fixed ? m_spec->columns[c].value : contentWidth(ctx, c);
+        for (size_t c = 0; c < m_content->columns.size(); ++c)
+            total +=
+                m_content->columns[c].kind == Width::Kind::Fixed ? m_content->columns[c].value : contentWidth(ctx, c);
         return total;
     }
 
@@ -112,11 +113,11 @@ public:
     {
         const Geometry geometry = columnGeometry(ctx, width);
         std::vector<std::shared_ptr<const RowLayout>> rows;
-        for (const RowSpec& row : m_spec->header)
+        for (const RowContent& row : m_content->header)
             rows.push_back(layoutRow(ctx, geometry, row, nodesOf(row), std::nullopt));
-        for (size_t i = 0; i < m_spec->rows.size(); ++i)
-            rows.push_back(layoutRow(ctx, geometry, m_spec->rows[i], nodesOf(m_spec->rows[i]), i));
-        return std::make_shared<TableFrag>(std::move(rows), geometry.edges, width, m_spec->grid);
+        for (size_t i = 0; i < m_content->rows.size(); ++i)
+            rows.push_back(layoutRow(ctx, geometry, m_content->rows[i], nodesOf(m_content->rows[i]), i));
+        return std::make_shared<TableFrag>(std::move(rows), geometry.edges, width, m_content->grid);
     }
 
     Flow flow(Context& ctx, qreal width, qreal available, bool pageTop) const override;
@@ -138,13 +139,13 @@ private:
     qreal contentWidth(Context& ctx, size_t column) const
     {
         qreal widest = 0;
-        const auto measure = [&](const RowSpec& row) {
-            const CellSpec& cell = row.cells[column];
+        const auto measure = [&](const RowContent& row) {
+            const CellContent& cell = row.cells[column];
             widest = std::max(widest, cell.node->naturalWidth(ctx) + cell.padding.horizontal());
         };
-        for (const RowSpec& row : m_spec->header)
+        for (const RowContent& row : m_content->header)
             measure(row);
-        for (const RowSpec& row : m_spec->rows)
+        for (const RowContent& row : m_content->rows)
             measure(row);
         return widest;
     }
@@ -152,7 +153,7 @@ private:
     Geometry columnGeometry(Context& ctx, qreal width) const
     {
         Geometry g;
-        const auto& columns = m_spec->columns;
+        const auto& columns = m_content->columns;
         g.widths.assign(columns.size(), 0);
         qreal used = 0, weights = 0;
         for (size_t c = 0; c < columns.size(); ++c) {
@@ -169,43 +170,43 @@ private:
             if (columns[c].kind == Width::Kind::Flex && weights > 0)
                 g.widths[c] = left * std::max<qreal>(columns[c].value, 0) / weights;
         qreal x = 0;
-        g.edges.push_back(m_spec->rightToLeft ? width : 0);
+        g.edges.push_back(m_content->rightToLeft ? width : 0);
         for (size_t c = 0; c < columns.size(); ++c) {
-            g.x.push_back(m_spec->rightToLeft ? width - x - g.widths[c] : x);
+            g.x.push_back(m_content->rightToLeft ? width - x - g.widths[c] : x);
             x += g.widths[c];
-            g.edges.push_back(m_spec->rightToLeft ? width - x : x);
+            g.edges.push_back(m_content->rightToLeft ? width - x : x);
         }
         return g;
     }
 
-    static std::vector<NodePtr> nodesOf(const RowSpec& row)
+    static std::vector<NodePtr> nodesOf(const RowContent& row)
     {
         std::vector<NodePtr> nodes;
-        for (const CellSpec& cell : row.cells)
+        for (const CellContent& cell : row.cells)
             nodes.push_back(cell.node);
         return nodes;
     }
 
-    std::optional<QColor> fillOf(const RowSpec& row, const CellSpec& cell, std::optional<size_t> bodyIndex) const
+    std::optional<QColor> fillOf(const RowContent& row, const CellContent& cell, std::optional<size_t> bodyIndex) const
     {
         if (cell.fill)
             return cell.fill;
         if (row.fill)
             return row.fill;
-        if (bodyIndex && !m_spec->bodyFills.isEmpty())
-            return m_spec->bodyFills[qsizetype(*bodyIndex % size_t(m_spec->bodyFills.size()))];
+        if (bodyIndex && !m_content->bodyFills.isEmpty())
+            return m_content->bodyFills[qsizetype(*bodyIndex % size_t(m_content->bodyFills.size()))];
         return std::nullopt;
     }
 
     // The row from whole frags of its cells' content.
-    std::shared_ptr<RowLayout> assemble(const Geometry& g, const RowSpec& row, const std::vector<FragPtr>& frags,
+    std::shared_ptr<RowLayout> assemble(const Geometry& g, const RowContent& row, const std::vector<FragPtr>& frags,
                                         std::optional<size_t> bodyIndex) const
     {
         auto laid = std::make_shared<RowLayout>();
         for (size_t c = 0; c < frags.size(); ++c)
             laid->height = std::max(laid->height, frags[c]->size.height() + row.cells[c].padding.vertical());
         for (size_t c = 0; c < frags.size(); ++c) {
-            const CellSpec& cell = row.cells[c];
+            const CellContent& cell = row.cells[c];
             const qreal room = laid->height - cell.padding.vertical() - frags[c]->size.height();
             const qreal dy = cell.valign == VAlign::Middle ? room / 2 : cell.valign == VAlign::Bottom ? room : 0;
             laid->content.push_back({QPointF(g.x[c] + cell.padding.left, cell.padding.top + dy), frags[c]});
@@ -215,12 +216,12 @@ private:
         return laid;
     }
 
-    static qreal innerWidth(const Geometry& g, const RowSpec& row, size_t c)
+    static qreal innerWidth(const Geometry& g, const RowContent& row, size_t c)
     {
         return std::max<qreal>(g.widths[c] - row.cells[c].padding.horizontal(), 0);
     }
 
-    std::shared_ptr<const RowLayout> layoutRow(Context& ctx, const Geometry& g, const RowSpec& row,
+    std::shared_ptr<const RowLayout> layoutRow(Context& ctx, const Geometry& g, const RowContent& row,
                                                const std::vector<NodePtr>& nodes, std::optional<size_t> bodyIndex) const
     {
         std::vector<FragPtr> frags;
@@ -229,7 +230,7 @@ private:
         return assemble(g, row, frags, bodyIndex);
     }
 
-    std::shared_ptr<const TableSpec> m_spec;
+    std::shared_ptr<const TableContent> m_content;
 };
 
 // The rows of a table left for the next pages.
@@ -259,7 +260,7 @@ Flow TableNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) c
 {
     State state;
     state.geometry = columnGeometry(ctx, width);
-    for (const RowSpec& row : m_spec->header)
+    for (const RowContent& row : m_content->header)
         state.header.push_back(layoutRow(ctx, state.geometry, row, nodesOf(row), std::nullopt));
     return flowFrom(ctx, state, width, available, pageTop, shared_from_this());
 }
@@ -270,7 +271,7 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
     const Geometry& g = state.geometry;
     std::vector<std::shared_ptr<const RowLayout>> rows;
     qreal y = 0;
-    if (!state.headerShown || m_spec->repeatHeader) {
+    if (!state.headerShown || m_content->repeatHeader) {
         qreal headerHeight = 0;
         for (const auto& row : state.header)
             headerHeight += row->height;
@@ -281,7 +282,7 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
         // A header taller than a page is left out rather than repeated forever.
     }
     const size_t headerRows = rows.size();
-    const auto frag = [&] { return std::make_shared<TableFrag>(rows, g.edges, width, m_spec->grid); };
+    const auto frag = [&] { return std::make_shared<TableFrag>(rows, g.edges, width, m_content->grid); };
     const auto restAt = [&](size_t next, std::vector<NodePtr> partial) {
         State rest = state;
         rest.next = next;
@@ -290,8 +291,8 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
         return std::make_shared<TableRest>(std::static_pointer_cast<const TableNode>(shared_from_this()), rest);
     };
 
-    for (size_t i = state.next; i < m_spec->rows.size(); ++i) {
-        const RowSpec& row = m_spec->rows[i];
+    for (size_t i = state.next; i < m_content->rows.size(); ++i) {
+        const RowContent& row = m_content->rows[i];
         const bool continued = i == state.next && !state.partial.empty();
         const std::vector<NodePtr> nodes = continued ? state.partial : nodesOf(row);
         const auto laid = layoutRow(ctx, g, row, nodes, i);
@@ -310,7 +311,7 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
         std::vector<NodePtr> rest;
         bool more = false;
         for (size_t c = 0; c < nodes.size(); ++c) {
-            const CellSpec& cell = row.cells[c];
+            const CellContent& cell = row.cells[c];
             Flow part = nodes[c]->flow(ctx, innerWidth(g, row, c), available - y - cell.padding.vertical(), true);
             frags.push_back(part.placed ? part.placed : emptyFrag({innerWidth(g, row, c), 0}));
             rest.push_back(part.rest ? part.rest : nodeOf(Block(Spacer{})));
@@ -330,21 +331,21 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
 
 NodePtr makeTableNode(const Table& table)
 {
-    auto spec = std::make_shared<TableSpec>();
-    spec->columns.assign(table.columns.begin(), table.columns.end());
-    spec->bodyFills = table.bodyFills;
-    spec->grid = table.grid;
-    spec->repeatHeader = table.repeatHeader;
-    spec->rightToLeft = table.direction == Direction::RightToLeft;
+    auto content = std::make_shared<TableContent>();
+    content->columns.assign(table.columns.begin(), table.columns.end());
+    content->bodyFills = table.bodyFills;
+    content->grid = table.grid;
+    content->repeatHeader = table.repeatHeader;
+    content->rightToLeft = table.direction == Direction::RightToLeft;
     const auto convert = [&](const TableRow& row, bool header) {
-        RowSpec spec_;
-        spec_.fill = row.fill ? row.fill : header ? table.headerFill : std::nullopt;
+        RowContent converted;
+        converted.fill = row.fill ? row.fill : header ? table.headerFill : std::nullopt;
         const TextStyle rowStyle = row.style.value_or(header ? table.headerStyle : table.bodyStyle);
         const Edges rowPadding =
             row.padding.value_or(header ? table.headerPadding.value_or(table.cellPadding) : table.cellPadding);
-        for (qsizetype c = 0; c < qsizetype(spec->columns.size()); ++c) {
+        for (qsizetype c = 0; c < qsizetype(content->columns.size()); ++c) {
             const Cell cell = c < row.cells.size() ? row.cells[c] : Cell();
-            CellSpec out;
+            CellContent out;
             const Align align = cell.align.value_or(c < table.columnAlign.size() ? table.columnAlign[c] : Align::Start);
             out.node = cell.block.isNull()
                            ? nodeOf(Block(Text{{Span{cell.text, cell.style.value_or(rowStyle)}}, align}))
@@ -352,15 +353,15 @@ NodePtr makeTableNode(const Table& table)
             out.fill = cell.fill;
             out.padding = cell.padding.value_or(rowPadding);
             out.valign = cell.valign.value_or(table.valign);
-            spec_.cells.push_back(out);
+            converted.cells.push_back(out);
         }
-        return spec_;
+        return converted;
     };
     for (const TableRow& row : table.header)
-        spec->header.push_back(convert(row, true));
+        content->header.push_back(convert(row, true));
     for (const TableRow& row : table.rows)
-        spec->rows.push_back(convert(row, false));
-    return std::make_shared<TableNode>(spec);
+        content->rows.push_back(convert(row, false));
+    return std::make_shared<TableNode>(content);
 }
 
 } // namespace pdf::detail
