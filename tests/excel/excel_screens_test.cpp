@@ -145,6 +145,8 @@ protected:
 
     platform::ScopedOverride<platform::MemorySettingsStore> settings;
     platform::ScopedOverride<platform::ManualConnectivity> connectivity;
+    // The sign-in form remembers fields in the credential store: a memory one, never the desktop's.
+    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<RealtimeService> realtime;
     toolkit::Providers providers;
