@@ -184,10 +184,21 @@ TEST_F(StorageImageTest, EmptyOrFailingReferencesDrawNothingAndKeepThePreviousSo
     }
     {
         SCOPED_TRACE("a fetch overtaken by Base64 text");
+        // The Base64 text arrives the moment the fetch starts, so the fetch is still on its way however
+        // fast the storage answers.
+        const QString base64 = QString::fromLatin1(pngBytes(8, 8).toBase64());
+        bool overtaken = false;
+        QMetaObject::Connection overtake =
+            QObject::connect(&image, &StorageImage::loadingChanged, &image, [&](bool loading) {
+                if (!loading || overtaken)
+                    return;
+                overtaken = true;
+                image.setReference(base64, QStringLiteral("logos"), base64);
+            });
         image.setReference(QStringLiteral("logos/logo_1.png"), QStringLiteral("logos"),
                            QStringLiteral("logos/logo_1.png"));
-        ASSERT_TRUE(testing_support::waitUntil([&] { return image.isLoading(); }));
-        const QString base64 = QString::fromLatin1(pngBytes(8, 8).toBase64());
+        ASSERT_TRUE(testing_support::waitUntil([&] { return overtaken; }));
+        QObject::disconnect(overtake);
         show(base64, base64);
         EXPECT_FALSE(image.isLoading());
         EXPECT_EQ(image.resolvedUrl(), std::make_optional(base64)) << "the late link does not replace it";
