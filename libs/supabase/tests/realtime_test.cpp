@@ -182,16 +182,17 @@ TEST_F(RealtimeTest, AChannelSurvivesARestartOfTheServer)
 
 TEST_F(RealtimeTest, HeartbeatsKeepAQuietSocketOpen)
 {
-    // The server drops sockets that say nothing for 800 ms.
+    // The server drops sockets that say nothing for 1.6 s. The steady client's beat leaves room for
+    // a loaded machine: each beat has 400 ms to be answered before the client gives up on it.
     RestartableServer server(localbase().server().config(),
-                             [](localbase::ServerConfig& config) { config.realtimeIdleTimeoutMs = 800; });
+                             [](localbase::ServerConfig& config) { config.realtimeIdleTimeoutMs = 1600; });
     const auto clientWithHeartbeat = [&](std::chrono::milliseconds interval) {
         SupabaseClientOptions options = quick();
         options.sessionStore = &m_store;
         options.heartbeatInterval = interval;
         return std::make_unique<SupabaseClient>(server.endpoint(), server.anonKey(), options);
     };
-    auto steady = clientWithHeartbeat(200ms);
+    auto steady = clientWithHeartbeat(400ms);
     auto quiet = clientWithHeartbeat(60s);
     signIn(*steady);
     const auto steadyHeard = listen(steady->channel("steady"), "sbt_classes");
