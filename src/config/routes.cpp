@@ -12,6 +12,7 @@
 #include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
+#include "screens/kurikulum/period_settings_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -68,6 +69,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
+        {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},
+        {kurikulumPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},
         {waliKelasDashboard, guardedScreen<WaliKelasDashboard>()},
         {waliKelasAttendanceReport, screen<AttendanceReportScreen>()},
         {waliKelasPermissionReport, screen<PermissionReportScreen>()},

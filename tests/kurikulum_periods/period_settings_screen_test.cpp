@@ -1,0 +1,358 @@
+// The lesson periods screen on the demo school: the administrator's list by level with its filter,
+// adding, editing and deleting periods (with the checks of the times), the read-only view of
+// everybody else, the empty state, and the administrator reaching it from the drawer after signing
+// in through the login form.
+#include "config/routes.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "screens/kurikulum/period_settings_screen.h"
+#include "services/kurikulum_service.h"
+#include "widgets/app_drawer.h"
+
+#include "app_support/app_client.h"
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/switch.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kAdmin = QStringLiteral("admin@demo.wiramani.id");
+const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
+
+// A screen standing in for the administrator's dashboard: a scaffold with the drawer.
+QWidget* dashboardStandIn()
+{
+    auto* scaffold = new toolkit::Scaffold;
+    scaffold->setBody(new QLabel(QStringLiteral("/admin/dashboard")));
+    scaffold->setDrawer(new AppDrawer);
+    return scaffold;
+}
+
+class PeriodSettingsScreenTest : public localbase::testing::LocalbaseTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        toolkit::registerInterfaceFonts();
+        AppTheme::light().applyTo(qApp);
+        window.resize(420, 860);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->setRoutes(AppRoutes::routes());
+        window.show();
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        session.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // Signs `email` in on `server` (the demo password unless told; the first sign-in of a case
+    // picks the server), working as `role` when given, and opens the screen by `route`, waiting
+    // for its first load.
+    void openAs(localbase::testing::TestServer& server, const QString& email, const QString& route,
+                const QString& password = QString::fromLatin1(ts::kDemoPassword),
+                const std::optional<QString>& role = std::nullopt)
+    {
+        if (!session) {
+            session = std::make_unique<ts::AppClient>(server);
+            providers.registerValue<AuthProvider>(session->auth.get());
+        }
+        ASSERT_TRUE(ts::waitFor(session->auth->login(email, password)));
+        if (role)
+            session->auth->setActiveRole(*role);
+        navigator->pushNamed(route);
+        waitForLoad();
+    }
+    void waitForLoad()
+    {
+        ts::settle(100);
+        ASSERT_TRUE(ts::waitUntil([this] { return !ts::loadingShown(page()); }, 8000));
+        ts::settle(150);
+    }
+
+    QWidget* page() const { return navigator->currentPage(); }
+    template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
+    QList<QWidget*> shown(const QString& name) const
+    {
+        QList<QWidget*> widgets;
+        for (QWidget* w : page()->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                widgets << w;
+        return widgets;
+    }
+    QStringList shownTexts(const QString& name) const
+    {
+        QStringList texts;
+        for (QWidget* w : shown(name))
+            if (auto* label = qobject_cast<QLabel*>(w))
+                texts << label->text();
+        return texts;
+    }
+    // "<title> <times>" of every period row shown, top to bottom.
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (QWidget* row : shown(QStringLiteral("periodRow")))
+            texts << row->findChild<QLabel*>(QStringLiteral("periodTitle"))->text() + QLatin1Char(' ')
+                         + row->findChild<QLabel*>(QStringLiteral("periodTimes"))->text();
+        return texts;
+    }
+    QString title() const { return qobject_cast<toolkit::Scaffold*>(page())->appBar()->title(); }
+    QDialog* dialog() const { return toolkit::topDialog(&window); }
+    template <typename T = QWidget> T* inDialog(const QString& name) const
+    {
+        QDialog* d = dialog();
+        return d ? d->findChild<T*>(name) : nullptr;
+    }
+    void click(QWidget* w, int settleMs = 300)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        ts::settle(settleMs);
+    }
+    // The user's choice of `text` in a drop-down.
+    static void choose(toolkit::DropDown* field, const QString& text)
+    {
+        ASSERT_NE(field, nullptr);
+        const int index = field->comboBox()->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        field->setCurrentIndex(index);
+        emit field->comboBox()->activated(index);
+    }
+    // Replaces the text of a dialog field as the user types it.
+    void type(const QString& field, const QString& text)
+    {
+        auto* f = inDialog<toolkit::TextField>(field);
+        ASSERT_NE(f, nullptr) << field.toStdString();
+        f->lineEdit()->selectAll();
+        QTest::keyClick(f->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+
+    std::unique_ptr<ts::AppClient> session;
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
+};
+
+// ---- The administrator ----------------------------------------------------------------------------
+
+TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletesPeriods)
+{
+    ASSERT_NO_FATAL_FAILURE(openAs(localbase(), kAdmin, AppRoutes::adminPeriodSettings));
+    EXPECT_EQ(title(), "Pengaturan Jam Pelajaran");
+    EXPECT_TRUE(shown("readOnlyBanner").isEmpty());
+    EXPECT_TRUE(find<toolkit::FloatingActionButton>("addPeriodButton")->isVisible());
+    EXPECT_EQ(shownTexts("levelTitle"), QStringList({"MA", "MTs"}));
+    QStringList chips;
+    for (QWidget* chip : shown("lessonCountChip"))
+        chips << qobject_cast<toolkit::Chip*>(chip)->text();
+    EXPECT_EQ(chips, QStringList({"8 jam", "8 jam"}));
+    const QStringList day = {"Jam ke-1 07:30 - 08:10",  "Jam ke-2 08:10 - 08:50",  "Jam ke-3 08:50 - 09:30",
+                             "Istirahat 09:30 - 09:50", "Jam ke-5 09:50 - 10:30",  "Jam ke-6 10:30 - 11:10",
+                             "Jam ke-7 11:10 - 11:50",  "Istirahat 11:50 - 12:30", "Jam ke-9 12:30 - 13:10",
+                             "Jam ke-10 13:10 - 13:50"};
+    EXPECT_EQ(rows(), day + day);
+    EXPECT_EQ(shown("editPeriodButton").size(), 20);
+    ts::saveGrab(&window, QStringLiteral("period_settings_admin"));
+
+    // The filter shows one level; a new period of another level follows the filtered level's order.
+    auto* filter = find<toolkit::DropDown>("levelFilter");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->currentText(), "Semua Level");
+    choose(filter, QStringLiteral("MTs"));
+    waitForLoad();
+    EXPECT_EQ(shownTexts("levelTitle"), QStringList{"MTs"});
+    EXPECT_EQ(rows(), day);
+    sql("UPDATE period_settings SET sort_order = 20 WHERE level_name = 'MA' AND start_time = '13:10'");
+
+    click(find("addPeriodButton"));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Jam Pelajaran");
+    auto* level = inDialog<toolkit::DropDown>("levelField");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->currentIndex(), -1);
+    level->setCurrentIndex(level->comboBox()->findText("MA"));
+
+    // Times: only digits and ":" can be typed; a malformed time keeps the form open silently, an
+    // impossible one or an end not after the start says why.
+    struct Case {
+        const char* start;
+        const char* end;
+        QString shown; // "" for no message
+    };
+    const QList<Case> cases = {
+        {"7:00", "07:45", ""},
+        {"24:00", "24:40", KurikulumService::kStartTimeInvalid},
+        {"14:60", "15:10", KurikulumService::kStartTimeInvalid},
+        {"14:00", "14:75", KurikulumService::kEndTimeInvalid},
+        {"14:40", "14:00", KurikulumService::kEndNotAfterStart},
+        {"14:00", "14:00", KurikulumService::kEndNotAfterStart},
+    };
+    for (const Case& c : cases) {
+        type("startField", QString::fromLatin1(c.start));
+        type("endField", QString::fromLatin1(c.end));
+        click(inDialog("confirmButton"), 150);
+        ASSERT_NE(dialog(), nullptr) << c.start << " " << c.end;
+        auto* error = inDialog<QLabel>("timeErrorText");
+        EXPECT_EQ(error->isVisible() ? error->text() : QString(), c.shown) << c.start << " " << c.end;
+    }
+    ts::saveGrab(&window, QStringLiteral("period_settings_form_check"));
+    type("startField", QStringLiteral("1a4:x00"));
+    EXPECT_EQ(inDialog<toolkit::TextField>("startField")->text(), "14:00");
+    type("endField", QStringLiteral("14:40"));
+    EXPECT_FALSE(inDialog("timeErrorText")->isVisible()) << "typing clears the message";
+    EXPECT_EQ(sql("SELECT count(*) FROM period_settings"), "20") << "nothing was sent";
+    click(inDialog("confirmButton"), 200);
+    waitForLoad();
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(sql("SELECT start_time || '-' || end_time || ' #' || sort_order || ' ' || is_break FROM period_settings "
+                  "WHERE level_name = 'MA' AND start_time = '14:00'"),
+              "14:00:00-14:40:00 #10 false");
+    EXPECT_EQ(rows(), day) << "the filter still shows MTs";
+
+    // Editing keeps the sort order; renaming the only period of a level moves it to a new level.
+    click(shown("editPeriodButton").at(3));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Edit Jam Pelajaran");
+    EXPECT_EQ(inDialog<toolkit::TextField>("levelField")->text(), "MTs");
+    EXPECT_EQ(inDialog<toolkit::TextField>("startField")->text(), "09:30");
+    EXPECT_TRUE(inDialog<toolkit::Switch>("breakSwitch")->isChecked());
+    type("endField", QStringLiteral("09:45"));
+    click(inDialog("breakSwitch"));
+    click(inDialog("confirmButton"), 200);
+    waitForLoad();
+    EXPECT_EQ(sql("SELECT end_time || ' #' || sort_order || ' ' || is_break FROM period_settings "
+                  "WHERE level_name = 'MTs' AND start_time = '09:30'"),
+              "09:45:00 #3 false");
+    EXPECT_EQ(rows().at(3), "Jam ke-4 09:30 - 09:45");
+
+    // Deleting asks first; only "Hapus" deletes.
+    click(shown("deletePeriodButton").first());
+    ASSERT_NE(dialog(), nullptr);
+    QStringList texts;
+    for (QLabel* label : dialog()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Hapus Jam Pelajaran")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("Hapus 07:30 - 08:10 (Pelajaran)?")) << texts.join('|').toStdString();
+    click(inDialog("cancelButton"), 200);
+    EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs'"), "10");
+    click(shown("deletePeriodButton").first());
+    click(inDialog("confirmButton"), 200);
+    waitForLoad();
+    EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs' AND start_time = '07:30'"), "0");
+    EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:50");
+
+    // A write the database refuses is reported; the list stays.
+    sql("CREATE FUNCTION public.refuse_periods() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'sedang dikunci'; END $$;"
+        "CREATE TRIGGER refuse_periods BEFORE UPDATE ON public.period_settings FOR EACH ROW "
+        "EXECUTE FUNCTION public.refuse_periods(); SELECT 1");
+    click(shown("editPeriodButton").first());
+    click(inDialog("confirmButton"), 200);
+    waitForLoad();
+    EXPECT_TRUE(ts::waitUntil(
+        [&] { return ts::noticeText(&window) == "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"; }));
+    EXPECT_EQ(rows().size(), 9);
+
+    // Without any period: no filter, the empty state.
+    sql("DELETE FROM period_settings; SELECT 1");
+    click(find("refreshButton"));
+    waitForLoad();
+    EXPECT_EQ(find("levelFilter"), nullptr);
+    EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
+    EXPECT_EQ(shownTexts("emptyHint"), QStringList{"Tambahkan jam pelajaran per level/tingkat"});
+}
+
+// ---- Everybody else ---------------------------------------------------------------------------------
+
+TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListReadOnly)
+{
+    localbase::testing::TestServer& server = sharedLocalbase();
+    struct Case {
+        QString email;
+        QString password;
+        std::optional<QString> role;
+    };
+    ts::createStaff(server, QStringLiteral("admin.kurikulum@demo.wiramani.id"), QStringLiteral("Admin Kurikulum"),
+                    QStringLiteral("admin"), {QStringLiteral("kurikulum")});
+    const QList<Case> cases = {
+        {kCoordinator, QString::fromLatin1(ts::kDemoPassword), std::nullopt},
+        {QStringLiteral("admin.kurikulum@demo.wiramani.id"), QString::fromLatin1(ts::kStaffPassword),
+         QStringLiteral("kurikulum")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email.toStdString());
+        ASSERT_NO_FATAL_FAILURE(openAs(server, c.email, AppRoutes::kurikulumPeriodSettings, c.password, c.role));
+        EXPECT_EQ(title(), "Jam Pelajaran (Lihat Saja)");
+        EXPECT_EQ(shownTexts("readOnlyText"), QStringList{"Anda hanya dapat melihat. Hubungi admin untuk mengubah."});
+        EXPECT_FALSE(find("addPeriodButton")->isVisible());
+        EXPECT_TRUE(shown("editPeriodButton").isEmpty());
+        EXPECT_TRUE(shown("deletePeriodButton").isEmpty());
+        EXPECT_EQ(rows().size(), 20);
+        if (!c.role)
+            ts::saveGrab(&window, QStringLiteral("period_settings_read_only"));
+        navigator->pop();
+        ts::settle(100);
+    }
+}
+
+// ---- Through the sign-in form -----------------------------------------------------------------------
+
+class PeriodSettingsAppTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+};
+
+TEST_F(PeriodSettingsAppTest, TheAdministratorSignedInThroughTheFormReachesThePeriodsFromTheDrawer)
+{
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
+    signIn(kAdmin, kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
+    ts::settle(200);
+    openFromDrawer(QStringLiteral("Jam Pelajaran"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminPeriodSettings; }));
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/period-settings"}));
+    auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChildren<QWidget*>("periodRow").size() == 20; }, 8000));
+    EXPECT_EQ(screen->appBar()->title(), "Pengaturan Jam Pelajaran");
+}
+
+} // namespace
