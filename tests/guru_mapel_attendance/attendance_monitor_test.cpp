@@ -380,11 +380,13 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
         ++other;
     ASSERT_LT(other, monitor->assignments().size()) << "the teacher teaches in two classes";
     const QString otherClass = monitor->assignments()[other].value("class_id").toString();
+    const QString slowEntry = scalar(QStringLiteral("SELECT id FROM schedules WHERE class_id = '%1' AND day = %2"
+                                                    " ORDER BY start_time LIMIT 1")
+                                         .arg(otherClass)
+                                         .arg(day.dayOfWeek()));
     sql(QStringLiteral("CREATE POLICY slow_entry ON schedules AS RESTRICTIVE FOR SELECT TO authenticated USING"
-                       " (id <> (SELECT id FROM schedules WHERE class_id = '%1' AND day = %2 ORDER BY start_time"
-                       " LIMIT 1) OR (SELECT true FROM pg_sleep(1.5)))")
-            .arg(otherClass)
-            .arg(day.dayOfWeek()));
+                       " (id <> '%1' OR (SELECT true FROM pg_sleep(0.8)))")
+            .arg(slowEntry));
     auto* box = monitor->findChild<toolkit::DropDown*>(QStringLiteral("assignmentDropDown"));
     box->comboBox()->setCurrentIndex(other);
     emit box->comboBox()->activated(other);
