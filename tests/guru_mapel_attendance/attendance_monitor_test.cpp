@@ -528,10 +528,16 @@ TEST_F(MonitorSignInTest, TheDemoSubjectTeacherReachesTheMonitorFromTheDrawer)
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/guru-mapel/dashboard", "/guru-mapel/attendance"}));
     auto* monitor = qobject_cast<GuruMapelAttendanceScreen*>(currentPage());
     ASSERT_NE(monitor, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading(); }, 10000));
-    EXPECT_FALSE(monitor->assignments().isEmpty());
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            return !monitor->isLoading() && !monitor->assignments().isEmpty()
+                   && (monitor->chosenLesson()
+                           ? !monitor->rows().isEmpty()
+                           : monitor->findChild<QWidget*>(QStringLiteral("noScheduleView"))->isVisible());
+        },
+        10000));
     EXPECT_EQ(monitor->appBar()->title(), "Presensi per Jam");
-    ts::saveGrab(app.get(), QStringLiteral("guru_mapel_attendance_from_drawer"));
+    shot(app.get(), QStringLiteral("from_drawer"));
 }
 
 } // namespace

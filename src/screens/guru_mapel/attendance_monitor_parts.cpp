@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -407,6 +408,12 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QLi
     column->addWidget(area);
     outer->addWidget(box);
     setMissed(missed);
+    // Once laid out, the row shows its first selected chip.
+    for (toolkit::Chip* chip : m_chips)
+        if (chip->isChecked()) {
+            QTimer::singleShot(0, area, [area, chip] { area->ensureWidgetVisible(chip, 24, 0); });
+            break;
+        }
 }
 
 void MissingPeriodSelector::setMissed(const QStringList& missed)
