@@ -839,3 +839,29 @@ BEGIN
   ON CONFLICT DO NOTHING;
 END
 $seed_subject_teacher$;
+
+-- The class that the demo subject teacher's period monitor opens on (his first class by name):
+-- one student came late today, and the day's row says from which lesson on.
+DO $seed_late_arrival$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_teacher uuid;
+  v_class uuid;
+BEGIN
+  SELECT id INTO v_teacher FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  IF v_teacher IS NULL OR EXISTS (SELECT 1 FROM public.attendance WHERE notes LIKE 'Terlambat, hadir mulai%') THEN
+    RETURN;
+  END IF;
+  SELECT c.id INTO v_class
+    FROM (SELECT class_id FROM public.teacher_assignments WHERE user_id = v_teacher
+          UNION SELECT class_id FROM public.schedules WHERE teacher_id = v_teacher) AS a
+    JOIN public.classes c ON c.id = a.class_id
+   ORDER BY c.name COLLATE "C" LIMIT 1;
+  UPDATE public.attendance a SET status = 'hadir_tidak_lengkap', notes = 'Terlambat, hadir mulai Jam Ke-2',
+                                 ht_jams = ARRAY[1], is_manual = true
+   WHERE a.id = (SELECT a2.id FROM public.attendance a2 JOIN public.students s ON s.id = a2.student_id
+                  WHERE s.class_id = v_class AND a2.date = v_today AND a2.status = 'hadir'
+                    AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+                  ORDER BY s.nis LIMIT 1);
+END
+$seed_late_arrival$;

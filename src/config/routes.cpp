@@ -13,6 +13,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
+#include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -90,5 +91,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new ReturnPermissionScreen(id);
          }},
         {adminExcel, screen<ExcelStudentScreen>()},
+        {guruMapelAttendance, screen<GuruMapelAttendanceScreen>()},
     };
 }

@@ -34,6 +34,8 @@ TOOLKIT_SETTER(setBackgroundColor, m_background, const QColor&)
 TOOLKIT_SETTER(setDisabledColor, m_disabled, const QColor&)
 TOOLKIT_SETTER(setSelectedColor, m_selected, const QColor&)
 TOOLKIT_SETTER(setBorderColor, m_borderColor, const QColor&)
+TOOLKIT_SETTER(setSelectedBorderColor, m_selectedBorderColor, const QColor&)
+TOOLKIT_SETTER(setCheckIcon, m_checkIcon, Icon)
 TOOLKIT_SETTER(setBorderWidth, m_borderWidth, qreal)
 TOOLKIT_SETTER(setCornerRadius, m_cornerRadius, int)
 TOOLKIT_SETTER(setLabelColor, m_labelColor, const QColor&)
@@ -96,14 +98,15 @@ void Chip::paintEvent(QPaintEvent*)
         ink.setAlphaF(isDown() ? 0.10 : 0.08);
         p.fillPath(path, ink);
     }
-    if (!isChecked() && m_borderWidth > 0) {
-        p.setPen(QPen(m_borderColor, m_borderWidth));
+    const QColor outline = isChecked() ? m_selectedBorderColor : m_borderColor;
+    if (m_borderWidth > 0 && outline.alpha() > 0) {
+        p.setPen(QPen(outline, m_borderWidth));
         p.drawPath(path);
     }
     qreal x = m_paddingH + kLabelPadding;
     if (isChecked() && m_showCheckmark) {
         paintIcon(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
-                  "check", currentLabelColor());
+                  m_checkIcon, currentLabelColor());
         x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
     }
     p.setFont(labelFont(isChecked()));

@@ -1,6 +1,9 @@
 #pragma once
 // A compact selectable chip: a rounded label with a hairline border; selected, it turns the
 // primary colour with a white label and a check mark. Colours come from the theme's sheet.
+// A filter chip may mark its selection with another icon (a close mark, say) and outline it.
+#include "toolkit/widgets/icons.h"
+
 #include <QAbstractButton>
 #include <QColor>
 
@@ -12,6 +15,7 @@ class Chip : public QAbstractButton {
     Q_PROPERTY(QColor disabledColor MEMBER m_disabled WRITE setDisabledColor)
     Q_PROPERTY(QColor selectedColor MEMBER m_selected WRITE setSelectedColor)
     Q_PROPERTY(QColor borderColor MEMBER m_borderColor WRITE setBorderColor)
+    Q_PROPERTY(QColor selectedBorderColor MEMBER m_selectedBorderColor WRITE setSelectedBorderColor)
     Q_PROPERTY(qreal borderWidth MEMBER m_borderWidth WRITE setBorderWidth)
     Q_PROPERTY(int cornerRadius MEMBER m_cornerRadius WRITE setCornerRadius)
     Q_PROPERTY(QColor labelColor MEMBER m_labelColor WRITE setLabelColor)
@@ -34,6 +38,10 @@ public:
     void setDisabledColor(const QColor& c);
     void setSelectedColor(const QColor& c);
     void setBorderColor(const QColor& c);
+    // The outline of the selected chip; none (the default) leaves it unoutlined.
+    void setSelectedBorderColor(const QColor& c);
+    // The mark drawn before the label of a selected chip ("check" unless told).
+    void setCheckIcon(Icon icon);
     void setBorderWidth(qreal w);
     void setCornerRadius(int r);
     void setLabelColor(const QColor& c);
@@ -59,6 +67,8 @@ private:
     QColor m_disabled = QColor(0xEE, 0xEE, 0xEE);
     QColor m_selected = QColor(0x6A, 0x1B, 0x9A);
     QColor m_borderColor = QColor(0xE0, 0xE0, 0xE0);
+    QColor m_selectedBorderColor = Qt::transparent;
+    Icon m_checkIcon = Icon("check");
     qreal m_borderWidth = 0.5;
     int m_cornerRadius = 10;
     QColor m_labelColor = QColor(0, 0, 0, 0xDD);

@@ -1,0 +1,431 @@
+#include "screens/guru_mapel/attendance_monitor_parts.h"
+
+#include "config/theme.h"
+#include "screens/guru_mapel/period_attendance_rules.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace period_monitor {
+
+namespace {
+
+using attendance_sheet::styledLabel;
+
+const QColor kAmber(0xF9, 0xA8, 0x25);
+const QColor kDarkAmber(0x6D, 0x4C, 0x00);
+const QColor kLockOrange(0xEF, 0x6C, 0x00);
+constexpr int kLetterWidth = 30;
+constexpr int kLetterHeight = 26;
+constexpr int kLetterGap = 4;
+
+void setColor(QLabel* label, const QColor& color, const QString& extra = QString())
+{
+    label->setStyleSheet(QStringLiteral("color: %1; %2").arg(color.name(QColor::HexArgb), extra));
+}
+
+// `color` at the given alpha (0 … 255), for light tints.
+QColor tinted(const QColor& color, int alpha)
+{
+    QColor c = color;
+    c.setAlpha(alpha);
+    return c;
+}
+
+const toolkit::ColorScheme& scheme()
+{
+    static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
+    return colors;
+}
+
+// The round avatar: a lock on light orange for a locked student, else the name's first letter.
+QLabel* avatar(const StudentModel& student, bool locked)
+{
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("studentAvatar"));
+    label->setFixedSize(40, 40);
+    label->setAlignment(Qt::AlignCenter);
+    if (locked) {
+        label->setProperty("locked", true);
+        label->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), kLockOrange, 20));
+        label->setStyleSheet(QStringLiteral("background: #FFE0B2; border-radius: 20px;"));
+    } else {
+        const QString name = student.fullName.trimmed();
+        label->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
+        label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;"
+                                            " font-size: 16px;")
+                                 .arg(scheme().primaryContainer.name(), scheme().onPrimaryContainer.name()));
+    }
+    return label;
+}
+
+// A one-line name cut with an ellipsis to the width it gets; the whole name is its tooltip.
+class NameLine : public QLabel {
+public:
+    explicit NameLine(const QString& name) : m_name(name)
+    {
+        setObjectName(QStringLiteral("studentName"));
+        toolkit::setTextStyle(this, toolkit::TextStyle::TitleSmall);
+        setStyleSheet(QStringLiteral("font-weight: 700;"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+        setToolTip(name);
+        setText(name);
+    }
+    const QString& name() const { return m_name; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_name, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_name;
+};
+
+// A horizontal scroll area for a row of chips; a wheel turn over it scrolls sideways.
+class SidewaysScrollArea : public QScrollArea {
+public:
+    SidewaysScrollArea()
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QScrollBar* bar = horizontalScrollBar();
+        if (bar->maximum() == 0) {
+            event->ignore();
+            return;
+        }
+        bar->setValue(bar->value() - event->angleDelta().y());
+        event->accept();
+    }
+};
+
+} // namespace
+
+QString capitalised(const QString& status)
+{
+    return status.isEmpty() ? status : status.left(1).toUpper() + status.mid(1);
+}
+
+// ---- DateSelector ---------------------------------------------------------------------------------
+
+DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("dateSelector"));
+    setClickable(true);
+    setMarginHorizontal(12);
+    setMarginVertical(4);
+    const QColor primary = AppTheme::primary();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 14, 4 + 10, 12 + 14, 4 + 10);
+    row->setSpacing(12);
+    row->addWidget(new IconView(toolkit::Icon("calendar_today"), 22, primary));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_date = styledLabel(QString(), toolkit::TextStyle::TitleSmall, "selectedDate");
+    texts->addWidget(m_date);
+    m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
+    toolkit::setSecondaryText(m_today);
+    texts->addWidget(m_today);
+    row->addLayout(texts, 1);
+    row->addWidget(new IconView(toolkit::Icon("edit_calendar"), 22, primary));
+}
+
+void DateSelector::setDate(const QString& formatted, bool isToday)
+{
+    m_date->setText(formatted);
+    m_today->setVisible(isToday);
+}
+
+// ---- SummaryChip / SummaryBar ----------------------------------------------------------------------
+
+SummaryChip::SummaryChip(const QString& label, const QColor& color, QWidget* parent) : QWidget(parent), m_color(color)
+{
+    setObjectName(QStringLiteral("summaryChip"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 6, 2, 6);
+    column->setSpacing(0);
+    m_count = styledLabel(QStringLiteral("0"), toolkit::TextStyle::TitleMedium, "summaryCount");
+    m_count->setAlignment(Qt::AlignCenter);
+    setColor(m_count, color, QStringLiteral("font-weight: 700;"));
+    column->addWidget(m_count);
+    m_label = styledLabel(label, toolkit::TextStyle::LabelSmall, "summaryLabel");
+    m_label->setAlignment(Qt::AlignCenter);
+    setColor(m_label, color);
+    column->addWidget(m_label);
+}
+
+void SummaryChip::setCount(int count) { m_count->setText(QString::number(count)); }
+
+QString SummaryChip::label() const { return m_label->text(); }
+
+int SummaryChip::count() const { return m_count->text().toInt(); }
+
+void SummaryChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tinted(m_color, 28));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+SummaryBar::SummaryBar(QWidget* parent) : toolkit::Card(parent)
+{
+    setObjectName(QStringLiteral("summaryBar"));
+    setMarginHorizontal(12);
+    setMarginVertical(4);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 8, 4 + 8, 12 + 8, 4 + 8);
+    row->setSpacing(6);
+    const QList<std::pair<QString, QColor>> chips{
+        {QStringLiteral("Hadir"), QColor(0x2E, 0x7D, 0x32)}, {QStringLiteral("HT"), kAmber},
+        {QStringLiteral("Absen"), QColor(0xC6, 0x28, 0x28)}, {QStringLiteral("Sakit"), QColor(0xE6, 0x51, 0x00)},
+        {QStringLiteral("Izin"), QColor(0x15, 0x65, 0xC0)},  {QStringLiteral("PI"), QColor(0x02, 0x77, 0xBD)},
+        {QStringLiteral("PS"), QColor(0xBF, 0x36, 0x0C)},
+    };
+    for (const auto& [label, color] : chips) {
+        auto* chip = new SummaryChip(label, color);
+        m_chips << chip;
+        row->addWidget(chip, 1);
+    }
+}
+
+void SummaryBar::setCounts(int, int hadir, int ht, int absen, int sakit, int izin, int pulangIzin, int pulangSakit)
+{
+    const int counts[] = {hadir, ht, absen, sakit, izin, pulangIzin, pulangSakit};
+    // HT, PI and PS only show when someone has them.
+    const bool onlyAboveZero[] = {false, true, false, false, false, true, true};
+    for (int i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setCount(counts[i]);
+        m_chips[i]->setVisible(!onlyAboveZero[i] || counts[i] > 0);
+    }
+}
+
+QList<SummaryChip*> SummaryBar::visibleChips() const
+{
+    QList<SummaryChip*> shown;
+    for (SummaryChip* chip : m_chips)
+        if (!chip->isHidden())
+            shown << chip;
+    return shown;
+}
+
+// ---- StatusLetters ---------------------------------------------------------------------------------
+
+StatusLetters::StatusLetters(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statusLetters"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void StatusLetters::setStatus(const QString& status)
+{
+    m_status = status;
+    update();
+}
+
+QSize StatusLetters::sizeHint() const
+{
+    // The letters and colours of the statuses are the attendance sheet's.
+    const int n = int(attendance_sheet::statusKinds().size());
+    return {n * kLetterWidth + (n - 1) * kLetterGap, kLetterHeight};
+}
+
+void StatusLetters::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.5);
+    QFont normal = font();
+    normal.setPixelSize(11);
+    QFont bold = normal;
+    bold.setWeight(QFont::Bold);
+    const QColor grey(0xBD, 0xBD, 0xBD);
+    const QColor muted(0x75, 0x75, 0x75);
+    int x = 0;
+    for (const attendance_sheet::StatusKind& kind : attendance_sheet::statusKinds()) {
+        const bool on = kind.status == m_status;
+        const QRectF box(x + 1, 1, kLetterWidth - 2, kLetterHeight - 2);
+        p.setPen(QPen(on ? kind.color : grey, on ? 2 : 1));
+        p.setBrush(on ? tinted(kind.color, 40) : QColor(Qt::white));
+        p.drawRoundedRect(box, 6, 6);
+        p.setFont(on ? bold : normal);
+        p.setPen(on ? kind.color : muted);
+        p.drawText(box, Qt::AlignCenter, kind.letter);
+        x += kLetterWidth + kLetterGap;
+    }
+}
+
+// ---- StudentAttendanceTile --------------------------------------------------------------------------
+
+StudentAttendanceTile::StudentAttendanceTile(const Data& data, QWidget* parent) : toolkit::Card(parent), m_data(data)
+{
+    setObjectName(QStringLiteral("studentTile"));
+    setProperty("studentId", data.student.id);
+    setMarginHorizontal(12);
+    setMarginVertical(3);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 12, 3 + 10, 12 + 12, 3 + 10);
+    row->setSpacing(12);
+    row->addWidget(avatar(data.student, data.locked), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(4);
+    nameRow->addWidget(new NameLine(data.student.fullName), 1);
+    if (data.locked) {
+        auto* lock = new IconView(toolkit::Icon("lock"), 14, kLockOrange);
+        lock->setObjectName(QStringLiteral("lockIcon"));
+        nameRow->addWidget(lock);
+    }
+    column->addLayout(nameRow);
+
+    QString source;
+    if (data.locked)
+        source = QStringLiteral("Dikunci oleh ")
+                 + data.lockReason.value_or(QStringLiteral("izin musrif/musrifah/wali kelas"));
+    else if (data.hasOverride)
+        source = QStringLiteral("Override • harian: ") + capitalised(data.baseStatus);
+    else
+        source = QStringLiteral("Otomatis (harian: ") + capitalised(data.baseStatus) + QStringLiteral(")");
+    auto* sourceLine = styledLabel(source, toolkit::TextStyle::BodySmall, "statusSource");
+    if (data.locked)
+        setColor(sourceLine, kLockOrange);
+    else
+        toolkit::setSecondaryText(sourceLine);
+    column->addWidget(sourceLine);
+
+    if (data.effectiveStatus == QLatin1String("hadir_tidak_lengkap") && data.notes && !data.notes->isEmpty()) {
+        auto* notes = styledLabel(*data.notes, toolkit::TextStyle::BodySmall, "dailyNotes");
+        notes->setWordWrap(true);
+        setColor(notes, kAmber);
+        column->addWidget(notes);
+    }
+
+    auto* letters = new StatusLetters;
+    letters->setStatus(data.effectiveStatus);
+    column->addSpacing(2);
+    column->addWidget(letters);
+    row->addLayout(column, 1);
+}
+
+// ---- MissingPeriodSelector ---------------------------------------------------------------------------
+
+MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QList<QJsonObject>& periods,
+                                             const QStringList& missed, QWidget* parent)
+    : QWidget(parent)
+    , m_studentId(studentId)
+{
+    setObjectName(QStringLiteral("missingPeriodSelector"));
+    setProperty("studentId", studentId);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(28, 0, 28, 6);
+    outer->setSpacing(0);
+
+    if (periods.isEmpty()) {
+        auto* box = new TintedBox(tinted(kAmber, 24), 10);
+        box->setObjectName(QStringLiteral("noPeriodsBox"));
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(12, 8, 12, 8);
+        auto* text = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."),
+                                 toolkit::TextStyle::BodySmall, "noPeriodsText");
+        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kDarkAmber.name()));
+        layout->addWidget(text);
+        outer->addWidget(box);
+        return;
+    }
+
+    auto* box = new TintedBox(tinted(kAmber, 36), 10);
+    box->setBorder(tinted(kAmber, 140), 1);
+    box->setObjectName(QStringLiteral("missingPeriodBox"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(10, 8, 10, 6);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kDarkAmber));
+    auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
+                              "missingPeriodTitle");
+    setColor(title, kDarkAmber, QStringLiteral("font-weight: 600;"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+
+    auto* area = new SidewaysScrollArea;
+    area->setObjectName(QStringLiteral("periodChips"));
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    auto* chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(0, 0, 0, 4);
+    chips->setSpacing(6);
+    for (const QJsonObject& period : periods) {
+        const QString label = _label(period);
+        auto* chip = new toolkit::Chip(label);
+        chip->setObjectName(QStringLiteral("periodChip"));
+        chip->setCheckable(true);
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setCheckIcon(toolkit::Icon("close"));
+        chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: white;"
+                                           " qproperty-selectedColor: #FFECB3; qproperty-selectedLabelColor: %1;"
+                                           " qproperty-selectedBorderColor: %2; qproperty-borderWidth: 1.2;"
+                                           " qproperty-selectedLabelWeight: 700; }")
+                                .arg(kDarkAmber.name(), kAmber.name()));
+        connect(chip, &QAbstractButton::clicked, this, [this, label](bool selected) {
+            const QStringList next = period_attendance::toggledPeriods(m_missed, label, selected);
+            setMissed(next);
+            emit changed(m_studentId, next);
+        });
+        chips->addWidget(chip);
+        m_chips << chip;
+    }
+    chips->addStretch(1);
+    area->setWidget(strip);
+    area->setFixedHeight(strip->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height());
+    column->addWidget(area);
+    outer->addWidget(box);
+    setMissed(missed);
+    // Once laid out, the row shows its first selected chip.
+    for (toolkit::Chip* chip : m_chips)
+        if (chip->isChecked()) {
+            QTimer::singleShot(0, area, [area, chip] { area->ensureWidgetVisible(chip, 24, 0); });
+            break;
+        }
+}
+
+void MissingPeriodSelector::setMissed(const QStringList& missed)
+{
+    m_missed = missed;
+    for (toolkit::Chip* chip : m_chips) {
+        const bool on = m_missed.contains(chip->text());
+        if (chip->isChecked() != on)
+            chip->setChecked(on); // clicked() alone reports a tap, so this reports nothing
+    }
+}
+
+QString MissingPeriodSelector::_label(const QJsonObject& period) { return period_attendance::periodLabel(period); }
+
+} // namespace period_monitor

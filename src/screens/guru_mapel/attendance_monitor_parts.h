@@ -1,0 +1,142 @@
+#pragma once
+// The parts the period attendance monitor is drawn from: the date card, the counter card with its
+// chips, one student's tile with the eight status letters (shown, never tapped), and the chooser
+// of missed lessons under a partly present student. Each is a plain view fed by the monitor; the
+// chooser reports a toggled chip and holds no attendance state of its own.
+//
+// The parts live in their own namespace: C++ reserves names that begin with an underscore and a
+// capital letter, so they go without the underscore.
+#include "models/student_model.h"
+#include "toolkit/widgets/card.h"
+
+#include <QColor>
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QHBoxLayout;
+
+namespace toolkit {
+class Chip;
+}
+
+namespace period_monitor {
+
+// The key with its first letter upper-cased ("Hadir_tidak_lengkap").
+QString capitalised(const QString& status);
+
+// The date card: a calendar icon, the date, "Hari ini" under it for today, an edit icon. A tap
+// emits clicked().
+class DateSelector : public toolkit::Card {
+    Q_OBJECT
+public:
+    explicit DateSelector(QWidget* parent = nullptr);
+    void setDate(const QString& formatted, bool isToday);
+
+private:
+    QLabel* m_date;
+    QLabel* m_today;
+};
+
+// A count in bold in its colour over its label, on a light tint of the colour.
+class SummaryChip : public QWidget {
+    Q_OBJECT
+public:
+    SummaryChip(const QString& label, const QColor& color, QWidget* parent = nullptr);
+    void setCount(int count);
+    QString label() const;
+    int count() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    QLabel* m_count;
+    QLabel* m_label;
+};
+
+// The counter card: Hadir, Absen, Sakit and Izin always, HT, PI and PS only above zero, sharing
+// the width equally.
+class SummaryBar : public toolkit::Card {
+    Q_OBJECT
+public:
+    explicit SummaryBar(QWidget* parent = nullptr);
+    void setCounts(int total, int hadir, int ht, int absen, int sakit, int izin, int pulangIzin, int pulangSakit);
+    // The chips on show, in order.
+    QList<SummaryChip*> visibleChips() const;
+
+private:
+    QList<SummaryChip*> m_chips;
+};
+
+// The eight status letters in a row, the effective one highlighted, at half opacity; taps go
+// through to nothing.
+class StatusLetters : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLetters(QWidget* parent = nullptr);
+    void setStatus(const QString& status);
+    const QString& status() const { return m_status; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_status;
+};
+
+// One student's card: avatar (a lock for a locked student), name, the line that says where the
+// status comes from, the notes of a partly present day, and the status letters.
+class StudentAttendanceTile : public toolkit::Card {
+    Q_OBJECT
+public:
+    struct Data {
+        StudentModel student;
+        QString effectiveStatus;
+        QString baseStatus;
+        bool hasOverride = false;
+        bool locked = false;
+        std::optional<QString> lockReason;
+        // Shown only for a partly present student.
+        std::optional<QString> notes;
+    };
+    explicit StudentAttendanceTile(const Data& data, QWidget* parent = nullptr);
+    const Data& data() const { return m_data; }
+
+private:
+    Data m_data;
+};
+
+// The lessons a partly present student missed: one filter chip per period of the class day,
+// selected when its label is in the student's list; or a note that the day has none.
+class MissingPeriodSelector : public QWidget {
+    Q_OBJECT
+public:
+    MissingPeriodSelector(const QString& studentId, const QList<QJsonObject>& periods, const QStringList& missed,
+                          QWidget* parent = nullptr);
+    const QString& studentId() const { return m_studentId; }
+    QList<toolkit::Chip*> chips() const { return m_chips; }
+    // Selects the chips whose labels are in `missed`.
+    void setMissed(const QStringList& missed);
+
+    // The label of a period chip: "Jam Ke-<n> (<start> - <subject>, <teacher>)".
+    static QString _label(const QJsonObject& period);
+
+signals:
+    // The student's new list after a chip was toggled.
+    void changed(const QString& studentId, const QStringList& missed);
+
+private:
+    QString m_studentId;
+    QStringList m_missed;
+    QList<toolkit::Chip*> m_chips;
+};
+
+} // namespace period_monitor

@@ -1,0 +1,521 @@
+#include "screens/guru_mapel/attendance_monitor_screen.h"
+
+#include "helpers/snackbar_helper.h"
+#include "models/user_model.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "providers/auth_provider.h"
+#include "screens/guru_mapel/attendance_monitor_parts.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "services/app_exception.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+using attendance_sheet::styledLabel;
+using namespace period_monitor;
+namespace rules = period_attendance;
+
+namespace {
+
+const QString kHt = QStringLiteral("hadir_tidak_lengkap");
+const QColor kAmber(0xF9, 0xA8, 0x25);
+const QColor kDarkAmber(0x6D, 0x4C, 0x00);
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+// A centred icon over a text, for the states of the student list.
+QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->addStretch(1);
+    if (icon) {
+        column->addWidget(new IconView(*icon, 56, kGrey), 0, Qt::AlignHCenter);
+        column->addSpacing(8);
+    }
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    toolkit::setSecondaryText(text);
+    column->addWidget(text);
+    column->addStretch(1);
+    return page;
+}
+
+QDate today() { return platform::Services::clock().now().date(); }
+
+// The text of an assignment's key; "-" for a missing name.
+QString textOf(const QJsonObject& assignment, const char* key)
+{
+    const QJsonValue value = assignment.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QStringLiteral("-");
+}
+
+} // namespace
+
+GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_selectedDate(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("guruMapelAttendanceScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Presensi per Jam")));
+    setDrawer(new AppDrawer);
+
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName(QStringLiteral("monitorPages"));
+    m_loadingPage = new LoadingWidget;
+    m_pages->addWidget(m_loadingPage);
+    auto* none = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
+                             "noAssignmentText");
+    m_noAssignmentPage = messagePage(std::nullopt, none, "noAssignmentPage");
+    m_pages->addWidget(m_noAssignmentPage);
+    m_monitorPage = buildMonitorPage();
+    m_pages->addWidget(m_monitorPage);
+    setBody(m_pages);
+    setScrollTarget(m_list);
+
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadAssignments()); });
+}
+
+GuruMapelAttendanceScreen::~GuruMapelAttendanceScreen() = default;
+
+// ---- building ----------------------------------------------------------------------------------------
+
+QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("monitorPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 10, 0, 0);
+    column->setSpacing(4);
+
+    m_assignmentBox = new toolkit::DropDown(QStringLiteral("Kelas • Mata Pelajaran"));
+    m_assignmentBox->setObjectName(QStringLiteral("assignmentDropDown"));
+    connect(m_assignmentBox, &toolkit::DropDown::activated, this, [this](int index) { chooseAssignment(index); });
+    auto* boxRow = new QHBoxLayout;
+    boxRow->setContentsMargins(16, 0, 16, 4);
+    boxRow->addWidget(m_assignmentBox);
+    column->addLayout(boxRow);
+
+    auto* periods = new QVBoxLayout;
+    periods->setContentsMargins(18, 2, 18, 2);
+    periods->setSpacing(4);
+    m_periodHeading = styledLabel(QString(), toolkit::TextStyle::LabelSmall, "periodHeading");
+    toolkit::setSecondaryText(m_periodHeading);
+    periods->addWidget(m_periodHeading);
+    m_lessonChipRow = new QWidget;
+    m_lessonChipRow->setObjectName(QStringLiteral("lessonChips"));
+    new toolkit::FlowLayout(m_lessonChipRow, 6, 6);
+    periods->addWidget(m_lessonChipRow);
+    m_noLessonText = styledLabel(QString(), toolkit::TextStyle::BodySmall, "noLessonText");
+    m_noLessonText->setWordWrap(true);
+    toolkit::setSecondaryText(m_noLessonText);
+    periods->addWidget(m_noLessonText);
+    column->addLayout(periods);
+
+    m_dateSelector = new DateSelector;
+    connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    column->addWidget(m_dateSelector);
+
+    m_summary = new SummaryBar;
+    column->addWidget(m_summary);
+
+    m_countRow = new QWidget;
+    auto* counts = new QHBoxLayout(m_countRow);
+    counts->setContentsMargins(20, 2, 20, 2);
+    m_rowCount = styledLabel(QString(), toolkit::TextStyle::BodySmall, "rowCount");
+    toolkit::setSecondaryText(m_rowCount);
+    counts->addWidget(m_rowCount);
+    counts->addStretch(1);
+    m_filledCount = styledLabel(QString(), toolkit::TextStyle::LabelMedium, "filledCount");
+    counts->addWidget(m_filledCount);
+    column->addWidget(m_countRow);
+
+    QColor lateTint = kAmber;
+    lateTint.setAlpha(36);
+    auto* lateBox = new TintedBox(lateTint, 10);
+    QColor lateBorder = kAmber;
+    lateBorder.setAlpha(150);
+    lateBox->setBorder(lateBorder, 1);
+    lateBox->setObjectName(QStringLiteral("lateArrivals"));
+    auto* late = new QVBoxLayout(lateBox);
+    late->setContentsMargins(12, 8, 12, 8);
+    late->setSpacing(4);
+    auto* lateHead = new QHBoxLayout;
+    lateHead->setSpacing(6);
+    lateHead->addWidget(new IconView(toolkit::Icon("login"), 16, kAmber));
+    m_lateTitle = styledLabel(QString(), toolkit::TextStyle::LabelMedium, "lateTitle");
+    m_lateTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kAmber.name()));
+    lateHead->addWidget(m_lateTitle, 1);
+    late->addLayout(lateHead);
+    m_lateLines = styledLabel(QString(), toolkit::TextStyle::BodySmall, "lateLines");
+    m_lateLines->setWordWrap(true);
+    m_lateLines->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkAmber.name()));
+    late->addWidget(m_lateLines);
+    auto* lateRow = new QHBoxLayout;
+    lateRow->setContentsMargins(16, 2, 16, 2);
+    lateRow->addWidget(lateBox);
+    m_lateBox = new QWidget;
+    m_lateBox->setLayout(lateRow);
+    column->addWidget(m_lateBox);
+
+    m_listStates = new QStackedWidget;
+    m_listStates->setObjectName(QStringLiteral("listStates"));
+    m_listStates->addWidget(new LoadingWidget);
+    m_listStates->addWidget(
+        messagePage(toolkit::Icon("people"),
+                    styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "noStudentsText"),
+                    "noStudentsView"));
+    m_noScheduleText = styledLabel(QString(), toolkit::TextStyle::BodyLarge, "noScheduleText");
+    m_listStates->addWidget(messagePage(toolkit::Icon("event_busy"), m_noScheduleText, "noScheduleView"));
+    m_list = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRows()); });
+    m_list->setObjectName(QStringLiteral("studentList"));
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    m_listRows = new QVBoxLayout(content);
+    m_listRows->setContentsMargins(0, 4, 0, 16);
+    m_listRows->setSpacing(0);
+    m_listRows->addStretch(1);
+    m_list->setWidget(content);
+    m_listStates->addWidget(m_list);
+    column->addWidget(m_listStates, 1);
+    return page;
+}
+
+// ---- loads -------------------------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelAttendanceScreen::_loadAssignments()
+{
+    QPointer<GuruMapelAttendanceScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return; // nobody signed in: the screen stays in its loading state
+    try {
+        QList<QJsonObject> assignments = co_await m_service.getMyAssignments(user->id);
+        if (!self)
+            co_return;
+        m_assignments = assignments;
+        m_chosenAssignment = assignments.isEmpty() ? std::nullopt : std::optional<int>(0);
+        m_lessonsKnown = false;
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (self)
+            failed(QStringLiteral("Gagal memuat penugasan: "), e);
+        co_return;
+    }
+    if (m_chosenAssignment)
+        co_await _loadSchedules();
+}
+
+QCoro::Task<> GuruMapelAttendanceScreen::_loadSchedules()
+{
+    if (!m_chosenAssignment)
+        co_return;
+    QPointer<GuruMapelAttendanceScreen> self(this);
+    const int ticket = m_scheduleLoads.begin();
+    const QDate date = m_selectedDate.date();
+    const QJsonObject assignment = m_assignments.value(*m_chosenAssignment);
+    try {
+        const QJsonValue classValue = assignment.value(QStringLiteral("class_id"));
+        const QJsonValue subjectValue = assignment.value(QStringLiteral("subject_id"));
+        if (!classValue.isString() || !subjectValue.isString())
+            throw AppException(QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"));
+        const QString classId = classValue.toString();
+        const QString subjectId = subjectValue.toString();
+        const int weekday = date.dayOfWeek();
+        const QList<ScheduleModel> classDay = co_await m_service.getClassSchedulesForDay(classId, weekday);
+        if (!self)
+            co_return;
+        const QList<ScheduleModel> assignmentLessons = co_await m_service.getSchedulesForAssignment(classId, subjectId);
+        if (!self || !m_scheduleLoads.isCurrent(ticket))
+            co_return;
+        m_classDay = rules::numberClassDay(classDay);
+        m_teacherLessons = rules::teacherLessonsOn(assignmentLessons, weekday);
+        m_chosenLesson = m_teacherLessons.isEmpty() ? std::nullopt : std::optional(m_teacherLessons.first());
+        m_lessonsKnown = true;
+        if (!m_chosenLesson) {
+            // No lesson to show: a row load still under way belongs to an earlier choice.
+            m_rowLoads.begin();
+            m_loading = false;
+        }
+        render();
+    } catch (const std::exception& e) {
+        if (self && m_scheduleLoads.isCurrent(ticket)) {
+            m_lessonsKnown = true;
+            failed(QStringLiteral("Gagal memuat jadwal: "), e);
+        }
+        co_return;
+    }
+    co_await _loadRows();
+}
+
+QCoro::Task<> GuruMapelAttendanceScreen::_loadRows()
+{
+    if (!m_chosenAssignment || !m_chosenLesson)
+        co_return;
+    QPointer<GuruMapelAttendanceScreen> self(this);
+    const int ticket = m_rowLoads.begin();
+    const QString classId = m_assignments.value(*m_chosenAssignment).value(QStringLiteral("class_id")).toString();
+    const QString scheduleId = m_chosenLesson->id;
+    const QDateTime date = m_selectedDate;
+    m_loading = true;
+    render();
+    try {
+        auto [rows, permissions, daily] = co_await toolkit::whenAll(
+            m_service.getPeriodAttendance(classId, date.date(), scheduleId),
+            m_service.getActivePermissionsByClass(classId),
+            m_service.getDailyAttendance(classId, date.toString(QStringLiteral("yyyy-MM-dd"))));
+        if (!self || !m_rowLoads.isCurrent(ticket))
+            co_return;
+        rules::LessonOutcome outcome = rules::workOutLesson(rows, permissions, daily, m_classDay.periods);
+        m_rows = rows;
+        m_overrides = outcome.overrides;
+        m_locked = outcome.locked;
+        m_lockReasons = outcome.lockReasons;
+        m_dailyNotes = outcome.dailyNotes;
+        m_missedPeriods = outcome.missedPeriods;
+        m_lateArrivals = outcome.lateArrivals;
+        m_changedStudents.clear();
+        ++m_rowsVersion;
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (self && m_rowLoads.isCurrent(ticket))
+            failed(QStringLiteral("Gagal memuat presensi: "), e);
+    }
+}
+
+void GuruMapelAttendanceScreen::failed(const QString& prefix, const std::exception& failure)
+{
+    // What was shown before stays.
+    m_loading = false;
+    render();
+    SnackBarHelper::error(this, prefix + failureText(failure));
+}
+
+QCoro::Task<> GuruMapelAttendanceScreen::_pickDate()
+{
+    QPointer<GuruMapelAttendanceScreen> self(this);
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+        this, {.initialDate = m_selectedDate.date(), .firstDate = QDate(2020, 1, 1), .lastDate = today()});
+    if (!self || !picked)
+        co_return;
+    const QDateTime chosen(*picked, QTime(0, 0));
+    if (chosen == m_selectedDate)
+        co_return;
+    m_selectedDate = chosen;
+    render();
+    co_await _loadSchedules();
+}
+
+void GuruMapelAttendanceScreen::_onMasterDataChanged()
+{
+    if (!m_changedStudents.isEmpty())
+        return; // missed lessons chosen here would be lost
+    if (m_chosenLesson)
+        toolkit::fireAndForget(_loadRows());
+    else if (m_chosenAssignment)
+        toolkit::fireAndForget(_loadSchedules());
+}
+
+void GuruMapelAttendanceScreen::_onMissedPeriodsChanged(const QString& studentId, const QStringList& labels)
+{
+    m_missedPeriods.insert(studentId, labels);
+    m_changedStudents.insert(studentId);
+}
+
+void GuruMapelAttendanceScreen::chooseAssignment(int index)
+{
+    if (index < 0 || index >= m_assignments.size())
+        return;
+    m_chosenAssignment = index;
+    render();
+    toolkit::fireAndForget(_loadSchedules());
+}
+
+void GuruMapelAttendanceScreen::chooseLesson(const ScheduleModel& lesson)
+{
+    m_chosenLesson = lesson;
+    render();
+    toolkit::fireAndForget(_loadRows());
+}
+
+// ---- the rules on the rows -----------------------------------------------------------------------------
+
+QString GuruMapelAttendanceScreen::_effective(const rules::LessonRow& row) const
+{
+    return rules::effectiveStatus(row, m_overrides);
+}
+
+rules::Counts GuruMapelAttendanceScreen::counts() const { return rules::countRows(m_rows, m_overrides); }
+
+// ---- drawing -------------------------------------------------------------------------------------------
+
+QString GuruMapelAttendanceScreen::assignmentText(const QJsonObject& assignment) const
+{
+    return textOf(assignment, "class_name") + QStringLiteral(" • ") + textOf(assignment, "subject_name");
+}
+
+void GuruMapelAttendanceScreen::render()
+{
+    if (m_loading) {
+        m_pages->setCurrentWidget(m_loadingPage);
+        return;
+    }
+    if (m_assignments.isEmpty()) {
+        m_pages->setCurrentWidget(m_noAssignmentPage);
+        return;
+    }
+    m_pages->setCurrentWidget(m_monitorPage);
+    renderChoosers();
+    renderRows();
+}
+
+void GuruMapelAttendanceScreen::renderChoosers()
+{
+    QStringList texts;
+    for (const QJsonObject& assignment : m_assignments)
+        texts << assignmentText(assignment);
+    if (texts != m_assignmentTexts) {
+        const QSignalBlocker block(m_assignmentBox);
+        m_assignmentBox->clear();
+        m_assignmentBox->addItems(texts);
+        m_assignmentTexts = texts;
+    }
+    if (m_chosenAssignment && m_assignmentBox->currentIndex() != *m_chosenAssignment) {
+        const QSignalBlocker block(m_assignmentBox);
+        m_assignmentBox->setCurrentIndex(*m_chosenAssignment);
+    }
+
+    // The lesson chips, one per lesson of the teacher that day; made anew only when the lessons
+    // change (a chip's own tap redraws the screen while the chip is still reporting it).
+    const bool hasLessons = !m_teacherLessons.isEmpty();
+    QStringList signature;
+    for (const ScheduleModel& lesson : m_teacherLessons)
+        signature << lesson.id + QLatin1Char('#') + QString::number(m_classDay.numberById.value(lesson.id, 0));
+    if (signature != m_lessonChipSignature) {
+        m_lessonChipSignature = signature;
+        qDeleteAll(m_lessonChips);
+        m_lessonChips.clear();
+        for (const ScheduleModel& lesson : m_teacherLessons) {
+            auto* chip = new toolkit::Chip(QStringLiteral("Jam %1").arg(m_classDay.numberById.value(lesson.id, 0)));
+            chip->setObjectName(QStringLiteral("lessonChip"));
+            chip->setProperty("scheduleId", lesson.id);
+            chip->setFocusPolicy(Qt::NoFocus);
+            connect(chip, &QAbstractButton::clicked, this, [this, lesson] { chooseLesson(lesson); });
+            m_lessonChipRow->layout()->addWidget(chip);
+            m_lessonChips << chip;
+        }
+    }
+    for (toolkit::Chip* chip : m_lessonChips)
+        chip->setChecked(m_chosenLesson && m_chosenLesson->id == chip->property("scheduleId").toString());
+    const int weekday = m_selectedDate.date().dayOfWeek();
+    m_periodHeading->setText(hasLessons || !m_lessonsKnown ? QStringLiteral("Jam Pelajaran (diambil dari jadwal)")
+                                                           : QStringLiteral("Jam Pelajaran"));
+    m_lessonChipRow->setVisible(hasLessons);
+    m_noLessonText->setText(QStringLiteral("Tidak ada jam mengajar di hari ini (") + rules::dayName(weekday)
+                            + QStringLiteral(")."));
+    m_noLessonText->setVisible(!hasLessons && m_lessonsKnown);
+
+    const QDate date = m_selectedDate.date();
+    m_dateSelector->setDate(QLocale(QLocale::Indonesian).toString(date, QStringLiteral("dddd, d MMMM yyyy")),
+                            date.toString(QStringLiteral("yyyy-MM-dd"))
+                                == today().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void GuruMapelAttendanceScreen::renderRows()
+{
+    const bool showLesson = !m_teacherLessons.isEmpty();
+    m_summary->setVisible(showLesson);
+    m_countRow->setVisible(showLesson);
+    m_lateBox->setVisible(showLesson && !m_lateArrivals.isEmpty());
+    if (!m_lessonsKnown) {
+        m_listStates->setCurrentIndex(0);
+        return;
+    }
+    if (!showLesson) {
+        const QJsonObject assignment = m_assignments.value(m_chosenAssignment.value_or(0));
+        m_noScheduleText->setText(QStringLiteral("Belum ada jadwal untuk ") + assignmentText(assignment)
+                                  + QStringLiteral("."));
+        m_listStates->setCurrentIndex(2);
+        return;
+    }
+
+    const rules::Counts c = counts();
+    m_summary->setCounts(c.total, c.hadir, c.ht, c.absen, c.sakit, c.izin, c.pulangIzin, c.pulangSakit);
+    m_rowCount->setText(QString::number(c.total) + QStringLiteral(" siswa"));
+    m_filledCount->setText(QString::number(c.filled) + QStringLiteral(" sudah dioverride"));
+    m_lateTitle->setText(QStringLiteral("Hadir mulai tengah: ") + QString::number(m_lateArrivals.size())
+                         + QStringLiteral(" siswa"));
+    QStringList lines;
+    for (const rules::LateArrival& late : m_lateArrivals)
+        lines << QStringLiteral("• ") + late.name + QStringLiteral(" — ") + late.notes;
+    m_lateLines->setText(lines.join(QLatin1Char('\n')));
+
+    // The list is drawn afresh when new rows have come; a chip toggled since has already drawn itself.
+    if (m_drawnVersion == m_rowsVersion) {
+        m_listStates->setCurrentIndex(m_rows.isEmpty() ? 1 : 3);
+        return;
+    }
+    m_drawnVersion = m_rowsVersion;
+    while (m_listRows->count() > 1) {
+        QLayoutItem* item = m_listRows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    if (m_rows.isEmpty()) {
+        m_listStates->setCurrentIndex(1);
+        return;
+    }
+    int at = 0;
+    for (const rules::LessonRow& row : m_rows) {
+        const QString& id = row.student.id;
+        StudentAttendanceTile::Data data;
+        data.student = row.student;
+        data.effectiveStatus = _effective(row);
+        data.baseStatus = row.baseStatus.isEmpty() ? QStringLiteral("hadir") : row.baseStatus;
+        data.hasOverride = m_overrides.contains(id);
+        data.locked = m_locked.contains(id);
+        if (m_lockReasons.contains(id))
+            data.lockReason = m_lockReasons.value(id);
+        if (data.effectiveStatus == kHt && m_dailyNotes.contains(id))
+            data.notes = m_dailyNotes.value(id);
+        m_listRows->insertWidget(at++, new StudentAttendanceTile(data));
+        if (data.effectiveStatus == kHt) {
+            auto* selector = new MissingPeriodSelector(id, m_classDay.periods, m_missedPeriods.value(id));
+            connect(selector, &MissingPeriodSelector::changed, this,
+                    [this](const QString& student, const QStringList& labels) {
+                        _onMissedPeriodsChanged(student, labels);
+                    });
+            m_listRows->insertWidget(at++, selector);
+        }
+    }
+    m_listStates->setCurrentIndex(3);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The subject teacher's read-only monitor of student attendance per lesson ("/guru-mapel/attendance"):
+// one of the teacher's class-and-subject assignments, a date and one of the assignment's lessons
+// that day, and every student of the class with the status the lesson's rules give, the counts,
+// the students who arrived late and the lessons a partly present student missed. Nothing is
+// saved: the choice of missed lessons lives on the screen only, and while one has been changed
+// the screen does not reload on another client's changes (the next reload the user starts
+// discards it).
+#include "models/schedule_model.h"
+#include "screens/guru_mapel/period_attendance_rules.h"
+#include "services/guru_mapel_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <optional>
+
+class LoadingWidget;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace toolkit {
+class Chip;
+class DropDown;
+} // namespace toolkit
+
+namespace period_monitor {
+class DateSelector;
+class SummaryBar;
+} // namespace period_monitor
+
+class GuruMapelAttendanceScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit GuruMapelAttendanceScreen(QWidget* parent = nullptr);
+    ~GuruMapelAttendanceScreen() override;
+
+    // What the screen holds, for tests.
+    bool isLoading() const { return m_loading; }
+    const QList<QJsonObject>& assignments() const { return m_assignments; }
+    std::optional<int> chosenAssignment() const { return m_chosenAssignment; }
+    const QDateTime& selectedDate() const { return m_selectedDate; }
+    const QList<ScheduleModel>& teacherLessons() const { return m_teacherLessons; }
+    const std::optional<ScheduleModel>& chosenLesson() const { return m_chosenLesson; }
+    const period_attendance::ClassDay& classDay() const { return m_classDay; }
+    const QList<period_attendance::LessonRow>& rows() const { return m_rows; }
+    const QHash<QString, QStringList>& missedPeriods() const { return m_missedPeriods; }
+    const QList<period_attendance::LateArrival>& lateArrivals() const { return m_lateArrivals; }
+    const QSet<QString>& changedStudents() const { return m_changedStudents; }
+    QString _effective(const period_attendance::LessonRow& row) const;
+    period_attendance::Counts counts() const;
+
+private:
+    QCoro::Task<> _loadAssignments();
+    QCoro::Task<> _loadSchedules();
+    QCoro::Task<> _loadRows();
+    QCoro::Task<> _pickDate();
+    void _onMasterDataChanged();
+    void _onMissedPeriodsChanged(const QString& studentId, const QStringList& labels);
+    // Ends a failed load: the loading flag off and the failure in an error notice.
+    void failed(const QString& prefix, const std::exception& failure);
+    void chooseAssignment(int index);
+    void chooseLesson(const ScheduleModel& lesson);
+
+    QWidget* buildMonitorPage();
+    void render();
+    void renderChoosers();
+    void renderRows();
+    QString assignmentText(const QJsonObject& assignment) const;
+
+    GuruMapelService m_service;
+    QDateTime m_selectedDate;
+    QList<QJsonObject> m_assignments;
+    std::optional<int> m_chosenAssignment;
+    period_attendance::ClassDay m_classDay;
+    QList<ScheduleModel> m_teacherLessons;
+    std::optional<ScheduleModel> m_chosenLesson;
+    QList<period_attendance::LessonRow> m_rows;
+    QHash<QString, QString> m_overrides;
+    QSet<QString> m_locked;
+    QHash<QString, QString> m_lockReasons;
+    QHash<QString, QString> m_dailyNotes;
+    QHash<QString, QStringList> m_missedPeriods;
+    QList<period_attendance::LateArrival> m_lateArrivals;
+    QSet<QString> m_changedStudents;
+    bool m_loading = true;
+    // Bumped by every stored row load; the list is redrawn when it differs from the drawn one.
+    int m_rowsVersion = 0;
+    int m_drawnVersion = -1;
+    // Whether lessons have been read once (until then the list area shows a progress ring). A new
+    // choice keeps what is shown until its own lessons and rows replace it.
+    bool m_lessonsKnown = false;
+    // Loads are numbered: the result of one that a newer load overtook is dropped.
+    toolkit::LoadCounter m_scheduleLoads;
+    toolkit::LoadCounter m_rowLoads;
+
+    // Widgets.
+    QStackedWidget* m_pages = nullptr;
+    LoadingWidget* m_loadingPage = nullptr;
+    QWidget* m_noAssignmentPage = nullptr;
+    QWidget* m_monitorPage = nullptr;
+    toolkit::DropDown* m_assignmentBox = nullptr;
+    QStringList m_assignmentTexts;
+    QLabel* m_periodHeading = nullptr;
+    QWidget* m_lessonChipRow = nullptr;
+    QList<toolkit::Chip*> m_lessonChips;
+    QStringList m_lessonChipSignature;
+    QLabel* m_noLessonText = nullptr;
+    period_monitor::DateSelector* m_dateSelector = nullptr;
+    period_monitor::SummaryBar* m_summary = nullptr;
+    QWidget* m_countRow = nullptr;
+    QLabel* m_rowCount = nullptr;
+    QLabel* m_filledCount = nullptr;
+    QWidget* m_lateBox = nullptr;
+    QLabel* m_lateTitle = nullptr;
+    QLabel* m_lateLines = nullptr;
+    QStackedWidget* m_listStates = nullptr;
+    QLabel* m_noScheduleText = nullptr;
+    QScrollArea* m_list = nullptr;
+    QVBoxLayout* m_listRows = nullptr;
+};
