@@ -727,3 +727,33 @@ BEGIN
     FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id WHERE s.class_id = v_class.id;
 END
 $seed_homeroom$;
+
+-- The demo subject teacher's student journal: a few notes of the last two weeks in each of his
+-- classes and subjects, one of every category.
+DO $seed_journals$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_teacher uuid;
+  v_pair record;
+BEGIN
+  SELECT id INTO v_teacher FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  IF v_teacher IS NULL THEN
+    RETURN;
+  END IF;
+  FOR v_pair IN
+    SELECT DISTINCT class_id, subject_id FROM public.teacher_assignments
+     WHERE user_id = v_teacher AND subject_id IS NOT NULL
+  LOOP
+    INSERT INTO public.student_journals (student_id, class_id, subject_id, teacher_id, date, category, title, note)
+    SELECT s.id, v_pair.class_id, v_pair.subject_id, v_teacher, v_today - n.days_ago, n.category, n.title, n.note
+      FROM (VALUES
+              (1, 0, 'akademik', 'Ulangan harian', 'Nilai ulangan naik jauh dari bulan lalu; pertahankan cara belajarnya.'),
+              (3, 2, 'perilaku', NULL, 'Tiga kali terlambat masuk kelas minggu ini. Sudah diingatkan.'),
+              (5, 6, 'pengembangan', 'Lomba', 'Mewakili kelas dalam lomba cerdas cermat tingkat madrasah.'),
+              (8, 11, 'catatan', NULL, 'Izin pulang lebih awal karena sakit, tugas menyusul.')
+           ) AS n(pick, days_ago, category, title, note)
+      JOIN LATERAL (SELECT st.id FROM public.students st WHERE st.class_id = v_pair.class_id
+                     ORDER BY st.full_name OFFSET n.pick LIMIT 1) s ON true;
+  END LOOP;
+END
+$seed_journals$;
