@@ -477,8 +477,21 @@ TEST_F(JournalSignInTest, TheDemoSubjectTeacherReachesTheJournalFromTheDrawer)
     auto* screen = qobject_cast<GuruMapelJournalScreen*>(nav->currentPage());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->appBar()->title(), "Jurnal Siswa");
-    // The demo school's notes of the teacher's first class and subject.
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->journals().isEmpty(); }, 10000));
+    // The class and subject that the demo school's notes are about, chosen in the drop-down.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    const QList<QStringList> noted = localbase().db().query(
+        QStringLiteral("SELECT class_id, subject_id FROM public.student_journals j JOIN public.users u ON u.id = "
+                       "j.teacher_id WHERE u.email = %1 LIMIT 1")
+            .arg(sqlText(kTeacherEmail)));
+    ASSERT_EQ(noted.size(), 1);
+    int index = -1;
+    for (int i = 0; i < screen->assignments().size(); ++i)
+        if (screen->assignments()[i].value("class_id").toString() == noted[0][0]
+            && screen->assignments()[i].value("subject_id").toString() == noted[0][1])
+            index = i;
+    ASSERT_GE(index, 0);
+    ts::waitFor(screen->selectAssignment(index));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->journals().size() >= 8; }, 10000));
     ts::settle(400);
     ts::saveGrab(app.get(), QStringLiteral("guru_mapel_journal_demo"));
 }
