@@ -14,6 +14,7 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
+#include "screens/guru_mapel/journal_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -92,5 +93,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
          }},
         {adminExcel, screen<ExcelStudentScreen>()},
         {guruMapelAttendance, screen<GuruMapelAttendanceScreen>()},
+        {guruMapelJournal, screen<GuruMapelJournalScreen>()},
     };
 }

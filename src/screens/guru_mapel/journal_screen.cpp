@@ -1,0 +1,581 @@
+#include "screens/guru_mapel/journal_screen.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/loading_widget.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Category {
+    QString key;
+    QColor colour;
+    toolkit::Icon icon;
+};
+
+// In the order the chips and the dialog offer them.
+const QList<Category>& categories()
+{
+    static const QList<Category> all = {
+        {QStringLiteral("akademik"), QColor(0x21, 0x96, 0xF3), toolkit::Icon("school")},
+        {QStringLiteral("perilaku"), QColor(0xFF, 0x98, 0x00), toolkit::Icon("psychology")},
+        {QStringLiteral("pengembangan"), QColor(0x4C, 0xAF, 0x50), toolkit::Icon("trending_up")},
+        {QStringLiteral("catatan"), QColor(0x00, 0x96, 0x88), toolkit::Icon("note")},
+    };
+    return all;
+}
+
+const Category& categoryOf(const QString& key)
+{
+    for (const Category& c : categories())
+        if (c.key == key)
+            return c;
+    return categories().last(); // any other value shows as "Catatan"
+}
+
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kGrey(0x75, 0x75, 0x75);
+
+QString rgba(const QColor& c, int alpha)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
+QColor withAlpha(QColor c, int alpha)
+{
+    c.setAlpha(alpha);
+    return c;
+}
+
+QLabel* styledLabel(const QString& text, const char* name, int pixelSize, int weight, const QColor& colour = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    QString sheet = QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixelSize).arg(weight);
+    if (colour.isValid())
+        sheet += QStringLiteral(" color: ") + rgba(colour, colour.alpha()) + QLatin1Char(';');
+    label->setStyleSheet(sheet);
+    return label;
+}
+
+// 5/3/2025 for 5 March 2025.
+QString dayText(const QDate& date)
+{
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+QString textOf(const QJsonObject& row, const QString& key)
+{
+    const QJsonValue value = row.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+// A centred icon over a text, for the empty states.
+QWidget* emptyState(toolkit::Icon icon, int size, QLabel* text, const char* name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(new IconView(icon, size, kGrey), 0, Qt::AlignHCenter);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return page;
+}
+
+// The dialog of a new note. "Simpan" closes it only with a student chosen and a note that is not
+// blank; otherwise it says so and stays open.
+class JournalDialog : public QDialog {
+public:
+    JournalDialog(const QList<StudentModel>& students, QWidget* notices, QWidget* parent = nullptr)
+        : QDialog(parent)
+        , m_notices(notices)
+        , m_date(platform::Services::clock().now().date())
+    {
+        setObjectName(QStringLiteral("journalDialog"));
+        setMinimumWidth(360);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 20);
+        layout->setSpacing(16);
+        auto* heading = new QLabel(QStringLiteral("Tambah Jurnal"));
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        toolkit::setTextStyle(heading, toolkit::TextStyle::HeadlineSmall);
+        layout->addWidget(heading);
+
+        m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
+        m_student->setObjectName(QStringLiteral("studentField"));
+        m_student->comboBox()->setStyleSheet(QStringLiteral("font-size: 13px;"));
+        for (const StudentModel& s : students)
+            m_student->addItem(s.fullName, s.id);
+        m_student->setCurrentIndex(-1);
+        layout->addWidget(m_student);
+
+        m_category = new toolkit::DropDown(QStringLiteral("Kategori"));
+        m_category->setObjectName(QStringLiteral("categoryField"));
+        for (const Category& c : categories())
+            m_category->addItem(StudentJournalModel::labelOf(c.key), c.key);
+        m_category->setCurrentIndex(m_category->findData(QStringLiteral("catatan")));
+        layout->addWidget(m_category);
+
+        m_title = new toolkit::TextField(QStringLiteral("Judul (opsional)"));
+        m_title->setObjectName(QStringLiteral("titleField"));
+        layout->addWidget(m_title);
+
+        auto* noteLabel = new QLabel(QStringLiteral("Catatan / Observasi"));
+        toolkit::setTextStyle(noteLabel, toolkit::TextStyle::BodySmall);
+        toolkit::setSecondaryText(noteLabel);
+        m_note = new QPlainTextEdit;
+        m_note->setObjectName(QStringLiteral("noteField"));
+        m_note->setPlaceholderText(QStringLiteral("Catatan / Observasi"));
+        m_note->setTabChangesFocus(true);
+        const int line = m_note->fontMetrics().lineSpacing();
+        m_note->setFixedHeight(3 * line + 2 * 8 + 8); // three lines and the field's padding
+        auto* noteBox = new QVBoxLayout;
+        noteBox->setSpacing(4);
+        noteBox->addWidget(noteLabel);
+        noteBox->addWidget(m_note);
+        layout->addLayout(noteBox);
+
+        m_dateField = new toolkit::TextField(QStringLiteral("Tanggal"));
+        m_dateField->setObjectName(QStringLiteral("dateField"));
+        m_dateField->setReadOnly(true);
+        m_dateField->setSuffixIcon(toolkit::Icon("calendar_today"));
+        m_dateField->lineEdit()->setCursor(Qt::PointingHandCursor);
+        m_dateField->lineEdit()->installEventFilter(this);
+        m_dateField->setText(dayText(m_date));
+        layout->addWidget(m_dateField);
+
+        QPushButton* save = toolkit::addDialogAnswers(layout, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
+        // "Simpan" closes the dialog only on complete input.
+        disconnect(save, &QPushButton::clicked, this, &QDialog::accept);
+        connect(save, &QPushButton::clicked, this, [this] {
+            if (isComplete())
+                accept();
+            else
+                SnackBarHelper::info(m_notices, QStringLiteral("Pilih siswa dan isi catatan"));
+        });
+    }
+
+    bool isComplete() const { return m_student->currentIndex() >= 0 && !note().isEmpty(); }
+    QString studentId() const { return m_student->currentData().toString(); }
+    QString category() const
+    {
+        const QString key = m_category->currentData().toString();
+        return key.isEmpty() ? QStringLiteral("catatan") : key;
+    }
+    std::optional<QString> title() const
+    {
+        const QString text = m_title->text().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    }
+    QString note() const { return m_note->toPlainText().trimmed(); }
+    QDate date() const { return m_date; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dateField->lineEdit() && event->type() == QEvent::MouseButtonRelease) {
+            toolkit::fireAndForget(pickDate());
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
+private:
+    QCoro::Task<> pickDate()
+    {
+        QPointer<JournalDialog> self(this);
+        toolkit::DatePickerOptions options;
+        options.firstDate = QDate(2020, 1, 1);
+        options.lastDate = platform::Services::clock().now().date();
+        options.initialDate = m_date;
+        const std::optional<QDate> picked = co_await toolkit::showDatePicker(this, options);
+        if (!self || !picked)
+            co_return;
+        m_date = *picked;
+        m_dateField->setText(dayText(m_date));
+    }
+
+    QWidget* m_notices;
+    QDate m_date;
+    toolkit::DropDown* m_student;
+    toolkit::DropDown* m_category;
+    toolkit::TextField* m_title;
+    QPlainTextEdit* m_note;
+    toolkit::TextField* m_dateField;
+};
+
+} // namespace
+
+GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("guruMapelJournalScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Jurnal Siswa"));
+    m_addAction = bar->addAction(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"));
+    m_addAction->setObjectName(QStringLiteral("addJournalAction"));
+    connect(m_addAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_addJournal()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Jurnal"));
+    add->setObjectName(QStringLiteral("addJournalButton"));
+    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_addJournal()); });
+    setFloatingActionButton(add);
+
+    auto* body = new QWidget;
+    m_pages = new QStackedLayout(body);
+    m_pages->addWidget(new LoadingWidget);
+
+    m_noAssignment = styledLabel(QStringLiteral("Belum ada penugasan mengajar"), "noAssignmentText", 14, 400, kGrey);
+    m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, m_noAssignment, "noAssignmentPage"));
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("journalContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* assignmentBar = new QHBoxLayout;
+    assignmentBar->setContentsMargins(16, 12, 16, 8);
+    assignmentBar->setSpacing(12);
+    assignmentBar->addWidget(new IconView(toolkit::Icon("class"), 24, AppTheme::light().colorScheme.primary));
+    m_assignmentField = new toolkit::DropDown;
+    m_assignmentField->setObjectName(QStringLiteral("assignmentField"));
+    connect(m_assignmentField, &toolkit::DropDown::activated, this,
+            [this](int index) { toolkit::fireAndForget(selectAssignment(index)); });
+    assignmentBar->addWidget(m_assignmentField, 1);
+    column->addLayout(assignmentBar);
+
+    m_chipBar = new QScrollArea;
+    m_chipBar->setObjectName(QStringLiteral("categoryChips"));
+    m_chipBar->setFrameShape(QFrame::NoFrame);
+    m_chipBar->setWidgetResizable(true);
+    m_chipBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_chipBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* chipRow = new QWidget;
+    auto* chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(16, 0, 16, 8);
+    chips->setSpacing(8);
+    chips->addWidget(_buildFilterChip(QStringLiteral("Semua"), std::nullopt, AppTheme::light().colorScheme.primary));
+    for (const Category& c : categories())
+        chips->addWidget(_buildFilterChip(StudentJournalModel::labelOf(c.key), c.key, c.colour));
+    chips->addStretch(1);
+    m_chipBar->setWidget(chipRow);
+    m_chipBar->setFixedHeight(chipRow->sizeHint().height() + 12);
+    m_chipBar->viewport()->setAutoFillBackground(false);
+    chipRow->setAutoFillBackground(false);
+    column->addWidget(m_chipBar);
+
+    auto* emptyText = styledLabel(QStringLiteral("Belum ada jurnal"), "emptyJournalText", 14, 400, kGrey);
+    m_cards =
+        new CardList(emptyState(toolkit::Icon("book"), 48, emptyText, "noJournalPage"), QStringLiteral("journalList"));
+    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(_loadData()); });
+    column->addWidget(m_cards, 1);
+    m_pages->addWidget(content);
+    setBody(body);
+
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    toolkit::fireAndForget(_loadAssignments());
+}
+
+GuruMapelJournalScreen::~GuruMapelJournalScreen() = default;
+
+// ---- Loading --------------------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelJournalScreen::_loadAssignments()
+{
+    QPointer<GuruMapelJournalScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    QList<QJsonObject> offered;
+    QString failure;
+    try {
+        const QList<QJsonObject> all = co_await m_service.getMyAssignments(user->id);
+        // A note needs a subject: an assignment without one (a timetable row with no subject) cannot
+        // hold notes and is not offered.
+        for (const QJsonObject& a : all)
+            if (!textOf(a, QStringLiteral("subject_id")).isEmpty())
+                offered << a;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    m_userId = user->id;
+    m_assignments = offered;
+    m_selected = m_assignments.isEmpty() ? -1 : 0;
+    m_loading = false;
+    // The reason in place of the empty state's text, so that a failed read does not pass for "none".
+    if (!failure.isEmpty())
+        m_noAssignment->setText(failure);
+    m_assignmentField->clear();
+    for (const QJsonObject& a : m_assignments)
+        m_assignmentField->addItem(textOf(a, QStringLiteral("class_name")) + QStringLiteral(" — ")
+                                   + textOf(a, QStringLiteral("subject_name")));
+    m_assignmentField->setCurrentIndex(m_selected);
+    render();
+    if (m_selected >= 0)
+        co_await _loadData();
+}
+
+QCoro::Task<bool> GuruMapelJournalScreen::fetchData()
+{
+    if (m_selected < 0 || m_selected >= m_assignments.size())
+        co_return false;
+    QPointer<GuruMapelJournalScreen> self(this);
+    const int serial = ++m_loadSerial;
+    const QJsonObject assignment = m_assignments[m_selected];
+    const QString classId = textOf(assignment, QStringLiteral("class_id"));
+    const QString subjectId = textOf(assignment, QStringLiteral("subject_id"));
+    QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
+    if (!self || serial != m_loadSerial)
+        co_return false;
+    QList<StudentJournalModel> journals = co_await m_service.getJournals(classId, subjectId);
+    if (!self || serial != m_loadSerial)
+        co_return false; // a newer load (another assignment, a pull) has the say
+    m_students = std::move(students);
+    m_journals = std::move(journals);
+    render();
+    co_return true;
+}
+
+QCoro::Task<> GuruMapelJournalScreen::_loadData()
+{
+    try {
+        co_await fetchData();
+    } catch (const std::exception& e) {
+        // The lists keep what they had.
+        qDebug() << "[GuruMapelJournalScreen] load failed:" << e.what();
+    }
+}
+
+void GuruMapelJournalScreen::_onMasterDataChanged() { toolkit::fireAndForget(_loadData()); }
+
+QCoro::Task<> GuruMapelJournalScreen::selectAssignment(int index)
+{
+    if (index < 0 || index >= m_assignments.size())
+        co_return;
+    m_selected = index;
+    m_assignmentField->setCurrentIndex(index);
+    render();
+    co_await _loadData();
+}
+
+QList<StudentJournalModel> GuruMapelJournalScreen::_filteredJournals() const
+{
+    if (!m_filter)
+        return m_journals;
+    QList<StudentJournalModel> shown;
+    for (const StudentJournalModel& j : m_journals)
+        if (j.category == *m_filter)
+            shown << j;
+    return shown;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------------
+
+QColor GuruMapelJournalScreen::_categoryColor(const QString& category) { return categoryOf(category).colour; }
+
+toolkit::Icon GuruMapelJournalScreen::_categoryIcon(const QString& category) { return categoryOf(category).icon; }
+
+toolkit::Chip* GuruMapelJournalScreen::_buildFilterChip(const QString& label, const std::optional<QString>& category,
+                                                        const QColor& colour)
+{
+    auto* chip = new toolkit::Chip(label);
+    chip->setObjectName(QStringLiteral("filterChip_") + category.value_or(QStringLiteral("semua")));
+    chip->setCheckable(true);
+    chip->setFocusPolicy(Qt::NoFocus);
+    chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 12px; qproperty-selectedColor: %1; "
+                                       "qproperty-selectedLabelColor: white; qproperty-selectedLabelWeight: 700; "
+                                       "qproperty-labelColor: %1; qproperty-labelWeight: 500; "
+                                       "qproperty-backgroundColor: %2; qproperty-borderColor: %3; }")
+                            .arg(rgba(colour, 255), rgba(colour, 25), rgba(colour, 80)));
+    connect(chip, &QAbstractButton::clicked, this, [this, category] {
+        // The selected chip, tapped again, returns to all notes.
+        m_filter = (m_filter == category) ? std::nullopt : category;
+        renderList();
+    });
+    m_chips.append({chip, category});
+    return chip;
+}
+
+void GuruMapelJournalScreen::render()
+{
+    const bool chosen = m_selected >= 0;
+    m_addAction->setVisible(chosen);
+    floatingActionButton()->setVisible(chosen);
+    if (m_loading) {
+        m_pages->setCurrentIndex(0);
+        return;
+    }
+    if (m_assignments.isEmpty()) {
+        m_pages->setCurrentIndex(1);
+        return;
+    }
+    m_pages->setCurrentIndex(2);
+    renderList();
+}
+
+void GuruMapelJournalScreen::renderList()
+{
+    for (const auto& [chip, category] : m_chips)
+        chip->setChecked(m_filter == category);
+    m_chipBar->setVisible(!m_journals.isEmpty());
+    QList<QWidget*> cards;
+    for (const StudentJournalModel& journal : _filteredJournals())
+        cards << journalCard(journal);
+    m_cards->setCards(cards);
+}
+
+QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
+{
+    const QColor colour = _categoryColor(journal.category);
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("journalCard"));
+    card->setProperty("journalId", journal.id);
+    card->setMarginHorizontal(12);
+    card->setMarginVertical(4);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12 + 12, 4 + 10, 12 + 8, 4 + 12);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    top->addWidget(new IconView(_categoryIcon(journal.category), 16, colour), 0, Qt::AlignVCenter);
+    auto* pill = new TintedBox(withAlpha(colour, 30), 12);
+    pill->setObjectName(QStringLiteral("categoryPill"));
+    pill->setBorder(withAlpha(colour, 60), 0.8);
+    auto* pillRow = new QHBoxLayout(pill);
+    pillRow->setContentsMargins(8, 2, 8, 2);
+    pillRow->addWidget(styledLabel(journal.categoryLabel(), "categoryLabel", 11, 700, colour));
+    top->addWidget(pill, 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    top->addWidget(styledLabel(dayText(journal.date), "journalDate", 12, 400, kGrey), 0, Qt::AlignVCenter);
+    // Only the teacher who wrote a note may delete it (the database refuses the others).
+    if (!m_userId.isEmpty() && journal.teacherId == m_userId) {
+        auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+        remove->setObjectName(QStringLiteral("deleteJournalButton"));
+        remove->setIconSize(QSize(18, 18));
+        remove->setFixedSize(28, 28);
+        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+        connect(remove, &QToolButton::clicked, this,
+                [this, journal] { toolkit::fireAndForget(_deleteJournal(journal)); });
+        top->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(top);
+
+    if (journal.title && !journal.title->isEmpty()) {
+        auto* title = new QLabel(*journal.title);
+        title->setObjectName(QStringLiteral("journalTitle"));
+        title->setWordWrap(true);
+        toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        column->addWidget(title);
+    }
+    column->addWidget(styledLabel(journal.studentName.value_or(QStringLiteral("-")), "journalStudent", 12, 500,
+                                  AppTheme::light().colorScheme.primary));
+    auto* note = new QLabel(journal.note);
+    note->setObjectName(QStringLiteral("journalNote"));
+    note->setWordWrap(true);
+    toolkit::setTextStyle(note, toolkit::TextStyle::BodyMedium);
+    column->addWidget(note);
+    return card;
+}
+
+// ---- Writing --------------------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelJournalScreen::_addJournal()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (m_selected < 0 || m_selected >= m_assignments.size() || m_students.isEmpty() || !user)
+        co_return;
+    QPointer<GuruMapelJournalScreen> self(this);
+    const QJsonObject assignment = m_assignments[m_selected];
+
+    auto* dialog = new JournalDialog(m_students, this);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted || !dialog->isComplete())
+        co_return;
+    StudentJournalModel entry;
+    entry.id = QString();
+    entry.studentId = dialog->studentId();
+    entry.classId = textOf(assignment, QStringLiteral("class_id"));
+    entry.subjectId = textOf(assignment, QStringLiteral("subject_id"));
+    entry.teacherId = user->id;
+    entry.date = dialog->date();
+    entry.category = dialog->category();
+    entry.title = dialog->title();
+    entry.note = dialog->note();
+    try {
+        co_await m_service.createJournal(entry);
+        if (!self)
+            co_return;
+        co_await fetchData();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Jurnal berhasil ditambahkan"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> GuruMapelJournalScreen::_deleteJournal(StudentJournalModel journal)
+{
+    QPointer<GuruMapelJournalScreen> self(this);
+    const QString name = journal.title && !journal.title->isEmpty() ? *journal.title : journal.note;
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Jurnal");
+    options.message = QStringLiteral("Yakin ingin mengapus jurnal \"") + name + QStringLiteral("\"?");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool yes = co_await toolkit::confirm(this, options);
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await m_service.deleteJournal(journal.id);
+        if (!self)
+            co_return;
+        co_await fetchData();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,499 @@
+// The subject teacher's student journal offscreen against the demo school on a local backend,
+// signed in as the demo subject teacher: the list with its category chips, a new note read back
+// from the database, deleting an own note, no delete on another teacher's note (and the database's
+// refusal reported), an overtaken load dropped, the empty states, and the way in through the
+// sign-in form and the drawer.
+#include "config/routes.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "screens/guru_mapel/journal_screen.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+
+#include "app_support/app_client.h"
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/realtime_channel.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kTeacherEmail = QStringLiteral("gurumapel@demo.wiramani.id");
+
+QString sqlText(QString text) { return "'" + text.replace(QLatin1Char('\''), QStringLiteral("''")) + "'"; }
+
+// A screen standing in for the subject teacher's home: a scaffold with the drawer.
+QWidget* dashboardStandIn()
+{
+    auto* scaffold = new toolkit::Scaffold;
+    scaffold->setBody(new QLabel(AppRoutes::guruMapelDashboard));
+    scaffold->setDrawer(new AppDrawer);
+    return scaffold;
+}
+
+class JournalScreenTest : public localbase::testing::LocalbaseTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+
+    void SetUp() override
+    {
+        LocalbaseTest::SetUp();
+        toolkit::registerInterfaceFonts();
+        AppTheme::light().applyTo(qApp);
+        session = std::make_unique<ts::AppClient>(localbase());
+        session->realtime->setQuietTime(100);
+        providers.registerValue<AuthProvider>(session->auth.get());
+        providers.registerValue<RealtimeService>(session->realtime.get());
+
+        window.resize(420, 860);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(navigator);
+        navigator->setRoutes(AppRoutes::routes());
+        navigator->addRoute(AppRoutes::guruMapelDashboard, [](const QVariant&) { return dashboardStandIn(); });
+        navigator->pushNamed(AppRoutes::guruMapelDashboard);
+        window.show();
+        teacherId = sql(QStringLiteral("SELECT id FROM public.users WHERE email = %1").arg(sqlText(kTeacherEmail)));
+        ASSERT_FALSE(teacherId.isEmpty());
+        otherTeacherId = sql(QStringLiteral("SELECT id FROM public.users WHERE email = 'walikelas@demo.wiramani.id'"));
+        ASSERT_TRUE(ts::waitFor(session->auth->login(kTeacherEmail, QString::fromLatin1(ts::kDemoPassword))));
+    }
+    void TearDown() override
+    {
+        delete navigator;
+        session.reset();
+        LocalbaseTest::TearDown();
+    }
+
+    // Opens the journal and waits until its assignments and first notes have arrived.
+    GuruMapelJournalScreen* open()
+    {
+        navigator->pushNamed(AppRoutes::guruMapelJournal);
+        auto* screen = qobject_cast<GuruMapelJournalScreen*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return nullptr;
+        EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
+        ts::settle(600); // the first assignment's students and notes
+        return screen;
+    }
+    // Reads the notes again and lets the new cards show.
+    static void reload(GuruMapelJournalScreen* screen)
+    {
+        ts::waitFor(screen->_loadData());
+        ts::settle(100);
+    }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    QList<QStringList> rows(const QString& statement) { return localbase().db().query(statement); }
+
+    // A note in the class and subject of `assignment`, about its class's first student by name.
+    QString insertJournal(const QJsonObject& assignment, const QString& teacher, const QString& date,
+                          const QString& category, const QString& title, const QString& note)
+    {
+        const QString classId = assignment.value("class_id").toString();
+        const QString id =
+            sql(QStringLiteral("INSERT INTO public.student_journals (student_id, class_id, subject_id, teacher_id, "
+                               "date, category, title, note) SELECT s.id, %1, %2, %3, %4, %5, %6, %7 FROM "
+                               "public.students s WHERE s.class_id = %1 ORDER BY s.full_name LIMIT 1 RETURNING id")
+                    .arg(sqlText(classId), sqlText(assignment.value("subject_id").toString()), sqlText(teacher),
+                         sqlText(date), sqlText(category), title.isNull() ? QStringLiteral("NULL") : sqlText(title),
+                         sqlText(note)));
+        EXPECT_FALSE(id.isEmpty()) << note.toStdString();
+        return id;
+    }
+
+    QList<QWidget*> cards(QWidget* screen) const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("journalCard")))
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+    static QString cardText(QWidget* card, const char* name)
+    {
+        auto* label = card->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    QStringList notes(QWidget* screen) const
+    {
+        QStringList texts;
+        for (QWidget* card : cards(screen))
+            texts << cardText(card, "journalNote");
+        return texts;
+    }
+    QWidget* cardWithNote(QWidget* screen, const QString& note) const
+    {
+        for (QWidget* card : cards(screen))
+            if (cardText(card, "journalNote") == note)
+                return card;
+        return nullptr;
+    }
+    QDialog* dialog() const { return toolkit::topDialog(&window); }
+    template <typename T = QWidget> T* inDialog(const QString& name) const
+    {
+        QDialog* d = dialog();
+        return d ? d->findChild<T*>(name) : nullptr;
+    }
+    QString notice() const { return ts::noticeText(&window); }
+    void click(QWidget* w, int settleMs = 300)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        ts::settle(settleMs);
+    }
+    void shot(const QString& name)
+    {
+        ts::settle(300);
+        ts::saveGrab(&window, name);
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate::currentDate(), QTime(10, 0))};
+    std::unique_ptr<ts::AppClient> session;
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
+    QString teacherId;
+    QString otherTeacherId;
+};
+
+// ---- The list ------------------------------------------------------------------------------------
+
+TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
+{
+    // The demo teacher's first two assignments, as the screen offers them.
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->assignments().size(), 2);
+    const QJsonObject first = screen->assignments()[0];
+    const QJsonObject second = screen->assignments()[1];
+    for (const QJsonObject& a : screen->assignments())
+        EXPECT_FALSE(a.value("subject_id").toString().isEmpty()) << "only assignments with a subject are offered";
+    const auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentField"));
+    EXPECT_EQ(field->currentText(),
+              first.value("class_name").toString() + QStringLiteral(" — ") + first.value("subject_name").toString());
+    sql(QStringLiteral("DELETE FROM public.student_journals"));
+    insertJournal(first, teacherId, "2025-03-05", "akademik", "Ulangan", "Nilai naik");
+    insertJournal(first, teacherId, "2025-04-12", "perilaku", QString(), "Sering terlambat");
+    insertJournal(first, otherTeacherId, "2025-02-01", "lainnya", "Dari wali", "Catatan wali kelas");
+    reload(screen);
+
+    EXPECT_EQ(notes(screen), QStringList({"Sering terlambat", "Nilai naik", "Catatan wali kelas"}));
+    QWidget* academic = cardWithNote(screen, "Nilai naik");
+    ASSERT_NE(academic, nullptr);
+    EXPECT_EQ(cardText(academic, "journalDate"), "5/3/2025");
+    EXPECT_EQ(cardText(academic, "categoryLabel"), "Akademik");
+    EXPECT_EQ(cardText(academic, "journalTitle"), "Ulangan");
+    EXPECT_EQ(cardText(cardWithNote(screen, "Sering terlambat"), "journalTitle"), "<none>") << "no title, no line";
+    EXPECT_FALSE(cardText(academic, "journalStudent").isEmpty());
+    // A category outside the four reads "Catatan" in teal; only the writer may delete.
+    QWidget* foreign = cardWithNote(screen, "Catatan wali kelas");
+    EXPECT_EQ(cardText(foreign, "categoryLabel"), "Catatan");
+    EXPECT_EQ(GuruMapelJournalScreen::_categoryColor("lainnya"), GuruMapelJournalScreen::_categoryColor("catatan"));
+    EXPECT_EQ(foreign->findChild<QWidget*>(QStringLiteral("deleteJournalButton")), nullptr);
+    EXPECT_NE(academic->findChild<QWidget*>(QStringLiteral("deleteJournalButton")), nullptr);
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("categoryChips"))->isVisible());
+    shot(QStringLiteral("guru_mapel_journal_list"));
+
+    const auto chip = [&](const char* key) {
+        return screen->findChild<toolkit::Chip*>(QStringLiteral("filterChip_") + QString::fromLatin1(key));
+    };
+    EXPECT_TRUE(chip("semua")->isChecked());
+    struct Step {
+        const char* tap;
+        const char* checked;
+        QStringList shown;
+    };
+    const QList<Step> steps = {
+        {"akademik", "akademik", {"Nilai naik"}},
+        {"akademik", "semua", {"Sering terlambat", "Nilai naik", "Catatan wali kelas"}}, // tapped again: all
+        {"catatan", "catatan", {}}, // the stored "lainnya" is listed only under "Semua"
+        {"pengembangan", "pengembangan", {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tap);
+        click(chip(step.tap), 100);
+        EXPECT_TRUE(chip(step.checked)->isChecked());
+        EXPECT_EQ(notes(screen), step.shown);
+    }
+    // An empty filter keeps the chips and says so; the chips carry their category's colour.
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("categoryChips"))->isVisible());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("emptyJournalText"))->isVisible());
+    EXPECT_EQ(chip("pengembangan")->currentBackground(), GuruMapelJournalScreen::_categoryColor("pengembangan"));
+    EXPECT_EQ(chip("akademik")->currentBackground().alpha(), 25);
+
+    // Another assignment keeps the filter; without notes it shows no chips.
+    ts::waitFor(screen->selectAssignment(1));
+    ts::settle(100);
+    EXPECT_EQ(field->currentText(),
+              second.value("class_name").toString() + QStringLiteral(" — ") + second.value("subject_name").toString());
+    EXPECT_EQ(screen->categoryFilter(), std::optional<QString>("pengembangan"));
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("categoryChips"))->isVisible());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("emptyJournalText"))->isVisible());
+
+    // A note written elsewhere shows with the next master-data notification.
+    session->realtime->start();
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return session->realtime->channel() && session->realtime->channel()->state() == supabase::ChannelState::Joined;
+    }));
+    insertJournal(second, teacherId, "2025-05-02", "pengembangan", QString(), "Ikut lomba");
+    ts::settle(300);
+    EXPECT_TRUE(notes(screen).isEmpty()) << "journal changes alone are not notified";
+    sql(QStringLiteral("UPDATE public.students SET address = address WHERE id = (SELECT id FROM public.students "
+                       "LIMIT 1)"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notes(screen) == QStringList{"Ikut lomba"}; }, 5000))
+        << "under the kept filter";
+}
+
+// ---- Writing -------------------------------------------------------------------------------------
+
+TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
+{
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->students().isEmpty());
+    EXPECT_TRUE(screen->appBar()->findChild<QWidget*>(QStringLiteral("addJournalAction"))->isVisible());
+    const QJsonObject assignment = screen->assignments()[0];
+
+    click(screen->floatingActionButton());
+    ASSERT_NE(dialog(), nullptr);
+    auto* student = inDialog<toolkit::DropDown>(QStringLiteral("studentField"));
+    auto* category = inDialog<toolkit::DropDown>(QStringLiteral("categoryField"));
+    auto* title = inDialog<toolkit::TextField>(QStringLiteral("titleField"));
+    auto* note = inDialog<QPlainTextEdit>(QStringLiteral("noteField"));
+    auto* date = inDialog<toolkit::TextField>(QStringLiteral("dateField"));
+    ASSERT_TRUE(student && category && title && note && date);
+    EXPECT_EQ(student->currentIndex(), -1);
+    EXPECT_EQ(student->count(), screen->students().size());
+    EXPECT_EQ(student->comboBox()->itemText(0), screen->students()[0].fullName);
+    EXPECT_EQ(category->currentText(), "Catatan");
+    QStringList categories;
+    for (int i = 0; i < category->count(); ++i)
+        categories << category->comboBox()->itemText(i);
+    EXPECT_EQ(categories, QStringList({"Akademik", "Perilaku", "Pengembangan", "Catatan"}));
+    const QDate today = clock->now().date();
+    EXPECT_EQ(date->text(), QStringLiteral("%1/%2/%3").arg(today.day()).arg(today.month()).arg(today.year()));
+
+    // Incomplete input stays in the dialog and never reaches the backend.
+    const QString before = sql(QStringLiteral("SELECT count(*) FROM public.student_journals"));
+    note->setPlainText(QStringLiteral("Aktif bertanya"));
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+    EXPECT_EQ(notice(), "Pilih siswa dan isi catatan");
+    ASSERT_NE(dialog(), nullptr) << "no student";
+    student->setCurrentIndex(1);
+    note->setPlainText(QStringLiteral("   \n "));
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+    ASSERT_NE(dialog(), nullptr) << "a blank note";
+
+    // The picker offers 1 January 2020 up to today.
+    QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
+    ts::settle(300);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(dialog());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
+    EXPECT_EQ(picker->maximumDate(), today);
+    EXPECT_FALSE(picker->selectDate(today.addDays(1)));
+    ASSERT_TRUE(picker->selectDate(today.addDays(-3)));
+    click(picker->findChild<QPushButton*>(QStringLiteral("pickerOkButton")));
+    const QDate picked = today.addDays(-3);
+    EXPECT_EQ(date->text(), QStringLiteral("%1/%2/%3").arg(picked.day()).arg(picked.month()).arg(picked.year()));
+
+    category->setCurrentIndex(1);
+    title->setText(QStringLiteral("   "));
+    note->setPlainText(QStringLiteral("  Aktif bertanya di kelas  "));
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Jurnal berhasil ditambahkan"; }, 8000))
+        << notice().toStdString();
+    ts::settle(100);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) - %1 FROM public.student_journals").arg(before)), "1");
+    EXPECT_EQ(rows(QStringLiteral("SELECT student_id, class_id, subject_id, teacher_id, date, category, "
+                                  "coalesce(title, '<null>'), note FROM public.student_journals "
+                                  "ORDER BY created_at DESC LIMIT 1")),
+              (QList<QStringList>{{screen->students()[1].id, assignment.value("class_id").toString(),
+                                   assignment.value("subject_id").toString(), teacherId, picked.toString(Qt::ISODate),
+                                   "perilaku", "<null>", "Aktif bertanya di kelas"}}));
+    EXPECT_TRUE(notes(screen).contains("Aktif bertanya di kelas"));
+
+    // "Batal" writes nothing.
+    click(screen->floatingActionButton());
+    inDialog<toolkit::DropDown>(QStringLiteral("studentField"))->setCurrentIndex(0);
+    inDialog<QPlainTextEdit>(QStringLiteral("noteField"))->setPlainText(QStringLiteral("Tidak jadi"));
+    click(inDialog<QPushButton>(QStringLiteral("cancelButton")), 500);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE note = 'Tidak jadi'")), "0");
+}
+
+TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNoteIsRefused)
+{
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const QJsonObject assignment = screen->assignments()[0];
+    const QString own = insertJournal(assignment, teacherId, "2025-03-05", "akademik", QString(), "Belum hafal");
+    const QString foreign = insertJournal(assignment, otherTeacherId, "2025-03-06", "catatan", "Milik wali", "Lain");
+    reload(screen);
+
+    QWidget* card = cardWithNote(screen, "Belum hafal");
+    ASSERT_NE(card, nullptr);
+    click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Hapus Jurnal");
+    // Without a title the note names the journal.
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
+              "Yakin ingin mengapus jurnal \"Belum hafal\"?");
+    click(inDialog<QPushButton>(QStringLiteral("cancelButton")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(own)), "1");
+
+    click(cardWithNote(screen, "Belum hafal")->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
+    EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("confirmButton"))->text(), "Hapus");
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return cardWithNote(screen, "Lain") != nullptr && cardWithNote(screen, "Belum hafal") == nullptr; },
+        8000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(own)), "0");
+    EXPECT_EQ(notice(), QString()) << "no notice for a delete that worked";
+
+    // The other teacher's note has no button; were it asked for anyway, the database refuses and
+    // the screen says so.
+    QWidget* theirs = cardWithNote(screen, "Lain");
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(theirs->findChild<QWidget*>(QStringLiteral("deleteJournalButton")), nullptr);
+    StudentJournalModel record;
+    for (const StudentJournalModel& j : screen->journals())
+        if (j.id == foreign)
+            record = j;
+    ASSERT_EQ(record.id, foreign);
+    auto refused = screen->_deleteJournal(record);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Yakin ingin mengapus jurnal \"Milik wali\"?");
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
+    ts::waitFor(std::move(refused));
+    EXPECT_TRUE(notice().startsWith("Gagal hapus: ")) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_journals WHERE id = '%1'").arg(foreign)), "1");
+    EXPECT_NE(cardWithNote(screen, "Lain"), nullptr);
+}
+
+// ---- Loads ---------------------------------------------------------------------------------------
+
+TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
+{
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_GE(screen->assignments().size(), 2);
+    sql(QStringLiteral("DELETE FROM public.student_journals"));
+    insertJournal(screen->assignments()[0], teacherId, "2025-03-05", "catatan", QString(), "lambat");
+    insertJournal(screen->assignments()[1], teacherId, "2025-03-05", "catatan", QString(), "cepat");
+    // Reading the first assignment's note takes a second in the database.
+    localbase().db().exec(QStringLiteral(R"sql(
+        CREATE FUNCTION public.test_slow_note(n text) RETURNS boolean LANGUAGE plpgsql AS $$
+        BEGIN
+          IF n = 'lambat' THEN PERFORM pg_sleep(1); END IF;
+          RETURN true;
+        END $$;
+        CREATE POLICY test_slow ON public.student_journals AS RESTRICTIVE FOR SELECT TO authenticated
+          USING (public.test_slow_note(note));
+    )sql"));
+
+    auto slow = screen->_loadData();         // the first assignment, answered late
+    auto fast = screen->selectAssignment(1); // the second, answered first
+    ts::waitFor(std::move(fast));
+    ts::settle(100);
+    EXPECT_EQ(notes(screen), QStringList{"cepat"});
+    ts::waitFor(std::move(slow));
+    ts::settle(100);
+    EXPECT_EQ(notes(screen), QStringList{"cepat"}) << "the overtaken load's notes are dropped";
+    EXPECT_EQ(screen->selectedIndex(), 1);
+}
+
+TEST_F(JournalScreenTest, ATeacherWithoutAssignmentsHasNoWayToAdd)
+{
+    ts::createStaff(localbase(), QStringLiteral("baru@sekolah.test"), QStringLiteral("Guru Baru"),
+                    QStringLiteral("guru_mapel"));
+    ts::waitFor(session->auth->logout());
+    ASSERT_TRUE(ts::waitFor(
+        session->auth->login(QStringLiteral("baru@sekolah.test"), QString::fromLatin1(ts::kStaffPassword))));
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"))->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"))->text(), "Belum ada penugasan mengajar");
+    EXPECT_FALSE(screen->floatingActionButton()->isVisible());
+    EXPECT_FALSE(screen->appBar()->findChild<QWidget*>(QStringLiteral("addJournalAction"))->isVisible());
+    ts::waitFor(screen->_addJournal());
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+// ---- Through the sign-in form --------------------------------------------------------------------
+
+class JournalSignInTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+};
+
+TEST_F(JournalSignInTest, TheDemoSubjectTeacherReachesTheJournalFromTheDrawer)
+{
+    openApp();
+    toolkit::Navigator* nav = navigator();
+    nav->addRoute(AppRoutes::guruMapelDashboard, [](const QVariant&) { return dashboardStandIn(); });
+    signIn(kTeacherEmail, kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000))
+        << nav->currentRouteName().toStdString();
+    ts::settle(200);
+    openFromDrawer(QStringLiteral("Jurnal Siswa"));
+    ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::guruMapelJournal; }));
+    EXPECT_EQ(nav->routeNames(), QStringList({"/", "/guru-mapel/dashboard", "/guru-mapel/journal"}));
+    auto* screen = qobject_cast<GuruMapelJournalScreen*>(nav->currentPage());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Jurnal Siswa");
+    // The class and subject that the demo school's notes are about, chosen in the drop-down.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    const QList<QStringList> noted = localbase().db().query(
+        QStringLiteral("SELECT class_id, subject_id FROM public.student_journals j JOIN public.users u ON u.id = "
+                       "j.teacher_id WHERE u.email = %1 LIMIT 1")
+            .arg(sqlText(kTeacherEmail)));
+    ASSERT_EQ(noted.size(), 1);
+    int index = -1;
+    for (int i = 0; i < screen->assignments().size(); ++i)
+        if (screen->assignments()[i].value("class_id").toString() == noted[0][0]
+            && screen->assignments()[i].value("subject_id").toString() == noted[0][1])
+            index = i;
+    ASSERT_GE(index, 0);
+    ts::waitFor(screen->selectAssignment(index));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->journals().size() >= 8; }, 10000));
+    ts::settle(400);
+    ts::saveGrab(app.get(), QStringLiteral("guru_mapel_journal_demo"));
+}
+
+} // namespace
