@@ -830,3 +830,8 @@ BEGIN
   ON CONFLICT DO NOTHING;
 END
 $seed_subject_teacher$;
+
+-- The demo subject teacher is on the duty roster on Wednesdays: his week shows it as a full duty day.
+INSERT INTO public.piket_schedule (user_id, day)
+SELECT id, 3 FROM public.users WHERE email = 'gurumapel@demo.wiramani.id'
+ON CONFLICT (user_id, day) DO NOTHING;
