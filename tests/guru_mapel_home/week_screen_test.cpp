@@ -1,9 +1,11 @@
 // The subject teacher's week against a small school on the local backend: lessons in their day and
 // start-time rows with the rows' colours, activities, duty days with and without lessons, the
-// empty states, a refresh that shows changes made elsewhere, and failed reads.
+// empty states, a refresh that shows changes made elsewhere, failed reads, and reads past the
+// backend's reply cap.
 #include "guru_mapel_fixture.h"
 
 #include "config/routes.h"
+#include "screens/guru_mapel/guru_mapel_dashboard.h"
 #include "screens/guru_mapel/schedule_screen.h"
 
 #include "support/async.h"
@@ -215,6 +217,36 @@ TEST_F(WeekScreenTest, RefreshShowsChangesMadeElsewhereAndAFailedReadKeepsTheGri
     ASSERT_NE(openWeek(), nullptr);
     EXPECT_TRUE(emptyTextShown());
     EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal: "))) << notice().toStdString();
+}
+
+// Replies capped at three rows: the roster and the link directory are read past the cap.
+class CappedRepliesTest : public WeekScreenTest {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions capped;
+        capped.maxRows = 3;
+        return capped;
+    }
+};
+
+TEST_F(CappedRepliesTest, TheDutyRosterAndTheLinkCountArePagedPastTheReplyCap)
+{
+    for (int day = 2; day <= 6; ++day)
+        addDuty(day, otherTeacher);
+    addDuty(1); // last in read order (weekday descending)
+    for (int i = 1; i <= 5; ++i)
+        addLink(QStringLiteral("Tautan %1").arg(i));
+    GuruMapelScheduleScreen* week = openWeek();
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->dutyDays(), QSet<int>{1});
+    EXPECT_EQ(headers(true), QStringList{"Senin"});
+
+    navigator->pop();
+    open(AppRoutes::guruMapelDashboard);
+    auto* home = page()->findChild<GuruMapelDashboard*>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->linkCount(), 5);
 }
 
 } // namespace
