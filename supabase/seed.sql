@@ -865,3 +865,7 @@ BEGIN
                   ORDER BY s.nis LIMIT 1);
 END
 $seed_late_arrival$;
+-- The demo subject teacher is on the duty roster on Wednesdays: his week shows it as a full duty day.
+INSERT INTO public.piket_schedule (user_id, day)
+SELECT id, 3 FROM public.users WHERE email = 'gurumapel@demo.wiramani.id'
+ON CONFLICT (user_id, day) DO NOTHING;

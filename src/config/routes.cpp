@@ -15,6 +15,8 @@
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/guru_mapel/journal_screen.h"
+#include "screens/guru_mapel/guru_mapel_dashboard.h"
+#include "screens/guru_mapel/schedule_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -94,5 +96,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminExcel, screen<ExcelStudentScreen>()},
         {guruMapelAttendance, screen<GuruMapelAttendanceScreen>()},
         {guruMapelJournal, screen<GuruMapelJournalScreen>()},
+        {guruMapelDashboard, guardedScreen<GuruMapelDashboard>()},
+        {guruMapelSchedule, screen<GuruMapelScheduleScreen>()},
     };
 }

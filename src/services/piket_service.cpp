@@ -52,3 +52,15 @@ void PiketService::sortClasses(QList<ClassModel>& classes)
         return a.name < b.name;
     });
 }
+
+QCoro::Task<QList<PiketScheduleModel>> PiketService::getAllPiketSchedules()
+{
+    auto query = m_client->from(QStringLiteral("piket_schedule")).select(QStringLiteral("*, users(full_name)"));
+    query.order(QStringLiteral("day")).order(QStringLiteral("users(full_name)"));
+    const QJsonArray rows = co_await query.fetchAll();
+    QList<PiketScheduleModel> schedules;
+    schedules.reserve(rows.size());
+    for (const QJsonValue& v : rows)
+        schedules.append(PiketScheduleModel::fromMap(v.toObject()));
+    co_return schedules;
+}

@@ -3,6 +3,7 @@
 // read and write. Created without arguments over the process's backend client wherever it is
 // used; it keeps no state of its own.
 #include "models/class_model.h"
+#include "models/piket_schedule_model.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,6 +31,10 @@ public:
     QCoro::Task<QList<ClassModel>> getClasses();
     // The sort that getClasses applies.
     static void sortClasses(QList<ClassModel>& classes);
+
+    // The whole duty roster with each officer's name, by weekday and then by name (both
+    // descending, nulls last), every row past the backend's reply cap. Failures pass to the caller.
+    QCoro::Task<QList<PiketScheduleModel>> getAllPiketSchedules();
 
 private:
     supabase::SupabaseClient* m_client;

@@ -3,13 +3,13 @@
 #include "config/theme.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,93 +38,6 @@ constexpr int kBorderTint = 0x4D;
 constexpr int kHeaderText = 0xB3;
 constexpr int kHeaderFill = 0x40;
 constexpr int kHeaderPill = 0x33;
-
-// A label whose text takes at most `maxLines` lines, the last one ending in an ellipsis when the
-// text does not fit. Its font and colour come from the sheet or the text style like any label's.
-class ElidedLabel : public QLabel {
-public:
-    ElidedLabel(const QString& text, int maxLines, QWidget* parent = nullptr)
-        : QLabel(text, parent)
-        , m_maxLines(std::max(1, maxLines))
-    {
-        setWordWrap(m_maxLines > 1);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-
-    QSize sizeHint() const override
-    {
-        ensurePolished();
-        const QFontMetrics metrics(font());
-        const QMargins m = contentsMargins();
-        return QSize(metrics.horizontalAdvance(text()) + m.left() + m.right() + 1,
-                     metrics.height() + m.top() + m.bottom());
-    }
-    QSize minimumSizeHint() const override
-    {
-        ensurePolished();
-        const QFontMetrics metrics(font());
-        const QMargins m = contentsMargins();
-        return QSize(metrics.horizontalAdvance(QStringLiteral("…")) * 2 + m.left() + m.right(),
-                     metrics.height() + m.top() + m.bottom());
-    }
-    bool hasHeightForWidth() const override { return m_maxLines > 1; }
-    int heightForWidth(int width) const override
-    {
-        ensurePolished();
-        const QMargins m = contentsMargins();
-        const int lines = int(linesFor(width - m.left() - m.right()).size());
-        return std::max(1, lines) * QFontMetrics(font()).height() + m.top() + m.bottom();
-    }
-
-    // The lines as drawn at `width`.
-    QStringList linesFor(int width) const
-    {
-        const QFontMetrics metrics(font());
-        QString flat = text();
-        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (width <= 0 || metrics.horizontalAdvance(flat) <= width)
-            return {flat};
-        QStringList lines;
-        QTextLayout layout(flat, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (int(lines.size()) == m_maxLines - 1) {
-                lines << metrics.elidedText(flat.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
-                break;
-            }
-            lines << flat.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return lines;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRect area = contentsRect();
-        const QFontMetrics metrics(font());
-        const QStringList lines = linesFor(area.width());
-        const int height = int(lines.size()) * metrics.height();
-        int y = area.top();
-        if (alignment() & Qt::AlignVCenter)
-            y += (area.height() - height) / 2;
-        p.setFont(font());
-        p.setPen(palette().color(foregroundRole()));
-        const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
-        for (const QString& line : lines) {
-            p.drawText(QRect(area.left(), y, area.width(), metrics.height()), int(horizontal | Qt::AlignVCenter), line);
-            y += metrics.height();
-        }
-    }
-
-private:
-    int m_maxLines;
-};
 
 // An icon on a tinted rounded square, or on a tinted circle.
 class IconTile : public QWidget {
