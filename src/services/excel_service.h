@@ -148,6 +148,18 @@ public:
     QCoro::Task<QMap<QString, QString>> importExamCardNumbers();
     static QMap<QString, QString> readExamCardNumbers(const QByteArray& bytes);
 
+    // ---- Grade recap ------------------------------------------------------------------------------
+
+    // "Rekap Nilai" of one class and subject as the grade book computed it: the title rows, then one
+    // row per student (in the order given) with the score under each label (no decimals, "-" when
+    // the student has none), the daily average and the total (one decimal, "-" when missing);
+    // halves round away from zero. Written as rekap_nilai_<class>_<time>.xlsx into the documents
+    // folder; a failed write passes unchanged.
+    QCoro::Task<QString> exportGradesToExcel(QString academicYear, QString className, QMap<QString, double> totals,
+                                             QMap<QString, double> dailyAverages, QStringList gradeLabels,
+                                             QString semester, QMap<QString, QMap<QString, double>> scores,
+                                             QList<QJsonObject> students, QString subjectName);
+
 private:
     // The bytes decoded and the import's sheet chosen (the sheet named `sheetName`, else the first),
     // read whole. A decoding failure of any kind throws `decodeMessage` (the decoder's own text when

@@ -60,7 +60,7 @@ xlsx::WorkbookReader ExcelFixture::readBack(const QString& path)
     return xlsx::WorkbookReader(file.readAll());
 }
 
-QList<QStringList> ExcelFixture::texts(const xlsx::Sheet& sheet)
+QList<QStringList> sheetTexts(const xlsx::Sheet& sheet)
 {
     QList<QStringList> all;
     for (int r = 0; r < sheet.rowCount(); ++r) {
@@ -71,5 +71,7 @@ QList<QStringList> ExcelFixture::texts(const xlsx::Sheet& sheet)
     }
     return all;
 }
+
+QList<QStringList> ExcelFixture::texts(const xlsx::Sheet& sheet) { return sheetTexts(sheet); }
 
 } // namespace excel_tests

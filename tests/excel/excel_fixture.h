@@ -58,5 +58,7 @@ private:
 };
 
 QString literal(QString text);
+// Every cell of a sheet as display texts, row by row.
+QList<QStringList> sheetTexts(const xlsx::Sheet& sheet);
 
 } // namespace excel_tests

@@ -1,0 +1,60 @@
+// The grade recap workbook of ExcelService: the grade book's figures of one class and subject laid
+// out as text cells, one row per student.
+#include "services/excel_service.h"
+
+#include <cmath>
+
+namespace {
+
+// `value` with `decimals` places, a value exactly halfway rounded away from zero (77.5 → "78",
+// 83.25 → "83.3").
+QString fixed(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale + 0.0; // + 0.0: no "-0"
+    return QString::number(rounded, 'f', decimals);
+}
+
+QString textOf(const QJsonObject& map, const QString& key)
+{
+    const QJsonValue value = map.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+QCoro::Task<QString> ExcelService::exportGradesToExcel(QString academicYear, QString className,
+                                                       QMap<QString, double> totals,
+                                                       QMap<QString, double> dailyAverages, QStringList gradeLabels,
+                                                       QString semester, QMap<QString, QMap<QString, double>> scores,
+                                                       QList<QJsonObject> students, QString subjectName)
+{
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet(QStringLiteral("Rekap Nilai"));
+    sheet.appendRow({QStringLiteral("Rekap Nilai: ") + subjectName, QString(), QString(), QString()});
+    sheet.appendRow({QStringLiteral("Kelas: ") + className, QString(), QStringLiteral("Semester: ") + semester,
+                     QStringLiteral("Tahun Ajaran: ") + academicYear});
+    sheet.appendRow({QString(), QString(), QString(), QString()});
+    const QStringList header = QStringList{QStringLiteral("No"), QStringLiteral("NISN"), QStringLiteral("Nama")}
+                               + gradeLabels + QStringList{QStringLiteral("Rata-rata"), QStringLiteral("Total")};
+    sheet.appendRow(header);
+
+    int number = 0;
+    for (const QJsonObject& student : students) {
+        const QString id = textOf(student, QStringLiteral("id"));
+        const QMap<QString, double> own = scores.value(id);
+        QStringList row{QString::number(++number), textOf(student, QStringLiteral("nisn")),
+                        textOf(student, QStringLiteral("full_name"))};
+        for (const QString& label : gradeLabels)
+            row << (own.contains(label) ? fixed(own.value(label), 0) : QStringLiteral("-"));
+        row << (dailyAverages.contains(id) ? fixed(dailyAverages.value(id), 1) : QStringLiteral("-"));
+        row << (totals.contains(id) ? fixed(totals.value(id), 1) : QStringLiteral("-"));
+        sheet.appendRow(row);
+    }
+    for (int column = 0; column < header.size(); ++column)
+        sheet.setColumnWidth(column, 15);
+
+    co_return writeDocument(QStringLiteral("rekap_nilai_") + classNamePiece(className) + QStringLiteral("_")
+                                + timeStamp() + QStringLiteral(".xlsx"),
+                            book.toBytes());
+}
