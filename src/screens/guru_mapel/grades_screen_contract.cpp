@@ -109,7 +109,7 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("weightEditor"));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(28, 18, 28, 18);
+    column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(10);
 
     auto* header = new QHBoxLayout;
@@ -133,7 +133,7 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
         const QString kind = grade_summary::kKinds[i];
         auto* field = new toolkit::TextField(kWeightTitles[i] + QStringLiteral(" (%)"));
         field->setObjectName(QStringLiteral("weightField_") + kind);
-        field->setFixedWidth(88);
+        field->setFixedWidth(96);
         field->lineEdit()->setAlignment(Qt::AlignCenter);
         field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
         field->lineEdit()->setValidator(new ScoreRangeFormatter(false, field));
