@@ -869,3 +869,38 @@ $seed_late_arrival$;
 INSERT INTO public.piket_schedule (user_id, day)
 SELECT id, 3 FROM public.users WHERE email = 'gurumapel@demo.wiramani.id'
 ON CONFLICT (user_id, day) DO NOTHING;
+
+-- The grade book opens on the subject teacher's first class by name: its subjects carry daily
+-- scores and a mid-semester score of the current term, so the book shows figures when it opens.
+DO $seed_grade_book$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year_start integer := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                               ELSE extract(year FROM v_today)::integer - 1 END;
+  v_teacher uuid;
+  v_class uuid;
+BEGIN
+  SELECT id INTO v_teacher FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  IF v_teacher IS NULL THEN
+    RETURN;
+  END IF;
+  SELECT c.id INTO v_class FROM public.teacher_assignments t JOIN public.classes c ON c.id = t.class_id
+   WHERE t.user_id = v_teacher AND t.subject_id IS NOT NULL
+   ORDER BY c.name COLLATE "C" LIMIT 1;
+  IF v_class IS NULL OR EXISTS (SELECT 1 FROM public.grades g WHERE g.class_id = v_class AND g.teacher_id = v_teacher)
+  THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.grades (student_id, subject_id, class_id, teacher_id, type, label, score, semester,
+                             academic_year, date)
+  SELECT s.id, t.subject_id, v_class, v_teacher, l.type, l.label,
+         45 + (abs(hashtext(s.nis || t.subject_id::text || l.label)) % 111) / 2.0,
+         CASE WHEN extract(month FROM v_today) >= 7 THEN 1 ELSE 2 END,
+         v_year_start || '/' || (v_year_start + 1), v_today - l.ago
+    FROM public.teacher_assignments t
+    JOIN public.students s ON s.class_id = t.class_id
+   CROSS JOIN (VALUES ('harian', 'H1', 20), ('harian', 'H2', 12), ('uts', 'Uts', 5)) AS l(type, label, ago)
+   WHERE t.user_id = v_teacher AND t.class_id = v_class AND t.subject_id IS NOT NULL
+  ON CONFLICT DO NOTHING;
+END
+$seed_grade_book$;

@@ -17,6 +17,7 @@
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
+#include "screens/guru_mapel/grades_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -98,5 +99,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {guruMapelJournal, screen<GuruMapelJournalScreen>()},
         {guruMapelDashboard, guardedScreen<GuruMapelDashboard>()},
         {guruMapelSchedule, screen<GuruMapelScheduleScreen>()},
+        {guruMapelGrades, screen<GuruMapelGradesScreen>()},
     };
 }

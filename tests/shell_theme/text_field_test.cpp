@@ -243,3 +243,15 @@ TEST_F(TextFieldTest, DropDownLabelFloatsWithASelectionAndOpensOnPress)
 }
 
 } // namespace
+
+TEST_F(TextFieldTest, AFieldDeletedWithTheFocusEndsQuietly)
+{
+    int finished = 0;
+    QObject::connect(field, &TextField::editingFinished, [&] { ++finished; });
+    field->lineEdit()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->lineEdit()->hasFocus(); }));
+    delete field;
+    field = nullptr;
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(other->isVisible());
+}

@@ -19,6 +19,8 @@ TextField::TextField(const QString& label, QWidget* parent) : InputDecorator(par
     connect(m_edit, &QLineEdit::returnPressed, this, &TextField::returnPressed);
 }
 
+TextField::~TextField() { m_edit->disconnect(this); }
+
 QString TextField::text() const { return m_edit->text(); }
 void TextField::setText(const QString& text) { m_edit->setText(text); }
 void TextField::setReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }

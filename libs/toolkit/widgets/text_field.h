@@ -19,6 +19,9 @@ public:
     using Validator = std::function<QString(const QString& text)>;
 
     explicit TextField(const QString& label = {}, QWidget* parent = nullptr);
+    // A field deleted while it has the focus sends no last edit of its own (the focus leaves it
+    // only after this part of it is gone).
+    ~TextField() override;
 
     QLineEdit* lineEdit() const { return m_edit; }
     QString text() const;

@@ -1,0 +1,379 @@
+#include "screens/guru_mapel/grades_screen.h"
+
+#include "helpers/academic_year.h"
+#include "helpers/snackbar_helper.h"
+#include "models/user_model.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "providers/auth_provider.h"
+#include "screens/guru_mapel/grade_summary.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+} // namespace
+
+// ---- the fields' filter ----------------------------------------------------------------------------
+
+ScoreRangeFormatter::ScoreRangeFormatter(bool decimals, QObject* parent) : QValidator(parent), m_decimals(decimals) {}
+
+QValidator::State ScoreRangeFormatter::validate(QString& input, int& pos) const
+{
+    // Characters other than digits (and the decimal point where allowed) are filtered out.
+    QString kept;
+    int keptBeforeCaret = 0;
+    for (int i = 0; i < input.size(); ++i) {
+        const QChar c = input.at(i);
+        if ((c.isDigit() && c.unicode() < 128) || (m_decimals && c == QLatin1Char('.'))) {
+            kept += c;
+            if (i < pos)
+                ++keptBeforeCaret;
+        }
+    }
+    input = kept;
+    pos = keptBeforeCaret;
+    if (input.isEmpty())
+        return Acceptable;
+    static const QRegularExpression integer(QStringLiteral("^\\d+$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\d+(\\.\\d{0,2})?$"));
+    if (!(m_decimals ? decimal : integer).match(input).hasMatch())
+        return Invalid;
+    bool ok = false;
+    const double value = input.toDouble(&ok);
+    if (!ok)
+        return Invalid;
+    if (value > 100) {
+        input = QStringLiteral("100");
+        pos = input.size();
+    }
+    return Acceptable;
+}
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+GuruMapelGradesScreen::GuruMapelGradesScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_weights(grade_summary::defaultWeights())
+{
+    setObjectName(QStringLiteral("guruMapelGradesScreen"));
+    auto* appBar = new toolkit::AppBar(QStringLiteral("Nilai / Rapor"));
+    m_refreshAction = appBar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang siswa & nilai"));
+    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { reloadAll(); });
+    m_exportAction = appBar->addAction(toolkit::Icon("download"), QStringLiteral("Export Excel"));
+    m_exportAction->setObjectName(QStringLiteral("exportAction"));
+    connect(m_exportAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(exportExcel()); });
+    m_saveAction = appBar->addAction(toolkit::Icon("save"), QString());
+    m_saveAction->setObjectName(QStringLiteral("saveAction"));
+    connect(m_saveAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(save()); });
+
+    m_tabBar = new toolkit::TabBar({QStringLiteral("Input Nilai"), QStringLiteral("Rekap Nilai")});
+    m_tabBar->setObjectName(QStringLiteral("gradeTabs"));
+    appBar->setBottom(m_tabBar);
+    // Only a tap on the recap's tab reads the recap.
+    connect(m_tabBar, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index == 1)
+            toolkit::fireAndForget(loadSummary());
+    });
+    setAppBar(appBar);
+    setDrawer(new AppDrawer);
+
+    buildBody();
+    m_tabBar->bindTo(m_tabPages);
+
+    // The semester and year start at today's academic year.
+    const QDate today = platform::Services::clock().currentDate();
+    m_semesterCtl->setText(QString::number(semesterOf(today)));
+    m_yearCtl->setText(academicYearOf(today));
+
+    RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(loadAssignments()); });
+}
+
+GuruMapelGradesScreen::~GuruMapelGradesScreen() = default;
+
+void GuruMapelGradesScreen::buildBody()
+{
+    m_pages = new QStackedWidget;
+    m_pages->setObjectName(QStringLiteral("gradePages"));
+    m_loadingPage = new LoadingWidget;
+    m_pages->addWidget(m_loadingPage);
+
+    m_noAssignmentPage = new QWidget;
+    m_noAssignmentPage->setObjectName(QStringLiteral("noAssignmentPage"));
+    {
+        auto* column = new QVBoxLayout(m_noAssignmentPage);
+        auto* text = new QLabel(QStringLiteral("Anda belum ditugaskan mengajar."));
+        text->setObjectName(QStringLiteral("noAssignmentText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        toolkit::setTextStyle(text, toolkit::TextStyle::BodyLarge);
+        column->addWidget(text, 1, Qt::AlignCenter);
+    }
+    m_pages->addWidget(m_noAssignmentPage);
+
+    m_contentPage = new QWidget;
+    m_contentPage->setObjectName(QStringLiteral("gradeContent"));
+    auto* column = new QVBoxLayout(m_contentPage);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildFilterBar());
+    m_tabPages = new QStackedWidget;
+    m_tabPages->setObjectName(QStringLiteral("gradeTabPages"));
+    m_tabPages->addWidget(buildInputTab());
+    m_tabPages->addWidget(buildSummaryTab());
+    column->addWidget(m_tabPages, 1);
+    m_pages->addWidget(m_contentPage);
+    setBody(m_pages);
+}
+
+QWidget* GuruMapelGradesScreen::buildFilterBar()
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("filterBar"));
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(12, 12, 12, 4);
+    column->setSpacing(8);
+
+    m_assignmentDropDown = new toolkit::DropDown(QStringLiteral("Kelas • Mata Pelajaran"));
+    m_assignmentDropDown->setObjectName(QStringLiteral("assignmentDropDown"));
+    connect(m_assignmentDropDown, &toolkit::DropDown::activated, this, [this](int index) { chooseAssignment(index); });
+    column->addWidget(m_assignmentDropDown);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_semesterCtl = new toolkit::TextField(QStringLiteral("Semester"));
+    m_semesterCtl->setObjectName(QStringLiteral("semesterField"));
+    m_semesterCtl->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_yearCtl = new toolkit::TextField(QStringLiteral("Tahun Ajaran"));
+    m_yearCtl->setObjectName(QStringLiteral("yearField"));
+    // Enter in either field reloads; typing alone does not.
+    for (toolkit::TextField* field : {m_semesterCtl, m_yearCtl})
+        connect(field, &toolkit::TextField::returnPressed, this, [this] { reloadAll(); });
+    row->addWidget(m_semesterCtl, 2);
+    row->addWidget(m_yearCtl, 5);
+    column->addLayout(row);
+    return bar;
+}
+
+void GuruMapelGradesScreen::render()
+{
+    const bool loading = isLoading();
+    if (loading)
+        m_pages->setCurrentWidget(m_loadingPage);
+    else if (m_assignments.isEmpty())
+        m_pages->setCurrentWidget(m_noAssignmentPage);
+    else
+        m_pages->setCurrentWidget(m_contentPage);
+    m_refreshAction->setEnabled(!loading);
+    m_saveAction->setEnabled(!loading && !m_saving);
+    renderInputTab();
+    renderSummaryTab();
+}
+
+// ---- choices and reloads ----------------------------------------------------------------------------
+
+int GuruMapelGradesScreen::semesterNumber() const
+{
+    bool ok = false;
+    const int semester = m_semesterCtl->text().toInt(&ok);
+    return ok ? semester : 1;
+}
+
+QString GuruMapelGradesScreen::academicYear() const { return m_yearCtl->text(); }
+
+QString GuruMapelGradesScreen::activeLabel() const
+{
+    if (m_typeIndex == 0)
+        return m_activeHarian;
+    return GradeModel::labelForType(grade_summary::kKinds[m_typeIndex]);
+}
+
+QHash<QString, QString> GuruMapelGradesScreen::activeCtlMap() const { return m_scoreCtl.value(activeLabel()); }
+
+std::optional<QString> GuruMapelGradesScreen::scoreText(const QString& label, const QString& studentId) const
+{
+    const auto fields = m_scoreCtl.constFind(label);
+    if (fields == m_scoreCtl.constEnd() || !fields->contains(studentId))
+        return std::nullopt;
+    return fields->value(studentId);
+}
+
+void GuruMapelGradesScreen::disposeScoreCtl()
+{
+    m_scoreCtl.clear();
+    m_loadedScores.clear();
+}
+
+void GuruMapelGradesScreen::reloadAll()
+{
+    toolkit::fireAndForget(loadStudentsAndGrades());
+    if (m_tabBar->currentIndex() == 1)
+        toolkit::fireAndForget(loadSummary());
+}
+
+void GuruMapelGradesScreen::chooseAssignment(int index)
+{
+    if (index < 0 || index >= m_assignments.size())
+        return;
+    m_selectedAssignment = m_assignments[index];
+    reloadAll();
+}
+
+void GuruMapelGradesScreen::endLoad(bool& loading, const QString& error)
+{
+    loading = false;
+    render();
+    SnackBarHelper::error(this, error);
+}
+
+void GuruMapelGradesScreen::onMasterDataChanged()
+{
+    if (isLoading())
+        return;
+    SnackBarHelper::info(this, QStringLiteral("Data siswa berubah — ketuk ikon refresh untuk memuat ulang"));
+}
+
+// ---- loads ---------------------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelGradesScreen::loadAssignments()
+{
+    QPointer<GuruMapelGradesScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user) {
+        // Nobody signed in: nothing is read and the screen shows that nothing is assigned.
+        m_loadingStudents = false;
+        render();
+        co_return;
+    }
+    const int token = ++m_studentsLoadToken;
+    try {
+        QList<QJsonObject> assignments = co_await m_service.getMyAssignments(user->id);
+        if (!self || token != m_studentsLoadToken)
+            co_return;
+        m_assignments = assignments;
+        m_assignmentDropDown->clear();
+        for (const QJsonObject& assignment : m_assignments)
+            m_assignmentDropDown->addItem(assignment.value(QStringLiteral("class_name")).toString()
+                                          + QStringLiteral(" • ")
+                                          + assignment.value(QStringLiteral("subject_name")).toString());
+        if (!m_assignments.isEmpty()) {
+            m_selectedAssignment = m_assignments.first();
+            m_assignmentDropDown->setCurrentIndex(0);
+        }
+        m_loadingStudents = false;
+        render();
+    } catch (const std::exception& failure) {
+        if (self && token == m_studentsLoadToken)
+            endLoad(m_loadingStudents, QStringLiteral("Gagal: ") + failureText(failure));
+        co_return;
+    }
+    if (!m_assignments.isEmpty())
+        co_await loadStudentsAndGrades();
+}
+
+QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
+{
+    if (!m_selectedAssignment)
+        co_return;
+    QPointer<GuruMapelGradesScreen> self(this);
+    const int token = ++m_studentsLoadToken;
+    m_loadingStudents = true;
+    render();
+
+    const QJsonObject assignment = *m_selectedAssignment;
+    const QString classId = assignment.value(QStringLiteral("class_id")).toString();
+    const QString subjectId = assignment.value(QStringLiteral("subject_id")).toString();
+    const int semester = semesterNumber();
+    const QString year = academicYear();
+    const int typeIndex = m_typeIndex;
+    const QString kind = grade_summary::kKinds[typeIndex];
+    try {
+        QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
+        if (!self || token != m_studentsLoadToken)
+            co_return;
+        QList<GradeModel> grades = co_await m_service.getGrades(year, classId, semester, subjectId, kind);
+        if (!self || token != m_studentsLoadToken)
+            co_return;
+
+        // A stored score is shown as stored (87.5 stays 87.5); of several, the first returned.
+        const auto scoreFieldText = [](double score) { return QString::number(score, 'g', 10); };
+        QStringList labels;
+        QMap<QString, QHash<QString, QString>> loaded;
+        if (typeIndex == 0) {
+            for (const GradeModel& grade : grades)
+                if (grade.type == kind && !labels.contains(grade.label))
+                    labels << grade.label;
+            if (labels.isEmpty())
+                labels << QStringLiteral("H1");
+            labels.sort(Qt::CaseSensitive);
+            for (const QString& label : labels) {
+                QHash<QString, QString>& texts = loaded[label];
+                for (const StudentModel& student : students) {
+                    QString text;
+                    for (const GradeModel& grade : grades)
+                        if (grade.studentId == student.id && grade.label == label) {
+                            text = scoreFieldText(grade.score);
+                            break;
+                        }
+                    texts.insert(student.id, text);
+                }
+            }
+        } else {
+            QHash<QString, QString>& texts = loaded[GradeModel::labelForType(kind)];
+            for (const StudentModel& student : students) {
+                QString text;
+                for (const GradeModel& grade : grades)
+                    if (grade.studentId == student.id) {
+                        text = scoreFieldText(grade.score);
+                        break;
+                    }
+                texts.insert(student.id, text);
+            }
+        }
+
+        disposeScoreCtl();
+        m_scoreCtl = loaded;
+        m_loadedScores = loaded;
+        m_loadedContext = LoadContext{classId, subjectId, semester, year};
+        m_students = students;
+        m_harianLabels = labels;
+        if (typeIndex == 0) {
+            if (!labels.contains(m_activeHarian))
+                m_activeHarian = labels.first();
+        } else {
+            m_activeHarian.clear();
+        }
+        m_loadingStudents = false;
+        renderStudentScoreList();
+        render();
+    } catch (const std::exception& failure) {
+        if (self && token == m_studentsLoadToken)
+            endLoad(m_loadingStudents, QStringLiteral("Gagal: ") + failureText(failure));
+    }
+}

@@ -1,0 +1,202 @@
+#pragma once
+// The subject teacher's grade book ("/guru-mapel/grades"): for one class-and-subject assignment,
+// one semester and one academic year the teacher enters scores of four kinds ("Input Nilai"),
+// keeps the grade contract that weights them and reads every student's final score in the recap
+// ("Rekap Nilai"), which also goes to a spreadsheet.
+//
+// The screen's parts live in four files: the frame and its loads (grades_screen.cpp), the input
+// tab (grades_screen_input.cpp), the contract (grades_screen_contract.cpp) and the recap with its
+// export (grades_screen_summary.cpp). The recap's figures come from grade_summary.h.
+//
+// Loads are numbered: the students-and-scores load and the recap load each count their runs, and
+// a run that a newer one of its kind overtook drops its result. The score fields keep the texts
+// they were loaded with, so a save sends only the scores the teacher changed.
+#include "models/grade_model.h"
+#include "models/student_model.h"
+#include "services/guru_mapel_service.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QValidator>
+#include <optional>
+
+class LoadingWidget;
+class QButtonGroup;
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace toolkit {
+class Button;
+class Chip;
+class DropDown;
+class IconButton;
+class TabBar;
+class TextField;
+} // namespace toolkit
+
+// The score and weight fields' filter: digits only (and, for score fields, a decimal point with
+// at most two decimals, so that a stored 87.5 can be shown and edited as it is), nothing above
+// 100 (a larger number becomes "100"); an edit that does not read as a number is refused.
+class ScoreRangeFormatter : public QValidator {
+public:
+    explicit ScoreRangeFormatter(bool decimals, QObject* parent = nullptr);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    bool m_decimals;
+};
+
+class GuruMapelGradesScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit GuruMapelGradesScreen(QWidget* parent = nullptr);
+    ~GuruMapelGradesScreen() override;
+
+    // The state as the screen shows it, for tests.
+    bool isLoading() const { return m_loadingStudents || m_loadingSummary; }
+    bool isSaving() const { return m_saving; }
+    bool isSavingContract() const { return m_savingContract; }
+    bool isDeleting() const { return m_deleting; }
+    const QList<QJsonObject>& assignments() const { return m_assignments; }
+    const std::optional<QJsonObject>& selectedAssignment() const { return m_selectedAssignment; }
+    const QList<StudentModel>& students() const { return m_students; }
+    int typeIndex() const { return m_typeIndex; }
+    const QStringList& harianLabels() const { return m_harianLabels; }
+    const QString& activeHarian() const { return m_activeHarian; }
+    const QList<GradeModel>& summaryGrades() const { return m_summaryGrades; }
+    const QMap<QString, int>& weights() const { return m_weights; }
+    const QString& contractStatus() const { return m_contractStatus; }
+    const std::optional<QString>& contractId() const { return m_contractId; }
+    // The text of a student's field under `label`; none without such a field.
+    std::optional<QString> scoreText(const QString& label, const QString& studentId) const;
+
+private:
+    // ---- frame and loading (grades_screen.cpp)
+    QCoro::Task<> loadAssignments();
+    QCoro::Task<> loadStudentsAndGrades();
+    void onMasterDataChanged();
+    // Ends a failed load of the kind `loading` flags, with the error notice `error`.
+    void endLoad(bool& loading, const QString& error);
+    void reloadAll();
+    void chooseAssignment(int index);
+    int semesterNumber() const;
+    QString academicYear() const;
+    QString activeLabel() const;
+    // The fields' texts of the active label by student id (empty without any).
+    QHash<QString, QString> activeCtlMap() const;
+    void disposeScoreCtl();
+    QWidget* buildFilterBar();
+    void buildBody();
+    void render();
+
+    // ---- input tab (grades_screen_input.cpp)
+    QWidget* buildInputTab();
+    QWidget* buildTypeSelector();
+    QWidget* buildHarianTabs();
+    void renderInputTab();
+    void renderHarianTabs();
+    void renderStudentScoreList();
+    void showActiveScores();
+    void chooseType(int index);
+    void addHarian();
+    QCoro::Task<> confirmDeleteHarian(QString label);
+    QCoro::Task<> deleteHarian(QString label);
+    QCoro::Task<> showFillAllDialog();
+    void fillAllScores(int value);
+    QCoro::Task<> save();
+
+    // ---- contract (grades_screen_contract.cpp)
+    QCoro::Task<> loadSummary();
+    QWidget* buildWeightEditor();
+    void renderWeightEditor();
+    void onWeightEdited(const QString& kind, const QString& text);
+    QCoro::Task<> saveContract();
+    QCoro::Task<> approveContract();
+    QCoro::Task<> storeContract(bool approve);
+
+    // ---- recap and export (grades_screen_summary.cpp)
+    QWidget* buildSummaryTab();
+    void renderSummaryTab();
+    QWidget* buildGradeTable();
+    QCoro::Task<> exportExcel();
+
+    // The class, subject, semester and year the score fields were loaded for.
+    struct LoadContext {
+        QString classId;
+        QString subjectId;
+        int semester = 1;
+        QString academicYear;
+    };
+
+    GuruMapelService m_service;
+
+    // State.
+    bool m_loadingStudents = true;
+    bool m_loadingSummary = false;
+    bool m_saving = false;
+    bool m_savingContract = false;
+    bool m_deleting = false;
+    int m_studentsLoadToken = 0;
+    int m_summaryLoadToken = 0;
+    QList<QJsonObject> m_assignments;
+    std::optional<QJsonObject> m_selectedAssignment;
+    QList<StudentModel> m_students;
+    int m_typeIndex = 0;
+    QStringList m_harianLabels;
+    QString m_activeHarian;
+    // The score fields' texts: label → student id → text, and the texts they were loaded with.
+    QMap<QString, QHash<QString, QString>> m_scoreCtl;
+    QMap<QString, QHash<QString, QString>> m_loadedScores;
+    std::optional<LoadContext> m_loadedContext;
+    QList<GradeModel> m_summaryGrades;
+    QMap<QString, int> m_weights;
+    QString m_contractStatus = QStringLiteral("draft");
+    std::optional<QString> m_contractId;
+
+    // Widgets.
+    toolkit::TabBar* m_tabBar = nullptr;
+    toolkit::IconButton* m_refreshAction = nullptr;
+    toolkit::IconButton* m_exportAction = nullptr;
+    toolkit::IconButton* m_saveAction = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    LoadingWidget* m_loadingPage = nullptr;
+    QWidget* m_noAssignmentPage = nullptr;
+    QWidget* m_contentPage = nullptr;
+    toolkit::DropDown* m_assignmentDropDown = nullptr;
+    toolkit::TextField* m_semesterCtl = nullptr;
+    toolkit::TextField* m_yearCtl = nullptr;
+    QStackedWidget* m_tabPages = nullptr;
+    // Input tab.
+    QButtonGroup* m_typeGroup = nullptr;
+    QList<toolkit::Chip*> m_typeSegments;
+    toolkit::IconButton* m_fillAllButton = nullptr;
+    QWidget* m_harianStrip = nullptr;
+    QWidget* m_harianChips = nullptr;
+    QStackedWidget* m_studentListStates = nullptr;
+    QVBoxLayout* m_studentRows = nullptr;
+    QHash<QString, toolkit::TextField*> m_scoreFields;
+    QStringList m_scoreFieldOrder;
+    // Recap tab.
+    QWidget* m_weightEditor = nullptr;
+    QLabel* m_contractBadge = nullptr;
+    QMap<QString, toolkit::TextField*> m_weightCtl;
+    QLabel* m_totalLabel = nullptr;
+    QLabel* m_totalHint = nullptr;
+    toolkit::Button* m_saveContractButton = nullptr;
+    toolkit::Button* m_approveContractButton = nullptr;
+    QLabel* m_approvedNote = nullptr;
+    QStackedWidget* m_summaryStates = nullptr;
+    QLabel* m_summaryCounts = nullptr;
+    QVBoxLayout* m_tableHolder = nullptr;
+    QWidget* m_gradeTable = nullptr;
+    // What the drawn table shows: the recap load, the class's students and the weights.
+    int m_summaryVersion = 0;
+    QStringList m_tableSignature;
+};

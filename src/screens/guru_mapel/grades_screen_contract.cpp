@@ -1,0 +1,254 @@
+// The grade book's contract: the recap's load (scores and contract together), the weight editor
+// at the top of the recap tab, and the draft save and approval of the contract.
+#include "screens/guru_mapel/grades_screen.h"
+
+#include "helpers/snackbar_helper.h"
+#include "models/grade_contract_model.h"
+#include "models/user_model.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "providers/auth_provider.h"
+#include "screens/guru_mapel/grade_summary.h"
+#include "screens/shared/widgets/flow_step_card.h"
+
+#include "toolkit/async.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kRed(0xD3, 0x2F, 0x2F);
+const QColor kLightRed(0xE5, 0x73, 0x73);
+const QStringList kWeightTitles{QStringLiteral("Harian"), QStringLiteral("UTS"), QStringLiteral("UAS"),
+                                QStringLiteral("Akhir")};
+
+QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// A small line in a colour of its own (the type scale's styles carry the theme's colour).
+void setSmallText(QLabel* label, bool italic)
+{
+    QFont font = label->font();
+    font.setPixelSize(12);
+    font.setItalic(italic);
+    label->setFont(font);
+}
+
+int totalOf(const QMap<QString, int>& weights)
+{
+    int total = 0;
+    for (const QString& kind : grade_summary::kKinds)
+        total += weights.value(kind, 0);
+    return total;
+}
+
+} // namespace
+
+// ---- loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelGradesScreen::loadSummary()
+{
+    if (!m_selectedAssignment)
+        co_return;
+    QPointer<GuruMapelGradesScreen> self(this);
+    const int token = ++m_summaryLoadToken;
+    m_loadingSummary = true;
+    render();
+
+    const int semester = semesterNumber();
+    const QString year = academicYear();
+    const QString classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
+    const QString subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    try {
+        QList<GradeModel> grades = co_await m_service.getAllGradesForSummary(year, classId, semester, subjectId);
+        if (!self || token != m_summaryLoadToken)
+            co_return;
+        std::optional<GradeContractModel> contract =
+            co_await m_service.getGradeContract(year, classId, semester, subjectId);
+        if (!self || token != m_summaryLoadToken)
+            co_return;
+        m_summaryGrades = grades;
+        ++m_summaryVersion;
+        m_weights = contract ? contract->weights() : GradeContractModel::defaultWeights();
+        m_contractStatus = contract ? contract->status : QStringLiteral("draft");
+        m_contractId = contract ? contract->id : std::nullopt;
+        for (const QString& kind : grade_summary::kKinds)
+            m_weightCtl[kind]->setText(QString::number(m_weights.value(kind, 0)));
+        m_loadingSummary = false;
+        render();
+    } catch (const std::exception& failure) {
+        if (self && token == m_summaryLoadToken)
+            endLoad(m_loadingSummary, QStringLiteral("Gagal memuat rekap: ") + failureText(failure));
+    }
+}
+
+// ---- the weight editor -----------------------------------------------------------------------------
+
+QWidget* GuruMapelGradesScreen::buildWeightEditor()
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("weightEditor"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new IconView(toolkit::Icon("balance"), 22, QColor(0x6A, 0x1B, 0x9A)));
+    auto* title = new QLabel(QStringLiteral("Bobot Penilaian (Kontrak Nilai)"));
+    title->setObjectName(QStringLiteral("weightEditorTitle"));
+    title->setWordWrap(true);
+    toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
+    header->addWidget(title, 1);
+    m_contractBadge = new QLabel;
+    m_contractBadge->setObjectName(QStringLiteral("contractBadge"));
+    toolkit::setTextStyle(m_contractBadge, toolkit::TextStyle::LabelSmall);
+    header->addWidget(m_contractBadge);
+    column->addLayout(header);
+
+    auto* fields = new QWidget;
+    auto* flow = new toolkit::FlowLayout(fields, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < grade_summary::kKinds.size(); ++i) {
+        const QString kind = grade_summary::kKinds[i];
+        auto* field = new toolkit::TextField(kWeightTitles[i] + QStringLiteral(" (%)"));
+        field->setObjectName(QStringLiteral("weightField_") + kind);
+        field->setFixedWidth(96);
+        field->lineEdit()->setAlignment(Qt::AlignCenter);
+        field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        field->lineEdit()->setValidator(new ScoreRangeFormatter(false, field));
+        field->setText(QString::number(m_weights.value(kind, 0)));
+        connect(field->lineEdit(), &QLineEdit::textEdited, this,
+                [this, kind](const QString& text) { onWeightEdited(kind, text); });
+        m_weightCtl.insert(kind, field);
+        flow->addWidget(field);
+    }
+    column->addWidget(fields);
+
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setSpacing(6);
+    m_totalLabel = new QLabel;
+    m_totalLabel->setObjectName(QStringLiteral("weightTotal"));
+    toolkit::setTextStyle(m_totalLabel, toolkit::TextStyle::TitleSmall);
+    totalRow->addWidget(m_totalLabel);
+    m_totalHint = new QLabel(QStringLiteral("(harus persis 100%)"));
+    m_totalHint->setObjectName(QStringLiteral("weightTotalHint"));
+    setSmallText(m_totalHint, false);
+    setTextColor(m_totalHint, kLightRed);
+    totalRow->addWidget(m_totalHint);
+    totalRow->addStretch(1);
+    m_saveContractButton = new toolkit::TextButton(QStringLiteral("Simpan"));
+    m_saveContractButton->setObjectName(QStringLiteral("saveContractButton"));
+    connect(m_saveContractButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(saveContract()); });
+    totalRow->addWidget(m_saveContractButton);
+    m_approveContractButton =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("check"), QStringLiteral("Setujui"));
+    m_approveContractButton->setObjectName(QStringLiteral("approveContractButton"));
+    connect(m_approveContractButton, &QPushButton::clicked, this,
+            [this] { toolkit::fireAndForget(approveContract()); });
+    totalRow->addWidget(m_approveContractButton);
+    column->addLayout(totalRow);
+
+    m_approvedNote = new QLabel(QStringLiteral("Rekap nilai sudah menyesuaikan dengan kontrak yang disetujui."));
+    m_approvedNote->setObjectName(QStringLiteral("approvedNote"));
+    m_approvedNote->setWordWrap(true);
+    setSmallText(m_approvedNote, true);
+    setTextColor(m_approvedNote, kGreen);
+    column->addWidget(m_approvedNote);
+    m_weightEditor = card;
+    return card;
+}
+
+void GuruMapelGradesScreen::renderWeightEditor()
+{
+    const bool approved = m_contractStatus == QLatin1String("disetujui");
+    m_contractBadge->setText(approved ? QStringLiteral("Disetujui") : QStringLiteral("Draft"));
+    // The status pill's colour is the status's, not the theme's.
+    m_contractBadge->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: #FFFFFF; border-radius: 9px; padding: 2px 10px; }")
+            .arg((approved ? kGreen : kGrey).name()));
+    const int total = totalOf(m_weights);
+    m_totalLabel->setText(QStringLiteral("Total: ") + QString::number(total) + QStringLiteral("%"));
+    setTextColor(m_totalLabel, total == 100 ? kGreen : kRed);
+    m_totalHint->setVisible(total != 100);
+    const bool canStore = total == 100 && !m_savingContract;
+    m_saveContractButton->setEnabled(canStore);
+    m_approveContractButton->setEnabled(canStore);
+    m_approvedNote->setVisible(approved);
+}
+
+void GuruMapelGradesScreen::onWeightEdited(const QString& kind, const QString& text)
+{
+    bool ok = false;
+    const int weight = text.toInt(&ok);
+    m_weights[kind] = ok ? weight : 0;
+    // The total, the buttons and the recap's parts follow at once, before anything is saved.
+    renderSummaryTab();
+}
+
+// ---- saving and approving --------------------------------------------------------------------------
+
+QCoro::Task<> GuruMapelGradesScreen::saveContract() { return storeContract(false); }
+
+QCoro::Task<> GuruMapelGradesScreen::approveContract() { return storeContract(true); }
+
+QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
+{
+    if (!m_selectedAssignment || m_savingContract || totalOf(m_weights) != 100)
+        co_return;
+    QPointer<GuruMapelGradesScreen> self(this);
+    m_savingContract = true;
+    renderWeightEditor();
+
+    GradeContractModel contract;
+    contract.classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
+    contract.subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    contract.semester = semesterNumber();
+    contract.academicYear = academicYear();
+    contract.weightHarian = m_weights.value(grade_summary::kKinds[0], 0);
+    contract.weightUts = m_weights.value(grade_summary::kKinds[1], 0);
+    contract.weightUas = m_weights.value(grade_summary::kKinds[2], 0);
+    contract.weightAkhir = m_weights.value(grade_summary::kKinds[3], 0);
+    contract.status = approve ? QStringLiteral("disetujui") : QStringLiteral("draft");
+    if (approve) {
+        // The database records the signed-in user and the time as the approval in any case.
+        if (const std::optional<UserModel> user = toolkit::read<AuthProvider>().user())
+            contract.approvedBy = user->id;
+        contract.approvedAt = platform::Services::clock().now();
+    }
+    try {
+        const GradeContractModel stored = co_await m_service.upsertGradeContract(contract);
+        if (!self)
+            co_return;
+        m_contractId = stored.id;
+        m_contractStatus = stored.status;
+        SnackBarHelper::success(this, approve ? QStringLiteral("Kontrak nilai disetujui — rekap menyesuaikan")
+                                              : QStringLiteral("Kontrak nilai disimpan (draft)"));
+    } catch (const std::exception& failure) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(failure));
+    }
+    m_savingContract = false;
+    renderWeightEditor();
+}
