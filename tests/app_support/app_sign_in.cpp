@@ -59,7 +59,11 @@ void AppSignInTest::signIn(const QString& email, const QString& password)
 
 void AppSignInTest::openFromDrawer(const QString& label)
 {
-    auto* scaffold = qobject_cast<toolkit::Scaffold*>(currentPage());
+    // A home screen sits inside its back guard, so the page's scaffold may be a child of it.
+    QWidget* page = currentPage();
+    auto* scaffold = qobject_cast<toolkit::Scaffold*>(page);
+    if (!scaffold && page)
+        scaffold = page->findChild<toolkit::Scaffold*>();
     ASSERT_NE(scaffold, nullptr);
     ASSERT_TRUE(chooseFromDrawer(scaffold, label)) << label.toStdString();
 }

@@ -513,13 +513,6 @@ protected:
 TEST_F(MonitorSignInTest, TheDemoSubjectTeacherReachesTheMonitorFromTheDrawer)
 {
     openApp();
-    if (!navigator()->hasRoute(AppRoutes::guruMapelDashboard))
-        navigator()->addRoute(AppRoutes::guruMapelDashboard, [](const QVariant&) -> QWidget* {
-            auto* page = new toolkit::Scaffold;
-            page->setBody(new QLabel(AppRoutes::guruMapelDashboard));
-            page->setDrawer(new AppDrawer);
-            return page;
-        });
     signIn(kTeacher, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000));
     ts::settle(200);

@@ -541,13 +541,6 @@ protected:
 TEST_F(GradeBookSignInTest, TheSubjectTeacherReachesTheGradeBookThroughTheDrawer)
 {
     ASSERT_NO_FATAL_FAILURE(openApp(QSize(480, 900)));
-    if (!navigator()->hasRoute(AppRoutes::guruMapelDashboard))
-        navigator()->addRoute(AppRoutes::guruMapelDashboard, [](const QVariant&) -> QWidget* {
-            auto* scaffold = new toolkit::Scaffold;
-            scaffold->setBody(new QLabel(AppRoutes::guruMapelDashboard));
-            scaffold->setDrawer(new AppDrawer);
-            return scaffold;
-        });
     signIn(kTeacher, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000))
         << navigator()->currentRouteName().toStdString();
