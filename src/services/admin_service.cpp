@@ -681,6 +681,12 @@ QCoro::Task<QList<AdminService::ModuleWithLinks>> AdminService::getModulesWithLi
     co_return result;
 }
 
+QCoro::Task<int> AdminService::getLinksCount()
+{
+    auto query = m_client->from(QStringLiteral("links")).select(QStringLiteral("id"));
+    co_return int((co_await query.fetchAll()).size());
+}
+
 QCoro::Task<QSet<QString>> AdminService::getHomeroomClassIds(QString userId)
 {
     auto query = m_client->from(QStringLiteral("classes")).select(QStringLiteral("id"));

@@ -175,6 +175,9 @@ public:
     // Every module in the order of getLinkModules with its links (empty for a module without
     // links), read in three requests whatever the number of modules.
     QCoro::Task<QList<ModuleWithLinks>> getModulesWithLinks();
+    // How many links the directory holds (every row of `links`, past the backend's reply cap).
+    // Failures pass to the caller.
+    QCoro::Task<int> getLinksCount();
     // The ids of the classes whose homeroom teacher is `userId` (for the links' class access).
     QCoro::Task<QSet<QString>> getHomeroomClassIds(QString userId);
     // "Gagal menambah data: ".
