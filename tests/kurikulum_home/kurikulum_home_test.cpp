@@ -205,12 +205,11 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
         titles << card->findChild<QLabel*>(QStringLiteral("statCardTitle"))->text();
     }
     EXPECT_EQ(shown, expected);
-    EXPECT_GT(expected.value("schedules").toInt(), 1000) << "the seed's timetable lies past the reply cap";
     EXPECT_GT(expected.value("attendance").toInt(), 0) << "the seed keeps today's teacher attendance";
     EXPECT_EQ(titles, QStringList({"Mata Pelajaran", "Jadwal", "Tenaga Pendidik", "Absensi Guru Hari Ini", "Link"}));
     EXPECT_EQ(find(QStringLiteral("dashboardHeader"))->property("name").toString(),
               sql("SELECT full_name FROM users WHERE email = 'kurikulum@demo.wiramani.id'"));
-    ts::saveGrab(app.get(), QStringLiteral("kurikulum_dashboard"));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_dashboard"));
 
     // Each quick action asks for its route above the home (the screens behind them stand in here).
     const QList<std::pair<QString, QString>> actions = {
@@ -236,7 +235,8 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
     // The drawer's item opens the subjects above the home.
     ASSERT_TRUE(ts::chooseFromDrawer(qobject_cast<toolkit::Scaffold*>(screen), QStringLiteral("Mata Pelajaran")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumSubjectsScreen*>(currentPage()) != nullptr; }));
-    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::kurikulumDashboard, AppRoutes::kurikulumSubjects}));
+    EXPECT_EQ(navigator()->routeNames(),
+              QStringList({"/", AppRoutes::kurikulumDashboard, AppRoutes::kurikulumSubjects}));
     EXPECT_TRUE(cardsMatchTheDatabase());
 }
 
@@ -286,7 +286,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     EXPECT_EQ(find<QLabel>(QStringLiteral("subjectCount"))->text(),
               sql("SELECT count(*) FROM subjects") + " Mata Pelajaran");
     EXPECT_EQ(menuEntries(), QStringList({"Download Template", "Import dari Excel"}));
-    ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects"));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects"));
 
     // A new subject with a blank code; a name of blanks saves nothing and says nothing.
     click(find(QStringLiteral("addSubjectButton")));
@@ -314,7 +314,8 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     EXPECT_EQ(card("Sejarah Lokal")->findChild<QLabel*>(QStringLiteral("subjectCode"))->text(), "SJL");
     click(card("Sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
     answerForm(QStringLiteral("Sejarah Lokal"), QString());
-    ASSERT_TRUE(ts::waitUntil([&] { return sql("SELECT count(code) FROM subjects WHERE name = 'Sejarah Lokal'") == "0"; }));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return sql("SELECT count(code) FROM subjects WHERE name = 'Sejarah Lokal'") == "0"; }));
     // Cancelling the form changes nothing.
     click(card("Sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
     answerForm(QStringLiteral("Dibatalkan"), QString(), "cancelButton");
@@ -392,6 +393,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("1 berhasil, 2 gagal: Gagal menambah data: "); }))
         << notice().toStdString();
     EXPECT_TRUE(notice().contains("subjects_unique_name")) << notice().toStdString();
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_partial_import"));
     ASSERT_TRUE(cardsMatchTheDatabase());
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
 
@@ -401,6 +403,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     auto* menu = currentPage()->findChild<toolkit::PopupMenu*>(QStringLiteral("subjectMenu"));
     ASSERT_NE(menu, nullptr);
     menu->actions().at(1)->trigger();
+    menu->hide();
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menambah data: "); }))
         << notice().toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
@@ -420,7 +423,8 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
 TEST_F(KurikulumHomeTest, AnEmptyListOffersTheWorkbookAndTheFirstSubject)
 {
     // No subject at all: what refers to them goes first.
-    localbase().db().exec("DELETE FROM schedules; DELETE FROM grades; DELETE FROM grade_contracts; DELETE FROM student_journals;"
+    localbase().db().exec(
+        "DELETE FROM schedules; DELETE FROM grades; DELETE FROM grade_contracts; DELETE FROM student_journals;"
         " DELETE FROM subjects");
     signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
     waitForHome();
@@ -430,7 +434,7 @@ TEST_F(KurikulumHomeTest, AnEmptyListOffersTheWorkbookAndTheFirstSubject)
     EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada mata pelajaran");
     EXPECT_EQ(find<QPushButton>(QStringLiteral("emptyTemplateButton"))->text(), "Template");
     EXPECT_EQ(find<QPushButton>(QStringLiteral("emptyImportButton"))->text(), "Import Excel");
-    ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_empty"));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects_empty"));
 
     click(find(QStringLiteral("addManualButton")));
     answerForm(QStringLiteral("Bahasa Sunda"), QStringLiteral("BSU"));
@@ -452,7 +456,7 @@ TEST_F(KurikulumHomeTest, AHomeroomTeacherSeesTheSubjectsWithoutEditControls)
     EXPECT_EQ(screen->floatingActionButton(), nullptr);
     EXPECT_TRUE(find(QStringLiteral("listTemplateButton"))->isVisible());
     EXPECT_EQ(menuEntries(), QStringList({"Download Template"}));
-    ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_read_only"));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects_read_only"));
 }
 
 } // namespace

@@ -138,8 +138,7 @@ QWidget* KurikulumSubjectsScreen::_buildEmpty()
     if (m_canEdit) {
         m_emptyImportButton = iconButton(toolkit::Button::Kind::Filled, toolkit::Icon("upload"),
                                          QStringLiteral("Import Excel"), QStringLiteral("emptyImportButton"));
-        connect(m_emptyImportButton, &QPushButton::clicked, this,
-                [this] { toolkit::fireAndForget(_importExcel()); });
+        connect(m_emptyImportButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });
         buttons->addWidget(m_emptyImportButton);
     }
     buttons->addStretch(1);
