@@ -18,6 +18,8 @@
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
+#include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/subjects_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -100,5 +102,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {guruMapelDashboard, guardedScreen<GuruMapelDashboard>()},
         {guruMapelSchedule, screen<GuruMapelScheduleScreen>()},
         {guruMapelGrades, screen<GuruMapelGradesScreen>()},
+        {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
+        {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
     };
 }

@@ -215,7 +215,8 @@ QCoro::Task<std::optional<QByteArray>> ExcelService::pickWorkbook(QString decode
 
 // ---- Inserting ----------------------------------------------------------------------------------
 
-QCoro::Task<std::pair<int, QString>> ExcelService::insertEach(QString table, QList<QJsonObject> rows)
+QCoro::Task<std::pair<int, QString>> ExcelService::insertEach(QString table, QList<QJsonObject> rows,
+                                                              QString* firstError)
 {
     int inserted = 0;
     QString lastError;
@@ -231,6 +232,8 @@ QCoro::Task<std::pair<int, QString>> ExcelService::insertEach(QString table, QLi
         } catch (const std::exception& e) {
             lastError = QString::fromUtf8(e.what());
         }
+        if (firstError && firstError->isEmpty() && !lastError.isEmpty())
+            *firstError = lastError;
     }
     co_return std::pair{inserted, lastError};
 }
@@ -348,10 +351,21 @@ QCoro::Task<int> ExcelService::importBooks(QList<QJsonObject> rows)
 
 QCoro::Task<SubjectImportResult> ExcelService::importSubjects(QList<QJsonObject> rows)
 {
-    const auto [inserted, lastError] = co_await insertEach(QStringLiteral("subjects"), rows);
+    SubjectImportResult result;
+    const auto [inserted, lastError] = co_await insertEach(QStringLiteral("subjects"), rows, &result.firstError);
     if (!lastError.isEmpty() && inserted == 0)
         throw AppException(lastError);
-    co_return SubjectImportResult{inserted, 0};
+    // A partial import is reported with its refused rows, never as a plain success.
+    result.imported = inserted;
+    result.failed = int(rows.size()) - inserted;
+    co_return result;
+}
+
+QString SubjectImportResult::summary() const
+{
+    if (failed > 0)
+        return QStringLiteral("%1 berhasil, %2 gagal: %3").arg(imported).arg(failed).arg(firstError);
+    return QString::number(imported) + QStringLiteral(" mapel berhasil diimport");
 }
 
 // ---- Exam participant numbers -------------------------------------------------------------------

@@ -62,9 +62,16 @@ struct StudentUpdateResult {
     QString lastError; // the backend's text of the last failed update
 };
 
+// The counts of a subject import. Rows whose insert failed are counted in `failed`, with the text
+// of the first failure.
 struct SubjectImportResult {
     int imported = 0;
     int skipped = 0;
+    int failed = 0;
+    QString firstError;
+
+    // "3 mapel berhasil diimport", or with refused rows "3 berhasil, 1 gagal: <alasan>".
+    QString summary() const;
 };
 
 class ExcelService {
@@ -172,8 +179,10 @@ private:
     // The bytes of one .xlsx/.xls file the user chooses; none when cancelled. A file too large to be
     // a workbook fails with `decodeMessage` unread.
     static QCoro::Task<std::optional<QByteArray>> pickWorkbook(QString decodeMessage);
-    // Inserts the rows one by one into `table`; the number inserted, the last failure's text.
-    QCoro::Task<std::pair<int, QString>> insertEach(QString table, QList<QJsonObject> rows);
+    // Inserts the rows one by one into `table`; the number inserted, the last failure's text (and,
+    // when asked for, the first failure's into `firstError`).
+    QCoro::Task<std::pair<int, QString>> insertEach(QString table, QList<QJsonObject> rows,
+                                                    QString* firstError = nullptr);
 
     supabase::SupabaseClient* m_client;
 };

@@ -1,0 +1,237 @@
+#include "screens/kurikulum/kurikulum_dashboard.h"
+
+#include "config/routes.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/admin_service.h"
+#include "services/kurikulum_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/navigator.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+struct Count {
+    const char* title;
+    const char* key;
+    toolkit::Icon icon;
+    QRgb color;
+};
+
+const Count kCounts[] = {
+    {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), 0x3F51B5},
+    {"Jadwal", "schedules", toolkit::Icon("schedule"), 0xFF9800},
+    {"Tenaga Pendidik", "teachers", toolkit::Icon("people"), 0x009688},
+    {"Absensi Guru Hari Ini", "attendance", toolkit::Icon("how_to_reg"), 0x4CAF50},
+    {"Link", "links", toolkit::Icon("link"), 0x607D8B},
+};
+
+struct QuickAction {
+    const char* label;
+    toolkit::Icon icon;
+    QRgb color;
+    const QString* route;
+};
+
+const QuickAction kActions[] = {
+    {"Mata Pelajaran", toolkit::Icon("menu_book"), 0x3F51B5, &AppRoutes::kurikulumSubjects},
+    {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::kurikulumSchedule},
+    {"Absensi Guru", toolkit::Icon("how_to_reg"), 0x4CAF50, &AppRoutes::kurikulumTeacherAttendance},
+    {"Jam Pelajaran", toolkit::Icon("access_time"), 0x009688, &AppRoutes::kurikulumPeriodSettings},
+};
+
+// `child` inside the page's side margins.
+QWidget* padded(QWidget* child)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(child);
+    return box;
+}
+
+DashboardSectionTitle* sectionTitle(const QString& title)
+{
+    auto* label = new DashboardSectionTitle(title);
+    label->setContentsMargins(16, 8, 16, 0);
+    return label;
+}
+
+} // namespace
+
+KurikulumDashboard::KurikulumDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("kurikulumDashboard"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Dashboard Kurikulum"));
+    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_scroll = new RefreshableScrollArea([this] {
+        if (!m_loading)
+            toolkit::fireAndForget(_load());
+    });
+    m_scroll->setObjectName(QStringLiteral("dashboardList"));
+    m_states->addWidget(m_scroll);
+    setBody(body);
+    setScrollTarget(m_scroll);
+
+    // The greeting follows the signed-in user.
+    toolkit::watch<AuthProvider>(this, [this] {
+        if (!m_loading)
+            redraw();
+    });
+    redraw();
+    QPointer<KurikulumDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+KurikulumDashboard::~KurikulumDashboard() = default;
+
+QCoro::Task<> KurikulumDashboard::_load()
+{
+    QPointer<KurikulumDashboard> self(this);
+    const int number = ++m_loadNumber;
+    if (!toolkit::read<AuthProvider>().user()) {
+        // Nobody is signed in: nothing to load.
+        m_loading = false;
+        redraw();
+        co_return;
+    }
+    // The services work on in this frame should the screen close meanwhile.
+    KurikulumService service = *m_service;
+    AdminService admin = *m_admin;
+    try {
+        const int subjects = int((co_await service.getSubjects()).size());
+        if (!self)
+            co_return;
+        const int schedules = int((co_await service.getSchedules()).size());
+        if (!self)
+            co_return;
+        const int teachers = int((co_await service.getTeachers()).size());
+        if (!self)
+            co_return;
+        const int attendance = int((co_await service.getTeacherAttendance(platform::Services::clock().now())).size());
+        if (!self)
+            co_return;
+        const int links = co_await admin.getLinksCount();
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_counts = {{QStringLiteral("subjects"), subjects},
+                    {QStringLiteral("schedules"), schedules},
+                    {QStringLiteral("teachers"), teachers},
+                    {QStringLiteral("attendance"), attendance},
+                    {QStringLiteral("links"), links}};
+        m_loading = false;
+        redraw();
+    } catch (const std::exception& e) {
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_loading = false;
+        redraw();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void KurikulumDashboard::redraw()
+{
+    m_refreshButton->setEnabled(!m_loading);
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    const int position = m_scroll->verticalScrollBar()->value();
+    m_scroll->setWidget(buildPage());
+    m_scroll->verticalScrollBar()->setValue(position);
+    m_states->setCurrentWidget(m_scroll);
+}
+
+QWidget* KurikulumDashboard::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
+                                       std::nullopt, QStringLiteral("Kurikulum"));
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setProperty("name", user ? user->fullName : QString());
+    column->addWidget(header);
+
+    column->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("countsGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    int index = 0;
+    for (const Count& count : kCounts) {
+        const QString key = QString::fromLatin1(count.key);
+        const QString value = QString::number(m_counts.value(key, 0));
+        auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, QColor::fromRgb(count.color));
+        card->setProperty("countKey", key);
+        card->setProperty("value", value);
+        cells->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
+    column->addWidget(grid);
+
+    column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
+    auto* wrap = new QWidget;
+    wrap->setObjectName(QStringLiteral("quickActions"));
+    auto* flow = new toolkit::FlowLayout(wrap, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> guard(this);
+    for (const QuickAction& action : kActions) {
+        const QString route = *action.route;
+        auto* tile = new DashboardQuickAction(
+            action.icon, QString::fromUtf8(action.label),
+            [guard, route] {
+                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
+                    navigator->pushNamed(route);
+            },
+            QColor::fromRgb(action.color));
+        tile->setProperty("route", route);
+        flow->addWidget(tile);
+    }
+    column->addWidget(padded(wrap));
+    column->addStretch(1);
+    return page;
+}

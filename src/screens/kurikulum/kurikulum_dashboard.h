@@ -1,0 +1,51 @@
+#pragma once
+// "/kurikulum/dashboard": the curriculum coordinator's home. The greeting with the signed-in
+// user's name, five counts (subjects, timetable entries, teachers, today's teacher attendance
+// rows, links of the link directory) and four quick actions to the coordinator's screens. The
+// five reads run one after the other; a failure ends the load, keeps the counts shown before and
+// says why. It reloads only on its refresh button or when the list is pulled down.
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+class AdminService;
+class KurikulumService;
+class QScrollArea;
+class QStackedLayout;
+class QWidget;
+
+namespace toolkit {
+class IconButton;
+}
+
+class KurikulumDashboard : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit KurikulumDashboard(QWidget* parent = nullptr);
+    ~KurikulumDashboard() override;
+
+    bool isLoading() const { return m_loading; }
+    // Keys "subjects", "schedules", "teachers", "attendance" and "links"; a missing key shows 0.
+    const QMap<QString, int>& counts() const { return m_counts; }
+
+    // Reads the five counts; the refresh button's and the pull-down's action.
+    QCoro::Task<> _load();
+
+private:
+    void redraw();
+    QWidget* buildPage();
+
+    std::unique_ptr<KurikulumService> m_service;
+    std::unique_ptr<AdminService> m_admin;
+    bool m_loading = true;
+    int m_loadNumber = 0;
+    QMap<QString, int> m_counts;
+
+    toolkit::IconButton* m_refreshButton;
+    QStackedLayout* m_states;
+    QWidget* m_loadingView;
+    QScrollArea* m_scroll;
+};

@@ -1,0 +1,417 @@
+#include "screens/kurikulum/subjects_screen.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/admin/admin_form_dialog.h"
+#include "screens/shared/widgets/flow_step_card.h"
+#include "services/kurikulum_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/loading_widget.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+const QColor kGrey(0x9E, 0x9E, 0x9E);
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+{
+    auto* label = new QLabel(text);
+    toolkit::setTextStyle(label, style);
+    label->setObjectName(name);
+    return label;
+}
+
+QString failureText(const std::exception& e) { return QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()); }
+
+// The roles whose members may change subjects; the database's write rule names the same two.
+bool mayEditSubjects()
+{
+    toolkit::Providers* providers = toolkit::Providers::current();
+    if (!providers || !providers->isRegistered<AuthProvider>())
+        return false;
+    const std::optional<UserModel>& user = providers->read<AuthProvider>().user();
+    return user && (user->roles.contains(QStringLiteral("kurikulum")) || user->roles.contains(QStringLiteral("admin")));
+}
+
+toolkit::Button* iconButton(toolkit::Button::Kind kind, toolkit::Icon icon, const QString& text, const QString& name)
+{
+    auto* button = new toolkit::Button(kind, icon, text);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+KurikulumSubjectsScreen::KurikulumSubjectsScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    , m_canEdit(mayEditSubjects())
+{
+    setObjectName(QStringLiteral("kurikulumSubjectsScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Mata Pelajaran"));
+    m_menuButton = bar->addAction(toolkit::Icon("more_vert"), QStringLiteral("Menu"));
+    m_menuButton->setObjectName(QStringLiteral("subjectMenuButton"));
+    connect(m_menuButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(openMenu()); });
+    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    if (m_canEdit) {
+        auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Mapel"));
+        add->setObjectName(QStringLiteral("addSubjectButton"));
+        connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+        setFloatingActionButton(add);
+    }
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_emptyView = _buildEmpty();
+    m_states->addWidget(m_emptyView);
+    m_listView = _buildList();
+    m_states->addWidget(m_listView);
+    setBody(body);
+    setScrollTarget(m_scroll);
+    render();
+
+    QPointer<KurikulumSubjectsScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+KurikulumSubjectsScreen::~KurikulumSubjectsScreen() = default;
+
+QWidget* KurikulumSubjectsScreen::_buildEmpty()
+{
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("emptyState"));
+    auto* column = new QVBoxLayout(empty);
+    column->setSpacing(12);
+    column->addStretch(1);
+    column->addWidget(new IconView(toolkit::Icon("menu_book"), 72, kGrey), 0, Qt::AlignHCenter);
+    auto* text = styledLabel(QStringLiteral("Belum ada mata pelajaran"), toolkit::TextStyle::TitleMedium,
+                             QStringLiteral("emptyText"));
+    toolkit::setSecondaryText(text);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    auto* templateButton = iconButton(toolkit::Button::Kind::Outlined, toolkit::Icon("download"),
+                                      QStringLiteral("Template"), QStringLiteral("emptyTemplateButton"));
+    connect(templateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
+    buttons->addWidget(templateButton);
+    if (m_canEdit) {
+        m_emptyImportButton = iconButton(toolkit::Button::Kind::Filled, toolkit::Icon("upload"),
+                                         QStringLiteral("Import Excel"), QStringLiteral("emptyImportButton"));
+        connect(m_emptyImportButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });
+        buttons->addWidget(m_emptyImportButton);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    if (m_canEdit) {
+        auto* manual = new toolkit::TextButton(QStringLiteral("Tambah Manual"));
+        manual->setObjectName(QStringLiteral("addManualButton"));
+        connect(manual, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+        column->addWidget(manual, 0, Qt::AlignHCenter);
+    }
+    column->addStretch(1);
+    return empty;
+}
+
+QWidget* KurikulumSubjectsScreen::_buildList()
+{
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("subjectListPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The number of subjects and the workbook buttons.
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("subjectHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(8);
+    row->addWidget(new IconView(toolkit::Icon("menu_book"), 20, scheme.primary), 0, Qt::AlignVCenter);
+    m_countLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("subjectCount"));
+    QPalette palette = m_countLabel->palette();
+    palette.setColor(QPalette::WindowText, scheme.primary);
+    m_countLabel->setPalette(palette);
+    row->addWidget(m_countLabel, 1);
+    auto* templateButton = iconButton(toolkit::Button::Kind::Text, toolkit::Icon("download"),
+                                      QStringLiteral("Template"), QStringLiteral("listTemplateButton"));
+    connect(templateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
+    row->addWidget(templateButton);
+    if (m_canEdit) {
+        m_listImportButton = iconButton(toolkit::Button::Kind::Text, toolkit::Icon("upload"), QStringLiteral("Import"),
+                                        QStringLiteral("listImportButton"));
+        connect(m_listImportButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });
+        row->addWidget(m_listImportButton);
+    }
+    column->addWidget(header);
+    column->addWidget(new toolkit::Divider);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("subjectList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    column->addWidget(m_scroll, 1);
+    return page;
+}
+
+QWidget* KurikulumSubjectsScreen::subjectCard(const SubjectModel& subject)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("subjectCard"));
+    card->setProperty("subjectId", subject.id);
+    card->setProperty("subjectName", subject.name);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(24, 12, 16, 12);
+    row->setSpacing(14);
+    auto* avatar = new InitialAvatar(subject.name, 40);
+    avatar->setObjectName(QStringLiteral("subjectAvatar"));
+    row->addWidget(avatar, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = styledLabel(subject.name, toolkit::TextStyle::TitleMedium, QStringLiteral("subjectName"));
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    if (subject.code) {
+        auto* code = styledLabel(*subject.code, toolkit::TextStyle::BodyMedium, QStringLiteral("subjectCode"));
+        toolkit::setSecondaryText(code);
+        texts->addWidget(code);
+    }
+    row->addLayout(texts, 1);
+
+    if (m_canEdit) {
+        auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("editSubjectButton"));
+        connect(edit, &QToolButton::clicked, this, [this, subject] { toolkit::fireAndForget(_showForm(subject)); });
+        row->addWidget(edit, 0, Qt::AlignVCenter);
+        auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+        remove->setObjectName(QStringLiteral("deleteSubjectButton"));
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+        connect(remove, &QToolButton::clicked, this, [this, subject] { toolkit::fireAndForget(_delete(subject)); });
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+    return card;
+}
+
+void KurikulumSubjectsScreen::render()
+{
+    m_refreshButton->setEnabled(!m_loading);
+    if (m_emptyImportButton)
+        m_emptyImportButton->setEnabled(!m_importing);
+    if (m_listImportButton)
+        m_listImportButton->setEnabled(!m_importing);
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    if (m_subjects.isEmpty()) {
+        m_states->setCurrentWidget(m_emptyView);
+        return;
+    }
+    m_countLabel->setText(QString::number(m_subjects.size()) + QStringLiteral(" Mata Pelajaran"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("subjectCards"));
+    auto* cards = new QVBoxLayout(content);
+    cards->setContentsMargins(0, 8, 0, 88); // room under the last card for the floating button
+    cards->setSpacing(0);
+    for (const SubjectModel& subject : m_subjects)
+        cards->addWidget(subjectCard(subject));
+    cards->addStretch(1);
+    const int position = m_scroll->verticalScrollBar()->value();
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(position);
+    m_states->setCurrentWidget(m_listView);
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::_load()
+{
+    QPointer<KurikulumSubjectsScreen> self(this);
+    const int number = ++m_loadNumber;
+    try {
+        QList<SubjectModel> subjects = co_await m_service->getSubjects();
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_subjects = std::move(subjects);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, failureText(e));
+    }
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::openMenu()
+{
+    QPointer<KurikulumSubjectsScreen> self(this);
+    auto* menu = new toolkit::PopupMenu(this);
+    menu->setObjectName(QStringLiteral("subjectMenu"));
+    menu->addItem(QStringLiteral("Download Template"), toolkit::Icon("download"));
+    if (m_canEdit)
+        menu->addItem(QStringLiteral("Import dari Excel"), toolkit::Icon("upload"));
+    QPointer<toolkit::PopupMenu> guard(menu);
+    const int chosen = co_await menu->open(m_menuButton);
+    if (guard)
+        guard->deleteLater();
+    if (!self)
+        co_return;
+    if (chosen == 0)
+        co_await _downloadTemplate();
+    else if (chosen == 1 && m_canEdit)
+        co_await _importExcel();
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> subject)
+{
+    QPointer<KurikulumSubjectsScreen> self(this);
+    const bool editing = subject.has_value();
+    auto* dialog = new AdminFormDialog(editing ? QStringLiteral("Edit Mapel") : QStringLiteral("Tambah Mapel"),
+                                       QStringLiteral("Simpan"), QStringLiteral("subjectFormDialog"));
+    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Mapel")), QStringLiteral("nameField"));
+    auto* code =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Kode (opsional)")), QStringLiteral("codeField"));
+    if (editing) {
+        name->setText(subject->name);
+        code->setText(subject->code.value_or(QString()));
+    }
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (answer != QDialog::Accepted || !self)
+        co_return;
+    const QString nameText = name->text().trimmed();
+    const QString codeText = code->text().trimmed();
+    if (nameText.isEmpty())
+        co_return; // nothing to save, and nothing to say
+    try {
+        if (editing) {
+            co_await m_service->updateSubject(
+                subject->id, QJsonObject{{QStringLiteral("name"), nameText},
+                                         {QStringLiteral("code"), codeText.isEmpty() ? QJsonValue() : codeText}});
+        } else {
+            SubjectModel created;
+            created.name = nameText;
+            if (!codeText.isEmpty())
+                created.code = codeText;
+            co_await m_service->createSubject(created);
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, failureText(e));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::_delete(SubjectModel subject)
+{
+    QPointer<KurikulumSubjectsScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Hapus Mapel?");
+    options.message = subject.name + QStringLiteral(" akan dihapus.");
+    options.confirmText = QStringLiteral("Hapus");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self)
+        co_return;
+    try {
+        co_await m_service->deleteSubject(subject.id);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, failureText(e));
+        co_return;
+    }
+    if (self)
+        co_await _load();
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
+{
+    if (m_importing)
+        co_return;
+    QPointer<KurikulumSubjectsScreen> self(this);
+    m_importing = true;
+    render();
+    // The service works on in this frame should the screen close meanwhile.
+    ExcelService excel = m_excel;
+    try {
+        const QList<QJsonObject> rows = co_await excel.importSubjectsFromFile();
+        if (self && !rows.isEmpty()) {
+            const SubjectImportResult result = co_await excel.importSubjects(rows);
+            if (!self)
+                co_return;
+            // Rows the backend refused are named with their reason, never reported as a success.
+            if (result.failed > 0)
+                SnackBarHelper::warning(this, result.summary());
+            else
+                SnackBarHelper::success(this, result.summary());
+            co_await _load();
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, failureText(e));
+    }
+    if (self) {
+        m_importing = false;
+        render();
+    }
+}
+
+QCoro::Task<> KurikulumSubjectsScreen::_downloadTemplate()
+{
+    QPointer<KurikulumSubjectsScreen> self(this);
+    ExcelService excel = m_excel;
+    try {
+        const QString path = co_await excel.downloadSubjectTemplate();
+        if (!self)
+            co_return;
+        co_await excel.openFile(path);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Template berhasil diunduh"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, failureText(e));
+    }
+}

@@ -1,0 +1,462 @@
+// The curriculum coordinator's home and subjects screen on the demo school, signed in through the
+// login form: the home's five counts against the database, a failing read that keeps the counts,
+// its quick actions and the drawer's way to the subjects; the subjects listed, added, edited and
+// deleted, the template written and read back, workbooks imported whole, in part and not at all,
+// the empty state, and a homeroom teacher who sees the subjects without any edit control.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/subjects_screen.h"
+#include "widgets/initial_avatar.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/open_drawer.h"
+#include "app_support/screen_reads.h"
+#include "platform/file_picker.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_field.h"
+#include "xlsx/reader.h"
+#include "xlsx/writer.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "support/time_zone.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
+const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
+
+class KurikulumHomeTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    QStringList column(const QString& statement)
+    {
+        QStringList values;
+        for (const QStringList& row : localbase().db().query(statement))
+            values << row.value(0);
+        return values;
+    }
+
+    // Signs in through the form as `email`, chooses `role` in the role chooser and waits for `route`.
+    void signInAs(const QString& email, const QString& role, const QString& route)
+    {
+        ASSERT_NO_FATAL_FAILURE(openApp(QSize(480, 900)));
+        signIn(email, kDemoPassword);
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000))
+            << navigator()->currentRouteName().toStdString();
+        ts::settle(100);
+        click(find<QWidget>(QStringLiteral("role_") + role));
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 15000));
+    }
+    KurikulumDashboard* waitForHome()
+    {
+        auto* home = currentPage()->findChild<KurikulumDashboard*>();
+        EXPECT_NE(home, nullptr);
+        if (home)
+            EXPECT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
+        ts::settle(200);
+        return home;
+    }
+    // The subjects screen opened above the current page, once its first load has ended.
+    KurikulumSubjectsScreen* openSubjects()
+    {
+        navigator()->pushNamed(AppRoutes::kurikulumSubjects);
+        auto* screen = qobject_cast<KurikulumSubjectsScreen*>(currentPage());
+        EXPECT_NE(screen, nullptr);
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
+        ts::settle(200);
+        return screen;
+    }
+
+    template <typename T = QWidget> T* find(const QString& name) const { return currentPage()->findChild<T*>(name); }
+    void click(QWidget* w, int settleMs = 200)
+    {
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        ts::settle(settleMs);
+    }
+    QString notice() const { return ts::noticeText(app.get()); }
+    bool noticeIs(const QString& text) const
+    {
+        return ts::waitUntil([&] { return notice() == text; }, 10000);
+    }
+    QDialog* waitForDialog() const
+    {
+        ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }, 5000);
+        ts::settle(150);
+        return toolkit::topDialog(app.get());
+    }
+
+    // The names on the subject cards, top to bottom.
+    QStringList cardNames() const
+    {
+        QStringList names;
+        for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("subjectCard")))
+            names << card->property("subjectName").toString();
+        return names;
+    }
+    QWidget* card(const QString& name) const
+    {
+        for (QWidget* c : currentPage()->findChildren<QWidget*>(QStringLiteral("subjectCard")))
+            if (c->property("subjectName").toString() == name)
+                return c;
+        return nullptr;
+    }
+    // Waits until the cards show what the database holds, in its descending order of names.
+    bool cardsMatchTheDatabase() const
+    {
+        const QStringList expected = const_cast<KurikulumHomeTest*>(this)->column(
+            QStringLiteral("SELECT name FROM subjects ORDER BY name DESC"));
+        return ts::waitUntil([&] { return cardNames() == expected; }, 10000);
+    }
+    // Fills the open subject form and answers it with `button`.
+    void answerForm(const QString& name, const QString& code, const char* button = "confirmButton")
+    {
+        QDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<toolkit::TextField*>(QStringLiteral("nameField"))->setText(name);
+        dialog->findChild<toolkit::TextField*>(QStringLiteral("codeField"))->setText(code);
+        click(dialog->findChild<QWidget*>(QString::fromLatin1(button)), 300);
+        ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) == nullptr; }));
+    }
+    // A one-sheet workbook of text cells, written with the workbook writer; the picker's next
+    // choice.
+    void chooseWorkbook(const QList<QStringList>& rows)
+    {
+        xlsx::WorkbookWriter book;
+        xlsx::SheetWriter& sheet = book.addSheet(QStringLiteral("Template Mapel"));
+        for (const QStringList& row : rows)
+            sheet.appendRow(row);
+        const QString path = home.filePath(QStringLiteral("mapel_%1.xlsx").arg(++m_workbooks));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(book.toBytes());
+        file.close();
+        picker->enqueuePaths({path});
+    }
+    // The names of the entries of the screen's menu, which is closed again.
+    QStringList menuEntries()
+    {
+        click(find(QStringLiteral("subjectMenuButton")));
+        auto* menu = currentPage()->findChild<toolkit::PopupMenu*>(QStringLiteral("subjectMenu"));
+        QStringList entries;
+        if (!menu)
+            return {QStringLiteral("<no menu>")};
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        menu->close();
+        ts::settle(200);
+        return entries;
+    }
+
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::ScriptedFilePicker> picker;
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+    ts::ScopedTimeZone wib{"Asia/Jakarta"}; // a device in Indonesia, as the seed's "today" is
+    int m_workbooks = 0;
+};
+
+// ---- The home -------------------------------------------------------------------------------------
+
+TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndDrawer)
+{
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    KurikulumDashboard* screen = waitForHome();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(notice(), "");
+
+    const QMap<QString, QString> expected = {
+        {"subjects", sql("SELECT count(*) FROM subjects")},
+        {"schedules", sql("SELECT count(*) FROM schedules")},
+        {"teachers", sql("SELECT count(*) FROM users WHERE role <> 'yayasan'")},
+        {"attendance",
+         sql("SELECT count(*) FROM teacher_attendance WHERE date = (now() AT TIME ZONE 'Asia/Jakarta')::date")},
+        {"links", sql("SELECT count(*) FROM links")},
+    };
+    QMap<QString, QString> shown;
+    QStringList titles;
+    for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("statCard"))) {
+        shown.insert(card->property("countKey").toString(), card->property("value").toString());
+        titles << card->findChild<QLabel*>(QStringLiteral("statCardTitle"))->text();
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_GT(expected.value("attendance").toInt(), 0) << "the seed keeps today's teacher attendance";
+    EXPECT_EQ(titles, QStringList({"Mata Pelajaran", "Jadwal", "Tenaga Pendidik", "Absensi Guru Hari Ini", "Link"}));
+    EXPECT_EQ(find(QStringLiteral("dashboardHeader"))->property("name").toString(),
+              sql("SELECT full_name FROM users WHERE email = 'kurikulum@demo.wiramani.id'"));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_dashboard"));
+
+    // Each quick action asks for its route above the home (the screens behind them stand in here).
+    const QList<std::pair<QString, QString>> actions = {
+        {"Mata Pelajaran", AppRoutes::kurikulumSubjects},
+        {"Jadwal", AppRoutes::kurikulumSchedule},
+        {"Absensi Guru", AppRoutes::kurikulumTeacherAttendance},
+        {"Jam Pelajaran", AppRoutes::kurikulumPeriodSettings},
+    };
+    for (const auto& [label, route] : actions)
+        if (!navigator()->hasRoute(route))
+            navigator()->addRoute(route, [](const QVariant&) -> QWidget* { return new toolkit::Scaffold; });
+    QWidget* homePage = currentPage();
+    const QList<QWidget*> tiles = homePage->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction"));
+    ASSERT_EQ(tiles.size(), actions.size());
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(tiles[i]->findChild<QLabel*>(QStringLiteral("quickActionLabel"))->text(), actions[i].first);
+        click(tiles[i]);
+        EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::kurikulumDashboard, actions[i].second}));
+        navigator()->pop();
+        ts::settle(150);
+    }
+
+    // The drawer's item opens the subjects above the home.
+    ASSERT_TRUE(ts::chooseFromDrawer(qobject_cast<toolkit::Scaffold*>(screen), QStringLiteral("Mata Pelajaran")));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumSubjectsScreen*>(currentPage()) != nullptr; }));
+    EXPECT_EQ(navigator()->routeNames(),
+              QStringList({"/", AppRoutes::kurikulumDashboard, AppRoutes::kurikulumSubjects}));
+    EXPECT_TRUE(cardsMatchTheDatabase());
+}
+
+TEST_F(KurikulumHomeTest, AFailedReadEndsTheLoadAndKeepsTheCountsShownBefore)
+{
+    sql("REVOKE SELECT ON public.links FROM authenticated");
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    KurikulumDashboard* screen = waitForHome();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    const auto values = [&] {
+        QStringList all;
+        for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("statCard")))
+            all << card->property("value").toString();
+        return all;
+    };
+    EXPECT_EQ(values(), QStringList({"0", "0", "0", "0", "0"})) << "no counts yet";
+
+    sql("GRANT SELECT ON public.links TO authenticated");
+    click(find(QStringLiteral("refreshButton")));
+    const QString subjects = sql("SELECT count(*) FROM subjects");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->counts().value("subjects") == subjects.toInt(); }, 15000));
+    ts::settle(100);
+    const QStringList loaded = values();
+    EXPECT_EQ(loaded.first(), subjects);
+
+    // A later failure keeps what the last load showed.
+    sql("INSERT INTO subjects (name) VALUES ('Mapel Baru')");
+    sql("REVOKE SELECT ON public.links FROM authenticated");
+    click(find(QStringLiteral("refreshButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }, 15000)) << notice().toStdString();
+    ts::settle(100);
+    EXPECT_EQ(values(), loaded);
+}
+
+// ---- The subjects -----------------------------------------------------------------------------------
+
+TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
+{
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    waitForHome();
+    KurikulumSubjectsScreen* screen = openSubjects();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->canEdit());
+    EXPECT_EQ(screen->appBar()->title(), "Mata Pelajaran");
+    EXPECT_TRUE(cardsMatchTheDatabase());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("subjectCount"))->text(),
+              sql("SELECT count(*) FROM subjects") + " Mata Pelajaran");
+    EXPECT_EQ(menuEntries(), QStringList({"Download Template", "Import dari Excel"}));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects"));
+
+    // A new subject with a blank code; a name of blanks saves nothing and says nothing.
+    click(find(QStringLiteral("addSubjectButton")));
+    EXPECT_EQ(waitForDialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah Mapel");
+    answerForm(QStringLiteral("  sejarah Lokal "), QStringLiteral("   "));
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_EQ(sql("SELECT coalesce(code, 'null') FROM subjects WHERE name = 'sejarah Lokal'"), "null");
+    EXPECT_EQ(card("sejarah Lokal")->findChild<QWidget*>(QStringLiteral("subjectCode")), nullptr);
+    EXPECT_EQ(card("sejarah Lokal")->findChild<InitialAvatar*>(QStringLiteral("subjectAvatar"))->text(), "S");
+    const QString count = sql("SELECT count(*) FROM subjects");
+    click(find(QStringLiteral("addSubjectButton")));
+    answerForm(QStringLiteral("   "), QStringLiteral("X"));
+    ts::settle(300);
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects"), count);
+    EXPECT_EQ(notice(), "");
+
+    // Edited: a code given, then cleared again.
+    click(card("sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
+    QDialog* form = waitForDialog();
+    EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Edit Mapel");
+    EXPECT_EQ(form->findChild<toolkit::TextField*>(QStringLiteral("nameField"))->text(), "sejarah Lokal");
+    answerForm(QStringLiteral("Sejarah Lokal"), QStringLiteral(" SJL "));
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_EQ(sql("SELECT code FROM subjects WHERE name = 'Sejarah Lokal'"), "SJL");
+    EXPECT_EQ(card("Sejarah Lokal")->findChild<QLabel*>(QStringLiteral("subjectCode"))->text(), "SJL");
+    click(card("Sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
+    answerForm(QStringLiteral("Sejarah Lokal"), QString());
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return sql("SELECT count(code) FROM subjects WHERE name = 'Sejarah Lokal'") == "0"; }));
+    // Cancelling the form changes nothing.
+    click(card("Sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
+    answerForm(QStringLiteral("Dibatalkan"), QString(), "cancelButton");
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Dibatalkan'"), "0");
+
+    // Deleted after the question; "Batal" keeps it.
+    const auto deleteAndAnswer = [&](const QString& name, const char* answer) {
+        click(card(name)->findChild<QWidget*>(QStringLiteral("deleteSubjectButton")));
+        QDialog* question = waitForDialog();
+        ASSERT_NE(question, nullptr);
+        QStringList texts;
+        for (QLabel* label : question->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        EXPECT_TRUE(texts.contains("Hapus Mapel?")) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(name + " akan dihapus.")) << texts.join('|').toStdString();
+        click(question->findChild<QWidget*>(QString::fromLatin1(answer)), 300);
+    };
+    deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "cancelButton");
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'"), "1");
+    deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "confirmButton");
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'"), "0");
+    EXPECT_EQ(notice(), "");
+
+    // A subject that the timetable uses is refused by the database; the list stays.
+    deleteAndAnswer(QStringLiteral("Matematika"), "confirmButton");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menghapus data: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Matematika'"), "1");
+    EXPECT_NE(card("Matematika"), nullptr);
+}
+
+TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPartOrNotAtAll)
+{
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    waitForHome();
+    KurikulumSubjectsScreen* screen = openSubjects();
+    ASSERT_NE(screen, nullptr);
+
+    // The template, opened for the user and read back.
+    click(find(QStringLiteral("listTemplateButton")));
+    ASSERT_TRUE(noticeIs("Template berhasil diunduh")) << notice().toStdString();
+    const QString path = home.path() + "/Documents/template_mapel.xlsx";
+    EXPECT_EQ(opener->openedFiles(), QStringList({path}));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const xlsx::WorkbookReader reader(written.readAll());
+    const xlsx::Sheet sheet = reader.sheet(u"Template Mapel").value();
+    QList<QStringList> cells;
+    for (int r = 0; r < sheet.rowCount(); ++r)
+        cells << QStringList({sheet.displayText(r, 0), sheet.displayText(r, 1)});
+    EXPECT_EQ(cells, (QList<QStringList>{{"Nama Mapel*", "Kode Mapel"},
+                                         {"Matematika", "MTK"},
+                                         {"Bahasa Indonesia", "BIN"},
+                                         {"Bahasa Arab", "BAR"}}));
+
+    // A whole workbook: rows without a name are passed over, a missing code is stored as null.
+    const int before = sql("SELECT count(*) FROM subjects").toInt();
+    chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"Seni Budaya", "SBK"}, {"", "X"}, {"  Prakarya  "}});
+    click(find(QStringLiteral("listImportButton")), 0);
+    EXPECT_FALSE(find<QPushButton>(QStringLiteral("listImportButton"))->isEnabled()) << "one import at a time";
+    ASSERT_TRUE(noticeIs("2 mapel berhasil diimport")) << notice().toStdString();
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("listImportButton"))->isEnabled());
+    EXPECT_EQ(sql("SELECT string_agg(name || '=' || coalesce(code, 'null'), ',' ORDER BY name) FROM subjects WHERE"
+                  " name IN ('Seni Budaya', 'Prakarya')"),
+              "Prakarya=null,Seni Budaya=SBK");
+
+    // In part: the school keeps names unique, so known names are refused and named with the reason.
+    sql("CREATE UNIQUE INDEX subjects_unique_name ON subjects (lower(name))");
+    chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"matematika", "MTK"}, {"Informatika", "INF"}, {"Fikih", "F"}});
+    click(find(QStringLiteral("listImportButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("1 berhasil, 2 gagal: Gagal menambah data: "); }))
+        << notice().toStdString();
+    EXPECT_TRUE(notice().contains("subjects_unique_name")) << notice().toStdString();
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_subjects_partial_import"));
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
+
+    // Not at all: the last refusal, through the menu's entry.
+    chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"Informatika"}});
+    click(find(QStringLiteral("subjectMenuButton")));
+    auto* menu = currentPage()->findChild<toolkit::PopupMenu*>(QStringLiteral("subjectMenu"));
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(1)->trigger();
+    menu->hide();
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menambah data: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
+
+    // A cancelled choice and a sheet of nothing but a header end without a notice of their own.
+    picker->enqueueCancel();
+    click(find(QStringLiteral("listImportButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
+    chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"", "K"}});
+    click(find(QStringLiteral("listImportButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
+    ts::settle(200);
+    EXPECT_TRUE(notice().startsWith("Gagal: Exception: Gagal menambah data: ")) << "still the earlier notice";
+    EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
+}
+
+TEST_F(KurikulumHomeTest, AnEmptyListOffersTheWorkbookAndTheFirstSubject)
+{
+    // No subject at all: what refers to them goes first.
+    localbase().db().exec(
+        "DELETE FROM schedules; DELETE FROM grades; DELETE FROM grade_contracts; DELETE FROM student_journals;"
+        " DELETE FROM subjects");
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    waitForHome();
+    KurikulumSubjectsScreen* screen = openSubjects();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada mata pelajaran");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("emptyTemplateButton"))->text(), "Template");
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("emptyImportButton"))->text(), "Import Excel");
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects_empty"));
+
+    click(find(QStringLiteral("addManualButton")));
+    answerForm(QStringLiteral("Bahasa Sunda"), QStringLiteral("BSU"));
+    ASSERT_TRUE(ts::waitUntil([&] { return cardNames() == QStringList({"Bahasa Sunda"}); }));
+    EXPECT_FALSE(find(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("subjectCount"))->text(), "1 Mata Pelajaran");
+}
+
+TEST_F(KurikulumHomeTest, AHomeroomTeacherSeesTheSubjectsWithoutEditControls)
+{
+    signInAs(kHomeroom, QStringLiteral("wali_kelas"), AppRoutes::waliKelasDashboard);
+    KurikulumSubjectsScreen* screen = openSubjects();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->canEdit());
+    EXPECT_TRUE(cardsMatchTheDatabase());
+    for (const char* control : {"addSubjectButton", "editSubjectButton", "deleteSubjectButton", "listImportButton",
+                                "emptyImportButton", "addManualButton"})
+        EXPECT_EQ(find(QString::fromLatin1(control)), nullptr) << control;
+    EXPECT_EQ(screen->floatingActionButton(), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("listTemplateButton"))->isVisible());
+    EXPECT_EQ(menuEntries(), QStringList({"Download Template"}));
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_subjects_read_only"));
+}
+
+} // namespace
