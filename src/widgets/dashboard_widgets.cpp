@@ -1,6 +1,8 @@
 #include "widgets/dashboard_widgets.h"
 
 #include "config/theme.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 #include "widgets/elided_label.h"
@@ -10,6 +12,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -347,4 +350,28 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     column->addWidget(valueLabel);
     column->addStretch(1);
     row->addLayout(column, 1);
+}
+
+QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing)
+{
+    auto* wrap = new QWidget;
+    wrap->setObjectName(QStringLiteral("quickActions"));
+    auto* flow = new toolkit::FlowLayout(wrap, spacing, spacing);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QPointer<QWidget> guard(context);
+    for (const QuickActionEntry& action : actions) {
+        const QString route = *action.route;
+        const QString label = QString::fromUtf8(action.label);
+        auto* tile = new DashboardQuickAction(
+            action.icon, label,
+            [guard, route] {
+                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
+                    navigator->pushNamed(route);
+            },
+            QColor::fromRgb(action.color));
+        tile->setProperty("label", label);
+        tile->setProperty("route", route);
+        flow->addWidget(tile);
+    }
+    return wrap;
 }

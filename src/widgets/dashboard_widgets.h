@@ -3,6 +3,7 @@
 // tiles, quick-action tiles and the empty-state block. They show what they were constructed
 // with and hold no state; colours not given are the theme's.
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QColor>
 #include <QLabel>
@@ -10,10 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
-
-namespace toolkit {
-class Icon;
-}
+#include <span>
 
 // A card filled with a purple gradient (#6A1B9A top left to #AB47BC bottom right): a round
 // avatar with the name's first character upper-cased ("?" for an empty name), the greeting, the
@@ -92,3 +90,16 @@ public:
 // above draw it, for dashboard parts of their own.
 QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
                            const QColor& tint);
+
+// One tile of a home screen's quick actions: it opens `route` above the home screen.
+struct QuickActionEntry {
+    const char* label; // UTF-8
+    toolkit::Icon icon;
+    QRgb color;
+    const QString* route;
+};
+
+// The quick-action tiles in a wrapping flow, `spacing` apart both ways (object name
+// "quickActions"); each tile carries its "label" and "route" as properties. A tap pushes the route
+// on the navigator of `context`.
+QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing);

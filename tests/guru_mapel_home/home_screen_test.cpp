@@ -144,14 +144,14 @@ TEST_F(HomeScreenTest, QuickActionsOpenTheirRoutesAboveTheHomeWhichDoesNotReload
     ASSERT_NE(openHome(), nullptr);
     QWidget* home = page();
     QStringList labels;
-    for (QWidget* tile : home->findChildren<QWidget*>(QStringLiteral("quickAction")))
+    for (QWidget* tile : home->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
         labels << tile->property("label").toString();
     EXPECT_EQ(labels, QStringList({"Nilai / Rapor", "Presensi", "Jadwal", "Jurnal Siswa"}));
 
     for (const auto& action : actions) {
         SCOPED_TRACE(action.label);
         QWidget* tile = nullptr;
-        for (QWidget* t : home->findChildren<QWidget*>(QStringLiteral("quickAction")))
+        for (QWidget* t : home->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
             if (t->property("label").toString() == QString::fromUtf8(action.label))
                 tile = t;
         // Meanwhile an assignment is added: the home shows it only after a refresh.

@@ -15,7 +15,6 @@
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
@@ -88,42 +87,16 @@ QWidget* assignmentCard(const QJsonObject& assignment)
     return card;
 }
 
-struct QuickAction {
-    const char* label;
-    toolkit::Icon icon;
-    QRgb color;
-    const QString* route;
-};
-
 // The four working screens, each opened above the dashboard.
 QWidget* quickActions(QWidget* context)
 {
-    static const QuickAction actions[] = {
+    static const QuickActionEntry actions[] = {
         {"Nilai / Rapor", toolkit::Icon("grade"), 0x3F51B5, &AppRoutes::guruMapelGrades},
         {"Presensi", toolkit::Icon("fact_check"), 0x009688, &AppRoutes::guruMapelAttendance},
         {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::guruMapelSchedule},
         {"Jurnal Siswa", toolkit::Icon("note"), 0x9C27B0, &AppRoutes::guruMapelJournal},
     };
-    auto* wrap = new QWidget;
-    wrap->setObjectName(QStringLiteral("quickActions"));
-    auto* flow = new toolkit::FlowLayout(wrap, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> guard(context);
-    for (const QuickAction& action : actions) {
-        const QString route = *action.route;
-        auto* tile = new DashboardQuickAction(
-            action.icon, QString::fromUtf8(action.label),
-            [guard, route] {
-                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
-                    navigator->pushNamed(route);
-            },
-            rgb(action.color));
-        tile->setObjectName(QStringLiteral("quickAction"));
-        tile->setProperty("label", QString::fromUtf8(action.label));
-        tile->setProperty("route", route);
-        flow->addWidget(tile);
-    }
-    return padded(wrap);
+    return padded(quickActionTiles(context, actions, 8));
 }
 
 } // namespace

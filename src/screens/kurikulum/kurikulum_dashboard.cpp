@@ -18,7 +18,6 @@
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
@@ -46,14 +45,7 @@ const Count kCounts[] = {
     {"Link", "links", toolkit::Icon("link"), 0x607D8B},
 };
 
-struct QuickAction {
-    const char* label;
-    toolkit::Icon icon;
-    QRgb color;
-    const QString* route;
-};
-
-const QuickAction kActions[] = {
+const QuickActionEntry kActions[] = {
     {"Mata Pelajaran", toolkit::Icon("menu_book"), 0x3F51B5, &AppRoutes::kurikulumSubjects},
     {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::kurikulumSchedule},
     {"Absensi Guru", toolkit::Icon("how_to_reg"), 0x4CAF50, &AppRoutes::kurikulumTeacherAttendance},
@@ -214,24 +206,7 @@ QWidget* KurikulumDashboard::buildPage()
     column->addWidget(grid);
 
     column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
-    auto* wrap = new QWidget;
-    wrap->setObjectName(QStringLiteral("quickActions"));
-    auto* flow = new toolkit::FlowLayout(wrap, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> guard(this);
-    for (const QuickAction& action : kActions) {
-        const QString route = *action.route;
-        auto* tile = new DashboardQuickAction(
-            action.icon, QString::fromUtf8(action.label),
-            [guard, route] {
-                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
-                    navigator->pushNamed(route);
-            },
-            QColor::fromRgb(action.color));
-        tile->setProperty("route", route);
-        flow->addWidget(tile);
-    }
-    column->addWidget(padded(wrap));
+    column->addWidget(padded(quickActionTiles(this, kActions, 8)));
     column->addStretch(1);
     return page;
 }

@@ -28,7 +28,6 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
-#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
@@ -288,16 +287,9 @@ QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows
     return section;
 }
 
-struct QuickAction {
-    const char* label;
-    toolkit::Icon icon;
-    QRgb color;
-    const QString* route;
-};
-
 QWidget* _QuickActions(QWidget* context)
 {
-    static const QuickAction actions[] = {
+    static const QuickActionEntry actions[] = {
         {"Presensi", toolkit::Icon("checklist"), 0x03A9F4, &AppRoutes::waliKelasAttendance},
         {"Verifikasi", toolkit::Icon("verified"), 0x4CAF50, &AppRoutes::waliKelasVerification},
         {"Izin", toolkit::Icon("checklist"), 0xFF9800, &AppRoutes::waliKelasPermissions},
@@ -316,24 +308,7 @@ QWidget* _QuickActions(QWidget* context)
         {"Laporan WA", toolkit::Icon("chat"), 0x4CAF50, &AppRoutes::waliKelasMonthlyWaReport},
     };
     // Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
-    auto* wrap = new QWidget;
-    wrap->setObjectName(QStringLiteral("quickActions"));
-    auto* flow = new toolkit::FlowLayout(wrap, 6, 6);
-    flow->setContentsMargins(0, 0, 0, 0);
-    QPointer<QWidget> guard(context);
-    for (const QuickAction& action : actions) {
-        const QString route = *action.route;
-        auto* tile = new DashboardQuickAction(
-            action.icon, QString::fromUtf8(action.label),
-            [guard, route] {
-                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
-                    navigator->pushNamed(route);
-            },
-            rgb(action.color));
-        tile->setProperty("route", route);
-        flow->addWidget(tile);
-    }
-    return padded(wrap, 16, 0, 16, 0);
+    return padded(quickActionTiles(context, actions, 6), 16, 0, 16, 0);
 }
 
 const QStringList& ladder()
