@@ -36,6 +36,7 @@ set(WIRAMANI_TEST_SHARDING
   shell_drawer_tests=2:30
   pdf_class_reports_tests=1:15
   attendance_sheet_tests=2:50
+  guru_mapel_service_tests=2:25
   permission_screens_tests=3:60
   shell_storage_image_tests=1:14
   platform_tests=1:13

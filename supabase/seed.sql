@@ -727,3 +727,106 @@ BEGIN
     FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id WHERE s.class_id = v_class.id;
 END
 $seed_homeroom$;
+
+-- The demo subject teacher (Dedi Kurniawan) as his screens find him: daily scores H1 to H3 and the
+-- mid-semester score of the current semester in the first subject he teaches in each of his first
+-- two classes, a draft contract for the first and an approved one for the second, journal notes
+-- of every category in the first (and one by the class's homeroom teacher, which he cannot
+-- delete), and the per-period attendance of today's lessons of the class he teaches first today.
+DO $seed_subject_teacher$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year_start integer;
+  v_academic_year text;
+  v_semester smallint;
+  v_teacher uuid;
+  v_pair record;
+  v_first record;
+  v_class uuid;
+  v_n integer := 0;
+BEGIN
+  SELECT id INTO v_teacher FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  IF v_teacher IS NULL OR EXISTS (SELECT 1 FROM public.student_journals j WHERE j.teacher_id = v_teacher) THEN
+    RETURN;
+  END IF;
+  -- The academic year and semester of today, as the client reckons them.
+  v_year_start := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                       ELSE extract(year FROM v_today)::integer - 1 END;
+  v_academic_year := v_year_start || '/' || (v_year_start + 1);
+  v_semester := CASE WHEN extract(month FROM v_today) >= 7 THEN 1 ELSE 2 END;
+
+  FOR v_pair IN
+    SELECT DISTINCT ON (c.grade, c.name) t.class_id, t.subject_id, c.wali_kelas_id AS homeroom
+      FROM public.teacher_assignments t
+      JOIN public.classes c ON c.id = t.class_id
+      JOIN public.subjects j ON j.id = t.subject_id
+     WHERE t.user_id = v_teacher
+       AND NOT EXISTS (SELECT 1 FROM public.grade_contracts g
+                        WHERE g.class_id = t.class_id AND g.subject_id = t.subject_id)
+     ORDER BY c.grade, c.name, j.name
+     LIMIT 2
+  LOOP
+    v_n := v_n + 1;
+    IF v_n = 1 THEN
+      v_first := v_pair;
+    END IF;
+    -- Scores from 60 to 100 in halves, fixed per student and label.
+    INSERT INTO public.grades (student_id, subject_id, class_id, teacher_id, type, label, score, semester,
+                               academic_year, date)
+    SELECT s.id, v_pair.subject_id, v_pair.class_id, v_teacher, l.type, l.label,
+           60 + (abs(hashtext(s.nis || l.label)) % 81) / 2.0, v_semester, v_academic_year, v_today - l.ago
+      FROM public.students s
+     CROSS JOIN (VALUES ('harian', 'H1', 21), ('harian', 'H2', 14), ('harian', 'H3', 7), ('uts', 'Uts', 3))
+           AS l(type, label, ago)
+     WHERE s.class_id = v_pair.class_id
+    ON CONFLICT DO NOTHING;
+    INSERT INTO public.grade_contracts (class_id, subject_id, semester, academic_year, weight_harian, weight_uts,
+                                        weight_uas, weight_akhir, status, approved_by, approved_at)
+    VALUES (v_pair.class_id, v_pair.subject_id, v_semester, v_academic_year,
+            CASE v_n WHEN 1 THEN 40 ELSE 50 END, CASE v_n WHEN 1 THEN 25 ELSE 20 END, 25,
+            CASE v_n WHEN 1 THEN 10 ELSE 5 END,
+            CASE v_n WHEN 1 THEN 'draft' ELSE 'disetujui' END,
+            CASE v_n WHEN 1 THEN NULL ELSE v_teacher END,
+            CASE v_n WHEN 1 THEN NULL ELSE now() - interval '2 days' END)
+    ON CONFLICT DO NOTHING;
+  END LOOP;
+  IF v_n = 0 THEN
+    RETURN;
+  END IF;
+
+  INSERT INTO public.student_journals (student_id, class_id, subject_id, teacher_id, date, category, title, note)
+  SELECT s.id, v_first.class_id, v_first.subject_id, n.teacher, v_today - n.ago, n.category, n.title, n.note
+    FROM (VALUES
+            (1, v_teacher, 1, 'akademik', 'Nilai harian meningkat', 'Nilai H3 naik jauh dibanding H1; pertahankan.'),
+            (2, v_teacher, 6, 'akademik', NULL, 'Belum menyelesaikan tugas latihan halaman 24.'),
+            (3, v_teacher, 2, 'perilaku', 'Membantu teman', 'Menjelaskan ulang materi kepada teman sebangku.'),
+            (4, v_teacher, 9, 'perilaku', NULL, 'Sering berbicara saat guru menerangkan.'),
+            (5, v_teacher, 4, 'pengembangan', 'Minat lomba', 'Tertarik ikut lomba cerdas cermat tingkat kabupaten.'),
+            (6, v_teacher, 12, 'pengembangan', NULL, 'Mulai berani bertanya di depan kelas.'),
+            (7, v_teacher, 3, 'catatan', NULL, 'Izin meninggalkan kelas ke UKS pada jam kedua.'),
+            (8, v_teacher, 10, 'catatan', 'Buku paket', 'Buku paket tertinggal di asrama.'),
+            (9, v_first.homeroom, 5, 'catatan', 'Dari wali kelas', 'Orang tua meminta laporan perkembangan belajar.'))
+         AS n(pos, teacher, ago, category, title, note)
+    JOIN (SELECT st.id, row_number() OVER (ORDER BY st.nis) AS pos
+            FROM public.students st WHERE st.class_id = v_first.class_id) AS s ON s.pos = n.pos
+   WHERE n.teacher IS NOT NULL;
+
+  -- Today's lessons (weekday in WIB) of the class he teaches first today, else of his first class:
+  -- a student absent, permitted or sick for the day is so in every lesson; of the others most are
+  -- present and a few absent, permitted or sick, fixed per student and lesson.
+  SELECT sc.class_id INTO v_class FROM public.schedules sc
+   WHERE sc.teacher_id = v_teacher AND sc.day = extract(isodow FROM v_today)
+   ORDER BY sc.start_time LIMIT 1;
+  v_class := coalesce(v_class, v_first.class_id);
+  INSERT INTO public.student_period_attendance (student_id, schedule_id, date, status)
+  SELECT s.id, sc.id, v_today,
+         CASE WHEN a.status IN ('absen', 'izin', 'sakit') THEN a.status
+              ELSE CASE abs(hashtext(s.nis || sc.start_time::text)) % 20 WHEN 0 THEN 'absen' WHEN 1 THEN 'izin'
+                                                                        WHEN 2 THEN 'sakit' ELSE 'hadir' END END
+    FROM public.schedules sc
+    JOIN public.students s ON s.class_id = sc.class_id
+    LEFT JOIN public.attendance a ON a.student_id = s.id AND a.date = v_today
+   WHERE sc.class_id = v_class AND sc.day = extract(isodow FROM v_today) AND sc.subject_id IS NOT NULL
+  ON CONFLICT DO NOTHING;
+END
+$seed_subject_teacher$;

@@ -30,13 +30,10 @@ const QString kAssignmentColumns = QStringLiteral("class_id, subject_id, classes
 const QString kScheduleColumns = QStringLiteral("*, classes(name, code), subjects(name, code)");
 const QString kGradeColumns = QStringLiteral("*, students(full_name, nis)");
 
+// Every row of a read, each made into a record by `fromMap`.
 template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
 {
-    QList<Record> records;
-    records.reserve(rows.size());
-    for (const QJsonValue& v : rows)
-        records.append(Record::fromMap(v.toObject()));
-    return records;
+    return wali_kelas_detail::modelRows<Record>(QJsonValue(rows));
 }
 
 // "" stands for a slot without a subject.

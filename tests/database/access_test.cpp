@@ -50,7 +50,7 @@ const Probe kProbes[] = {
     {"period_settings", kStaff, "UPDATE period_settings SET is_break = is_break", "admin kurikulum"},
     {"grades", kStaff, "UPDATE grades SET score = score", "admin kurikulum guru_mapel"},
     {"grade_contracts", kStaff, "UPDATE grade_contracts SET weight_uts = weight_uts", "admin kurikulum guru_mapel"},
-    {"student_journals", kStaff, "DELETE FROM student_journals", "admin guru_mapel"},
+    {"student_journals", kStaff, "DELETE FROM student_journals", "guru_mapel"},
     {"rapor_configs", kStaff, "UPDATE rapor_configs SET tempat_rapor = tempat_rapor", "admin kurikulum"},
     {"rapor_extras", kStaff, "UPDATE rapor_extras SET catatan = 'baik'", "admin kurikulum wali_kelas"},
     {"ranking_configs", kStaff, "UPDATE ranking_configs SET academic_year = academic_year", "admin wali_kelas"},
