@@ -320,6 +320,15 @@ BEGIN
     CROSS JOIN generate_series(v_today - 6, v_today - 1, interval '1 day') AS d
     JOIN seed_staff s ON s.key = 'piket'
    WHERE u.role <> 'yayasan' AND extract(isodow FROM d) <= 6;
+  -- Today's teacher attendance as the curriculum coordinator's morning sheet leaves it: most staff
+  -- present, a few sick or excused, one who missed a class.
+  INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by)
+  SELECT t.id, v_today,
+         CASE t.k % 9 WHEN 3 THEN 'sakit' WHEN 6 THEN 'izin' WHEN 8 THEN 'hadir_tidak_lengkap' ELSE 'hadir' END,
+         CASE WHEN t.k % 9 = 8 THEN 'Kelas: 7A' END, s.id, s.id
+    FROM (SELECT u.id, row_number() OVER (ORDER BY u.full_name, u.id) AS k
+            FROM public.users u WHERE u.role <> 'yayasan') AS t
+    JOIN seed_staff s ON s.key = 'kurikulum';
 
   -- Duty roster: the duty teacher every school day, the three-role teacher on Tuesday and Thursday.
   INSERT INTO public.piket_schedule (user_id, day)

@@ -1,0 +1,77 @@
+#include "models/teacher_attendance_model.h"
+
+#include "models/row_reader.h"
+
+TeacherAttendanceModel::TeacherAttendanceModel(QString id, QString teacherId, QDateTime date, QString status,
+                                               std::optional<QString> notes, std::optional<QString> createdBy,
+                                               std::optional<QDateTime> createdAt, std::optional<QString> teacherName,
+                                               std::optional<QString> teacherRole, std::optional<QString> updatedBy,
+                                               std::optional<QString> updatedByName, std::optional<QDateTime> updatedAt)
+    : id(std::move(id))
+    , teacherId(std::move(teacherId))
+    , date(std::move(date))
+    , status(std::move(status))
+    , notes(std::move(notes))
+    , createdBy(std::move(createdBy))
+    , createdAt(std::move(createdAt))
+    , teacherName(std::move(teacherName))
+    , teacherRole(std::move(teacherRole))
+    , updatedBy(std::move(updatedBy))
+    , updatedByName(std::move(updatedByName))
+    , updatedAt(std::move(updatedAt))
+{
+}
+
+namespace {
+
+// `key` of the embedded object when the row has one (even when the value there is null), else
+// the flat key.
+std::optional<QString> embeddedOrFlat(const QJsonObject& row, const QString& object, const QString& key,
+                                      const QString& flatKey)
+{
+    if (const auto embedded = row::optObject(row, object))
+        return row::optText(*embedded, key);
+    return row::optText(row, flatKey);
+}
+
+} // namespace
+
+TeacherAttendanceModel TeacherAttendanceModel::fromMap(const QJsonObject& row)
+{
+    TeacherAttendanceModel a;
+    a.id = row::requireText(row, QStringLiteral("id"));
+    a.teacherId = row::requireText(row, QStringLiteral("teacher_id"));
+    a.date = row::requireDay(row, QStringLiteral("date"));
+    a.status = row::textOr(row, QStringLiteral("status"), QString());
+    a.notes = row::optText(row, QStringLiteral("notes"));
+    a.createdBy = row::optText(row, QStringLiteral("created_by"));
+    a.createdAt = row::optDateTimeStrict(row, QStringLiteral("created_at"));
+    a.teacherName =
+        embeddedOrFlat(row, QStringLiteral("users"), QStringLiteral("full_name"), QStringLiteral("teacher_name"));
+    a.teacherRole =
+        embeddedOrFlat(row, QStringLiteral("users"), QStringLiteral("role"), QStringLiteral("teacher_role"));
+    a.updatedBy = row::optText(row, QStringLiteral("updated_by"));
+    a.updatedByName = embeddedOrFlat(row, QStringLiteral("updated_by_user"), QStringLiteral("full_name"),
+                                     QStringLiteral("updated_by_name"));
+    a.updatedAt = row::optDateTimeStrict(row, QStringLiteral("updated_at"));
+    return a;
+}
+
+QString TeacherAttendanceModel::missedClassesNotes(const QStringList& classNames)
+{
+    return QStringLiteral("Kelas: ") + classNames.join(QStringLiteral(", "));
+}
+
+QStringList TeacherAttendanceModel::missedClasses(const std::optional<QString>& notes)
+{
+    static const QString kPrefix = QStringLiteral("Kelas:");
+    if (!notes || !notes->startsWith(kPrefix))
+        return {};
+    QStringList classes;
+    for (const QString& piece : notes->mid(kPrefix.size()).split(QLatin1Char(','))) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty())
+            classes << name;
+    }
+    return classes;
+}

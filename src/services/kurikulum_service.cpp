@@ -1,0 +1,310 @@
+#include "services/kurikulum_service.h"
+
+#include "services/app_exception.h"
+#include "services/piket_service.h"
+#include "services/wali_kelas_service_support.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/postgrest_filter_builder.h"
+#include "supabase/postgrest_query_builder.h"
+#include "supabase/supabase_client.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+using wali_kelas_detail::requireWritten;
+using wali_kelas_detail::rethrowWrite;
+
+const QString kSaveFailed = QStringLiteral("Gagal menyimpan data: ");
+const QString kUpdateFailed = QStringLiteral("Gagal mengubah data: ");
+const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
+
+const QString kSubjects = QStringLiteral("subjects");
+const QString kPeriods = QStringLiteral("period_settings");
+const QString kSchedules = QStringLiteral("schedules");
+
+const QString kScheduleColumns = QStringLiteral(
+    "*, classes(name, code), subjects(name, code), users!schedules_teacher_id_fkey(full_name), activity");
+const QString kTeacherAttendanceColumns =
+    QStringLiteral("*, users!teacher_attendance_teacher_id_fkey(full_name, role)");
+const QString kAbsentColumns = QStringLiteral(
+    "id, student_id, status, notes, date, students!inner(full_name, nis, nisn, class_id, classes(name))");
+const QList<supabase::FilterValue> kAbsenceStatuses = {
+    QStringLiteral("sakit"),       QStringLiteral("izin"),         QStringLiteral("absen"), QStringLiteral("cuti"),
+    QStringLiteral("pulang_izin"), QStringLiteral("pulang_sakit"), QStringLiteral("skor")};
+
+template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
+{
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const QJsonValue& v : rows)
+        records.append(Record::fromMap(v.toObject()));
+    return records;
+}
+
+// Seconds since midnight of "HH:MM" or "HH:MM:SS" with hours 00–23 and minutes and seconds
+// 00–59; none for any other text.
+std::optional<int> secondsOfDay(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})(?::(\\d{2}))?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int hours = match.captured(1).toInt();
+    const int minutes = match.captured(2).toInt();
+    const int seconds = match.hasCaptured(3) ? match.captured(3).toInt() : 0;
+    if (hours > 23 || minutes > 59 || seconds > 59)
+        return std::nullopt;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+// Throws the check's text behind `prefix` when the times are not a valid period.
+void requireValidTimes(const QString& start, const QString& end, const QString& prefix)
+{
+    if (const auto error = KurikulumService::periodTimeError(start, end))
+        throw AppException(prefix + *error);
+}
+
+// The times a column map carries: each present one must be a valid time, and both together a
+// valid period.
+void requireValidTimeColumns(const QJsonObject& data, const QString& prefix)
+{
+    const QJsonValue start = data.value(QStringLiteral("start_time"));
+    const QJsonValue end = data.value(QStringLiteral("end_time"));
+    const bool hasStart = !start.isUndefined();
+    const bool hasEnd = !end.isUndefined();
+    if (hasStart && hasEnd) {
+        requireValidTimes(start.toString(), end.toString(), prefix);
+        return;
+    }
+    if (hasStart && !secondsOfDay(start.toString()))
+        throw AppException(prefix + KurikulumService::kStartTimeInvalid);
+    if (hasEnd && !secondsOfDay(end.toString()))
+        throw AppException(prefix + KurikulumService::kEndTimeInvalid);
+}
+
+} // namespace
+
+KurikulumService::KurikulumService() : KurikulumService(supabase::SupabaseClient::instance()) {}
+
+KurikulumService::KurikulumService(supabase::SupabaseClient& client) : m_client(&client) {}
+
+// ---- Shared writes ----------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumService::_updateWhereId(QString table, QString id, QJsonObject data, QString prefix)
+{
+    try {
+        auto query = m_client->from(table).update(data);
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowWrite(prefix);
+    }
+}
+
+QCoro::Task<> KurikulumService::_deleteWhereId(QString table, QString id)
+{
+    try {
+        auto query = m_client->from(table).delete_();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowWrite(kDeleteFailed);
+    }
+}
+
+// ---- Subjects ---------------------------------------------------------------------------------
+
+QCoro::Task<QList<SubjectModel>> KurikulumService::getSubjects()
+{
+    auto query = m_client->from(kSubjects).select();
+    query.order(QStringLiteral("name"));
+    co_return recordsOf<SubjectModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<> KurikulumService::createSubject(SubjectModel subject)
+{
+    try {
+        auto query = m_client->from(kSubjects).insert(subject.toMap());
+        co_await query.execute();
+    } catch (...) {
+        rethrowWrite(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::updateSubject(QString id, QJsonObject data)
+{
+    co_await _updateWhereId(kSubjects, id, data, kUpdateFailed);
+}
+
+QCoro::Task<> KurikulumService::deleteSubject(QString id) { co_await _deleteWhereId(kSubjects, id); }
+
+// ---- Lesson periods ---------------------------------------------------------------------------
+
+std::optional<QString> KurikulumService::periodTimeError(const QString& start, const QString& end)
+{
+    const auto startSeconds = secondsOfDay(start);
+    if (!startSeconds)
+        return kStartTimeInvalid;
+    const auto endSeconds = secondsOfDay(end);
+    if (!endSeconds)
+        return kEndTimeInvalid;
+    if (*endSeconds <= *startSeconds)
+        return kEndNotAfterStart;
+    return std::nullopt;
+}
+
+QCoro::Task<QStringList> KurikulumService::getPeriodLevels()
+{
+    auto query = m_client->from(kPeriods).select(QStringLiteral("level_name"));
+    const QJsonArray rows = co_await query.fetchAll();
+    QSet<QString> seen;
+    QStringList levels;
+    for (const QJsonValue& v : rows) {
+        const QJsonValue name = v.toObject().value(QStringLiteral("level_name"));
+        if (!name.isString() || seen.contains(name.toString()))
+            continue;
+        seen.insert(name.toString());
+        levels << name.toString();
+    }
+    std::sort(levels.begin(), levels.end());
+    co_return levels;
+}
+
+QCoro::Task<QList<PeriodSettingModel>> KurikulumService::getPeriodSettings(std::optional<QString> levelName)
+{
+    auto query = m_client->from(kPeriods).select();
+    if (levelName)
+        query.eq(QStringLiteral("level_name"), *levelName);
+    query.order(QStringLiteral("sort_order"));
+    co_return recordsOf<PeriodSettingModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<> KurikulumService::createPeriodSetting(PeriodSettingModel period)
+{
+    try {
+        requireValidTimes(period.startTime, period.endTime, kSaveFailed);
+        auto query = m_client->from(kPeriods).insert(period.toMap());
+        co_await query.execute();
+    } catch (...) {
+        rethrowWrite(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::updatePeriodSetting(QString id, QJsonObject data)
+{
+    requireValidTimeColumns(data, kUpdateFailed);
+    co_await _updateWhereId(kPeriods, id, data, kUpdateFailed);
+}
+
+QCoro::Task<> KurikulumService::deletePeriodSetting(QString id) { co_await _deleteWhereId(kPeriods, id); }
+
+QCoro::Task<> KurikulumService::savePeriodSettingsForLevel(QString levelName, QList<PeriodSettingModel> periods)
+{
+    try {
+        for (const PeriodSettingModel& period : periods)
+            requireValidTimes(period.startTime, period.endTime, kSaveFailed);
+        std::stable_sort(periods.begin(), periods.end(), [](const PeriodSettingModel& a, const PeriodSettingModel& b) {
+            return a.startTime < b.startTime;
+        });
+        QJsonArray rows;
+        for (qsizetype i = 0; i < periods.size(); ++i) {
+            PeriodSettingModel row = periods.at(i);
+            row.levelName = levelName;
+            row.sortOrder = int(i);
+            rows.append(row.toMap());
+        }
+        // One procedure, one transaction: the level's old periods go only when the new ones are in.
+        auto call = m_client->rpc(QStringLiteral("save_period_settings_for_level"),
+                                  {{QStringLiteral("p_level_name"), levelName}, {QStringLiteral("p_rows"), rows}});
+        co_await call.execute();
+    } catch (...) {
+        rethrowWrite(kSaveFailed);
+    }
+}
+
+// ---- Timetable --------------------------------------------------------------------------------
+
+QCoro::Task<QList<ScheduleModel>> KurikulumService::getSchedules()
+{
+    auto query = m_client->from(kSchedules).select(kScheduleColumns);
+    query.order(QStringLiteral("day")).order(QStringLiteral("start_time"));
+    co_return recordsOf<ScheduleModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QString> KurikulumService::createScheduleReturningId(QJsonObject data)
+{
+    try {
+        auto query = m_client->from(kSchedules).insert(data);
+        query.select(QStringLiteral("id")).single();
+        const QJsonValue id = (co_await query.execute()).toObject().value(QStringLiteral("id"));
+        if (!id.isString())
+            throw AppException(kSaveFailed + QStringLiteral("jadwal tersimpan tanpa id"));
+        co_return id.toString();
+    } catch (...) {
+        rethrowWrite(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::updateSchedule(QString id, QJsonObject data)
+{
+    co_await _updateWhereId(kSchedules, id, data, kUpdateFailed);
+}
+
+QCoro::Task<> KurikulumService::deleteSchedule(QString id) { co_await _deleteWhereId(kSchedules, id); }
+
+// ---- Classes and teachers ---------------------------------------------------------------------
+
+QCoro::Task<QList<ClassModel>> KurikulumService::getClasses()
+{
+    auto query = m_client->from(QStringLiteral("classes")).select();
+    QList<ClassModel> classes = recordsOf<ClassModel>(co_await query.fetchAll());
+    PiketService::sortClasses(classes);
+    co_return classes;
+}
+
+QCoro::Task<QList<UserModel>> KurikulumService::getTeachers()
+{
+    KurikulumService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    try {
+        auto call = self.m_client->rpc(QStringLiteral("get_all_teachers_for_piket"));
+        const QJsonValue rows = co_await call.execute();
+        QList<UserModel> teachers = recordsOf<UserModel>(rows.toArray());
+        std::stable_sort(teachers.begin(), teachers.end(), [](const UserModel& a, const UserModel& b) {
+            return a.fullName.toLower() < b.fullName.toLower();
+        });
+        co_return teachers;
+    } catch (const std::exception& e) {
+        qDebug() << "[KurikulumService] getTeachers: get_all_teachers_for_piket failed, reading users:" << e.what();
+    }
+    auto query = self.m_client->from(QStringLiteral("users")).select();
+    query.neq(QStringLiteral("role"), QStringLiteral("yayasan")).order(QStringLiteral("full_name"));
+    co_return recordsOf<UserModel>(co_await query.fetchAll());
+}
+
+// ---- The day's attendance ---------------------------------------------------------------------
+
+QCoro::Task<QList<QJsonObject>> KurikulumService::getAllAbsentStudentsWithSubject()
+{
+    const QString today = platform::Services::clock().currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    auto query = m_client->from(QStringLiteral("attendance")).select(kAbsentColumns);
+    query.eq(QStringLiteral("date"), today)
+        .inFilter(QStringLiteral("status"), kAbsenceStatuses)
+        .order(QStringLiteral("students(full_name)"));
+    co_return wali_kelas_detail::plainRows(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<TeacherAttendanceModel>> KurikulumService::getTeacherAttendance(QDateTime date)
+{
+    auto query = m_client->from(QStringLiteral("teacher_attendance")).select(kTeacherAttendanceColumns);
+    query.eq(QStringLiteral("date"), date.date().toString(QStringLiteral("yyyy-MM-dd")))
+        .order(QStringLiteral("users(full_name)"));
+    co_return recordsOf<TeacherAttendanceModel>(co_await query.fetchAll());
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The curriculum coordinator's data service: subjects, the lesson periods of each school level,
+// the class timetable, classes, the teachers, the day's absent students and the teacher
+// attendance of a day. Each screen creates its own instance over the process's backend client;
+// the instance holds nothing but that client, so copies are cheap and independent. An operation
+// that waits more than once works on such a copy in its own frame, so a screen may close
+// (dropping its service) while one runs.
+//
+// Reads let every failure pass unchanged (getTeachers falls back first) and page past the
+// backend's reply cap. Writes turn a backend error into an AppException whose message is the
+// operation's prefix ("Gagal menyimpan data: ", "Gagal mengubah data: ", "Gagal menghapus data: ")
+// followed by the backend's message; other exceptions pass unchanged; anything else thrown
+// becomes "Terjadi kesalahan: …". An update or delete that reaches no row (gone, or hidden by the
+// access rules from a user who may not write it) is a failure, never a silent success. Subjects,
+// lesson periods and timetable entries are written only by the administrator and the curriculum
+// coordinator; the database refuses everybody else.
+//
+// Lesson period times are checked before anything is sent: "HH:MM" or "HH:MM:SS" with hours
+// 00–23 and minutes 00–59, the start before the end (periodTimeError).
+#include "models/class_model.h"
+#include "models/period_setting_model.h"
+#include "models/schedule_model.h"
+#include "models/subject_model.h"
+#include "models/teacher_attendance_model.h"
+#include "models/user_model.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace supabase {
+class SupabaseClient;
+}
+
+class KurikulumService {
+public:
+    KurikulumService();
+    explicit KurikulumService(supabase::SupabaseClient& client);
+
+    // ---- Subjects --------------------------------------------------------------------------------
+
+    // Every subject, ordered by name descending (Z to A).
+    QCoro::Task<QList<SubjectModel>> getSubjects();
+    // Inserts the subject's map (name, code). "Gagal menyimpan data: ".
+    QCoro::Task<> createSubject(SubjectModel subject);
+    // Updates the subject's columns of `data`. "Gagal mengubah data: ".
+    QCoro::Task<> updateSubject(QString id, QJsonObject data);
+    // "Gagal menghapus data: ".
+    QCoro::Task<> deleteSubject(QString id);
+
+    // ---- Lesson periods --------------------------------------------------------------------------
+
+    // The distinct level names of the stored periods (an empty name included), ascending by plain
+    // text comparison.
+    QCoro::Task<QStringList> getPeriodLevels();
+    // The periods of `levelName`, or of every level without one, by sort order descending.
+    QCoro::Task<QList<PeriodSettingModel>> getPeriodSettings(std::optional<QString> levelName = std::nullopt);
+    // Inserts the period's map; its times are checked first. "Gagal menyimpan data: ".
+    QCoro::Task<> createPeriodSetting(PeriodSettingModel period);
+    // Updates the period's columns of `data`; the times it carries are checked first (both
+    // present: also their order). "Gagal mengubah data: ".
+    QCoro::Task<> updatePeriodSetting(QString id, QJsonObject data);
+    // "Gagal menghapus data: ".
+    QCoro::Task<> deletePeriodSetting(QString id);
+    // Replaces every stored period of `levelName` by `periods` in one transaction: sorted by start
+    // time, numbered from 0, each under `levelName` whatever its own level says. An empty list
+    // leaves the level without periods. Every period's times are checked before anything is sent,
+    // and a failure leaves the stored periods as they were. "Gagal menyimpan data: ".
+    QCoro::Task<> savePeriodSettingsForLevel(QString levelName, QList<PeriodSettingModel> periods);
+
+    // What is wrong with a lesson period's start and end ("HH:MM" or "HH:MM:SS"), or none when
+    // both are valid times and the start comes before the end. The texts are shown to the user.
+    static std::optional<QString> periodTimeError(const QString& start, const QString& end);
+    static inline const QString kStartTimeInvalid = QStringLiteral("Jam mulai tidak valid (jam 00-23, menit 00-59)");
+    static inline const QString kEndTimeInvalid = QStringLiteral("Jam selesai tidak valid (jam 00-23, menit 00-59)");
+    static inline const QString kEndNotAfterStart = QStringLiteral("Jam selesai harus setelah jam mulai");
+
+    // ---- Timetable -------------------------------------------------------------------------------
+
+    // Every entry with its class, subject and teacher names, ordered by day and then start time
+    // (each descending).
+    QCoro::Task<QList<ScheduleModel>> getSchedules();
+    // Inserts the field map and answers the new row's id. "Gagal menyimpan data: ".
+    QCoro::Task<QString> createScheduleReturningId(QJsonObject data);
+    // "Gagal mengubah data: ".
+    QCoro::Task<> updateSchedule(QString id, QJsonObject data);
+    // "Gagal menghapus data: ".
+    QCoro::Task<> deleteSchedule(QString id);
+
+    // ---- Classes and teachers --------------------------------------------------------------------
+
+    // Every class by grade ascending (a class without grade last), then by name (plain text order).
+    QCoro::Task<QList<ClassModel>> getClasses();
+    // The staff that `get_all_teachers_for_piket` lists, A to Z by lower-cased full name; when the
+    // procedure fails, every user whose role is not "yayasan", ordered by full name descending
+    // (Z to A). A failure of that second read passes to the caller.
+    QCoro::Task<QList<UserModel>> getTeachers();
+
+    // ---- The day's attendance --------------------------------------------------------------------
+
+    // Today's (device clock) student attendance rows with an absence status ("sakit", "izin",
+    // "absen", "cuti", "pulang_izin", "pulang_sakit", "skor") whose student exists, as the backend
+    // gives them: `id`, `student_id`, `status`, `notes`, `date` and `students` (`full_name`, `nis`,
+    // `nisn`, `class_id`, `classes(name)`), students Z to A by name.
+    QCoro::Task<QList<QJsonObject>> getAllAbsentStudentsWithSubject();
+    // The teacher attendance rows of the calendar day of `date`, with the teacher's name and role,
+    // ordered by the teacher's name descending.
+    QCoro::Task<QList<TeacherAttendanceModel>> getTeacherAttendance(QDateTime date);
+
+private:
+    QCoro::Task<> _updateWhereId(QString table, QString id, QJsonObject data, QString prefix);
+    QCoro::Task<> _deleteWhereId(QString table, QString id);
+
+    supabase::SupabaseClient* m_client;
+};
