@@ -12,6 +12,7 @@
 #include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
+#include "screens/kurikulum/schedule_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -87,5 +88,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new ReturnPermissionScreen(id);
          }},
         {adminExcel, screen<ExcelStudentScreen>()},
+        {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
     };
 }
