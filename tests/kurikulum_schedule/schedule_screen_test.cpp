@@ -175,6 +175,7 @@ protected:
         QDialog* d = dialog();
         return d ? d->findChild<T*>(name) : nullptr;
     }
+    bool dialogShown(const QString& name) const { return dialog() && dialog()->objectName() == name; }
     void press(const QString& button, int settleMs = 400) { tap(inDialog<QPushButton>(button), settleMs); }
     QString notice() const { return ts::noticeText(&window); }
     QString noticeKind() const
@@ -189,7 +190,7 @@ protected:
              const QString& activity = {})
     {
         tap(cell(day, start));
-        ASSERT_NE(inDialog(QStringLiteral("addEntryDialog")), nullptr);
+        ASSERT_TRUE(dialogShown(QStringLiteral("addEntryDialog")));
         if (teacher.isEmpty()) {
             tap(inDialog(QStringLiteral("modeKegiatan")), 100);
             choose(inDialog<toolkit::DropDown>(QStringLiteral("activityField")), activity);
@@ -203,7 +204,7 @@ protected:
     void remove(int day, const QString& start)
     {
         tap(cell(day, start));
-        ASSERT_NE(inDialog(QStringLiteral("entryDetailSheet")), nullptr);
+        ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
         press(QStringLiteral("deleteEntryButton"));
     }
     void save()
@@ -374,7 +375,7 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
     const QString entry = stored(QStringLiteral("7A"), 3, QStringLiteral("08:10"));
     tap(cell(3, QStringLiteral("08:10")));
-    ASSERT_NE(inDialog(QStringLiteral("entryDetailSheet")), nullptr);
+    ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryTitle"))->text(), entry.section('|', 0, 0));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entrySubtitle"))->text(), entry.section('|', 1));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("entryDay"))->text(), "Rabu");
@@ -483,7 +484,7 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     const QStringList maBefore = rows(periods + " WHERE level_name = 'MA'");
 
     tap(timeCell(0));
-    ASSERT_NE(inDialog(QStringLiteral("editTimeDialog")), nullptr);
+    ASSERT_TRUE(dialogShown(QStringLiteral("editTimeDialog")));
     auto* start = inDialog<toolkit::TextField>(QStringLiteral("startField"));
     auto* end = inDialog<toolkit::TextField>(QStringLiteral("endField"));
     EXPECT_EQ(start->text(), "07:30");
@@ -503,7 +504,7 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
         start->setText(QString::fromLatin1(from));
         end->setText(QString::fromLatin1(to));
         press(QStringLiteral("confirmButton"), 100);
-        EXPECT_NE(inDialog(QStringLiteral("editTimeDialog")), nullptr) << from << " - " << to;
+        EXPECT_TRUE(dialogShown(QStringLiteral("editTimeDialog"))) << from << " - " << to;
     }
     EXPECT_EQ(rows(periods), before);
 
@@ -516,10 +517,10 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     ts::settle(300);
     EXPECT_EQ(rows(QStringLiteral("SELECT concat_ws('|', sort_order, start_time, end_time, is_break)"
                                   " FROM period_settings WHERE level_name = 'MTs'")),
-              QStringList({"0|07:35:00|08:15:00|false", "1|08:10:00|08:50:00|false", "2|08:50:00|09:30:00|false",
-                           "3|09:30:00|09:50:00|true", "4|09:50:00|10:30:00|false", "5|10:30:00|11:10:00|false",
-                           "6|11:10:00|11:50:00|false", "7|11:50:00|12:30:00|true", "8|12:30:00|13:10:00|false",
-                           "9|13:10:00|13:50:00|false"}));
+              QStringList({"0|07:35:00|08:15:00|f", "1|08:10:00|08:50:00|f", "2|08:50:00|09:30:00|f",
+                           "3|09:30:00|09:50:00|t", "4|09:50:00|10:30:00|f", "5|10:30:00|11:10:00|f",
+                           "6|11:10:00|11:50:00|f", "7|11:50:00|12:30:00|t", "8|12:30:00|13:10:00|f",
+                           "9|13:10:00|13:50:00|f"}));
     EXPECT_EQ(rows(periods + " WHERE level_name = 'MA'"), maBefore);
     // The level stays chosen; the lessons stored at 07:30 no longer start a row and are not shown.
     EXPECT_EQ(find<toolkit::DropDown>(QStringLiteral("levelField"))->currentText(), "MTs");
@@ -580,7 +581,7 @@ TEST_F(ScheduleScreenTest, StaffOtherThanTheCoordinatorAndTheAdministratorSeeThe
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
     tap(cell(1, QStringLiteral("07:30")));
-    ASSERT_NE(inDialog(QStringLiteral("entryDetailSheet")), nullptr);
+    ASSERT_TRUE(dialogShown(QStringLiteral("entryDetailSheet")));
     EXPECT_EQ(inDialog(QStringLiteral("deleteEntryButton")), nullptr);
     press(QStringLiteral("closeSheetButton"));
     EXPECT_EQ(shown(1, QStringLiteral("07:30")).kind, "lesson");
