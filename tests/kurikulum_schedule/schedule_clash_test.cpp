@@ -48,8 +48,8 @@ TEST(ScheduleClash, ARowTakesTwoClockTimesWithTheStartFirst)
         bool accepted;
     };
     const Case cases[] = {
-        {"07:00", "07:45", true}, {"00:00", "23:59", true}, {"7:00", "07:45", false},  {"07:00", "7:45", false},
-        {"24:00", "24:30", false}, {"23:00", "24:00", false}, {"07:60", "08:00", false}, {"09:00", "08:00", false},
+        {"07:00", "07:45", true},  {"00:00", "23:59", true},  {"7:00", "07:45", false},     {"07:00", "7:45", false},
+        {"24:00", "24:30", false}, {"23:00", "24:00", false}, {"07:60", "08:00", false},    {"09:00", "08:00", false},
         {"08:00", "08:00", false}, {"", "08:00", false},      {"07:00:00", "08:00", false}, {"ab:cd", "08:00", false},
     };
     for (const Case& c : cases)

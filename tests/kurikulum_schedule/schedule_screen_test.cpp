@@ -288,23 +288,24 @@ TEST_F(ScheduleScreenTest, TheWeekOfAClassIsShownFromEveryStoredEntryPastTheRepl
         choices << levels->comboBox()->itemText(i);
     EXPECT_EQ(choices, QStringList({"Default", "MA", "MTs"}));
     EXPECT_EQ(levels->currentText(), "Default");
-    EXPECT_EQ(rowStarts(), QStringList({"07:00", "07:45", "08:30", "09:15", "10:00", "10:45", "11:30", "12:15",
-                                        "13:00", "13:45", "14:30", "15:15"}));
+    EXPECT_EQ(rowStarts(), QStringList({"07:00", "07:45", "08:30", "09:15", "10:00", "10:45", "11:30", "12:15", "13:00",
+                                        "13:45", "14:30", "15:15"}));
     EXPECT_EQ(screen()->findChildren<QWidget*>(QStringLiteral("breakRow")).size(), 2);
     EXPECT_EQ(shown(1, QStringLiteral("07:00")).kind, "empty");
 
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
-    EXPECT_EQ(rowStarts(), QStringList({"07:30", "08:10", "08:50", "09:30", "09:50", "10:30", "11:10", "11:50",
-                                        "12:30", "13:10"}));
+    EXPECT_EQ(rowStarts(),
+              QStringList({"07:30", "08:10", "08:50", "09:30", "09:50", "10:30", "11:10", "11:50", "12:30", "13:10"}));
     // Every lesson row of every day shows the stored entry of 7A, the Monday ones included.
     for (int day = 1; day <= 6; ++day)
         for (const QString& start : rowStarts()) {
             if (start == "09:30" || start == "11:50")
                 continue; // breaks
             const QString entry = stored(QStringLiteral("7A"), day, start);
-            const Shown expected = entry.contains(QLatin1Char('|'))
-                                       ? Shown{QStringLiteral("lesson"), entry.section('|', 0, 0), entry.section('|', 1)}
-                                       : Shown{QStringLiteral("activity"), entry, QString()};
+            const Shown expected =
+                entry.contains(QLatin1Char('|'))
+                    ? Shown{QStringLiteral("lesson"), entry.section('|', 0, 0), entry.section('|', 1)}
+                    : Shown{QStringLiteral("activity"), entry, QString()};
             EXPECT_EQ(shown(day, start), expected) << day << " " << start.toStdString();
         }
     EXPECT_EQ(shown(5, QStringLiteral("07:30")), (Shown{"activity", "Upacara / Kultum", ""}));
@@ -312,7 +313,8 @@ TEST_F(ScheduleScreenTest, TheWeekOfAClassIsShownFromEveryStoredEntryPastTheRepl
 
     // Another class's tab shows its own week.
     ASSERT_NO_FATAL_FAILURE(chooseClass(QStringLiteral("12B")));
-    EXPECT_EQ(shown(2, QStringLiteral("08:10")).title, stored(QStringLiteral("12B"), 2, QStringLiteral("08:10")).section('|', 0, 0));
+    EXPECT_EQ(shown(2, QStringLiteral("08:10")).title,
+              stored(QStringLiteral("12B"), 2, QStringLiteral("08:10")).section('|', 0, 0));
 }
 
 TEST_F(ScheduleScreenTest, ALessonIsRefusedWhenItsTeacherIsBusyAtAnOverlappingTimeInAnyClassOrLevel)
@@ -438,7 +440,7 @@ TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThem
                                   " coalesce(u.full_name, '-'), coalesce(s.activity, '-')) FROM schedules s"
                                   " LEFT JOIN subjects sj ON sj.id = s.subject_id LEFT JOIN users u"
                                   " ON u.id = s.teacher_id WHERE s.class_id = '%1' AND s.created_at > '%2'")
-                  .arg(klass, savedFrom)),
+                       .arg(klass, savedFrom)),
               QStringList({"1|07:30:00|08:10:00|Tahfidz|" + teacher + "|-", "2|07:00:00|07:45:00|-|-|Senam"}));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM schedules")), "577");
 
@@ -498,8 +500,8 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     EXPECT_EQ(start->text(), "07:15");
 
     // Times that are no clock times, or a start not before the end, are refused and nothing is sent.
-    const std::pair<const char*, const char*> refused[] = {
-        {"7:30", "08:10"}, {"24:00", "24:40"}, {"07:60", "08:10"}, {"09:00", "08:10"}, {"08:10", "08:10"}, {"", "08:10"}};
+    const std::pair<const char*, const char*> refused[] = {{"7:30", "08:10"},  {"24:00", "24:40"}, {"07:60", "08:10"},
+                                                           {"09:00", "08:10"}, {"08:10", "08:10"}, {"", "08:10"}};
     for (const auto& [from, to] : refused) {
         start->setText(QString::fromLatin1(from));
         end->setText(QString::fromLatin1(to));
@@ -512,15 +514,15 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     end->setText(QStringLiteral("08:15"));
     press(QStringLiteral("confirmButton"), 100);
     EXPECT_EQ(dialog(), nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading() && editor->timeSlots().value(0).start == "07:35"; },
-                              15000));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return !editor->isLoading() && editor->timeSlots().value(0).start == "07:35"; }, 15000));
     ts::settle(300);
-    EXPECT_EQ(rows(QStringLiteral("SELECT concat_ws('|', sort_order, start_time, end_time, is_break)"
-                                  " FROM period_settings WHERE level_name = 'MTs'")),
-              QStringList({"0|07:35:00|08:15:00|f", "1|08:10:00|08:50:00|f", "2|08:50:00|09:30:00|f",
-                           "3|09:30:00|09:50:00|t", "4|09:50:00|10:30:00|f", "5|10:30:00|11:10:00|f",
-                           "6|11:10:00|11:50:00|f", "7|11:50:00|12:30:00|t", "8|12:30:00|13:10:00|f",
-                           "9|13:10:00|13:50:00|f"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT concat_ws('|', sort_order, start_time, end_time, is_break)"
+                            " FROM period_settings WHERE level_name = 'MTs'")),
+        QStringList({"0|07:35:00|08:15:00|f", "1|08:10:00|08:50:00|f", "2|08:50:00|09:30:00|f", "3|09:30:00|09:50:00|t",
+                     "4|09:50:00|10:30:00|f", "5|10:30:00|11:10:00|f", "6|11:10:00|11:50:00|f", "7|11:50:00|12:30:00|t",
+                     "8|12:30:00|13:10:00|f", "9|13:10:00|13:50:00|f"}));
     EXPECT_EQ(rows(periods + " WHERE level_name = 'MA'"), maBefore);
     // The level stays chosen; the lessons stored at 07:30 no longer start a row and are not shown.
     EXPECT_EQ(find<toolkit::DropDown>(QStringLiteral("levelField"))->currentText(), "MTs");

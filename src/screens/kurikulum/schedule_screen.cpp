@@ -61,10 +61,10 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 const QStringList& KurikulumScheduleScreen::presetActivities()
 {
-    static const QStringList activities{QStringLiteral("Upacara"),          QStringLiteral("Istirahat"),
-                                        QStringLiteral("Senam"),            QStringLiteral("Kegiatan BK"),
-                                        QStringLiteral("English Activity"), QStringLiteral("Bilingual"),
-                                        QStringLiteral("Gotong Royong")};
+    static const QStringList activities{
+        QStringLiteral("Upacara"),      QStringLiteral("Istirahat"),        QStringLiteral("Senam"),
+        QStringLiteral("Kegiatan BK"),  QStringLiteral("English Activity"), QStringLiteral("Bilingual"),
+        QStringLiteral("Gotong Royong")};
     return activities;
 }
 
@@ -108,8 +108,8 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     _loading = true;
     _render();
 
-    std::optional<std::tuple<QList<ScheduleModel>, QList<ClassModel>, QList<SubjectModel>, QList<UserModel>,
-                             QStringList>>
+    std::optional<
+        std::tuple<QList<ScheduleModel>, QList<ClassModel>, QList<SubjectModel>, QList<UserModel>, QStringList>>
         reads;
     // The reads run on a copy of the service, so closing the screen meanwhile leaves them whole.
     KurikulumService service = _service;
@@ -140,11 +140,13 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
 
     if (_selectedLevel && !levels.contains(*_selectedLevel))
         _selectedLevel.reset();
-    if (_pickedTeacher && std::none_of(teachers.begin(), teachers.end(),
-                                       [&](const UserModel& t) { return t.id == _pickedTeacher->id; }))
+    if (_pickedTeacher && std::none_of(teachers.begin(), teachers.end(), [&](const UserModel& t) {
+            return t.id == _pickedTeacher->id;
+        }))
         _pickedTeacher.reset();
-    if (_pickedSubject && std::none_of(subjects.begin(), subjects.end(),
-                                       [&](const SubjectModel& s) { return s.id == _pickedSubject->id; }))
+    if (_pickedSubject && std::none_of(subjects.begin(), subjects.end(), [&](const SubjectModel& s) {
+            return s.id == _pickedSubject->id;
+        }))
         _pickedSubject.reset();
 
     _classes = std::move(classes);
@@ -189,8 +191,9 @@ QCoro::Task<> KurikulumScheduleScreen::_loadTimeSlots()
         _breakIndexes = schedule_parts::builtInBreaks();
         co_return;
     }
-    std::stable_sort(periods.begin(), periods.end(),
-                     [](const PeriodSettingModel& a, const PeriodSettingModel& b) { return a.startTime < b.startTime; });
+    std::stable_sort(periods.begin(), periods.end(), [](const PeriodSettingModel& a, const PeriodSettingModel& b) {
+        return a.startTime < b.startTime;
+    });
     QList<TimeSlot> rowsOfLevel;
     QSet<int> breaks;
     for (int i = 0; i < periods.size(); ++i) {

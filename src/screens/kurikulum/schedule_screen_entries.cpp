@@ -56,7 +56,8 @@ class AddEntryDialog : public QDialog {
 public:
     AddEntryDialog(const QString& title, const QList<UserModel>& teachers, const QList<SubjectModel>& subjects,
                    const std::optional<UserModel>& teacher, const std::optional<SubjectModel>& subject)
-        : m_teachers(teachers), m_subjects(subjects)
+        : m_teachers(teachers)
+        , m_subjects(subjects)
     {
         setObjectName(QStringLiteral("addEntryDialog"));
         auto* layout = new QVBoxLayout(this);
@@ -114,7 +115,8 @@ public:
         m_pages->addWidget(activityPage);
         layout->addWidget(m_pages);
 
-        connect(m_lessonMode, &QAbstractButton::toggled, this, [this](bool on) { m_pages->setCurrentIndex(on ? 0 : 1); });
+        connect(m_lessonMode, &QAbstractButton::toggled, this,
+                [this](bool on) { m_pages->setCurrentIndex(on ? 0 : 1); });
         toolkit::addDialogAnswers(layout, this, QStringLiteral("Batal"), QStringLiteral("Tambah"));
         setMinimumWidth(340);
     }
@@ -136,7 +138,10 @@ public:
                 return s;
         return std::nullopt;
     }
-    QString activity() const { return m_activityField->currentIndex() < 0 ? QString() : m_activityField->currentText(); }
+    QString activity() const
+    {
+        return m_activityField->currentIndex() < 0 ? QString() : m_activityField->currentText();
+    }
 
     void accept() override
     {
@@ -218,10 +223,10 @@ public:
         layout->addWidget(card);
 
         layout->addWidget(detailRow(toolkit::Icon("calendar_today"), schedule_parts::dayName(entry.day), "entryDay"));
-        layout->addWidget(detailRow(toolkit::Icon("access_time"),
-                                    schedule_parts::fmt(entry.startTime) + QStringLiteral(" - ")
-                                        + schedule_parts::fmt(entry.endTime),
-                                    "entryTime"));
+        layout->addWidget(
+            detailRow(toolkit::Icon("access_time"),
+                      schedule_parts::fmt(entry.startTime) + QStringLiteral(" - ") + schedule_parts::fmt(entry.endTime),
+                      "entryTime"));
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(12);
@@ -316,8 +321,8 @@ private:
 
 void KurikulumScheduleScreen::_refuseClash(const QString& teacherName, const std::optional<QString>& className)
 {
-    SnackBarHelper::warning(this,
-                            teacherName + QStringLiteral(" sudah mengajar di kelas ") + className.value_or(QStringLiteral("?")));
+    SnackBarHelper::warning(this, teacherName + QStringLiteral(" sudah mengajar di kelas ")
+                                      + className.value_or(QStringLiteral("?")));
 }
 
 void KurikulumScheduleScreen::_tapSlot(int day, const TimeSlot& slot)
@@ -386,9 +391,8 @@ void KurikulumScheduleScreen::_deleteCell(const Cell& entry)
     _renderGrid();
 }
 
-QCoro::Task<KurikulumScheduleScreen::SavePlan> KurikulumScheduleScreen::_planSave(KurikulumService service,
-                                                                                  QList<Cell> added,
-                                                                                  QSet<QString> deleted)
+QCoro::Task<KurikulumScheduleScreen::SavePlan>
+KurikulumScheduleScreen::_planSave(KurikulumService service, QList<Cell> added, QSet<QString> deleted)
 {
     // The timetable as it will stand after this save: the stored rows as they are now, less the
     // ones this save deletes, plus the new entries.

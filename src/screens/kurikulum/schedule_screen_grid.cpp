@@ -35,7 +35,9 @@ const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 class CellText : public QWidget {
 public:
     CellText(const QString& text, int maxLines, int pixelSize, bool bold, const QColor& color)
-        : m_text(text), m_maxLines(maxLines), m_color(color)
+        : m_text(text)
+        , m_maxLines(maxLines)
+        , m_color(color)
     {
         QFont f = font();
         f.setPixelSize(pixelSize);
@@ -50,10 +52,7 @@ public:
         setFont(f);
     }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(lines(width).size()) * fontMetrics().lineSpacing();
-    }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing(); }
     QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 6, heightForWidth(60)}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
 
@@ -287,7 +286,7 @@ std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_busyAt(in
 }
 
 std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_clashOf(const Cell& entry,
-                                                                              const QList<Cell>& entries)
+                                                                               const QList<Cell>& entries)
 {
     if (entry.isActivity() || !entry.teacherId || entry.teacherId->isEmpty())
         return std::nullopt;

@@ -54,7 +54,7 @@ QColor activityColor(const QString& activity)
 QString dayName(int day)
 {
     static const QStringList names{QStringLiteral("Senin"), QStringLiteral("Selasa"), QStringLiteral("Rabu"),
-                                   QStringLiteral("Kamis"), QStringLiteral("Jumat"), QStringLiteral("Sabtu")};
+                                   QStringLiteral("Kamis"), QStringLiteral("Jumat"),  QStringLiteral("Sabtu")};
     return day >= 1 && day <= 6 ? names.at(day - 1) : QString();
 }
 
