@@ -20,6 +20,7 @@
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/kurikulum/schedule_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -104,5 +105,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {guruMapelGrades, screen<GuruMapelGradesScreen>()},
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
+        {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
     };
 }

@@ -87,8 +87,12 @@ void SnackBarHelper::success(QWidget* context, const QString& message) { show(co
 void SnackBarHelper::warning(QWidget* context, const QString& message) { show(context, message, Kind::Warning); }
 void SnackBarHelper::info(QWidget* context, const QString& message) { show(context, message, Kind::Info); }
 void SnackBarHelper::plain(QWidget* context, const QString& message) { show(context, message, Kind::Plain); }
+void SnackBarHelper::plain(QWidget* context, const QString& message, int durationMs)
+{
+    show(context, message, Kind::Plain, durationMs);
+}
 
-void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
+void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind, int durationMs)
 {
     static const Look looks[] = {
         {QColor(0xC6, 0x28, 0x28), "error", "error"},     {QColor(0x2E, 0x7D, 0x32), "check_circle", "success"},
@@ -97,5 +101,5 @@ void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind)
     };
     if (!context)
         return;
-    toolkit::NoticeHost::show(context, new SnackBar(message, looks[int(kind)]), kDurationMs);
+    toolkit::NoticeHost::show(context, new SnackBar(message, looks[int(kind)]), durationMs);
 }

@@ -21,8 +21,10 @@ public:
     static void info(QWidget* context, const QString& message);
     // A plain dark notice without an icon, for hints that are not an outcome.
     static void plain(QWidget* context, const QString& message);
+    // The same, shown for `durationMs`.
+    static void plain(QWidget* context, const QString& message, int durationMs);
 
 private:
     enum class Kind { Error, Success, Warning, Info, Plain };
-    static void show(QWidget* context, const QString& message, Kind kind);
+    static void show(QWidget* context, const QString& message, Kind kind, int durationMs = kDurationMs);
 };

@@ -1,0 +1,163 @@
+#pragma once
+// "/kurikulum/schedule": the curriculum coordinator's class timetable editor. One tab per class;
+// for the chosen class a week grid of Monday to Saturday whose rows are the lesson periods of the
+// chosen period level (twelve built-in rows when the level has none). Entries are added, looked at
+// and deleted in memory and written to `schedules` only by "Simpan Jadwal"; editing the times of a
+// row rewrites that level's periods at once. A teacher is refused for a lesson whose time overlaps
+// another lesson of the same teacher on that day, in any class and under any level, when the
+// lesson is added and again against the stored timetable when the save starts.
+//
+// Only the curriculum coordinator and the administrator get the edit controls; anybody else who
+// opens the screen sees the timetable read-only. The screen does not listen to the realtime
+// notifier: changes made elsewhere show after a reload.
+#include "models/class_model.h"
+#include "models/schedule_model.h"
+#include "models/subject_model.h"
+#include "models/user_model.h"
+#include "services/kurikulum_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QWidget;
+
+namespace toolkit {
+class CircularProgress;
+class DropDown;
+class IconButton;
+class TabBar;
+} // namespace toolkit
+
+class KurikulumScheduleScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    // One timetable entry as the editor holds it.
+    struct Cell {
+        std::optional<QString> id; // none until stored
+        QString classId;
+        std::optional<QString> subjectId;
+        std::optional<QString> teacherId;
+        int day = 1;       // 1 = Monday … 6 = Saturday
+        QString startTime; // "HH:MM:SS"
+        QString endTime;
+        std::optional<QString> activity;
+        std::optional<QString> className;
+        std::optional<QString> subjectName;
+        std::optional<QString> teacherName;
+        QString uid; // identifies the entry inside the working list; never stored
+
+        bool isActivity() const { return activity && !activity->isEmpty(); }
+    };
+    // One row of the grid: a period's start and end as "HH:MM".
+    struct TimeSlot {
+        QString start;
+        QString end;
+    };
+
+    // The seven preset activities, in the order the add dialog offers them.
+    static const QStringList& presetActivities();
+
+    explicit KurikulumScheduleScreen(QWidget* parent = nullptr);
+    ~KurikulumScheduleScreen() override;
+
+    bool isLoading() const { return _loading; }
+    bool isSaving() const { return _saving; }
+    bool hasChanges() const { return _hasChanges(); }
+    bool canEdit() const { return _canEdit; }
+    const QList<TimeSlot>& timeSlots() const { return _timeSlots; }
+    const QList<Cell>& cells() const { return _cells; }
+
+private:
+    // Loading and the grid's rows.
+    QCoro::Task<> _load();
+    QCoro::Task<> _loadTimeSlots();
+    void _onTabChanged();
+    void _replaceTabs();
+
+    // Reading the state.
+    QString _classId() const;
+    QList<Cell> _filtered() const;
+    std::optional<Cell> _slotAt(int day, const QString& start) const;
+    // The picked teacher's entry, of any class, whose time overlaps `slot` on `day` (the last one
+    // in working-list order); none when no teacher is picked or none overlaps.
+    std::optional<Cell> _busyAt(int day, const TimeSlot& slot) const;
+    // The first lesson in `entries` that keeps the teacher of `entry` busy at its time, `entry`
+    // itself (by uid) aside.
+    static std::optional<Cell> _clashOf(const Cell& entry, const QList<Cell>& entries);
+    bool _hasChanges() const;
+    QString _levelName() const;
+
+    // Entries.
+    void _tapSlot(int day, const TimeSlot& slot);
+    QCoro::Task<> _showAddDialog(int day, TimeSlot slot);
+    QCoro::Task<> _showDetail(Cell entry);
+    void _deleteCell(const Cell& entry);
+    QCoro::Task<> _saveAll();
+    // What a save does, worked out against the stored timetable as it is now (read again through
+    // `service`): the stored rows of `deleted` that still exist, and the first new lesson of
+    // `added` that would double-book its teacher, with the entry it clashes with.
+    struct SavePlan {
+        QStringList deletions;
+        std::optional<std::pair<Cell, Cell>> clash;
+    };
+    static QCoro::Task<SavePlan> _planSave(KurikulumService service, QList<Cell> added, QSet<QString> deleted);
+    QCoro::Task<> _editTimeSlot(int index, TimeSlot slot);
+
+    // The page.
+    void _buildFrame();
+    void _render();
+    void _renderActions();
+    void _renderPickers();
+    void _renderGrid();
+    QWidget* _buildGrid();
+    QWidget* _buildCell(int day, const TimeSlot& slot);
+    void _refuseClash(const QString& teacherName, const std::optional<QString>& className);
+
+    static Cell _cellOf(const ScheduleModel& row);
+    static QString _newUid();
+
+    KurikulumService _service;
+    bool _canEdit = false;
+
+    bool _loading = true;
+    bool _saving = false;
+    QList<Cell> _cells;
+    QHash<QString, Cell> _saved;
+    QList<ClassModel> _classes;
+    QList<SubjectModel> _subjects;
+    QList<UserModel> _teachers;
+    QStringList _levels;
+    std::optional<QString> _selectedLevel;
+    QList<TimeSlot> _timeSlots;
+    QSet<int> _breakIndexes;
+    std::optional<UserModel> _pickedTeacher;
+    std::optional<SubjectModel> _pickedSubject;
+    toolkit::LoadCounter _slotLoads;
+
+    // Widgets.
+    QWidget* _badgeHolder = nullptr;
+    QWidget* _badge = nullptr;
+    toolkit::IconButton* _periodsButton = nullptr;
+    toolkit::IconButton* _saveButton = nullptr;
+    QStackedWidget* _saveStack = nullptr;
+    toolkit::CircularProgress* _saveProgress = nullptr;
+    toolkit::IconButton* _refreshButton = nullptr;
+    toolkit::TabBar* _tabs = nullptr;
+    QStackedWidget* _pages = nullptr;
+    toolkit::DropDown* _levelField = nullptr;
+    toolkit::DropDown* _teacherField = nullptr;
+    toolkit::DropDown* _subjectField = nullptr;
+    QScrollArea* _gridScroller = nullptr;
+    bool _gridQueued = false;
+};

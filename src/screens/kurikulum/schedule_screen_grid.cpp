@@ -1,0 +1,301 @@
+// The timetable editor's week grid: the header, a row per lesson period or break, and the day
+// cells with their entries, the teacher lens and their taps.
+#include "screens/kurikulum/schedule_clash.h"
+#include "screens/kurikulum/schedule_screen.h"
+#include "screens/kurikulum/schedule_screen_parts.h"
+
+#include "config/theme.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/flow_step_card.h"
+
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTimeColumnWidth = 52;
+constexpr int kHeaderHeight = 38;
+constexpr int kBreakHeight = 24;
+constexpr int kCellMinHeight = 54;
+constexpr int kCellRadius = 8;
+
+const QColor kBusyFill(0xE0, 0xE0, 0xE0);
+const QColor kEmptyFill(0xF5, 0xF5, 0xF5);
+const QColor kGreyText(0x75, 0x75, 0x75);
+const QColor kLightGrey(0xBD, 0xBD, 0xBD);
+
+// Text drawn centred over at most `maxLines` lines, the last one cut with an ellipsis.
+class CellText : public QWidget {
+public:
+    CellText(const QString& text, int maxLines, int pixelSize, bool bold, const QColor& color)
+        : m_text(text)
+        , m_maxLines(maxLines)
+        , m_color(color)
+    {
+        QFont f = font();
+        f.setPixelSize(pixelSize);
+        f.setBold(bold);
+        setFont(f);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setItalic()
+    {
+        QFont f = font();
+        f.setItalic(true);
+        setFont(f);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing(); }
+    QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 6, heightForWidth(60)}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(m_color);
+        const QStringList shown = lines(width());
+        const int spacing = fontMetrics().lineSpacing();
+        int y = (height() - int(shown.size()) * spacing) / 2;
+        for (const QString& line : shown) {
+            p.drawText(QRect(0, y, width(), spacing), Qt::AlignHCenter | Qt::AlignVCenter, line);
+            y += spacing;
+        }
+    }
+
+private:
+    QStringList lines(int width) const
+    {
+        QStringList out;
+        if (m_text.isEmpty() || width <= 0)
+            return out;
+        const QFontMetrics metrics = fontMetrics();
+        QTextLayout layout(m_text, font());
+        layout.beginLayout();
+        for (int i = 0; i < m_maxLines; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            const int end = line.textStart() + line.textLength();
+            if (i == m_maxLines - 1 && end < m_text.size())
+                out << metrics.elidedText(m_text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            else
+                out << metrics.elidedText(m_text.mid(line.textStart(), line.textLength()).trimmed(), Qt::ElideRight,
+                                          width);
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    QString m_text;
+    int m_maxLines;
+    QColor m_color;
+};
+
+// A grid cell: the rounded box with its content centred in a column.
+schedule_parts::TapBox* cellBox(const QColor& fill, QVBoxLayout** column)
+{
+    auto* box = new schedule_parts::TapBox(fill, kCellRadius);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    box->setMinimumHeight(kCellMinHeight);
+    *column = new QVBoxLayout(box);
+    (*column)->setContentsMargins(3, 4, 3, 4);
+    (*column)->setSpacing(2);
+    return box;
+}
+
+} // namespace
+
+QWidget* KurikulumScheduleScreen::_buildGrid()
+{
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("scheduleGrid"));
+    grid->setProperty("classId", _classId());
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setHorizontalSpacing(3);
+    layout->setVerticalSpacing(3);
+    layout->setColumnMinimumWidth(0, kTimeColumnWidth);
+    for (int day = 1; day <= 6; ++day)
+        layout->setColumnStretch(day, 1);
+
+    const auto header = [&](const QString& text, int column) {
+        auto* box = new TintedBox(scheme.primaryContainer, kCellRadius);
+        box->setObjectName(QStringLiteral("gridHeader"));
+        box->setFixedHeight(kHeaderHeight);
+        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(text);
+        label->setAlignment(Qt::AlignCenter);
+        toolkit::setTextStyle(label, toolkit::TextStyle::LabelMedium);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, scheme.onPrimaryContainer);
+        label->setPalette(palette);
+        row->addWidget(label);
+        if (column == 0)
+            box->setFixedWidth(kTimeColumnWidth);
+        layout->addWidget(box, 0, column);
+    };
+    header(QStringLiteral("Jam"), 0);
+    for (int day = 1; day <= 6; ++day)
+        header(schedule_parts::dayShortName(day), day);
+
+    for (int i = 0; i < _timeSlots.size(); ++i) {
+        const TimeSlot slot = _timeSlots.at(i);
+        const int gridRow = i + 1;
+        const auto editRow = [this, i, slot] {
+            if (_canEdit)
+                toolkit::fireAndForget(_editTimeSlot(i, slot));
+        };
+        if (_breakIndexes.contains(i)) {
+            auto* strip = new schedule_parts::TapBox(scheme.surfaceContainerHigh, 6);
+            strip->setObjectName(QStringLiteral("breakRow"));
+            strip->setProperty("index", i);
+            strip->setFixedHeight(kBreakHeight);
+            if (_canEdit)
+                strip->setOnTap(editRow);
+            auto* row = new QHBoxLayout(strip);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(0);
+            auto* iconHolder = new QWidget;
+            iconHolder->setFixedWidth(kTimeColumnWidth);
+            auto* iconRow = new QHBoxLayout(iconHolder);
+            iconRow->setContentsMargins(0, 0, 0, 0);
+            if (_canEdit)
+                iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, kGreyText), 0, Qt::AlignCenter);
+            row->addWidget(iconHolder);
+            auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, kGreyText);
+            text->setObjectName(QStringLiteral("breakText"));
+            text->setItalic();
+            row->addWidget(text, 1);
+            layout->addWidget(strip, gridRow, 0, 1, 7);
+            continue;
+        }
+
+        auto* time = new schedule_parts::TapBox(scheme.surfaceContainer, kCellRadius);
+        time->setObjectName(QStringLiteral("timeCell"));
+        time->setProperty("index", i);
+        time->setProperty("start", slot.start);
+        time->setProperty("end", slot.end);
+        time->setFixedWidth(kTimeColumnWidth);
+        time->setMinimumHeight(kCellMinHeight);
+        if (_canEdit)
+            time->setOnTap(editRow);
+        auto* timeColumn = new QVBoxLayout(time);
+        timeColumn->setContentsMargins(2, 4, 2, 4);
+        timeColumn->setSpacing(0);
+        timeColumn->addStretch(1);
+        timeColumn->addWidget(new CellText(slot.start, 1, 11, true, scheme.onSurface));
+        timeColumn->addWidget(new CellText(slot.end, 1, 10, false, kGreyText));
+        timeColumn->addStretch(1);
+        layout->addWidget(time, gridRow, 0);
+        for (int day = 1; day <= 6; ++day)
+            layout->addWidget(_buildCell(day, slot), gridRow, day);
+    }
+    layout->setRowStretch(int(_timeSlots.size()) + 1, 1);
+    return grid;
+}
+
+QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
+{
+    QVBoxLayout* column = nullptr;
+    schedule_parts::TapBox* box = nullptr;
+    const std::optional<Cell> entry = _slotAt(day, slot.start);
+
+    if (entry && entry->isActivity()) {
+        box = cellBox(schedule_parts::activityColor(*entry->activity), &column);
+        box->setProperty("kind", QStringLiteral("activity"));
+        box->setProperty("title", *entry->activity);
+        column->addStretch(1);
+        column->addWidget(new IconView(toolkit::Icon("celebration"), 14, Qt::white), 0, Qt::AlignHCenter);
+        column->addWidget(new CellText(*entry->activity, 2, 10, true, Qt::white));
+        column->addStretch(1);
+    } else if (entry) {
+        const QString subject = entry->subjectName.value_or(QStringLiteral("-"));
+        const QString teacher = entry->teacherName.value_or(QString());
+        box = cellBox(schedule_parts::cellFill(entry->subjectId), &column);
+        box->setProperty("kind", QStringLiteral("lesson"));
+        box->setProperty("title", subject);
+        box->setProperty("subtitle", teacher);
+        column->addStretch(1);
+        column->addWidget(new CellText(subject, 2, 10, true, schedule_parts::cellText(entry->subjectId)));
+        QColor faded = AppTheme::light().colorScheme.onSurface;
+        faded.setAlphaF(0.65);
+        if (!teacher.isEmpty())
+            column->addWidget(new CellText(teacher, 1, 9, false, faded));
+        column->addStretch(1);
+    }
+    if (entry) {
+        const Cell shown = *entry;
+        box->setOnTap([this, shown] {
+            if (!_saving)
+                toolkit::fireAndForget(_showDetail(shown));
+        });
+    } else if (const std::optional<Cell> busy = _busyAt(day, slot)) {
+        const QString className = busy->className.value_or(QStringLiteral("?"));
+        box = cellBox(kBusyFill, &column);
+        box->setProperty("kind", QStringLiteral("busy"));
+        box->setProperty("title", className);
+        box->setToolTip(QStringLiteral("Di kelas ") + className);
+        column->addStretch(1);
+        column->addWidget(new IconView(toolkit::Icon("lock"), 14, kGreyText), 0, Qt::AlignHCenter);
+        column->addWidget(new CellText(className, 1, 8, false, kGreyText));
+        column->addStretch(1);
+        const QString teacher = busy->teacherName.value_or(QStringLiteral("Guru"));
+        box->setOnTap([this, teacher, className] {
+            SnackBarHelper::warning(this, teacher + QStringLiteral(" sudah mengajar di kelas ") + className);
+        });
+    } else {
+        box = cellBox(kEmptyFill, &column);
+        box->setProperty("kind", QStringLiteral("empty"));
+        if (_canEdit) {
+            column->addWidget(new IconView(toolkit::Icon("add"), 16, kLightGrey), 0, Qt::AlignCenter);
+            box->setOnTap([this, day, slot] { _tapSlot(day, slot); });
+        }
+    }
+    box->setObjectName(QStringLiteral("dayCell"));
+    box->setProperty("day", day);
+    box->setProperty("start", slot.start);
+    return box;
+}
+
+std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_busyAt(int day, const TimeSlot& slot) const
+{
+    if (!_pickedTeacher)
+        return std::nullopt;
+    const schedule_clash::Booking period{_pickedTeacher->id, day, slot.start, slot.end};
+    std::optional<Cell> busy;
+    for (const Cell& cell : _cells) {
+        if (!cell.teacherId || *cell.teacherId != _pickedTeacher->id)
+            continue;
+        if (schedule_clash::clashes(period, {*cell.teacherId, cell.day, cell.startTime, cell.endTime}))
+            busy = cell;
+    }
+    return busy;
+}
+
+std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_clashOf(const Cell& entry,
+                                                                               const QList<Cell>& entries)
+{
+    if (entry.isActivity() || !entry.teacherId || entry.teacherId->isEmpty())
+        return std::nullopt;
+    const schedule_clash::Booking booking{*entry.teacherId, entry.day, entry.startTime, entry.endTime};
+    for (const Cell& other : entries) {
+        if (other.uid == entry.uid || other.isActivity() || !other.teacherId)
+            continue;
+        if (schedule_clash::clashes(booking, {*other.teacherId, other.day, other.startTime, other.endTime}))
+            return other;
+    }
+    return std::nullopt;
+}

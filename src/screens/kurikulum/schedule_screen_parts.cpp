@@ -1,0 +1,119 @@
+#include "screens/kurikulum/schedule_screen_parts.h"
+
+#include "toolkit/widgets/shadow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace schedule_parts {
+
+namespace {
+
+// FNV-1a over the text's UTF-16 units: the same subject keeps the same colour in every run.
+quint32 stableHash(const QString& text)
+{
+    quint32 hash = 2166136261u;
+    for (const QChar c : text) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+int colorIndex(const std::optional<QString>& subjectId)
+{
+    if (!subjectId)
+        return 0;
+    return int(stableHash(*subjectId) % 10u);
+}
+
+const QColor kFills[10] = {QColor(0xBB, 0xDE, 0xFB), QColor(0xC8, 0xE6, 0xC9), QColor(0xFF, 0xE0, 0xB2),
+                           QColor(0xE1, 0xBE, 0xE7), QColor(0xB2, 0xEB, 0xF2), QColor(0xFF, 0xCD, 0xD2),
+                           QColor(0xDC, 0xED, 0xC8), QColor(0xFF, 0xF9, 0xC4), QColor(0xD1, 0xC4, 0xE9),
+                           QColor(0xC5, 0xCA, 0xE9)};
+const QColor kTexts[10] = {QColor(0x42, 0xA5, 0xF5), QColor(0x66, 0xBB, 0x6A), QColor(0xFF, 0xA7, 0x26),
+                           QColor(0xAB, 0x47, 0xBC), QColor(0x26, 0xC6, 0xDA), QColor(0xEF, 0x53, 0x50),
+                           QColor(0x9C, 0xCC, 0x65), QColor(0xFF, 0xCA, 0x28), QColor(0x7E, 0x57, 0xC2),
+                           QColor(0x5C, 0x6B, 0xC0)};
+const QColor kActivityColors[7] = {QColor(0x8D, 0x6E, 0x63), QColor(0x78, 0x90, 0x9C), QColor(0x26, 0xC6, 0xDA),
+                                   QColor(0xAB, 0x47, 0xBC), QColor(0x26, 0xA6, 0x9A), QColor(0x5C, 0x6B, 0xC0),
+                                   QColor(0xEC, 0x40, 0x7A)};
+
+} // namespace
+
+QColor cellFill(const std::optional<QString>& subjectId) { return kFills[colorIndex(subjectId)]; }
+
+QColor cellText(const std::optional<QString>& subjectId) { return kTexts[colorIndex(subjectId)]; }
+
+QColor activityColor(const QString& activity)
+{
+    const int index = int(KurikulumScheduleScreen::presetActivities().indexOf(activity));
+    return kActivityColors[index < 0 ? 0 : index];
+}
+
+QString dayName(int day)
+{
+    static const QStringList names{QStringLiteral("Senin"), QStringLiteral("Selasa"), QStringLiteral("Rabu"),
+                                   QStringLiteral("Kamis"), QStringLiteral("Jumat"),  QStringLiteral("Sabtu")};
+    return day >= 1 && day <= 6 ? names.at(day - 1) : QString();
+}
+
+QString dayShortName(int day)
+{
+    static const QStringList names{QStringLiteral("Sen"), QStringLiteral("Sel"), QStringLiteral("Rab"),
+                                   QStringLiteral("Kam"), QStringLiteral("Jum"), QStringLiteral("Sab")};
+    return day >= 1 && day <= 6 ? names.at(day - 1) : QString();
+}
+
+QString fmt(const QString& time) { return time.size() >= 5 ? time.left(5) : time; }
+
+QList<KurikulumScheduleScreen::TimeSlot> builtInSlots()
+{
+    QList<KurikulumScheduleScreen::TimeSlot> rows;
+    int minutes = 7 * 60;
+    for (int i = 0; i < 12; ++i, minutes += 45) {
+        const auto clock = [](int m) {
+            return QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+        };
+        rows.append({clock(minutes), clock(minutes + 45)});
+    }
+    return rows;
+}
+
+QSet<int> builtInBreaks() { return {3, 7}; }
+
+TapBox::TapBox(const QColor& fill, qreal radius, QWidget* parent) : QWidget(parent), m_fill(fill), m_radius(radius)
+{
+    setAttribute(Qt::WA_Hover);
+}
+
+void TapBox::setOnTap(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TapBox::tap()
+{
+    if (m_onTap) {
+        // The action may rebuild the grid that holds this box: run it on a copy.
+        const std::function<void()> action = m_onTap;
+        action();
+    }
+}
+
+void TapBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(toolkit::roundedPath(QRectF(rect()), toolkit::CornerRadii::all(m_radius)), m_fill);
+}
+
+void TapBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap();
+    event->accept();
+}
+
+} // namespace schedule_parts
