@@ -2,6 +2,7 @@
 // with one status letter per day. Both lay out rows the caller has already counted.
 #include "services/app_exception.h"
 #include "services/pdf_month_grid.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_rows.h"
 #include "services/pdf_report_service.h"
 
@@ -15,8 +16,7 @@ using namespace report_rows;
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kZebra = rgb(0xF5F5F5);
+using namespace pdf_palette;
 
 const ReportTheme kRecapTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
 const ReportTheme kDetailTheme{rgb(0x6A1B9A), rgb(0x8E24AA), rgb(0xF3E5F5), rgb(0x9C27B0)};

@@ -1,5 +1,6 @@
 // The counselling reports: the list of every counselling service, the sheet of one service, the
 // programme mapping per class and category, and the classical-guidance attendance recap of a class.
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
@@ -12,9 +13,7 @@ namespace {
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
 const ReportTheme& kTheme = ReportTheme::deepTeal;
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kGrid = rgb(0xE0E0E0);
-const QColor kZebra = rgb(0xF5F5F5);
+using namespace pdf_palette;
 const QColor kRule = rgb(0x9E9E9E);
 const QColor kGreenFill = rgb(0xE8F5E9), kGreen = rgb(0x2E7D32);
 const QColor kOrangeFill = rgb(0xFFF3E0), kOrange = rgb(0xE65100);

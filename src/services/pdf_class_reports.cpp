@@ -2,6 +2,7 @@
 // book, assets, achievements and misconduct, textbook loans, data verification). Each reads its
 // data through the homeroom data service and lays it out on the report frame.
 #include "helpers/format_helpers.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
-const QColor kTextSecondary = rgb(0x616161);
+using namespace pdf_palette;
 const QColor kGreyFill = rgb(0xF5F5F5);
 const QColor kGreenFill = rgb(0xE8F5E9);
 const QColor kGreen = rgb(0x2E7D32);

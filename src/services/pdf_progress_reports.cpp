@@ -2,6 +2,7 @@
 // attendance categories as cards, bars and a pie, the graded rubric, the lists of achievements and
 // counselling notes, the closing message and the homeroom teacher's signature.
 #include "models/student_progress_entry.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
@@ -16,8 +17,7 @@ namespace {
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
 const QString kTitle = QStringLiteral("REKAP PERKEMBANGAN SISWA");
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kTextFaint = rgb(0x9E9E9E);
+using namespace pdf_palette;
 const QColor kBlue = rgb(0x0D47A1);
 const QColor kBlueLight = rgb(0xE3F2FD);
 

@@ -4,6 +4,7 @@
 #include "models/doa_model.h"
 #include "models/memorization_model.h"
 #include "models/quran_reading_model.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kTextDark = rgb(0x212121);
+using namespace pdf_palette;
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 // What the three reports share besides their data: title, theme, texts.

@@ -5,6 +5,7 @@
 #include "models/ranking_result.h"
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
@@ -16,8 +17,7 @@ namespace {
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kZebra = rgb(0xF5F5F5);
+using namespace pdf_palette;
 
 const ReportTheme kRankingTheme{rgb(0x1565C0), rgb(0x0D47A1), rgb(0xBBDEFB), rgb(0xE3F2FD)};
 

@@ -4,6 +4,7 @@
 
 #include "services/admin_service.h"
 #include "services/app_exception.h"
+#include "services/pdf_palette.h"
 #include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
@@ -23,11 +24,7 @@ const QString kProductText = QStringLiteral("Wiramani Mobile v24.04.27");
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
-const QColor kTextDark = rgb(0x212121);
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kTextFaint = rgb(0x9E9E9E);
-const QColor kGrid = rgb(0xE0E0E0);
-const QColor kZebra = rgb(0xF5F5F5);
+using namespace pdf_palette;
 const QColor kGroupTint = rgb(0xF0F0FF);
 const QColor kTotalsText = rgb(0x424242);
 

@@ -5,6 +5,7 @@
 #include "models/teacher_attendance_sheet_day.h"
 #include "services/app_exception.h"
 #include "services/pdf_month_grid.h"
+#include "services/pdf_palette.h"
 #include "services/pdf_report_rows.h"
 #include "services/pdf_report_service.h"
 
@@ -24,10 +25,7 @@ using namespace report_rows;
 
 QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
-const QColor kTextDark = rgb(0x212121);
-const QColor kTextSecondary = rgb(0x616161);
-const QColor kZebra = rgb(0xF5F5F5);
-const QColor kGrid = rgb(0xE0E0E0);
+using namespace pdf_palette;
 const QColor kRemark = rgb(0xF9A825);
 
 const ReportTheme kDetailTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
