@@ -68,8 +68,8 @@ QStringList TeacherAttendanceModel::missedClasses(const std::optional<QString>& 
     if (!notes || !notes->startsWith(kPrefix))
         return {};
     QStringList classes;
-    for (const QString& piece : notes->mid(kPrefix.size()).split(QLatin1Char(','))) {
-        const QString name = piece.trimmed();
+    for (const QString& entry : notes->mid(kPrefix.size()).split(QLatin1Char(','))) {
+        const QString name = entry.trimmed();
         if (!name.isEmpty())
             classes << name;
     }

@@ -41,7 +41,7 @@ public:
 
     // The notes of partial attendance: "Kelas: " and the missed classes joined by ", ".
     static QString missedClassesNotes(const QStringList& classNames);
-    // The classes named by such notes (cut after "Kelas:", split at ",", trimmed, empty pieces
+    // The classes named by such notes (cut after "Kelas:", split at ",", trimmed, empty entries
     // dropped); notes that do not begin with "Kelas:" name none.
     static QStringList missedClasses(const std::optional<QString>& notes);
 };

@@ -70,9 +70,9 @@ constexpr ActionDialogLayout kReportActionLayout{
 // "action" property.
 class ActionDialog : public QDialog {
 public:
-    ActionDialog(const ActionDialogLayout& spec, const QString& titleText)
+    ActionDialog(const ActionDialogLayout& dialogLayout, const QString& titleText)
     {
-        setObjectName(QString::fromLatin1(spec.objectName));
+        setObjectName(QString::fromLatin1(dialogLayout.objectName));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
@@ -83,16 +83,16 @@ public:
         font.setWeight(QFont::DemiBold);
         title->setFont(font);
         layout->addWidget(title);
-        auto* message = new QLabel(QString::fromUtf8(spec.message));
+        auto* message = new QLabel(QString::fromUtf8(dialogLayout.message));
         message->setObjectName(QStringLiteral("dialogMessage"));
-        if (spec.wrapMessage)
+        if (dialogLayout.wrapMessage)
             message->setWordWrap(true);
         layout->addWidget(message);
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(4);
         buttons->addStretch(1);
-        if (spec.cancelButton) {
+        if (dialogLayout.cancelButton) {
             auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
             cancel->setObjectName(QStringLiteral("action_cancel"));
             // A text button on the highest surface container, as the report dialogs have it.
@@ -101,7 +101,7 @@ public:
             connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
             buttons->addWidget(cancel);
         }
-        for (const auto& action : spec.actions) {
+        for (const auto& action : dialogLayout.actions) {
             // "&&" shows as "&": a single one would mark the next letter as the button's shortcut.
             auto* button = new toolkit::Button(action.kind, action.icon,
                                                QString::fromUtf8(action.label).replace(u'&', QStringLiteral("&&")));
@@ -115,14 +115,14 @@ public:
             buttons->addWidget(button);
         }
         layout->addLayout(buttons);
-        setMinimumWidth(spec.minimumWidth);
+        setMinimumWidth(dialogLayout.minimumWidth);
     }
 };
 
 // The chosen action's key, or an empty text when the dialog closed without a choice.
-QCoro::Task<QString> chooseAction(QWidget* context, const ActionDialogLayout& spec, QString title)
+QCoro::Task<QString> chooseAction(QWidget* context, const ActionDialogLayout& dialogLayout, QString title)
 {
-    QPointer<QDialog> dialog = new ActionDialog(spec, title);
+    QPointer<QDialog> dialog = new ActionDialog(dialogLayout, title);
     const int result = co_await toolkit::showDialog(context, dialog);
     const QString action = dialog ? dialog->property("action").toString() : QString();
     co_return result == QDialog::Accepted ? action : QString();
