@@ -191,9 +191,10 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
     auto* arrow = students->findChild<QWidget*>(QStringLiteral("stepArrow"));
     ASSERT_TRUE(testing_support::waitUntil([arrow] { return arrow->property("turns").toReal() == 0.5; }, 2000))
         << "the arrow turns half a turn";
-    testing_support::settle(50);
+    // The layout grows the card on a later pass, which a loaded machine may take a while to reach.
+    EXPECT_TRUE(testing_support::waitUntil([&] { return students->height() > closedHeight + 60; }, 2000))
+        << "the card grows to show its details (height " << students->height() << ", closed " << closedHeight << ")";
     EXPECT_TRUE(details->isVisible());
-    EXPECT_GT(students->height(), closedHeight + 60) << "the card grows to show its details";
     EXPECT_EQ(students->findChild<QLabel*>(QStringLiteral("detailDescription"))
                   ->text()
                   .contains("Daftarkan siswa dan tetapkan ke kelas"),
