@@ -1,8 +1,10 @@
 // localbase against the database it stands on, each over HTTP with keep-alive next to the equivalent
 // SQL (JSON built in PostgreSQL) sent through libpq: a REST read of 50 rows with one to-one embed, an
 // insert of one row that returns it (return=representation), and a procedure call returning 10 rows.
-// The client is a minimal HTTP/1.1 one on the benchmark's thread, so that the figures are the
-// server's; the read is also measured through QNetworkAccessManager, the application's client.
+// The client is a minimal HTTP/1.1 one on a plain socket on the benchmark's thread, so that the
+// figures are the server's; the read is also measured through QNetworkAccessManager, the
+// application's client. The paired benchmarks alternate the two ways in one loop and report the
+// ratio of their medians.
 //
 // Needs a PostgreSQL server and a template database with localbase's bootstrap, as the tests do:
 //   source scripts/pg-cluster && pg_cluster_start /tmp/bench-pg && pg_build_template wiramani_template
@@ -11,16 +13,24 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <initializer_list>
 #include <libpq-fe.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -88,17 +98,37 @@ void run(PGconn* conn, const QByteArray& sql)
         throw std::runtime_error(message);
 }
 
-// One keep-alive HTTP/1.1 connection, driven from the event loop of the thread the server runs on.
+// One keep-alive HTTP/1.1 connection on a plain socket, as a lean client (libpq, say) has it: it
+// sends straight to the kernel and reads with one call, and waits in the event loop of the
+// thread the server runs on.
 class RawClient {
 public:
+    RawClient() = default;
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    ~RawClient()
+    {
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
     void connectTo(quint16 port)
     {
-        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        QEventLoop loop;
-        QObject::connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-        if (m_socket.state() != QAbstractSocket::ConnectedState)
-            loop.exec();
-        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The kernel completes the handshake on loopback; the server accepts on its next turn.
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect to localbase");
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this] { m_readable = true; });
     }
 
     // Sends one request and returns the body of its answer; throws unless the status is `status`.
@@ -108,36 +138,48 @@ public:
         if (!body.isEmpty())
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         request += "\r\n" + body;
-        m_socket.write(request);
-        m_socket.flush(); // send now, as a plain client would, not on the next turn of the event loop
+        for (qsizetype sent = 0; sent < request.size();) {
+            const ssize_t n = ::send(m_fd, request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                throw std::runtime_error("the request could not be sent");
+            sent += n;
+        }
         QByteArray buffer;
         qsizetype headEnd = -1;
         qsizetype length = -1;
-        QEventLoop loop;
-        auto read = [&] {
-            buffer += m_socket.readAll();
+        while (headEnd < 0 || buffer.size() < headEnd + 4 + length) {
+            waitUntilReadable();
+            char chunk[1 << 16];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                throw std::runtime_error("localbase closed the connection");
+            if (n > 0)
+                buffer.append(chunk, n);
             if (headEnd < 0 && (headEnd = buffer.indexOf("\r\n\r\n")) >= 0) {
                 const qsizetype at = buffer.toLower().indexOf("content-length:");
                 length = at >= 0 && at < headEnd
                              ? buffer.mid(at + 15, buffer.indexOf('\r', at) - at - 15).trimmed().toLongLong()
                              : 0;
             }
-            if (headEnd >= 0 && buffer.size() >= headEnd + 4 + length)
-                loop.quit();
-        };
-        const QMetaObject::Connection connection = QObject::connect(&m_socket, &QTcpSocket::readyRead, &loop, read);
-        read();
-        if (headEnd < 0 || buffer.size() < headEnd + 4 + length)
-            loop.exec();
-        QObject::disconnect(connection);
-        const QByteArray answer = buffer.mid(headEnd + 4, length);
+        }
         if (buffer.mid(9, 3).toInt() != status)
             throw std::runtime_error("localbase answered: " + buffer.toStdString());
-        return answer;
+        return buffer.mid(headEnd + 4, length);
     }
 
 private:
-    QTcpSocket m_socket;
+    // Turns the event loop until the answer arrives (ending a nested loop instead would wake the
+    // loop once more).
+    void waitUntilReadable()
+    {
+        while (!m_readable)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_readable = false;
+    }
+
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_readable = false;
 };
 
 // A database cloned from the template with the fixture, and a server on it.
@@ -298,6 +340,63 @@ void BM_LibpqEquivalentCall(benchmark::State& state)
         environment->exec(kEquivalentCall, {"K1"});
 }
 BENCHMARK(BM_LibpqEquivalentCall)->Unit(benchmark::kMicrosecond);
+
+// The same request through localbase and through libpq, one after the other in every iteration,
+// so that both see the same state of the machine (on a shared machine the speed of loopback and
+// of the database drifts between runs). Reports the median time of each and their ratio.
+template <typename Rest, typename Sql> void paired(benchmark::State& state, Rest rest, Sql sql)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> viaLocalbase;
+    std::vector<double> viaLibpq;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(rest());
+        const Clock::time_point middle = Clock::now();
+        sql();
+        const Clock::time_point end = Clock::now();
+        viaLocalbase.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        viaLibpq.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    const double localbase = median(viaLocalbase);
+    const double libpq = median(viaLibpq);
+    state.counters["localbase_us"] = localbase;
+    state.counters["libpq_us"] = libpq;
+    state.counters["ratio"] = localbase / libpq;
+}
+
+void BM_PairedSelectWithEmbed(benchmark::State& state)
+{
+    paired(
+        state, [] { return environment->get(); },
+        [] {
+            PGresult* result = PQexec(environment->conn, kEquivalentSql);
+            benchmark::DoNotOptimize(PQgetvalue(result, 0, 0));
+            PQclear(result);
+        });
+}
+BENCHMARK(BM_PairedSelectWithEmbed)->Unit(benchmark::kMicrosecond);
+
+void BM_PairedInsertReturning(benchmark::State& state)
+{
+    paired(
+        state, [] { return environment->insert(); },
+        [] {
+            environment->exec(kEquivalentInsert, {"000007", "Hadir tepat waktu"});
+        });
+}
+BENCHMARK(BM_PairedInsertReturning)->Unit(benchmark::kMicrosecond);
+
+void BM_PairedProcedureCall(benchmark::State& state)
+{
+    paired(
+        state, [] { return environment->call(); }, [] { environment->exec(kEquivalentCall, {"K1"}); });
+}
+BENCHMARK(BM_PairedProcedureCall)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

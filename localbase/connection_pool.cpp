@@ -19,6 +19,7 @@ ConnectionPool::~ConnectionPool()
     m_threads.waitForDone();
     for (PGconn* conn : m_idle)
         PQfinish(conn);
+    m_watches.clear(); // before the sockets they watch close
     for (PGconn* conn : m_leaseIdle)
         PQfinish(conn);
 }
@@ -88,7 +89,7 @@ QCoro::Task<ConnectionPool::Lease> ConnectionPool::lease()
                 ++m_leased;
                 co_return Lease(this, conn);
             }
-            close(conn);
+            closeLeased(conn);
         }
         if (m_leased < m_size) {
             ++m_leased;
@@ -100,6 +101,7 @@ QCoro::Task<ConnectionPool::Lease> ConnectionPool::lease()
                 giveBack(nullptr);
                 throw;
             }
+            m_watches.emplace(conn, std::make_unique<PgSocketWatch>(conn));
             co_return Lease(this, conn);
         }
         auto waiter = std::make_shared<QPromise<void>>();
@@ -126,7 +128,7 @@ void ConnectionPool::giveBack(PGconn* conn)
             && PQtransactionStatus(conn) == PQTRANS_IDLE)
             m_leaseIdle.push_back(conn);
         else
-            close(conn);
+            closeLeased(conn);
     }
     if (!m_leaseWaiters.empty()) {
         const std::shared_ptr<QPromise<void>> waiter = m_leaseWaiters.front();
@@ -151,6 +153,12 @@ void ConnectionPool::release(PGconn* conn)
     }
     std::lock_guard lock(m_mutex);
     m_idle.push_back(conn);
+}
+
+void ConnectionPool::closeLeased(PGconn* conn)
+{
+    m_watches.erase(conn);
+    close(conn);
 }
 
 void ConnectionPool::close(PGconn* conn)

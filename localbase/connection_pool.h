@@ -88,6 +88,7 @@ private:
     PGconn* connectWithSessionSetup() const; // a new connection that has run the session set-up
     PGconn* connectForLease() const;
     void giveBack(PGconn* conn);
+    void closeLeased(PGconn* conn); // with its socket watch
 
     QByteArray m_conninfo;
     QList<QByteArray> m_sessionSetup;
@@ -99,6 +100,8 @@ private:
     int m_size;
     int m_leased = 0; // lent, or being connected for a lease
     std::vector<PGconn*> m_leaseIdle;
+    // The socket watch of every connection made for leases, for as long as it is open.
+    std::unordered_map<PGconn*, std::unique_ptr<PgSocketWatch>> m_watches;
     std::deque<std::shared_ptr<QPromise<void>>> m_leaseWaiters;
 };
 

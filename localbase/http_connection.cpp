@@ -7,6 +7,10 @@
 #include <QStringDecoder>
 #include <QTcpSocket>
 #include <cstring>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/socket.h>
+#endif
 
 namespace localbase {
 
@@ -37,6 +41,34 @@ bool listsToken(const QByteArray& value, QByteArrayView token)
             return true;
     }
     return false;
+}
+
+// Writes `data` to the socket: what the kernel takes at once goes straight to it when nothing is
+// queued before it, the rest is queued in the socket and goes out as it drains. (A queued write
+// arms the socket's write notifier and the flush disarms it: two wake-ups of the event loop for
+// every response.) A failed send is left to the socket's own write, which reports the error.
+void writeNow(QTcpSocket* socket, const QByteArray& data)
+{
+    qsizetype sent = 0;
+#ifdef Q_OS_UNIX
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState) {
+        while (sent < data.size()) {
+            const ssize_t n =
+                ::send(int(fd), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += n;
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+    }
+#endif
+    if (sent < data.size()) {
+        socket->write(data.constData() + sent, data.size() - sent);
+        socket->flush();
+    }
 }
 
 std::optional<qint64> parseNumber(QByteArrayView text, int base)
@@ -457,10 +489,9 @@ void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool k
     out += "\r\n";
     if (!headOnly && !noBody)
         out += response.body;
-    m_socket->write(out);
-    // Hand the response to the kernel now rather than on the next turn of the event loop; what
-    // does not fit goes out as the socket drains. A write error may shut the connection down.
-    m_socket->flush();
+    // Handed to the kernel now rather than on the next turn of the event loop; what does not fit
+    // goes out as the socket drains. A write error may shut the connection down.
+    writeNow(m_socket, out);
     if (m_deleteScheduled)
         return;
     m_flushing = m_socket->bytesToWrite() > 0;

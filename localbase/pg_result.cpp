@@ -1,8 +1,10 @@
 #include "pg_result.h"
 
+#include <QHash>
 #include <QSocketNotifier>
 #include <coroutine>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace localbase {
@@ -156,6 +158,43 @@ private:
 
 } // namespace
 
+namespace {
+
+QHash<PGconn*, PgSocketWatch*>& watches()
+{
+    thread_local QHash<PGconn*, PgSocketWatch*> byConnection;
+    return byConnection;
+}
+
+} // namespace
+
+PgSocketWatch::PgSocketWatch(PGconn* conn)
+    : m_conn(conn)
+    , m_notifier(std::make_unique<QSocketNotifier>(PQsocket(conn), QSocketNotifier::Read))
+{
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { activated(); });
+    watches().insert(conn, this);
+}
+
+PgSocketWatch::~PgSocketWatch() { watches().remove(m_conn); }
+
+PgSocketWatch* PgSocketWatch::find(PGconn* conn) { return watches().value(conn, nullptr); }
+
+bool PgSocketWatch::Readable::await_ready() const noexcept { return !watch.m_notifier->isEnabled(); }
+
+void PgSocketWatch::activated()
+{
+    if (m_waiting) {
+        // What the waiter runs may end the connection and this watch with it: nothing after this.
+        std::exchange(m_waiting, {}).resume();
+        return;
+    }
+    // A readable socket that gives nothing is a lost connection: stop watching it (it would be
+    // readable for ever); the pool drops the connection when it next looks at it.
+    if (!PQconsumeInput(m_conn))
+        m_notifier->setEnabled(false);
+}
+
 void PgPipeline::send()
 {
     if (m_steps.empty() || !m_steps.back().sync)
@@ -280,7 +319,10 @@ QCoro::Task<> PgPipeline::runAsync()
     }
     for (;;) {
         if (PQisBusy(m_conn)) {
-            co_await Ready(notifier(readable, QSocketNotifier::Read));
+            if (PgSocketWatch* watch = PgSocketWatch::find(m_conn))
+                co_await watch->readable();
+            else
+                co_await Ready(notifier(readable, QSocketNotifier::Read));
             if (!PQconsumeInput(m_conn))
                 throw connectionError(m_conn);
             continue;

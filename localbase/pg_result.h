@@ -6,11 +6,15 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <coroutine>
 #include <libpq-fe.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace localbase {
 
@@ -86,6 +90,38 @@ private:
     std::optional<quint64> m_generation;
     QHash<QByteArray, Entry> m_names;
     QList<QByteArray> m_deallocations;
+};
+
+// Watches the socket of a connection that coroutines drive from this thread's event loop, for as
+// long as the connection lives: arming and disarming a notifier for every wait would wake the
+// event loop twice per statement. What arrives while nobody waits (a notice) is read into libpq.
+// Made, used and destroyed on one thread; PgPipeline::runAsync waits on it when it exists.
+class PgSocketWatch {
+public:
+    explicit PgSocketWatch(PGconn* conn);
+    ~PgSocketWatch();
+    PgSocketWatch(const PgSocketWatch&) = delete;
+    PgSocketWatch& operator=(const PgSocketWatch&) = delete;
+
+    // The watch of `conn` on the calling thread, or null.
+    static PgSocketWatch* find(PGconn* conn);
+
+    // Awaiting it resumes the coroutine once the socket is readable (at once when the connection
+    // was found lost while idle, so that the caller's next read reports it). One waiter at a time.
+    struct Readable {
+        PgSocketWatch& watch;
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiting) noexcept { watch.m_waiting = waiting; }
+        void await_resume() const noexcept {}
+    };
+    Readable readable() { return Readable{*this}; }
+
+private:
+    void activated();
+
+    PGconn* m_conn;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::coroutine_handle<> m_waiting;
 };
 
 // Statements sent to the server together and answered in one round trip (libpq pipeline mode).

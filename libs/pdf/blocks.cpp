@@ -15,8 +15,6 @@ namespace pdf::detail {
 
 namespace {
 
-constexpr qreal kUnbounded = 1e5;
-
 class EmptyNode : public Node {
 public:
     qreal naturalWidth(Context&) const override { return 0; }

@@ -19,6 +19,8 @@ namespace pdf::detail {
 
 // Layout in points; 1e-3 pt is far below anything a printer shows.
 inline constexpr qreal kEpsilon = 1e-3;
+// Wider (and taller) than any page: a paragraph laid out at it does not wrap.
+inline constexpr qreal kUnbounded = 1e5;
 
 class Frag;
 using FragPtr = std::shared_ptr<const Frag>;

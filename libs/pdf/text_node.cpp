@@ -13,9 +13,6 @@ namespace pdf::detail {
 
 namespace {
 
-// Wider than any page: a paragraph laid out at it does not wrap.
-constexpr qreal kUnbounded = 1e5;
-
 // QTextLayout aligns by the absolute flags only: Start and End are resolved here against the
 // paragraph's direction.
 Qt::Alignment alignment(Align align, bool rightToLeft)

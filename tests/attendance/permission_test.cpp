@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QObject>
 #include <QTime>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -104,9 +105,17 @@ TEST_F(PermissionTest, RecordedPermissionWritesEveryTripDayToTodayAndASecondOpen
         days(ani),
         QStringLiteral("07=pulang_izin:true:%1 08=pulang_izin:true:%1 09=absen:true:%1 10=absen:true:%1").arg(klass));
 
-    // The same student cannot be away twice; the refusal speaks of the open permission.
+    // The same student cannot be away twice; the refusal speaks of the open permission. The error
+    // is taken when it is announced: the reload that the first permission's change notice starts
+    // may end after it and clear it.
+    std::optional<QString> refusal;
+    QObject context;
+    provider->addListener(&context, [&] {
+        if (provider->error())
+            refusal = provider->error();
+    });
     EXPECT_FALSE(testing_support::waitFor(provider->createPermission(trip(ani, "sakit", wib(10, 8), wib(10, 12)))));
-    EXPECT_EQ(provider->error(), QStringLiteral("Siswa ini masih memiliki izin aktif yang belum kembali"));
+    EXPECT_EQ(refusal, QStringLiteral("Siswa ini masih memiliki izin aktif yang belum kembali"));
     EXPECT_EQ(provider->permissions().size(), 1);
 
     // Sick today only: one day; a student without a class is written under the teacher's class;

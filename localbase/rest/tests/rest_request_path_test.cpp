@@ -337,3 +337,22 @@ TEST_F(RestRequestPathTest, OneCallersSlowRequestsLeaveThePoolToOthers)
 }
 
 } // namespace
+
+TEST_F(RestRequestPathTest, AConnectionTheDatabaseDropsWhileIdleIsReplacedBeforeTheNextRequest)
+{
+    ASSERT_EQ(send("GET", "/rest/v1/rp_items?select=id&id=eq.1").status, 200);
+    // The server ends the pool's idle connections (as a restart or an idle timeout would).
+    db().exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                             " WHERE application_name = 'localbase' AND datname = current_database()"));
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] {
+            return db().scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name ="
+                                              " 'localbase' AND datname = current_database()"))
+                   == QStringLiteral("0");
+        },
+        5000));
+    testing_support::settle(100); // the server notices the closed sockets
+    const Reply again = send("GET", "/rest/v1/rp_items?select=id&id=eq.1");
+    EXPECT_EQ(again.status, 200) << again.body.toStdString();
+    EXPECT_EQ(again.body, QByteArray(R"([{"id":1}])"));
+}
