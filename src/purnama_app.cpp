@@ -153,8 +153,10 @@ void prepareToolkit(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
     QApplication::setApplicationDisplayName(QStringLiteral("Wiramani Mobile"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    // Documents register their own fonts when they are first made (toolkit::ensureDocumentFonts).
-    toolkit::registerInterfaceFonts();
+    // The first frame draws with the theme's font only; the other interface fonts follow it, and
+    // documents register their own when they are first made (toolkit::ensureDocumentFonts).
+    toolkit::registerThemeFonts();
+    toolkit::afterFirstFrame(&app, [] { toolkit::registerInterfaceFonts(); });
     AppTheme::light().applyTo(&app);
 }
 

@@ -13,17 +13,23 @@ namespace toolkit {
 
 namespace {
 
-// The files of the fonts that screens draw with; any other bundled font is for documents only.
-bool isInterfaceFont(const QString& fileName)
+// The three sets of bundled fonts, by file name.
+enum class Set { Theme, Interface, Document };
+
+Set setOf(const QString& fileName)
 {
-    // Liberation Mono is here for the few monospaced texts on screen (a downloaded file's path).
-    static constexpr QLatin1StringView kPrefixes[] = {
-        QLatin1StringView("Roboto-"), QLatin1StringView("Nunito-"), QLatin1StringView("NunitoSans-"),
-        QLatin1StringView("MaterialIcons-"), QLatin1StringView("LiberationMono-")};
-    for (QLatin1StringView prefix : kPrefixes)
+    // Roboto is the theme's font: the first frame draws with it. The other interface fonts are for
+    // later screens (Liberation Mono for the few monospaced texts on screen, a downloaded file's
+    // path); anything else is for documents only.
+    if (fileName.startsWith(QLatin1StringView("Roboto-")))
+        return Set::Theme;
+    static constexpr QLatin1StringView kInterface[] = {QLatin1StringView("Nunito-"), QLatin1StringView("NunitoSans-"),
+                                                       QLatin1StringView("MaterialIcons-"),
+                                                       QLatin1StringView("LiberationMono-")};
+    for (QLatin1StringView prefix : kInterface)
         if (fileName.startsWith(prefix))
-            return true;
-    return false;
+            return Set::Interface;
+    return Set::Document;
 }
 
 // The bytes of a font in the resources. An uncompressed resource is handed over in place, without
@@ -39,13 +45,13 @@ QByteArray resourceBytes(const QString& path)
 }
 
 // Registers the bundled fonts of one set and returns their families.
-QStringList registerSet(bool interface)
+QStringList registerSet(Set set)
 {
     QStringList families;
     QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (isInterfaceFont(QFileInfo(path).fileName()) != interface)
+        if (setOf(QFileInfo(path).fileName()) != set)
             continue;
         const int id = QFontDatabase::addApplicationFontFromData(resourceBytes(path));
         if (id < 0) {
@@ -62,44 +68,46 @@ QStringList registerSet(bool interface)
 // One set, registered on the first call; std::call_once makes concurrent first callers wait for
 // it and publishes the families to every caller.
 struct FontSet {
-    explicit FontSet(bool interface) : interface(interface) {}
+    explicit FontSet(Set set) : set(set) {}
 
     QStringList ensure()
     {
-        std::call_once(once, [this] { families = registerSet(interface); });
+        std::call_once(once, [this] { families = registerSet(set); });
         return families;
     }
 
-    const bool interface;
+    const Set set;
     std::once_flag once;
     QStringList families;
 };
 
-FontSet& interfaceFonts()
+FontSet& fontSet(Set which)
 {
-    static FontSet set(true);
-    return set;
+    static FontSet theme(Set::Theme);
+    static FontSet interface(Set::Interface);
+    static FontSet documents(Set::Document);
+    return which == Set::Theme ? theme : which == Set::Interface ? interface : documents;
 }
 
-FontSet& documentFonts()
+FontSet& documentFonts() { return fontSet(Set::Document); }
+
+// Families of both lists, each once.
+QStringList joined(QStringList families, const QStringList& more)
 {
-    static FontSet set(false);
-    return set;
-}
-
-} // namespace
-
-QStringList registerInterfaceFonts() { return interfaceFonts().ensure(); }
-
-QStringList ensureDocumentFonts() { return documentFonts().ensure(); }
-
-QStringList registerBundledFonts()
-{
-    QStringList families = registerInterfaceFonts();
-    for (const QString& family : ensureDocumentFonts())
+    for (const QString& family : more)
         if (!families.contains(family))
             families << family;
     return families;
 }
+
+} // namespace
+
+QStringList registerThemeFonts() { return fontSet(Set::Theme).ensure(); }
+
+QStringList registerInterfaceFonts() { return joined(registerThemeFonts(), fontSet(Set::Interface).ensure()); }
+
+QStringList ensureDocumentFonts() { return documentFonts().ensure(); }
+
+QStringList registerBundledFonts() { return joined(registerInterfaceFonts(), ensureDocumentFonts()); }
 
 } // namespace toolkit

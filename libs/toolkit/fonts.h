@@ -1,16 +1,22 @@
 #pragma once
 // The fonts bundled under ":/fonts/", in two sets. The interface fonts (Roboto, Nunito, Nunito Sans,
-// Liberation Mono, the Material icon font) are what screens draw with and are registered at start.
+// Liberation Mono, the Material icon font) are what screens draw with: the theme's Roboto is
+// registered at start, the rest right after the first frame.
 // Every other bundled font (Amiri, Liberation Sans/Serif, TeX Gyre Bonum, Symbola) only appears in
 // generated documents; registering those several megabytes waits until a document first needs them.
 //
-// All three functions need the QGuiApplication to exist, and register each font once however often
+// All these functions need the QGuiApplication to exist, and register each font once however often
 // and from however many threads they are called.
 #include <QStringList>
 
 namespace toolkit {
 
-// Registers the interface fonts and returns their families. Called at start-up, on the GUI thread.
+// Registers the theme's font (Roboto, what the first frame draws with) and returns its family.
+// Called at start-up, on the GUI thread.
+QStringList registerThemeFonts();
+
+// Registers the interface fonts (the theme's among them) and returns their families. Called on the
+// GUI thread: at start-up once the first frame is out, or before anything that draws with them.
 QStringList registerInterfaceFonts();
 
 // Registers the document fonts on the first call and returns their families. Document code calls it

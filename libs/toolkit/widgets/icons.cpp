@@ -2,9 +2,14 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
+#include <QList>
 #include <QPainter>
 #include <QPixmap>
+#include <QRawFont>
+#include <QResource>
 
 namespace toolkit {
 
@@ -34,17 +39,61 @@ QFont iconFont(int pixelSize)
     return font;
 }
 
+namespace {
+
+// The bundled icon font at a pixel size, read straight from the resources (on the interface
+// thread, where icons are drawn). Asking the font database for its family would take whichever
+// font of that name the system lists first: on a desktop with the icon font package that is a
+// WOFF2 copy, decompressed on the first icon at start. One raw font per size keeps its glyph
+// cache. Kept for the whole run, past the application object: a raw font released after the font
+// database is gone may touch freed font state.
+QRawFont rawIconFont(int pixelSize)
+{
+    static QHash<int, QRawFont>* const fonts = new QHash<int, QRawFont>;
+    auto it = fonts->constFind(pixelSize);
+    if (it != fonts->constEnd())
+        return *it;
+    QRawFont font;
+    if (fonts->isEmpty()) {
+        const QResource resource(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const QByteArray data =
+            resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()))
+                : resource.uncompressedData();
+        font = QRawFont(data, pixelSize, QFont::PreferNoHinting);
+    } else {
+        font = fonts->constBegin().value(); // the same face at another size
+        font.setPixelSize(pixelSize);
+    }
+    if (font.isValid())
+        fonts->insert(pixelSize, font);
+    return font;
+}
+
+} // namespace
+
 void paintIcon(QPainter* painter, const QRectF& rect, Icon icon, const QColor& color)
 {
     if (icon.isNull() || rect.isEmpty())
         return;
     const qreal side = qMin(rect.width(), rect.height());
-    const QRectF square(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const QRawFont font = rawIconFont(qMax(1, qRound(side)));
+    if (!font.isValid())
+        return;
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(icon.codePoint())));
+    if (glyphs.isEmpty() || glyphs.first() == 0)
+        return;
+    // Centred as one line of text is: its advance across, its ascent and descent down.
+    const qreal advance = font.advancesForGlyphIndexes(glyphs).value(0).x();
+    const QPointF origin(rect.center().x() - advance / 2, rect.center().y() + (font.ascent() - font.descent()) / 2);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions({QPointF(0, 0)});
     painter->save();
     painter->setRenderHint(QPainter::TextAntialiasing);
-    painter->setFont(iconFont(qRound(side)));
     painter->setPen(color);
-    painter->drawText(square, Qt::AlignCenter, QString(QChar(icon.codePoint())));
+    painter->drawGlyphRun(origin, run);
     painter->restore();
 }
 
