@@ -40,5 +40,18 @@ foreach(entry IN LISTS _fonts)
   list(APPEND _font_files "${_font_dir}/${name}")
 endforeach()
 
-add_library(wiramani_fonts STATIC ${CMAKE_CURRENT_LIST_DIR}/pch.cpp)
-qt_add_resources(wiramani_fonts "fonts" PREFIX "/fonts" BASE "${_font_dir}" BIG_RESOURCES FILES ${_font_files})
+# rcc writes the ten megabytes of font data straight into an object file (generated as C++ source,
+# they would take the compiler about a minute). The archive is linked whole into every program
+# that uses the fonts, so that the object's initializer, which registers the resources, is kept.
+set(_fonts_qrc "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/fonts\">\n")
+foreach(file IN LISTS _font_files)
+  get_filename_component(name "${file}" NAME)
+  string(APPEND _fonts_qrc "  <file alias=\"${name}\">${file}</file>\n")
+endforeach()
+string(APPEND _fonts_qrc "</qresource>\n</RCC>\n")
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/fonts.qrc" CONTENT "${_fonts_qrc}")
+qt_add_big_resources(_font_objects "${CMAKE_BINARY_DIR}/fonts.qrc" OPTIONS --no-compress)
+add_library(wiramani_fonts_data STATIC ${_font_objects})
+set_target_properties(wiramani_fonts_data PROPERTIES LINKER_LANGUAGE CXX)
+add_library(wiramani_fonts INTERFACE)
+target_link_libraries(wiramani_fonts INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wiramani_fonts_data>")
