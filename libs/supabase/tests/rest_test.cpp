@@ -427,10 +427,11 @@ TEST_F(RestTest, NoAnswerIsANetworkFailure)
         EXPECT_FALSE(error.timedOut());
     }
 
+    // Anonymous, so that nothing but the slow call meets the short limit (a sign-in on a loaded
+    // machine can take longer than it).
     SupabaseClientOptions impatient;
     impatient.requestTimeout = std::chrono::milliseconds(300);
     auto slow = makeClient(impatient);
-    signIn(*slow);
     try {
         wait(slow->rpc(QStringLiteral("sbt_sleep"), {{"p_seconds", 1.5}}).execute());
         ADD_FAILURE() << "no NetworkException";
