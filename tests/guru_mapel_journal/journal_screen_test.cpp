@@ -106,7 +106,9 @@ protected:
         if (!screen)
             return nullptr;
         EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
-        ts::settle(600); // the first assignment's students and notes
+        // The first assignment's students, then its notes (a fixed wait was too short on a loaded machine).
+        ts::waitUntil([&] { return screen->assignments().isEmpty() || !screen->students().isEmpty(); }, 10000);
+        ts::settle(300);
         return screen;
     }
     // Reads the notes again and lets the new cards show.

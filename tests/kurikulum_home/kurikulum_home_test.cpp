@@ -416,7 +416,9 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     click(find(QStringLiteral("listImportButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
     ts::settle(200);
-    EXPECT_TRUE(notice().startsWith("Gagal: Exception: Gagal menambah data: ")) << "still the earlier notice";
+    // The earlier notice, or none once its time is up on a slow run: no notice of their own.
+    const QString last = notice();
+    EXPECT_TRUE(last.isEmpty() || last.startsWith("Gagal: Exception: Gagal menambah data: ")) << last.toStdString();
     EXPECT_EQ(sql("SELECT count(*) FROM subjects").toInt(), before + 3);
 }
 
