@@ -149,6 +149,22 @@ void DashboardHeader::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------
 
+QWidget* dashboardPadded(QWidget* child, const QMargins& margins)
+{
+    auto* wrap = new QWidget;
+    auto* box = new QVBoxLayout(wrap);
+    box->setContentsMargins(margins);
+    box->addWidget(child);
+    return wrap;
+}
+
+DashboardSectionTitle* dashboardSectionTitle(const QString& title)
+{
+    auto* label = new DashboardSectionTitle(title);
+    label->setContentsMargins(16, 8, 16, 0);
+    return label;
+}
+
 DashboardSectionTitle::DashboardSectionTitle(const QString& title, QWidget* parent) : QLabel(title, parent)
 {
     setObjectName(QStringLiteral("dashboardSectionTitle"));

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -102,4 +103,9 @@ struct QuickActionEntry {
 // The quick-action tiles in a wrapping flow, `spacing` apart both ways (object name
 // "quickActions"); each tile carries its "label" and "route" as properties. A tap pushes the route
 // on the navigator of `context`.
+// `child` inside the given margins; by default the page's side margins, in line with the cards.
+QWidget* dashboardPadded(QWidget* child, const QMargins& margins = QMargins(16, 0, 16, 0));
+// A section title in line with the cards' edges.
+DashboardSectionTitle* dashboardSectionTitle(const QString& title);
+
 QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing);

@@ -82,14 +82,6 @@ private:
     int m_iconSize;
 };
 
-// A section title in line with the cards' edges.
-DashboardSectionTitle* sectionTitle(const QString& title)
-{
-    auto* label = new DashboardSectionTitle(title);
-    label->setContentsMargins(16, 8, 16, 0);
-    return label;
-}
-
 struct MenuEntry {
     const char* title;
     toolkit::Icon icon;
@@ -240,7 +232,7 @@ void AdminDashboard::redraw()
                                        std::nullopt, QStringLiteral("Admin"));
     header->setObjectName(QStringLiteral("dashboardHeader"));
     m_summaryLayout->addWidget(header);
-    m_summaryLayout->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
+    m_summaryLayout->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* pair = new QWidget;
     auto* row = new QHBoxLayout(pair);
     row->setContentsMargins(0, 0, 0, 0);
@@ -277,10 +269,10 @@ void AdminDashboard::buildContent()
     m_summaryLayout->setSpacing(8);
     column->addWidget(m_summary);
 
-    column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Menu Cepat")));
     column->addWidget(_buildMenuGrid());
     column->addWidget(_buildResetButton());
-    column->addWidget(sectionTitle(QStringLiteral("Demografi Siswa")));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Demografi Siswa")));
     auto service = std::make_shared<AdminService>();
     m_demographics = new StudentDemographicsWidget(
         [service]() -> QCoro::Task<QList<StudentModel>> { return service->getStudents(); },

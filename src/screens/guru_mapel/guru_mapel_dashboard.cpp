@@ -40,22 +40,6 @@ QColor withAlpha(QColor color, int alpha)
     return color;
 }
 
-QWidget* padded(QWidget* child)
-{
-    auto* wrap = new QWidget;
-    auto* box = new QVBoxLayout(wrap);
-    box->setContentsMargins(16, 0, 16, 0);
-    box->addWidget(child);
-    return wrap;
-}
-
-QWidget* sectionTitle(const QString& title)
-{
-    auto* label = new DashboardSectionTitle(title);
-    label->setContentsMargins(16, 8, 16, 0);
-    return label;
-}
-
 // One class-and-subject assignment: the book icon, the subject over the class.
 QWidget* assignmentCard(const QJsonObject& assignment)
 {
@@ -96,7 +80,7 @@ QWidget* quickActions(QWidget* context)
         {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::guruMapelSchedule},
         {"Jurnal Siswa", toolkit::Icon("note"), 0x9C27B0, &AppRoutes::guruMapelJournal},
     };
-    return padded(quickActionTiles(context, actions, 8));
+    return dashboardPadded(quickActionTiles(context, actions, 8));
 }
 
 } // namespace
@@ -193,7 +177,7 @@ QWidget* GuruMapelDashboard::buildPage()
     header->setProperty("name", name);
     column->addWidget(header);
 
-    column->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("statGrid"));
     auto* cells = new QGridLayout(grid);
@@ -225,7 +209,7 @@ QWidget* GuruMapelDashboard::buildPage()
     cells->setColumnStretch(1, 1);
     column->addWidget(grid);
 
-    column->addWidget(sectionTitle(QStringLiteral("Tugas Mengajar")));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Tugas Mengajar")));
     if (m_assignments.isEmpty()) {
         auto* empty = new DashboardEmptyState(toolkit::Icon("book"), QStringLiteral("Anda belum ditugaskan mengajar."));
         empty->setObjectName(QStringLiteral("assignmentsEmpty"));

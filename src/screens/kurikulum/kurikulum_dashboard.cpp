@@ -52,23 +52,6 @@ const QuickActionEntry kActions[] = {
     {"Jam Pelajaran", toolkit::Icon("access_time"), 0x009688, &AppRoutes::kurikulumPeriodSettings},
 };
 
-// `child` inside the page's side margins.
-QWidget* padded(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(child);
-    return box;
-}
-
-DashboardSectionTitle* sectionTitle(const QString& title)
-{
-    auto* label = new DashboardSectionTitle(title);
-    label->setContentsMargins(16, 8, 16, 0);
-    return label;
-}
-
 } // namespace
 
 KurikulumDashboard::KurikulumDashboard(QWidget* parent)
@@ -185,7 +168,7 @@ QWidget* KurikulumDashboard::buildPage()
     header->setProperty("name", user ? user->fullName : QString());
     column->addWidget(header);
 
-    column->addWidget(sectionTitle(QStringLiteral("Ringkasan")));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
     auto* cells = new QGridLayout(grid);
@@ -205,8 +188,8 @@ QWidget* KurikulumDashboard::buildPage()
     cells->setColumnStretch(1, 1);
     column->addWidget(grid);
 
-    column->addWidget(sectionTitle(QStringLiteral("Menu Cepat")));
-    column->addWidget(padded(quickActionTiles(this, kActions, 8)));
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Menu Cepat")));
+    column->addWidget(dashboardPadded(quickActionTiles(this, kActions, 8)));
     column->addStretch(1);
     return page;
 }

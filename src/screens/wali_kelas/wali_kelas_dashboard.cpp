@@ -97,15 +97,6 @@ QWidget* _MiniCard(const QString& labelText, const QString& value, toolkit::Icon
     return card;
 }
 
-QWidget* padded(QWidget* child, int left, int top, int right, int bottom)
-{
-    auto* wrap = new QWidget;
-    auto* box = new QVBoxLayout(wrap);
-    box->setContentsMargins(left, top, right, bottom);
-    box->addWidget(child);
-    return wrap;
-}
-
 // A progress bar 8 high with rounded ends, filled to `ratio`.
 class RatioBar : public QWidget {
 public:
@@ -308,7 +299,7 @@ QWidget* _QuickActions(QWidget* context)
         {"Laporan WA", toolkit::Icon("chat"), 0x4CAF50, &AppRoutes::waliKelasMonthlyWaReport},
     };
     // Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
-    return padded(quickActionTiles(context, actions, 6), 16, 0, 16, 0);
+    return dashboardPadded(quickActionTiles(context, actions, 6));
 }
 
 const QStringList& ladder()
