@@ -228,7 +228,7 @@ QCoro::Task<> AuthClient::runRefresh(QPointer<AuthClient> self, std::shared_ptr<
             QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), token}}).toJson(QJsonDocument::Compact));
         const HttpReply reply = co_await self->m_client.transport().send(std::move(call));
         if (!self)
-            throw NetworkException(QStringLiteral("The backend client has been shut down"), false);
+            throw clientShutDown();
         if (!reply.ok()) {
             const AuthException error = authError(reply);
             if (isFinalRefusal(reply.status) && self->m_session && self->m_session->refreshToken == token) {
@@ -302,7 +302,6 @@ QCoro::Task<> AuthClient::signOut()
 QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
 {
     QPointer<AuthClient> self(this);
-    const auto gone = [] { return NetworkException(QStringLiteral("The backend client has been shut down"), false); };
     QString token = pending.accessToken;
     // Ending a session takes a valid access token; an expired one is renewed once for it (the
     // renewed session is never taken up here).
@@ -317,7 +316,7 @@ QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
                               .toJson(QJsonDocument::Compact));
         const HttpReply renewed = co_await m_client.transport().send(std::move(renew));
         if (!self)
-            throw gone();
+            throw clientShutDown();
         if (isFinalRefusal(renewed.status))
             co_return; // the refresh token is spent or revoked: nothing is left to end
         if (!renewed.ok())
@@ -334,7 +333,7 @@ QCoro::Task<> AuthClient::revokeAtService(PendingRevocation pending)
     call.hasBody = true;
     const HttpReply reply = co_await m_client.transport().send(std::move(call));
     if (!self)
-        throw gone();
+        throw clientShutDown();
     // A session the service no longer knows (401, 403, 404) is ended all the same.
     if (!reply.ok() && reply.status != 401 && reply.status != 403 && reply.status != 404)
         throw authError(reply);
@@ -390,6 +389,8 @@ QCoro::Task<User> AuthClient::getUser()
 
 QCoro::Task<QString> AuthClient::accessToken()
 {
+    // A shared refresh ends after its client when the client is destroyed during it.
+    QPointer<AuthClient> self(this);
     co_await ready();
     if (m_session && m_session->isExpired() && !m_session->refreshToken.isEmpty()) {
         try {
@@ -397,6 +398,8 @@ QCoro::Task<QString> AuthClient::accessToken()
         } catch (const SupabaseException&) {
             // Sent with the old token; the service's refusal then reaches the caller.
         }
+        if (!self)
+            throw clientShutDown();
     }
     co_return QString(m_session ? m_session->accessToken : m_client.anonKey());
 }

@@ -2,11 +2,12 @@
 
 #include "supabase/supabase_exception.h"
 
-#include <QCoroNetworkReply>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <coroutine>
 #include <memory>
 
 namespace supabase {
@@ -50,11 +51,37 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
+// Waits for a reply to finish. A manager destroyed meanwhile deletes its replies without
+// finishing them; the wait then ends from the event loop, after the client is gone, with `gone`.
+struct ReplyEnd {
+    QNetworkReply* reply;
+    bool gone = false;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection destroyed;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        finished = QObject::connect(reply, &QNetworkReply::finished, reply, [this, waiting] {
+            QObject::disconnect(destroyed);
+            QObject::disconnect(finished);
+            waiting.resume();
+        });
+        destroyed = QObject::connect(reply, &QObject::destroyed, QCoreApplication::instance(), [this, waiting] {
+            QObject::disconnect(finished);
+            QObject::disconnect(destroyed);
+            gone = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), [waiting] { waiting.resume(); });
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<HttpReply> exchange(QPointer<QNetworkAccessManager> network, HttpCall call,
                                 std::chrono::milliseconds timeout)
 {
     if (!network)
-        throw NetworkException(QStringLiteral("The backend client has been shut down"), false);
+        throw clientShutDown();
 
     QNetworkRequest request(call.url);
     for (const auto& [name, value] : call.headers)
@@ -77,7 +104,12 @@ QCoro::Task<HttpReply> exchange(QPointer<QNetworkAccessManager> network, HttpCal
         raw->abort();
     });
     limit.start(timeout);
-    co_await reply.get();
+    ReplyEnd end{raw};
+    co_await end;
+    if (end.gone) {
+        reply.release();
+        throw clientShutDown();
+    }
     limit.stop();
 
     if (timedOut)

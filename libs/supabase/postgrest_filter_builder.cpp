@@ -144,7 +144,7 @@ PostgrestException multipleRows(qsizetype rows)
 QCoro::Task<PostgrestResponse> run(PostgrestFilterBuilder::State state, QByteArray range = {})
 {
     if (!state.client)
-        throw NetworkException(QStringLiteral("The backend client has been shut down"), false);
+        throw clientShutDown();
     SupabaseClient* client = state.client;
     const qsizetype offThreadBytes = client->options().offThreadDecodeBytes;
     const HttpReply reply = co_await client->send(callOf(state, range));

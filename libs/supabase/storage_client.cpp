@@ -46,7 +46,7 @@ StorageException errorFrom(const HttpReply& reply)
 void requireClient(const QPointer<SupabaseClient>& client)
 {
     if (!client)
-        throw NetworkException(QStringLiteral("The backend client has been shut down"), false);
+        throw clientShutDown();
 }
 
 QCoro::Task<HttpReply> exchange(QPointer<SupabaseClient> client, HttpCall call)

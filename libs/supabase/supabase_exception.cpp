@@ -37,4 +37,9 @@ NetworkException::NetworkException(QString message, bool timedOut)
 {
 }
 
+NetworkException clientShutDown()
+{
+    return NetworkException(QStringLiteral("The backend client has been shut down"), false);
+}
+
 } // namespace supabase

@@ -76,4 +76,7 @@ private:
     bool m_timedOut;
 };
 
+// What a call still under way gets when its client was destroyed meanwhile.
+NetworkException clientShutDown();
+
 } // namespace supabase

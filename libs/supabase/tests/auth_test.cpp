@@ -32,6 +32,26 @@ protected:
     {
         return wait(client.rpc(QStringLiteral("sbt_whoami")).execute()).toString();
     }
+    // Makes the kept session one that expired a minute ago and returns it.
+    QJsonObject expireKeptSession()
+    {
+        QJsonObject expired = stored();
+        expired["expires_at"] = double(QDateTime::currentSecsSinceEpoch() - 60);
+        wait(m_store.write(kKey, QString::fromUtf8(QJsonDocument(expired).toJson())));
+        return expired;
+    }
+    // Signs in with a client of its own and leaves the kept session expired.
+    QJsonObject keepAnExpiredSession()
+    {
+        SupabaseClientOptions manual;
+        manual.autoRefreshToken = false;
+        {
+            auto client = makeClient(manual);
+            signIn(*client);
+            wait(client->auth().sessionSaved());
+        }
+        return expireKeptSession();
+    }
     int refreshTokens() { return localbase().db().scalar("SELECT count(*) FROM auth.refresh_tokens").toInt(); }
 
     // The endpoint is 127.0.0.1, whose first label is the project reference.
@@ -150,16 +170,9 @@ TEST_F(AuthTest, ARefusedSignInGivesTheServiceMessage)
 
 TEST_F(AuthTest, AnExpiredKeptSessionIsRestoredAndRefreshed)
 {
+    const QJsonObject expired = keepAnExpiredSession();
     SupabaseClientOptions manual;
     manual.autoRefreshToken = false;
-    {
-        auto client = makeClient(manual);
-        signIn(*client);
-        wait(client->auth().sessionSaved());
-    }
-    QJsonObject expired = stored();
-    expired["expires_at"] = double(QDateTime::currentSecsSinceEpoch() - 60);
-    wait(m_store.write(kKey, QString::fromUtf8(QJsonDocument(expired).toJson())));
 
     auto client = makeClient(manual);
     const auto events = record(*client);
@@ -177,9 +190,7 @@ TEST_F(AuthTest, AnExpiredKeptSessionIsRestoredAndRefreshed)
     client.reset();
 
     // With automatic refresh, a client that restores an expired session renews it by itself.
-    expired = stored();
-    expired["expires_at"] = double(QDateTime::currentSecsSinceEpoch() - 60);
-    wait(m_store.write(kKey, QString::fromUtf8(QJsonDocument(expired).toJson())));
+    expireKeptSession();
     auto automatic = makeClient();
     const auto automaticEvents = record(*automatic);
     EXPECT_TRUE(
@@ -206,6 +217,33 @@ TEST_F(AuthTest, RefreshesAskedTogetherShareOneRequest)
     EXPECT_EQ(refreshTokens(), before + 1);
     EXPECT_NO_THROW(wait(client->auth().refreshSession()));
     EXPECT_EQ(whoami(*client), m_userId);
+}
+
+TEST_F(AuthTest, CallsWaitingForARefreshFailWhenTheirClientIsDestroyedDuringIt)
+{
+    keepAnExpiredSession();
+    SupabaseClientOptions manual;
+    manual.autoRefreshToken = false;
+
+    auto client = makeClient(manual);
+    wait(client->auth().ready());
+    // All three wait for the one refresh the first one starts.
+    auto token = client->auth().accessToken();
+    auto user = client->auth().getUser();
+    auto rows = client->rpc(QStringLiteral("sbt_whoami")).execute();
+    client.reset();
+    const auto failure = [](auto task) {
+        try {
+            wait(std::move(task));
+        } catch (const NetworkException& error) {
+            return error.message();
+        }
+        return QStringLiteral("finished after its client");
+    };
+    const QString shutDown = QStringLiteral("The backend client has been shut down");
+    EXPECT_EQ(failure(std::move(token)), shutDown);
+    EXPECT_EQ(failure(std::move(user)), shutDown);
+    EXPECT_EQ(failure(std::move(rows)), shutDown);
 }
 
 TEST_F(ShortTokenTest, TheSessionIsRenewedBeforeItExpires)
