@@ -1,6 +1,8 @@
-# wiramani_add_test(<name> SOURCES ... [LIBS ...] [SHARDS n] [COST seconds]): one GoogleTest
+# wiramani_add_test(<name> SOURCES ... [LIBS ...] [SHARDS n] [COST seconds] [MOC]): one GoogleTest
 # executable, offscreen, with the shared test main. Without SHARDS and COST, the program's entry in
-# WIRAMANI_TEST_SHARDING below gives them.
+# WIRAMANI_TEST_SHARDING below gives them. MOC runs moc over its sources: only a program that
+# declares a QObject class of its own needs it (without it, such a class fails to link with an
+# undefined staticMetaObject or vtable), and for the others it would be two build steps for nothing.
 #
 # CTest runs the program as SHARDS tests (default 1), <name>, or <name>/1of3 … <name>/3of3, each a
 # process that runs its share of the cases (GoogleTest's GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX, one
@@ -49,13 +51,14 @@ set(WIRAMANI_TEST_SHARDING
 set(WIRAMANI_TEST_SCOPE "all" CACHE STRING "all, or backend: only the tests of localbase and the backend client")
 
 function(wiramani_add_test name)
-  cmake_parse_arguments(ARG "" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   if(WIRAMANI_TEST_SCOPE STREQUAL "backend"
      AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY WIRAMANI_TEST_PROGRAMS ${name})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   wiramani_use_pch(${name})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)

@@ -542,12 +542,12 @@ TEST_F(AdminClassesTest, RoomsAreListedCreatedEditedAndDeletedAndANegativeCapaci
     inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Mushola Putra"));
     inDialog<toolkit::TextField>(QStringLiteral("capacityField"))->setText(QStringLiteral("30"));
     answer("confirmButton");
-    EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || gender || '|' || capacity FROM public.rooms WHERE id = %1")
-                       .arg(sqlText(odd))),
-              "Mushola Putra|X|30");
     ASSERT_TRUE(ts::waitUntil([&] {
         return cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Mushola Putra"));
     }));
+    EXPECT_EQ(exec(QStringLiteral("SELECT name || '|' || gender || '|' || capacity FROM public.rooms WHERE id = %1")
+                       .arg(sqlText(odd))),
+              "Mushola Putra|X|30");
 
     // Delete after confirmation.
     card = cardTitled(QStringLiteral("roomCard"), QStringLiteral("roomTitle"), QStringLiteral("Zainab"));

@@ -292,6 +292,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     click(find(QStringLiteral("addSubjectButton")));
     EXPECT_EQ(waitForDialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah Mapel");
     answerForm(QStringLiteral("  sejarah Lokal "), QStringLiteral("   "));
+    ASSERT_TRUE(ts::waitUntil([&] { return card(QStringLiteral("sejarah Lokal")) != nullptr; }, 8000));
     ASSERT_TRUE(cardsMatchTheDatabase());
     EXPECT_EQ(sql("SELECT coalesce(code, 'null') FROM subjects WHERE name = 'sejarah Lokal'"), "null");
     EXPECT_EQ(card("sejarah Lokal")->findChild<QWidget*>(QStringLiteral("subjectCode")), nullptr);

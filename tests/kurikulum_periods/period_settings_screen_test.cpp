@@ -35,9 +35,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -100,6 +102,24 @@ protected:
     {
         ts::settle(100);
         ASSERT_TRUE(ts::waitUntil([this] { return !ts::loadingShown(page()); }, 8000));
+        ts::settle(150);
+    }
+
+    // Confirms the open dialog and waits for the write it starts and the list's reload after it,
+    // whose rows replace every row shown before (the list is never empty after these writes). The write runs without a
+    // loading state, so waiting for none alone can end before it is done on a slow machine.
+    void confirmAndWaitForReload()
+    {
+        QList<QPointer<QWidget>> before;
+        for (QWidget* row : shown(QStringLiteral("periodRow")))
+            before << row;
+        click(inDialog("confirmButton"), 200);
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                return std::all_of(before.begin(), before.end(), [](const QPointer<QWidget>& row) { return !row; })
+                       && !ts::loadingShown(page()) && !shown(QStringLiteral("periodRow")).isEmpty();
+            },
+            8000));
         ts::settle(150);
     }
 
@@ -238,8 +258,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     type("endField", QStringLiteral("14:40"));
     EXPECT_FALSE(inDialog("timeErrorText")->isVisible()) << "typing clears the message";
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings"), "20") << "nothing was sent";
-    click(inDialog("confirmButton"), 200);
-    waitForLoad();
+    confirmAndWaitForReload();
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(sql("SELECT start_time || '-' || end_time || ' #' || sort_order || ' ' || is_break FROM period_settings "
                   "WHERE level_name = 'MA' AND start_time = '14:00'"),
@@ -255,8 +274,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_TRUE(inDialog<toolkit::Switch>("breakSwitch")->isChecked());
     type("endField", QStringLiteral("09:45"));
     click(inDialog("breakSwitch"));
-    click(inDialog("confirmButton"), 200);
-    waitForLoad();
+    confirmAndWaitForReload();
     EXPECT_EQ(sql("SELECT end_time || ' #' || sort_order || ' ' || is_break FROM period_settings "
                   "WHERE level_name = 'MTs' AND start_time = '09:30'"),
               "09:45:00 #3 false");
@@ -273,8 +291,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     click(inDialog("cancelButton"), 200);
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs'"), "10");
     click(shown("deletePeriodButton").first());
-    click(inDialog("confirmButton"), 200);
-    waitForLoad();
+    confirmAndWaitForReload();
     EXPECT_EQ(sql("SELECT count(*) FROM period_settings WHERE level_name = 'MTs' AND start_time = '07:30'"), "0");
     EXPECT_EQ(rows().first(), "Jam ke-1 08:10 - 08:50");
 

@@ -504,7 +504,8 @@ TEST_F(AppDrawerTest, SignOutAsksFirstAndThenLeavesTheLoginScreenAlone)
         if (!a.signedOut)
             EXPECT_EQ(navigator->routeNames(), QStringList({"/login", "/admin/dashboard"}));
     }
-    EXPECT_EQ(navigator->routeNames(), QStringList({"/login"}));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return navigator->routeNames() == QStringList({"/login"}); }))
+        << navigator->routeNames().join(' ').toStdString();
     EXPECT_TRUE(auth->roles().isEmpty());
 }
 

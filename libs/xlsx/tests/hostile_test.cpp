@@ -75,7 +75,7 @@ TEST(HostileWorkbooks, EachIsRefusedQuicklyWithinBoundedMemory)
                + R"(]><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>&j;</t></si></sst>)";
     }();
     const QList<Hostile> cases = {
-        {"not a zip", [] { return QByteArray("PK\x03\x04 but nothing after it, or a .xls file", 45); }, "not a zip"},
+        {"not a zip", [] { return QByteArray("PK\x03\x04 but nothing after it, or a .xls file"); }, "not a zip"},
         {"empty bytes", [] { return QByteArray(); }, "not a zip"},
         {"a zip without a workbook",
          [] {
