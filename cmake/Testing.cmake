@@ -59,7 +59,7 @@ function(wiramani_add_test name)
   set_property(GLOBAL APPEND PROPERTY WIRAMANI_TEST_PROGRAMS ${name})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
-  wiramani_use_pch(${name})
+  wiramani_use_test_pch(${name})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
 

@@ -351,7 +351,9 @@ TEST_F(RestRequestPathTest, AConnectionTheDatabaseDropsWhileIdleIsReplacedBefore
                    == QStringLiteral("0");
         },
         5000));
-    testing_support::settle(100); // the server notices the closed sockets
+    // A backend leaves the activity view just before its socket closes; on a loaded machine the
+    // close can come a while later, and the server must have seen it before the request.
+    testing_support::settle(500);
     const Reply again = send("GET", "/rest/v1/rp_items?select=id&id=eq.1");
     EXPECT_EQ(again.status, 200) << again.body.toStdString();
     EXPECT_EQ(again.body, QByteArray(R"([{"id":1}])"));
