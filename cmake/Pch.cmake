@@ -22,8 +22,8 @@ endfunction()
 
 # wiramani_use_test_pch(target): the test programs' header, which adds the three that nearly every
 # test file includes and that cost it most to parse: GoogleTest, QTest and QWidget (about two of
-# the four seconds a screen test spent reading headers). Made on first use, with the flags of
-# test_support, which every test program links.
+# the four seconds a screen test spent reading headers). Made on first use, with the libraries
+# that test_support gives every test program (keep the two lists alike).
 function(wiramani_use_test_pch target)
   if(NOT TARGET wiramani_test_pch)
     add_library(wiramani_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
