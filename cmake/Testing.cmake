@@ -47,13 +47,22 @@ set(WIRAMANI_TEST_SHARDING
   localbase_rest_hostile_input_test=1:12)
 
 # WIRAMANI_TEST_SCOPE=backend (the sanitized build) keeps only the tests of localbase and of the
-# backend client. Every test program joins the target `test_programs`.
-set(WIRAMANI_TEST_SCOPE "all" CACHE STRING "all, or backend: only the tests of localbase and the backend client")
+# backend client; =app keeps all the others, for a debug build whose run leaves those to the
+# sanitized build (scripts/test --sanitize), so that they are built and run once. Every test
+# program joins the target `test_programs`.
+set(WIRAMANI_TEST_SCOPE "all" CACHE STRING
+  "all; backend: only the tests of localbase and the backend client; app: all but those")
+set_property(CACHE WIRAMANI_TEST_SCOPE PROPERTY STRINGS all backend app)
 
 function(wiramani_add_test name)
   cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
-  if(WIRAMANI_TEST_SCOPE STREQUAL "backend"
-     AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
+    set(backend_test TRUE)
+  else()
+    set(backend_test FALSE)
+  endif()
+  if((WIRAMANI_TEST_SCOPE STREQUAL "backend" AND NOT backend_test)
+     OR (WIRAMANI_TEST_SCOPE STREQUAL "app" AND backend_test))
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY WIRAMANI_TEST_PROGRAMS ${name})

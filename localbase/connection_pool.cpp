@@ -4,10 +4,7 @@
 
 namespace localbase {
 
-ConnectionPool::ConnectionPool(QByteArray conninfo, int size, QList<QByteArray> sessionSetup)
-    : m_conninfo(std::move(conninfo))
-    , m_sessionSetup(std::move(sessionSetup))
-    , m_size(qMax(1, size))
+ConnectionPool::ConnectionPool(QByteArray conninfo, int size) : m_conninfo(std::move(conninfo)), m_size(qMax(1, size))
 {
     m_threads.setMaxThreadCount(qMax(1, size));
     // Idle workers keep their thread for a while; connections stay open in m_idle anyway.
@@ -52,25 +49,12 @@ PGconn* ConnectionPool::acquire()
             close(conn);
         }
     }
-    return connectWithSessionSetup();
-}
-
-PGconn* ConnectionPool::connectWithSessionSetup() const
-{
-    PGconn* conn = connect();
-    try {
-        for (const QByteArray& sql : m_sessionSetup)
-            pgExec(conn, sql.constData());
-    } catch (...) {
-        PQfinish(conn);
-        throw;
-    }
-    return conn;
+    return connect();
 }
 
 PGconn* ConnectionPool::connectForLease() const
 {
-    PGconn* conn = connectWithSessionSetup();
+    PGconn* conn = connect();
     if (PQsetnonblocking(conn, 1) != 0) {
         PgError error(QByteArray(), QByteArray(PQerrorMessage(conn)).trimmed());
         PQfinish(conn);

@@ -25,8 +25,7 @@ namespace localbase {
 
 class ConnectionPool {
 public:
-    // `sessionSetup`: statements run once on each new connection of the pool, outside any transaction.
-    ConnectionPool(QByteArray conninfo, int size, QList<QByteArray> sessionSetup = {});
+    ConnectionPool(QByteArray conninfo, int size);
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;
     ConnectionPool& operator=(const ConnectionPool&) = delete;
@@ -85,13 +84,11 @@ private:
     PGconn* acquire();
     void release(PGconn* conn);
     void close(PGconn* conn);
-    PGconn* connectWithSessionSetup() const; // a new connection that has run the session set-up
     PGconn* connectForLease() const;
     void giveBack(PGconn* conn);
     void closeLeased(PGconn* conn); // with its socket watch
 
     QByteArray m_conninfo;
-    QList<QByteArray> m_sessionSetup;
     QThreadPool m_threads;
     std::mutex m_mutex;
     std::vector<PGconn*> m_idle;

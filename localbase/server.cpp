@@ -61,7 +61,7 @@ QByteArray callerOf(const RequestIdentity& identity, const HttpRequest& request)
 struct Server::Private {
     explicit Private(ServerConfig configuration)
         : config(std::move(configuration))
-        , pool(config.conninfo, config.poolSize, rest::sessionSetupSql())
+        , pool(config.conninfo, config.poolSize)
         , callerShare(config.poolSize / 2)
         , auth(pool, config)
         , storage(pool, config)

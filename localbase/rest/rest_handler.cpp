@@ -408,7 +408,7 @@ QByteArray PlannedRequest::statement(bool raising) const
                                 ? QStringLiteral("NULL::jsonb")
                                 : QStringLiteral("CASE ") + m_page->checks.join(u' ') + QStringLiteral(" END");
     const QString refusalColumn =
-        raising ? QStringLiteral("CASE WHEN _a.refused IS NOT NULL THEN pg_temp.localbase_refuse(_a.refused) END")
+        raising ? QStringLiteral("CASE WHEN _a.refused IS NOT NULL THEN localbase_request.refuse(_a.refused) END")
                 : QStringLiteral("_a.refused::text");
     const QString sql = m_page->with
                         + QStringLiteral("SELECT CASE WHEN _a.refused IS NULL THEN _a.body END, _a.rows, _a.total, ")
@@ -439,23 +439,6 @@ HttpResponse PlannedRequest::finish(const PGresult* result) const
 HttpResponse errorResponse(const PGresult* result, PGconn* conn, bool authenticated)
 {
     return errorResponse(databaseError(result, conn, authenticated));
-}
-
-QList<QByteArray> sessionSetupSql()
-{
-    // Raises a refusal that a statement made of its own result, in the error shape that
-    // RAISE SQLSTATE 'PGRST' gives the hosted service: the body in MESSAGE, the status in DETAIL.
-    return {
-        QByteArrayLiteral(
-            "CREATE FUNCTION pg_temp.localbase_refuse(refusal jsonb) RETURNS text LANGUAGE plpgsql\n"
-            "SET search_path = pg_catalog AS $$\n"
-            "BEGIN\n"
-            "  RAISE SQLSTATE 'PGRST' USING MESSAGE = (refusal - 'status')::text,\n"
-            "    DETAIL = jsonb_build_object('status', refusal -> 'status', 'headers', '{}'::jsonb)::text;\n"
-            "END\n"
-            "$$"),
-        QByteArrayLiteral("GRANT EXECUTE ON FUNCTION pg_temp.localbase_refuse(jsonb) TO PUBLIC"),
-    };
 }
 
 HttpResponse handle(const HttpRequest& request, PGconn* conn, const Schema& schema, const Limits& limits)

@@ -73,7 +73,8 @@ public:
     const std::optional<HttpResponse>& answer() const { return m_answer; }
 
     // The statement, with $n parameters. `raising`: a refused result raises the refusal as an error
-    // (SQLSTATE PGRST), so the transaction cannot commit; the connection needs sessionSetupSql().
+    // (SQLSTATE PGRST, through localbase_request.refuse from the bootstrap), so the transaction
+    // cannot commit.
     // Otherwise the refusal comes back in the result and finish() turns it into the answer.
     QByteArray statement(bool raising) const;
     const SqlParams& params() const { return m_params; }
@@ -105,10 +106,6 @@ private:
 // The answer for a statement (or a COMMIT) that the database refused, with the hosted status
 // mapping; `authenticated` tells 403 from 401 for permission errors.
 HttpResponse errorResponse(const PGresult* result, PGconn* conn, bool authenticated);
-
-// What a connection needs before it runs raising statements (PlannedRequest::statement(true)):
-// statements to run once, outside any transaction, on each new connection.
-QList<QByteArray> sessionSetupSql();
 
 // Runs one REST request on `conn`, which the caller has put inside a transaction (BEGIN;
 // SET LOCAL ROLE …; request.jwt.claims set; statement_timeout set). Never commits or rolls back;

@@ -24,8 +24,11 @@ QByteArray randomSecret()
     return secret;
 }
 
-// A libpq session on the clone for the helpers that need bound parameters.
-struct Session {
+} // namespace
+
+// A libpq session on the clone for the helpers that need bound parameters, opened on first use and
+// kept: a new session on a fresh clone pays for its catalogue caches again.
+struct TestServer::Session {
     explicit Session(const QString& conninfo) : conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
         if (PQstatus(conn) != CONNECTION_OK) {
@@ -39,8 +42,6 @@ struct Session {
     Session& operator=(const Session&) = delete;
     PGconn* conn;
 };
-
-} // namespace
 
 QByteArray TestReply::header(QByteArrayView name) const
 {
@@ -73,6 +74,7 @@ TestServer::TestServer(TestServerOptions options) : m_db(options.setupSql)
 
 TestServer::~TestServer()
 {
+    m_session.reset();
     m_network.reset();
     m_server.reset();
 }
@@ -84,10 +86,11 @@ QByteArray TestServer::serviceKey() const { return m_server->serviceKey(); }
 
 QString TestServer::createUser(const QString& email, const QString& password, const QJsonObject& userMetadata)
 {
-    Session session(m_db.conninfo());
+    if (!m_session)
+        m_session = std::make_unique<Session>(m_db.conninfo());
     const QByteArray hash = PasswordHash::hash(password.toUtf8(), 4);
     const PgResult created =
-        pgExec(session.conn,
+        pgExec(m_session->conn,
                "WITH u AS ("
                " INSERT INTO auth.users (instance_id, id, aud, role, email, encrypted_password,"
                "  email_confirmed_at, raw_app_meta_data, raw_user_meta_data, created_at, updated_at)"

@@ -68,10 +68,13 @@ public:
                       QList<QPair<QByteArray, QByteArray>> headers = {}, int timeoutMs = 15000);
 
 private:
+    struct Session;
+
     testing_support::ClonedDatabase m_db;
     QTemporaryDir m_storage;
     std::unique_ptr<localbase::Server> m_server;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<Session> m_session;
 };
 
 // A server that the cases of one test process share (for cases that only read, or put back what

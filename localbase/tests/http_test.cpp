@@ -181,6 +181,59 @@ TEST_F(HttpTest, ASlowRequestDoesNotHoldUpOthers)
     slow->deleteLater();
 }
 
+// New pooled connections change nothing in the schema, so they must not make the REST schema
+// cache of this or any other server reload (each reload reads the whole catalogue).
+TEST_F(HttpTest, NewPooledConnectionsAskForNoSchemaReload)
+{
+    PGconn* listener = PQconnectdb(localbase().db().conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(listener), CONNECTION_OK);
+    PQclear(PQexec(listener, "LISTEN pgrst"));
+    PGconn* holder = PQconnectdb(localbase().db().conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK);
+    PQclear(PQexec(holder, "SELECT pg_advisory_lock(4242)"));
+
+    // Requests waiting on the lock each keep a connection, so the pool opens more (as many as one
+    // caller may hold).
+    QNetworkAccessManager network;
+    std::vector<QNetworkReply*> waiting;
+    QNetworkRequest request(QUrl(localbase().endpoint() + QStringLiteral("/rest/v1/rpc/lb_wait_for_lock")));
+    request.setRawHeader("apikey", localbase().anonKey());
+    request.setRawHeader("Content-Type", "application/json");
+    for (int i = 0; i < 2; ++i)
+        waiting.push_back(network.post(request, QByteArray("{}")));
+    EXPECT_TRUE(testing_support::waitUntil(
+        [this] {
+            return localbase().db().scalar(
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                      "application_name = 'localbase' AND wait_event_type = 'Lock'"))
+                   == "2";
+        },
+        10000));
+    PQclear(PQexec(holder, "SELECT pg_advisory_unlock(4242)"));
+    PQfinish(holder);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return std::all_of(waiting.begin(), waiting.end(), [](QNetworkReply* r) { return r->isFinished(); }); },
+        10000));
+    for (QNetworkReply* reply : waiting) {
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        reply->deleteLater();
+    }
+    // A refused single object still gets the hosted error from the refusal function.
+    const TestReply none = localbase().request("GET", QStringLiteral("/rest/v1/lb_probe?id=eq.7"), {},
+                                               {{"Accept", "application/vnd.pgrst.object+json"}});
+    EXPECT_EQ(none.status, 406);
+
+    PQclear(PQexec(listener, "SELECT 1"));
+    PQconsumeInput(listener);
+    int notifications = 0;
+    while (PGnotify* notify = PQnotifies(listener)) {
+        ++notifications;
+        PQfreemem(notify);
+    }
+    PQfinish(listener);
+    EXPECT_EQ(notifications, 0);
+}
+
 TEST_F(HttpTest, StatementsAreCutOffAtTheTimeLimit)
 {
     const TestReply reply = localbase().request("POST", QStringLiteral("/rest/v1/rpc/lb_sleep_long"), "{}",

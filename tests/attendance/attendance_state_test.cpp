@@ -217,7 +217,9 @@ TEST_F(AttendanceStateTest, LoadsClearTheFormerRowsAndASaveIsRefusedUntilTheRows
     provider->setDate(day(11));
     auto second = provider->loadAttendance(klass);
     testing_support::waitFor(std::move(first));
-    EXPECT_TRUE(provider->isLoading()) << "the overtaken load does not end the loading";
+    // On a loaded machine the newer load can be done first; only while it runs must loading stay.
+    if (!second.isReady())
+        EXPECT_TRUE(provider->isLoading()) << "the overtaken load does not end the loading";
     testing_support::waitFor(std::move(second));
     EXPECT_FALSE(provider->isLoading());
     EXPECT_EQ(provider->getStatusForStudent(budi), QString()) << "the 11th's, not the 4th's";

@@ -310,8 +310,8 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Edit Mapel");
     EXPECT_EQ(form->findChild<toolkit::TextField*>(QStringLiteral("nameField"))->text(), "sejarah Lokal");
     answerForm(QStringLiteral("Sejarah Lokal"), QStringLiteral(" SJL "));
+    ASSERT_TRUE(ts::waitUntil([&] { return sql("SELECT code FROM subjects WHERE name = 'Sejarah Lokal'") == "SJL"; }));
     ASSERT_TRUE(cardsMatchTheDatabase());
-    EXPECT_EQ(sql("SELECT code FROM subjects WHERE name = 'Sejarah Lokal'"), "SJL");
     EXPECT_EQ(card("Sejarah Lokal")->findChild<QLabel*>(QStringLiteral("subjectCode"))->text(), "SJL");
     click(card("Sejarah Lokal")->findChild<QWidget*>(QStringLiteral("editSubjectButton")));
     answerForm(QStringLiteral("Sejarah Lokal"), QString());
@@ -338,8 +338,10 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "cancelButton");
     EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'"), "1");
     deleteAndAnswer(QStringLiteral("Sejarah Lokal"), "confirmButton");
+    // The delete is written after the question closes; the list follows it.
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'") == "0"; }));
     ASSERT_TRUE(cardsMatchTheDatabase());
-    EXPECT_EQ(sql("SELECT count(*) FROM subjects WHERE name = 'Sejarah Lokal'"), "0");
     EXPECT_EQ(notice(), "");
 
     // A subject that the timetable uses is refused by the database; the list stays.
