@@ -61,9 +61,10 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     layout->setContentsMargins(0, 0, 0, 0);
     // Toasts are drawn above every screen and dialog of the window.
     layout->addWidget(new AppNotificationOverlay(m_navigator));
-    // The login screen on top first; the one at the root, which nobody sees at start, joins
-    // beneath it after the first frame.
-    m_navigator->pushNamed(AppRoutes::initialRoute());
+    // The login screen on top first, its column built once the window has drawn its first frame;
+    // the one at the root, which nobody sees at start, joins beneath it after that frame.
+    m_navigator->push(new LoginScreen(nullptr, LoginScreen::Opening::AfterFirstFrame),
+                      toolkit::RouteSettings{AppRoutes::initialRoute(), QVariant()});
     toolkit::afterFirstFrame(this, [this] {
         m_navigator->pushBelow(new LoginScreen, toolkit::RouteSettings{AppRoutes::root, QVariant()});
     });

@@ -124,6 +124,11 @@ protected:
         addDashboards();
         app->resize(480, 820);
         app->show();
+        // The first screen builds its form after the window's first frame.
+        ASSERT_TRUE(testing_support::waitUntil([this] {
+            QWidget* page = navigator()->currentPage();
+            return !qobject_cast<LoginScreen*>(page) || page->findChild<QWidget*>(QStringLiteral("loginContent"));
+        }));
         testing_support::settle(50);
     }
     void addDashboards()
@@ -190,6 +195,23 @@ protected:
     std::unique_ptr<PurnamaApp> app;
     QHash<QString, int> built; // dashboards built, by route
 };
+
+// The window maps and draws the background first; the form's column is built right after.
+TEST_F(PurnamaAppTest, TheWindowShowsItsFirstFrameBeforeTheFormIsBuilt)
+{
+    testing_support::waitFor(auth->init());
+    app = std::make_unique<PurnamaApp>(*auth);
+    ASSERT_NE(login(), nullptr);
+    EXPECT_EQ(login()->findChild<QWidget*>(QStringLiteral("loginContent")), nullptr);
+    app->resize(480, 820);
+    app->show();
+    ASSERT_TRUE(testing_support::waitUntil(
+        [this] { return login()->findChild<QWidget*>(QStringLiteral("loginContent")) != nullptr; }));
+    EXPECT_TRUE(app->testAttribute(Qt::WA_Mapped));
+    waitForOpening();
+    EXPECT_TRUE(emailField()->isVisible());
+    EXPECT_TRUE(find<toolkit::Button>("loginButton")->isEnabled());
+}
 
 TEST_F(PurnamaAppTest, WithoutAStoredSessionTheFormShowsAndNothingStarts)
 {

@@ -65,20 +65,26 @@ protected:
 };
 
 // Holds the content column centred and lets it fade in while it slides up from 30 % of its own
-// height below its place.
+// height below its place. The column may come after the page is shown.
 class SlideInPage : public LoginBackground {
 public:
-    explicit SlideInPage(QWidget* column) : m_column(column)
+    void setColumn(QWidget* column)
     {
+        m_column = column;
         m_column->setParent(this);
         m_opacity = new QGraphicsOpacityEffect(m_column);
         m_opacity->setOpacity(0);
         m_column->setGraphicsEffect(m_opacity);
+        m_column->show();
+        updateGeometry();
+        place();
     }
 
     // `fade` and `slide` run from 0 (start) to 1 (in place).
     void setProgress(qreal fade, qreal slide)
     {
+        if (!m_column)
+            return;
         m_slide = slide;
         if (fade >= 1.0) {
             m_column->setGraphicsEffect(nullptr); // nothing left to blend
@@ -89,7 +95,7 @@ public:
         place();
     }
 
-    QSize sizeHint() const override { return columnSize() + QSize(48, 48); }
+    QSize sizeHint() const override { return (m_column ? columnSize() : QSize()) + QSize(48, 48); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -111,6 +117,8 @@ private:
     }
     void place()
     {
+        if (!m_column)
+            return;
         const QSize size = columnSize();
         const int x = (width() - size.width()) / 2;
         const int y = qMax(24, (height() - size.height()) / 2);
@@ -118,8 +126,8 @@ private:
         m_column->setGeometry(x, y + offset, size.width(), size.height());
     }
 
-    QWidget* m_column;
-    QGraphicsOpacityEffect* m_opacity;
+    QWidget* m_column = nullptr;
+    QGraphicsOpacityEffect* m_opacity = nullptr;
     qreal m_slide = 0;
 };
 
@@ -142,7 +150,7 @@ QString LoginScreen::passwordNotStoredMessage()
     return QStringLiteral("Password tidak dapat disimpan di perangkat ini");
 }
 
-LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::read<AuthProvider>())
+LoginScreen::LoginScreen(QWidget* parent, Opening opening) : QWidget(parent), m_auth(toolkit::read<AuthProvider>())
 {
     setObjectName(QStringLiteral("loginScreen"));
     auto* scaffold = new toolkit::Scaffold;
@@ -153,6 +161,33 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::rea
     m_offlineBanner = _buildOfflineBanner();
     bodyLayout->addWidget(m_offlineBanner);
 
+    m_page = new SlideInPage;
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_page);
+    bodyLayout->addWidget(scroll, 1);
+    scaffold->setBody(body);
+    scaffold->setScrollTarget(scroll);
+
+    m_guard = new AppBackGuard(scaffold, QStringLiteral("Keluar Aplikasi"),
+                               QStringLiteral("Apakah Anda ingin keluar dari aplikasi?"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_guard);
+
+    // The column starts transparent, so a window that opens on this screen can show its first
+    // frame with the background alone and build the column right after it.
+    if (opening == Opening::AfterFirstFrame)
+        toolkit::afterFirstFrame(this, [this] { _buildContent(); });
+    else
+        _buildContent();
+}
+
+void LoginScreen::_buildContent()
+{
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("loginContent"));
     auto* column = new QVBoxLayout(m_content);
@@ -163,22 +198,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent), m_auth(toolkit::rea
     column->addWidget(_buildLoginForm());
     column->addSpacing(16);
     column->addWidget(_buildVersionFooter());
-    auto* page = new SlideInPage(m_content);
-
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("loginScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    bodyLayout->addWidget(scroll, 1);
-    scaffold->setBody(body);
-    scaffold->setScrollTarget(scroll);
-
-    m_guard = new AppBackGuard(scaffold, QStringLiteral("Keluar Aplikasi"),
-                               QStringLiteral("Apakah Anda ingin keluar dari aplikasi?"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_guard);
+    auto* page = static_cast<SlideInPage*>(m_page);
+    page->setColumn(m_content);
 
     toolkit::watch<AuthProvider>(this, [this] { rebuild(); });
 

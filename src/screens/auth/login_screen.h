@@ -25,7 +25,10 @@ class LoginScreen : public QWidget {
 public:
     static constexpr int kAnimationMs = 800;
 
-    explicit LoginScreen(QWidget* parent = nullptr);
+    // Now: the screen is whole when made. AfterFirstFrame: the content column (logo, form, footer)
+    // is built once the window has drawn its first frame, for the screen a window opens on.
+    enum class Opening { Now, AfterFirstFrame };
+    explicit LoginScreen(QWidget* parent = nullptr, Opening opening = Opening::Now);
     ~LoginScreen() override;
 
     // The message shown when a signed-in account has no role this application knows.
@@ -46,6 +49,7 @@ private:
     // Where the signed-in user goes: a dashboard or the role chooser; none for an account without
     // a role this application knows.
     std::optional<QString> targetRoute() const;
+    void _buildContent();
     QWidget* _buildLogo();
     QWidget* _buildLoginForm();
     QWidget* _buildOfflineBanner();
@@ -55,6 +59,7 @@ private:
     AuthProvider& m_auth;
     AppBackGuard* m_guard = nullptr;
     QWidget* m_offlineBanner = nullptr;
+    QWidget* m_page = nullptr; // the background that holds the content column
     QWidget* m_content = nullptr;
     toolkit::TextField* m_email = nullptr;
     toolkit::TextField* m_password = nullptr;
