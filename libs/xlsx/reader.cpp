@@ -1,8 +1,8 @@
 #include "xlsx/reader.h"
+#include "xlsx/native.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
-#include <zip.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -10,6 +10,9 @@
 namespace xlsx {
 
 namespace {
+
+// libzip, loaded on first use; a failure to load it is a read error like any other.
+const native::Zip& zipLib() { return native::required<ReadError>(native::zip, "zip"); }
 
 // Checks that bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
 // U+10FFFF), fed in chunks that may split a sequence.
@@ -77,7 +80,7 @@ public:
     PartSource(zip_file_t* file, QString name, Budget& budget) : m_file(file), m_name(std::move(name)), m_budget(budget)
     {
     }
-    ~PartSource() { zip_fclose(m_file); }
+    ~PartSource() { zipLib().zip_fclose(m_file); }
     PartSource(const PartSource&) = delete;
     PartSource& operator=(const PartSource&) = delete;
 
@@ -88,7 +91,7 @@ public:
         if (m_done)
             return {};
         QByteArray chunk(kChunk, Qt::Uninitialized);
-        const zip_int64_t n = zip_fread(m_file, chunk.data(), zip_uint64_t(chunk.size()));
+        const zip_int64_t n = zipLib().zip_fread(m_file, chunk.data(), zip_uint64_t(chunk.size()));
         if (n < 0)
             throw ReadError(QStringLiteral("part %1 is damaged").arg(m_name));
         if (n == 0) {
@@ -365,7 +368,7 @@ struct WorkbookReader::Impl {
     ~Impl()
     {
         if (archive)
-            zip_discard(archive);
+            zipLib().zip_discard(archive);
     }
 
     void open()
@@ -374,18 +377,19 @@ struct WorkbookReader::Impl {
         if (bytes.size() < 22)
             throw ReadError(QStringLiteral("not a zip package"));
         zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zipLib().zip_error_init(&error);
+        zip_source_t* source =
+            zipLib().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (source)
-            archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+            archive = zipLib().zip_open_from_source(source, ZIP_RDONLY, &error);
         if (!archive) {
             if (source)
-                zip_source_free(source);
-            zip_error_fini(&error);
+                zipLib().zip_source_free(source);
+            zipLib().zip_error_fini(&error);
             throw ReadError(QStringLiteral("not a zip package"));
         }
-        zip_error_fini(&error);
-        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        zipLib().zip_error_fini(&error);
+        const zip_int64_t entries = zipLib().zip_get_num_entries(archive, 0);
         if (entries < 0 || entries > limits.maxParts)
             throw ReadError(QStringLiteral("the package has more than %1 parts").arg(limits.maxParts));
         // What the directory claims already rules out most bombs before anything is inflated;
@@ -393,8 +397,8 @@ struct WorkbookReader::Impl {
         qint64 claimed = 0;
         for (zip_int64_t i = 0; i < entries; ++i) {
             zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
+            zipLib().zip_stat_init(&st);
+            if (zipLib().zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
                 throw ReadError(QStringLiteral("the package's directory is damaged"));
             if (!(st.valid & ZIP_STAT_SIZE))
                 continue;
@@ -411,15 +415,15 @@ struct WorkbookReader::Impl {
 
     bool hasPart(const QString& name) const
     {
-        return zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+        return zipLib().zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
     }
 
     std::unique_ptr<PartXml> part(const QString& name) const
     {
-        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        const zip_int64_t index = zipLib().zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (index < 0)
             throw ReadError(QStringLiteral("the package has no part %1").arg(name));
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        zip_file_t* file = zipLib().zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file)
             throw ReadError(QStringLiteral("part %1 cannot be opened").arg(name));
         return std::make_unique<PartXml>(std::make_unique<PartSource>(file, name, budget), name);

@@ -1,10 +1,10 @@
 #include "xlsx/writer.h"
 
 #include "xlsx/cell.h"
+#include "xlsx/native.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <xlsxwriter.h>
 
 #include <cmath>
 #include <vector>
@@ -12,6 +12,9 @@
 namespace xlsx {
 
 namespace {
+
+// libxlsxwriter, loaded on first use; a failure to load it is a write error like any other.
+const native::Writer& lxw() { return native::required<WriteError>(native::writer, "workbook"); }
 
 // "FFEEEEEE" or "EEEEEE" → 0xEEEEEE.
 lxw_color_t rgbOf(const QString& color)
@@ -41,7 +44,7 @@ uint8_t borderOf(Format::Border border)
 void check(lxw_error error, const QString& what)
 {
     if (error != LXW_NO_ERROR)
-        throw WriteError(what + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(error)));
+        throw WriteError(what + QStringLiteral(": ") + QString::fromUtf8(lxw().lxw_strerror(error)));
 }
 
 // The workbook's formats, one per distinct Format.
@@ -56,52 +59,52 @@ public:
         for (const auto& [known, made] : m_formats)
             if (known == *format)
                 return made;
-        lxw_format* made = workbook_add_format(m_book);
+        lxw_format* made = lxw().workbook_add_format(m_book);
         if (format->bold)
-            format_set_bold(made);
+            lxw().format_set_bold(made);
         if (format->italic)
-            format_set_italic(made);
+            lxw().format_set_italic(made);
         if (format->fontSize > 0)
-            format_set_font_size(made, format->fontSize);
+            lxw().format_set_font_size(made, format->fontSize);
         if (!format->fontColor.isEmpty())
-            format_set_font_color(made, rgbOf(format->fontColor));
+            lxw().format_set_font_color(made, rgbOf(format->fontColor));
         if (!format->fill.isEmpty()) {
-            format_set_pattern(made, LXW_PATTERN_SOLID);
-            format_set_fg_color(made, rgbOf(format->fill));
+            lxw().format_set_pattern(made, LXW_PATTERN_SOLID);
+            lxw().format_set_fg_color(made, rgbOf(format->fill));
         }
         if (format->wrap)
-            format_set_text_wrap(made);
+            lxw().format_set_text_wrap(made);
         if (format->border != Format::Border::None)
-            format_set_border(made, borderOf(format->border));
+            lxw().format_set_border(made, borderOf(format->border));
         switch (format->align) {
         case Format::HAlign::Left:
-            format_set_align(made, LXW_ALIGN_LEFT);
+            lxw().format_set_align(made, LXW_ALIGN_LEFT);
             break;
         case Format::HAlign::Center:
-            format_set_align(made, LXW_ALIGN_CENTER);
+            lxw().format_set_align(made, LXW_ALIGN_CENTER);
             break;
         case Format::HAlign::Right:
-            format_set_align(made, LXW_ALIGN_RIGHT);
+            lxw().format_set_align(made, LXW_ALIGN_RIGHT);
             break;
         case Format::HAlign::Default:
             break;
         }
         switch (format->verticalAlign) {
         case Format::VAlign::Top:
-            format_set_align(made, LXW_ALIGN_VERTICAL_TOP);
+            lxw().format_set_align(made, LXW_ALIGN_VERTICAL_TOP);
             break;
         case Format::VAlign::Center:
-            format_set_align(made, LXW_ALIGN_VERTICAL_CENTER);
+            lxw().format_set_align(made, LXW_ALIGN_VERTICAL_CENTER);
             break;
         case Format::VAlign::Bottom:
-            format_set_align(made, LXW_ALIGN_VERTICAL_BOTTOM);
+            lxw().format_set_align(made, LXW_ALIGN_VERTICAL_BOTTOM);
             break;
         case Format::VAlign::Default:
             break;
         }
         if (!format->numberFormat.isEmpty()) {
             const QByteArray code = format->numberFormat.toUtf8();
-            format_set_num_format(made, code.constData());
+            lxw().format_set_num_format(made, code.constData());
         }
         m_formats.emplace_back(*format, made);
         return made;
@@ -321,7 +324,7 @@ QByteArray WorkbookWriter::toBytes() const
     QByteArray tmp = dir.path().toUtf8();
     lxw_workbook_options options{};
     options.tmpdir = tmp.data();
-    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+    lxw_workbook* book = lxw().workbook_new_opt(path.constData(), &options);
     if (!book)
         throw WriteError(QStringLiteral("the workbook cannot be made"));
     // Everything below either succeeds or throws; the workbook is closed (and freed) either way.
@@ -331,18 +334,18 @@ QByteArray WorkbookWriter::toBytes() const
         ~Closer()
         {
             if (!closed)
-                workbook_close(book);
+                lxw().workbook_close(book);
         }
     } closer{book};
 
     FormatCache formats(book);
     const auto encodeSheet = [&](const SheetWriter& sheet) {
         const QByteArray name = sheet.name().toUtf8();
-        lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
+        lxw_worksheet* ws = lxw().workbook_add_worksheet(book, name.constData());
         if (!ws)
             throw WriteError(QStringLiteral("\"%1\" cannot name a sheet").arg(sheet.name()));
         for (auto w = sheet.m_widths.cbegin(); w != sheet.m_widths.cend(); ++w)
-            check(worksheet_set_column(ws, lxw_col_t(w.key()), lxw_col_t(w.key()), w.value(), nullptr),
+            check(lxw().worksheet_set_column(ws, lxw_col_t(w.key()), lxw_col_t(w.key()), w.value(), nullptr),
                   QStringLiteral("column width"));
         for (int column : sheet.m_autoFit) {
             if (sheet.m_widths.contains(column))
@@ -350,18 +353,18 @@ QByteArray WorkbookWriter::toBytes() const
             // libxlsxwriter adds the cell padding of 5 pixels to a width given in characters; this
             // width comes out as the auto-fit width itself.
             const double stored = *sheet.autoFitWidth(column);
-            check(worksheet_set_column(ws, lxw_col_t(column), lxw_col_t(column), stored - 5.0 / 7.0, nullptr),
+            check(lxw().worksheet_set_column(ws, lxw_col_t(column), lxw_col_t(column), stored - 5.0 / 7.0, nullptr),
                   QStringLiteral("column width"));
         }
         for (auto h = sheet.m_heights.cbegin(); h != sheet.m_heights.cend(); ++h)
-            check(worksheet_set_row(ws, lxw_row_t(h.key()), h.value(), nullptr), QStringLiteral("row height"));
+            check(lxw().worksheet_set_row(ws, lxw_row_t(h.key()), h.value(), nullptr), QStringLiteral("row height"));
         for (const SheetWriter::Merge& m : sheet.m_merges) {
             const auto row = sheet.m_cells.value(m.firstRow);
             const SheetWriter::CellData first = row.value(m.firstColumn);
             const QByteArray text =
                 first.kind == SheetWriter::CellData::Kind::Text ? first.text.toUtf8() : QByteArray();
-            check(worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
-                                        lxw_col_t(m.lastColumn), text.constData(), formats.get(first.format)),
+            check(lxw().worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
+                                              lxw_col_t(m.lastColumn), text.constData(), formats.get(first.format)),
                   QStringLiteral("merged range"));
         }
         for (auto r = sheet.m_cells.cbegin(); r != sheet.m_cells.cend(); ++r) {
@@ -374,38 +377,39 @@ QByteArray WorkbookWriter::toBytes() const
                 switch (cell.kind) {
                 case SheetWriter::CellData::Kind::Text: {
                     const QByteArray text = cell.text.toUtf8();
-                    check(text.isEmpty() ? worksheet_write_blank(ws, row, col, format)
-                                         : worksheet_write_string(ws, row, col, text.constData(), format),
+                    check(text.isEmpty() ? lxw().worksheet_write_blank(ws, row, col, format)
+                                         : lxw().worksheet_write_string(ws, row, col, text.constData(), format),
                           where);
                     break;
                 }
                 case SheetWriter::CellData::Kind::Number:
                 case SheetWriter::CellData::Kind::DateTime:
-                    check(worksheet_write_number(ws, row, col, cell.number, format), where);
+                    check(lxw().worksheet_write_number(ws, row, col, cell.number, format), where);
                     break;
                 case SheetWriter::CellData::Kind::Boolean:
-                    check(worksheet_write_boolean(ws, row, col, int(cell.number), format), where);
+                    check(lxw().worksheet_write_boolean(ws, row, col, int(cell.number), format), where);
                     break;
                 case SheetWriter::CellData::Kind::Formula: {
                     const QByteArray formula = cell.text.toUtf8();
                     if (const auto* number = std::get_if<double>(&cell.cached)) {
-                        check(worksheet_write_formula_num(ws, row, col, formula.constData(), format, *number), where);
+                        check(lxw().worksheet_write_formula_num(ws, row, col, formula.constData(), format, *number),
+                              where);
                     } else {
                         const QByteArray result = std::get<QString>(cell.cached).toUtf8();
-                        check(
-                            worksheet_write_formula_str(ws, row, col, formula.constData(), format, result.constData()),
-                            where);
+                        check(lxw().worksheet_write_formula_str(ws, row, col, formula.constData(), format,
+                                                                result.constData()),
+                              where);
                     }
                     break;
                 }
                 case SheetWriter::CellData::Kind::None:
-                    check(worksheet_write_blank(ws, row, col, format), where);
+                    check(lxw().worksheet_write_blank(ws, row, col, format), where);
                     break;
                 }
             }
         }
         if (sheet.m_freezeRows > 0 || sheet.m_freezeColumns > 0)
-            worksheet_freeze_panes(ws, lxw_row_t(sheet.m_freezeRows), lxw_col_t(sheet.m_freezeColumns));
+            lxw().worksheet_freeze_panes(ws, lxw_row_t(sheet.m_freezeRows), lxw_col_t(sheet.m_freezeColumns));
         for (const SheetWriter::Validation& v : sheet.m_validations) {
             lxw_data_validation validation{};
             validation.ignore_blank = LXW_VALIDATION_ON;
@@ -432,8 +436,8 @@ QByteArray WorkbookWriter::toBytes() const
                 validation.error_title = errorTitle.data();
             if (!errorMessage.isEmpty())
                 validation.error_message = errorMessage.data();
-            check(worksheet_data_validation_range(ws, lxw_row_t(v.firstRow), lxw_col_t(v.firstColumn),
-                                                  lxw_row_t(v.lastRow), lxw_col_t(v.lastColumn), &validation),
+            check(lxw().worksheet_data_validation_range(ws, lxw_row_t(v.firstRow), lxw_col_t(v.firstColumn),
+                                                        lxw_row_t(v.lastRow), lxw_col_t(v.lastColumn), &validation),
                   QStringLiteral("validation list"));
         }
     };
@@ -444,7 +448,7 @@ QByteArray WorkbookWriter::toBytes() const
         encodeSheet(*sheet);
 
     closer.closed = true;
-    check(workbook_close(book), QStringLiteral("the workbook cannot be written"));
+    check(lxw().workbook_close(book), QStringLiteral("the workbook cannot be written"));
     QFile file(QString::fromUtf8(path));
     if (!file.open(QIODevice::ReadOnly))
         throw WriteError(QStringLiteral("the written workbook cannot be read back"));
