@@ -2,61 +2,50 @@
 
 #include "platform/completion.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfDocument>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLibrary>
 #include <QPointer>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <memory>
+#include <stdexcept>
 
 namespace platform {
 
 namespace {
 
-// Draws every page of `document` onto the printer's pages, each filling its page.
-void paintPages(QPdfDocument& document, QPrinter* printer)
+using OpenPreview = QDialog* (*)(const QByteArray& pdf, const QString& jobName);
+
+// The print preview module's entry point, loaded on first use from the program's folder (where
+// the build and the installer put it) or, for programs run from the build tree such as the tests,
+// from the folder the build wrote it to.
+OpenPreview openPreview()
 {
-    QPainter painter(printer);
-    // Pages go to the printer as pictures at the printer's resolution, at most 300 dots per inch.
-    const qreal dpi = qMin(300, printer->resolution());
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer->newPage();
-        const QSizeF points = document.pagePointSize(page);
-        const QSize pixels = (points * dpi / 72.0).toSize();
-        const QImage image = document.render(page, pixels);
-        const QRectF target = painter.viewport();
-        QSizeF fitted = QSizeF(image.size());
-        fitted.scale(target.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(target.topLeft(), fitted), image);
-    }
+    static const OpenPreview entry = [] {
+        const QString name = QStringLiteral(WIRAMANI_PRINT_MODULE_NAME);
+        QString errors;
+        for (const QString& folder :
+             {QCoreApplication::applicationDirPath(), QStringLiteral(WIRAMANI_PRINT_MODULE_BUILD_DIR)}) {
+            QLibrary module(QDir(folder).filePath(name));
+            if (auto found = reinterpret_cast<OpenPreview>(module.resolve("wiramani_open_print_preview")))
+                return found;
+            errors += QLatin1Char(' ') + module.errorString();
+        }
+        qWarning("printing is unavailable:%s", qPrintable(errors));
+        return OpenPreview(nullptr);
+    }();
+    if (!entry)
+        throw std::runtime_error("printing is unavailable: the print preview module cannot be loaded");
+    return entry;
 }
 
 } // namespace
 
 QCoro::Task<> PreviewDialogPrinter::previewPdf(QByteArray pdf, QString jobName)
 {
-    auto buffer = std::make_shared<QBuffer>();
-    buffer->setData(pdf);
-    buffer->open(QIODevice::ReadOnly);
-    auto document = std::make_shared<QPdfDocument>();
-    document->load(buffer.get());
-
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(jobName);
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    QPointer<QPrintPreviewDialog> dialog = new QPrintPreviewDialog(printer.get());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [document](QPrinter* target) { paintPages(*document, target); });
+    QPointer<QDialog> dialog = openPreview()(pdf, jobName);
     Completion closed;
     QObject::connect(dialog, &QDialog::finished, &closed, &Completion::complete);
     QObject::connect(dialog, &QObject::destroyed, &closed, &Completion::complete);
-    dialog->open();
     co_await closed.wait();
 }
 

@@ -11,19 +11,21 @@
 
 namespace xlsx::native {
 
-#define WIRAMANI_XLSX_ZIP_FUNCTIONS(F)                                                                         \
-    F(zip_discard) F(zip_error_fini) F(zip_error_init) F(zip_fclose) F(zip_fopen_index) F(zip_fread)           \
-    F(zip_get_num_entries) F(zip_name_locate) F(zip_open_from_source) F(zip_source_buffer_create)              \
+// clang-format off
+#define WIRAMANI_XLSX_ZIP_FUNCTIONS(F) \
+    F(zip_discard) F(zip_error_fini) F(zip_error_init) F(zip_fclose) F(zip_fopen_index) F(zip_fread) \
+    F(zip_get_num_entries) F(zip_name_locate) F(zip_open_from_source) F(zip_source_buffer_create) \
     F(zip_source_free) F(zip_stat_index) F(zip_stat_init)
 
-#define WIRAMANI_XLSX_WRITER_FUNCTIONS(F)                                                                      \
+#define WIRAMANI_XLSX_WRITER_FUNCTIONS(F) \
     F(format_set_align) F(format_set_bold) F(format_set_border) F(format_set_fg_color) F(format_set_font_color) \
-    F(format_set_font_size) F(format_set_italic) F(format_set_num_format) F(format_set_pattern)               \
+    F(format_set_font_size) F(format_set_italic) F(format_set_num_format) F(format_set_pattern) \
     F(format_set_text_wrap) F(lxw_strerror) F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) \
-    F(workbook_new_opt) F(worksheet_data_validation_range) F(worksheet_freeze_panes) F(worksheet_merge_range)  \
-    F(worksheet_set_column) F(worksheet_set_row) F(worksheet_write_blank) F(worksheet_write_boolean)           \
-    F(worksheet_write_formula_num) F(worksheet_write_formula_str) F(worksheet_write_number)                   \
+    F(workbook_new_opt) F(worksheet_data_validation_range) F(worksheet_freeze_panes) F(worksheet_merge_range) \
+    F(worksheet_set_column) F(worksheet_set_row) F(worksheet_write_blank) F(worksheet_write_boolean) \
+    F(worksheet_write_formula_num) F(worksheet_write_formula_str) F(worksheet_write_number) \
     F(worksheet_write_string)
+// clang-format on
 
 #define WIRAMANI_XLSX_POINTER(name) decltype(&::name) name = nullptr;
 struct Zip {
