@@ -305,9 +305,10 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
             .arg(rania, klass, today.addDays(-1).toString(Qt::ISODate), today.addDays(2).toString(Qt::ISODate), zaki,
                  otherClass, budi));
     ts::waitFor(screen->refresh());
-    ts::settle(200);
-    EXPECT_EQ(orderedTitles(),
-              QStringList({"Ani Rahma", "Budi Santoso", "Citra Lestari", "Rania Putri", "Rania Putri"}));
+    // The inserts also reach the screen as changes, whose reload can still be running.
+    const QStringList expected({"Ani Rahma", "Budi Santoso", "Citra Lestari", "Rania Putri", "Rania Putri"});
+    EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles() == expected; }, 10000))
+        << orderedTitles().join(u'|').toStdString();
 
     // The late card: its lateness, the companion, the status chip and the delete button.
     QWidget* lateCard = cardOf(QStringLiteral("Ani Rahma"));
