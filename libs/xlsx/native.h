@@ -3,8 +3,9 @@
 // first read or written rather than with the program: most runs never touch a workbook, and the
 // two bring five shared libraries that every start would otherwise map and relocate.
 //
-// Their headers still give the types and constants; calls go through the tables below, e.g.
-// native::zip()->zip_fread(...). Loaded once per process and kept.
+// Their headers still give the types and constants; calls go through the tables below, which
+// required() gives or turns a failure to load into the caller's error, e.g.
+// native::required<ReadError>(native::zip, "zip").zip_fread(...). Loaded once per process and kept.
 #include <QString>
 #include <xlsxwriter.h>
 #include <zip.h>
