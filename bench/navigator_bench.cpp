@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 namespace {

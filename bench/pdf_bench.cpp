@@ -146,7 +146,7 @@ void BM_ClassOverallReport(benchmark::State& state)
 }
 BENCHMARK(BM_ClassOverallReport)->Unit(benchmark::kMillisecond);
 // A class of 40 with varied counts, records and notes, as the progress-report screen passes it.
-QList<StudentProgressEntry> classOf40()
+QList<StudentProgressEntry> progressClassOf40()
 {
     QList<StudentProgressEntry> entries;
     for (int i = 0; i < 40; ++i) {
@@ -180,7 +180,7 @@ QList<StudentProgressEntry> classOf40()
 
 void BM_StudentProgressReport(benchmark::State& state)
 {
-    const QList<StudentProgressEntry> entries = classOf40();
+    const QList<StudentProgressEntry> entries = progressClassOf40();
     PdfReportService service; // no backend: the header goes without the institution name
     QCoro::waitFor(service.initFonts());
     qsizetype bytes = 0;

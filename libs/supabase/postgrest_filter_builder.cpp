@@ -47,7 +47,7 @@ QString jsonText(const QJsonValue& value)
     return value.toVariant().toString();
 }
 
-PostgrestException errorFrom(const HttpReply& reply)
+PostgrestException postgrestErrorFrom(const HttpReply& reply)
 {
     QJsonValue body;
     try {
@@ -149,7 +149,7 @@ QCoro::Task<PostgrestResponse> run(PostgrestFilterBuilder::State state, QByteArr
     const qsizetype offThreadBytes = client->options().offThreadDecodeBytes;
     const HttpReply reply = co_await client->send(callOf(state, range));
     if (!reply.ok())
-        throw errorFrom(reply);
+        throw postgrestErrorFrom(reply);
 
     PostgrestResponse response;
     response.status = reply.status;

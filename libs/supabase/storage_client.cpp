@@ -24,7 +24,7 @@ QString encodedObject(const QString& bucket, const QString& path)
     return segments.join(u'/');
 }
 
-StorageException errorFrom(const HttpReply& reply)
+StorageException storageErrorFrom(const HttpReply& reply)
 {
     QJsonObject json;
     try {
@@ -54,7 +54,7 @@ QCoro::Task<HttpReply> exchange(QPointer<SupabaseClient> client, HttpCall call)
     requireClient(client);
     HttpReply reply = co_await client->send(std::move(call));
     if (!reply.ok())
-        throw errorFrom(reply);
+        throw storageErrorFrom(reply);
     co_return reply;
 }
 

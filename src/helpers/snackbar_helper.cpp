@@ -16,8 +16,8 @@ namespace {
 
 // The bar's measures: 12-pixel medium-weight text beside a 16-pixel icon, corners of radius 10
 // (the host keeps it 16 from the window's left, right and bottom edges).
-constexpr int kRadius = 10;
-constexpr int kIconSize = 16;
+constexpr int kSnackbarRadius = 10;
+constexpr int kSnackbarIconSize = 16;
 constexpr int kTextPixelSize = 12;
 
 struct Look {
@@ -43,8 +43,8 @@ public:
         if (!look.icon.isNull()) {
             auto* icon = new QLabel(this);
             icon->setObjectName(QStringLiteral("snackBarIcon"));
-            icon->setFixedSize(kIconSize, kIconSize);
-            icon->setPixmap(toolkit::iconPixmap(look.icon, Qt::white, kIconSize, devicePixelRatioF()));
+            icon->setFixedSize(kSnackbarIconSize, kSnackbarIconSize);
+            icon->setPixmap(toolkit::iconPixmap(look.icon, Qt::white, kSnackbarIconSize, devicePixelRatioF()));
             row->addWidget(icon, 0, Qt::AlignVCenter);
         }
 
@@ -73,7 +73,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(toolkit::roundedPath(rect(), toolkit::CornerRadii::all(kRadius)), m_background);
+        p.fillPath(toolkit::roundedPath(rect(), toolkit::CornerRadii::all(kSnackbarRadius)), m_background);
     }
 
 private:

@@ -16,7 +16,7 @@ QDateTime requireLocalTime(const QJsonObject& row, const QString& key)
     return time.toLocalTime();
 }
 
-QJsonValue timeOrNull(const std::optional<QDateTime>& time)
+QJsonValue permissionTimeOrNull(const std::optional<QDateTime>& time)
 {
     return time ? QJsonValue(PermissionRequestModel::toUtcText(*time)) : QJsonValue(QJsonValue::Null);
 }
@@ -66,7 +66,7 @@ QJsonObject PermissionRequestModel::toMap() const
     map.insert(QStringLiteral("description"), row::toJson(description));
     map.insert(QStringLiteral("departure_time"), toUtcText(departureTime));
     map.insert(QStringLiteral("expected_return_time"), toUtcText(expectedReturnTime));
-    map.insert(QStringLiteral("actual_return_time"), timeOrNull(actualReturnTime));
+    map.insert(QStringLiteral("actual_return_time"), permissionTimeOrNull(actualReturnTime));
     map.insert(QStringLiteral("status"), status);
     map.insert(QStringLiteral("late_minutes"), row::toJson(lateMinutes));
     map.insert(QStringLiteral("late_notes"), row::toJson(lateNotes));

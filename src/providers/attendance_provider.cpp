@@ -19,10 +19,10 @@
 
 namespace {
 
-const QString kHadir = QStringLiteral("hadir");
-const QString kHt = QStringLiteral("hadir_tidak_lengkap");
+const QString kProviderHadir = QStringLiteral("hadir");
+const QString kProviderHt = QStringLiteral("hadir_tidak_lengkap");
 
-QString failureText(const std::exception_ptr& failure)
+QString attendanceFailureText(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -148,7 +148,7 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         m_loadedDate = date;
         m_error.reset();
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text = attendanceFailureText(std::current_exception());
         if (!self)
             co_return;
         qDebug() << "[AttendanceProv] gagal memuat:" << text;
@@ -283,7 +283,7 @@ void AttendanceProvider::setStatus(const QString& studentId, const QString& stat
         AttendanceModel& row = m_records[i];
         row.status = status;
         row.isManual = true;
-        if (status != kHt)
+        if (status != kProviderHt)
             row.notes.reset();
     }
     m_hasUnsavedChanges = true;
@@ -320,7 +320,7 @@ void AttendanceProvider::markAllHadir()
     for (const StudentModel& s : students) {
         if (isLocked(s.id) || isGuruMapelLocked(s.id))
             continue;
-        setStatus(s.id, kHadir);
+        setStatus(s.id, kProviderHadir);
     }
 }
 
@@ -440,7 +440,7 @@ QMap<QString, QStringList> AttendanceProvider::missedPeriodSelection(const QList
         labelOf.insert(it.value(), it.key());
     QMap<QString, QStringList> selection;
     for (const AttendanceModel& r : m_records) {
-        if (r.status != kHt)
+        if (r.status != kProviderHt)
             continue;
         QStringList labels;
         for (int n : r.htJams.value_or(QList<int>()))

@@ -1,16 +1,11 @@
 #include "providers/class_provider.h"
 
+#include "helpers/failure_text.h"
 #include "services/admin_service.h"
 
 #include <QPointer>
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
-
-} // namespace
 
 ClassProvider::ClassProvider(QObject* parent)
     : toolkit::ChangeNotifier(parent)

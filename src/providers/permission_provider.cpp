@@ -12,7 +12,7 @@
 
 namespace {
 
-QString failureText(const std::exception_ptr& failure)
+QString permissionFailureText(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -100,7 +100,7 @@ QCoro::Task<> PermissionProvider::loadPermissions(QString classId, bool silent)
             co_return;
         m_students = students;
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = permissionFailureText(std::current_exception());
     }
     if (!self || token != m_loadCounter)
         co_return;
@@ -134,7 +134,7 @@ QCoro::Task<bool> PermissionProvider::createPermission(PermissionRequestModel pe
         notifyListeners();
         co_return true;
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text = permissionFailureText(std::current_exception());
         if (self) {
             m_error = text;
             notifyListeners();
@@ -149,7 +149,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
     try {
         co_await m_service.updatePermission(id, values);
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text = permissionFailureText(std::current_exception());
         if (self) {
             m_error = text;
             notifyListeners();
@@ -171,7 +171,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
             }
         } catch (...) {
             // The update is stored; only the list could not be brought up to date.
-            const QString text = failureText(std::current_exception());
+            const QString text = permissionFailureText(std::current_exception());
             qDebug() << "[PermissionProv] membaca ulang izin gagal:" << text;
             if (self)
                 m_error = QStringLiteral("Izin tersimpan, tetapi daftar belum diperbarui: ") + text;
@@ -189,7 +189,7 @@ QCoro::Task<bool> PermissionProvider::recordReturn(QString id, QDateTime actualR
     try {
         stored = co_await m_service.getPermissionById(id);
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text = permissionFailureText(std::current_exception());
         if (self) {
             m_error = text;
             notifyListeners();
@@ -212,7 +212,7 @@ QCoro::Task<bool> PermissionProvider::deletePermission(QString id)
     try {
         co_await m_service.deletePermission(id);
     } catch (...) {
-        const QString text = failureText(std::current_exception());
+        const QString text = permissionFailureText(std::current_exception());
         if (self) {
             m_error = text;
             notifyListeners();

@@ -3,6 +3,7 @@
 #include "models/row_reader.h"
 #include "services/app_exception.h"
 
+#include "services/write_failures.h"
 #include "supabase/bcrypt.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
@@ -20,9 +21,6 @@
 namespace {
 
 const QString kInsertFailed = QStringLiteral("Gagal menambah data: ");
-const QString kUpdateFailed = QStringLiteral("Gagal mengubah data: ");
-const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
-const QString kSaveFailed = QStringLiteral("Gagal menyimpan data: ");
 const QString kProcessFailed = QStringLiteral("Gagal memproses: ");
 const QString kTransferFailed = QStringLiteral("Gagal memindahkan siswa: ");
 const QString kUndoFailed = QStringLiteral("Gagal membatalkan perpindahan: ");

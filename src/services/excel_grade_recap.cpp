@@ -15,7 +15,7 @@ QString fixed(double value, int decimals)
     return QString::number(rounded, 'f', decimals);
 }
 
-QString textOf(const QJsonObject& map, const QString& key)
+QString recapTextOf(const QJsonObject& map, const QString& key)
 {
     const QJsonValue value = map.value(key);
     return value.isString() ? value.toString() : QString();
@@ -41,10 +41,10 @@ QCoro::Task<QString> ExcelService::exportGradesToExcel(QString academicYear, QSt
 
     int number = 0;
     for (const QJsonObject& student : students) {
-        const QString id = textOf(student, QStringLiteral("id"));
+        const QString id = recapTextOf(student, QStringLiteral("id"));
         const QMap<QString, double> own = scores.value(id);
-        QStringList row{QString::number(++number), textOf(student, QStringLiteral("nisn")),
-                        textOf(student, QStringLiteral("full_name"))};
+        QStringList row{QString::number(++number), recapTextOf(student, QStringLiteral("nisn")),
+                        recapTextOf(student, QStringLiteral("full_name"))};
         for (const QString& label : gradeLabels)
             row << (own.contains(label) ? fixed(own.value(label), 0) : QStringLiteral("-"));
         row << (dailyAverages.contains(id) ? fixed(dailyAverages.value(id), 1) : QStringLiteral("-"));

@@ -26,7 +26,7 @@ constexpr int kMaxSamples = 5;
 constexpr int kMaxWarningsShown = 5;
 
 // A column of a row as text: a text as it is, a number in its text form, "" for null or missing.
-QString textOf(const QJsonObject& row, const QString& key)
+QString studentTextOf(const QJsonObject& row, const QString& key)
 {
     const QJsonValue value = row.value(key);
     if (value.isString())
@@ -44,13 +44,14 @@ std::optional<QString> embeddedClassName(const QJsonObject& row)
     const QJsonValue embedded = row.value(QStringLiteral("classes"));
     if (!embedded.isObject())
         return std::nullopt;
-    return textOf(embedded.toObject(), QStringLiteral("name"));
+    return studentTextOf(embedded.toObject(), QStringLiteral("name"));
 }
 
 void sortByLowerName(QList<QJsonObject>& rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return textOf(a, QStringLiteral("full_name")).toLower() < textOf(b, QStringLiteral("full_name")).toLower();
+        return studentTextOf(a, QStringLiteral("full_name")).toLower()
+               < studentTextOf(b, QStringLiteral("full_name")).toLower();
     });
 }
 
@@ -115,9 +116,9 @@ QCoro::Task<QString> ExcelService::downloadTemplate(std::optional<QString> class
     sortByLowerName(rows);
     for (const QJsonObject& row : rows) {
         const std::optional<QString> embedded = embeddedClassName(row);
-        sheet.appendRow({textOf(row, QStringLiteral("nis")), textOf(row, QStringLiteral("nisn")),
-                         textOf(row, QStringLiteral("full_name")), textOf(row, QStringLiteral("gender")),
-                         textOf(row, QStringLiteral("tempat_tanggal_lahir")),
+        sheet.appendRow({studentTextOf(row, QStringLiteral("nis")), studentTextOf(row, QStringLiteral("nisn")),
+                         studentTextOf(row, QStringLiteral("full_name")), studentTextOf(row, QStringLiteral("gender")),
+                         studentTextOf(row, QStringLiteral("tempat_tanggal_lahir")),
                          embedded ? *embedded : namaKelas.value_or(QString())});
     }
     const QList<double> widths = {15, 18, 30, 18, 28, 15};
@@ -275,11 +276,11 @@ QCoro::Task<QString> ExcelService::exportForUpdate(QString classId, QString clas
                      QStringLiteral("NISN Baru"), QStringLiteral("Tempat, Tanggal Lahir"), QStringLiteral("Kelas")});
     // The stored values exactly (not as the screens show them), so an unchanged file changes nothing.
     for (const QJsonObject& row : rows) {
-        const QString nis = textOf(row, QStringLiteral("nis"));
-        const QString nisn = textOf(row, QStringLiteral("nisn"));
+        const QString nis = studentTextOf(row, QStringLiteral("nis"));
+        const QString nisn = studentTextOf(row, QStringLiteral("nisn"));
         const std::optional<QString> embedded = embeddedClassName(row);
-        sheet.appendRow({nisn.trimmed().isEmpty() ? nis : nisn, textOf(row, QStringLiteral("full_name")), nis, nisn,
-                         textOf(row, QStringLiteral("tempat_tanggal_lahir")),
+        sheet.appendRow({nisn.trimmed().isEmpty() ? nis : nisn, studentTextOf(row, QStringLiteral("full_name")), nis,
+                         nisn, studentTextOf(row, QStringLiteral("tempat_tanggal_lahir")),
                          embedded ? *embedded : QStringLiteral("-")});
     }
     const QList<double> widths = {20, 30, 15, 18, 28, 15};
@@ -412,11 +413,11 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
     QHash<QString, QString> byNis;
     for (const QJsonValue& value : all) {
         const QJsonObject row = value.toObject();
-        const QString id = textOf(row, QStringLiteral("id"));
+        const QString id = studentTextOf(row, QStringLiteral("id"));
         students.insert(id, row);
-        if (const QString nisn = textOf(row, QStringLiteral("nisn")).trimmed(); !nisn.isEmpty())
+        if (const QString nisn = studentTextOf(row, QStringLiteral("nisn")).trimmed(); !nisn.isEmpty())
             byNisn.insert(nisn, id);
-        if (const QString nis = textOf(row, QStringLiteral("nis")).trimmed(); !nis.isEmpty())
+        if (const QString nis = studentTextOf(row, QStringLiteral("nis")).trimmed(); !nis.isEmpty())
             byNis.insert(nis, id);
     }
 
@@ -463,7 +464,7 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
         const QString classText = row.value(QStringLiteral("className")).trimmed();
         if (!classText.isEmpty() && classText != u"-") {
             const std::optional<QString> classId =
-                resolveClassId(classText, textOf(stored, QStringLiteral("class_id")));
+                resolveClassId(classText, studentTextOf(stored, QStringLiteral("class_id")));
             if (!classId) {
                 ++result.failed;
                 addSample(result.failedSamples,
@@ -474,7 +475,7 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
         }
 
         const QString newNisn = row.value(QStringLiteral("nisnNew")).trimmed();
-        if (!newNisn.isEmpty() && newNisn != textOf(stored, QStringLiteral("nisn")).trimmed()
+        if (!newNisn.isEmpty() && newNisn != studentTextOf(stored, QStringLiteral("nisn")).trimmed()
             && byNisn.contains(newNisn)) {
             ++result.failed;
             addSample(result.failedSamples, identifier + QStringLiteral(": NISN \"") + newNisn
@@ -485,7 +486,7 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
         bool differs = false;
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
             const QString before =
-                it.key() == u"class_id" ? textOf(stored, it.key()) : textOf(stored, it.key()).trimmed();
+                it.key() == u"class_id" ? studentTextOf(stored, it.key()) : studentTextOf(stored, it.key()).trimmed();
             differs = differs || before != it.value().toString();
         }
         if (!differs) {
@@ -503,8 +504,8 @@ QCoro::Task<StudentUpdateResult> ExcelService::importStudentsUpdate(QList<QMap<Q
             continue;
         }
         ++result.updated;
-        const QString oldNisn = textOf(stored, QStringLiteral("nisn")).trimmed();
-        const QString oldNis = textOf(stored, QStringLiteral("nis")).trimmed();
+        const QString oldNisn = studentTextOf(stored, QStringLiteral("nisn")).trimmed();
+        const QString oldNis = studentTextOf(stored, QStringLiteral("nis")).trimmed();
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
             stored.insert(it.key(), it.value());
         if (changes.contains(QStringLiteral("nisn"))) {

@@ -5,6 +5,7 @@
 #include "services/bk_service.h"
 #include "services/wali_kelas_service_support.h"
 
+#include "services/write_failures.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
 #include "supabase/supabase_client.h"
@@ -24,17 +25,12 @@ namespace {
 
 using wali_kelas_detail::rethrowWrite;
 
-const QString kSaveFailed = QStringLiteral("Gagal menyimpan data: ");
-const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
 const QString kAssignmentColumns = QStringLiteral("class_id, subject_id, classes(name, code), subjects(name, code)");
 const QString kScheduleColumns = QStringLiteral("*, classes(name, code), subjects(name, code)");
 const QString kGradeColumns = QStringLiteral("*, students(full_name, nis)");
 
 // Every row of a read, each made into a record by `fromMap`.
-template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
-{
-    return wali_kelas_detail::modelRows<Record>(QJsonValue(rows));
-}
+using wali_kelas_detail::recordsOf;
 
 // "" stands for a slot without a subject.
 void filterSubject(supabase::PostgrestFilterBuilder& query, const QString& subjectId)

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "services/write_failures.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
 #include "supabase/supabase_client.h"
@@ -22,15 +23,11 @@ namespace {
 using wali_kelas_detail::requireWritten;
 using wali_kelas_detail::rethrowWrite;
 
-const QString kSaveFailed = QStringLiteral("Gagal menyimpan data: ");
-const QString kUpdateFailed = QStringLiteral("Gagal mengubah data: ");
-const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
-
 const QString kSubjects = QStringLiteral("subjects");
 const QString kPeriods = QStringLiteral("period_settings");
 const QString kSchedules = QStringLiteral("schedules");
 
-const QString kScheduleColumns = QStringLiteral(
+const QString kTimetableColumns = QStringLiteral(
     "*, classes(name, code), subjects(name, code), users!schedules_teacher_id_fkey(full_name), activity");
 const QString kTeacherAttendanceColumns =
     QStringLiteral("*, users!teacher_attendance_teacher_id_fkey(full_name, role)");
@@ -40,14 +37,7 @@ const QList<supabase::FilterValue> kAbsenceStatuses = {
     QStringLiteral("sakit"),       QStringLiteral("izin"),         QStringLiteral("absen"), QStringLiteral("cuti"),
     QStringLiteral("pulang_izin"), QStringLiteral("pulang_sakit"), QStringLiteral("skor")};
 
-template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
-{
-    QList<Record> records;
-    records.reserve(rows.size());
-    for (const QJsonValue& v : rows)
-        records.append(Record::fromMap(v.toObject()));
-    return records;
-}
+using wali_kelas_detail::recordsOf;
 
 // Seconds since midnight of "HH:MM" or "HH:MM:SS" with hours 00–23 and minutes and seconds
 // 00–59; none for any other text.
@@ -234,7 +224,7 @@ QCoro::Task<> KurikulumService::savePeriodSettingsForLevel(QString levelName, QL
 
 QCoro::Task<QList<ScheduleModel>> KurikulumService::getSchedules()
 {
-    auto query = m_client->from(kSchedules).select(kScheduleColumns);
+    auto query = m_client->from(kSchedules).select(kTimetableColumns);
     query.order(QStringLiteral("day")).order(QStringLiteral("start_time"));
     co_return recordsOf<ScheduleModel>(co_await query.fetchAll());
 }

@@ -7,6 +7,7 @@
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <QHash>
 
@@ -14,12 +15,12 @@ namespace {
 
 using namespace report_rows;
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 using namespace pdf_palette;
 
-const ReportTheme kRecapTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
-const ReportTheme kDetailTheme{rgb(0x6A1B9A), rgb(0x8E24AA), rgb(0xF3E5F5), rgb(0x9C27B0)};
+const ReportTheme kRecapTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
+                              material::rgb(0x1E88E5)};
+const ReportTheme kDetailTheme{material::rgb(0x6A1B9A), material::rgb(0x8E24AA), material::rgb(0xF3E5F5),
+                               material::rgb(0x9C27B0)};
 
 // The letters stored student statuses print as in the month grid.
 const QHash<QString, QString>& studentLetters()
@@ -118,12 +119,12 @@ QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVarian
     document.add(pdf::Spacer{.height = 14});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Presensi"), QString::number(total), kRecapTheme.light, kRecapTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), rgb(0xFFF8E1),
-                    rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), material::rgb(0xFFF8E1),
+                    material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
     }));
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
@@ -198,14 +199,17 @@ QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Siswa"), QString::number(grid.size()), kDetailTheme.light,
                     kDetailTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi), rgb(0xE1F5FE), rgb(0x0277BD)),
-        summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps), rgb(0xFBE9E7), rgb(0xBF360C)),
-        summaryCard(QStringLiteral("Skor"), QString::number(bo), rgb(0xFCE4EC), rgb(0x880E4F)),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(ht), material::rgb(0xFFF8E1),
+                    material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi), material::rgb(0xE1F5FE),
+                    material::rgb(0x0277BD)),
+        summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps), material::rgb(0xFBE9E7),
+                    material::rgb(0xBF360C)),
+        summaryCard(QStringLiteral("Skor"), QString::number(bo), material::rgb(0xFCE4EC), material::rgb(0x880E4F)),
     }));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));

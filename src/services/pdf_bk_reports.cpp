@@ -3,25 +3,20 @@
 #include "services/pdf_palette.h"
 #include "services/pdf_report_service.h"
 
+#include "helpers/format_helpers.h"
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 const ReportTheme& kTheme = ReportTheme::deepTeal;
 using namespace pdf_palette;
-const QColor kRule = rgb(0x9E9E9E);
-const QColor kGreenFill = rgb(0xE8F5E9), kGreen = rgb(0x2E7D32);
-const QColor kOrangeFill = rgb(0xFFF3E0), kOrange = rgb(0xE65100);
-const QColor kRedFill = rgb(0xFFEBEE), kRed = rgb(0xC62828);
+const QColor kRule = material::rgb(0x9E9E9E);
 
 const QString kDash = QStringLiteral("-");
-
-QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : kDash; }
 
 // Who took part: the named people as "role: name", else the party roles; joined by ", ".
 QString partiesText(const BkLayananModel& item)
@@ -50,16 +45,16 @@ QString stageTime(const std::optional<QDateTime>& time, const QString& format)
 // Percentages print as whole numbers, halves away from zero.
 QString wholePercent(double value) { return QString::number(qint64(std::round(value))) + QStringLiteral("%"); }
 
-struct Category {
+struct BkCategory {
     QString key;
     QString label;
 };
 
-const QList<Category>& categories()
+const QList<BkCategory>& bkCategories()
 {
-    static const QList<Category> list{{QStringLiteral("peminatan"), QStringLiteral("Pendampingan Peminatan Siswa")},
-                                      {QStringLiteral("studi"), QStringLiteral("Perencanaan Studi")},
-                                      {QStringLiteral("karier"), QStringLiteral("Perencanaan Karier")}};
+    static const QList<BkCategory> list{{QStringLiteral("peminatan"), QStringLiteral("Pendampingan Peminatan Siswa")},
+                                        {QStringLiteral("studi"), QStringLiteral("Perencanaan Studi")},
+                                        {QStringLiteral("karier"), QStringLiteral("Perencanaan Karier")}};
     return list;
 }
 
@@ -218,9 +213,10 @@ QCoro::Task<QByteArray> PdfReportService::generateBkLayananReport(QList<BkLayana
     document.add(pdf::Spacer{.height = 14});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Layanan"), QString::number(items.size()), kTheme.light, kTheme.primary),
-        summaryCard(QStringLiteral("Total Siswa"), QString::number(siswa), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Konseling Perorangan"), QString::number(perorangan), kOrangeFill, kOrange),
-        summaryCard(QStringLiteral("SP/Skor/DO"), QString::number(sanksi), kRedFill, kRed),
+        summaryCard(QStringLiteral("Total Siswa"), QString::number(siswa), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Konseling Perorangan"), QString::number(perorangan), material::kOrange50,
+                    material::kOrange900),
+        summaryCard(QStringLiteral("SP/Skor/DO"), QString::number(sanksi), material::kRed50, material::kRed800),
     }));
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("SEMUA DATA LAYANAN BK"), kTheme));
@@ -308,7 +304,7 @@ QCoro::Task<QByteArray> PdfReportService::generateBkProgramReport(QList<BkProgra
     document.add(pdf::text(QStringLiteral("Rekap Pemetaan & Program BK per kelas untuk evaluasi lintas portal."),
                            tsRegular(9, kTextSecondary)));
 
-    for (const Category& category : categories()) {
+    for (const BkCategory& category : bkCategories()) {
         QList<const BkProgramModel*> inCategory;
         qsizetype entries = 0;
         for (const BkProgramModel& p : programs) {
@@ -319,14 +315,14 @@ QCoro::Task<QByteArray> PdfReportService::generateBkProgramReport(QList<BkProgra
         }
         document.add(pdf::Spacer{.height = 18});
         // The section's title stays with its cards.
-        document.add(pdf::KeepTogether{pdf::Column{
-            .children = {
-                sectionTitle(category.label.toUpper(), kTheme), pdf::Spacer{.height = 8},
-                summaryRow({
-                    summaryCard(QStringLiteral("Program (Kelas)"), QString::number(inCategory.size()), kTheme.light,
-                                kTheme.primary),
-                    summaryCard(QStringLiteral("Jumlah Siswa"), QString::number(entries), kOrangeFill, kOrange),
-                })}}});
+        document.add(pdf::KeepTogether{
+            pdf::Column{.children = {sectionTitle(category.label.toUpper(), kTheme), pdf::Spacer{.height = 8},
+                                     summaryRow({
+                                         summaryCard(QStringLiteral("Program (Kelas)"),
+                                                     QString::number(inCategory.size()), kTheme.light, kTheme.primary),
+                                         summaryCard(QStringLiteral("Jumlah Siswa"), QString::number(entries),
+                                                     material::kOrange50, material::kOrange900),
+                                     })}}});
         if (inCategory.isEmpty()) {
             document.add(pdf::Spacer{.height = 10});
             document.add(emptyNotice(QStringLiteral("Belum ada program ") + category.label + QStringLiteral(".")));
@@ -397,7 +393,8 @@ QCoro::Task<QByteArray> PdfReportService::generateBkKlasikalRekapReport(BkKlasik
         summaryCard(QStringLiteral("Pertemuan"), QString::number(rekap.materi.size()), kTheme.light, kTheme.primary),
         summaryCard(QStringLiteral("Siswa"), QString::number(students.size()), kTheme.light, kTheme.primary),
         summaryCard(QStringLiteral("Catatan"), QString::number(rekap.absensi.size()), kTheme.light, kTheme.primary),
-        summaryCard(QStringLiteral("Kehadiran Kelas"), wholePercent(rekap.kehadiranKelas()), kGreenFill, kGreen),
+        summaryCard(QStringLiteral("Kehadiran Kelas"), wholePercent(rekap.kehadiranKelas()), material::kGreen50,
+                    material::kGreen800),
     }));
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PER SISWA"), kTheme));

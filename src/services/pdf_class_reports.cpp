@@ -8,6 +8,7 @@
 
 #include "pdf/document.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -16,30 +17,21 @@
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 using namespace pdf_palette;
-const QColor kGreyFill = rgb(0xF5F5F5);
-const QColor kGreenFill = rgb(0xE8F5E9);
-const QColor kGreen = rgb(0x2E7D32);
-const QColor kOrangeFill = rgb(0xFFF3E0);
-const QColor kOrange = rgb(0xE65100);
-const QColor kRedFill = rgb(0xFFEBEE);
-const QColor kRed = rgb(0xC62828);
+const QColor kGreyFill = material::rgb(0xF5F5F5);
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 // The textbook report's own theme.
-const ReportTheme kBookTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
+const ReportTheme kBookTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
+                             material::rgb(0x1E88E5)};
 
 QString money(qint64 amount) { return QStringLiteral("Rp ") + formatRupiah(amount); }
-QString count(qint64 n) { return QString::number(n); }
-pdf::Block gap(qreal height) { return pdf::Spacer{.height = height}; }
+QString countText(qint64 n) { return QString::number(n); }
+pdf::Block classGap(qreal height) { return pdf::Spacer{.height = height}; }
 QString cashTypeLabel(const ClassCashModel& c)
 {
     return c.isPemasukan() ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran");
 }
-QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
-
 // Income, spending and the balance of a cash book: income is every "pemasukan" entry, spending
 // every other entry.
 struct CashSums {
@@ -73,11 +65,11 @@ QStringList assetCells(const QString& number, const QString& name, const ClassAs
 {
     return {number,
             name,
-            count(a.total()),
-            count(a.qtyBaik),
-            count(a.qtyRusakRingan),
-            count(a.qtyRusakBerat),
-            count(a.qtyHilang)};
+            countText(a.total()),
+            countText(a.qtyBaik),
+            countText(a.qtyRusakRingan),
+            countText(a.qtyRusakBerat),
+            countText(a.qtyHilang)};
 }
 
 // The asset table's rows: one per asset in the given order, then the totals as an ordinary row.
@@ -85,7 +77,7 @@ QList<QStringList> assetRows(const QList<ClassAssetModel>& assets)
 {
     QList<QStringList> rows;
     for (qsizetype i = 0; i < assets.size(); ++i)
-        rows << assetCells(count(i + 1), assets[i].assetName, assets[i]);
+        rows << assetCells(countText(i + 1), assets[i].assetName, assets[i]);
     rows << assetCells(QString(), QStringLiteral("TOTAL"), assetSums(assets));
     return rows;
 }
@@ -157,9 +149,9 @@ pdf::Document classReportDocument(const PdfReportService& service, const QString
                                   const QString& intro, qreal after, const ReportPageSetup& setup = {})
 {
     pdf::Document document = service.reportDocument(title, theme, setup);
-    document.add(gap(10));
+    document.add(classGap(10));
     document.add(pdf::text(intro, service.tsRegular(9, kTextSecondary)));
-    document.add(gap(after));
+    document.add(classGap(after));
     return document;
 }
 
@@ -212,7 +204,10 @@ QString conditionLabel(const std::optional<QString>& condition)
 
 // ---- Shared parts of the class reports ------------------------------------------------------------
 
-QColor PdfReportService::damagedCardColor(int problems) { return problems <= 0 ? kGreen : kOrange; }
+QColor PdfReportService::damagedCardColor(int problems)
+{
+    return problems <= 0 ? material::kGreen800 : material::kOrange900;
+}
 
 template <typename Data>
 QCoro::Task<QByteArray> PdfReportService::readAndLayOut(QCoro::Task<Data> (WaliKelasService::*read)(QString),
@@ -284,54 +279,58 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
     };
 
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Siswa"), count(data.studentCount), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Terverifikasi"), count(data.verifiedCount), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Izin Menunggu"), count(data.waitingPermissionCount), kOrangeFill, kOrange),
+        summaryCard(QStringLiteral("Total Siswa"), countText(data.studentCount), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Terverifikasi"), countText(data.verifiedCount), material::kGreen50,
+                    material::kGreen800),
+        summaryCard(QStringLiteral("Izin Menunggu"), countText(data.waitingPermissionCount), material::kOrange50,
+                    material::kOrange900),
     }));
-    document.add(gap(8));
+    document.add(classGap(8));
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Prestasi"), count(achievements.size()), kOrangeFill, kOrange),
-        summaryCard(QStringLiteral("Pelanggaran"), count(misconduct.size()), kRedFill, kRed),
-        summaryCard(QStringLiteral("Link"), count(data.linksCount), rgb(0xF3E5F5), rgb(0x4A148C)),
+        summaryCard(QStringLiteral("Prestasi"), countText(achievements.size()), material::kOrange50,
+                    material::kOrange900),
+        summaryCard(QStringLiteral("Pelanggaran"), countText(misconduct.size()), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Link"), countText(data.linksCount), material::rgb(0xF3E5F5),
+                    material::rgb(0x4A148C)),
     }));
 
     // Finance: the balance as the service computes it, the sums of the entries, the first ten entries.
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("KEUANGAN KELAS"), ReportTheme::darkGreen));
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Saldo"), money(data.cashBalance), kGreenFill, data.cashBalance < 0 ? kRed : kGreen,
-                    12),
+        summaryCard(QStringLiteral("Saldo"), money(data.cashBalance), material::kGreen50,
+                    data.cashBalance < 0 ? material::kRed800 : material::kGreen800, 12),
         summaryGap(8),
-        summaryCard(QStringLiteral("Pemasukan"), money(sums.income), kGreenFill, kGreen, 12),
+        summaryCard(QStringLiteral("Pemasukan"), money(sums.income), material::kGreen50, material::kGreen800, 12),
         summaryGap(8),
-        summaryCard(QStringLiteral("Pengeluaran"), money(sums.expense), kRedFill, kRed, 12),
+        summaryCard(QStringLiteral("Pengeluaran"), money(sums.expense), material::kRed50, material::kRed800, 12),
     }));
     if (!data.transactions.isEmpty()) {
         QList<QStringList> rows;
         for (qsizetype i = 0; i < std::min<qsizetype>(10, data.transactions.size()); ++i) {
             const ClassCashModel& c = data.transactions[i];
-            rows << QStringList{count(i + 1), c.date.toString(kDateFormat), cashTypeLabel(c),
+            rows << QStringList{countText(i + 1), c.date.toString(kDateFormat), cashTypeLabel(c),
                                 c.description.isEmpty() ? QStringLiteral("-") : c.description, money(c.amount)};
         }
-        document.add(gap(12));
+        document.add(classGap(12));
         document.add(styledTable({0.3, 0.7, 0.7, 2.2, 0.9}, rows, ReportTheme::darkGreen.accent,
                                  {QStringLiteral("No"), QStringLiteral("Tanggal"), QStringLiteral("Jenis"),
                                   QStringLiteral("Keterangan"), QStringLiteral("Jumlah (Rp)")}));
         if (data.transactions.size() > 10) {
-            document.add(gap(4));
+            document.add(classGap(4));
             document.add(pdf::text(QStringLiteral("... dan %1 transaksi lainnya").arg(data.transactions.size() - 10),
                                    tsItalic(8, kTextSecondary)));
         }
     }
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("ASET KELAS"), ReportTheme::orange));
     if (data.assets.isEmpty())
         document.add(emptyBox(QStringLiteral("Belum ada data aset kelas.")));
     else
         document.add(styledTable(kAssetFlex, assetRows(data.assets), ReportTheme::orange.accent, kAssetHeaders));
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("PERIZINAN SISWA"), theme));
     if (data.permissions.isEmpty()) {
         document.add(emptyBox(QStringLiteral("Belum ada data izin.")));
@@ -352,7 +351,7 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
                                         QString(), QString(), QString()}));
     }
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("PRESTASI SISWA"), theme));
     if (achievements.isEmpty()) {
         document.add(emptyBox(QStringLiteral("Belum ada data prestasi.")));
@@ -366,7 +365,7 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
             {QStringLiteral("TOTAL"), QStringLiteral("%1 prestasi").arg(achievements.size()), QString()}));
     }
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("CATATAN PELANGGARAN"), theme));
     if (misconduct.isEmpty()) {
         document.add(emptyBox(QStringLiteral("Tidak ada catatan pelanggaran.")));
@@ -381,7 +380,7 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
             {QStringLiteral("TOTAL"), QStringLiteral("%1 catatan").arg(misconduct.size()), QString(), QString()}));
     }
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("HAFALAN SISWA"), theme));
     if (data.memorizations.isEmpty()) {
         document.add(emptyBox(QStringLiteral("Belum ada data hafalan.")));
@@ -389,11 +388,11 @@ QByteArray PdfReportService::overallReportPdf(const OverallReportData& data) con
         const auto rows = buildMergedRows(
             data.memorizations, [](const MemorizationModel& m) { return m.studentName.value_or(QString()); },
             [](const MemorizationModel& m) {
-                return QStringList{count(m.juz), m.surah, QStringLiteral("%1-%2").arg(m.fromAyat).arg(m.toAyat),
+                return QStringList{countText(m.juz), m.surah, QStringLiteral("%1-%2").arg(m.fromAyat).arg(m.toAyat),
                                    m.date.toString(kDateFormat)};
             });
         document.add(
-            styledTableMerged({1.4, 0.6, 1.2, 0.8, 0.8}, rows, rgb(0x6A1B9A),
+            styledTableMerged({1.4, 0.6, 1.2, 0.8, 0.8}, rows, material::rgb(0x6A1B9A),
                               {QStringLiteral("Nama Siswa"), QStringLiteral("Juz"), QStringLiteral("Surah"),
                                QStringLiteral("Ayat"), QStringLiteral("Tanggal")},
                               {QStringLiteral("TOTAL"), QStringLiteral("%1 catatan").arg(data.memorizations.size()),
@@ -418,14 +417,14 @@ QByteArray PdfReportService::cashReportPdf(const QList<ClassCashModel>& entries)
                                                  QStringLiteral("Rekap pemasukan dan pengeluaran kas kelas."), 16);
     const bool negative = sums.balance() < 0;
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Saldo"), money(sums.balance()), negative ? kRedFill : kGreenFill,
-                    negative ? kRed : kGreen, 12),
+        summaryCard(QStringLiteral("Saldo"), money(sums.balance()), negative ? material::kRed50 : material::kGreen50,
+                    negative ? material::kRed800 : material::kGreen800, 12),
         summaryGap(12),
-        summaryCard(QStringLiteral("Total Pemasukan"), money(sums.income), kGreenFill, kGreen, 12),
+        summaryCard(QStringLiteral("Total Pemasukan"), money(sums.income), material::kGreen50, material::kGreen800, 12),
         summaryGap(12),
-        summaryCard(QStringLiteral("Total Pengeluaran"), money(sums.expense), kRedFill, kRed, 12),
+        summaryCard(QStringLiteral("Total Pengeluaran"), money(sums.expense), material::kRed50, material::kRed800, 12),
     }));
-    document.add(gap(16));
+    document.add(classGap(16));
     document.add(sectionTitle(QStringLiteral("RINCIAN TRANSAKSI"), theme));
     if (entries.isEmpty()) {
         document.add(emptyNotice(QStringLiteral("Belum ada transaksi keuangan.")));
@@ -437,9 +436,12 @@ QByteArray PdfReportService::cashReportPdf(const QList<ClassCashModel>& entries)
     for (qsizetype i = entries.size() - 1; i >= 0; --i) {
         const ClassCashModel& c = entries[i];
         running += c.isPemasukan() ? c.amount : -c.amount;
-        rows << QStringList{count(rows.size() + 1), c.date.toString(kDateFormat),
-                            cashTypeLabel(c),       c.description.isEmpty() ? QStringLiteral("-") : c.description,
-                            money(c.amount),        money(running)};
+        rows << QStringList{countText(rows.size() + 1),
+                            c.date.toString(kDateFormat),
+                            cashTypeLabel(c),
+                            c.description.isEmpty() ? QStringLiteral("-") : c.description,
+                            money(c.amount),
+                            money(running)};
     }
     document.add(
         styledTable({0.3, 0.7, 0.7, 2.2, 0.9, 0.9}, rows, theme.accent,
@@ -465,18 +467,19 @@ QByteArray PdfReportService::assetReportPdf(const QList<ClassAssetModel>& assets
         classReportDocument(*this, QStringLiteral("LAPORAN ASET KELAS"), theme,
                             QStringLiteral("Inventarisasi aset kelas — seluruh barang milik kelas."), 16);
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Barang"), count(sums.total()), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Baik"), count(sums.qtyBaik), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Rusak Ringan"), count(sums.qtyRusakRingan), kOrangeFill, kOrange),
+        summaryCard(QStringLiteral("Total Barang"), countText(sums.total()), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Baik"), countText(sums.qtyBaik), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Rusak Ringan"), countText(sums.qtyRusakRingan), material::kOrange50,
+                    material::kOrange900),
     }));
-    document.add(gap(8));
+    document.add(classGap(8));
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Rusak Berat"), count(sums.qtyRusakBerat), kRedFill, kRed),
-        summaryCard(QStringLiteral("Hilang"), count(sums.qtyHilang), kGreyFill, kTextSecondary),
-        summaryCard(QStringLiteral("Bermasalah"), count(problems), problems <= 0 ? kGreenFill : kRedFill,
-                    damagedCardColor(problems)),
+        summaryCard(QStringLiteral("Rusak Berat"), countText(sums.qtyRusakBerat), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Hilang"), countText(sums.qtyHilang), kGreyFill, kTextSecondary),
+        summaryCard(QStringLiteral("Bermasalah"), countText(problems),
+                    problems <= 0 ? material::kGreen50 : material::kRed50, damagedCardColor(problems)),
     }));
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("DAFTAR ASET"), theme));
     if (assets.isEmpty())
         document.add(emptyNotice(QStringLiteral("Belum ada data aset kelas.")));
@@ -501,13 +504,15 @@ QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& rec
     pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN CATATAN SISWA"), theme,
                                                  QStringLiteral("Prestasi dan catatan pelanggaran siswa."), 14);
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Prestasi"), count(achievements.size()), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Siswa Berprestasi"), count(distinctStudents(achievements)), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Total Catatan"), count(misconduct.size()), kRedFill, kRed),
-        summaryCard(QStringLiteral("Siswa Bermasalah"), count(distinctStudents(misconduct)), kRedFill, kRed),
+        summaryCard(QStringLiteral("Total Prestasi"), countText(achievements.size()), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Siswa Berprestasi"), countText(distinctStudents(achievements)), material::kGreen50,
+                    material::kGreen800),
+        summaryCard(QStringLiteral("Total Catatan"), countText(misconduct.size()), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Siswa Bermasalah"), countText(distinctStudents(misconduct)), material::kRed50,
+                    material::kRed800),
     }));
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("PRESTASI SISWA"), theme));
     if (achievements.isEmpty()) {
         document.add(emptyNotice(QStringLiteral("Belum ada data prestasi siswa.")));
@@ -522,14 +527,14 @@ QByteArray PdfReportService::notesReportPdf(const QList<StudentRecordModel>& rec
             {QStringLiteral("TOTAL"), QStringLiteral("%1 prestasi").arg(achievements.size()), QString(), QString()}));
     }
 
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("CATATAN PELANGGARAN"), theme));
     if (misconduct.isEmpty()) {
         const pdf::Row row{
-            .items = {{pdf::Width::content(), pdf::text(QStringLiteral("V"), tsBold(14, kGreen))},
+            .items = {{pdf::Width::content(), pdf::text(QStringLiteral("V"), tsBold(14, material::kGreen800))},
                       summaryGap(8),
-                      {pdf::Width::flex(1),
-                       pdf::text(QStringLiteral("Tidak ada catatan pelanggaran siswa."), tsRegular(9, kGreen))}},
+                      {pdf::Width::flex(1), pdf::text(QStringLiteral("Tidak ada catatan pelanggaran siswa."),
+                                                      tsRegular(9, material::kGreen800))}},
             .align = pdf::CrossAlign::Center};
         document.add(pdf::Box{.child = row, .fill = kGreyFill, .radius = 6, .padding = pdf::Edges::all(16)});
     } else {
@@ -561,17 +566,19 @@ QByteArray PdfReportService::bookReportPdf(const QList<QJsonObject>& rows) const
                                                  QStringLiteral("Rekap distribusi buku siswa dan kondisi buku."), 14,
                                                  {.landscape = true, .margins = {20, 16, 20, 16}});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Buku"), count(c.all), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Dikembalikan"), count(c.returned), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Belum Kembali"), count(c.all - c.returned), kOrangeFill, kOrange),
-        summaryCard(QStringLiteral("Rusak/Hilang"), count(c.damaged), kRedFill, kRed),
+        summaryCard(QStringLiteral("Total Buku"), countText(c.all), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Dikembalikan"), countText(c.returned), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Belum Kembali"), countText(c.all - c.returned), material::kOrange50,
+                    material::kOrange900),
+        summaryCard(QStringLiteral("Rusak/Hilang"), countText(c.damaged), material::kRed50, material::kRed800),
     }));
-    document.add(gap(8));
+    document.add(classGap(8));
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Siswa"), count(c.students), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Lengkap Kembali"), count(c.studentsReturned), kGreenFill, kGreen, 11),
+        summaryCard(QStringLiteral("Siswa"), countText(c.students), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Lengkap Kembali"), countText(c.studentsReturned), material::kGreen50,
+                    material::kGreen800, 11),
     }));
-    document.add(gap(16));
+    document.add(classGap(16));
     document.add(sectionTitle(QStringLiteral("DAFTAR DISTRIBUSI BUKU"), theme));
     document.add(buildBookTable(rows, kDateFormat, theme));
     return document.toPdf();
@@ -618,11 +625,12 @@ QByteArray PdfReportService::verificationReportPdf(const QList<QJsonObject>& row
     pdf::Document document = classReportDocument(*this, QStringLiteral("LAPORAN VERIFIKASI DATA SISWA"), theme,
                                                  QStringLiteral("Status verifikasi data setiap siswa."), 14);
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total"), count(rows.size()), theme.light, theme.primary),
-        summaryCard(QStringLiteral("Terverifikasi"), count(verified), kGreenFill, kGreen),
-        summaryCard(QStringLiteral("Belum Verifikasi"), count(rows.size() - verified), kRedFill, kRed),
+        summaryCard(QStringLiteral("Total"), countText(rows.size()), theme.light, theme.primary),
+        summaryCard(QStringLiteral("Terverifikasi"), countText(verified), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Belum Verifikasi"), countText(rows.size() - verified), material::kRed50,
+                    material::kRed800),
     }));
-    document.add(gap(20));
+    document.add(classGap(20));
     document.add(sectionTitle(QStringLiteral("SEMUA DATA VERIFIKASI"), theme));
     const auto merged = buildMergedRows(rows, nameKey, [](const QJsonObject& row) {
         QStringList errors;

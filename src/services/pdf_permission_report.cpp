@@ -5,12 +5,12 @@
 #include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
-const ReportTheme kPermissionTheme{rgb(0x00695C), rgb(0x00796B), rgb(0xE0F2F1), rgb(0x00897B)};
+const ReportTheme kPermissionTheme{material::rgb(0x00695C), material::rgb(0x00796B), material::rgb(0xE0F2F1),
+                                   material::rgb(0x00897B)};
 
 QString tripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
 
@@ -64,14 +64,18 @@ QCoro::Task<QByteArray> PdfReportService::generatePermissionReportFromData(QList
     pdf::Document document = reportDocument(QStringLiteral("LAPORAN PERIZINAN SISWA"), kPermissionTheme,
                                             {.landscape = true, .margins = {20, 16, 20, 16}});
     document.add(pdf::Spacer{.height = 10});
-    document.add(pdf::text(QStringLiteral("Rekap seluruh izin perpulangan siswa."), tsRegular(9, rgb(0x616161))));
+    document.add(
+        pdf::text(QStringLiteral("Rekap seluruh izin perpulangan siswa."), tsRegular(9, material::rgb(0x616161))));
     document.add(pdf::Spacer{.height = 14});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Izin"), QString::number(permissions.size()), kPermissionTheme.light,
                     kPermissionTheme.primary),
-        summaryCard(QStringLiteral("Menunggu"), QString::number(waiting), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Terlambat"), QString::number(late), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Tepat Waktu"), QString::number(onTime), rgb(0xE8F5E9), rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Menunggu"), QString::number(waiting), material::rgb(0xFFF3E0),
+                    material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Terlambat"), QString::number(late), material::rgb(0xFFEBEE),
+                    material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Tepat Waktu"), QString::number(onTime), material::rgb(0xE8F5E9),
+                    material::rgb(0x2E7D32)),
     }));
     document.add(pdf::Spacer{.height = 16});
     document.add(sectionTitle(QStringLiteral("SEMUA DATA IZIN"), kPermissionTheme));

@@ -7,6 +7,7 @@
 
 #include "pdf/document.h"
 #include "pdf/drawing.h"
+#include "toolkit/material_colors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,8 @@
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
-const QString kTitle = QStringLiteral("REKAP PERKEMBANGAN SISWA");
+const QString kProgressTitle = QStringLiteral("REKAP PERKEMBANGAN SISWA");
 using namespace pdf_palette;
-const QColor kBlue = rgb(0x0D47A1);
-const QColor kBlueLight = rgb(0xE3F2FD);
 
 const pdf::Edges kMargins = {24, 20, 24, 20};
 
@@ -36,8 +33,6 @@ constexpr Category kCategories[7] = {
 };
 
 QString label(const Category& c) { return QString::fromUtf8(c.label); }
-
-pdf::RowItem gap(qreal width) { return PdfReportService::summaryGap(width); }
 
 pdf::Block vgap(qreal height) { return pdf::Spacer{.height = height}; }
 
@@ -59,14 +54,14 @@ QList<qint64> PdfReportService::chartValues(const StudentProgressEntry& entry)
 PdfReportService::PredikatStyle PdfReportService::predikatStyle(const QString& predikat)
 {
     if (predikat == StudentProgressEntry::kSangatBaik)
-        return {QColor(Qt::white), rgb(0x2E7D32)};
+        return {QColor(Qt::white), material::rgb(0x2E7D32)};
     if (predikat == StudentProgressEntry::kBaik)
-        return {rgb(0x1B5E20), rgb(0xE8F5E9)};
+        return {material::rgb(0x1B5E20), material::rgb(0xE8F5E9)};
     if (predikat == StudentProgressEntry::kCukup)
-        return {rgb(0xF57C00), rgb(0xFFF8E1)};
+        return {material::rgb(0xF57C00), material::rgb(0xFFF8E1)};
     if (predikat == StudentProgressEntry::kKurang)
-        return {rgb(0xC62828), rgb(0xFFEBEE)};
-    return {kTextSecondary, rgb(0xF5F5F5)};
+        return {material::rgb(0xC62828), material::rgb(0xFFEBEE)};
+    return {kTextSecondary, material::rgb(0xF5F5F5)};
 }
 
 // ---- Bars and pie ---------------------------------------------------------------------------------
@@ -82,12 +77,13 @@ pdf::Block PdfReportService::progressBar(const QString& label, qint64 count, qin
     if (largest > count)
         parts << pdf::RowItem{pdf::Width::flex(qreal(largest - count)), pdf::Spacer{.height = 8}};
     const pdf::Block track =
-        pdf::Block(pdf::Box{.child = pdf::Row{.items = parts}, .fill = rgb(0xF0F0F0), .radius = 3, .height = 8})
+        pdf::Block(
+            pdf::Box{.child = pdf::Row{.items = parts}, .fill = material::rgb(0xF0F0F0), .radius = 3, .height = 8})
             .withId(QStringLiteral("bar-track-") + label);
     const pdf::Row row{
         .items = {{pdf::Width::fixed(40), pdf::text(label, tsRegular(7))},
                   {pdf::Width::flex(1), track},
-                  gap(6),
+                  summaryGap(6),
                   {pdf::Width::fixed(26), pdf::text(QString::number(count), tsBold(8), pdf::Align::Right)}},
         .align = pdf::CrossAlign::Center};
     return pdf::Box{.child = row, .margin = {0, 1, 0, 1}};
@@ -99,7 +95,8 @@ pdf::Block PdfReportService::progressBars(const StudentProgressEntry& entry) con
     const qint64 largest = std::max<qint64>(*std::max_element(values.begin(), values.end()), 0);
     QList<pdf::Block> bars;
     for (int i = 0; i < 7; ++i)
-        bars << progressBar(label(kCategories[i]), values[i], largest > 0 ? largest : 1, rgb(kCategories[i].color));
+        bars << progressBar(label(kCategories[i]), values[i], largest > 0 ? largest : 1,
+                            material::rgb(kCategories[i].color));
     return pdf::Column{.children = bars};
 }
 
@@ -137,7 +134,7 @@ pdf::Block PdfReportService::progressPie(const StudentProgressEntry& entry) cons
                                                       const qreal cx = size.width() / 2, cy = size.height() / 2;
                                                       const qreal r = std::min(size.width(), size.height()) / 2;
                                                       if (total <= 0) {
-                                                          canvas.setFillColor(rgb(0xEEEEEE));
+                                                          canvas.setFillColor(material::rgb(0xEEEEEE));
                                                           canvas.addCircle(cx, cy, r);
                                                           canvas.fillPath();
                                                           return;
@@ -148,7 +145,7 @@ pdf::Block PdfReportService::progressPie(const StudentProgressEntry& entry) cons
                                                               continue;
                                                           const qreal sweep =
                                                               qreal(values[i]) / qreal(total) * 2 * std::numbers::pi;
-                                                          canvas.setFillColor(rgb(kCategories[i].color));
+                                                          canvas.setFillColor(material::rgb(kCategories[i].color));
                                                           pieSlice(canvas, cx, cy, r, angle, angle + sweep);
                                                           angle += sweep;
                                                       }
@@ -160,8 +157,8 @@ pdf::Block PdfReportService::progressPie(const StudentProgressEntry& entry) cons
     const auto place = [&](int i) -> pdf::RowItem {
         const pdf::Row item{
             .items = {{pdf::Width::fixed(7),
-                       pdf::Box{.fill = rgb(kCategories[i].color), .radius = 2, .width = 7, .height = 7}},
-                      gap(3),
+                       pdf::Box{.fill = material::rgb(kCategories[i].color), .radius = 2, .width = 7, .height = 7}},
+                      summaryGap(3),
                       {pdf::Width::flex(1),
                        pdf::text(label(kCategories[i]) + QLatin1Char(' ') + QString::number(values[i]),
                                  tsRegular(6.5))}},
@@ -176,9 +173,10 @@ pdf::Block PdfReportService::progressPie(const StudentProgressEntry& entry) cons
         legend << pdf::Box{.child = pdf::Row{.items = line, .align = pdf::CrossAlign::Center}, .margin = {0, 0, 0, 2}};
     }
 
-    const pdf::Row chart{
-        .items = {{pdf::Width::fixed(74), drawing}, gap(6), {pdf::Width::flex(1), pdf::Column{.children = legend}}},
-        .align = pdf::CrossAlign::Center};
+    const pdf::Row chart{.items = {{pdf::Width::fixed(74), drawing},
+                                   summaryGap(6),
+                                   {pdf::Width::flex(1), pdf::Column{.children = legend}}},
+                         .align = pdf::CrossAlign::Center};
     const QString totalLine =
         total < 1 ? QStringLiteral("Nihil — hadir penuh") : QStringLiteral("Total %1 absensi").arg(total);
     return pdf::Column{.children = {chart, vgap(2), pdf::text(totalLine, tsRegular(7, kTextSecondary))}};
@@ -205,7 +203,7 @@ pdf::Block PdfReportService::gradeTable(const StudentProgressEntry& entry) const
                                                    {pdf::Width::fixed(70),
                                                     pdf::text(QStringLiteral("Predikat"), head, pdf::Align::Center)}},
                                          .align = pdf::CrossAlign::Center},
-                       .fill = kBlue,
+                       .fill = material::kBlue900,
                        .padding = pdf::Edges::symmetric(8, 5)};
     const QList<StudentProgressEntry::Grade> grades = entry.grades();
     for (qsizetype k = 0; k < grades.size(); ++k) {
@@ -215,19 +213,20 @@ pdf::Block PdfReportService::gradeTable(const StudentProgressEntry& entry) const
                                                        {pdf::Width::flex(1), pdf::text(grade.capaian, tsRegular(7.5))},
                                                        {pdf::Width::fixed(70), predikatBadge(grade.predikat)}},
                                              .align = pdf::CrossAlign::Center},
-                           .fill = k % 2 == 0 ? rgb(0xF5F5F5) : QColor(Qt::white),
-                           .border = last ? pdf::Borders{} : pdf::Borders{{}, {}, {}, {0.5, rgb(0xEEEEEE)}},
+                           .fill = k % 2 == 0 ? material::rgb(0xF5F5F5) : QColor(Qt::white),
+                           .border = last ? pdf::Borders{} : pdf::Borders{{}, {}, {}, {0.5, material::rgb(0xEEEEEE)}},
                            .padding = pdf::Edges::symmetric(8, 4)};
     }
-    return pdf::Box{
-        .child = pdf::Column{.children = strips}, .border = pdf::Borders::all(0.5, rgb(0xE0E0E0)), .radius = 4};
+    return pdf::Box{.child = pdf::Column{.children = strips},
+                    .border = pdf::Borders::all(0.5, material::rgb(0xE0E0E0)),
+                    .radius = 4};
 }
 
 pdf::Block PdfReportService::conclusionBox(const StudentProgressEntry& entry, const QString& semesterLabel) const
 {
     const bool praised = entry.isPraised();
-    const QColor accent = praised ? rgb(0x2E7D32) : rgb(0xF57C00);
-    const QColor fill = praised ? rgb(0xE8F5E9) : rgb(0xFFF3E0);
+    const QColor accent = praised ? material::rgb(0x2E7D32) : material::rgb(0xF57C00);
+    const QColor fill = praised ? material::rgb(0xE8F5E9) : material::rgb(0xFFF3E0);
     const QString title = praised ? QStringLiteral("KESIMPULAN: PERKEMBANGAN BAIK — PERTAHANKAN")
                                   : QStringLiteral("KESIMPULAN & PESAN UNTUK ORANG TUA");
     const pdf::Column content{.children = {pdf::text(title, tsBold(8, accent)), vgap(4),
@@ -248,13 +247,13 @@ pdf::Document PdfReportService::studentProgressDocument(const QString& className
                                                         const QString& teacherName) const
 {
     pdf::Document document;
-    document.setTitle(kTitle);
+    document.setTitle(kProgressTitle);
     const pdf::PageSetup setup{.orientation = pdf::Orientation::Portrait, .margins = kMargins};
     document.addSection(setup);
-    const pdf::TextStyle heading = tsBold(9, kBlue);
+    const pdf::TextStyle heading = tsBold(9, material::kBlue900);
 
     if (entries.isEmpty()) {
-        document.add(header(kTitle, ReportTheme::blue));
+        document.add(header(kProgressTitle, ReportTheme::blue));
         document.add(vgap(16));
         document.add(pdf::text(QStringLiteral("Kelas %1 • Semester %2").arg(className, semesterLabel),
                                tsRegular(9, kTextSecondary)));
@@ -278,28 +277,30 @@ pdf::Document PdfReportService::studentProgressDocument(const QString& className
                                                 pdf::text(QStringLiteral("NIS %1 • NISN %2 • Kelas %3")
                                                               .arg(orDash(e.nis), orDash(e.nisn), className),
                                                           tsRegular(8, kTextSecondary))}}},
-                      {pdf::Width::content(),
-                       pdf::Box{.child = pdf::text(QStringLiteral("Semester ") + semesterLabel, tsBold(8, kBlue)),
-                                .fill = kBlueLight,
-                                .radius = 4,
-                                .padding = pdf::Edges::symmetric(8, 4)}}},
+                      {pdf::Width::content(), pdf::Box{.child = pdf::text(QStringLiteral("Semester ") + semesterLabel,
+                                                                          tsBold(8, material::kBlue900)),
+                                                       .fill = material::kBlue50,
+                                                       .radius = 4,
+                                                       .padding = pdf::Edges::symmetric(8, 4)}}},
             .align = pdf::CrossAlign::Center};
 
         QList<pdf::RowItem> firstCards;
         for (int c = 0; c < 6; ++c)
-            firstCards << summaryCard(label(kCategories[c]), QString::number(values[c]), rgb(kCategories[c].cardFill),
-                                      rgb(kCategories[c].color), 12);
+            firstCards << summaryCard(label(kCategories[c]), QString::number(values[c]),
+                                      material::rgb(kCategories[c].cardFill), material::rgb(kCategories[c].color), 12);
         const QList<pdf::RowItem> secondCards{
-            summaryCard(label(kCategories[6]), QString::number(values[6]), rgb(kCategories[6].cardFill),
-                        rgb(kCategories[6].color), 12),
-            summaryCard(QStringLiteral("Prestasi"), QString::number(e.prestasiCount), rgb(0xFFF8E1), rgb(0xF57C00), 12),
-            summaryCard(QStringLiteral("Catatan BK"), QString::number(e.bkCount), rgb(0xF3E5F5), rgb(0x6A1B9A), 12),
+            summaryCard(label(kCategories[6]), QString::number(values[6]), material::rgb(kCategories[6].cardFill),
+                        material::rgb(kCategories[6].color), 12),
+            summaryCard(QStringLiteral("Prestasi"), QString::number(e.prestasiCount), material::rgb(0xFFF8E1),
+                        material::rgb(0xF57C00), 12),
+            summaryCard(QStringLiteral("Catatan BK"), QString::number(e.bkCount), material::rgb(0xF3E5F5),
+                        material::rgb(0x6A1B9A), 12),
             summaryCard(QStringLiteral("Terlambat"), QStringLiteral("%1x (%2)").arg(e.lateCount).arg(e.lateText()),
-                        rgb(0xFFEBEE), rgb(0xC62828), 10),
+                        material::rgb(0xFFEBEE), material::rgb(0xC62828), 10),
         };
 
         const pdf::Row chart{
-            .items = {{pdf::Width::flex(5), progressBars(e)}, gap(10), {pdf::Width::flex(4), progressPie(e)}},
+            .items = {{pdf::Width::flex(5), progressBars(e)}, summaryGap(10), {pdf::Width::flex(4), progressPie(e)}},
             .align = pdf::CrossAlign::Start};
 
         const auto list = [&](const QString& title, const QStringList& lines) {
@@ -313,7 +314,7 @@ pdf::Document PdfReportService::studentProgressDocument(const QString& className
             return pdf::Column{.children = children};
         };
         const pdf::Row lists{.items = {{pdf::Width::flex(1), list(QStringLiteral("PRESTASI"), e.recentPrestasi)},
-                                       gap(12),
+                                       summaryGap(12),
                                        {pdf::Width::flex(1), list(QStringLiteral("CATATAN BK"), e.bkNotes)}},
                              .align = pdf::CrossAlign::Start};
 
@@ -330,7 +331,7 @@ pdf::Document PdfReportService::studentProgressDocument(const QString& className
             .align = pdf::CrossAlign::End};
 
         const pdf::Column page{.children = {
-                                   header(kTitle, ReportTheme::blue),
+                                   header(kProgressTitle, ReportTheme::blue),
                                    vgap(10),
                                    identity,
                                    vgap(4),

@@ -9,6 +9,7 @@
 #include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <QHash>
 #include <QSet>
@@ -17,10 +18,8 @@
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 using namespace pdf_palette;
-const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+const QString kQuranDateFormat = QStringLiteral("dd/MM/yyyy");
 
 // What the three reports share besides their data: title, theme, texts.
 struct QuranReport {
@@ -113,7 +112,7 @@ template <typename T> QByteArray quranDocument(const PdfReportService& service, 
         QList<pdf::RowItem>{service.summaryCard(QStringLiteral("Total Catatan"), QString::number(sorted.size()),
                                                 report.theme.light, report.theme.primary, 14),
                             service.summaryCard(QStringLiteral("Siswa"), QString::number(studentCount(sorted)),
-                                                rgb(0xE8F5E9), rgb(0x2E7D32), 14)}
+                                                material::rgb(0xE8F5E9), material::rgb(0x2E7D32), 14)}
         + ownCards;
     const QString title = periodLabel ? report.title + QStringLiteral(" — ") + *periodLabel : report.title;
     pdf::Document document =
@@ -130,7 +129,8 @@ template <typename T> QByteArray quranDocument(const PdfReportService& service, 
                       PdfReportService::summaryGap(8),
                       {pdf::Width::flex(1), pdf::text(report.emptyText, service.tsRegular(9, kTextSecondary))}},
             .align = pdf::CrossAlign::Center};
-        document.add(pdf::Box{.child = notice, .fill = rgb(0xF5F5F5), .radius = 6, .padding = pdf::Edges::all(16)});
+        document.add(
+            pdf::Box{.child = notice, .fill = material::rgb(0xF5F5F5), .radius = 6, .padding = pdf::Edges::all(16)});
     } else {
         document.add(table());
     }
@@ -161,10 +161,10 @@ pdf::Block PdfReportService::buildQuranReadingTable(const QList<QuranReadingMode
         head.cells << cell;
     }
     table.header = {head};
-    table.headerFill = rgb(0x00695C);
+    table.headerFill = material::rgb(0x00695C);
     table.headerStyle = tsBold(8, Qt::white);
     table.bodyStyle = tsRegular(8, kTextDark);
-    table.bodyFills = {QColor(Qt::transparent), rgb(0xE0F2F1)};
+    table.bodyFills = {QColor(Qt::transparent), material::rgb(0xE0F2F1)};
     table.cellPadding = pdf::Edges::all(5);
     table.grid = {1, QColor(Qt::black)};
     table.valign = pdf::VAlign::Middle;
@@ -191,11 +191,12 @@ QCoro::Task<QByteArray> PdfReportService::generateQuranReadingReportFromData(QLi
     co_await initFonts();
     const QList<QuranReadingModel> sorted = sortedByName(readings);
     const auto [surahs, totalAyat] = distinctAndAyat(sorted, [](const QuranReadingModel& r) { return r.surah; });
-    co_return quranDocument(
-        *this, kReading, periodLabel, sorted,
-        {summaryCard(QStringLiteral("Surah Dibaca"), QString::number(surahs), rgb(0xFFF3E0), rgb(0xE65100), 14),
-         summaryCard(QStringLiteral("Total Ayat"), QString::number(totalAyat), rgb(0xE8F5E9), rgb(0x1565C0), 14)},
-        [&] { return buildQuranReadingTable(sorted, kDateFormat); });
+    co_return quranDocument(*this, kReading, periodLabel, sorted,
+                            {summaryCard(QStringLiteral("Surah Dibaca"), QString::number(surahs),
+                                         material::rgb(0xFFF3E0), material::rgb(0xE65100), 14),
+                             summaryCard(QStringLiteral("Total Ayat"), QString::number(totalAyat),
+                                         material::rgb(0xE8F5E9), material::rgb(0x1565C0), 14)},
+                            [&] { return buildQuranReadingTable(sorted, kQuranDateFormat); });
 }
 
 // ---- Memorisation ----------------------------------------------------------------------------------------
@@ -214,7 +215,7 @@ pdf::Block PdfReportService::buildMemorizationTable(const QList<MemorizationMode
                         QStringLiteral("%1-%2").arg(m.fromAyat).arg(m.toAyat), m.date.toString(dateFormat)});
         previous = name;
     }
-    return styledTableMerged({1.8, 0.6, 1.2, 0.8, 0.8}, rows, rgb(0x8E24AA),
+    return styledTableMerged({1.8, 0.6, 1.2, 0.8, 0.8}, rows, material::rgb(0x8E24AA),
                              {QStringLiteral("Nama Siswa"), QStringLiteral("Juz"), QStringLiteral("Surah"),
                               QStringLiteral("Ayat"), QStringLiteral("Tanggal")},
                              {QStringLiteral("TOTAL"), QStringLiteral("%1 juz").arg(distinctJuz), QString(),
@@ -228,10 +229,10 @@ QCoro::Task<QByteArray> PdfReportService::generateMemorizationReportFromData(QLi
     co_await initFonts();
     const QList<MemorizationModel> sorted = sortedByName(memorizations);
     const auto [juz, totalAyat] = distinctAndAyat(sorted, [](const MemorizationModel& m) { return m.juz; });
-    co_return quranDocument(
-        *this, kMemorization, periodLabel, sorted,
-        {summaryCard(QStringLiteral("Juz Tercatat"), QString::number(juz), rgb(0xFFF3E0), rgb(0xE65100), 14)},
-        [&] { return buildMemorizationTable(sorted, juz, totalAyat, kDateFormat); });
+    co_return quranDocument(*this, kMemorization, periodLabel, sorted,
+                            {summaryCard(QStringLiteral("Juz Tercatat"), QString::number(juz), material::rgb(0xFFF3E0),
+                                         material::rgb(0xE65100), 14)},
+                            [&] { return buildMemorizationTable(sorted, juz, totalAyat, kQuranDateFormat); });
 }
 
 // ---- Prayers ---------------------------------------------------------------------------------------------
@@ -249,7 +250,7 @@ pdf::Block PdfReportService::buildDoaMemorizationTable(const QList<DoaMemorizati
         previous = name;
     }
     return styledTableMerged(
-        {1.8, 1.2, 2.0, 0.8, 0.8}, rows, rgb(0x388E3C),
+        {1.8, 1.2, 2.0, 0.8, 0.8}, rows, material::rgb(0x388E3C),
         {QStringLiteral("Nama Siswa"), QStringLiteral("Kategori"), QStringLiteral("Doa"), QStringLiteral("Status"),
          QStringLiteral("Tanggal")},
         {QStringLiteral("TOTAL"), QString(), QString(), QStringLiteral("%1 catatan").arg(sorted.size()), QString()});
@@ -265,11 +266,12 @@ QCoro::Task<QByteArray> PdfReportService::generateDoaMemorizationReportFromData(
         lengkap += d.status == QStringLiteral("lengkap");
         sedang += d.status == QStringLiteral("sedang");
     }
-    co_return quranDocument(
-        *this, kDoa, periodLabel, sorted,
-        {summaryCard(QStringLiteral("Lengkap"), QString::number(lengkap), rgb(0xE8F5E9), rgb(0x2E7D32), 14),
-         summaryCard(QStringLiteral("Sedang"), QString::number(sedang), rgb(0xFFF3E0), rgb(0xE65100), 14)},
-        [&] { return buildDoaMemorizationTable(sorted, kDateFormat); });
+    co_return quranDocument(*this, kDoa, periodLabel, sorted,
+                            {summaryCard(QStringLiteral("Lengkap"), QString::number(lengkap), material::rgb(0xE8F5E9),
+                                         material::rgb(0x2E7D32), 14),
+                             summaryCard(QStringLiteral("Sedang"), QString::number(sedang), material::rgb(0xFFF3E0),
+                                         material::rgb(0xE65100), 14)},
+                            [&] { return buildDoaMemorizationTable(sorted, kQuranDateFormat); });
 }
 
 QCoro::Task<QByteArray> PdfReportService::generateQuranReadingReport(QString classId)

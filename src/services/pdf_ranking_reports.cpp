@@ -9,17 +9,17 @@
 #include "services/pdf_report_service.h"
 
 #include "pdf/document.h"
+#include "toolkit/material_colors.h"
 
 #include <QHash>
 #include <cmath>
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 using namespace pdf_palette;
 
-const ReportTheme kRankingTheme{rgb(0x1565C0), rgb(0x0D47A1), rgb(0xBBDEFB), rgb(0xE3F2FD)};
+const ReportTheme kRankingTheme{material::rgb(0x1565C0), material::rgb(0x0D47A1), material::rgb(0xBBDEFB),
+                                material::rgb(0xE3F2FD)};
 
 // Rounded for print, halves away from zero ("84.5" → "85", "85.25" → "85.3").
 QString rounded(double value, int decimals)

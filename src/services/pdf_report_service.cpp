@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
+#include "toolkit/material_colors.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,12 +22,11 @@ namespace {
 
 const QString kProductText = QStringLiteral("Wiramani Mobile v24.04.27");
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
 using namespace pdf_palette;
-const QColor kGroupTint = rgb(0xF0F0FF);
-const QColor kTotalsText = rgb(0x424242);
+const QColor kGroupTint = material::rgb(0xF0F0FF);
+const QColor kTotalsText = material::rgb(0x424242);
 
 // One bundled face read and parsed the way the layout will draw it: the style carries the family,
 // weight and slant the file declares.
@@ -72,15 +72,24 @@ pdf::Block footerBand(const pdf::TextStyle& style, int number)
 
 // ---- Themes ---------------------------------------------------------------------------------------
 
-const ReportTheme ReportTheme::deepTeal{rgb(0x004D40), rgb(0x00695C), rgb(0xE0F2F1), rgb(0x00897B)};
-const ReportTheme ReportTheme::deepPurple{rgb(0x4A148C), rgb(0x6A1B9A), rgb(0xF3E5F5), rgb(0x8E24AA)};
-const ReportTheme ReportTheme::indigo{rgb(0x1A237E), rgb(0x283593), rgb(0xE8EAF6), rgb(0x3949AB)};
-const ReportTheme ReportTheme::green{rgb(0x2E7D32), rgb(0x1B5E20), rgb(0xE8F5E9), rgb(0x388E3C)};
-const ReportTheme ReportTheme::teal{rgb(0x00695C), rgb(0x00796B), rgb(0xE0F2F1), rgb(0x00897B)};
-const ReportTheme ReportTheme::purple{rgb(0x6A1B9A), rgb(0x7B1FA2), rgb(0xF3E5F5), rgb(0x8E24AA)};
-const ReportTheme ReportTheme::orange{rgb(0xE65100), rgb(0xEF6C00), rgb(0xFFF3E0), rgb(0xF57C00)};
-const ReportTheme ReportTheme::darkGreen{rgb(0x1B5E20), rgb(0x2E7D32), rgb(0xE8F5E9), rgb(0x388E3C)};
-const ReportTheme ReportTheme::blue{rgb(0x0D47A1), rgb(0x1565C0), rgb(0xE3F2FD), rgb(0x1976D2)};
+const ReportTheme ReportTheme::deepTeal{material::rgb(0x004D40), material::rgb(0x00695C), material::rgb(0xE0F2F1),
+                                        material::rgb(0x00897B)};
+const ReportTheme ReportTheme::deepPurple{material::rgb(0x4A148C), material::rgb(0x6A1B9A), material::rgb(0xF3E5F5),
+                                          material::rgb(0x8E24AA)};
+const ReportTheme ReportTheme::indigo{material::rgb(0x1A237E), material::rgb(0x283593), material::rgb(0xE8EAF6),
+                                      material::rgb(0x3949AB)};
+const ReportTheme ReportTheme::green{material::rgb(0x2E7D32), material::rgb(0x1B5E20), material::rgb(0xE8F5E9),
+                                     material::rgb(0x388E3C)};
+const ReportTheme ReportTheme::teal{material::rgb(0x00695C), material::rgb(0x00796B), material::rgb(0xE0F2F1),
+                                    material::rgb(0x00897B)};
+const ReportTheme ReportTheme::purple{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
+                                      material::rgb(0x8E24AA)};
+const ReportTheme ReportTheme::orange{material::rgb(0xE65100), material::rgb(0xEF6C00), material::rgb(0xFFF3E0),
+                                      material::rgb(0xF57C00)};
+const ReportTheme ReportTheme::darkGreen{material::rgb(0x1B5E20), material::rgb(0x2E7D32), material::rgb(0xE8F5E9),
+                                         material::rgb(0x388E3C)};
+const ReportTheme ReportTheme::blue{material::rgb(0x0D47A1), material::rgb(0x1565C0), material::rgb(0xE3F2FD),
+                                    material::rgb(0x1976D2)};
 
 // ---- Construction and loading ----------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "pdf/document.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/material_colors.h"
 
 #include <QHash>
 #include <QImage>
@@ -23,14 +24,15 @@ namespace {
 
 using namespace report_rows;
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
 using namespace pdf_palette;
-const QColor kRemark = rgb(0xF9A825);
+const QColor kRemark = material::rgb(0xF9A825);
 
-const ReportTheme kDetailTheme{rgb(0x1565C0), rgb(0x1976D2), rgb(0xE3F2FD), rgb(0x1E88E5)};
-const ReportTheme kSummaryTheme{rgb(0x6A1B9A), rgb(0x7B1FA2), rgb(0xF3E5F5), rgb(0x8E24AA)};
-const ReportTheme kRecapTheme{rgb(0x2E7D32), rgb(0x388E3C), rgb(0xE8F5E9), rgb(0x43A047)};
+const ReportTheme kTeacherDetailTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
+                                      material::rgb(0x1E88E5)};
+const ReportTheme kSummaryTheme{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
+                                material::rgb(0x8E24AA)};
+const ReportTheme kTeacherRecapTheme{material::rgb(0x2E7D32), material::rgb(0x388E3C), material::rgb(0xE8F5E9),
+                                     material::rgb(0x43A047)};
 
 const QLocale& indonesian()
 {
@@ -64,7 +66,7 @@ pdf::Cell remarkCell(const QString& text, const pdf::TextStyle& style)
     return c;
 }
 
-QString count(qint64 value) { return QString::number(value); }
+QString teacherCountText(qint64 value) { return QString::number(value); }
 
 struct GridRow {
     QString name;
@@ -78,7 +80,7 @@ struct SummaryRow {
     qint64 absen, sakit, izin, ht;
 };
 
-struct RecapRow {
+struct TeacherRecapRow {
     QString name, role;
     qint64 hadir, absen, sakit, izin, ht, cuti, total;
     QString keterangan;
@@ -143,21 +145,23 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
         cuti += r.cuti;
     }
 
-    pdf::Document document = monthlyDocument(*this, QStringLiteral("LAPORAN ABSENSI GURU"), kDetailTheme,
+    pdf::Document document = monthlyDocument(*this, QStringLiteral("LAPORAN ABSENSI GURU"), kTeacherDetailTheme,
                                              month_grid::monthLabel(month, year), true, pdf::Edges::all(14));
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), count(grid.size()), rgb(0xE3F2FD), rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Hadir"), count(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Cuti"), count(cuti), rgb(0xF3E5F5), rgb(0x6A1B9A)),
-        summaryCard(QStringLiteral("Libur"), count(libur), rgb(0xECEFF1), rgb(0x607D8B)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(grid.size()), material::rgb(0xE3F2FD),
+                    material::rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), teacherCountText(ht), material::rgb(0xFFF8E1),
+                    material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Libur"), teacherCountText(libur), material::rgb(0xECEFF1), material::rgb(0x607D8B)),
     }));
     document.add(pdf::Spacer{.height = 14});
-    document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));
+    document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kTeacherDetailTheme));
     if (grid.isEmpty()) {
         document.add(month_grid::emptyNotice(*this));
         co_return document.toPdf();
@@ -168,7 +172,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
         after << month_grid::Column{QString::fromLatin1(heading), 0.28, pdf::Align::Center};
     after << month_grid::Column{QStringLiteral("Keterangan"), 1.8, pdf::Align::Left};
     month_grid::Grid table(
-        *this, daysInMonth, kDetailTheme.accent,
+        *this, daysInMonth, kTeacherDetailTheme.accent,
         {{QStringLiteral("No"), 0.35, pdf::Align::Center}, {QStringLiteral("Nama Guru"), 1.2, pdf::Align::Left}},
         after);
     const pdf::TextStyle remark = tsRegular(6, kRemark);
@@ -176,7 +180,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
         const GridRow& r = grid[i];
         QList<pdf::Cell> cells;
         for (qint64 v : {r.hadir, r.ht, r.libur, r.absen, r.sakit, r.izin, r.cuti})
-            cells << pdf::Cell(count(v));
+            cells << pdf::Cell(teacherCountText(v));
         cells << remarkCell(r.keterangan, remark);
         table.addRow({QString::number(i + 1), r.name}, r.letters, cells);
     }
@@ -206,19 +210,23 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
         sakit += r.sakit;
         izin += r.izin;
         ht += r.ht;
-        cells.push_back({r.name, count(r.absen), count(r.sakit), count(r.izin), count(r.ht),
-                         count(r.absen + r.sakit + r.izin + r.ht)});
+        cells.push_back({r.name, teacherCountText(r.absen), teacherCountText(r.sakit), teacherCountText(r.izin),
+                         teacherCountText(r.ht), teacherCountText(r.absen + r.sakit + r.izin + r.ht)});
     }
 
     pdf::Document document = monthlyDocument(*this, QStringLiteral("REKAP ABSENSI GURU"), kSummaryTheme,
                                              month_grid::monthLabel(month, year), false, {20, 16, 20, 16});
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), count(summary.size()), rgb(0xF3E5F5), rgb(0x6A1B9A)),
-        summaryCard(QStringLiteral("Total Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Total Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Total Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Total HT"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::rgb(0xF3E5F5),
+                    material::rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Total Absen"), teacherCountText(absen), material::rgb(0xFFEBEE),
+                    material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Total Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0),
+                    material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Total Izin"), teacherCountText(izin), material::rgb(0xE3F2FD),
+                    material::rgb(0x1565C0)),
+        summaryCard(QStringLiteral("Total HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::rgb(0xF9A825)),
     }));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("REKAP ABSENSI PER GURU"), kSummaryTheme));
@@ -226,18 +234,19 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
         document.add(month_grid::emptyNotice(*this));
         co_return document.toPdf();
     }
-    document.add(styledTableMerged({3, 1, 1, 1, 1, 1}, cells, rgb(0x8E24AA),
-                                   {QStringLiteral("Nama Guru"), QStringLiteral("Absen"), QStringLiteral("Sakit"),
-                                    QStringLiteral("Izin"), QStringLiteral("HT"), QStringLiteral("Total")},
-                                   {QStringLiteral("TOTAL"), count(absen), count(sakit), count(izin), count(ht),
-                                    count(absen + sakit + izin + ht)}));
+    document.add(
+        styledTableMerged({3, 1, 1, 1, 1, 1}, cells, material::rgb(0x8E24AA),
+                          {QStringLiteral("Nama Guru"), QStringLiteral("Absen"), QStringLiteral("Sakit"),
+                           QStringLiteral("Izin"), QStringLiteral("HT"), QStringLiteral("Total")},
+                          {QStringLiteral("TOTAL"), teacherCountText(absen), teacherCountText(sakit),
+                           teacherCountText(izin), teacherCountText(ht), teacherCountText(absen + sakit + izin + ht)}));
     co_return document.toPdf();
 }
 
 QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, QList<QVariantMap> rows, int year)
 {
     checkMonth(month);
-    QList<RecapRow> recap;
+    QList<TeacherRecapRow> recap;
     recap.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap& row = rows[i];
@@ -252,7 +261,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, 
     co_await initFonts();
 
     qint64 hadir = 0, absen = 0, sakit = 0, izin = 0, ht = 0, cuti = 0, total = 0;
-    for (const RecapRow& r : recap) {
+    for (const TeacherRecapRow& r : recap) {
         hadir += r.hadir;
         absen += r.absen;
         sakit += r.sakit;
@@ -264,29 +273,30 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, 
     // The staff's attendance rate, rounded half away from zero.
     const qint64 rate = total < 1 ? 0 : qint64(std::round(double(hadir) * 100.0 / double(total)));
 
-    pdf::Document document = monthlyDocument(*this, QStringLiteral("REKAP ABSENSI GURU"), kRecapTheme,
+    pdf::Document document = monthlyDocument(*this, QStringLiteral("REKAP ABSENSI GURU"), kTeacherRecapTheme,
                                              month_grid::monthLabel(month, year), false, {16, 14, 16, 14});
     document.add(pdf::Spacer{.height = 10});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), count(recap.size()), rgb(0xE8F5E9), rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Hadir"), count(hadir), rgb(0xE8F5E9), rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Absen"), count(absen), rgb(0xFFEBEE), rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), count(sakit), rgb(0xFFF3E0), rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), count(izin), rgb(0xE3F2FD), rgb(0x1565C0)),
-        summaryCard(QStringLiteral("HT"), count(ht), rgb(0xFFF8E1), rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Cuti"), count(cuti), rgb(0xF3E5F5), rgb(0x6A1B9A)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(recap.size()), material::rgb(0xE8F5E9),
+                    material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
+        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
+        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+        summaryCard(QStringLiteral("HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
     }));
     document.add(pdf::Spacer{.height = 6});
     const bool low = rate < 80;
     const pdf::Block rateBox = pdf::Box{
         .child = pdf::text(QStringLiteral("Kehadiran: %1% (%2 dari %3 catatan)").arg(rate).arg(hadir).arg(total),
-                           tsBold(9, low ? rgb(0xC62828) : rgb(0x2E7D32))),
-        .fill = low ? rgb(0xFFEBEE) : rgb(0xE8F5E9),
+                           tsBold(9, low ? material::rgb(0xC62828) : material::rgb(0x2E7D32))),
+        .fill = low ? material::rgb(0xFFEBEE) : material::rgb(0xE8F5E9),
         .radius = 4,
         .padding = pdf::Edges::symmetric(10, 4)};
     document.add(pdf::Row{.items = {{pdf::Width::content(), rateBox}}});
     document.add(pdf::Spacer{.height = 12});
-    document.add(sectionTitle(QStringLiteral("DAFTAR GURU"), kRecapTheme));
+    document.add(sectionTitle(QStringLiteral("DAFTAR GURU"), kTeacherRecapTheme));
     if (recap.isEmpty()) {
         document.add(month_grid::emptyNotice(*this));
         co_return document.toPdf();
@@ -309,16 +319,18 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, 
 
     const pdf::TextStyle remark = tsRegular(6, kRemark);
     for (qsizetype i = 0; i < recap.size(); ++i) {
-        const RecapRow& r = recap[i];
-        pdf::TableRow row(QStringList{QString::number(i + 1), r.name, r.role, count(r.hadir), count(r.absen),
-                                      count(r.sakit), count(r.izin), count(r.ht), count(r.cuti), count(r.total)});
+        const TeacherRecapRow& r = recap[i];
+        pdf::TableRow row(QStringList{QString::number(i + 1), r.name, r.role, teacherCountText(r.hadir),
+                                      teacherCountText(r.absen), teacherCountText(r.sakit), teacherCountText(r.izin),
+                                      teacherCountText(r.ht), teacherCountText(r.cuti), teacherCountText(r.total)});
         row.cells << remarkCell(r.keterangan, remark);
         table.rows << row;
     }
-    pdf::TableRow totals(QStringList{QString(), QStringLiteral("TOTAL"), QString(), count(hadir), count(absen),
-                                     count(sakit), count(izin), count(ht), count(cuti), count(total), QString()});
+    pdf::TableRow totals(QStringList{QString(), QStringLiteral("TOTAL"), QString(), teacherCountText(hadir),
+                                     teacherCountText(absen), teacherCountText(sakit), teacherCountText(izin),
+                                     teacherCountText(ht), teacherCountText(cuti), teacherCountText(total), QString()});
     totals.cells.last().align = pdf::Align::Center;
-    totals.fill = kRecapTheme.light;
+    totals.fill = kTeacherRecapTheme.light;
     totals.style = tsBold(7, kTextDark);
     table.rows << totals;
     document.add(table);
@@ -407,7 +419,7 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSheet(QList<T
                                       holiday ? QString() : day.timeOut.value_or(QString()), QString(),
                                       holiday ? day.absenceReason : QString(), QString()});
         if (holiday)
-            row.fill = rgb(0x0080FF);
+            row.fill = material::rgb(0x0080FF);
         table.rows << row;
     }
 
@@ -450,7 +462,7 @@ QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, Q
 {
     co_await initFonts();
 
-    const QColor indigo = rgb(0x1A237E);
+    const QColor indigo = material::rgb(0x1A237E);
     QList<pdf::Block> column{pdf::text(QStringLiteral("LAPORAN PIKET"), tsBold(16, Qt::white))};
     if (!m_institutionName.isEmpty())
         column << pdf::text(m_institutionName, tsRegular(8, QColor::fromRgba(0xB0FFFFFF)));

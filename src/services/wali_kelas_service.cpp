@@ -42,14 +42,7 @@ QList<PermissionRequestModel> permissionRows(const QJsonValue& value)
 }
 
 // Every row of a read, each made into a record by `fromMap`.
-template <typename Record> QList<Record> recordsOf(const QJsonArray& rows)
-{
-    QList<Record> records;
-    records.reserve(rows.size());
-    for (const QJsonValue& v : rows)
-        records.append(Record::fromMap(v.toObject()));
-    return records;
-}
+using wali_kelas_detail::recordsOf;
 
 } // namespace
 

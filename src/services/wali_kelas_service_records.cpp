@@ -26,7 +26,7 @@ using wali_kelas_detail::rethrowWrite;
 const QString kStudentInner = QStringLiteral("*, students!inner(full_name, nis, nisn)");
 const QString kStudentJoin = QStringLiteral("*, students(full_name, nis, nisn)");
 
-QDate today() { return platform::Services::clock().currentDate(); }
+QDate recordsToday() { return platform::Services::clock().currentDate(); }
 
 } // namespace
 
@@ -41,13 +41,13 @@ QCoro::Task<int> WaliKelasService::getTodayAttendanceCount(QString classId)
 {
     auto query = m_client->from(QStringLiteral("attendance")).select(QStringLiteral("id, students!inner(class_id)"));
     query.eq(QStringLiteral("students.class_id"), classId)
-        .eq(QStringLiteral("date"), AttendanceModel::formatDate(today()));
+        .eq(QStringLiteral("date"), AttendanceModel::formatDate(recordsToday()));
     co_return int((co_await query.fetchAll()).size());
 }
 
 QCoro::Task<QList<SkorsingModel>> WaliKelasService::getTodaySkorsing(QString classId)
 {
-    const QString day = AttendanceModel::formatDate(today());
+    const QString day = AttendanceModel::formatDate(recordsToday());
     auto query = m_client->from(QStringLiteral("bk_skorsing"))
                      .select(QStringLiteral("*, students!inner(full_name, nis, nisn, classes(name))"));
     query.eq(QStringLiteral("status"), QStringLiteral("aktif"))
@@ -62,7 +62,7 @@ QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getTodayPermissions
 {
     // The local day, not the UTC day that bears its date: a departure at 06:30 in UTC+7 is
     // 23:30 UTC of the day before and still today's.
-    const auto [start, next] = localDayBounds(today());
+    const auto [start, next] = localDayBounds(recordsToday());
     auto query = m_client->from(QStringLiteral("permission_requests"))
                      .select(QStringLiteral("*, students!inner(full_name, nis, nisn, classes(name))"));
     query.eq(QStringLiteral("students.class_id"), classId)
@@ -229,7 +229,7 @@ QCoro::Task<QList<QJsonObject>> WaliKelasService::getAbsentStudentsWithSubject(Q
             .select(QStringLiteral(
                 "id, student_id, status, notes, date, students!inner(full_name, nis, nisn, class_id, classes(name))"));
     query.eq(QStringLiteral("students.class_id"), classId)
-        .eq(QStringLiteral("date"), AttendanceModel::formatDate(today()))
+        .eq(QStringLiteral("date"), AttendanceModel::formatDate(recordsToday()))
         .inFilter(QStringLiteral("status"),
                   {QStringLiteral("sakit"), QStringLiteral("izin"), QStringLiteral("absen"), QStringLiteral("cuti"),
                    QStringLiteral("pulang_izin"), QStringLiteral("pulang_sakit"), QStringLiteral("skor"),

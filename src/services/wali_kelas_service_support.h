@@ -44,6 +44,8 @@ template <typename Model> QList<Model> modelRows(const QJsonValue& value)
     return rows;
 }
 
+template <typename Model> QList<Model> recordsOf(const QJsonArray& rows) { return modelRows<Model>(QJsonValue(rows)); }
+
 // An update or delete that the access rules hide from the caller changes nothing and answers
 // with no rows; that is a refusal, not a success.
 inline void requireWritten(const QJsonValue& returned)

@@ -13,6 +13,7 @@
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -36,12 +37,6 @@
 
 namespace {
 
-QColor withAlpha(QColor colour, int alpha)
-{
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 QFont pixelFont(const QFont& base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
@@ -55,7 +50,7 @@ void paintIconTile(QPainter& p, const QRectF& tile, toolkit::Icon icon, const QC
                    qreal iconSize)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(colour, tintAlpha));
+    p.setBrush(material::withAlpha(colour, tintAlpha));
     p.drawRoundedRect(tile, 8, 8);
     const QRectF square(tile.center().x() - iconSize / 2, tile.center().y() - iconSize / 2, iconSize, iconSize);
     toolkit::paintIcon(&p, square, icon, colour);
@@ -129,7 +124,7 @@ protected:
         const QRectF row = QRectF(rect()).adjusted(8, 2, -8, -2);
         if (m_active || hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(m_accent, m_active ? 30 : 14));
+            p.setBrush(material::withAlpha(m_accent, m_active ? 30 : 14));
             p.drawRoundedRect(row, 10, 10);
         }
         const qreal opacity = m_available ? 1.0 : 0.45;
@@ -184,7 +179,7 @@ protected:
         const QRectF row = QRectF(rect()).adjusted(8, 2, -8, -2);
         if (hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(m_entry.color, 12));
+            p.setBrush(material::withAlpha(m_entry.color, 12));
             p.drawRoundedRect(row, 10, 10);
         }
         const QRectF tile(row.left() + 8, row.center().y() - 16, 32, 32);
@@ -293,9 +288,9 @@ protected:
 };
 
 // The round avatar with the first character of the user's name.
-class Avatar : public QWidget {
+class DrawerAvatar : public QWidget {
 public:
-    Avatar(const QString& letter, QWidget* parent) : QWidget(parent), m_letter(letter)
+    DrawerAvatar(const QString& letter, QWidget* parent) : QWidget(parent), m_letter(letter)
     {
         setObjectName(QStringLiteral("drawerAvatar"));
         setProperty("letter", letter);
@@ -388,7 +383,7 @@ protected:
         const QColor primary = AppTheme::primary();
         if (hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(primary, 14));
+            p.setBrush(material::withAlpha(primary, 14));
             p.drawRoundedRect(row, 8, 8);
         }
         const QRectF tile(row.left() + 8, row.center().y() - 12, 24, 24);
@@ -450,7 +445,7 @@ protected:
         const QColor red = AppTheme::error();
         if (hovered()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(red, 16));
+            p.setBrush(material::withAlpha(red, 16));
             p.drawRoundedRect(row, 10, 10);
         }
         const QRectF tile(row.left() + 8, row.center().y() - 15, 30, 30);
@@ -622,7 +617,7 @@ QWidget* AppDrawer::buildHeader()
     const QString name = user ? user->fullName : QString();
     auto* userRow = new QHBoxLayout;
     userRow->setSpacing(12);
-    userRow->addWidget(new Avatar(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), band), 0,
+    userRow->addWidget(new DrawerAvatar(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), band), 0,
                        Qt::AlignLeft | Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);

@@ -1,6 +1,7 @@
 #include "widgets/dashboard_widgets.h"
 
 #include "config/theme.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icons.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
-QString cssColor(const QColor& color)
+QString dashboardCssColor(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
         .arg(color.red())
@@ -39,7 +34,7 @@ constexpr int kSquareTint = 0x1F;
 constexpr int kBorderTint = 0x4D;
 // Translucent white on the header's gradient.
 constexpr int kHeaderText = 0xB3;
-constexpr int kHeaderFill = 0x40;
+constexpr int kHeaderFillAlpha = 0x40;
 constexpr int kHeaderPill = 0x33;
 
 // An icon on a tinted rounded square, or on a tinted circle.
@@ -100,7 +95,7 @@ DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, c
     : toolkit::Card(parent)
 {
     setObjectName(QStringLiteral("dashboardHeader"));
-    const QString translucent = cssColor(withAlpha(Qt::white, kHeaderText));
+    const QString translucent = dashboardCssColor(material::withAlpha(Qt::white, kHeaderText));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(14);
@@ -109,7 +104,7 @@ DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, c
     auto* avatar = styledLabel(initial, QStringLiteral("dashboardHeaderAvatar"),
                                QStringLiteral("background: %1; border-radius: 24px; color: white; font-size: 20px; "
                                               "font-weight: bold;")
-                                   .arg(cssColor(withAlpha(Qt::white, kHeaderFill))));
+                                   .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderFillAlpha))));
     avatar->setFixedSize(48, 48);
     avatar->setAlignment(Qt::AlignCenter);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
@@ -132,7 +127,7 @@ DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, c
         auto* pill = styledLabel(*badge, QStringLiteral("dashboardHeaderBadge"),
                                  QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px; color: white; "
                                                 "font-size: 11px; font-weight: 600;")
-                                     .arg(cssColor(withAlpha(Qt::white, kHeaderPill))));
+                                     .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderPill))));
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
 }
@@ -183,14 +178,14 @@ DashboardStatCard::DashboardStatCard(toolkit::Icon icon, const QString& value, c
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
-    auto* tile = new IconTile(icon, 20, 40, 10, color, withAlpha(color, kSquareTint));
+    auto* tile = new IconTile(icon, 20, 40, 10, color, material::withAlpha(color, kSquareTint));
     tile->setObjectName(QStringLiteral("dashboardStatIcon"));
     column->addWidget(tile, 0, Qt::AlignLeft);
     column->addSpacing(12);
     auto* valueLabel = new ElidedLabel(value, 1);
     valueLabel->setObjectName(QStringLiteral("dashboardStatValue"));
     toolkit::setTextStyle(valueLabel, toolkit::TextStyle::HeadlineSmall);
-    valueLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(cssColor(color)));
+    valueLabel->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(dashboardCssColor(color)));
     column->addWidget(valueLabel);
     column->addSpacing(2);
     auto* labelLabel = new ElidedLabel(label, 2);
@@ -222,7 +217,7 @@ DashboardQuickAction::DashboardQuickAction(toolkit::Icon icon, const QString& la
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto* tile = new IconTile(icon, 18, 34, 8, m_color, withAlpha(m_color, kSquareTint));
+    auto* tile = new IconTile(icon, 18, 34, 8, m_color, material::withAlpha(m_color, kSquareTint));
     tile->setObjectName(QStringLiteral("quickActionIcon"));
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* text = new ElidedLabel(label, 2);
@@ -239,13 +234,13 @@ void DashboardQuickAction::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(withAlpha(m_color, kBorderTint), 1));
+    p.setPen(QPen(material::withAlpha(m_color, kBorderTint), 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(shape, 12, 12);
     if (m_hovered || m_pressed) {
         // The colour's state layer: 4 % on hover, 10 % while pressed.
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(m_color, m_pressed ? 0x1A : 0x0A));
+        p.setBrush(material::withAlpha(m_color, m_pressed ? 0x1A : 0x0A));
         p.drawRoundedRect(shape, 12, 12);
     }
 }
@@ -310,7 +305,8 @@ DashboardEmptyState::DashboardEmptyState(toolkit::Icon icon, const QString& titl
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(0);
     column->addStretch(1);
-    auto* circle = new IconTile(icon, 40, 80, 40, withAlpha(primary, 0x99), withAlpha(primary, 0x14));
+    auto* circle =
+        new IconTile(icon, 40, 80, 40, material::withAlpha(primary, 0x99), material::withAlpha(primary, 0x14));
     circle->setObjectName(QStringLiteral("emptyStateIcon"));
     column->addWidget(circle, 0, Qt::AlignHCenter);
     column->addSpacing(16);
@@ -345,11 +341,11 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     // Flat, with a border in its colour: a sheet of its own, so that the theme's card settings do
     // not replace these when it polishes the card.
     setStyleSheet(QStringLiteral("StatCard { qproperty-elevation: 0; qproperty-borderColor: %1; }")
-                      .arg(cssColor(withAlpha(tone, kBorderTint))));
+                      .arg(dashboardCssColor(material::withAlpha(tone, kBorderTint))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    auto* tile = new IconTile(icon, 18, 34, 8, tone, withAlpha(tone, kSquareTint));
+    auto* tile = new IconTile(icon, 18, 34, 8, tone, material::withAlpha(tone, kSquareTint));
     tile->setObjectName(QStringLiteral("statCardIcon"));
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
@@ -362,7 +358,8 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     column->addWidget(titleLabel);
     auto* valueLabel = new ElidedLabel(value, 1);
     valueLabel->setObjectName(QStringLiteral("statCardValue"));
-    valueLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: %1;").arg(cssColor(tone)));
+    valueLabel->setStyleSheet(
+        QStringLiteral("font-size: 13px; font-weight: bold; color: %1;").arg(dashboardCssColor(tone)));
     column->addWidget(valueLabel);
     column->addStretch(1);
     row->addLayout(column, 1);

@@ -1,6 +1,7 @@
 #include "widgets/report_table.h"
 
 #include "config/theme.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/color_scheme.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -23,16 +24,10 @@ constexpr int kTintAlpha = 45;
 constexpr qreal kOuterBorder = 0.8;
 constexpr qreal kInnerBorder = 0.6;
 
-const toolkit::ColorScheme& scheme()
+const toolkit::ColorScheme& tableScheme()
 {
     static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
     return colors;
-}
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
 }
 
 Qt::Alignment horizontal(Qt::Alignment alignment)
@@ -70,8 +65,8 @@ public:
         // Widget cells inherit the table's font and its text colour.
         setFont(m_font);
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, scheme().onSurface);
-        colours.setColor(QPalette::Text, scheme().onSurface);
+        colours.setColor(QPalette::WindowText, tableScheme().onSurface);
+        colours.setColor(QPalette::Text, tableScheme().onSurface);
         setPalette(colours);
 
         for (int c = 0; c < m_columns; ++c) {
@@ -160,17 +155,19 @@ protected:
         const int lastColumn = int(std::clamp<qsizetype>(
             std::upper_bound(m_left.begin(), m_left.end(), exposed.right()) - m_left.begin() - 1, 0, m_columns - 1));
 
-        const QColor header =
-            withAlpha(scheme().primaryContainer.isValid() ? scheme().primaryContainer : scheme().primary, kTintAlpha);
+        const QColor header = material::withAlpha(
+            tableScheme().primaryContainer.isValid() ? tableScheme().primaryContainer : tableScheme().primary,
+            kTintAlpha);
         const QColor odd =
-            withAlpha(scheme().surfaceContainerHighest.isValid() ? scheme().surfaceContainerHighest : scheme().surface,
-                      kTintAlpha);
+            material::withAlpha(tableScheme().surfaceContainerHighest.isValid() ? tableScheme().surfaceContainerHighest
+                                                                                : tableScheme().surface,
+                                kTintAlpha);
         for (int index = firstRow; index <= lastRow; ++index) {
             const QRect band(0, m_top[size_t(index)], tableWidth, m_top[size_t(index) + 1] - m_top[size_t(index)]);
             if (index == 0)
                 p.fillRect(band, header);
             else if ((index - 1) % 2 == 0)
-                p.fillRect(band, scheme().surface);
+                p.fillRect(band, tableScheme().surface);
             else
                 p.fillRect(band, odd);
         }
@@ -182,7 +179,7 @@ protected:
                     continue;
                 const QRect inner = cellRect(index - 1, c).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
                 p.setFont(cell.bold ? m_bold : m_font);
-                p.setPen(cell.color.isValid() ? cell.color : scheme().onSurface);
+                p.setPen(cell.color.isValid() ? cell.color : tableScheme().onSurface);
                 const Qt::Alignment align = m_alignments[size_t(c)] | Qt::AlignVCenter;
                 if (cell.textWidth <= inner.width()) {
                     p.drawText(inner, int(align), cell.text);
@@ -197,7 +194,8 @@ protected:
         }
 
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor line = scheme().outlineVariant.isValid() ? scheme().outlineVariant : scheme().onSurface;
+        const QColor line =
+            tableScheme().outlineVariant.isValid() ? tableScheme().outlineVariant : tableScheme().onSurface;
         p.setPen(QPen(line, kInnerBorder));
         const qreal top = m_top[size_t(firstRow)];
         const qreal bottom = m_top[size_t(lastRow) + 1];

@@ -5,6 +5,7 @@
 #include "widgets/report_table.h"
 
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/circular_progress.h"
@@ -24,10 +25,6 @@
 
 namespace {
 
-const QColor kIndigo(0x3F, 0x51, 0xB5);
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kDeepPurple(0x67, 0x3A, 0xB7);
-const QColor kBlue(0x21, 0x96, 0xF3);
 const QColor kPink(0xE9, 0x1E, 0x63);
 
 constexpr double kStatAspect = 2.4;
@@ -395,10 +392,11 @@ QWidget* StudentDemographicsWidget::buildLoaded()
         return static_cast<QWidget*>(card);
     };
     column->addWidget(new StatGrid({
-        stat(QStringLiteral("Total Siswa"), summary.students, kIndigo, toolkit::Icon("school"), "statTotalSiswa"),
-        stat(QStringLiteral("MTs"), summary.mts, kTeal, toolkit::Icon("groups"), "statMts"),
-        stat(QStringLiteral("MA"), summary.ma, kDeepPurple, toolkit::Icon("groups"), "statMa"),
-        stat(QStringLiteral("Laki-laki"), summary.male, kBlue, toolkit::Icon("male"), "statLakiLaki"),
+        stat(QStringLiteral("Total Siswa"), summary.students, material::kIndigo500, toolkit::Icon("school"),
+             "statTotalSiswa"),
+        stat(QStringLiteral("MTs"), summary.mts, material::kTeal500, toolkit::Icon("groups"), "statMts"),
+        stat(QStringLiteral("MA"), summary.ma, material::kDeepPurple500, toolkit::Icon("groups"), "statMa"),
+        stat(QStringLiteral("Laki-laki"), summary.male, material::kBlue500, toolkit::Icon("male"), "statLakiLaki"),
         stat(QStringLiteral("Perempuan"), summary.female, kPink, toolkit::Icon("female"), "statPerempuan"),
     }));
 
@@ -411,11 +409,11 @@ QWidget* StudentDemographicsWidget::buildLoaded()
     auto* heading = label(QStringLiteral("Komposisi Siswa"), 13, QFont::Bold);
     compositionColumn->addWidget(heading);
     compositionColumn->addWidget(proportionBar(QStringLiteral("Jenis Kelamin"), QStringLiteral("genderBar"),
-                                               QStringLiteral("L ("), summary.male, kBlue, QStringLiteral("P ("),
-                                               summary.female, kPink));
+                                               QStringLiteral("L ("), summary.male, material::kBlue500,
+                                               QStringLiteral("P ("), summary.female, kPink));
     compositionColumn->addWidget(proportionBar(QStringLiteral("Jenjang"), QStringLiteral("levelBar"),
-                                               QStringLiteral("MTs ("), summary.mts, kTeal, QStringLiteral("MA ("),
-                                               summary.ma, kDeepPurple));
+                                               QStringLiteral("MTs ("), summary.mts, material::kTeal500,
+                                               QStringLiteral("MA ("), summary.ma, material::kDeepPurple500));
     column->addWidget(composition);
 
     column->addSpacing(16);

@@ -39,7 +39,7 @@ constexpr int kPanelPadding = 4; // inside the panel, around the buttons
 constexpr qreal kPanelElevation = 3;
 constexpr int kPanelRadius = 12;
 
-const toolkit::ColorScheme& scheme()
+const toolkit::ColorScheme& viewScheme()
 {
     static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
     return colors;
@@ -66,7 +66,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor ink = scheme().onSurfaceVariant;
+        const QColor ink = viewScheme().onSurfaceVariant;
         if (isDown() || underMouse()) {
             QColor layer = ink;
             layer.setAlpha(isDown() ? 0x1F : 0x14);
@@ -75,7 +75,7 @@ protected:
             p.drawEllipse(QRectF(rect()));
         }
         const QRectF square((width() - kButtonIcon) / 2.0, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon);
-        toolkit::paintIcon(&p, square, m_icon, isEnabled() ? ink : scheme().outline);
+        toolkit::paintIcon(&p, square, m_icon, isEnabled() ? ink : viewScheme().outline);
     }
 
 private:
@@ -100,7 +100,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const auto radii = toolkit::CornerRadii::all(kPanelRadius);
         toolkit::paintShadow(&p, surface(), radii, kPanelElevation, QColor(0, 0, 0, 0x33));
-        p.setPen(QPen(scheme().outlineVariant, 0.8));
+        p.setPen(QPen(viewScheme().outlineVariant, 0.8));
         p.setBrush(Qt::white);
         p.drawPath(toolkit::roundedPath(QRectF(surface()).adjusted(0.4, 0.4, -0.4, -0.4), radii));
     }

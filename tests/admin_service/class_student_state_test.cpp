@@ -36,7 +36,7 @@ template <typename Provider> struct Notifications {
     int count = 0;
 };
 
-QStringList namesOf(const QList<StudentModel>& students)
+QStringList studentNamesOf(const QList<StudentModel>& students)
 {
     QStringList names;
     for (const StudentModel& s : students)
@@ -44,7 +44,7 @@ QStringList namesOf(const QList<StudentModel>& students)
     return names;
 }
 
-QStringList namesOf(const QList<ClassModel>& classes)
+QStringList studentNamesOf(const QList<ClassModel>& classes)
 {
     QStringList names;
     for (const ClassModel& c : classes)
@@ -73,7 +73,7 @@ TEST_F(ClassStudentStateTest, ClassLoadsKeepTheLastGoodListAndReportFailures)
 
     exec("GRANT SELECT ON public.classes TO authenticated");
     testing_support::waitFor(classes.loadClasses());
-    EXPECT_EQ(namesOf(classes.classes()), (QStringList{"VII A", "VIII A", "X A", "Umum"}));
+    EXPECT_EQ(studentNamesOf(classes.classes()), (QStringList{"VII A", "VIII A", "X A", "Umum"}));
     EXPECT_EQ(classes.error(), std::nullopt);
     EXPECT_TRUE(classes.hasData());
     EXPECT_EQ(seen.loading, (QList<bool>{true, false, true, false})) << "no load had succeeded before";
@@ -95,7 +95,7 @@ TEST_F(ClassStudentStateTest, ClassWritesReloadOnSuccessAndKeepTheListOnARefusal
     created.name = QStringLiteral("VII B");
     created.grade = 7;
     EXPECT_TRUE(testing_support::waitFor(classes.createClass(created)));
-    EXPECT_EQ(namesOf(classes.classes()), (QStringList{"VII A", "VII B"}));
+    EXPECT_EQ(studentNamesOf(classes.classes()), (QStringList{"VII A", "VII B"}));
     const QString id = classes.classes()[1].id;
     EXPECT_TRUE(testing_support::waitFor(classes.updateClass(id, {{"name", "VII C"}})));
     EXPECT_EQ(classes.classes()[1].name, "VII C");
@@ -104,7 +104,7 @@ TEST_F(ClassStudentStateTest, ClassWritesReloadOnSuccessAndKeepTheListOnARefusal
     EXPECT_EQ(classes.error(), "Exception: Gagal menghapus data: invalid input syntax for type uuid: \"bukan-uuid\"");
     EXPECT_EQ(classes.classes().size(), 2);
     EXPECT_TRUE(testing_support::waitFor(classes.deleteClass(id)));
-    EXPECT_EQ(namesOf(classes.classes()), QStringList{"VII A"});
+    EXPECT_EQ(studentNamesOf(classes.classes()), QStringList{"VII A"});
     EXPECT_EQ(classes.error(), std::nullopt);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ClassStudentStateTest, StudentLoadsRememberTheClassAndWritesReloadIt)
 
     testing_support::waitFor(students.loadStudents(classA));
     testing_support::waitFor(students.loadStudents());
-    EXPECT_EQ(namesOf(students.students()), QStringList{"Ani"});
+    EXPECT_EQ(studentNamesOf(students.students()), QStringList{"Ani"});
     EXPECT_EQ(students.classId(), classA);
 
     testing_support::waitFor(students.loadStudents(classB));
@@ -131,20 +131,20 @@ TEST_F(ClassStudentStateTest, StudentLoadsRememberTheClassAndWritesReloadIt)
     dewi.fullName = QStringLiteral("Dewi");
     dewi.classId = classB;
     EXPECT_TRUE(testing_support::waitFor(students.createStudent(dewi)));
-    EXPECT_EQ(namesOf(students.students()), (QStringList{"Budi", "Dewi"}));
+    EXPECT_EQ(studentNamesOf(students.students()), (QStringList{"Budi", "Dewi"}));
     EXPECT_EQ(seen.loading, (QList<bool>{true, false})) << "a reload after a write shows the progress state";
 
     EXPECT_TRUE(testing_support::waitFor(students.updateStudent(budi, {{"full_name", "Budi Santoso"}})));
-    EXPECT_EQ(namesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
+    EXPECT_EQ(studentNamesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
     EXPECT_FALSE(testing_support::waitFor(students.deleteStudent("bukan-uuid")));
     EXPECT_EQ(students.error(), "Exception: Gagal menghapus data: invalid input syntax for type uuid: \"bukan-uuid\"");
     EXPECT_EQ(students.students().size(), 2);
 
     // Transfers reload the class on screen: the moved student leaves it, the undo brings him back.
     EXPECT_TRUE(testing_support::waitFor(students.transferStudent(budi, classB, classA, "Pindah")));
-    EXPECT_EQ(namesOf(students.students()), QStringList{"Dewi"});
+    EXPECT_EQ(studentNamesOf(students.students()), QStringList{"Dewi"});
     EXPECT_TRUE(testing_support::waitFor(students.undoTransfer(budi, classB, classA)));
-    EXPECT_EQ(namesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
+    EXPECT_EQ(studentNamesOf(students.students()), (QStringList{"Budi Santoso", "Dewi"}));
     EXPECT_FALSE(testing_support::waitFor(students.undoTransfer(budi, classB, classA)));
     EXPECT_EQ(students.error(),
               "Exception: Gagal membatalkan perpindahan: Siswa sudah dipindahkan lagi sejak perpindahan ini");
@@ -175,7 +175,7 @@ TEST_F(ClassStudentStateTest, ALoadThatANewerOneOvertookLeavesTheStateAlone)
     QCoro::Task<> newer = students.loadStudents(small);
     testing_support::waitFor(std::move(newer));
     testing_support::waitFor(std::move(older));
-    EXPECT_EQ(namesOf(students.students()), QStringList{"Zaid"});
+    EXPECT_EQ(studentNamesOf(students.students()), QStringList{"Zaid"});
     EXPECT_EQ(students.classId(), small);
     EXPECT_EQ(seenStudents.count, 3) << "two starts and the newer load's end";
 

@@ -49,8 +49,8 @@ namespace {
 
 using namespace excel_tests;
 
-const QString kClassA = QStringLiteral("00000000-0000-0000-0000-0000000000a1");
-const QString kClassB = QStringLiteral("00000000-0000-0000-0000-0000000000a2");
+const QString kScreenClassA = QStringLiteral("00000000-0000-0000-0000-0000000000a1");
+const QString kScreenClassB = QStringLiteral("00000000-0000-0000-0000-0000000000a2");
 const QStringList kHeader = {"NIS*", "NISN", "Nama Lengkap*", "Jenis Kelamin (L/P)", "Tempat, Tanggal Lahir", "Kelas"};
 
 // Saves a picture of `widget` for looking at.
@@ -76,7 +76,7 @@ protected:
               ('1002', '0022', 'Budi Santoso', 'L', NULL, '%1'),
               ('2001', '0044', 'Dewi Sartika', 'P', 'Bogor', '%2');
         )sql")
-                 .arg(kClassA, kClassB));
+                 .arg(kScreenClassA, kScreenClassB));
         auth = std::make_unique<AuthProvider>(*client);
         testing_support::waitFor(auth->init());
         realtime = std::make_unique<RealtimeService>(*client);
@@ -183,8 +183,9 @@ TEST_F(ExcelScreensTest, TheSpreadsheetScreenWritesTheTemplateImportsIntoClasses
                                   "Baris 6 (Joko Susilo): jenis kelamin \"Lk\" tidak dikenal, gunakan L atau P");
     EXPECT_FALSE(screen->resultIsSuccess()); // a row was left out
     EXPECT_TRUE(find<QPushButton>("exportButton")->isEnabled());
-    EXPECT_EQ(rows(QStringLiteral("SELECT nis, class_id, gender FROM students WHERE nis LIKE '500%' ORDER BY nis")),
-              (QList<QStringList>{{"5001", kClassA, "L"}, {"5002", kClassB, "P"}, {"5003", kClassB, "L"}}));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT nis, class_id, gender FROM students WHERE nis LIKE '500%' ORDER BY nis")),
+        (QList<QStringList>{{"5001", kScreenClassA, "L"}, {"5002", kScreenClassB, "P"}, {"5003", kScreenClassB, "L"}}));
     shot(&window, QStringLiteral("import_result"));
 
     picker->enqueueCancel();
@@ -214,7 +215,7 @@ TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
     ASSERT_TRUE(testing_support::waitUntil(
         [&] {
             for (QWidget* t : page()->findChildren<QWidget*>(QStringLiteral("classTile")))
-                if (t->property("classId").toString() == kClassA && t->isVisible())
+                if (t->property("classId").toString() == kScreenClassA && t->isVisible())
                     tile = t;
             return tile != nullptr;
         },
@@ -235,7 +236,7 @@ TEST_F(ExcelScreensTest, TheStudentScreensWorkbookButtonsAndBulkUpdate)
     click(find("importExcelButton")); // a second press while the first runs does nothing
     EXPECT_TRUE(noticeIs("Berhasil tambah 1 siswa baru dari 2 baris (1 sudah terdaftar dilewati)"))
         << notice().toStdString();
-    EXPECT_EQ(scalar("SELECT class_id FROM students WHERE nis = '6001'"), kClassA); // the open class
+    EXPECT_EQ(scalar("SELECT class_id FROM students WHERE nis = '6001'"), kScreenClassA); // the open class
     EXPECT_TRUE(testing_support::waitUntil(
         [&] { return page()->findChildren<QWidget*>(QStringLiteral("studentCard")).size() == 3; }, 8000));
     EXPECT_FALSE(screen->isImporting());

@@ -8,7 +8,7 @@
 
 namespace {
 
-QJsonObject json(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
+QJsonObject linkJson(const char* text) { return QJsonDocument::fromJson(QByteArray(text)).object(); }
 
 TEST(LinkModel, ReadsListsOrTheirLegacySingleColumnsAndWritesOnlyTheLists)
 {
@@ -39,7 +39,7 @@ TEST(LinkModel, ReadsListsOrTheirLegacySingleColumnsAndWritesOnlyTheLists)
          {"VII A", "VII B"}},
     };
     for (const auto& c : cases) {
-        const LinkModel link = LinkModel::fromMap(json(c.row));
+        const LinkModel link = LinkModel::fromMap(linkJson(c.row));
         EXPECT_EQ(link.accessType, c.type) << c.row;
         EXPECT_EQ(link.accessRoles, c.roles) << c.row;
         EXPECT_EQ(link.accessClassIds, c.classIds) << c.row;
@@ -49,8 +49,8 @@ TEST(LinkModel, ReadsListsOrTheirLegacySingleColumnsAndWritesOnlyTheLists)
                   QStringList({"access_class_ids", "access_roles", "access_type", "module_id", "title", "url"}));
         EXPECT_EQ(map.value("access_roles").toArray().size(), c.roles.size());
     }
-    EXPECT_EQ(LinkModuleModel::fromMap(json(R"({"id":"m","name":"Umum","created_by":null})")).toMap(),
-              json(R"({"name":"Umum"})"));
+    EXPECT_EQ(LinkModuleModel::fromMap(linkJson(R"({"id":"m","name":"Umum","created_by":null})")).toMap(),
+              linkJson(R"({"name":"Umum"})"));
 }
 
 TEST(LinkModel, RowsWithMissingOrMistypedValuesAreRefused)
@@ -63,8 +63,8 @@ TEST(LinkModel, RowsWithMissingOrMistypedValuesAreRefused)
              R"({"id":"l","module_id":"m","title":"T","url":"u","created_by":5})",
              R"({"id":"l","module_id":"m","title":"T","url":"u","created_at":"kemarin"})",
          })
-        EXPECT_THROW(LinkModel::fromMap(json(row)), RowFormatException) << row;
-    EXPECT_THROW(LinkModuleModel::fromMap(json(R"({"id":"m"})")), RowFormatException);
+        EXPECT_THROW(LinkModel::fromMap(linkJson(row)), RowFormatException) << row;
+    EXPECT_THROW(LinkModuleModel::fromMap(linkJson(R"({"id":"m"})")), RowFormatException);
 }
 
 TEST(LinkModel, AccessSettingsAdmitTheRolesAndHomeroomClassesTheyName)

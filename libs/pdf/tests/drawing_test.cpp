@@ -3,6 +3,7 @@
 #include "pdf/document.h"
 #include "pdf/drawing.h"
 #include "pdf/text.h"
+#include "toolkit/material_colors.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -17,8 +18,6 @@ namespace {
 using namespace pdf;
 
 constexpr qreal kTolerance = 0.01;
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kBlue(0x15, 0x65, 0xC0);
 
 // The first page rendered at `scale` pixels per point.
 QImage renderFirstPage(const QByteArray& bytes, qreal scale)
@@ -57,7 +56,7 @@ TEST(Drawing, ShapesAreDrawnInYUpCoordinatesAndFilledInTheirColours)
                                                      [](Canvas& canvas) {
                                                          EXPECT_EQ(canvas.size(), QSizeF(kSide, kSide));
                                                          // A triangle in the lower left corner.
-                                                         canvas.setFillColor(kRed);
+                                                         canvas.setFillColor(material::kRed800);
                                                          canvas.moveTo(0, 0);
                                                          canvas.lineTo(40, 0);
                                                          canvas.lineTo(0, 40);
@@ -67,7 +66,7 @@ TEST(Drawing, ShapesAreDrawnInYUpCoordinatesAndFilledInTheirColours)
                                                          // cubic curve.
                                                          const qreal r = 50, cx = kSide, cy = kSide;
                                                          const qreal k = 4.0 / 3 * std::tan(std::numbers::pi / 8) * r;
-                                                         canvas.setFillColor(kBlue);
+                                                         canvas.setFillColor(material::kBlue800);
                                                          canvas.moveTo(cx, cy);
                                                          canvas.lineTo(cx - r, cy);
                                                          canvas.curveTo(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
@@ -97,14 +96,14 @@ TEST(Drawing, ShapesAreDrawnInYUpCoordinatesAndFilledInTheirColours)
         QColor expected;
         const char* where;
     } cases[] = {
-        {5, 5, kRed, "inside the triangle, near the origin"},
-        {15, 15, kRed, "inside the triangle, near its long side"},
+        {5, 5, material::kRed800, "inside the triangle, near the origin"},
+        {15, 15, material::kRed800, "inside the triangle, near its long side"},
         {25, 25, Qt::white, "beyond the triangle's long side"},
         {5, 95, Qt::white, "the upper left corner: y grows upwards"},
         {95, 5, Qt::white, "the lower right corner"},
-        {95, 95, kBlue, "the quarter disc's centre corner"},
-        {kSide - 50 * 0.95 * std::cos(std::numbers::pi / 4), kSide - 50 * 0.95 * std::sin(std::numbers::pi / 4), kBlue,
-         "just inside the arc at 45 degrees"},
+        {95, 95, material::kBlue800, "the quarter disc's centre corner"},
+        {kSide - 50 * 0.95 * std::cos(std::numbers::pi / 4), kSide - 50 * 0.95 * std::sin(std::numbers::pi / 4),
+         material::kBlue800, "just inside the arc at 45 degrees"},
         {kSide - 50 * 1.06 * std::cos(std::numbers::pi / 4), kSide - 50 * 1.06 * std::sin(std::numbers::pi / 4),
          Qt::white, "just outside the arc at 45 degrees"},
     };
@@ -121,7 +120,7 @@ TEST(Drawing, KeepsItsOwnSizeAndACircleFillsTheBox)
                                                    .height = 80,
                                                    .draw =
                                                        [](Canvas& canvas) {
-                                                           canvas.setFillColor(kBlue);
+                                                           canvas.setFillColor(material::kBlue800);
                                                            canvas.addCircle(40, 40, 40);
                                                            canvas.fillPath();
                                                        }})
@@ -135,8 +134,8 @@ TEST(Drawing, KeepsItsOwnSizeAndACircleFillsTheBox)
 
     const QImage page = renderFirstPage(document.toPdf(), 4);
     const auto pixel = [&](qreal x, qreal y) { return page.pixelColor(int(x * 4), int(y * 4)); };
-    EXPECT_TRUE(near(pixel(circle.center().x(), circle.center().y()), kBlue));
-    EXPECT_TRUE(near(pixel(circle.left() + 2, circle.center().y()), kBlue));
+    EXPECT_TRUE(near(pixel(circle.center().x(), circle.center().y()), material::kBlue800));
+    EXPECT_TRUE(near(pixel(circle.left() + 2, circle.center().y()), material::kBlue800));
     EXPECT_TRUE(near(pixel(circle.left() + 4, circle.top() + 4), Qt::white)) << "outside the circle, in its box";
 }
 

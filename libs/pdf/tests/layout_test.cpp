@@ -18,7 +18,7 @@ namespace {
 
 using namespace pdf;
 
-constexpr qreal kTolerance = 0.01; // points
+constexpr qreal kLayoutTolerance = 0.01; // points
 
 // The font at 1200 dpi the way a PDF writer resolves it, measured independently of the library.
 struct WriterMetrics {
@@ -59,10 +59,10 @@ TEST(TextLayout, LineHeightIsTheFontsAscentPlusDescent)
         const MeasuredText text(Text{{{QStringLiteral("a b c d e f g h"), style}}}, 1);
         ASSERT_GT(text.lineCount(), 3);
         for (int i = 0; i < text.lineCount(); ++i) {
-            EXPECT_NEAR(text.lineRect(i).height(), lineHeight(style), kTolerance) << "line " << i;
-            EXPECT_NEAR(text.lineRect(i).top(), i * lineHeight(style), kTolerance) << "line " << i;
+            EXPECT_NEAR(text.lineRect(i).height(), lineHeight(style), kLayoutTolerance) << "line " << i;
+            EXPECT_NEAR(text.lineRect(i).top(), i * lineHeight(style), kLayoutTolerance) << "line " << i;
         }
-        EXPECT_NEAR(text.size().height(), text.lineCount() * lineHeight(style), kTolerance);
+        EXPECT_NEAR(text.size().height(), text.lineCount() * lineHeight(style), kLayoutTolerance);
     }
 }
 
@@ -91,7 +91,7 @@ TEST(TextLayout, WrapsAtWordsAsTheFontMeasuresThem)
         qsizetype start = 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QRectF glyphs = text.glyphBounds(int(start), int(lines[i].size()));
-            EXPECT_LE(glyphs.right(), width + kTolerance) << "line " << i;
+            EXPECT_LE(glyphs.right(), width + kLayoutTolerance) << "line " << i;
             EXPECT_NEAR(glyphs.width(), metrics.horizontalAdvance(lines[i]) / kPerPoint, 0.5) << "line " << i;
             start += lines[i].size() + 1;
         }
@@ -228,14 +228,14 @@ TEST(BlockLayout, RowsShareWidthsByKind)
     const qreal natural = MeasuredText(Text{{{QStringLiteral("Jumlah"), style}}}, 1e5).glyphBounds(0, 6).width();
     const QRectF fixed = rectOf(layout, "fixed"), one = rectOf(layout, "one"), content = rectOf(layout, "content"),
                  three = rectOf(layout, "three");
-    EXPECT_NEAR(fixed.left(), 36, kTolerance);
-    EXPECT_NEAR(fixed.width(), 100, kTolerance);
+    EXPECT_NEAR(fixed.left(), 36, kLayoutTolerance);
+    EXPECT_NEAR(fixed.width(), 100, kLayoutTolerance);
     EXPECT_NEAR(content.width(), natural, 0.5);
     const qreal flexible = contentWidth - 100 - content.width() - 3 * 10;
-    EXPECT_NEAR(one.width(), flexible / 4, kTolerance);
-    EXPECT_NEAR(three.width(), flexible * 3 / 4, kTolerance);
-    EXPECT_NEAR(one.left(), fixed.right() + 10, kTolerance);
-    EXPECT_NEAR(three.right(), 36 + contentWidth, kTolerance);
+    EXPECT_NEAR(one.width(), flexible / 4, kLayoutTolerance);
+    EXPECT_NEAR(three.width(), flexible * 3 / 4, kLayoutTolerance);
+    EXPECT_NEAR(one.left(), fixed.right() + 10, kLayoutTolerance);
+    EXPECT_NEAR(three.right(), 36 + contentWidth, kLayoutTolerance);
 
     // Right to left: the same widths from the right edge.
     const Layout mirrored = layoutOf(
@@ -243,9 +243,9 @@ TEST(BlockLayout, RowsShareWidthsByKind)
              10,
              CrossAlign::Start,
              Direction::RightToLeft}});
-    EXPECT_NEAR(rectOf(mirrored, "first").right(), 36 + contentWidth, kTolerance);
-    EXPECT_NEAR(rectOf(mirrored, "second").left(), 36, kTolerance);
-    EXPECT_NEAR(rectOf(mirrored, "second").right(), 36 + contentWidth - 110, kTolerance);
+    EXPECT_NEAR(rectOf(mirrored, "first").right(), 36 + contentWidth, kLayoutTolerance);
+    EXPECT_NEAR(rectOf(mirrored, "second").left(), 36, kLayoutTolerance);
+    EXPECT_NEAR(rectOf(mirrored, "second").right(), 36 + contentWidth - 110, kLayoutTolerance);
 }
 
 TEST(BlockLayout, BoxesAddMarginBorderAndPadding)
@@ -265,15 +265,15 @@ TEST(BlockLayout, BoxesAddMarginBorderAndPadding)
             .withId("image"),
     });
     const QRectF box = rectOf(layout, "box"), inner = rectOf(layout, "inner");
-    EXPECT_NEAR(inner.left(), 36 + 10 + 2 + 5, kTolerance);
-    EXPECT_NEAR(inner.top(), 36 + 20 + 2 + 6, kTolerance);
-    EXPECT_NEAR(inner.width(), kA4.width() - 72 - 10 - 30 - 4 - 5 - 7, kTolerance);
-    EXPECT_NEAR(box.height(), 20 + 2 + 6 + lineHeight(style) + 8 + 2 + 40, kTolerance);
-    EXPECT_NEAR(rectOf(layout, "after").top(), box.bottom(), kTolerance);
+    EXPECT_NEAR(inner.left(), 36 + 10 + 2 + 5, kLayoutTolerance);
+    EXPECT_NEAR(inner.top(), 36 + 20 + 2 + 6, kLayoutTolerance);
+    EXPECT_NEAR(inner.width(), kA4.width() - 72 - 10 - 30 - 4 - 5 - 7, kLayoutTolerance);
+    EXPECT_NEAR(box.height(), 20 + 2 + 6 + lineHeight(style) + 8 + 2 + 40, kLayoutTolerance);
+    EXPECT_NEAR(rectOf(layout, "after").top(), box.bottom(), kLayoutTolerance);
     const QRectF centred = rectOf(layout, "centred");
-    EXPECT_NEAR(centred.center().x(), kA4.width() / 2, kTolerance);
+    EXPECT_NEAR(centred.center().x(), kA4.width() / 2, kLayoutTolerance);
     EXPECT_LT(centred.width(), 50);
-    EXPECT_NEAR(rectOf(layout, "image").height(), 100, kTolerance);
+    EXPECT_NEAR(rectOf(layout, "image").height(), 100, kLayoutTolerance);
 }
 
 TEST(BlockLayout, PageBreaksAndKeepTogether)
@@ -297,10 +297,10 @@ TEST(BlockLayout, PageBreaksAndKeepTogether)
     const QList<Placement> split = layout.find("split");
     ASSERT_EQ(split.size(), 2);
     EXPECT_EQ(split[0].page, 2);
-    EXPECT_NEAR(split[0].rect.height(), 2 * lineHeight(style), kTolerance);
+    EXPECT_NEAR(split[0].rect.height(), 2 * lineHeight(style), kLayoutTolerance);
     EXPECT_EQ(split[1].page, 3);
-    EXPECT_NEAR(split[0].rect.height() + split[1].rect.height(), 5 * lineHeight(style), kTolerance);
-    EXPECT_NEAR(split[1].rect.top(), 36, kTolerance);
+    EXPECT_NEAR(split[0].rect.height() + split[1].rect.height(), 5 * lineHeight(style), kLayoutTolerance);
+    EXPECT_NEAR(split[1].rect.top(), 36, kLayoutTolerance);
     EXPECT_EQ(layout.pageCount(), 4);
 }
 
@@ -335,21 +335,21 @@ TEST(TableLayout, ManyRowsFillPagesWithTheHeaderOnEach)
         const QList<Placement> row = layout.find(QStringLiteral("row%1").arg(i));
         ASSERT_EQ(row.size(), 1) << "row " << i;
         const QRectF cell = row.first().rect.adjusted(0, -4, 0, 4); // the cell with its padding
-        EXPECT_NEAR(cell.height(), rowHeight, kTolerance);
+        EXPECT_NEAR(cell.height(), rowHeight, kLayoutTolerance);
         if (row.first().page != expectedPage) {
             // A new page: only because the row did not fit under the previous one.
             EXPECT_EQ(row.first().page, expectedPage + 1) << "row " << i;
-            EXPECT_GT(previousBottom + rowHeight, bodyBottom + kTolerance) << "row " << i;
+            EXPECT_GT(previousBottom + rowHeight, bodyBottom + kLayoutTolerance) << "row " << i;
             expectedPage = row.first().page;
             // Right under this page's header.
             const QRectF header = headers[expectedPage].rect.adjusted(0, -4, 0, 4);
             EXPECT_EQ(headers[expectedPage].page, expectedPage);
-            EXPECT_NEAR(header.top(), 36, kTolerance);
-            EXPECT_NEAR(cell.top(), header.bottom(), kTolerance) << "row " << i;
+            EXPECT_NEAR(header.top(), 36, kLayoutTolerance);
+            EXPECT_NEAR(cell.top(), header.bottom(), kLayoutTolerance) << "row " << i;
         } else if (i > 0) {
-            EXPECT_NEAR(cell.top(), previousBottom, kTolerance) << "row " << i;
+            EXPECT_NEAR(cell.top(), previousBottom, kLayoutTolerance) << "row " << i;
         }
-        EXPECT_LE(cell.bottom(), bodyBottom + kTolerance);
+        EXPECT_LE(cell.bottom(), bodyBottom + kLayoutTolerance);
         previousBottom = cell.bottom();
     }
     EXPECT_EQ(expectedPage, layout.pageCount() - 1);
@@ -378,7 +378,7 @@ TEST(TableLayout, ARowThatDoesNotFitMovesWholeAndARowTallerThanAPageSplits)
     const QList<Placement> tall = layout.find("tall");
     ASSERT_EQ(tall.size(), 1);
     EXPECT_EQ(tall.first().page, 1);
-    EXPECT_NEAR(tall.first().rect.height(), 6 * line, kTolerance);
+    EXPECT_NEAR(tall.first().rect.height(), 6 * line, kLayoutTolerance);
 
     // 150 lines do not fit on one page: the row splits, every line shown once, in order.
     const QList<Placement> huge = layout.find("huge");
@@ -389,10 +389,10 @@ TEST(TableLayout, ARowThatDoesNotFitMovesWholeAndARowTallerThanAPageSplits)
         total += huge[i].rect.height();
         // The continuation starts under the repeated header.
         if (i > 0)
-            EXPECT_NEAR(huge[i].rect.top(), layout.find("header")[huge[i].page].rect.bottom() + 8, kTolerance);
-        EXPECT_LE(huge[i].rect.bottom(), kA4.height() - 36 + kTolerance);
+            EXPECT_NEAR(huge[i].rect.top(), layout.find("header")[huge[i].page].rect.bottom() + 8, kLayoutTolerance);
+        EXPECT_LE(huge[i].rect.bottom(), kA4.height() - 36 + kLayoutTolerance);
     }
-    EXPECT_NEAR(total, 150 * line, kTolerance);
+    EXPECT_NEAR(total, 150 * line, kLayoutTolerance);
     EXPECT_EQ(layout.find("short").size(), 1);
     EXPECT_EQ(layout.find("short").first().page, huge.first().page);
     EXPECT_EQ(layout.find("header").size(), layout.pageCount());
@@ -428,13 +428,13 @@ TEST(DocumentLayout, HeadersAndFootersKnowThePageAndTheCount)
         EXPECT_EQ(foot.first().page, n - 1);
         const QSizeF size = layout.pageSizes[n - 1];
         const qreal bottomMargin = size.width() > size.height() ? 20 : 36;
-        EXPECT_NEAR(foot.first().rect.bottom(), size.height() - bottomMargin, kTolerance);
+        EXPECT_NEAR(foot.first().rect.bottom(), size.height() - bottomMargin, kLayoutTolerance);
         EXPECT_EQ(layout.find(QStringLiteral("head%1").arg(n)).size(), 1);
     }
     const Placement wide = layout.find("wide").first();
     EXPECT_EQ(layout.pageSizes[wide.page], kA4.transposed());
-    EXPECT_NEAR(wide.rect.top(), 20 + lineHeight(style) + 6, kTolerance);
-    EXPECT_NEAR(wide.rect.width(), kA4.height() - 48, kTolerance);
+    EXPECT_NEAR(wide.rect.top(), 20 + lineHeight(style) + 6, kLayoutTolerance);
+    EXPECT_NEAR(wide.rect.width(), kA4.height() - 48, kLayoutTolerance);
     EXPECT_EQ(layout.pageSizes[wide.page - 1], kA4);
     EXPECT_EQ(layout.pageSizes.last(), kA4);
 }

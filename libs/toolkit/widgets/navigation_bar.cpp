@@ -10,7 +10,7 @@ namespace toolkit {
 
 namespace {
 // Material 3: an 80-high bar, a 64 × 32 indicator behind a 24 icon, 12-pixel labels under it.
-constexpr int kIndicatorWidth = 64, kIndicatorHeight = 32, kIconSize = 24;
+constexpr int kIndicatorWidth = 64, kIndicatorHeight = 32, kDestinationIconSize = 24;
 constexpr int kIndicatorTop = 12, kLabelGap = 4;
 } // namespace
 
@@ -93,8 +93,9 @@ void NavigationBar::paintEvent(QPaintEvent*)
         if (selected)
             p.fillPath(roundedPath(indicator, CornerRadii::all(kIndicatorHeight / 2.0)), m_indicatorColor);
         paintIcon(&p,
-                  QRectF(indicator.center().x() - kIconSize / 2.0, indicator.center().y() - kIconSize / 2.0, kIconSize,
-                         kIconSize),
+                  QRectF(indicator.center().x() - kDestinationIconSize / 2.0,
+                         indicator.center().y() - kDestinationIconSize / 2.0, kDestinationIconSize,
+                         kDestinationIconSize),
                   m_items[i].icon, selected ? m_selectedIconColor : m_iconColor);
         labelFont.setWeight(selected ? QFont::DemiBold : QFont::Medium);
         p.setFont(labelFont);

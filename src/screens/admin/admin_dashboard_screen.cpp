@@ -14,6 +14,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -37,21 +38,8 @@
 
 namespace {
 
-const QColor kIndigo(0x3F, 0x51, 0xB5);
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kOrange(0xFF, 0x98, 0x00);
 const QColor kPurple(0x9C, 0x27, 0xB0);
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kDeepPurple(0x67, 0x3A, 0xB7);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
 const QColor kDeepOrange(0xFF, 0x57, 0x22);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
 
 // An icon centred on a rounded square filled with its colour at alpha 25.
 class IconSquare : public QWidget {
@@ -70,7 +58,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(m_color, 25));
+        p.setBrush(material::withAlpha(m_color, 25));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
         const qreal inset = (width() - m_iconSize) / 2.0;
         toolkit::paintIcon(&p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon, m_color);
@@ -244,12 +232,12 @@ void AdminDashboard::redraw()
     row->addWidget(classes, 1);
     auto* students =
         new StatCard(QStringLiteral("Total Siswa"), QString::number(toolkit::read<StudentProvider>().students().size()),
-                     toolkit::Icon("people"), kGreen);
+                     toolkit::Icon("people"), material::kGreen500);
     students->setObjectName(QStringLiteral("statTotalSiswa"));
     row->addWidget(students, 1);
     m_summaryLayout->addWidget(pair);
     auto* teachers = new StatCard(QStringLiteral("Wali Kelas"), QString::number(m_waliKelas.size()),
-                                  toolkit::Icon("verified_user"), kBlue);
+                                  toolkit::Icon("verified_user"), material::kBlue500);
     teachers->setObjectName(QStringLiteral("statWaliKelas"));
     m_summaryLayout->addWidget(teachers);
     m_states->setCurrentWidget(m_scroll);
@@ -289,15 +277,15 @@ void AdminDashboard::buildContent()
 QWidget* AdminDashboard::_buildMenuGrid()
 {
     static const MenuEntry entries[] = {
-        {"Users", toolkit::Icon("people"), kIndigo, &AppRoutes::adminUsers},
-        {"Kelas", toolkit::Icon("class"), kTeal, &AppRoutes::adminClasses},
-        {"Siswa", toolkit::Icon("person"), kOrange, &AppRoutes::adminStudents},
+        {"Users", toolkit::Icon("people"), material::kIndigo500, &AppRoutes::adminUsers},
+        {"Kelas", toolkit::Icon("class"), material::kTeal500, &AppRoutes::adminClasses},
+        {"Siswa", toolkit::Icon("person"), material::kOrange500, &AppRoutes::adminStudents},
         {"Buku", toolkit::Icon("book"), kPurple, &AppRoutes::adminBooks},
-        {"Link", toolkit::Icon("link"), kBlue, &AppRoutes::adminLinks},
-        {"Kartu Siswa", toolkit::Icon("credit_card"), kDeepPurple, &AppRoutes::adminManualCard},
-        {"Pengaturan", toolkit::Icon("settings"), kGrey, &AppRoutes::adminSettings},
+        {"Link", toolkit::Icon("link"), material::kBlue500, &AppRoutes::adminLinks},
+        {"Kartu Siswa", toolkit::Icon("credit_card"), material::kDeepPurple500, &AppRoutes::adminManualCard},
+        {"Pengaturan", toolkit::Icon("settings"), material::kGrey500, &AppRoutes::adminSettings},
         {"Pemilu", toolkit::Icon("how_to_vote"), kDeepOrange, &AppRoutes::adminPemilu},
-        {"SK TPM", toolkit::Icon("verified"), kGreen, &AppRoutes::adminSkTpm},
+        {"SK TPM", toolkit::Icon("verified"), material::kGreen500, &AppRoutes::adminSkTpm},
     };
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("menuGrid"));

@@ -10,6 +10,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -32,10 +33,7 @@
 
 namespace {
 
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kRed(0xD3, 0x2F, 0x2F);
-
-QString textOf(const QJsonValue& value)
+QString roomTextOf(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
@@ -44,7 +42,7 @@ QString textOf(const QJsonValue& value)
     return {};
 }
 
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+QLabel* roomLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
     toolkit::setTextStyle(label, style);
@@ -78,7 +76,7 @@ AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent) : toolkit::Scaff
     setFloatingActionButton(add);
 
     auto* empty =
-        styledLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
+        roomLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_cards = new CardList(empty, QStringLiteral("roomList"));
@@ -135,22 +133,22 @@ QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("roomCard"));
-    card->setProperty("roomId", textOf(room.value(QStringLiteral("id"))));
+    card->setProperty("roomId", roomTextOf(room.value(QStringLiteral("id"))));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
-    row->addWidget(new IconView(toolkit::Icon("meeting_room"), 28, kTeal), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(toolkit::Icon("meeting_room"), 28, material::kTeal500), 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(textOf(room.value(QStringLiteral("name"))), toolkit::TextStyle::TitleMedium,
-                                 QStringLiteral("roomTitle")));
+    texts->addWidget(roomLabel(roomTextOf(room.value(QStringLiteral("name"))), toolkit::TextStyle::TitleMedium,
+                               QStringLiteral("roomTitle")));
     QString subtitle = genderLabel(room.value(QStringLiteral("gender")));
-    const QString code = textOf(room.value(QStringLiteral("code")));
+    const QString code = roomTextOf(room.value(QStringLiteral("code")));
     if (!code.isEmpty())
         subtitle += QStringLiteral(" • ") + code;
     subtitle += QStringLiteral(" • Kapasitas ") + QString::number(room.value(QStringLiteral("capacity")).toInt(0));
-    auto* sub = styledLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("roomSubtitle"));
+    auto* sub = roomLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("roomSubtitle"));
     toolkit::setSecondaryText(sub);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -161,7 +159,7 @@ QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
     row->addWidget(edit, 0, Qt::AlignVCenter);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteRoomButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed700.name()));
     connect(remove, &QToolButton::clicked, this, [this, room] { toolkit::fireAndForget(_delete(room)); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;
@@ -185,8 +183,8 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
     gender->setCurrentIndex(-1);
     capacity->setText(QStringLiteral("0"));
     if (editing) {
-        name->setText(textOf(room->value(QStringLiteral("name"))));
-        code->setText(textOf(room->value(QStringLiteral("code"))));
+        name->setText(roomTextOf(room->value(QStringLiteral("name"))));
+        code->setText(roomTextOf(room->value(QStringLiteral("code"))));
         gender->setCurrentIndex(gender->findData(room->value(QStringLiteral("gender")).toString()));
         capacity->setText(QString::number(room->value(QStringLiteral("capacity")).toInt(0)));
     }
@@ -214,7 +212,7 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
 
     try {
         if (editing)
-            co_await m_service.updateRoom(textOf(room->value(QStringLiteral("id"))), row);
+            co_await m_service.updateRoom(roomTextOf(room->value(QStringLiteral("id"))), row);
         else
             co_await m_service.createRoom(row);
     } catch (const std::exception& e) {
@@ -231,14 +229,14 @@ QCoro::Task<> AdminManageRoomsScreen::_delete(QJsonObject room)
     QPointer<AdminManageRoomsScreen> self(this);
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus Kamar?");
-    options.message = textOf(room.value(QStringLiteral("name"))) + QStringLiteral(" akan dihapus.");
+    options.message = roomTextOf(room.value(QStringLiteral("name"))) + QStringLiteral(" akan dihapus.");
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;
     const bool confirmed = co_await toolkit::confirm(this, options);
     if (!confirmed || !self)
         co_return;
     try {
-        co_await m_service.deleteRoom(textOf(room.value(QStringLiteral("id"))));
+        co_await m_service.deleteRoom(roomTextOf(room.value(QStringLiteral("id"))));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));

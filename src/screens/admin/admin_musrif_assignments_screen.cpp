@@ -10,6 +10,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -31,11 +32,9 @@
 
 namespace {
 
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kRed(0xD3, 0x2F, 0x2F);
 const QString kSeparator = QStringLiteral(" • ");
 
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+QLabel* musrifLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
     toolkit::setTextStyle(label, style);
@@ -59,7 +58,7 @@ AdminMusrifAssignmentsScreen::AdminMusrifAssignmentsScreen(QWidget* parent) : to
     connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
     setFloatingActionButton(m_addButton);
 
-    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan musrif/musrifah."), toolkit::TextStyle::BodyLarge,
+    auto* empty = musrifLabel(QStringLiteral("Belum ada penugasan musrif/musrifah."), toolkit::TextStyle::BodyLarge,
                               QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
@@ -130,19 +129,19 @@ QWidget* AdminMusrifAssignmentsScreen::assignmentCard(const QJsonObject& assignm
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
-    row->addWidget(new IconView(toolkit::Icon("people"), 28, kTeal), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(toolkit::Icon("people"), 28, material::kTeal500), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
+    texts->addWidget(musrifLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
                                  toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
-    auto* subtitle = styledLabel(_name(assignment.value(QStringLiteral("rooms")), QStringLiteral("name")),
+    auto* subtitle = musrifLabel(_name(assignment.value(QStringLiteral("rooms")), QStringLiteral("name")),
                                  toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
     toolkit::setSecondaryText(subtitle);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteAssignmentButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed700.name()));
     connect(remove, &QToolButton::clicked, this, [this, assignment] { toolkit::fireAndForget(_delete(assignment)); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;

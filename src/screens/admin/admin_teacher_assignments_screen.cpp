@@ -11,6 +11,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -33,20 +34,10 @@
 
 namespace {
 
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QString kSeparator = QStringLiteral(" • ");
+const QString kTeacherSeparator = QStringLiteral(" • ");
 
 // The notifier the root registered, or the process's own.
-RealtimeService& masterDataNotifier()
-{
-    toolkit::Providers* providers = toolkit::Providers::current();
-    if (providers && providers->isRegistered<RealtimeService>())
-        return providers->read<RealtimeService>();
-    return RealtimeService::instance();
-}
-
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+QLabel* teacherLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
     toolkit::setTextStyle(label, style);
@@ -70,14 +61,14 @@ AdminTeacherAssignmentsScreen::AdminTeacherAssignmentsScreen(QWidget* parent) : 
     connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
     setFloatingActionButton(m_addButton);
 
-    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
-                              QStringLiteral("emptyText"));
+    auto* empty = teacherLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
+                               QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_cards = new CardList(empty, QStringLiteral("assignmentList"));
     setBody(m_cards);
 
-    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
 }
@@ -150,20 +141,21 @@ QWidget* AdminTeacherAssignmentsScreen::assignmentCard(const QJsonObject& assign
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
-    row->addWidget(new IconView(toolkit::Icon("star"), 28, kOrange), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(toolkit::Icon("star"), 28, material::kOrange500), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
-                                 toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
-    auto* subtitle = styledLabel(_name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kSeparator
-                                     + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name")),
-                                 toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
+    texts->addWidget(teacherLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
+                                  toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
+    auto* subtitle =
+        teacherLabel(_name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kTeacherSeparator
+                         + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name")),
+                     toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
     toolkit::setSecondaryText(subtitle);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteAssignmentButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed700.name()));
     connect(remove, &QToolButton::clicked, this, [this, assignment] { toolkit::fireAndForget(_delete(assignment)); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     return card;
@@ -215,8 +207,8 @@ QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(QJsonObject assignment)
     QPointer<AdminTeacherAssignmentsScreen> self(this);
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus Penugasan?");
-    options.message = _name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")) + kSeparator
-                      + _name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kSeparator
+    options.message = _name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")) + kTeacherSeparator
+                      + _name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kTeacherSeparator
                       + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name"));
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;

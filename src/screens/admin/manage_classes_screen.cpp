@@ -14,6 +14,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -44,20 +45,11 @@
 namespace {
 
 const QString kNoChoice = QStringLiteral("— Tidak ada —");
-const QColor kGrey(0x75, 0x75, 0x75);
 constexpr int kFirstGrade = 7;
 constexpr int kLastGrade = 12;
 
 // The notifier the root registered, or the process's own.
-RealtimeService& masterDataNotifier()
-{
-    toolkit::Providers* providers = toolkit::Providers::current();
-    if (providers && providers->isRegistered<RealtimeService>())
-        return providers->read<RealtimeService>();
-    return RealtimeService::instance();
-}
-
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const char* name = nullptr)
+QLabel* classLabel(const QString& text, toolkit::TextStyle style, const char* name = nullptr)
 {
     auto* label = new QLabel(text);
     toolkit::setTextStyle(label, style);
@@ -123,8 +115,8 @@ public:
         layout->setSpacing(0);
         auto* head = new QHBoxLayout;
         head->setContentsMargins(20, 8, 12, 8);
-        auto* title = styledLabel(QStringLiteral("Siswa Kelas ") + classModel.name, toolkit::TextStyle::TitleMedium,
-                                  "sheetTitle");
+        auto* title =
+            classLabel(QStringLiteral("Siswa Kelas ") + classModel.name, toolkit::TextStyle::TitleMedium, "sheetTitle");
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
@@ -140,8 +132,8 @@ public:
             auto* empty = new QWidget;
             auto* column = new QVBoxLayout(empty);
             column->addStretch(1);
-            column->addWidget(new IconView(toolkit::Icon("person_off"), 48, kGrey), 0, Qt::AlignHCenter);
-            auto* text = styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "emptyStudents");
+            column->addWidget(new IconView(toolkit::Icon("person_off"), 48, material::kGrey600), 0, Qt::AlignHCenter);
+            auto* text = classLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "emptyStudents");
             toolkit::setSecondaryText(text);
             column->addWidget(text, 0, Qt::AlignHCenter);
             column->addStretch(1);
@@ -165,9 +157,9 @@ public:
                 new LetterAvatar(s.fullName.isEmpty() ? QStringLiteral("?") : s.fullName.left(1).toUpper()));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyLarge, "studentName"));
-            auto* number = styledLabel(QStringLiteral("NISN: ") + (s.nisn ? *s.nisn : s.nis),
-                                       toolkit::TextStyle::BodyMedium, "studentNumber");
+            texts->addWidget(classLabel(s.fullName, toolkit::TextStyle::BodyLarge, "studentName"));
+            auto* number = classLabel(QStringLiteral("NISN: ") + (s.nisn ? *s.nisn : s.nis),
+                                      toolkit::TextStyle::BodyMedium, "studentNumber");
             toolkit::setSecondaryText(number);
             texts->addWidget(number);
             line->addLayout(texts, 1);
@@ -207,8 +199,8 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     empty->setObjectName(QStringLiteral("emptyState"));
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new IconView(toolkit::Icon("class"), 80, kGrey), 0, Qt::AlignHCenter);
-    auto* emptyText = styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::TitleMedium, "emptyText");
+    emptyColumn->addWidget(new IconView(toolkit::Icon("class"), 80, material::kGrey600), 0, Qt::AlignHCenter);
+    auto* emptyText = classLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::TitleMedium, "emptyText");
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
@@ -217,7 +209,7 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
     setBody(m_cards);
 
-    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
     toolkit::afterFirstFrame(this, [this] {
         toolkit::fireAndForget(m_classes.loadClasses());
@@ -289,12 +281,12 @@ QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = styledLabel(titleOf(classModel), toolkit::TextStyle::TitleMedium, "classTitle");
+    auto* title = classLabel(titleOf(classModel), toolkit::TextStyle::TitleMedium, "classTitle");
     QFont semiBold = title->font();
     semiBold.setWeight(QFont::DemiBold);
     title->setFont(semiBold);
     texts->addWidget(title);
-    auto* subtitle = styledLabel(subtitleOf(classModel), toolkit::TextStyle::BodySmall, "classSubtitle");
+    auto* subtitle = classLabel(subtitleOf(classModel), toolkit::TextStyle::BodySmall, "classSubtitle");
     subtitle->setWordWrap(true);
     toolkit::setSecondaryText(subtitle);
     texts->addWidget(subtitle);
@@ -428,7 +420,7 @@ QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
             text += QStringLiteral(" — Wali Kelas ") + homeroomOf.value(user.id);
         picker->addItem(text, user.id);
         if (taken)
-            picker->comboBox()->setItemData(picker->count() - 1, kGrey, Qt::ForegroundRole);
+            picker->comboBox()->setItemData(picker->count() - 1, material::kGrey600, Qt::ForegroundRole);
     }
     // The current teacher; one who no longer holds the role shows no choice.
     picker->setCurrentIndex(classModel.waliKelasId ? picker->findData(*classModel.waliKelasId) : 0);

@@ -49,15 +49,6 @@
 
 namespace {
 
-// The notifier that the root registered, else the process's own.
-RealtimeService& realtimeNotifier()
-{
-    toolkit::Providers* providers = toolkit::Providers::current();
-    if (providers && providers->isRegistered<RealtimeService>())
-        return providers->read<RealtimeService>();
-    return RealtimeService::instance();
-}
-
 // A header action: a 20-point icon on a lightly tinted rounded square of the button's colour.
 class TintedIconButton : public QToolButton {
 public:
@@ -298,7 +289,7 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildClasses(); });
     toolkit::watch<StudentProvider>(this, [this] { rebuildStudents(); });
-    realtimeNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     rebuildClasses();
 
     toolkit::afterFirstFrame(this, [this] {

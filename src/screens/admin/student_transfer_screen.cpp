@@ -11,6 +11,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
 
+#include "helpers/format_helpers.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
@@ -48,7 +49,7 @@ namespace {
 
 enum ListState { ListLoading, ListEmpty, ListShown };
 
-QScrollArea* scrollArea(QWidget* content, const char* name)
+QScrollArea* transferScrollArea(QWidget* content, const char* name)
 {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QString::fromLatin1(name));
@@ -59,7 +60,7 @@ QScrollArea* scrollArea(QWidget* content, const char* name)
     return scroll;
 }
 
-QWidget* messageView(toolkit::Icon icon, const QString& text, const char* name)
+QWidget* transferMessageView(toolkit::Icon icon, const QString& text, const char* name)
 {
     auto* view = new QWidget;
     view->setObjectName(QString::fromLatin1(name));
@@ -106,7 +107,7 @@ QWidget* noteBox(toolkit::Icon icon, const QString& text, const QColor& color, i
     return box;
 }
 
-void clearLayout(QLayout* layout)
+void clearTransferLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
@@ -162,8 +163,6 @@ public:
         setMinimumWidth(360);
     }
 };
-
-QString orDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
 
 // The student's name of a history row, in title case as student names are shown.
 std::optional<QString> shownName(const StudentTransferModel& t)
@@ -298,12 +297,12 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     m_studentStates->setObjectName(QStringLiteral("studentStates"));
     m_studentStates->addWidget(new LoadingWidget);
     m_studentStates->addWidget(
-        messageView(toolkit::Icon("person_off"), QStringLiteral("Tidak ada siswa ditemukan"), "noStudents"));
+        transferMessageView(toolkit::Icon("person_off"), QStringLiteral("Tidak ada siswa ditemukan"), "noStudents"));
     auto* listContent = new QWidget;
     m_studentColumn = new QVBoxLayout(listContent);
     m_studentColumn->setContentsMargins(0, 0, 0, 0);
     m_studentColumn->setSpacing(0);
-    m_studentStates->addWidget(scrollArea(listContent, "studentList"));
+    m_studentStates->addWidget(transferScrollArea(listContent, "studentList"));
     column->addWidget(m_studentStates, 1);
 
     auto* buttonRow = new QHBoxLayout;
@@ -340,12 +339,12 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     m_historyStates->setObjectName(QStringLiteral("historyStates"));
     m_historyStates->addWidget(new LoadingWidget);
     m_historyStates->addWidget(
-        messageView(toolkit::Icon("history"), QStringLiteral("Belum ada riwayat pindah kelas"), "noHistory"));
+        transferMessageView(toolkit::Icon("history"), QStringLiteral("Belum ada riwayat pindah kelas"), "noHistory"));
     auto* historyContent = new QWidget;
     m_historyColumn = new QVBoxLayout(historyContent);
     m_historyColumn->setContentsMargins(0, 0, 0, 0);
     m_historyColumn->setSpacing(0);
-    m_historyScroll = scrollArea(historyContent, "historyList");
+    m_historyScroll = transferScrollArea(historyContent, "historyList");
     connect(m_historyScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadNextPage(); });
     m_historyStates->addWidget(m_historyScroll);
     historyColumn->addWidget(m_historyStates, 1);
@@ -437,7 +436,7 @@ void StudentTransferScreen::rebuildStudents()
         m_studentStates->setCurrentIndex(ListEmpty);
         return;
     }
-    clearLayout(m_studentColumn);
+    clearTransferLayout(m_studentColumn);
     for (const StudentModel& s : m_shownStudents) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("studentRow"));
@@ -593,12 +592,12 @@ void StudentTransferScreen::rebuildHistory()
     }
     if (shown.isEmpty()) {
         m_moreEntry = nullptr;
-        clearLayout(m_historyColumn);
+        clearTransferLayout(m_historyColumn);
         m_historyStates->setCurrentIndex(ListEmpty);
         return;
     }
     const int scrolled = m_historyScroll->verticalScrollBar()->value();
-    clearLayout(m_historyColumn);
+    clearTransferLayout(m_historyColumn);
     m_moreEntry = nullptr;
     bool first = true;
     for (const StudentTransferModel& t : shown) {

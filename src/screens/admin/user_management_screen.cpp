@@ -11,8 +11,10 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/loading_widget.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -56,12 +58,6 @@ const QString kOwnAccount = QStringLiteral("Tidak dapat menghapus akun sendiri")
 const QString kLastAdmin = QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir");
 const QString kAdmin = QStringLiteral("admin");
 
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 QString cssColor(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -71,17 +67,7 @@ QString cssColor(const QColor& color)
         .arg(color.alpha());
 }
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
-
 // The process's change notifier, or the one the root registered (tests register their own).
-RealtimeService& masterDataNotifier()
-{
-    toolkit::Providers* providers = toolkit::Providers::current();
-    if (providers && providers->isRegistered<RealtimeService>())
-        return providers->read<RealtimeService>();
-    return RealtimeService::instance();
-}
-
 // The first character of the name, upper-cased; "?" for a name that is empty or blank.
 QString initialOf(const QString& name)
 {
@@ -92,9 +78,9 @@ QString initialOf(const QString& name)
 QStringList rolesOf(const UserModel& user) { return user.roles.isEmpty() ? QStringList{user.role} : user.roles; }
 
 // A round avatar: the initial in bold in the colour, on the colour at alpha 30.
-class Avatar : public QWidget {
+class UserAvatar : public QWidget {
 public:
-    Avatar(const QString& initial, const QColor& color) : m_initial(initial), m_color(color)
+    UserAvatar(const QString& initial, const QColor& color) : m_initial(initial), m_color(color)
     {
         setObjectName(QStringLiteral("userAvatar"));
         setProperty("initial", initial);
@@ -107,7 +93,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(m_color, 30));
+        p.setBrush(material::withAlpha(m_color, 30));
         p.drawEllipse(rect());
         QFont font = this->font();
         font.setPixelSize(17);
@@ -135,7 +121,7 @@ QWidget* roleTag(const QString& key)
     tag->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: %1; "
                                       "qproperty-labelColor: %2; qproperty-borderWidth: 0; qproperty-cornerRadius: 4; "
                                       "qproperty-paddingHorizontal: 6; qproperty-paddingVertical: 2; }")
-                           .arg(cssColor(withAlpha(color, 20)), cssColor(color)));
+                           .arg(cssColor(material::withAlpha(color, 20)), cssColor(color)));
     return tag;
 }
 
@@ -165,7 +151,7 @@ public:
             chip->setCheckable(true);
             chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
                                                "qproperty-selectedLabelColor: %2; }")
-                                    .arg(cssColor(withAlpha(role.color, 60)), cssColor(role.color)));
+                                    .arg(cssColor(material::withAlpha(role.color, 60)), cssColor(role.color)));
             const QString key = role.key;
             connect(chip, &QAbstractButton::clicked, this, [this, key] { tap(key); });
             m_chips.append({key, chip});
@@ -367,7 +353,7 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &ManageUsersScreen::refresh);
 
-    masterDataNotifier().addListener(this, [this] { _onMasterDataChanged(); });
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     rebuildList();
     toolkit::fireAndForget(_loadUsers());
 }
@@ -417,7 +403,7 @@ QCoro::Task<> ManageUsersScreen::_loadUsers()
         if (!self || serial != m_loadSerial)
             co_return;
         if (m_loadedOnce)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + errorText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
     m_loading = false;
     rebuildList();
@@ -456,7 +442,7 @@ QWidget* ManageUsersScreen::userCard(const UserModel& user)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 6, 12);
     row->setSpacing(12);
-    row->addWidget(new Avatar(initialOf(user.fullName), Roles::color(user.role)), 0, Qt::AlignTop);
+    row->addWidget(new UserAvatar(initialOf(user.fullName), Roles::color(user.role)), 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -547,7 +533,7 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 
@@ -596,7 +582,7 @@ QCoro::Task<> ManageUsersScreen::_showEditForm(UserModel user)
         SnackBarHelper::success(this, QStringLiteral("User berhasil diperbarui"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 
@@ -617,7 +603,7 @@ QCoro::Task<> ManageUsersScreen::_changePassword(UserModel user)
             SnackBarHelper::success(this, QStringLiteral("Password berhasil diubah"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + errorText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
 }
 
@@ -646,7 +632,7 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
         SnackBarHelper::success(this, QStringLiteral("User berhasil dihapus"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + errorText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + failureText(e));
     }
 }
 

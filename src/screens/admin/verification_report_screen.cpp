@@ -11,6 +11,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -39,21 +40,7 @@
 
 namespace {
 
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-const QColor kDarkRed(0xC6, 0x28, 0x28);
-const QColor kLightRed(0xFF, 0xEB, 0xEE);
 const QColor kSmallGrey(0x75, 0x75, 0x75);
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
 
 bool isTrue(const QJsonObject& row, const char* key) { return row.value(QLatin1String(key)) == QJsonValue(true); }
 
@@ -111,7 +98,7 @@ private:
 // at alpha 20, corner radius 8.
 QWidget* statChip(const QString& title, int value, const QColor& color, const QString& name)
 {
-    auto* chip = new Tinted(withAlpha(color, 20), 8);
+    auto* chip = new Tinted(material::withAlpha(color, 20), 8);
     chip->setObjectName(name);
     chip->setProperty("color", color);
     auto* row = new QHBoxLayout(chip);
@@ -311,12 +298,16 @@ void VerificationReportScreen::rebuild()
         auto* row = new QHBoxLayout(chips);
         row->setContentsMargins(16, 0, 16, 4);
         row->setSpacing(8);
-        row->addWidget(statChip(QStringLiteral("Total"), f.total, kBlue, QStringLiteral("statTotal")));
-        row->addWidget(statChip(QStringLiteral("Terverifikasi"), f.verified, kGreen, QStringLiteral("statVerified")));
-        row->addWidget(statChip(QStringLiteral("Lengkap"), f.complete, kTeal, QStringLiteral("statComplete")));
-        row->addWidget(statChip(QStringLiteral("Belum Verif"), f.notVerified, f.notVerified == 0 ? kGrey : kOrange,
+        row->addWidget(statChip(QStringLiteral("Total"), f.total, material::kBlue500, QStringLiteral("statTotal")));
+        row->addWidget(
+            statChip(QStringLiteral("Terverifikasi"), f.verified, material::kGreen500, QStringLiteral("statVerified")));
+        row->addWidget(
+            statChip(QStringLiteral("Lengkap"), f.complete, material::kTeal500, QStringLiteral("statComplete")));
+        row->addWidget(statChip(QStringLiteral("Belum Verif"), f.notVerified,
+                                f.notVerified == 0 ? material::kGrey500 : material::kOrange500,
                                 QStringLiteral("statNotVerified")));
-        row->addWidget(statChip(QStringLiteral("Ada Masalah"), f.withErrors, f.withErrors == 0 ? kGrey : kRed,
+        row->addWidget(statChip(QStringLiteral("Ada Masalah"), f.withErrors,
+                                f.withErrors == 0 ? material::kGrey500 : material::kRed500,
                                 QStringLiteral("statErrors")));
         row->addStretch(1);
         strip->setWidget(chips);
@@ -369,20 +360,21 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
     QColor stateColor;
     toolkit::Icon icon;
     if (verified && complete) {
-        stateColor = kGreen;
+        stateColor = material::kGreen500;
         icon = toolkit::Icon("check_circle");
     } else if (verified) {
-        stateColor = kOrange;
+        stateColor = material::kOrange500;
         icon = toolkit::Icon("check_circle_outline");
     } else {
-        stateColor = kRed;
+        stateColor = material::kRed500;
         icon = toolkit::Icon("radio_button_unchecked");
     }
     if (hasErrors)
-        line->addWidget(new StateBadge(toolkit::Icon("error_outline"), kRed, withAlpha(stateColor, 30)), 0,
-                        Qt::AlignTop);
+        line->addWidget(
+            new StateBadge(toolkit::Icon("error_outline"), material::kRed500, material::withAlpha(stateColor, 30)), 0,
+            Qt::AlignTop);
     else
-        line->addWidget(new StateBadge(icon, stateColor, withAlpha(stateColor, 30)), 0, Qt::AlignTop);
+        line->addWidget(new StateBadge(icon, stateColor, material::withAlpha(stateColor, 30)), 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
@@ -393,12 +385,12 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
     name->setWordWrap(true);
     nameRow->addWidget(name, 1);
     if (hasErrors) {
-        auto* badge = new Tinted(kLightRed, 6);
+        auto* badge = new Tinted(material::kRed50, 6);
         badge->setObjectName(QStringLiteral("errorCountBadge"));
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(6, 2, 6, 2);
         badgeRow->addWidget(label(QString::number(fields.size()) + QStringLiteral(" salah"), 10, QFont::Normal,
-                                  kDarkRed, QStringLiteral("errorCountText")));
+                                  material::kRed800, QStringLiteral("errorCountText")));
         nameRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
     texts->addLayout(nameRow);
@@ -415,8 +407,8 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
     texts->addWidget(label(QStringLiteral("NISN: ") + nisn + QStringLiteral(" | ") + classText, 12, QFont::Normal,
                            kSmallGrey, QStringLiteral("studentLine")));
     if (hasErrors && !fields.isEmpty()) {
-        auto* wrong = label(QStringLiteral("Data salah: ") + fields.join(QStringLiteral(", ")), 11, QFont::Normal, kRed,
-                            QStringLiteral("errorFieldsLine"));
+        auto* wrong = label(QStringLiteral("Data salah: ") + fields.join(QStringLiteral(", ")), 11, QFont::Normal,
+                            material::kRed500, QStringLiteral("errorFieldsLine"));
         wrong->setWordWrap(true);
         texts->addWidget(wrong);
     }
@@ -425,15 +417,16 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
     auto* end = new QVBoxLayout;
     end->setSpacing(2);
     end->addWidget(label(verified ? QStringLiteral("Terverifikasi") : QStringLiteral("Belum"), 11, QFont::Medium,
-                         verified ? kGreen : kRed, QStringLiteral("verifiedText")),
+                         verified ? material::kGreen500 : material::kRed500, QStringLiteral("verifiedText")),
                    0, Qt::AlignRight);
     if (teacherValue.isObject())
         end->addWidget(label(QStringLiteral("oleh: ") + textOr(teacherValue.toObject(), "full_name"), 10, QFont::Normal,
                              kSmallGrey, QStringLiteral("verifiedBy")),
                        0, Qt::AlignRight);
     if (complete)
-        end->addWidget(label(QStringLiteral("Lengkap"), 11, QFont::Medium, kTeal, QStringLiteral("completeText")), 0,
-                       Qt::AlignRight);
+        end->addWidget(
+            label(QStringLiteral("Lengkap"), 11, QFont::Medium, material::kTeal500, QStringLiteral("completeText")), 0,
+            Qt::AlignRight);
     end->addStretch(1);
     line->addLayout(end);
     return card;

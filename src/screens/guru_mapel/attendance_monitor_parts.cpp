@@ -5,6 +5,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
@@ -24,8 +25,7 @@ namespace {
 
 using attendance_sheet::styledLabel;
 
-const QColor kAmber(0xF9, 0xA8, 0x25);
-const QColor kDarkAmber(0x6D, 0x4C, 0x00);
+const QColor kPartsDarkAmber(0x6D, 0x4C, 0x00);
 const QColor kLockOrange(0xEF, 0x6C, 0x00);
 constexpr int kLetterWidth = 30;
 constexpr int kLetterHeight = 26;
@@ -44,7 +44,7 @@ QColor tinted(const QColor& color, int alpha)
     return c;
 }
 
-const toolkit::ColorScheme& scheme()
+const toolkit::ColorScheme& monitorScheme()
 {
     static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
     return colors;
@@ -64,9 +64,10 @@ QLabel* avatar(const StudentModel& student, bool locked)
     } else {
         const QString name = student.fullName.trimmed();
         label->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
-        label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;"
-                                            " font-size: 16px;")
-                                 .arg(scheme().primaryContainer.name(), scheme().onPrimaryContainer.name()));
+        label->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 700;"
+                           " font-size: 16px;")
+                .arg(monitorScheme().primaryContainer.name(), monitorScheme().onPrimaryContainer.name()));
     }
     return label;
 }
@@ -201,7 +202,7 @@ SummaryBar::SummaryBar(QWidget* parent) : toolkit::Card(parent)
     row->setContentsMargins(12 + 8, 4 + 8, 12 + 8, 4 + 8);
     row->setSpacing(6);
     const QList<std::pair<QString, QColor>> chips{
-        {QStringLiteral("Hadir"), QColor(0x2E, 0x7D, 0x32)}, {QStringLiteral("HT"), kAmber},
+        {QStringLiteral("Hadir"), QColor(0x2E, 0x7D, 0x32)}, {QStringLiteral("HT"), material::kYellow800},
         {QStringLiteral("Absen"), QColor(0xC6, 0x28, 0x28)}, {QStringLiteral("Sakit"), QColor(0xE6, 0x51, 0x00)},
         {QStringLiteral("Izin"), QColor(0x15, 0x65, 0xC0)},  {QStringLiteral("PI"), QColor(0x02, 0x77, 0xBD)},
         {QStringLiteral("PS"), QColor(0xBF, 0x36, 0x0C)},
@@ -323,7 +324,7 @@ StudentAttendanceTile::StudentAttendanceTile(const Data& data, QWidget* parent) 
     if (data.effectiveStatus == QLatin1String("hadir_tidak_lengkap") && data.notes && !data.notes->isEmpty()) {
         auto* notes = styledLabel(*data.notes, toolkit::TextStyle::BodySmall, "dailyNotes");
         notes->setWordWrap(true);
-        setColor(notes, kAmber);
+        setColor(notes, material::kYellow800);
         column->addWidget(notes);
     }
 
@@ -348,30 +349,30 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QLi
     outer->setSpacing(0);
 
     if (periods.isEmpty()) {
-        auto* box = new TintedBox(tinted(kAmber, 24), 10);
+        auto* box = new TintedBox(tinted(material::kYellow800, 24), 10);
         box->setObjectName(QStringLiteral("noPeriodsBox"));
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(12, 8, 12, 8);
         auto* text = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."),
                                  toolkit::TextStyle::BodySmall, "noPeriodsText");
-        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kDarkAmber.name()));
+        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kPartsDarkAmber.name()));
         layout->addWidget(text);
         outer->addWidget(box);
         return;
     }
 
-    auto* box = new TintedBox(tinted(kAmber, 36), 10);
-    box->setBorder(tinted(kAmber, 140), 1);
+    auto* box = new TintedBox(tinted(material::kYellow800, 36), 10);
+    box->setBorder(tinted(material::kYellow800, 140), 1);
     box->setObjectName(QStringLiteral("missingPeriodBox"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(10, 8, 10, 6);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kDarkAmber));
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kPartsDarkAmber));
     auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
                               "missingPeriodTitle");
-    setColor(title, kDarkAmber, QStringLiteral("font-weight: 600;"));
+    setColor(title, kPartsDarkAmber, QStringLiteral("font-weight: 600;"));
     head->addWidget(title, 1);
     column->addLayout(head);
 
@@ -393,7 +394,7 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QLi
                                            " qproperty-selectedColor: #FFECB3; qproperty-selectedLabelColor: %1;"
                                            " qproperty-selectedBorderColor: %2; qproperty-borderWidth: 1.2;"
                                            " qproperty-selectedLabelWeight: 700; }")
-                                .arg(kDarkAmber.name(), kAmber.name()));
+                                .arg(kPartsDarkAmber.name(), material::kYellow800.name()));
         connect(chip, &QAbstractButton::clicked, this, [this, label](bool selected) {
             const QStringList next = period_attendance::toggledPeriods(m_missed, label, selected);
             setMissed(next);

@@ -14,7 +14,9 @@
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
@@ -39,12 +41,8 @@ namespace rules = period_attendance;
 
 namespace {
 
-const QString kHt = QStringLiteral("hadir_tidak_lengkap");
-const QColor kAmber(0xF9, 0xA8, 0x25);
+const QString kMonitorHt = QStringLiteral("hadir_tidak_lengkap");
 const QColor kDarkAmber(0x6D, 0x4C, 0x00);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 // A centred icon over a text, for the states of the student list.
 QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char* name)
@@ -55,7 +53,7 @@ QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char
     column->setContentsMargins(32, 24, 32, 24);
     column->addStretch(1);
     if (icon) {
-        column->addWidget(new IconView(*icon, 56, kGrey), 0, Qt::AlignHCenter);
+        column->addWidget(new IconView(*icon, 56, material::kGrey500), 0, Qt::AlignHCenter);
         column->addSpacing(8);
     }
     text->setAlignment(Qt::AlignCenter);
@@ -66,10 +64,10 @@ QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char
     return page;
 }
 
-QDate today() { return platform::Services::clock().now().date(); }
+QDate monitorToday() { return platform::Services::clock().now().date(); }
 
 // The text of an assignment's key; "-" for a missing name.
-QString textOf(const QJsonObject& assignment, const char* key)
+QString assignmentTextOf(const QJsonObject& assignment, const char* key)
 {
     const QJsonValue value = assignment.value(QLatin1String(key));
     return value.isString() ? value.toString() : QStringLiteral("-");
@@ -139,11 +137,11 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     periods->addWidget(m_noLessonText);
     column->addLayout(periods);
 
-    m_dateSelector = new DateSelector;
+    m_dateSelector = new period_monitor::DateSelector;
     connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     column->addWidget(m_dateSelector);
 
-    m_summary = new SummaryBar;
+    m_summary = new period_monitor::SummaryBar;
     column->addWidget(m_summary);
 
     m_countRow = new QWidget;
@@ -157,10 +155,10 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     counts->addWidget(m_filledCount);
     column->addWidget(m_countRow);
 
-    QColor lateTint = kAmber;
+    QColor lateTint = material::kYellow800;
     lateTint.setAlpha(36);
     auto* lateBox = new TintedBox(lateTint, 10);
-    QColor lateBorder = kAmber;
+    QColor lateBorder = material::kYellow800;
     lateBorder.setAlpha(150);
     lateBox->setBorder(lateBorder, 1);
     lateBox->setObjectName(QStringLiteral("lateArrivals"));
@@ -169,9 +167,9 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     late->setSpacing(4);
     auto* lateHead = new QHBoxLayout;
     lateHead->setSpacing(6);
-    lateHead->addWidget(new IconView(toolkit::Icon("login"), 16, kAmber));
+    lateHead->addWidget(new IconView(toolkit::Icon("login"), 16, material::kYellow800));
     m_lateTitle = styledLabel(QString(), toolkit::TextStyle::LabelMedium, "lateTitle");
-    m_lateTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(kAmber.name()));
+    m_lateTitle->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(material::kYellow800.name()));
     lateHead->addWidget(m_lateTitle, 1);
     late->addLayout(lateHead);
     m_lateLines = styledLabel(QString(), toolkit::TextStyle::BodySmall, "lateLines");
@@ -324,7 +322,7 @@ QCoro::Task<> GuruMapelAttendanceScreen::_pickDate()
 {
     QPointer<GuruMapelAttendanceScreen> self(this);
     const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_selectedDate.date(), .firstDate = QDate(2020, 1, 1), .lastDate = today()});
+        this, {.initialDate = m_selectedDate.date(), .firstDate = QDate(2020, 1, 1), .lastDate = monitorToday()});
     if (!self || !picked)
         co_return;
     const QDateTime chosen(*picked, QTime(0, 0));
@@ -380,7 +378,8 @@ rules::Counts GuruMapelAttendanceScreen::counts() const { return rules::countRow
 
 QString GuruMapelAttendanceScreen::assignmentText(const QJsonObject& assignment) const
 {
-    return textOf(assignment, "class_name") + QStringLiteral(" • ") + textOf(assignment, "subject_name");
+    return assignmentTextOf(assignment, "class_name") + QStringLiteral(" • ")
+           + assignmentTextOf(assignment, "subject_name");
 }
 
 void GuruMapelAttendanceScreen::render()
@@ -447,7 +446,7 @@ void GuruMapelAttendanceScreen::renderChoosers()
     const QDate date = m_selectedDate.date();
     m_dateSelector->setDate(QLocale(QLocale::Indonesian).toString(date, QStringLiteral("dddd, d MMMM yyyy")),
                             date.toString(QStringLiteral("yyyy-MM-dd"))
-                                == today().toString(QStringLiteral("yyyy-MM-dd")));
+                                == monitorToday().toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 void GuruMapelAttendanceScreen::renderRows()
@@ -497,7 +496,7 @@ void GuruMapelAttendanceScreen::renderRows()
     int at = 0;
     for (const rules::LessonRow& row : m_rows) {
         const QString& id = row.student.id;
-        StudentAttendanceTile::Data data;
+        period_monitor::StudentAttendanceTile::Data data;
         data.student = row.student;
         data.effectiveStatus = _effective(row);
         data.baseStatus = row.baseStatus.isEmpty() ? QStringLiteral("hadir") : row.baseStatus;
@@ -505,10 +504,10 @@ void GuruMapelAttendanceScreen::renderRows()
         data.locked = m_locked.contains(id);
         if (m_lockReasons.contains(id))
             data.lockReason = m_lockReasons.value(id);
-        if (data.effectiveStatus == kHt && m_dailyNotes.contains(id))
+        if (data.effectiveStatus == kMonitorHt && m_dailyNotes.contains(id))
             data.notes = m_dailyNotes.value(id);
-        m_listRows->insertWidget(at++, new StudentAttendanceTile(data));
-        if (data.effectiveStatus == kHt) {
+        m_listRows->insertWidget(at++, new period_monitor::StudentAttendanceTile(data));
+        if (data.effectiveStatus == kMonitorHt) {
             auto* selector = new MissingPeriodSelector(id, m_classDay.periods, m_missedPeriods.value(id));
             connect(selector, &MissingPeriodSelector::changed, this,
                     [this](const QString& student, const QStringList& labels) {

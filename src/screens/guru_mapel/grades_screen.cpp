@@ -11,6 +11,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/providers.h"
@@ -30,12 +31,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <exception>
-
-namespace {
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
-
-} // namespace
 
 // ---- the fields' filter ----------------------------------------------------------------------------
 

@@ -11,7 +11,9 @@
 #include "screens/guru_mapel/grade_summary.h"
 #include "screens/shared/widgets/flow_step_card.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
@@ -29,14 +31,8 @@
 
 namespace {
 
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kRed(0xD3, 0x2F, 0x2F);
-const QColor kLightRed(0xE5, 0x73, 0x73);
 const QStringList kWeightTitles{QStringLiteral("Harian"), QStringLiteral("UTS"), QStringLiteral("UAS"),
                                 QStringLiteral("Akhir")};
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 void setTextColor(QLabel* label, const QColor& color)
 {
@@ -154,7 +150,7 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
     m_totalHint = new QLabel(QStringLiteral("(harus persis 100%)"));
     m_totalHint->setObjectName(QStringLiteral("weightTotalHint"));
     setSmallText(m_totalHint, false);
-    setTextColor(m_totalHint, kLightRed);
+    setTextColor(m_totalHint, material::kRed300);
     totalRow->addWidget(m_totalHint);
     totalRow->addStretch(1);
     m_saveContractButton = new toolkit::TextButton(QStringLiteral("Simpan"));
@@ -173,7 +169,7 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
     m_approvedNote->setObjectName(QStringLiteral("approvedNote"));
     m_approvedNote->setWordWrap(true);
     setSmallText(m_approvedNote, true);
-    setTextColor(m_approvedNote, kGreen);
+    setTextColor(m_approvedNote, material::kGreen800);
     column->addWidget(m_approvedNote);
     m_weightEditor = card;
     return card;
@@ -186,10 +182,10 @@ void GuruMapelGradesScreen::renderWeightEditor()
     // The status pill's colour is the status's, not the theme's.
     m_contractBadge->setStyleSheet(
         QStringLiteral("QLabel { background-color: %1; color: #FFFFFF; border-radius: 9px; padding: 2px 10px; }")
-            .arg((approved ? kGreen : kGrey).name()));
+            .arg((approved ? material::kGreen800 : material::kGrey600).name()));
     const int total = totalOf(m_weights);
     m_totalLabel->setText(QStringLiteral("Total: ") + QString::number(total) + QStringLiteral("%"));
-    setTextColor(m_totalLabel, total == 100 ? kGreen : kRed);
+    setTextColor(m_totalLabel, total == 100 ? material::kGreen800 : material::kRed700);
     m_totalHint->setVisible(total != 100);
     const bool canStore = total == 100 && !m_savingContract;
     m_saveContractButton->setEnabled(canStore);

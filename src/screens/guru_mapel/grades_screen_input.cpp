@@ -11,6 +11,7 @@
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/initial_avatar.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/providers.h"
@@ -41,8 +42,6 @@ namespace {
 constexpr int kLongPressMs = 500;
 const QStringList kKindTitles{QStringLiteral("Harian"), QStringLiteral("UTS"), QStringLiteral("UAS"),
                               QStringLiteral("Akhir")};
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 // Runs `onLongPress` when `button` is held down for half a second (the click that would follow
 // on release is dropped) or when its context menu is asked for.

@@ -9,7 +9,9 @@
 #include "services/excel_service.h"
 #include "widgets/report_table.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -25,11 +27,8 @@
 
 namespace {
 
-const QColor kRed(0xD3, 0x2F, 0x2F);
 const QColor kFaded(0xBD, 0xBD, 0xBD);
 const QColor kEmptyIcon(0xBD, 0xBD, 0xBD);
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 using Cell = ReportTable::Cell;
 
@@ -59,7 +58,7 @@ Cell cellOf(const grade_summary::DisplayCell& cell)
     case grade_summary::Tone::Faded:
         return Cell::styled(cell.text, false, kFaded);
     case grade_summary::Tone::Low:
-        return Cell::styled(cell.text, false, kRed);
+        return Cell::styled(cell.text, false, material::kRed700);
     case grade_summary::Tone::Strong:
         return Cell::styled(cell.text, true);
     case grade_summary::Tone::Highlight:

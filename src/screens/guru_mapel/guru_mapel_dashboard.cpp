@@ -12,6 +12,7 @@
 #include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/card.h"
@@ -32,14 +33,6 @@
 
 namespace {
 
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 // One class-and-subject assignment: the book icon, the subject over the class.
 QWidget* assignmentCard(const QJsonObject& assignment)
 {
@@ -53,9 +46,9 @@ QWidget* assignmentCard(const QJsonObject& assignment)
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(
-        dashboardIconTile(toolkit::Icon("book"), 20, 36, 8, AppTheme::primary(), withAlpha(AppTheme::primary(), 0x1F)),
-        0, Qt::AlignVCenter);
+    row->addWidget(dashboardIconTile(toolkit::Icon("book"), 20, 36, 8, AppTheme::primary(),
+                                     material::withAlpha(AppTheme::primary(), 0x1F)),
+                   0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = new ElidedLabel(subject, 1);
@@ -195,8 +188,8 @@ QWidget* GuruMapelDashboard::buildPage()
     };
     int index = 0;
     for (const auto& stat : stats) {
-        auto* card =
-            new StatCard(QString::fromUtf8(stat.title), QString::number(stat.value), stat.icon, rgb(stat.color));
+        auto* card = new StatCard(QString::fromUtf8(stat.title), QString::number(stat.value), stat.icon,
+                                  material::rgb(stat.color));
         card->setObjectName(QStringLiteral("statCard"));
         card->setMarginHorizontal(0);
         card->setMarginVertical(0);

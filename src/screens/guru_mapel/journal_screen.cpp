@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -41,16 +42,16 @@
 
 namespace {
 
-struct Category {
+struct JournalCategory {
     QString key;
     QColor colour;
     toolkit::Icon icon;
 };
 
 // In the order the chips and the dialog offer them.
-const QList<Category>& categories()
+const QList<JournalCategory>& journalCategories()
 {
-    static const QList<Category> all = {
+    static const QList<JournalCategory> all = {
         {QStringLiteral("akademik"), QColor(0x21, 0x96, 0xF3), toolkit::Icon("school")},
         {QStringLiteral("perilaku"), QColor(0xFF, 0x98, 0x00), toolkit::Icon("psychology")},
         {QStringLiteral("pengembangan"), QColor(0x4C, 0xAF, 0x50), toolkit::Icon("trending_up")},
@@ -59,47 +60,38 @@ const QList<Category>& categories()
     return all;
 }
 
-const Category& categoryOf(const QString& key)
+const JournalCategory& categoryOf(const QString& key)
 {
-    for (const Category& c : categories())
+    for (const JournalCategory& c : journalCategories())
         if (c.key == key)
             return c;
-    return categories().last(); // any other value shows as "Catatan"
+    return journalCategories().last(); // any other value shows as "Catatan"
 }
 
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGrey(0x75, 0x75, 0x75);
-
-QString rgba(const QColor& c, int alpha)
+QString cssRgba(const QColor& c, int alpha)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-QColor withAlpha(QColor c, int alpha)
-{
-    c.setAlpha(alpha);
-    return c;
-}
-
-QLabel* styledLabel(const QString& text, const char* name, int pixelSize, int weight, const QColor& colour = {})
+QLabel* journalLabel(const QString& text, const char* name, int pixelSize, int weight, const QColor& colour = {})
 {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     QString sheet = QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixelSize).arg(weight);
     if (colour.isValid())
-        sheet += QStringLiteral(" color: ") + rgba(colour, colour.alpha()) + QLatin1Char(';');
+        sheet += QStringLiteral(" color: ") + cssRgba(colour, colour.alpha()) + QLatin1Char(';');
     label->setStyleSheet(sheet);
     return label;
 }
 
 // 5/3/2025 for 5 March 2025.
-QString dayText(const QDate& date)
+QString journalDayText(const QDate& date)
 {
     return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 
-QString textOf(const QJsonObject& row, const QString& key)
+QString journalTextOf(const QJsonObject& row, const QString& key)
 {
     const QJsonValue value = row.value(key);
     return value.isString() ? value.toString() : QString();
@@ -112,7 +104,7 @@ QWidget* emptyState(toolkit::Icon icon, int size, QLabel* text, const char* name
     page->setObjectName(QString::fromLatin1(name));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    column->addWidget(new IconView(icon, size, kGrey), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(icon, size, material::kGrey600), 0, Qt::AlignHCenter);
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
     column->addStretch(1);
@@ -148,7 +140,7 @@ public:
 
         m_category = new toolkit::DropDown(QStringLiteral("Kategori"));
         m_category->setObjectName(QStringLiteral("categoryField"));
-        for (const Category& c : categories())
+        for (const JournalCategory& c : journalCategories())
             m_category->addItem(StudentJournalModel::labelOf(c.key), c.key);
         m_category->setCurrentIndex(m_category->findData(QStringLiteral("catatan")));
         layout->addWidget(m_category);
@@ -178,7 +170,7 @@ public:
         m_dateField->setSuffixIcon(toolkit::Icon("calendar_today"));
         m_dateField->lineEdit()->setCursor(Qt::PointingHandCursor);
         m_dateField->lineEdit()->installEventFilter(this);
-        m_dateField->setText(dayText(m_date));
+        m_dateField->setText(journalDayText(m_date));
         layout->addWidget(m_dateField);
 
         QPushButton* save = toolkit::addDialogAnswers(layout, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
@@ -229,7 +221,7 @@ private:
         if (!self || !picked)
             co_return;
         m_date = *picked;
-        m_dateField->setText(dayText(m_date));
+        m_dateField->setText(journalDayText(m_date));
     }
 
     QWidget* m_notices;
@@ -262,7 +254,8 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     m_pages = new QStackedLayout(body);
     m_pages->addWidget(new LoadingWidget);
 
-    m_noAssignment = styledLabel(QStringLiteral("Belum ada penugasan mengajar"), "noAssignmentText", 14, 400, kGrey);
+    m_noAssignment =
+        journalLabel(QStringLiteral("Belum ada penugasan mengajar"), "noAssignmentText", 14, 400, material::kGrey600);
     m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, m_noAssignment, "noAssignmentPage"));
 
     auto* content = new QWidget;
@@ -293,7 +286,7 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     chips->setContentsMargins(16, 0, 16, 8);
     chips->setSpacing(8);
     chips->addWidget(_buildFilterChip(QStringLiteral("Semua"), std::nullopt, AppTheme::light().colorScheme.primary));
-    for (const Category& c : categories())
+    for (const JournalCategory& c : journalCategories())
         chips->addWidget(_buildFilterChip(StudentJournalModel::labelOf(c.key), c.key, c.colour));
     chips->addStretch(1);
     m_chipBar->setWidget(chipRow);
@@ -302,7 +295,7 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     chipRow->setAutoFillBackground(false);
     column->addWidget(m_chipBar);
 
-    auto* emptyText = styledLabel(QStringLiteral("Belum ada jurnal"), "emptyJournalText", 14, 400, kGrey);
+    auto* emptyText = journalLabel(QStringLiteral("Belum ada jurnal"), "emptyJournalText", 14, 400, material::kGrey600);
     m_cards =
         new CardList(emptyState(toolkit::Icon("book"), 48, emptyText, "noJournalPage"), QStringLiteral("journalList"));
     m_cards->setPullToRefresh([this] { toolkit::fireAndForget(_loadData()); });
@@ -332,7 +325,7 @@ QCoro::Task<> GuruMapelJournalScreen::_loadAssignments()
         // A note needs a subject: an assignment without one (a timetable row with no subject) cannot
         // hold notes and is not offered.
         for (const QJsonObject& a : all)
-            if (!textOf(a, QStringLiteral("subject_id")).isEmpty())
+            if (!journalTextOf(a, QStringLiteral("subject_id")).isEmpty())
                 offered << a;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -348,8 +341,8 @@ QCoro::Task<> GuruMapelJournalScreen::_loadAssignments()
         m_noAssignment->setText(failure);
     m_assignmentField->clear();
     for (const QJsonObject& a : m_assignments)
-        m_assignmentField->addItem(textOf(a, QStringLiteral("class_name")) + QStringLiteral(" — ")
-                                   + textOf(a, QStringLiteral("subject_name")));
+        m_assignmentField->addItem(journalTextOf(a, QStringLiteral("class_name")) + QStringLiteral(" — ")
+                                   + journalTextOf(a, QStringLiteral("subject_name")));
     m_assignmentField->setCurrentIndex(m_selected);
     render();
     if (m_selected >= 0)
@@ -363,8 +356,8 @@ QCoro::Task<bool> GuruMapelJournalScreen::fetchData()
     QPointer<GuruMapelJournalScreen> self(this);
     const int serial = ++m_loadSerial;
     const QJsonObject assignment = m_assignments[m_selected];
-    const QString classId = textOf(assignment, QStringLiteral("class_id"));
-    const QString subjectId = textOf(assignment, QStringLiteral("subject_id"));
+    const QString classId = journalTextOf(assignment, QStringLiteral("class_id"));
+    const QString subjectId = journalTextOf(assignment, QStringLiteral("subject_id"));
     QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
     if (!self || serial != m_loadSerial)
         co_return false;
@@ -427,7 +420,7 @@ toolkit::Chip* GuruMapelJournalScreen::_buildFilterChip(const QString& label, co
                                        "qproperty-selectedLabelColor: white; qproperty-selectedLabelWeight: 700; "
                                        "qproperty-labelColor: %1; qproperty-labelWeight: 500; "
                                        "qproperty-backgroundColor: %2; qproperty-borderColor: %3; }")
-                            .arg(rgba(colour, 255), rgba(colour, 25), rgba(colour, 80)));
+                            .arg(cssRgba(colour, 255), cssRgba(colour, 25), cssRgba(colour, 80)));
     connect(chip, &QAbstractButton::clicked, this, [this, category] {
         // The selected chip, tapped again, returns to all notes.
         m_filter = (m_filter == category) ? std::nullopt : category;
@@ -480,22 +473,23 @@ QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
     top->addWidget(new IconView(_categoryIcon(journal.category), 16, colour), 0, Qt::AlignVCenter);
-    auto* pill = new TintedBox(withAlpha(colour, 30), 12);
+    auto* pill = new TintedBox(material::withAlpha(colour, 30), 12);
     pill->setObjectName(QStringLiteral("categoryPill"));
-    pill->setBorder(withAlpha(colour, 60), 0.8);
+    pill->setBorder(material::withAlpha(colour, 60), 0.8);
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(8, 2, 8, 2);
-    pillRow->addWidget(styledLabel(journal.categoryLabel(), "categoryLabel", 11, 700, colour));
+    pillRow->addWidget(journalLabel(journal.categoryLabel(), "categoryLabel", 11, 700, colour));
     top->addWidget(pill, 0, Qt::AlignVCenter);
     top->addStretch(1);
-    top->addWidget(styledLabel(dayText(journal.date), "journalDate", 12, 400, kGrey), 0, Qt::AlignVCenter);
+    top->addWidget(journalLabel(journalDayText(journal.date), "journalDate", 12, 400, material::kGrey600), 0,
+                   Qt::AlignVCenter);
     // Only the teacher who wrote a note may delete it (the database refuses the others).
     if (!m_userId.isEmpty() && journal.teacherId == m_userId) {
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("deleteJournalButton"));
         remove->setIconSize(QSize(18, 18));
         remove->setFixedSize(28, 28);
-        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed500.name()));
         connect(remove, &QToolButton::clicked, this,
                 [this, journal] { toolkit::fireAndForget(_deleteJournal(journal)); });
         top->addWidget(remove, 0, Qt::AlignVCenter);
@@ -510,8 +504,8 @@ QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         column->addWidget(title);
     }
-    column->addWidget(styledLabel(journal.studentName.value_or(QStringLiteral("-")), "journalStudent", 12, 500,
-                                  AppTheme::light().colorScheme.primary));
+    column->addWidget(journalLabel(journal.studentName.value_or(QStringLiteral("-")), "journalStudent", 12, 500,
+                                   AppTheme::light().colorScheme.primary));
     auto* note = new QLabel(journal.note);
     note->setObjectName(QStringLiteral("journalNote"));
     note->setWordWrap(true);
@@ -537,8 +531,8 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
     StudentJournalModel entry;
     entry.id = QString();
     entry.studentId = dialog->studentId();
-    entry.classId = textOf(assignment, QStringLiteral("class_id"));
-    entry.subjectId = textOf(assignment, QStringLiteral("subject_id"));
+    entry.classId = journalTextOf(assignment, QStringLiteral("class_id"));
+    entry.subjectId = journalTextOf(assignment, QStringLiteral("subject_id"));
     entry.teacherId = user->id;
     entry.date = dialog->date();
     entry.category = dialog->category();

@@ -53,13 +53,13 @@ const QStringList& dayNames()
     return names;
 }
 
-const toolkit::ColorScheme& scheme()
+const toolkit::ColorScheme& scheduleScheme()
 {
     static const toolkit::ColorScheme colors = AppTheme::light().colorScheme;
     return colors;
 }
 
-QColor withOpacity(QColor color, qreal opacity)
+QColor scheduleOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(opacity);
     return color;
@@ -77,8 +77,9 @@ QColor over(const QColor& top, const QColor& bottom)
 // Odd rows are shaded.
 QColor rowBackground(int index)
 {
-    return index % 2 == 1 ? over(withOpacity(scheme().surfaceContainerHighest, 0.4), scheme().surface)
-                          : scheme().surface;
+    return index % 2 == 1
+               ? over(scheduleOpacity(scheduleScheme().surfaceContainerHighest, 0.4), scheduleScheme().surface)
+               : scheduleScheme().surface;
 }
 
 QLabel* text(const QString& value, int pixelSize, const QColor& color, int weight, int maxLines = 1)
@@ -171,7 +172,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.fillRect(rect(), scheme().outlineVariant);
+        p.fillRect(rect(), scheduleScheme().outlineVariant);
     }
     void resizeEvent(QResizeEvent* event) override
     {
@@ -306,7 +307,7 @@ QWidget* GuruMapelScheduleScreen::_timeCell(const QString& rowTime) const
 
 QWidget* GuruMapelScheduleScreen::_headerCell(const QString& value, bool highlight) const
 {
-    auto* cell = new GridCell(scheme().primaryContainer);
+    auto* cell = new GridCell(scheduleScheme().primaryContainer);
     cell->setObjectName(QStringLiteral("weekHeader"));
     cell->setProperty("text", value);
     cell->setProperty("highlight", highlight);
@@ -314,7 +315,7 @@ QWidget* GuruMapelScheduleScreen::_headerCell(const QString& value, bool highlig
         cell->setBox(kDutyFill, kDutyBorder, 0, 0);
     auto* box = new QVBoxLayout(cell);
     box->setContentsMargins(2, 8, 2, 8);
-    box->addWidget(text(value, 12, highlight ? kDutyText : scheme().onPrimaryContainer, QFont::Bold));
+    box->addWidget(text(value, 12, highlight ? kDutyText : scheduleScheme().onPrimaryContainer, QFont::Bold));
     return cell;
 }
 
@@ -345,7 +346,7 @@ QWidget* GuruMapelScheduleScreen::_buildCell(int weekday, const QString& rowTime
     const QList<ScheduleModel> slot = _slotAt(weekday, rowTime);
 
     if (m_dutyDays.contains(weekday)) {
-        cell->setBox(kDutyFill, withOpacity(kDutyBorder, 0.6), 4, 2);
+        cell->setBox(kDutyFill, scheduleOpacity(kDutyBorder, 0.6), 4, 2);
         if (!slot.isEmpty()) {
             const ScheduleModel& entry = slot.first();
             cell->setProperty("kind", QStringLiteral("dutyLesson"));
@@ -377,7 +378,7 @@ QWidget* GuruMapelScheduleScreen::_buildCell(int weekday, const QString& rowTime
         cell->setProperty("background", background.name(QColor::HexRgb).toUpper());
         column->addWidget(new AccentBar(accent), 0, Qt::AlignHCenter);
         column->addWidget(text(_cellTitle(entry), 10, accent, QFont::Bold, 2));
-        column->addWidget(text(className, 9, withOpacity(accent, 0.75), QFont::Normal));
+        column->addWidget(text(className, 9, scheduleOpacity(accent, 0.75), QFont::Normal));
     }
     column->addStretch(1);
     return cell;

@@ -40,7 +40,7 @@ namespace {
 const QColor kBreakOrange(0xFB, 0x8C, 0x00);
 const QString kAllLevels = QStringLiteral("Semua Level");
 
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+QLabel* periodLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
     toolkit::setTextStyle(label, style);
@@ -69,7 +69,7 @@ public:
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
         auto* heading =
-            styledLabel(item ? QStringLiteral("Edit Jam Pelajaran") : QStringLiteral("Tambah Jam Pelajaran"),
+            periodLabel(item ? QStringLiteral("Edit Jam Pelajaran") : QStringLiteral("Tambah Jam Pelajaran"),
                         toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle"));
         layout->addWidget(heading);
 
@@ -100,7 +100,7 @@ public:
         times->addWidget(m_end, 1);
         layout->addLayout(times);
 
-        m_error = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("timeErrorText"));
+        m_error = periodLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("timeErrorText"));
         m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
         m_error->setWordWrap(true);
         m_error->hide();
@@ -112,8 +112,8 @@ public:
         auto* breakTexts = new QVBoxLayout;
         breakTexts->setSpacing(2);
         breakTexts->addWidget(
-            styledLabel(QStringLiteral("Istirahat"), toolkit::TextStyle::BodyLarge, QStringLiteral("breakTitle")));
-        auto* breakHint = styledLabel(QStringLiteral("Tandai sebagai jam istirahat"), toolkit::TextStyle::BodySmall,
+            periodLabel(QStringLiteral("Istirahat"), toolkit::TextStyle::BodyLarge, QStringLiteral("breakTitle")));
+        auto* breakHint = periodLabel(QStringLiteral("Tandai sebagai jam istirahat"), toolkit::TextStyle::BodySmall,
                                       QStringLiteral("breakSubtitle"));
         toolkit::setSecondaryText(breakHint);
         breakTexts->addWidget(breakHint);
@@ -284,7 +284,7 @@ void KurikulumPeriodSettingsScreen::render()
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(10);
         row->addWidget(iconLabel(toolkit::Icon("info_outline"), QColor(0x15, 0x65, 0xC0), 20), 0, Qt::AlignVCenter);
-        auto* text = styledLabel(QStringLiteral("Anda hanya dapat melihat. Hubungi admin untuk mengubah."),
+        auto* text = periodLabel(QStringLiteral("Anda hanya dapat melihat. Hubungi admin untuk mengubah."),
                                  toolkit::TextStyle::BodyMedium, QStringLiteral("readOnlyText"));
         text->setWordWrap(true);
         text->setStyleSheet(QStringLiteral("color: #0D47A1;"));
@@ -321,11 +321,11 @@ void KurikulumPeriodSettingsScreen::render()
         auto* icon = iconLabel(toolkit::Icon("access_time"), AppTheme::secondaryText(), 64);
         icon->setAlignment(Qt::AlignCenter);
         column->addWidget(icon);
-        auto* title = styledLabel(QStringLiteral("Belum ada pengaturan jam"), toolkit::TextStyle::TitleMedium,
+        auto* title = periodLabel(QStringLiteral("Belum ada pengaturan jam"), toolkit::TextStyle::TitleMedium,
                                   QStringLiteral("emptyTitle"));
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto* hint = styledLabel(QStringLiteral("Tambahkan jam pelajaran per level/tingkat"),
+        auto* hint = periodLabel(QStringLiteral("Tambahkan jam pelajaran per level/tingkat"),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("emptyHint"));
         hint->setAlignment(Qt::AlignCenter);
         toolkit::setSecondaryText(hint);
@@ -360,7 +360,7 @@ QWidget* KurikulumPeriodSettingsScreen::_buildGroupedList(bool isAdmin)
         headerRow->setContentsMargins(16, 12, 16, 4);
         headerRow->setSpacing(8);
         headerRow->addWidget(iconLabel(toolkit::Icon("school"), AppTheme::primary(), 22), 0, Qt::AlignVCenter);
-        auto* name = styledLabel(group.key(), toolkit::TextStyle::TitleMedium, QStringLiteral("levelTitle"));
+        auto* name = periodLabel(group.key(), toolkit::TextStyle::TitleMedium, QStringLiteral("levelTitle"));
         name->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(AppTheme::primary().name()));
         headerRow->addWidget(name, 0, Qt::AlignVCenter);
         const auto lessons =
@@ -400,11 +400,11 @@ QWidget* KurikulumPeriodSettingsScreen::periodRow(const PeriodSettingModel& peri
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title =
-        styledLabel(periodTitle(period, position), toolkit::TextStyle::TitleSmall, QStringLiteral("periodTitle"));
+        periodLabel(periodTitle(period, position), toolkit::TextStyle::TitleSmall, QStringLiteral("periodTitle"));
     if (period.isBreak)
         title->setStyleSheet(QStringLiteral("color: %1;").arg(kBreakOrange.name()));
     texts->addWidget(title);
-    auto* times = styledLabel(period.startTimeShort() + QStringLiteral(" - ") + period.endTimeShort(),
+    auto* times = periodLabel(period.startTimeShort() + QStringLiteral(" - ") + period.endTimeShort(),
                               toolkit::TextStyle::BodyMedium, QStringLiteral("periodTimes"));
     toolkit::setSecondaryText(times);
     texts->addWidget(times);

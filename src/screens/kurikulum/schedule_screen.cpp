@@ -11,7 +11,9 @@
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -38,9 +40,7 @@
 namespace {
 
 const QString kDefaultLevel = QStringLiteral("Default");
-const QString kTitle = QStringLiteral("Jadwal Pelajaran");
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-const QColor kOrange(0xFB, 0x8C, 0x00);
+const QString kScheduleTitle = QStringLiteral("Jadwal Pelajaran");
 
 enum Page { LoadingPage, EmptyPage, GridPage };
 
@@ -54,8 +54,6 @@ bool userMayEdit()
     const QStringList roles = providers->read<AuthProvider>().roles();
     return roles.contains(QStringLiteral("kurikulum")) || roles.contains(QStringLiteral("admin"));
 }
-
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 } // namespace
 
@@ -120,7 +118,7 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
         if (self) {
             _loading = false;
             _render();
-            SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + errorText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
         }
         co_return;
     }
@@ -166,7 +164,7 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     try {
         co_await _loadTimeSlots();
     } catch (const std::exception& e) {
-        rowsFailure = errorText(e);
+        rowsFailure = failureText(e);
     }
     if (!self)
         co_return;
@@ -248,12 +246,12 @@ bool KurikulumScheduleScreen::_hasChanges() const
 
 void KurikulumScheduleScreen::_buildFrame()
 {
-    auto* bar = new toolkit::AppBar(kTitle);
+    auto* bar = new toolkit::AppBar(kScheduleTitle);
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
     // Title-bar actions, in their order; _renderActions shows and enables them.
-    _badge = new TintedBox(kOrange, 12);
+    _badge = new TintedBox(material::kOrange600, 12);
     _badge->setObjectName(QStringLiteral("unsavedBadge"));
     auto* badgeRow = new QHBoxLayout(_badge);
     badgeRow->setContentsMargins(10, 4, 10, 4);
@@ -323,7 +321,7 @@ void KurikulumScheduleScreen::_buildFrame()
     empty->setObjectName(QStringLiteral("emptyState"));
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyColumn->addWidget(new IconView(toolkit::Icon("table_chart"), 64, kGrey), 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(new IconView(toolkit::Icon("table_chart"), 64, material::kGrey500), 0, Qt::AlignHCenter);
     auto* emptyText = new QLabel(QStringLiteral("Belum ada kelas"));
     emptyText->setObjectName(QStringLiteral("emptyText"));
     toolkit::setTextStyle(emptyText, toolkit::TextStyle::TitleMedium);
@@ -350,7 +348,7 @@ void KurikulumScheduleScreen::_buildFrame()
                 co_await self->_loadTimeSlots();
             } catch (const std::exception& e) {
                 if (self)
-                    SnackBarHelper::plain(self, QStringLiteral("Gagal memuat: ") + errorText(e));
+                    SnackBarHelper::plain(self, QStringLiteral("Gagal memuat: ") + failureText(e));
                 co_return;
             }
             if (self)
@@ -389,7 +387,7 @@ void KurikulumScheduleScreen::_buildFrame()
     auto* hintRow = new QHBoxLayout(hint);
     hintRow->setContentsMargins(4, 0, 4, 0);
     hintRow->setSpacing(6);
-    hintRow->addWidget(new IconView(toolkit::Icon("info_outline"), 16, kGrey), 0, Qt::AlignTop);
+    hintRow->addWidget(new IconView(toolkit::Icon("info_outline"), 16, material::kGrey500), 0, Qt::AlignTop);
     auto* hintText = new QLabel(QStringLiteral(
         "Tap cell untuk isi Mapel/Kegiatan • Tap jam untuk edit waktu • Tekan Simpan untuk menyimpan semua"));
     hintText->setObjectName(QStringLiteral("hintText"));

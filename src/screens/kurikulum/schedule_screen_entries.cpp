@@ -9,6 +9,7 @@
 #include "models/period_setting_model.h"
 #include "screens/shared/widgets/flow_step_card.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/chip.h"
@@ -36,8 +37,6 @@
 namespace {
 
 constexpr int kSavedNoticeMs = 4000;
-
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
 QJsonValue orNull(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
@@ -479,7 +478,7 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
         if (self) {
             _saving = false;
             _renderGrid();
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + errorText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
         }
         co_return;
     }
@@ -525,7 +524,7 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
         co_await service.savePeriodSettingsForLevel(level, rows);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan jam: ") + errorText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan jam: ") + failureText(e));
         co_return;
     }
     if (self)

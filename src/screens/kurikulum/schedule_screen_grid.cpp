@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kTimeColumnWidth = 52;
+constexpr int kGridTimeColumnWidth = 52;
 constexpr int kHeaderHeight = 38;
 constexpr int kBreakHeight = 24;
 constexpr int kCellMinHeight = 54;
@@ -125,7 +125,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setHorizontalSpacing(3);
     layout->setVerticalSpacing(3);
-    layout->setColumnMinimumWidth(0, kTimeColumnWidth);
+    layout->setColumnMinimumWidth(0, kGridTimeColumnWidth);
     for (int day = 1; day <= 6; ++day)
         layout->setColumnStretch(day, 1);
 
@@ -144,7 +144,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         label->setPalette(palette);
         row->addWidget(label);
         if (column == 0)
-            box->setFixedWidth(kTimeColumnWidth);
+            box->setFixedWidth(kGridTimeColumnWidth);
         layout->addWidget(box, 0, column);
     };
     header(QStringLiteral("Jam"), 0);
@@ -169,7 +169,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(0);
             auto* iconHolder = new QWidget;
-            iconHolder->setFixedWidth(kTimeColumnWidth);
+            iconHolder->setFixedWidth(kGridTimeColumnWidth);
             auto* iconRow = new QHBoxLayout(iconHolder);
             iconRow->setContentsMargins(0, 0, 0, 0);
             if (_canEdit)
@@ -188,7 +188,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         time->setProperty("index", i);
         time->setProperty("start", slot.start);
         time->setProperty("end", slot.end);
-        time->setFixedWidth(kTimeColumnWidth);
+        time->setFixedWidth(kGridTimeColumnWidth);
         time->setMinimumHeight(kCellMinHeight);
         if (_canEdit)
             time->setOnTap(editRow);

@@ -14,6 +14,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -40,8 +41,6 @@
 
 namespace {
 
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-
 QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
     auto* label = new QLabel(text);
@@ -50,7 +49,7 @@ QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString
     return label;
 }
 
-QString failureText(const std::exception& e) { return QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()); }
+QString subjectFailureText(const std::exception& e) { return QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()); }
 
 // The roles whose members may change subjects; the database's write rule names the same two.
 bool mayEditSubjects()
@@ -122,7 +121,7 @@ QWidget* KurikulumSubjectsScreen::_buildEmpty()
     auto* column = new QVBoxLayout(empty);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(new IconView(toolkit::Icon("menu_book"), 72, kGrey), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(toolkit::Icon("menu_book"), 72, material::kGrey500), 0, Qt::AlignHCenter);
     auto* text = styledLabel(QStringLiteral("Belum ada mata pelajaran"), toolkit::TextStyle::TitleMedium,
                              QStringLiteral("emptyText"));
     toolkit::setSecondaryText(text);
@@ -280,7 +279,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_load()
             co_return;
         m_loading = false;
         render();
-        SnackBarHelper::error(this, failureText(e));
+        SnackBarHelper::error(this, subjectFailureText(e));
     }
 }
 
@@ -338,7 +337,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
         }
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, failureText(e));
+            SnackBarHelper::error(this, subjectFailureText(e));
         co_return;
     }
     if (self)
@@ -360,7 +359,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_delete(SubjectModel subject)
         co_await m_service->deleteSubject(subject.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, failureText(e));
+            SnackBarHelper::error(this, subjectFailureText(e));
         co_return;
     }
     if (self)
@@ -391,7 +390,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
         }
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, failureText(e));
+            SnackBarHelper::error(this, subjectFailureText(e));
     }
     if (self) {
         m_importing = false;
@@ -412,6 +411,6 @@ QCoro::Task<> KurikulumSubjectsScreen::_downloadTemplate()
             SnackBarHelper::success(this, QStringLiteral("Template berhasil diunduh"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, failureText(e));
+            SnackBarHelper::error(this, subjectFailureText(e));
     }
 }

@@ -7,6 +7,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -44,12 +45,6 @@ constexpr int kRefreshShownMs = 400;  // the indicator's brief appearance around
 constexpr qreal kRefreshElevation = 3;
 
 const QColor kHelpGrey(0x75, 0x75, 0x75);
-
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
 
 QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color = QColor())
 {
@@ -118,10 +113,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()) - QMarginsF(toolkit::shadowExtent(kElevation));
         const toolkit::CornerRadii radii = toolkit::CornerRadii::all(20);
-        toolkit::paintShadow(&p, box, radii, kElevation, withAlpha(m_color, 0x4D));
+        toolkit::paintShadow(&p, box, radii, kElevation, material::withAlpha(m_color, 0x4D));
         QLinearGradient gradient(box.topLeft(), box.bottomRight());
         gradient.setColorAt(0, m_color);
-        gradient.setColorAt(1, withAlpha(m_color, 180));
+        gradient.setColorAt(1, material::withAlpha(m_color, 180));
         p.fillPath(toolkit::roundedPath(box, radii), gradient);
     }
 
@@ -132,7 +127,7 @@ private:
 // One chip of the summary: a role-coloured icon and a short text on a tint of the role's colour.
 QWidget* statChip(toolkit::Icon icon, const QString& text, const QColor& color, const QString& name)
 {
-    auto* chip = new TintedBox(withAlpha(color, 0x1A), 10);
+    auto* chip = new TintedBox(material::withAlpha(color, 0x1A), 10);
     chip->setObjectName(name);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 8, 10, 8);
@@ -311,9 +306,9 @@ void PanduanScreen::rebuild()
         column->addWidget(new FlowStepCard(flow->steps[i], i, total, color, i == total - 1));
     column->addSpacing(12);
 
-    auto* tips = new TintedBox(withAlpha(color, 0x14), 12);
+    auto* tips = new TintedBox(material::withAlpha(color, 0x14), 12);
     tips->setObjectName(QStringLiteral("tipsBox"));
-    tips->setBorder(withAlpha(color, 0x4D), 1);
+    tips->setBorder(material::withAlpha(color, 0x4D), 1);
     auto* tipsRow = new QHBoxLayout(tips);
     tipsRow->setContentsMargins(14, 12, 14, 12);
     tipsRow->setSpacing(10);

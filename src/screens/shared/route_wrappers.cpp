@@ -66,7 +66,7 @@ void replaceContent(QVBoxLayout* layout, QPointer<QWidget>& current, QWidget* ne
 }
 
 // "Gagal: " and the failure's text, as the screens around the wrappers report failures.
-QString failureText(const std::exception& failure)
+QString routeFailureText(const std::exception& failure)
 {
     return QStringLiteral("Gagal: ") + QString::fromUtf8(failure.what());
 }
@@ -103,7 +103,7 @@ QCoro::Task<> HomeroomRouteWrapper::resolve()
             if (found)
                 classId = found->id;
         } catch (const std::exception& e) {
-            failure = failureText(e);
+            failure = routeFailureText(e);
         }
     }
     if (!self)
@@ -149,7 +149,7 @@ QCoro::Task<> PiketStudentAttendanceWrapper::check()
         try {
             scheduled = co_await service.isUserScheduledForPiket(user->id, platform::Services::clock().now());
         } catch (const std::exception& e) {
-            failure = failureText(e);
+            failure = routeFailureText(e);
         }
     }
     if (!self)

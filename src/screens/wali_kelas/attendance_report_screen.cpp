@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -46,15 +47,7 @@
 
 namespace {
 
-using homeroom::kBlue;
-using homeroom::kGreen;
-using homeroom::kGrey;
-using homeroom::kOrange;
-using homeroom::kRed;
 using homeroom::label;
-using homeroom::withAlpha;
-
-const QColor kAmber(0xF9, 0xA8, 0x25);
 
 // An equal-width box tinted with its colour: the value above the label.
 class MiniChip : public QWidget {
@@ -299,13 +292,16 @@ QWidget* AttendanceReportScreen::buildContent()
     auto* head = new QHBoxLayout(m_header);
     head->setContentsMargins(12, 8, 12, 0);
     head->setSpacing(0);
-    m_countLabel = label(QString(), 12, kGrey);
+    m_countLabel = label(QString(), 12, material::kGrey500);
     m_countLabel->setObjectName(QStringLiteral("studentCount"));
     head->addWidget(m_countLabel, 3);
     auto* letters = new QHBoxLayout;
     letters->setSpacing(0);
-    const std::pair<const char*, QColor> heads[] = {
-        {"H", kGreen}, {"HT", kAmber}, {"A", kRed}, {"S", kOrange}, {"I", kBlue}};
+    const std::pair<const char*, QColor> heads[] = {{"H", material::kGreen500},
+                                                    {"HT", material::kYellow800},
+                                                    {"A", material::kRed500},
+                                                    {"S", material::kOrange500},
+                                                    {"I", material::kBlue500}};
     for (const auto& [text, color] : heads)
         letters->addWidget(_headerCell(QString::fromLatin1(text), color), 1);
     head->addLayout(letters, 5);
@@ -389,9 +385,10 @@ void AttendanceReportScreen::redraw()
         delete item->widget();
         delete item;
     }
-    const std::tuple<const char*, int, QColor> chips[] = {{"Hari", periodDays(), kGrey},     {"Hadir", hadir, kGreen},
-                                                          {"Hadir Tdk Lengkap", ht, kAmber}, {"Absen", absen, kRed},
-                                                          {"Sakit", sakit, kOrange},         {"Izin", izin, kBlue}};
+    const std::tuple<const char*, int, QColor> chips[] = {
+        {"Hari", periodDays(), material::kGrey500},      {"Hadir", hadir, material::kGreen500},
+        {"Hadir Tdk Lengkap", ht, material::kYellow800}, {"Absen", absen, material::kRed500},
+        {"Sakit", sakit, material::kOrange500},          {"Izin", izin, material::kBlue500}};
     for (const auto& [text, value, color] : chips) {
         auto* box = new MiniChip(QString::fromUtf8(text), value, color);
         static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(box, 1);
@@ -437,13 +434,17 @@ void AttendanceReportScreen::fillList()
         cells->addWidget(name, 3);
         auto* counts = new QHBoxLayout;
         counts->setSpacing(0);
-        const std::pair<int, QColor> values[] = {
-            {s.hadir, kGreen}, {s.hadirTidakLengkap, kAmber}, {s.absen, kRed}, {s.sakit, kOrange}, {s.izin, kBlue}};
+        const std::pair<int, QColor> values[] = {{s.hadir, material::kGreen500},
+                                                 {s.hadirTidakLengkap, material::kYellow800},
+                                                 {s.absen, material::kRed500},
+                                                 {s.sakit, material::kOrange500},
+                                                 {s.izin, material::kBlue500}};
         for (const auto& [value, color] : values)
             counts->addWidget(_valueCell(value, color), 1);
         cells->addLayout(counts, 5);
-        QLabel* details = s.htDetails.isEmpty() ? label(QStringLiteral("-"), 11, kGrey)
-                                                : label(s.htDetails.join(QStringLiteral("; ")), 10, kAmber);
+        QLabel* details = s.htDetails.isEmpty()
+                              ? label(QStringLiteral("-"), 11, material::kGrey500)
+                              : label(s.htDetails.join(QStringLiteral("; ")), 10, material::kYellow800);
         details->setObjectName(QStringLiteral("recapDetails"));
         details->setWordWrap(true);
         details->setAlignment(Qt::AlignLeft | Qt::AlignTop);

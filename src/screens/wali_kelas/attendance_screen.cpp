@@ -15,8 +15,10 @@
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
 
+#include "helpers/failure_text.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -49,10 +51,7 @@ using namespace attendance_sheet;
 
 namespace {
 
-const QString kHt = QStringLiteral("hadir_tidak_lengkap");
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kGreen(0x4C, 0xAF, 0x50);
+const QString kSheetHt = QStringLiteral("hadir_tidak_lengkap");
 constexpr qint64 kRealtimeThrottleUs = 3'000'000;
 constexpr int kJustSavedMs = 2000;
 // Free space under the last row, so that the floating buttons never cover it.
@@ -74,8 +73,6 @@ const QList<std::pair<QString, QString>>& filterChoices()
     };
     return choices;
 }
-
-QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }
 
 qint64 nowUs() { return platform::Services::clock().now().toMSecsSinceEpoch() * 1000; }
 
@@ -102,7 +99,7 @@ QWidget* statePage(toolkit::Icon icon, const QString& text, const char* name, QL
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
     column->addStretch(1);
-    column->addWidget(new IconView(icon, 64, kGrey), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(icon, 64, material::kGrey500), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto* label = styledLabel(text, toolkit::TextStyle::BodyLarge, "stateText");
     label->setAlignment(Qt::AlignCenter);
@@ -201,13 +198,13 @@ QWidget* AttendanceScreen::buildSheetPage()
     connect(m_classDropdown, &ClassDropdown::classChosen, this,
             [this](const QString& id) { toolkit::fireAndForget(selectClass(id)); });
 
-    m_dateSelector = new DateSelector;
+    m_dateSelector = new attendance_sheet::DateSelector;
     connect(m_dateSelector, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     column->addWidget(m_dateSelector);
 
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setContentsMargins(12, 2, 12, 2);
-    m_summary = new SummaryBar;
+    m_summary = new attendance_sheet::SummaryBar;
     summaryRow->addWidget(m_summary);
     column->addLayout(summaryRow);
 
@@ -345,7 +342,7 @@ QWidget* AttendanceScreen::buildFloatingActions()
     m_resetButton = new toolkit::FloatingActionButton(toolkit::Icon("refresh"), QStringLiteral("Reset Presensi"));
     m_resetButton->setObjectName(QStringLiteral("resetButton"));
     m_resetButton->setSmall(true);
-    setFabColor(m_resetButton, kOrange);
+    setFabColor(m_resetButton, material::kOrange500);
     connect(m_resetButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_reset()); });
     layout->addWidget(m_resetButton, 0, Qt::AlignRight);
 
@@ -510,7 +507,7 @@ void AttendanceScreen::_onStatusTapped(const QString& studentId, const QString& 
         SnackBarHelper::plain(this, QStringLiteral("Status dikunci oleh ") + reason);
         return;
     }
-    if (status == kHt) {
+    if (status == kSheetHt) {
         if (!m_missedSelection.contains(studentId))
             m_missedSelection.insert(studentId, {});
     } else {
@@ -532,7 +529,7 @@ void AttendanceScreen::_markAllHadir()
     // A row that left "hadir_tidak_lengkap" keeps no missed periods.
     for (const StudentModel& s : m_provider.students()) {
         const AttendanceModel* row = m_provider.recordFor(s.id);
-        if (!row || row->status == kHt)
+        if (!row || row->status == kSheetHt)
             continue;
         m_missedSelection.remove(s.id);
         if (row->htJams)
@@ -547,7 +544,7 @@ QCoro::Task<> AttendanceScreen::_save()
     QPointer<AttendanceScreen> self(this);
     const QString classId = *m_selectedClassId;
     for (auto it = m_missedSelection.constBegin(); it != m_missedSelection.constEnd(); ++it) {
-        if (m_provider.getStatusForStudent(it.key()) != kHt)
+        if (m_provider.getStatusForStudent(it.key()) != kSheetHt)
             continue;
         const QStringList& labels = it.value();
         m_provider.setNotesForStudent(it.key(), labels.isEmpty() ? QStringLiteral("Tidak lengkap")
@@ -676,7 +673,7 @@ void AttendanceScreen::render()
 
     renderRows();
 
-    SummaryBar::Counts counts;
+    attendance_sheet::SummaryBar::Counts counts;
     counts.hadir = m_provider.totalHadir();
     counts.ht = m_provider.totalHt();
     counts.absen = m_provider.totalAbsen();
@@ -705,7 +702,7 @@ void AttendanceScreen::render()
             ring->hide();
             m_saveButton->setText(QStringLiteral("Tersimpan!"));
             m_saveButton->setMaterialIcon(toolkit::Icon("check"));
-            setFabColor(m_saveButton, kGreen);
+            setFabColor(m_saveButton, material::kGreen500);
         } else {
             ring->hide();
             m_saveButton->setText(QStringLiteral("Simpan Presensi"));
@@ -746,7 +743,7 @@ void AttendanceScreen::renderClassPicker()
         row->addWidget(tile);
         auto* name = styledLabel(c.name, toolkit::TextStyle::TitleMedium, "classPickerName");
         row->addWidget(name, 1);
-        row->addWidget(new IconView(toolkit::Icon("arrow_forward_ios"), 16, kGrey));
+        row->addWidget(new IconView(toolkit::Icon("arrow_forward_ios"), 16, material::kGrey500));
         connect(card, &toolkit::Card::clicked, this, [this, id = c.id] { toolkit::fireAndForget(selectClass(id)); });
         m_classPickerRows->addWidget(card);
     }
@@ -789,9 +786,9 @@ void AttendanceScreen::renderRows()
     for (const StudentModel& s : students)
         order << s.id;
     if (!students.isEmpty() && order != m_tileOrder) {
-        QHash<QString, StudentAttendanceTile*> kept;
+        QHash<QString, attendance_sheet::StudentAttendanceTile*> kept;
         for (const StudentModel& s : students) {
-            StudentAttendanceTile* tile = m_tiles.take(s.id);
+            attendance_sheet::StudentAttendanceTile* tile = m_tiles.take(s.id);
             if (tile
                 && (tile->student().fullName != s.fullName || tile->student().nis != s.nis
                     || tile->student().nisn != s.nisn)) {
@@ -799,9 +796,10 @@ void AttendanceScreen::renderRows()
                 tile = nullptr;
             }
             if (!tile) {
-                tile = new StudentAttendanceTile(s);
-                connect(tile, &StudentAttendanceTile::statusTapped, this, &AttendanceScreen::_onStatusTapped);
-                connect(tile, &StudentAttendanceTile::missedPeriodsChanged, this,
+                tile = new attendance_sheet::StudentAttendanceTile(s);
+                connect(tile, &attendance_sheet::StudentAttendanceTile::statusTapped, this,
+                        &AttendanceScreen::_onStatusTapped);
+                connect(tile, &attendance_sheet::StudentAttendanceTile::missedPeriodsChanged, this,
                         &AttendanceScreen::_onMissedPeriodsChanged);
             }
             kept.insert(s.id, tile);
@@ -821,11 +819,11 @@ void AttendanceScreen::renderRows()
     QStringList labels;
     bool labelsMade = false;
     for (const StudentModel& s : students) {
-        StudentAttendanceTile* tile = m_tiles.value(s.id);
+        attendance_sheet::StudentAttendanceTile* tile = m_tiles.value(s.id);
         if (!tile)
             continue;
         const QString status = m_provider.getStatusForStudent(s.id);
-        StudentAttendanceTile::State state;
+        attendance_sheet::StudentAttendanceTile::State state;
         state.status = status;
         const bool periodLocked = m_provider.isGuruMapelLocked(s.id);
         state.locked = periodLocked || m_provider.isLocked(s.id);
@@ -833,7 +831,7 @@ void AttendanceScreen::renderRows()
             periodLocked ? std::optional<QString>(QStringLiteral("Guru Mapel")) : m_provider.lockReasonFor(s.id);
         state.notes = m_provider.notesForStudent(s.id);
         tile->setState(state);
-        if (status == kHt) {
+        if (status == kSheetHt) {
             if (!labelsMade) {
                 labels = lessonLabels();
                 labelsMade = true;
@@ -872,7 +870,7 @@ QStringList AttendanceScreen::visibleStudentIds() const
     if (m_listStates->currentWidget() != m_list)
         return ids;
     for (const QString& id : m_tileOrder) {
-        StudentAttendanceTile* tile = m_tiles.value(id);
+        attendance_sheet::StudentAttendanceTile* tile = m_tiles.value(id);
         if (tile && !tile->isHidden())
             ids << id;
     }

@@ -4,6 +4,7 @@
 #include "screens/shared/widgets/flow_step_card.h"
 #include "widgets/initial_avatar.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icons.h"
@@ -22,7 +23,6 @@ namespace {
 const QColor kGreyBorder(0xE0, 0xE0, 0xE0);
 const QColor kMuted(0x9E, 0x9E, 0x9E);
 const QColor kLockedCard(0xFA, 0xFA, 0xFA);
-const QColor kGreen(0x4C, 0xAF, 0x50);
 const QColor kWarning(0xF9, 0xA8, 0x25);
 
 QLabel* iconLabel(toolkit::Icon icon, const QColor& color, int size, const char* name = nullptr)
@@ -141,7 +141,7 @@ DateSelector::DateSelector(QWidget* parent) : toolkit::Card(parent)
     m_date->setFont(bold);
     texts->addWidget(m_date);
     m_today = styledLabel(QStringLiteral("Hari ini"), toolkit::TextStyle::LabelSmall, "todayLabel");
-    m_today->setStyleSheet(QStringLiteral("color: %1;").arg(kGreen.name()));
+    m_today->setStyleSheet(QStringLiteral("color: %1;").arg(material::kGreen500.name()));
     texts->addWidget(m_today);
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(toolkit::Icon("edit_calendar"), primary, 22));
@@ -213,7 +213,7 @@ SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
         m_chips << chip;
         row->addWidget(chip, 1);
     }
-    m_savedBadge = new TintedBox(kGreen, 11);
+    m_savedBadge = new TintedBox(material::kGreen500, 11);
     m_savedBadge->setObjectName(QStringLiteral("savedBadge"));
     auto* badge = new QHBoxLayout(m_savedBadge);
     badge->setContentsMargins(8, 4, 10, 4);
@@ -258,7 +258,7 @@ void SummaryBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_justSaved ? tint(kGreen, 90) : kGreyBorder, 1));
+    p.setPen(QPen(m_justSaved ? tint(material::kGreen500, 90) : kGreyBorder, 1));
     p.setBrush(m_justSaved ? QColor(0xE8, 0xF5, 0xE9) : QColor(Qt::white));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }

@@ -22,17 +22,4 @@ inline QLabel* label(const QString& text, int pixelSize, const QColor& color, in
     return l;
 }
 
-// The status colours the recap screens share.
-inline const QColor kGrey(0x9E, 0x9E, 0x9E);
-inline const QColor kGreen(0x4C, 0xAF, 0x50);
-inline const QColor kRed(0xF4, 0x43, 0x36);
-inline const QColor kOrange(0xFF, 0x98, 0x00);
-inline const QColor kBlue(0x21, 0x96, 0xF3);
-
-inline QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 } // namespace homeroom

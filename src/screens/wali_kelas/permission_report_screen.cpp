@@ -14,6 +14,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
@@ -34,16 +35,7 @@
 
 namespace {
 
-using homeroom::kBlue;
-using homeroom::kGreen;
-using homeroom::kGrey;
-using homeroom::kOrange;
-using homeroom::kRed;
 using homeroom::label;
-using homeroom::withAlpha;
-
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kDarkRed(0xD3, 0x2F, 0x2F);
 
 // An equal-width card tinted with its colour: the value above the label.
 class StatCardBox : public QWidget {
@@ -70,7 +62,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(m_color, 26));
+        p.setBrush(material::withAlpha(m_color, 26));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 
@@ -89,7 +81,7 @@ QWidget* statRow(const QList<StatCardBox*>& cards)
     return row;
 }
 
-QString tripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
+QString shownTripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
 
 QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats)
 {
@@ -103,22 +95,26 @@ QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats
     title->setObjectName(QStringLiteral("studentStatsName"));
     column->addWidget(title);
     column->addSpacing(8);
-    column->addWidget(statRow(
-        {new StatCardBox(QStringLiteral("Total Izin"), QString::number(stats.value(QStringLiteral("total"))), kBlue),
-         new StatCardBox(QStringLiteral("Tepat Waktu"),
-                         QString::number(stats.value(QStringLiteral("tepat_waktu"))) + QStringLiteral(" kali"), kGreen),
-         new StatCardBox(QStringLiteral("Terlambat"),
-                         QString::number(stats.value(QStringLiteral("terlambat"))) + QStringLiteral(" kali"), kRed)}));
+    column->addWidget(
+        statRow({new StatCardBox(QStringLiteral("Total Izin"), QString::number(stats.value(QStringLiteral("total"))),
+                                 material::kBlue500),
+                 new StatCardBox(QStringLiteral("Tepat Waktu"),
+                                 QString::number(stats.value(QStringLiteral("tepat_waktu"))) + QStringLiteral(" kali"),
+                                 material::kGreen500),
+                 new StatCardBox(QStringLiteral("Terlambat"),
+                                 QString::number(stats.value(QStringLiteral("terlambat"))) + QStringLiteral(" kali"),
+                                 material::kRed500)}));
     column->addSpacing(6);
-    column->addWidget(statRow({new StatCardBox(QStringLiteral("Hari Tepat"),
-                                               QString::number(stats.value(QStringLiteral("hari_tepat"))), kTeal),
-                               new StatCardBox(QStringLiteral("Hari Terlambat"),
-                                               QString::number(stats.value(QStringLiteral("hari_terlambat"))), kOrange),
-                               new StatCardBox(QStringLiteral("Total Terlambat"),
-                                               QStringLiteral("%1j %2m")
-                                                   .arg(stats.value(QStringLiteral("jam_terlambat")))
-                                                   .arg(stats.value(QStringLiteral("menit_terlambat"))),
-                                               kDarkRed)}));
+    column->addWidget(
+        statRow({new StatCardBox(QStringLiteral("Hari Tepat"),
+                                 QString::number(stats.value(QStringLiteral("hari_tepat"))), material::kTeal500),
+                 new StatCardBox(QStringLiteral("Hari Terlambat"),
+                                 QString::number(stats.value(QStringLiteral("hari_terlambat"))), material::kOrange500),
+                 new StatCardBox(QStringLiteral("Total Terlambat"),
+                                 QStringLiteral("%1j %2m")
+                                     .arg(stats.value(QStringLiteral("jam_terlambat")))
+                                     .arg(stats.value(QStringLiteral("menit_terlambat"))),
+                                 material::kRed700)}));
     return card;
 }
 
@@ -139,25 +135,25 @@ QWidget* _ReportItem(const PermissionRequestModel& p)
               14, AppTheme::light().colorScheme.onSurface);
     title->setObjectName(QStringLiteral("permissionTitle"));
     texts->addWidget(title);
-    auto* times = label(tripTime(p.departureTime) + QStringLiteral(" s.d. ")
-                            + (p.actualReturnTime ? tripTime(*p.actualReturnTime) : QStringLiteral("-")),
-                        12, kGrey);
+    auto* times = label(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
+                            + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
+                        12, material::kGrey500);
     times->setObjectName(QStringLiteral("permissionTimes"));
     texts->addWidget(times);
     const QString companion = PermissionReportScreen::_companionText(p);
     if (!companion.isEmpty()) {
-        auto* with = label(QStringLiteral("Pergi dengan: ") + companion, 12, kGrey);
+        auto* with = label(QStringLiteral("Pergi dengan: ") + companion, 12, material::kGrey500);
         with->setObjectName(QStringLiteral("permissionCompanion"));
         texts->addWidget(with);
     }
     row->addLayout(texts, 1);
-    const QColor color = AppConstants::permissionStatusColors().value(p.status, kGrey);
+    const QColor color = AppConstants::permissionStatusColors().value(p.status, material::kGrey500);
     auto* chip = label(PermissionRequestModel::statusLabel(p.status), 10, color);
     chip->setObjectName(QStringLiteral("permissionStatus"));
     chip->setContentsMargins(4, 2, 4, 2);
     chip->setAutoFillBackground(true);
     QPalette palette = chip->palette();
-    palette.setColor(QPalette::Window, withAlpha(color, 26));
+    palette.setColor(QPalette::Window, material::withAlpha(color, 26));
     chip->setPalette(palette);
     row->addWidget(chip, 0, Qt::AlignVCenter);
     auto* wrap = new QWidget;
@@ -340,10 +336,10 @@ void PermissionReportScreen::redraw()
         const auto total = [this](const char* key) {
             return QString::number(m_summary.value(QString::fromLatin1(key)));
         };
-        auto* totals = statRow({new StatCardBox(QStringLiteral("Total"), total("total"), kBlue),
-                                new StatCardBox(QStringLiteral("Menunggu"), total("menunggu"), kOrange),
-                                new StatCardBox(QStringLiteral("Tepat"), total("tepat_waktu"), kGreen),
-                                new StatCardBox(QStringLiteral("Terlambat"), total("terlambat"), kRed)});
+        auto* totals = statRow({new StatCardBox(QStringLiteral("Total"), total("total"), material::kBlue500),
+                                new StatCardBox(QStringLiteral("Menunggu"), total("menunggu"), material::kOrange500),
+                                new StatCardBox(QStringLiteral("Tepat"), total("tepat_waktu"), material::kGreen500),
+                                new StatCardBox(QStringLiteral("Terlambat"), total("terlambat"), material::kRed500)});
         totals->setObjectName(QStringLiteral("classTotals"));
         column->addWidget(totals);
         column->addSpacing(16);

@@ -18,6 +18,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -38,18 +39,14 @@
 
 namespace {
 
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kBlue(0x21, 0x96, 0xF3);
-
-QColor withAlpha(QColor c, qreal opacity)
+QColor withOpacity(QColor c, qreal opacity)
 {
     c.setAlphaF(opacity);
     return c;
 }
 
-QLabel* textLabel(const QString& text, const char* name, int pixelSize = 14, int weight = 400,
-                  const QColor& colour = QColor())
+QLabel* permissionTextLabel(const QString& text, const char* name, int pixelSize = 14, int weight = 400,
+                            const QColor& colour = QColor())
 {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
@@ -66,7 +63,7 @@ void colourIconButton(toolkit::IconButton* button, const QColor& colour)
 // A round tinted badge with the icon in the full colour.
 QWidget* leadingBadge(toolkit::Icon icon, const QColor& colour)
 {
-    auto* badge = new TintedBox(withAlpha(colour, 0.15), 20);
+    auto* badge = new TintedBox(withOpacity(colour, 0.15), 20);
     badge->setObjectName(QStringLiteral("cardBadge"));
     badge->setFixedSize(40, 40);
     auto* layout = new QHBoxLayout(badge);
@@ -94,7 +91,7 @@ CardParts cardFrame(const char* name, QWidget* badge, const QString& title)
     row->addWidget(badge, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(title, "cardTitle", 16, 600));
+    texts->addWidget(permissionTextLabel(title, "cardTitle", 16, 600));
     row->addLayout(texts, 1);
     auto* trailingBox = new QWidget;
     trailingBox->setFixedWidth(130);
@@ -283,7 +280,7 @@ void PermissionScreen::_buildList()
     if (m_ascending)
         m_sortButton->setStyleSheet(QString());
     else
-        colourIconButton(m_sortButton, kBlue);
+        colourIconButton(m_sortButton, material::kBlue500);
     if (m_pages->currentIndex() != 2)
         return;
 
@@ -341,17 +338,18 @@ QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permissi
     parts.card->setProperty("permissionId", permission.id);
     parts.card->setClickable(true);
 
-    parts.texts->addWidget(textLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
-                                         + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
-                                     "cardReason"));
+    parts.texts->addWidget(permissionTextLabel(PermissionRequestModel::reasonLabel(permission.reason)
+                                                   + QStringLiteral(" — ")
+                                                   + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
+                                               "cardReason"));
     const QString companion = _companionText(permission);
     if (!companion.isEmpty()) {
-        parts.texts->addWidget(textLabel(QStringLiteral("Pergi dengan: ") + companion, "cardCompanion", 12, 400,
-                                         QColor(0x75, 0x75, 0x75)));
+        parts.texts->addWidget(permissionTextLabel(QStringLiteral("Pergi dengan: ") + companion, "cardCompanion", 12,
+                                                   400, QColor(0x75, 0x75, 0x75)));
     }
     if (permission.isLate() && !permission.lateDurationText().isEmpty()) {
         parts.texts->addWidget(
-            textLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(), "cardLate", 14, 500, c));
+            permissionTextLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(), "cardLate", 14, 500, c));
     }
 
     // Without the delete button the chip has the whole trailing width.
@@ -359,7 +357,7 @@ QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permissi
                                                         permission.isWaiting() ? 130 : 100),
                               0, Qt::AlignVCenter);
     if (!permission.isWaiting()) {
-        auto* remove = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"), kRed,
+        auto* remove = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"), material::kRed500,
                                        "deletePermissionButton");
         connect(remove, &QToolButton::clicked, this,
                 [this, permission] { toolkit::fireAndForget(_deletePermission(permission)); });
@@ -373,7 +371,7 @@ QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permissi
 
 QWidget* PermissionScreen::skorsingCard(const SkorsingModel& skorsing)
 {
-    CardParts parts = cardFrame("skorsingCard", leadingBadge(toolkit::Icon("block"), kRed),
+    CardParts parts = cardFrame("skorsingCard", leadingBadge(toolkit::Icon("block"), material::kRed500),
                                 skorsing.studentName.value_or(QStringLiteral("Siswa")));
     parts.card->setProperty("skorsingId", skorsing.id);
     QString number = QStringLiteral("-");
@@ -381,20 +379,20 @@ QWidget* PermissionScreen::skorsingCard(const SkorsingModel& skorsing)
         number = *skorsing.nisn;
     else if (skorsing.nis && !skorsing.nis->isEmpty())
         number = *skorsing.nis;
-    parts.texts->addWidget(
-        textLabel(skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number, "cardClass"));
+    parts.texts->addWidget(permissionTextLabel(
+        skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number, "cardClass"));
     const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    parts.texts->addWidget(textLabel(
+    parts.texts->addWidget(permissionTextLabel(
         indonesian.toString(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
             + indonesian.toString(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
         "cardDays"));
     if (skorsing.alasan && !skorsing.alasan->isEmpty())
-        parts.texts->addWidget(textLabel(QStringLiteral("Alasan: ") + *skorsing.alasan, "cardAlasan"));
+        parts.texts->addWidget(permissionTextLabel(QStringLiteral("Alasan: ") + *skorsing.alasan, "cardAlasan"));
 
     parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), QColor(0xFF, 0x00, 0x00)), 0,
                               Qt::AlignVCenter);
-    auto* back =
-        smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), kGreen, "skorsingReturnButton");
+    auto* back = smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), material::kGreen500,
+                                 "skorsingReturnButton");
     connect(back, &QToolButton::clicked, this,
             [this, skorsing] { toolkit::fireAndForget(_kembaliSkorsing(skorsing)); });
     parts.trailing->addWidget(back, 0, Qt::AlignVCenter);

@@ -15,6 +15,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -35,9 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kGreen(0x4C, 0xAF, 0x50);
 
 // Puts the field on `value`; a stored value outside the entries gets an entry of its own, so it
 // is shown and sent back unchanged.
@@ -79,7 +77,7 @@ public:
     {
         m_late = late;
         setProperty("late", late);
-        const QColor colour = late ? kRed : kGreen;
+        const QColor colour = late ? material::kRed500 : material::kGreen500;
         m_icon->setPixmap(
             toolkit::iconPixmap(late ? toolkit::Icon("warning_amber") : toolkit::Icon("check_circle"), colour, 22));
         m_text->setText(text);
@@ -114,7 +112,7 @@ ReturnPermissionScreen::ReturnPermissionScreen(std::optional<QString> permission
     setDrawer(new AppDrawer);
     m_deleteAction = new toolkit::IconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"));
     m_deleteAction->setObjectName(QStringLiteral("deletePermissionAction"));
-    m_deleteAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(kRed.name()));
+    m_deleteAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed500.name()));
     connect(m_deleteAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_deletePermission()); });
     appBar()->addActionWidget(m_deleteAction);
     m_deleteAction->hide();
@@ -339,7 +337,7 @@ void ReturnPermissionScreen::refresh()
     m_verdictCard->setVerdict(late, late ? QStringLiteral("Terlambat ") + _formatDuration(m_expected.msecsTo(m_actual))
                                                + QStringLiteral(" dari waktu yang diharapkan")
                                          : QStringLiteral("Tepat waktu"));
-    setRoleButtonColor(m_saveButton, late ? kRed : kGreen);
+    setRoleButtonColor(m_saveButton, late ? material::kRed500 : material::kGreen500);
 }
 
 PermissionRequestModel ReturnPermissionScreen::working() const

@@ -23,6 +23,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -67,9 +68,6 @@ struct WaliKelasDashboard::Figures {
 namespace {
 
 using homeroom::label;
-using homeroom::withAlpha;
-
-QColor rgb(QRgb value) { return QColor::fromRgb(value); }
 
 QColor muted() { return AppTheme::light().colorScheme.onSurfaceVariant; }
 
@@ -86,7 +84,7 @@ QWidget* _MiniCard(const QString& labelText, const QString& value, toolkit::Icon
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(dashboardIconTile(icon, 18, 32, 8, color, withAlpha(color, 20)), 0, Qt::AlignVCenter);
+    row->addWidget(dashboardIconTile(icon, 18, 32, 8, color, material::withAlpha(color, 20)), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* v = label(value, 14, color, QFont::Bold);
@@ -108,7 +106,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(rgb(0xEEEEEE));
+        p.setBrush(material::rgb(0xEEEEEE));
         p.drawRoundedRect(QRectF(rect()), 4, 4);
         if (m_ratio > 0) {
             p.setBrush(m_color);
@@ -125,7 +123,9 @@ QWidget* _VerificationProgress(int verified, int unverified)
 {
     const int total = verified + unverified;
     const double ratio = total == 0 ? 0.0 : double(verified) / total;
-    const QColor color = ratio >= 0.8 ? rgb(0x4CAF50) : ratio >= 0.5 ? rgb(0xFF9800) : rgb(0xF44336);
+    const QColor color = ratio >= 0.8   ? material::rgb(0x4CAF50)
+                         : ratio >= 0.5 ? material::rgb(0xFF9800)
+                                        : material::rgb(0xF44336);
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("verificationProgress"));
     card->setProperty("ratio", ratio);
@@ -135,7 +135,7 @@ QWidget* _VerificationProgress(int verified, int unverified)
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* shield = new QLabel;
-    shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), rgb(0x4CAF50), 20));
+    shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), material::rgb(0x4CAF50), 20));
     head->addWidget(shield);
     head->addWidget(
         label(QStringLiteral("Verifikasi Data"), 14, AppTheme::light().colorScheme.onSurface, QFont::DemiBold), 1);
@@ -181,7 +181,7 @@ QWidget* todayLine(const QString& name, const QString& detail, const QString& ba
     badgeLabel->setContentsMargins(6, 2, 6, 2);
     badgeLabel->setAutoFillBackground(true);
     QPalette badgePalette = badgeLabel->palette();
-    badgePalette.setColor(QPalette::Window, withAlpha(color, 20));
+    badgePalette.setColor(QPalette::Window, material::withAlpha(color, 20));
     badgeLabel->setPalette(badgePalette);
     row->addWidget(badgeLabel, 0, Qt::AlignVCenter);
     return line;
@@ -197,7 +197,7 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), rgb(0xFF9800), 20));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), material::rgb(0xFF9800), 20));
     head->addWidget(icon);
     auto* title = label(QStringLiteral("Izin Hari Ini (%1)").arg(permissions.size() + suspensions.size()), 14,
                         AppTheme::light().colorScheme.onSurface, QFont::DemiBold);
@@ -210,13 +210,13 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
                                + QStringLiteral(" · ") + PermissionRequestModel::reasonLabel(p.reason);
         if (p.status == QStringLiteral("menunggu"))
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Belum"), rgb(0xFF9800)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Belum"), material::rgb(0xFF9800)));
         else if (p.status == QStringLiteral("terlambat"))
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Telat"), rgb(0xF44336)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Telat"), material::rgb(0xF44336)));
         else
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("OK"), rgb(0x4CAF50)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("OK"), material::rgb(0x4CAF50)));
     }
     for (const SkorsingModel& s : suspensions) {
         QString detail = QStringLiteral("Skorsing ") + s.tanggalMulai.toString(QStringLiteral("dd/MM"))
@@ -224,7 +224,7 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
         if (s.alasan && !s.alasan->isEmpty())
             detail += QStringLiteral(" · ") + *s.alasan;
         column->addWidget(
-            todayLine(s.studentName.value_or(QString()), detail, QStringLiteral("Skorsing"), rgb(0x455A64)));
+            todayLine(s.studentName.value_or(QString()), detail, QStringLiteral("Skorsing"), material::rgb(0x455A64)));
     }
     return card;
 }
@@ -577,15 +577,15 @@ QWidget* WaliKelasDashboard::buildPage()
         // What failed, and a retry; the figures that arrived show below.
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("loadErrorCard"));
-        card->setTintColor(rgb(0xFFEBEE));
+        card->setTintColor(material::rgb(0xFFEBEE));
         auto* box = new QHBoxLayout(card);
         box->setContentsMargins(16, 12, 12, 12);
         box->setSpacing(12);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), rgb(0xC62828), 24));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), material::rgb(0xC62828), 24));
         box->addWidget(icon, 0, Qt::AlignTop);
         auto* text = label(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')), 12,
-                           rgb(0xB71C1C));
+                           material::rgb(0xB71C1C));
         text->setObjectName(QStringLiteral("loadErrorText"));
         text->setWordWrap(true);
         box->addWidget(text, 1);
@@ -633,8 +633,9 @@ QWidget* WaliKelasDashboard::buildPage()
     };
     int index = 0;
     for (const auto& metric : metrics) {
-        cells->addWidget(_MiniCard(QString::fromUtf8(metric.label), metric.value, metric.icon, rgb(metric.color)),
-                         index / 3, index % 3);
+        cells->addWidget(
+            _MiniCard(QString::fromUtf8(metric.label), metric.value, metric.icon, material::rgb(metric.color)),
+            index / 3, index % 3);
         ++index;
     }
     for (int c = 0; c < 3; ++c)

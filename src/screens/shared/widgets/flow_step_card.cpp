@@ -3,6 +3,7 @@
 #include "providers/auth_provider.h"
 #include "screens/auth/role_selection_screen.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -31,12 +32,6 @@ constexpr int kEntranceStaggerMs = 80;
 constexpr int kOpenMs = 250;
 constexpr qreal kEntranceOffset = 0.15; // of the card's height, from below
 
-QColor withAlpha(QColor color, int alpha)
-{
-    color.setAlpha(alpha);
-    return color;
-}
-
 qreal lerp(qreal from, qreal to, qreal t) { return from + (to - from) * t; }
 
 QEasingCurve cubicBezier(qreal x1, qreal y1, qreal x2, qreal y2)
@@ -52,7 +47,7 @@ const QEasingCurve& easeInOut()
     return curve;
 }
 
-QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight)
+QLabel* stepTextLabel(const QString& text, int pixelSize, QFont::Weight weight)
 {
     auto* label = new QLabel(text);
     QFont font = label->font();
@@ -66,7 +61,7 @@ QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight)
 // would vanish on the card's tint.
 class RoleDivider : public toolkit::Divider {
 public:
-    explicit RoleDivider(const QColor& color) : m_color(withAlpha(color, 0x40)) {}
+    explicit RoleDivider(const QColor& color) : m_color(material::withAlpha(color, 0x40)) {}
 
 protected:
     bool event(QEvent* event) override
@@ -88,7 +83,7 @@ public:
     {
         setFixedSize(40, 40);
         setObjectName(QStringLiteral("stepCircle"));
-        m_fill = withAlpha(color, fillAlpha);
+        m_fill = material::withAlpha(color, fillAlpha);
         setProperty("fillColor", m_fill);
         setProperty("number", number);
     }
@@ -98,7 +93,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withAlpha(m_color, 120), 1.5));
+        p.setPen(QPen(material::withAlpha(m_color, 120), 1.5));
         p.setBrush(m_fill);
         p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
         QFont font = this->font();
@@ -128,8 +123,8 @@ protected:
     {
         QPainter p(this);
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, withAlpha(m_color, 100));
-        gradient.setColorAt(1, withAlpha(m_color, 40));
+        gradient.setColorAt(0, material::withAlpha(m_color, 100));
+        gradient.setColorAt(1, material::withAlpha(m_color, 40));
         p.fillRect(rect(), gradient);
     }
 
@@ -280,10 +275,10 @@ private:
     void applyLook()
     {
         setSurfaceColor(QColor(255, 255, 255, 0xD9));
-        setTintColor(withAlpha(m_color, int(std::lround(lerp(0, 0x17, m_openness)))));
-        setBorderColor(withAlpha(m_color, int(std::lround(lerp(0x26, 0x80, m_openness)))));
+        setTintColor(material::withAlpha(m_color, int(std::lround(lerp(0, 0x17, m_openness)))));
+        setBorderColor(material::withAlpha(m_color, int(std::lround(lerp(0x26, 0x80, m_openness)))));
         setBorderWidth(lerp(1.0, 1.5, m_openness));
-        setShadowColor(withAlpha(m_color, 0x40));
+        setShadowColor(material::withAlpha(m_color, 0x40));
         setElevation(lerp(0, 4, m_openness));
     }
 
@@ -304,7 +299,7 @@ public:
         column->setContentsMargins(0, 12, 0, 0);
         column->setSpacing(12);
         column->addWidget(new RoleDivider(color));
-        auto* text = textLabel(QString(), 13, QFont::Normal);
+        auto* text = stepTextLabel(QString(), 13, QFont::Normal);
         text->setObjectName(QStringLiteral("detailDescription"));
         text->setTextFormat(Qt::RichText);
         text->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>").arg(description.toHtmlEscaped()));
@@ -380,7 +375,7 @@ FlowStepCard::FlowStepCard(const PortalFlowStep& step, int index, int total, con
     cardColumn->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(12);
-    auto* iconBox = new TintedBox(withAlpha(color, 0x1F), 10);
+    auto* iconBox = new TintedBox(material::withAlpha(color, 0x1F), 10);
     iconBox->setFixedSize(40, 40);
     auto* iconLayout = new QHBoxLayout(iconBox);
     iconLayout->setContentsMargins(0, 0, 0, 0);
@@ -390,11 +385,11 @@ FlowStepCard::FlowStepCard(const PortalFlowStep& step, int index, int total, con
     head->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = textLabel(step.title, 14, QFont::Bold);
+    auto* title = stepTextLabel(step.title, 14, QFont::Bold);
     title->setObjectName(QStringLiteral("stepTitle"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto* description = textLabel(step.description, 12, QFont::Normal);
+    auto* description = stepTextLabel(step.description, 12, QFont::Normal);
     description->setObjectName(QStringLiteral("stepDescription"));
     description->setWordWrap(true);
     toolkit::setSecondaryText(description);

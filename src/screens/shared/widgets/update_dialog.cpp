@@ -4,8 +4,10 @@
 
 #include "platform/connectivity.h"
 #include "platform/services.h"
+#include "screens/shared/widgets/flow_step_card.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
@@ -24,12 +26,10 @@
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kOrange(0xFF, 0x98, 0x00);
 // The orange of text on the orange tint, dark enough to read.
 const QColor kOrangeText(0xEF, 0x6C, 0x00);
 const QColor kPathBoxFill(0xF5, 0xF5, 0xF5);
-constexpr int kIconSize = 48;
+constexpr int kStateIconSize = 48;
 constexpr double kBytesPerMegabyte = 1048576.0;
 
 // Whether a start is under way or a download runs in any update dialog of the application.
@@ -62,25 +62,6 @@ public:
 
 private:
     std::shared_ptr<UpdateService> m_service;
-};
-
-// A rounded box in one colour under the content laid out on it.
-class TintedBox : public QWidget {
-public:
-    explicit TintedBox(const QColor& fill) : m_fill(fill) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    QColor m_fill;
 };
 
 QLabel* wrappedLabel(const QString& text, const char* name)
@@ -211,15 +192,15 @@ QWidget* UpdateDialog::buildReadyPage()
     column->addWidget(versionLine);
 
     if (m_version.isCritical) {
-        QColor tint = kOrange;
+        QColor tint = material::kOrange500;
         tint.setAlpha(0x1A);
-        auto* notice = new TintedBox(tint);
+        auto* notice = new TintedBox(tint, 8);
         notice->setObjectName(QStringLiteral("criticalNotice"));
         auto* row = new QHBoxLayout(notice);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(8);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("warning"), kOrange, 20));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("warning"), material::kOrange500, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* text =
             wrappedLabel(QStringLiteral("Update ini wajib. Anda harus update untuk melanjutkan."), "criticalText");
@@ -271,7 +252,7 @@ QWidget* UpdateDialog::buildDownloadedPage()
     auto* page = new QWidget;
     auto* column = pageColumn(page);
     column->addWidget(wrappedLabel(QStringLiteral("File tersimpan di:"), "savedAtLabel"));
-    auto* box = new TintedBox(kPathBoxFill);
+    auto* box = new TintedBox(kPathBoxFill, 8);
     box->setObjectName(QStringLiteral("pathBox"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
@@ -441,16 +422,16 @@ void UpdateDialog::refresh()
     switch (m_state) {
     case DialogState::ready:
     case DialogState::downloading:
-        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("system_update"), AppTheme::primary(), kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("system_update"), AppTheme::primary(), kStateIconSize));
         m_title->setText(QStringLiteral("Update Tersedia!"));
         break;
     case DialogState::downloaded:
-        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), kGreen, kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen500, kStateIconSize));
         m_title->setText(QStringLiteral("Download Selesai!"));
         break;
     case DialogState::error:
     case DialogState::offline:
-        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error"), kOrange, kIconSize));
+        m_icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error"), material::kOrange500, kStateIconSize));
         m_title->setText(QStringLiteral("Terjadi Kesalahan"));
         break;
     }
