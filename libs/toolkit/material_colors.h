@@ -1,8 +1,8 @@
 #pragma once
 // The Material Design colour swatches the screens and documents draw with, by their palette names
 // (kRed500 is red at shade 500), and small helpers for colour values.
-#include <QColor>
 #include "toolkit/material_colors.h"
+#include <QColor>
 
 namespace material {
 
