@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLibrary>
 #include <QPointer>
+#include <QStringList>
 #include <stdexcept>
 
 namespace platform {
@@ -16,15 +17,18 @@ namespace {
 using OpenPreview = QDialog* (*)(const QByteArray& pdf, const QString& jobName);
 
 // The print preview module's entry point, loaded on first use from the program's folder (where
-// the build and the installer put it) or, for programs run from the build tree such as the tests,
-// from the folder the build wrote it to.
+// the build and the installer put it) or, in a build with tests, for the programs run elsewhere in
+// the build tree, from the folder the build wrote it to.
 OpenPreview openPreview()
 {
     static const OpenPreview entry = [] {
         const QString name = QStringLiteral(WIRAMANI_PRINT_MODULE_NAME);
+        QStringList folders{QCoreApplication::applicationDirPath()};
+#ifdef WIRAMANI_PRINT_MODULE_BUILD_DIR
+        folders << QStringLiteral(WIRAMANI_PRINT_MODULE_BUILD_DIR);
+#endif
         QString errors;
-        for (const QString& folder :
-             {QCoreApplication::applicationDirPath(), QStringLiteral(WIRAMANI_PRINT_MODULE_BUILD_DIR)}) {
+        for (const QString& folder : folders) {
             QLibrary module(QDir(folder).filePath(name));
             if (auto found = reinterpret_cast<OpenPreview>(module.resolve("wiramani_open_print_preview")))
                 return found;
