@@ -17,8 +17,7 @@ using namespace report_rows;
 
 using namespace pdf_palette;
 
-const ReportTheme kRecapTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
-                              material::rgb(0x1E88E5)};
+const ReportTheme kRecapTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50, material::rgb(0x1E88E5)};
 const ReportTheme kDetailTheme{material::rgb(0x6A1B9A), material::rgb(0x8E24AA), material::rgb(0xF3E5F5),
                                material::rgb(0x9C27B0)};
 
@@ -119,12 +118,12 @@ QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVarian
     document.add(pdf::Spacer{.height = 14});
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Presensi"), QString::number(total), kRecapTheme.light, kRecapTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::kGreen50, material::kGreen800),
         summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), material::rgb(0xFFF8E1),
-                    material::rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+                    material::kYellow800),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::kBlue50, material::kBlue800),
     }));
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
@@ -199,12 +198,12 @@ QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Siswa"), QString::number(grid.size()), kDetailTheme.light,
                     kDetailTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::kGreen50, material::kGreen800),
         summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(ht), material::rgb(0xFFF8E1),
-                    material::rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+                    material::kYellow800),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::kBlue50, material::kBlue800),
         summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi), material::rgb(0xE1F5FE),
                     material::rgb(0x0277BD)),
         summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps), material::rgb(0xFBE9E7),

@@ -14,7 +14,7 @@ namespace {
 
 const ReportTheme& kTheme = ReportTheme::deepTeal;
 using namespace pdf_palette;
-const QColor kRule = material::rgb(0x9E9E9E);
+const QColor kRule = material::kGrey500;
 
 const QString kDash = QStringLiteral("-");
 

@@ -22,8 +22,7 @@ const QColor kGreyFill = material::rgb(0xF5F5F5);
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 // The textbook report's own theme.
-const ReportTheme kBookTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
-                             material::rgb(0x1E88E5)};
+const ReportTheme kBookTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50, material::rgb(0x1E88E5)};
 
 QString money(qint64 amount) { return QStringLiteral("Rp ") + formatRupiah(amount); }
 QString countText(qint64 n) { return QString::number(n); }

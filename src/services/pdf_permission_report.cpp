@@ -70,12 +70,9 @@ QCoro::Task<QByteArray> PdfReportService::generatePermissionReportFromData(QList
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Izin"), QString::number(permissions.size()), kPermissionTheme.light,
                     kPermissionTheme.primary),
-        summaryCard(QStringLiteral("Menunggu"), QString::number(waiting), material::rgb(0xFFF3E0),
-                    material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Terlambat"), QString::number(late), material::rgb(0xFFEBEE),
-                    material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Tepat Waktu"), QString::number(onTime), material::rgb(0xE8F5E9),
-                    material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Menunggu"), QString::number(waiting), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Terlambat"), QString::number(late), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Tepat Waktu"), QString::number(onTime), material::kGreen50, material::kGreen800),
     }));
     document.add(pdf::Spacer{.height = 16});
     document.add(sectionTitle(QStringLiteral("SEMUA DATA IZIN"), kPermissionTheme));

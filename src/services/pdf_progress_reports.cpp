@@ -54,13 +54,13 @@ QList<qint64> PdfReportService::chartValues(const StudentProgressEntry& entry)
 PdfReportService::PredikatStyle PdfReportService::predikatStyle(const QString& predikat)
 {
     if (predikat == StudentProgressEntry::kSangatBaik)
-        return {QColor(Qt::white), material::rgb(0x2E7D32)};
+        return {QColor(Qt::white), material::kGreen800};
     if (predikat == StudentProgressEntry::kBaik)
-        return {material::rgb(0x1B5E20), material::rgb(0xE8F5E9)};
+        return {material::rgb(0x1B5E20), material::kGreen50};
     if (predikat == StudentProgressEntry::kCukup)
         return {material::rgb(0xF57C00), material::rgb(0xFFF8E1)};
     if (predikat == StudentProgressEntry::kKurang)
-        return {material::rgb(0xC62828), material::rgb(0xFFEBEE)};
+        return {material::kRed800, material::kRed50};
     return {kTextSecondary, material::rgb(0xF5F5F5)};
 }
 
@@ -225,8 +225,8 @@ pdf::Block PdfReportService::gradeTable(const StudentProgressEntry& entry) const
 pdf::Block PdfReportService::conclusionBox(const StudentProgressEntry& entry, const QString& semesterLabel) const
 {
     const bool praised = entry.isPraised();
-    const QColor accent = praised ? material::rgb(0x2E7D32) : material::rgb(0xF57C00);
-    const QColor fill = praised ? material::rgb(0xE8F5E9) : material::rgb(0xFFF3E0);
+    const QColor accent = praised ? material::kGreen800 : material::rgb(0xF57C00);
+    const QColor fill = praised ? material::kGreen50 : material::kOrange50;
     const QString title = praised ? QStringLiteral("KESIMPULAN: PERKEMBANGAN BAIK — PERTAHANKAN")
                                   : QStringLiteral("KESIMPULAN & PESAN UNTUK ORANG TUA");
     const pdf::Column content{.children = {pdf::text(title, tsBold(8, accent)), vgap(4),
@@ -296,7 +296,7 @@ pdf::Document PdfReportService::studentProgressDocument(const QString& className
             summaryCard(QStringLiteral("Catatan BK"), QString::number(e.bkCount), material::rgb(0xF3E5F5),
                         material::rgb(0x6A1B9A), 12),
             summaryCard(QStringLiteral("Terlambat"), QStringLiteral("%1x (%2)").arg(e.lateCount).arg(e.lateText()),
-                        material::rgb(0xFFEBEE), material::rgb(0xC62828), 10),
+                        material::kRed50, material::kRed800, 10),
         };
 
         const pdf::Row chart{

@@ -112,7 +112,7 @@ template <typename T> QByteArray quranDocument(const PdfReportService& service, 
         QList<pdf::RowItem>{service.summaryCard(QStringLiteral("Total Catatan"), QString::number(sorted.size()),
                                                 report.theme.light, report.theme.primary, 14),
                             service.summaryCard(QStringLiteral("Siswa"), QString::number(studentCount(sorted)),
-                                                material::rgb(0xE8F5E9), material::rgb(0x2E7D32), 14)}
+                                                material::kGreen50, material::kGreen800, 14)}
         + ownCards;
     const QString title = periodLabel ? report.title + QStringLiteral(" — ") + *periodLabel : report.title;
     pdf::Document document =
@@ -192,10 +192,10 @@ QCoro::Task<QByteArray> PdfReportService::generateQuranReadingReportFromData(QLi
     const QList<QuranReadingModel> sorted = sortedByName(readings);
     const auto [surahs, totalAyat] = distinctAndAyat(sorted, [](const QuranReadingModel& r) { return r.surah; });
     co_return quranDocument(*this, kReading, periodLabel, sorted,
-                            {summaryCard(QStringLiteral("Surah Dibaca"), QString::number(surahs),
-                                         material::rgb(0xFFF3E0), material::rgb(0xE65100), 14),
-                             summaryCard(QStringLiteral("Total Ayat"), QString::number(totalAyat),
-                                         material::rgb(0xE8F5E9), material::rgb(0x1565C0), 14)},
+                            {summaryCard(QStringLiteral("Surah Dibaca"), QString::number(surahs), material::kOrange50,
+                                         material::kOrange900, 14),
+                             summaryCard(QStringLiteral("Total Ayat"), QString::number(totalAyat), material::kGreen50,
+                                         material::kBlue800, 14)},
                             [&] { return buildQuranReadingTable(sorted, kQuranDateFormat); });
 }
 
@@ -230,8 +230,8 @@ QCoro::Task<QByteArray> PdfReportService::generateMemorizationReportFromData(QLi
     const QList<MemorizationModel> sorted = sortedByName(memorizations);
     const auto [juz, totalAyat] = distinctAndAyat(sorted, [](const MemorizationModel& m) { return m.juz; });
     co_return quranDocument(*this, kMemorization, periodLabel, sorted,
-                            {summaryCard(QStringLiteral("Juz Tercatat"), QString::number(juz), material::rgb(0xFFF3E0),
-                                         material::rgb(0xE65100), 14)},
+                            {summaryCard(QStringLiteral("Juz Tercatat"), QString::number(juz), material::kOrange50,
+                                         material::kOrange900, 14)},
                             [&] { return buildMemorizationTable(sorted, juz, totalAyat, kQuranDateFormat); });
 }
 
@@ -266,12 +266,11 @@ QCoro::Task<QByteArray> PdfReportService::generateDoaMemorizationReportFromData(
         lengkap += d.status == QStringLiteral("lengkap");
         sedang += d.status == QStringLiteral("sedang");
     }
-    co_return quranDocument(*this, kDoa, periodLabel, sorted,
-                            {summaryCard(QStringLiteral("Lengkap"), QString::number(lengkap), material::rgb(0xE8F5E9),
-                                         material::rgb(0x2E7D32), 14),
-                             summaryCard(QStringLiteral("Sedang"), QString::number(sedang), material::rgb(0xFFF3E0),
-                                         material::rgb(0xE65100), 14)},
-                            [&] { return buildDoaMemorizationTable(sorted, kQuranDateFormat); });
+    co_return quranDocument(
+        *this, kDoa, periodLabel, sorted,
+        {summaryCard(QStringLiteral("Lengkap"), QString::number(lengkap), material::kGreen50, material::kGreen800, 14),
+         summaryCard(QStringLiteral("Sedang"), QString::number(sedang), material::kOrange50, material::kOrange900, 14)},
+        [&] { return buildDoaMemorizationTable(sorted, kQuranDateFormat); });
 }
 
 QCoro::Task<QByteArray> PdfReportService::generateQuranReadingReport(QString classId)

@@ -18,8 +18,7 @@ namespace {
 
 using namespace pdf_palette;
 
-const ReportTheme kRankingTheme{material::rgb(0x1565C0), material::rgb(0x0D47A1), material::rgb(0xBBDEFB),
-                                material::rgb(0xE3F2FD)};
+const ReportTheme kRankingTheme{material::kBlue800, material::kBlue900, material::rgb(0xBBDEFB), material::kBlue50};
 
 // Rounded for print, halves away from zero ("84.5" → "85", "85.25" → "85.3").
 QString rounded(double value, int decimals)

@@ -78,18 +78,17 @@ const ReportTheme ReportTheme::deepPurple{material::rgb(0x4A148C), material::rgb
                                           material::rgb(0x8E24AA)};
 const ReportTheme ReportTheme::indigo{material::rgb(0x1A237E), material::rgb(0x283593), material::rgb(0xE8EAF6),
                                       material::rgb(0x3949AB)};
-const ReportTheme ReportTheme::green{material::rgb(0x2E7D32), material::rgb(0x1B5E20), material::rgb(0xE8F5E9),
+const ReportTheme ReportTheme::green{material::kGreen800, material::rgb(0x1B5E20), material::kGreen50,
                                      material::rgb(0x388E3C)};
 const ReportTheme ReportTheme::teal{material::rgb(0x00695C), material::rgb(0x00796B), material::rgb(0xE0F2F1),
                                     material::rgb(0x00897B)};
 const ReportTheme ReportTheme::purple{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
                                       material::rgb(0x8E24AA)};
-const ReportTheme ReportTheme::orange{material::rgb(0xE65100), material::rgb(0xEF6C00), material::rgb(0xFFF3E0),
+const ReportTheme ReportTheme::orange{material::kOrange900, material::rgb(0xEF6C00), material::kOrange50,
                                       material::rgb(0xF57C00)};
-const ReportTheme ReportTheme::darkGreen{material::rgb(0x1B5E20), material::rgb(0x2E7D32), material::rgb(0xE8F5E9),
+const ReportTheme ReportTheme::darkGreen{material::rgb(0x1B5E20), material::kGreen800, material::kGreen50,
                                          material::rgb(0x388E3C)};
-const ReportTheme ReportTheme::blue{material::rgb(0x0D47A1), material::rgb(0x1565C0), material::rgb(0xE3F2FD),
-                                    material::rgb(0x1976D2)};
+const ReportTheme ReportTheme::blue{material::kBlue900, material::kBlue800, material::kBlue50, material::rgb(0x1976D2)};
 
 // ---- Construction and loading ----------------------------------------------------------------------
 

@@ -25,13 +25,13 @@ namespace {
 using namespace report_rows;
 
 using namespace pdf_palette;
-const QColor kRemark = material::rgb(0xF9A825);
+const QColor kRemark = material::kYellow800;
 
-const ReportTheme kTeacherDetailTheme{material::rgb(0x1565C0), material::rgb(0x1976D2), material::rgb(0xE3F2FD),
+const ReportTheme kTeacherDetailTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50,
                                       material::rgb(0x1E88E5)};
 const ReportTheme kSummaryTheme{material::rgb(0x6A1B9A), material::rgb(0x7B1FA2), material::rgb(0xF3E5F5),
                                 material::rgb(0x8E24AA)};
-const ReportTheme kTeacherRecapTheme{material::rgb(0x2E7D32), material::rgb(0x388E3C), material::rgb(0xE8F5E9),
+const ReportTheme kTeacherRecapTheme{material::kGreen800, material::rgb(0x388E3C), material::kGreen50,
                                      material::rgb(0x43A047)};
 
 const QLocale& indonesian()
@@ -149,14 +149,13 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceDetailReport(
                                              month_grid::monthLabel(month, year), true, pdf::Edges::all(14));
     document.add(pdf::Spacer{.height = 8});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), teacherCountText(grid.size()), material::rgb(0xE3F2FD),
-                    material::rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(grid.size()), material::kBlue50, material::kBlue800),
+        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::kGreen50, material::kGreen800),
         summaryCard(QStringLiteral("Hadir Tdk Lengkap"), teacherCountText(ht), material::rgb(0xFFF8E1),
-                    material::rgb(0xF9A825)),
-        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
+                    material::kYellow800),
+        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
         summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
         summaryCard(QStringLiteral("Libur"), teacherCountText(libur), material::rgb(0xECEFF1), material::rgb(0x607D8B)),
     }));
@@ -220,13 +219,10 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherAttendanceSummaryReport
     document.add(summaryRow({
         summaryCard(QStringLiteral("Total Guru"), teacherCountText(summary.size()), material::rgb(0xF3E5F5),
                     material::rgb(0x6A1B9A)),
-        summaryCard(QStringLiteral("Total Absen"), teacherCountText(absen), material::rgb(0xFFEBEE),
-                    material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Total Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0),
-                    material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Total Izin"), teacherCountText(izin), material::rgb(0xE3F2FD),
-                    material::rgb(0x1565C0)),
-        summaryCard(QStringLiteral("Total HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Total Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Total Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Total Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
+        summaryCard(QStringLiteral("Total HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::kYellow800),
     }));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("REKAP ABSENSI PER GURU"), kSummaryTheme));
@@ -277,21 +273,21 @@ QCoro::Task<QByteArray> PdfReportService::generateTeacherRecapReport(int month, 
                                              month_grid::monthLabel(month, year), false, {16, 14, 16, 14});
     document.add(pdf::Spacer{.height = 10});
     document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Guru"), teacherCountText(recap.size()), material::rgb(0xE8F5E9),
-                    material::rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::rgb(0xE8F5E9), material::rgb(0x2E7D32)),
-        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::rgb(0xFFEBEE), material::rgb(0xC62828)),
-        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::rgb(0xFFF3E0), material::rgb(0xE65100)),
-        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::rgb(0xE3F2FD), material::rgb(0x1565C0)),
-        summaryCard(QStringLiteral("HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::rgb(0xF9A825)),
+        summaryCard(QStringLiteral("Total Guru"), teacherCountText(recap.size()), material::kGreen50,
+                    material::kGreen800),
+        summaryCard(QStringLiteral("Hadir"), teacherCountText(hadir), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Absen"), teacherCountText(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Sakit"), teacherCountText(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Izin"), teacherCountText(izin), material::kBlue50, material::kBlue800),
+        summaryCard(QStringLiteral("HT"), teacherCountText(ht), material::rgb(0xFFF8E1), material::kYellow800),
         summaryCard(QStringLiteral("Cuti"), teacherCountText(cuti), material::rgb(0xF3E5F5), material::rgb(0x6A1B9A)),
     }));
     document.add(pdf::Spacer{.height = 6});
     const bool low = rate < 80;
     const pdf::Block rateBox = pdf::Box{
         .child = pdf::text(QStringLiteral("Kehadiran: %1% (%2 dari %3 catatan)").arg(rate).arg(hadir).arg(total),
-                           tsBold(9, low ? material::rgb(0xC62828) : material::rgb(0x2E7D32))),
-        .fill = low ? material::rgb(0xFFEBEE) : material::rgb(0xE8F5E9),
+                           tsBold(9, low ? material::kRed800 : material::kGreen800)),
+        .fill = low ? material::kRed50 : material::kGreen50,
         .radius = 4,
         .padding = pdf::Edges::symmetric(10, 4)};
     document.add(pdf::Row{.items = {{pdf::Width::content(), rateBox}}});

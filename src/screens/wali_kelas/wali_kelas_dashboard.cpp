@@ -123,9 +123,7 @@ QWidget* _VerificationProgress(int verified, int unverified)
 {
     const int total = verified + unverified;
     const double ratio = total == 0 ? 0.0 : double(verified) / total;
-    const QColor color = ratio >= 0.8   ? material::rgb(0x4CAF50)
-                         : ratio >= 0.5 ? material::rgb(0xFF9800)
-                                        : material::rgb(0xF44336);
+    const QColor color = ratio >= 0.8 ? material::kGreen500 : ratio >= 0.5 ? material::kOrange500 : material::kRed500;
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("verificationProgress"));
     card->setProperty("ratio", ratio);
@@ -135,7 +133,7 @@ QWidget* _VerificationProgress(int verified, int unverified)
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     auto* shield = new QLabel;
-    shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), material::rgb(0x4CAF50), 20));
+    shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), material::kGreen500, 20));
     head->addWidget(shield);
     head->addWidget(
         label(QStringLiteral("Verifikasi Data"), 14, AppTheme::light().colorScheme.onSurface, QFont::DemiBold), 1);
@@ -197,7 +195,7 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
     column->setSpacing(4);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), material::rgb(0xFF9800), 20));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), material::kOrange500, 20));
     head->addWidget(icon);
     auto* title = label(QStringLiteral("Izin Hari Ini (%1)").arg(permissions.size() + suspensions.size()), 14,
                         AppTheme::light().colorScheme.onSurface, QFont::DemiBold);
@@ -210,13 +208,13 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
                                + QStringLiteral(" · ") + PermissionRequestModel::reasonLabel(p.reason);
         if (p.status == QStringLiteral("menunggu"))
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Belum"), material::rgb(0xFF9800)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Belum"), material::kOrange500));
         else if (p.status == QStringLiteral("terlambat"))
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Telat"), material::rgb(0xF44336)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("Telat"), material::kRed500));
         else
             column->addWidget(
-                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("OK"), material::rgb(0x4CAF50)));
+                todayLine(p.studentName.value_or(QString()), detail, QStringLiteral("OK"), material::kGreen500));
     }
     for (const SkorsingModel& s : suspensions) {
         QString detail = QStringLiteral("Skorsing ") + s.tanggalMulai.toString(QStringLiteral("dd/MM"))
@@ -577,12 +575,12 @@ QWidget* WaliKelasDashboard::buildPage()
         // What failed, and a retry; the figures that arrived show below.
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("loadErrorCard"));
-        card->setTintColor(material::rgb(0xFFEBEE));
+        card->setTintColor(material::kRed50);
         auto* box = new QHBoxLayout(card);
         box->setContentsMargins(16, 12, 12, 12);
         box->setSpacing(12);
         auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), material::rgb(0xC62828), 24));
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), material::kRed800, 24));
         box->addWidget(icon, 0, Qt::AlignTop);
         auto* text = label(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')), 12,
                            material::rgb(0xB71C1C));
