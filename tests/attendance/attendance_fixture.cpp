@@ -20,13 +20,16 @@ void SchoolTest::SetUp()
     otherMusrif = createStaff(localbase(), kOtherMusrif, QStringLiteral("Umar Said"), QStringLiteral("musrif"));
     nobody = localbase().createUser(kNobody, QString::fromLatin1(testing_support::kStaffPassword));
 
+    // The duty teacher on the roster is on it today and tomorrow, so a case that runs across midnight
+    // in Jakarta keeps him on duty; the one off it is on duty only the day after tomorrow.
     todayWeekday = scalar(QStringLiteral("SELECT extract(isodow FROM now() AT TIME ZONE 'Asia/Jakarta')::int")).toInt();
-    const int otherDay = todayWeekday % 7 + 1;
-    sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2), ('%3', %4)")
+    const auto weekdayAfter = [&](int days) { return (todayWeekday - 1 + days) % 7 + 1; };
+    sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2), ('%1', %3), ('%4', %5)")
             .arg(dutyOn)
             .arg(todayWeekday)
+            .arg(weekdayAfter(1))
             .arg(dutyOff)
-            .arg(otherDay));
+            .arg(weekdayAfter(2)));
     klass =
         scalar(QStringLiteral("INSERT INTO classes (name, code, grade, wali_kelas_id) VALUES ('7A', 'VII-A', 7, '%1')"
                               " RETURNING id")

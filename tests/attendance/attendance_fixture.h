@@ -1,6 +1,6 @@
 #pragma once
 // A small school on a test's localbase: two classes 7A and 7B with their homeroom teachers, a
-// duty teacher on today's roster and one off it, two room supervisors, a signed-in account with no
+// duty teacher on today's and tomorrow's roster and one off both, two room supervisors, a signed-in account with no
 // staff profile, and a few students; clients signed in as each of them on demand.
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"

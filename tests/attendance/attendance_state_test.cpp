@@ -330,7 +330,9 @@ TEST_F(AttendanceStateTest, HomeroomAndDutyTeachersSaveTheClassOthersAreRefused)
     EXPECT_TRUE(testing_support::waitFor(piket.isUserScheduledForPiketToday(dutyOn)));
     EXPECT_FALSE(testing_support::waitFor(piket.isUserScheduledForPiketToday(dutyOff)));
     clock->set(QDateTime(today.addDays(1), QTime(8, 0)));
-    EXPECT_TRUE(testing_support::waitFor(piket.isUserScheduledForPiketToday(dutyOff))) << "tomorrow is his day";
+    EXPECT_FALSE(testing_support::waitFor(piket.isUserScheduledForPiketToday(dutyOff)));
+    clock->set(QDateTime(today.addDays(2), QTime(8, 0)));
+    EXPECT_TRUE(testing_support::waitFor(piket.isUserScheduledForPiketToday(dutyOff))) << "the day after tomorrow";
     sql(QStringLiteral("INSERT INTO classes (name, grade) VALUES ('Tahfidz', NULL), ('10A', 10), ('7C', 7)"));
     QStringList names;
     for (const ClassModel& c : testing_support::waitFor(piket.getClasses()))

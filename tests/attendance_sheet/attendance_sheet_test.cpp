@@ -63,7 +63,17 @@ using attendance_sheet::StudentAttendanceTile;
 namespace {
 
 const QString kHt = QStringLiteral("hadir_tidak_lengkap");
-const QString kDeviceToday = QDate::currentDate().toString(Qt::ISODate);
+// The device clock of these cases is the system's, but an hour behind when the program starts in
+// the last half hour of a day, so that no case sees the device's date change under it.
+const qint64 kClockLagMs = QTime::currentTime() >= QTime(23, 30) ? 3'600'000 : 0;
+QDateTime deviceNow() { return QDateTime::currentDateTime().addMSecs(-kClockLagMs); }
+const QDate kDeviceDate = deviceNow().date();
+const QString kDeviceToday = kDeviceDate.toString(Qt::ISODate);
+
+class DeviceClock : public platform::Clock {
+public:
+    QDateTime now() const override { return deviceNow(); }
+};
 
 // A picture of the sheet for the eye, also under /tmp/shots/sheet when that folder exists.
 void shot(QWidget* window, const QString& name)
@@ -93,12 +103,13 @@ protected:
         auth = session->auth.get();
         realtime = session->realtime.get();
         realtime->setQuietTime(100);
+        clock = std::make_unique<platform::ScopedOverride<DeviceClock>>();
         providers.registerValue<AuthProvider>(auth);
         providers.registerValue<RealtimeService>(realtime);
         providers.registerLazy<AttendanceProvider>();
 
         // The wrapper asks for the device's weekday, the database for Western Indonesian Time's.
-        const int deviceWeekday = QDate::currentDate().dayOfWeek();
+        const int deviceWeekday = kDeviceDate.dayOfWeek();
         if (deviceWeekday != todayWeekday)
             sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2)")
                     .arg(dutyOn)
@@ -115,6 +126,7 @@ protected:
     {
         delete navigator;
         session.reset();
+        clock.reset();
         SchoolTest::TearDown();
     }
 
@@ -245,6 +257,7 @@ protected:
     }
 
     std::unique_ptr<ts::AppClient> session;
+    std::unique_ptr<platform::ScopedOverride<DeviceClock>> clock;
     AuthProvider* auth = nullptr;
     RealtimeService* realtime = nullptr;
     toolkit::Providers providers;
@@ -266,7 +279,7 @@ TEST_F(SheetTest, AClassOf30IsMarkedFilteredSearchedAndSavedInOneCall)
     EXPECT_TRUE(labelText(sheet, QStringLiteral("todayLabel")) == "Hari ini"
                 && find(QStringLiteral("todayLabel"))->isVisible());
     EXPECT_EQ(labelText(sheet, QStringLiteral("selectedDate")),
-              QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(QDate::currentDate(), "dddd, d MMMM yyyy"));
+              QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(kDeviceDate, "dddd, d MMMM yyyy"));
     EXPECT_EQ(labelText(sheet, QStringLiteral("countLabel")), "30 siswa");
     EXPECT_EQ(labelText(sheet, QStringLiteral("filledLabel")), "0 sudah diisi");
     EXPECT_EQ(summary(), (QMap<QString, int>{{"Hadir", 0}, {"HT", 0}, {"Absen", 0}, {"Sakit", 0}, {"Izin", 0}}));
@@ -441,7 +454,7 @@ TEST_F(SheetTest, ABackendFailureOfTheSaveIsShownAndTheEditsStay)
 
 TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeverOverEdits)
 {
-    platform::ScopedOverride<platform::ManualClock> clock(QDateTime::currentDateTime());
+    platform::ScopedOverride<platform::ManualClock> manualClock(deviceNow());
     const QStringList ids = fillClass(klass, 4);
     signIn(kHomeroom);
     startRealtime();
@@ -463,20 +476,20 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     ASSERT_TRUE(ts::waitUntil([&] { return shownStatus(ids[0]) == "izin"; }, 8000)) << "another client's row arrived";
     EXPECT_EQ(loads, 1);
     // A second notice a second later is swallowed.
-    clock->advance(std::chrono::seconds(1));
+    manualClock->advance(std::chrono::seconds(1));
     write(ids[1], "sakit");
     ts::settle(1200);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(shownStatus(ids[1]), "");
     // Three seconds after the last reload, the next notice reloads again.
-    clock->advance(std::chrono::seconds(3));
+    manualClock->advance(std::chrono::seconds(3));
     write(ids[2], "absen");
     ASSERT_TRUE(ts::waitUntil([&] { return shownStatus(ids[2]) == "absen"; }, 8000));
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(shownStatus(ids[1]), "sakit");
     // With an unsaved edit, no notice reloads.
     tap(ids[3], QStringLiteral("hadir"));
-    clock->advance(std::chrono::seconds(10));
+    manualClock->advance(std::chrono::seconds(10));
     write(ids[0], "hadir");
     ts::settle(1200);
     EXPECT_EQ(loads, 2);
@@ -590,7 +603,7 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
 TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsThePickedDay)
 {
     const QStringList ids = fillClass(klass, 2);
-    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const QDate yesterday = kDeviceDate.addDays(-1);
     sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual) VALUES"
                        " ('%1', '%2', '%3', 'sakit', true)")
             .arg(ids[1], klass, yesterday.toString(Qt::ISODate)));
@@ -601,10 +614,10 @@ TEST_F(SheetTest, TheDatePickerOffersNothingAfterTomorrowNorBefore2020AndLoadsTh
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));
-    EXPECT_EQ(picker->calendar()->maximumDate(), QDate::currentDate().addDays(1));
-    EXPECT_EQ(picker->calendar()->selectedDate(), QDate::currentDate());
-    picker->calendar()->setSelectedDate(QDate::currentDate().addDays(5));
-    EXPECT_EQ(picker->calendar()->selectedDate(), QDate::currentDate().addDays(1)) << "held inside the range";
+    EXPECT_EQ(picker->calendar()->maximumDate(), kDeviceDate.addDays(1));
+    EXPECT_EQ(picker->calendar()->selectedDate(), kDeviceDate);
+    picker->calendar()->setSelectedDate(kDeviceDate.addDays(5));
+    EXPECT_EQ(picker->calendar()->selectedDate(), kDeviceDate.addDays(1)) << "held inside the range";
     shot(&window, QStringLiteral("homeroom_date_picker"));
     picker->calendar()->setSelectedDate(yesterday);
     click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
