@@ -54,6 +54,21 @@ set(WIRAMANI_TEST_SCOPE "all" CACHE STRING
   "all; backend: only the tests of localbase and the backend client; app: all but those")
 set_property(CACHE WIRAMANI_TEST_SCOPE PROPERTY STRINGS all backend app)
 
+# WIRAMANI_TEST_CODE_FLAGS: compile flags for the tests' own code alone (the test programs and the
+# libraries that only they use), after the build type's. The sanitized build compiles that code at
+# -O0: the code under test keeps its optimisation, and the tests' code, which needs none and is
+# still sanitized, compiles in less than half the time. Not for a build with the precompiled
+# header, which is made with the build type's flags.
+set(WIRAMANI_TEST_CODE_FLAGS "" CACHE STRING "Extra compile flags for the tests' own code")
+
+# wiramani_test_code(target): marks target as test code (see WIRAMANI_TEST_CODE_FLAGS).
+function(wiramani_test_code target)
+  if(WIRAMANI_TEST_CODE_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${WIRAMANI_TEST_CODE_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 function(wiramani_add_test name)
   cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
@@ -69,6 +84,7 @@ function(wiramani_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   wiramani_use_test_pch(${name})
+  wiramani_test_code(${name})
   target_link_libraries(${name} PRIVATE test_support ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/printers.h)
 
