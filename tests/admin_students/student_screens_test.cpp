@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -415,13 +416,16 @@ TEST_F(StudentScreensTest, EditingKeepsItsOwnNisnWritesTitleCaseAndANullGender)
               QList<QStringList>({{"0022", "Budi Santoso", "t", "", kClassA}}));
 
     // Saving Ani unchanged passes the check against her own NISN.
-    // The list is drawn again after the save; its new cards are shown on a later turn.
+    // The list is drawn again after the save (and once more when the change comes back from the
+    // realtime feed); its new cards are shown on a later turn. The button is clicked as found:
+    // looking the card up again would let the list be redrawn in between.
+    QPointer<QWidget> aniEdit;
     ASSERT_TRUE(testing_support::waitUntil([&] {
         QWidget* ani = card(kAni);
-        QWidget* edit = ani ? ani->findChild<QWidget*>(QStringLiteral("studentEditButton")) : nullptr;
-        return edit && edit->isVisible();
+        aniEdit = ani ? ani->findChild<QWidget*>(QStringLiteral("studentEditButton")) : nullptr;
+        return aniEdit && aniEdit->isVisible();
     }));
-    clickChild(card(kAni), "studentEditButton");
+    click(aniEdit);
     form = qobject_cast<StudentForm*>(dialog());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->genderField()->currentText(), "Perempuan (P)");

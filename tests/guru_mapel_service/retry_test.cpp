@@ -97,7 +97,13 @@ TEST_F(GuruMapelTest, TransientFailuresAreRetriedThreeTimesAtMost)
         });
         const std::string context = "recovering after " + std::to_string(c.recoverAfterWaits) + " waits";
         if (c.succeeds) {
-            EXPECT_TRUE(ts::waitFor(service.getMyAssignments(dedi)).size() == 1) << context;
+            // A failure names its case and what the relay saw, so that a rare one can be told apart.
+            try {
+                EXPECT_EQ(ts::waitFor(service.getMyAssignments(dedi)).size(), 1) << context;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << context << ": " << e.what() << " after " << waits.size() << " waits, " << relay.dropped
+                              << " connections dropped";
+            }
         } else {
             EXPECT_THROW(ts::waitFor(service.getMyAssignments(dedi)), supabase::NetworkException) << context;
             EXPECT_GE(relay.dropped, 3) << "three attempts reached the relay";
