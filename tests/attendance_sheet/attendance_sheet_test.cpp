@@ -109,11 +109,9 @@ protected:
         providers.registerLazy<AttendanceProvider>();
 
         // The wrapper asks for the device's weekday, the database for Western Indonesian Time's.
-        const int deviceWeekday = kDeviceDate.dayOfWeek();
-        if (deviceWeekday != todayWeekday)
-            sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2)")
-                    .arg(dutyOn)
-                    .arg(deviceWeekday));
+        sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2) ON CONFLICT DO NOTHING")
+                .arg(dutyOn)
+                .arg(kDeviceDate.dayOfWeek()));
 
         window.resize(420, 860);
         auto* layout = new QVBoxLayout(&window);
