@@ -1,8 +1,10 @@
 #include "supabase/supabase_client.h"
 
+#include "supabase/client_ref.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/realtime_client.h"
 #include "supabase/storage_client.h"
+#include "supabase/supabase_exception.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -112,5 +114,14 @@ PostgrestFilterBuilder SupabaseClient::rpc(const QString& function, const QJsonO
 RealtimeChannel* SupabaseClient::channel(const QString& name) { return m_realtime->channel(name); }
 
 QCoro::Task<> SupabaseClient::removeChannel(RealtimeChannel* channel) { return m_realtime->removeChannel(channel); }
+
+ClientRef::ClientRef(SupabaseClient* client) : m_client(client), m_alive(client) {}
+
+SupabaseClient& ClientRef::get() const
+{
+    if (!m_client || !m_alive)
+        throw clientShutDown();
+    return *m_client;
+}
 
 } // namespace supabase

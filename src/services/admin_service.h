@@ -20,6 +20,7 @@
 #include "models/link_model.h"
 #include "models/student_model.h"
 #include "models/user_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -248,5 +249,5 @@ private:
     QCoro::Task<> updateWhere(QString table, QString column, QString value, QJsonObject data, QString prefix);
     QCoro::Task<> deleteWhere(QString table, QString column, QString value);
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

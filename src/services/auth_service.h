@@ -3,6 +3,7 @@
 // `users` row and the further roles of its `user_roles` rows. An operation that waits more than
 // once works on a copy of the service in its own frame, so its owner may be dropped meanwhile.
 #include "models/user_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -36,5 +37,5 @@ private:
     // `user_roles` not yet listed); none without a row. A row whose `role` is not a text fails.
     QCoro::Task<std::optional<UserModel>> _getUserProfile(QString userId);
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

@@ -3,6 +3,7 @@
 // permission lists use, and the recording of a suspended student's return. Created over the
 // process's backend client wherever it is needed; it holds nothing else.
 #include "models/skorsing_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -29,5 +30,5 @@ public:
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
 
 private:
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

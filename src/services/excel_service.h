@@ -11,6 +11,7 @@
 #include "models/student_model.h"
 #include "models/user_model.h"
 
+#include "supabase/client_ref.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -184,5 +185,5 @@ private:
     QCoro::Task<std::pair<int, QString>> insertEach(QString table, QList<QJsonObject> rows,
                                                     QString* firstError = nullptr);
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

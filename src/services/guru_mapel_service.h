@@ -22,6 +22,7 @@
 #include "models/student_journal_model.h"
 #include "models/student_model.h"
 #include "models/subject_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -130,6 +131,6 @@ private:
     // third transient one pass unchanged.
     template <typename T> QCoro::Task<T> _retry(std::function<QCoro::Task<T>()> operation) const;
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
     RetryWait m_retryWait;
 };

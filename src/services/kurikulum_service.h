@@ -23,6 +23,7 @@
 #include "models/subject_model.h"
 #include "models/teacher_attendance_model.h"
 #include "models/user_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -115,5 +116,5 @@ private:
     QCoro::Task<> _updateWhereId(QString table, QString id, QJsonObject data, QString prefix);
     QCoro::Task<> _deleteWhereId(QString table, QString id);
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

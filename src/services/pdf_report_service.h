@@ -24,6 +24,7 @@
 #include "models/student_record_model.h"
 #include "pdf/blocks.h"
 #include "pdf/style.h"
+#include "supabase/client_ref.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -415,7 +416,7 @@ private:
 private:
     void ensureServices();
 
-    supabase::SupabaseClient* m_client = nullptr;
+    supabase::ClientRef m_client;
     std::unique_ptr<WaliKelasService> m_waliKelasService;
     std::unique_ptr<AdminService> m_adminService;
     std::optional<pdf::TextStyle> m_regular;

@@ -4,6 +4,7 @@
 // used; it keeps no state of its own.
 #include "models/class_model.h"
 #include "models/piket_schedule_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -37,5 +38,5 @@ public:
     QCoro::Task<QList<PiketScheduleModel>> getAllPiketSchedules();
 
 private:
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

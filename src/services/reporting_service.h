@@ -3,6 +3,7 @@
 // homeroom teacher's dashboard and the semester progress report read. Created over the process's
 // backend client by each user; it holds nothing else.
 #include "models/bk_layanan_model.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -24,5 +25,5 @@ public:
     QCoro::Task<QList<BkLayananModel>> getBkKonseling(std::optional<QString> classId, int limit);
 
 private:
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

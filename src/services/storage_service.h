@@ -2,6 +2,8 @@
 // Files in the storage buckets ("cards", "misconduct", "logos") that rows refer to: upload of a
 // picked image, bytes for documents, removal when a row's photo is replaced, signed links for
 // showing an object, and the compression of a photo before it is uploaded.
+#include "supabase/client_ref.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -46,5 +48,5 @@ public:
     static QString contentTypeFor(const QString& path);
 
 private:
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

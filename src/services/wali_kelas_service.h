@@ -19,6 +19,7 @@
 #include "models/student_model.h"
 #include "models/student_record_model.h"
 #include "services/app_exception.h"
+#include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -219,5 +220,5 @@ private:
     // name, NIS and NISN.
     QCoro::Task<QJsonArray> classStudentRows(QString table, QString classId);
 
-    supabase::SupabaseClient* m_client;
+    supabase::ClientRef m_client;
 };

@@ -91,6 +91,13 @@ protected:
         return KurikulumService(*m_clients.back());
     }
     static QString scalar(TestServer& server, const QString& sql) { return server.db().scalar(sql); }
+    // Hands the test the client that serviceAs() made last, to destroy when it chooses.
+    std::unique_ptr<supabase::SupabaseClient> takeLastClient()
+    {
+        std::unique_ptr<supabase::SupabaseClient> client = std::move(m_clients.back());
+        m_clients.pop_back();
+        return client;
+    }
 
 private:
     platform::MemoryCredentialStore m_sessionStore;
@@ -400,6 +407,14 @@ TEST_F(KurikulumServiceTest, TeachersFallBackToTheUsersReadAndClassesSortByGrade
         names << c.name;
     EXPECT_EQ(names.mid(0, 3), QStringList({"7A", "7B", "7a"}));
     EXPECT_EQ(names.last(), "Kelas Khusus");
+
+    // A client destroyed while the call runs (a screen's read at sign-out or at exit): the fallback
+    // read fails with the client's shut-down error instead of using the destroyed client.
+    KurikulumService doomed = serviceAs(server, kCoordinator);
+    std::unique_ptr<supabase::SupabaseClient> client = takeLastClient();
+    QCoro::Task<QList<UserModel>> call = doomed.getTeachers();
+    client.reset();
+    EXPECT_EQ(outcome(std::move(call)), "The backend client has been shut down");
 }
 
 // ---- Records and checks without a backend -------------------------------------------------------
