@@ -60,6 +60,19 @@ QColor PdfReportService::statusColor(const QString& letter)
     return QColor::fromRgb(kColors.value(letter, 0x9E9E9E));
 }
 
+QList<pdf::RowItem> PdfReportService::attendanceStatusCards(int hadir, int hadirTidakLengkap, int absen, int sakit,
+                                                            int izin) const
+{
+    return {
+        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::kGreen50, material::kGreen800),
+        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), material::rgb(0xFFF8E1),
+                    material::kYellow800),
+        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::kRed50, material::kRed800),
+        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::kOrange50, material::kOrange900),
+        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::kBlue50, material::kBlue800),
+    };
+}
+
 QString PdfReportService::attendanceReportFileName(const QDate& firstDay)
 {
     return QStringLiteral("laporan_presensi_%1.pdf").arg(firstDay.toString(QStringLiteral("yyyyMM")));
@@ -116,15 +129,9 @@ QCoro::Task<QByteArray> PdfReportService::generateAttendanceReport(QList<QVarian
                                .arg(days),
                            tsRegular(9, kTextSecondary)));
     document.add(pdf::Spacer{.height = 14});
-    document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Presensi"), QString::number(total), kRecapTheme.light, kRecapTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::kGreen50, material::kGreen800),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(hadirTidakLengkap), material::rgb(0xFFF8E1),
-                    material::kYellow800),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::kRed50, material::kRed800),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::kOrange50, material::kOrange900),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::kBlue50, material::kBlue800),
-    }));
+    document.add(summaryRow(QList<pdf::RowItem>{summaryCard(QStringLiteral("Total Presensi"), QString::number(total),
+                                                            kRecapTheme.light, kRecapTheme.primary)}
+                            + attendanceStatusCards(hadir, hadirTidakLengkap, absen, sakit, izin)));
     document.add(pdf::Spacer{.height = 20});
     document.add(sectionTitle(QStringLiteral("REKAP PRESENSI PER SISWA"), kRecapTheme));
     if (cells.isEmpty()) {
@@ -195,21 +202,15 @@ QCoro::Task<QByteArray> PdfReportService::generateStudentAttendanceDetailReport(
                            {pdf::Width::content(), pdf::text(QStringLiteral("Bulan: ") + monthLabel, secondary)}},
                  .align = pdf::CrossAlign::Center});
     document.add(pdf::Spacer{.height = 8});
-    document.add(summaryRow({
-        summaryCard(QStringLiteral("Total Siswa"), QString::number(grid.size()), kDetailTheme.light,
-                    kDetailTheme.primary),
-        summaryCard(QStringLiteral("Hadir"), QString::number(hadir), material::kGreen50, material::kGreen800),
-        summaryCard(QStringLiteral("Hadir Tdk Lengkap"), QString::number(ht), material::rgb(0xFFF8E1),
-                    material::kYellow800),
-        summaryCard(QStringLiteral("Absen"), QString::number(absen), material::kRed50, material::kRed800),
-        summaryCard(QStringLiteral("Sakit"), QString::number(sakit), material::kOrange50, material::kOrange900),
-        summaryCard(QStringLiteral("Izin"), QString::number(izin), material::kBlue50, material::kBlue800),
-        summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi), material::rgb(0xE1F5FE),
-                    material::rgb(0x0277BD)),
-        summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps), material::rgb(0xFBE9E7),
-                    material::rgb(0xBF360C)),
-        summaryCard(QStringLiteral("Skor"), QString::number(bo), material::rgb(0xFCE4EC), material::rgb(0x880E4F)),
-    }));
+    document.add(summaryRow(QList<pdf::RowItem>{summaryCard(QStringLiteral("Total Siswa"), QString::number(grid.size()),
+                                                            kDetailTheme.light, kDetailTheme.primary)}
+                            + attendanceStatusCards(hadir, ht, absen, sakit, izin)
+                            + QList<pdf::RowItem>{summaryCard(QStringLiteral("Pulang Izin"), QString::number(pi),
+                                                              material::rgb(0xE1F5FE), material::rgb(0x0277BD)),
+                                                  summaryCard(QStringLiteral("Pulang Sakit"), QString::number(ps),
+                                                              material::rgb(0xFBE9E7), material::rgb(0xBF360C)),
+                                                  summaryCard(QStringLiteral("Skor"), QString::number(bo),
+                                                              material::rgb(0xFCE4EC), material::rgb(0x880E4F))}));
     document.add(pdf::Spacer{.height = 14});
     document.add(sectionTitle(QStringLiteral("DETAIL ABSENSI PER HARI"), kDetailTheme));
 

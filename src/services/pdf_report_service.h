@@ -128,6 +128,9 @@ public:
     // One summary card, taking an equal share of its row with the other cards.
     pdf::RowItem summaryCard(const QString& label, const QString& value, const QColor& fill, const QColor& valueColor,
                              std::optional<qreal> valueSize = {}) const;
+    // The cards of the five attendance statuses (Hadir, Hadir Tdk Lengkap, Absen, Sakit, Izin), in
+    // the attendance reports' colours.
+    QList<pdf::RowItem> attendanceStatusCards(int hadir, int hadirTidakLengkap, int absen, int sakit, int izin) const;
     // A fixed gap between summary cards.
     static pdf::RowItem summaryGap(qreal width);
     // Cards and gaps side by side, centred vertically.
