@@ -12,7 +12,8 @@ class SupabaseClient;
 class ClientRef {
 public:
     ClientRef() = default;
-    ClientRef(SupabaseClient* client); // NOLINT(google-explicit-constructor): stands in for the pointer
+    // Implicit, so that it stands in for the plain pointer it replaces.
+    ClientRef(SupabaseClient* client);
 
     // The client; throws NetworkException (clientShutDown()) when it was destroyed.
     SupabaseClient& get() const;
