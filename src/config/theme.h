@@ -40,6 +40,12 @@ public:
     static QColor secondary() { return QColor(0xD4, 0xA0, 0x17); }
     static QColor tertiary() { return QColor(0x00, 0x89, 0x7B); }
     static QColor error() { return QColor(0xD3, 0x2F, 0x2F); }
+    // The colours of outcomes, as the notices show them: done, needs care, for information.
+    static QColor success() { return QColor(0x2E, 0x7D, 0x32); }
+    static QColor warning() { return QColor(0xE6, 0x51, 0x00); }
+    static QColor info() { return QColor(0x15, 0x65, 0xC0); }
+    // A destructive action's icon or text (delete buttons, "Hapus" in menus).
+    static QColor destructive() { return QColor(0xD3, 0x2F, 0x2F); }
     static QColor surface() { return QColor(0xF0, 0xF2, 0xF5); }
     // Secondary text: the generated scheme's on-surface-variant colour.
     static QColor secondaryText();

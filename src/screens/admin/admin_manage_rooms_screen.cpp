@@ -2,9 +2,9 @@
 
 #include "helpers/snackbar_helper.h"
 #include "screens/admin/admin_form_dialog.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 
 #include "toolkit/async.h"

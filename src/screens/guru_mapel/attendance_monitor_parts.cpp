@@ -2,8 +2,8 @@
 
 #include "config/theme.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
+#include "widgets/icon_view.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/chip.h"

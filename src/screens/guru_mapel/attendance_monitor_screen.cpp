@@ -6,11 +6,11 @@
 #include "platform/services.h"
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/attendance_monitor_parts.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 

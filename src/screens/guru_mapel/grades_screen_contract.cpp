@@ -9,7 +9,7 @@
 #include "platform/services.h"
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
-#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/icon_view.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"

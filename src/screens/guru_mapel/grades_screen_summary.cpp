@@ -5,8 +5,8 @@
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/guru_mapel/grade_summary.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "services/excel_service.h"
+#include "widgets/icon_view.h"
 #include "widgets/report_table.h"
 
 #include "helpers/failure_text.h"

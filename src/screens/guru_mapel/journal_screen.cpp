@@ -3,10 +3,10 @@
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 
 #include "platform/clock.h"

@@ -7,8 +7,8 @@
 #include "models/schedule_model.h"
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/schedule_screen_parts.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "widgets/app_drawer.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 
 #include "helpers/failure_text.h"

@@ -7,7 +7,7 @@
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/period_setting_model.h"
-#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/icon_view.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"

@@ -6,7 +6,7 @@
 
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
-#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/icon_view.h"
 
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"

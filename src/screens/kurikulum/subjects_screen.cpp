@@ -4,9 +4,9 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/admin/admin_form_dialog.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/loading_widget.h"
 

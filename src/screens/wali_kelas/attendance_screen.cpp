@@ -8,10 +8,10 @@
 #include "platform/services.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
 

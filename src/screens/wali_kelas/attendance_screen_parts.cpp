@@ -1,7 +1,7 @@
 #include "screens/wali_kelas/attendance_screen_parts.h"
 
 #include "config/theme.h"
-#include "screens/shared/widgets/flow_step_card.h"
+#include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 
 #include "toolkit/material_colors.h"

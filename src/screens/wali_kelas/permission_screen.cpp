@@ -5,12 +5,12 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "services/bk_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
 

@@ -3,8 +3,8 @@
 #include "config/constants.h"
 #include "config/theme.h"
 #include "providers/auth_provider.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "services/wali_kelas_service.h"
+#include "widgets/icon_view.h"
 
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"

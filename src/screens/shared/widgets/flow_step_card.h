@@ -1,8 +1,9 @@
 #pragma once
 // One step of the user guide: the numbered circle with its connector to the next step, and the
 // card that opens to show the step's explanation and its "Buka" button. Also the small painted
-// parts the guide is made of (a tinted box, an icon, the fade-and-slide entrance).
+// parts the guide is made of (the fade-and-slide entrance, the role-coloured button).
 #include "config/portal_flows.h"
+#include "widgets/icon_view.h"
 
 #include <QColor>
 #include <QGraphicsEffect>
@@ -33,45 +34,6 @@ protected:
 private:
     qreal m_opacity = 1;
     qreal m_offset = 0;
-};
-
-// A rounded box filled with a (usually translucent) colour, with an optional border.
-class TintedBox : public QWidget {
-    Q_OBJECT
-public:
-    TintedBox(const QColor& fill, qreal radius, QWidget* parent = nullptr);
-    void setBorder(const QColor& color, qreal width);
-    QColor fillColor() const { return m_fill; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_fill;
-    qreal m_radius;
-    QColor m_border;
-    qreal m_borderWidth = 0;
-};
-
-// One icon of a fixed size in one colour, optionally turned about its centre.
-class IconView : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(qreal turns READ turns)
-public:
-    IconView(toolkit::Icon icon, int size, const QColor& color, QWidget* parent = nullptr);
-    toolkit::Icon icon() const { return m_icon; }
-    QColor color() const { return m_color; }
-    // Whole turns (0.5 is upside down).
-    void setTurns(qreal turns);
-    qreal turns() const { return m_turns; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    toolkit::Icon m_icon;
-    QColor m_color;
-    qreal m_turns = 0;
 };
 
 // Material's standard ease-out curve (a cubic from 0, 0 through 0.58, 1).

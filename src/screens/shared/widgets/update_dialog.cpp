@@ -4,7 +4,6 @@
 
 #include "platform/connectivity.h"
 #include "platform/services.h"
-#include "screens/shared/widgets/flow_step_card.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
@@ -12,6 +11,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/icon_view.h"
 
 #include <QApplication>
 #include <QFileInfo>
