@@ -1,55 +1,376 @@
 #include "widgets/card_list.h"
 
+#include "config/theme.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QKeySequence>
-#include <QLayoutItem>
-#include <QScrollArea>
+#include <QLabel>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kTopMargin = 8;
+// Room below the last card for the floating action button.
+constexpr int kBottomMargin = 88;
+// A card's height before any card has been measured.
+constexpr int kFirstEstimate = 76;
+// The height the window is reckoned with before the list has one of its own.
+constexpr int kMinimumWindow = 480;
+
+} // namespace
+
+// The scroller that holds the cards on its viewport and places them itself.
+class CardList::Scroller : public QAbstractScrollArea {
+public:
+    explicit Scroller(CardList* owner) : m_owner(owner)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        verticalScrollBar()->setSingleStep(24);
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    void scrollContentsBy(int, int) override { m_owner->layoutCards(); }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractScrollArea::resizeEvent(event);
+        verticalScrollBar()->setPageStep(viewport()->height());
+        m_owner->layoutCards();
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_owner->layoutCards();
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+
+private:
+    CardList* m_owner;
+};
 
 CardList::CardList(QWidget* empty, const QString& listName, QWidget* parent)
     : QWidget(parent)
     , m_stack(new QStackedLayout(this))
-    , m_list(new QScrollArea)
+    , m_empty(empty)
+    , m_scroller(new Scroller(this))
 {
     m_stack->addWidget(new LoadingWidget);
+
+    m_errorView = new QWidget;
+    m_errorView->setObjectName(QStringLiteral("errorView"));
+    auto* errorColumn = new QVBoxLayout(m_errorView);
+    errorColumn->setContentsMargins(32, 24, 32, 24);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(new IconView(toolkit::Icon("error_outline"), 56, AppTheme::error()), 0, Qt::AlignHCenter);
+    errorColumn->addSpacing(8);
+    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    errorColumn->addWidget(m_errorText);
+    errorColumn->addSpacing(12);
+    auto* retry =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->hide();
+    connect(retry, &QPushButton::clicked, this, [this] {
+        if (m_retry)
+            m_retry();
+    });
+    m_retryButton = retry;
+    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    errorColumn->addStretch(1);
+    m_stack->addWidget(m_errorView);
+
     m_stack->addWidget(empty);
-    m_list->setObjectName(listName);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    auto* content = new QWidget;
-    m_rows = new QVBoxLayout(content);
-    // Room below the last card for the floating action button.
-    m_rows->setContentsMargins(0, 8, 0, 88);
-    m_rows->setSpacing(0);
-    m_list->setWidget(content);
-    m_stack->addWidget(m_list);
+    m_scroller->setObjectName(listName);
+    m_scroller->viewport()->installEventFilter(this);
+    m_stack->addWidget(m_scroller);
 }
 
-void CardList::showLoading() { m_stack->setCurrentIndex(0); }
+CardList::~CardList() = default;
+
+QAbstractScrollArea* CardList::scrollArea() const { return m_scroller; }
+
+void CardList::show(State state)
+{
+    m_state = state;
+    switch (state) {
+    case State::Loading:
+        m_stack->setCurrentIndex(0);
+        break;
+    case State::Error:
+        m_stack->setCurrentWidget(m_errorView);
+        break;
+    case State::Empty:
+        m_stack->setCurrentWidget(m_empty);
+        break;
+    case State::NoMatch:
+        m_stack->setCurrentWidget(m_noMatch ? m_noMatch : m_empty);
+        break;
+    case State::Cards:
+        m_stack->setCurrentWidget(m_scroller);
+        layoutCards();
+        break;
+    }
+}
+
+void CardList::showLoading() { show(State::Loading); }
+
+void CardList::showError(const QString& text)
+{
+    m_errorText->setText(text);
+    show(State::Error);
+}
+
+void CardList::setRetry(std::function<void()> retry)
+{
+    m_retry = std::move(retry);
+    m_retryButton->setVisible(bool(m_retry));
+}
+
+void CardList::setNoMatchView(QWidget* noMatch)
+{
+    if (m_noMatch) {
+        m_stack->removeWidget(m_noMatch);
+        m_noMatch->deleteLater();
+    }
+    m_noMatch = noMatch;
+    if (noMatch)
+        m_stack->addWidget(noMatch);
+}
+
+void CardList::dropCards()
+{
+    for (auto& [index, card] : m_made)
+        delete card;
+    m_made.clear();
+}
+
+void CardList::setRecords(int count, CardFactory make)
+{
+    dropCards();
+    m_count = std::max(0, count);
+    m_make = std::move(make);
+    m_heights.assign(std::size_t(m_count), -1);
+    m_measuredTotal = 0;
+    m_measuredCount = 0;
+    setFilter(std::move(m_keep));
+}
 
 void CardList::setCards(const QList<QWidget*>& cards)
 {
-    const int scrolled = m_list->verticalScrollBar()->value();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (cards.isEmpty()) {
-        m_stack->setCurrentIndex(1);
-        return;
-    }
+    // The given cards become the records; they are made already, so the factory hands them out.
     for (QWidget* card : cards)
-        m_rows->addWidget(card);
-    m_rows->addStretch(1);
-    m_stack->setCurrentWidget(m_list);
-    m_list->widget()->adjustSize();
-    m_list->verticalScrollBar()->setValue(scrolled);
+        card->setProperty("cardListFixed", true);
+    auto owned = std::make_shared<QList<QWidget*>>(cards);
+    m_keep = nullptr;
+    setRecords(int(cards.size()), [owned](int index) { return owned->at(index); });
+    // Cards not yet in the window are made now, so the list owns every one of them.
+    for (int i = 0; i < int(cards.size()); ++i)
+        if (!m_made.count(i)) {
+            cards[i]->setParent(m_scroller->viewport());
+            cards[i]->setProperty("cardListIndex", i);
+            cards[i]->hide();
+            m_made.emplace(i, cards[i]);
+        }
+    layoutCards();
+}
+
+void CardList::setFilter(std::function<bool(int)> keep)
+{
+    m_keep = std::move(keep);
+    m_shown.clear();
+    m_shown.reserve(std::size_t(m_count));
+    for (int i = 0; i < m_count; ++i)
+        if (!m_keep || m_keep(i))
+            m_shown.push_back(i);
+    showRecordsOrEmpty();
+}
+
+void CardList::showRecordsOrEmpty()
+{
+    if (m_count == 0)
+        show(State::Empty);
+    else if (m_shown.empty())
+        show(State::NoMatch);
+    else
+        show(State::Cards);
+    if (m_state != State::Cards)
+        layoutCards(); // drops the cards of records that are no longer shown
+}
+
+void CardList::refreshCard(int index)
+{
+    auto found = m_made.find(index);
+    if (found != m_made.end()) {
+        delete found->second;
+        m_made.erase(found);
+    }
+    if (index >= 0 && index < m_count)
+        m_heights[std::size_t(index)] = -1;
+    layoutCards();
+}
+
+QWidget* CardList::cardFor(int index)
+{
+    const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), index);
+    if (at == m_shown.end() || *at != index)
+        return nullptr;
+    if (m_state != State::Cards)
+        show(State::Cards);
+    layoutCards();
+    const std::size_t position = std::size_t(at - m_shown.begin());
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    const int top = m_offsets[position];
+    const int bottom = m_offsets[position + 1];
+    const int viewHeight = m_scroller->viewport()->height();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewHeight)
+        bar->setValue(bottom - viewHeight);
+    layoutCards();
+    auto found = m_made.find(index);
+    return found == m_made.end() ? nullptr : found->second;
+}
+
+QList<QWidget*> CardList::cards() const
+{
+    QList<QWidget*> shown;
+    for (int index : m_shown) {
+        auto found = m_made.find(index);
+        if (found != m_made.end() && found->second->isVisibleTo(m_scroller->viewport()))
+            shown << found->second;
+    }
+    return shown;
+}
+
+int CardList::estimatedHeight() const
+{
+    return m_measuredCount > 0 ? int(m_measuredTotal / m_measuredCount) : kFirstEstimate;
+}
+
+int CardList::measure(QWidget* card, int width) const
+{
+    card->ensurePolished();
+    const int natural = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    const int least = std::max({card->minimumSizeHint().height(), card->minimumHeight(), 1});
+    return std::clamp(natural, least, std::max(least, card->maximumHeight()));
+}
+
+void CardList::layoutCards()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    QWidget* viewport = m_scroller->viewport();
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    const bool shown = m_state == State::Cards;
+    const int width = viewport->width();
+    if (width != m_measuredWidth) {
+        std::fill(m_heights.begin(), m_heights.end(), -1);
+        m_measuredTotal = 0;
+        m_measuredCount = 0;
+        m_measuredWidth = width;
+    }
+    const int viewHeight = std::max(viewport->height(), kMinimumWindow);
+    const bool keepAll = m_make && m_made.size() == std::size_t(m_count) && m_count > 0
+                         && std::all_of(m_made.begin(), m_made.end(), [](const auto& entry) {
+                                return entry.second->property("cardListFixed").toBool();
+                            });
+
+    // The card at the top of the view keeps its place while cards above it are measured.
+    int anchorPosition = -1;
+    int anchorDelta = 0;
+    if (shown && m_offsets.size() == m_shown.size() + 1 && !m_shown.empty()) {
+        const auto top = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, bar->value());
+        anchorPosition = std::max(0, int(top - m_offsets.begin()) - 1);
+        anchorDelta = bar->value() - m_offsets[std::size_t(anchorPosition)];
+    }
+
+    std::size_t first = 0;
+    std::size_t last = 0; // one past the window
+    for (int pass = 0; pass < 4; ++pass) {
+        const int estimate = estimatedHeight();
+        m_offsets.resize(m_shown.size() + 1);
+        int y = kTopMargin;
+        for (std::size_t p = 0; p < m_shown.size(); ++p) {
+            m_offsets[p] = y;
+            const int h = m_heights[std::size_t(m_shown[p])];
+            y += h >= 0 ? h : estimate;
+        }
+        m_offsets[m_shown.size()] = y;
+        const int contentHeight = y + kBottomMargin;
+        bar->setRange(0, std::max(0, contentHeight - viewport->height()));
+        bar->setPageStep(viewport->height());
+        if (anchorPosition >= 0 && std::size_t(anchorPosition) < m_shown.size())
+            bar->setValue(m_offsets[std::size_t(anchorPosition)] + anchorDelta);
+        if (!shown || m_shown.empty() || width <= 0) {
+            first = last = 0;
+            break;
+        }
+        const int windowTop = keepAll ? 0 : bar->value() - viewHeight;
+        const int windowBottom = keepAll ? contentHeight : bar->value() + 2 * viewHeight;
+        first = std::size_t(std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, windowTop) - m_offsets.begin());
+        first = first > 0 ? first - 1 : 0;
+        bool measured = false;
+        for (last = first; last < m_shown.size() && m_offsets[last] < windowBottom; ++last) {
+            const int index = m_shown[last];
+            auto found = m_made.find(index);
+            QWidget* card = found == m_made.end() ? nullptr : found->second;
+            if (!card) {
+                card = m_make(index);
+                card->setParent(viewport);
+                card->setProperty("cardListIndex", index);
+                m_made.emplace(index, card);
+            }
+            int& height = m_heights[std::size_t(index)];
+            if (height < 0) {
+                height = measure(card, width);
+                m_measuredTotal += height;
+                ++m_measuredCount;
+                measured = true;
+            }
+        }
+        if (!measured)
+            break;
+    }
+
+    // Place the window's cards; drop those outside it (a fixed list only hides them).
+    std::unordered_set<int> inWindow;
+    for (std::size_t p = first; p < last; ++p) {
+        const int index = m_shown[p];
+        inWindow.insert(index);
+        QWidget* card = m_made.at(index);
+        card->setGeometry(0, m_offsets[p] - bar->value(), width, m_heights[std::size_t(index)]);
+        card->show();
+    }
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        if (inWindow.count(it->first)) {
+            ++it;
+        } else if (it->second->property("cardListFixed").toBool()) {
+            it->second->hide();
+            ++it;
+        } else {
+            delete it->second;
+            it = m_made.erase(it);
+        }
+    }
+    m_layingOut = false;
 }
 
 void CardList::setPullToRefresh(std::function<void()> refresh)
@@ -58,21 +379,39 @@ void CardList::setPullToRefresh(std::function<void()> refresh)
     m_refresh = std::move(refresh);
     if (!first)
         return;
-    m_list->viewport()->installEventFilter(this);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
-        if (m_list->isVisible() && m_refresh)
+        if (m_scroller->isVisible() && m_refresh)
             m_refresh();
     });
 }
 
 bool CardList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_refresh && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
+    if (watched != m_scroller->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (m_refresh && event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
-        QScrollBar* bar = m_list->verticalScrollBar();
+        QScrollBar* bar = m_scroller->verticalScrollBar();
         if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
             m_refresh();
+    } else if (event->type() == QEvent::LayoutRequest && !m_layingOut && m_measuredWidth > 0) {
+        // A card whose content changed its height asks its parent for room: measure the cards
+        // again and place them anew when one of them changed.
+        bool changed = false;
+        for (const auto& [index, card] : m_made) {
+            int& height = m_heights[std::size_t(index)];
+            if (height < 0)
+                continue;
+            const int now = measure(card, m_measuredWidth);
+            if (now != height) {
+                m_measuredTotal += now - height;
+                height = now;
+                changed = true;
+            }
+        }
+        if (changed)
+            layoutCards();
     }
     return QWidget::eventFilter(watched, event);
 }

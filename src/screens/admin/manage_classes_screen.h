@@ -13,7 +13,7 @@
 
 class ClassProvider;
 class CardList;
-class QScrollArea;
+class QAbstractScrollArea;
 
 class ManageClassesScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -43,6 +43,6 @@ private:
     QList<UserModel> m_waliKelasCandidates;
     bool m_waliKelasLoaded = false;
     CardList* m_cards = nullptr;
-    QScrollArea* m_list = nullptr; // the cards' scroller
+    QAbstractScrollArea* m_list = nullptr; // the cards' scroller
     bool m_refreshing = false;
 };

@@ -17,7 +17,7 @@
 class CardList;
 class PermissionProvider;
 class QLabel;
-class QScrollArea;
+class QAbstractScrollArea;
 class QStackedLayout;
 class SearchField;
 
@@ -71,5 +71,5 @@ private:
     toolkit::IconButton* m_sortButton = nullptr;
     CardList* m_cards = nullptr;
     QLabel* m_emptyText = nullptr;
-    QScrollArea* m_list = nullptr;
+    QAbstractScrollArea* m_list = nullptr;
 };

@@ -1,0 +1,112 @@
+#include "widgets/form_dialog.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+FormDialog::FormDialog(const QString& title, const QString& confirmText, const QString& objectName, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(objectName);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(20);
+    layout->addWidget(styledLabel(title, toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle")));
+    m_fields = new QVBoxLayout;
+    m_fields->setSpacing(16);
+    layout->addLayout(m_fields);
+
+    m_error = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("formError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    m_confirm = new toolkit::FilledButton(confirmText);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm->setDefault(true);
+    connect(m_confirm, &QPushButton::clicked, this, &FormDialog::confirmPressed);
+    buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+void FormDialog::addFieldWidget(QWidget* field, const QString& name)
+{
+    field->setObjectName(name);
+    m_fields->addWidget(field);
+    if (auto* text = qobject_cast<toolkit::TextField*>(field))
+        m_textFields << text;
+}
+
+toolkit::TextField* FormDialog::addRequiredField(const QString& label, const QString& message, const QString& name)
+{
+    auto* field = new toolkit::TextField(label);
+    field->setValidator([message](const QString& text) { return text.trimmed().isEmpty() ? message : QString(); });
+    return addField(field, name);
+}
+
+void FormDialog::setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix)
+{
+    m_submit = std::move(submit);
+    m_failurePrefix = failurePrefix;
+}
+
+QString FormDialog::failureText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+
+void FormDialog::confirmPressed()
+{
+    if (m_submitting)
+        return;
+    bool valid = true;
+    for (toolkit::TextField* field : m_textFields)
+        valid = field->validate() && valid; // every field shows its message, not only the first
+    if (!valid || (m_check && !m_check()))
+        return;
+    if (!m_submit) {
+        accept();
+        return;
+    }
+    toolkit::fireAndForget(runSubmit());
+}
+
+QCoro::Task<> FormDialog::runSubmit()
+{
+    QPointer<FormDialog> self(this);
+    m_submitting = true;
+    m_error->hide();
+    m_confirm->setEnabled(false);
+    m_cancel->setEnabled(false);
+    std::optional<QString> failure;
+    try {
+        co_await m_submit();
+    } catch (const std::exception& e) {
+        failure = ::failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_submitting = false;
+    m_confirm->setEnabled(true);
+    m_cancel->setEnabled(true);
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    m_error->setText(m_failurePrefix + *failure);
+    m_error->show();
+}

@@ -1,0 +1,72 @@
+#include "widgets/list_screen.h"
+
+#include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+QWidget* emptyListText(const QString& text)
+{
+    QLabel* empty = styledLabel(text, toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setWordWrap(true);
+    toolkit::setSecondaryText(empty);
+    return empty;
+}
+
+ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(setup.objectName);
+    auto* bar = new toolkit::AppBar(setup.title);
+    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refresh->setObjectName(setup.refreshName);
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    m_cards = new CardList(setup.emptyView ? setup.emptyView : emptyListText(setup.emptyText), setup.listName);
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_loads->disableWhileLoading(m_refresh);
+    connect(m_refresh, &QToolButton::clicked, m_loads, &LoadCycle::reload);
+    if (setup.pullToRefresh)
+        m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    setScrollTarget(m_cards->scrollArea());
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_cards, 1);
+    m_column = body;
+    setBody(body);
+
+    m_cards->showLoading();
+    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
+}
+
+toolkit::FloatingActionButton* ListScreen::addFloatingAction(toolkit::Icon icon, const QString& toolTip,
+                                                             const QString& name, std::function<void()> onClick,
+                                                             bool offWhileLoading)
+{
+    auto* button = new toolkit::FloatingActionButton(icon, toolTip);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, std::move(onClick));
+    setFloatingActionButton(button);
+    if (offWhileLoading)
+        m_loads->disableWhileLoading(button);
+    return button;
+}
+
+void ListScreen::setListHeader(QWidget* header)
+{
+    static_cast<QVBoxLayout*>(m_column->layout())->insertWidget(0, header);
+}

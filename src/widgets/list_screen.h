@@ -1,0 +1,71 @@
+#pragma once
+// The frame of a screen that lists records as cards: the title bar with its refresh action, the
+// role's drawer, an optional header above the list (a search field, a filter), the list body
+// (`CardList`) and the load cycle (`LoadCycle`) that the refresh action, the retry and the first
+// frame run. A list screen is then its records, its load, its render and its card:
+//
+//     AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent)
+//         : ListScreen({.objectName = "manageRoomsScreen", .title = "Kelola Kamar", .listName = "roomList",
+//                       .emptyText = "Belum ada kamar."}, parent) { … }
+//     QCoro::Task<> _load() override;   // one read through loads()->read(…), then render()
+//     void render() override;           // cards()->setRecords(m_rooms.size(), card factory)
+//
+// The load starts after the first frame.
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+
+class CardList;
+class LoadCycle;
+
+namespace toolkit {
+class FloatingActionButton;
+class IconButton;
+} // namespace toolkit
+
+struct ListScreenSetup {
+    QString objectName;
+    QString title;
+    // The scroller's name (tests find the list by it).
+    QString listName;
+    // The empty list's text, centred and secondary ("emptyText"), unless `emptyView` is given.
+    QString emptyText;
+    QWidget* emptyView = nullptr;
+    QString refreshName = QStringLiteral("refreshButton");
+    // The pull-down refresh (a wheel turn upwards at the list's top, F5) as well.
+    bool pullToRefresh = false;
+};
+
+class ListScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    CardList* cards() const { return m_cards; }
+    LoadCycle* loads() const { return m_loads; }
+    toolkit::IconButton* refreshAction() const { return m_refresh; }
+
+protected:
+    explicit ListScreen(const ListScreenSetup& setup, QWidget* parent = nullptr);
+
+    // Reads the records through loads()->read and draws them.
+    virtual QCoro::Task<> _load() = 0;
+    // Draws the records the screen holds into cards().
+    virtual void render() = 0;
+
+    // The floating action button; off while a load runs when `offWhileLoading`.
+    toolkit::FloatingActionButton* addFloatingAction(toolkit::Icon icon, const QString& toolTip, const QString& name,
+                                                     std::function<void()> onClick, bool offWhileLoading = false);
+    // A widget above the list (a search field, a filter row).
+    void setListHeader(QWidget* header);
+
+private:
+    CardList* m_cards;
+    LoadCycle* m_loads;
+    toolkit::IconButton* m_refresh;
+    QWidget* m_column;
+};
+
+// The centred secondary text of an empty list, named "emptyText".
+QWidget* emptyListText(const QString& text);

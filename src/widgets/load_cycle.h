@@ -1,0 +1,105 @@
+#pragma once
+// The load cycle of a list screen, written once: while a read runs the list shows its loading
+// state (until it has cards to keep showing) and the controls that would start another load or
+// act on stale records are off; a result arrives only when the screen is still there and no newer
+// load began; a failure is shown the way the screen says (the list's error state with its retry,
+// or a notice over the records the screen holds).
+//
+//     QCoro::Task<> RoomsScreen::_load()
+//     {
+//         if (auto rooms = co_await m_loads->read(m_service.getRooms())) {
+//             m_rooms = std::move(*rooms);
+//             render();
+//         }
+//     }
+//
+// One load is one read: reads that can run side by side go into one `toolkit::whenAll`, and a
+// read that needs another's result goes into one coroutine handed to read().
+#include "helpers/failure_text.h"
+
+#include "toolkit/async.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class CardList;
+class QWidget;
+
+class LoadCycle : public QObject {
+    Q_OBJECT
+public:
+    enum class OnFailure {
+        // The list's error state with the failure's text and "Coba Lagi", which reloads.
+        ErrorView,
+        // A notice (the prefix and the failure's text), then `render` draws the records kept.
+        Notice,
+    };
+
+    // `load` is the screen's load; reload() and the retry run it. `render` draws the screen's
+    // records after a notice. The cycle belongs to `screen`.
+    LoadCycle(QWidget* screen, CardList* list, std::function<QCoro::Task<>()> load, std::function<void()> render);
+
+    void setOnFailure(OnFailure how, const QString& noticePrefix = QStringLiteral("Gagal: "));
+    // Whether a reload hides the cards behind the loading state (off: they stay until the new
+    // ones arrive).
+    void setLoadingHidesCards(bool hides) { m_hidesCards = hides; }
+    // A control that is off while a load runs (the refresh action, an add button).
+    void disableWhileLoading(QWidget* control);
+
+    bool isLoading() const { return m_loading; }
+    // How many loads have begun, for tests and benchmarks.
+    int loadsBegun() const { return m_ticket; }
+
+    // Runs the load now unless one is running; then it runs once more after that one ends, so
+    // that a change reported meanwhile is not missed and no two loads run side by side. The
+    // refresh action, the retry and change feeds come here.
+    void reload();
+
+    // Awaits `read` as the current load. Gives its result, or nothing when the screen closed, a
+    // newer load began meanwhile, or the read failed (shown as set).
+    template <typename T> QCoro::Task<std::optional<T>> read(QCoro::Task<T> read)
+    {
+        QPointer<LoadCycle> self(this);
+        const int ticket = begin();
+        std::optional<T> result;
+        std::optional<QString> failure;
+        try {
+            result.emplace(co_await read);
+        } catch (const std::exception& e) {
+            failure = failureText(e);
+        }
+        if (!self || !finish(ticket, failure))
+            co_return std::nullopt;
+        co_return result;
+    }
+
+    // The same for a read that gives nothing (a shared state object's load, say): true when it
+    // ended in time and well.
+    QCoro::Task<bool> read(QCoro::Task<> read);
+
+signals:
+    void loadingChanged(bool loading);
+
+private:
+    int begin();
+    // Ends load `ticket`: false when it was overtaken or failed (the failure then shown).
+    bool finish(int ticket, const std::optional<QString>& failure);
+    void setLoading(bool loading);
+
+    QPointer<QWidget> m_screen;
+    CardList* m_list;
+    std::function<QCoro::Task<>()> m_load;
+    std::function<void()> m_render;
+    OnFailure m_onFailure = OnFailure::ErrorView;
+    QString m_noticePrefix = QStringLiteral("Gagal: ");
+    bool m_hidesCards = false;
+    QList<QPointer<QWidget>> m_controls;
+    int m_ticket = 0;
+    bool m_loading = false;
+    bool m_again = false;
+};

@@ -1,0 +1,132 @@
+#include "widgets/record_card.h"
+
+#include "config/theme.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLeadingIconSize = 28;
+constexpr int kTileSize = 44;
+constexpr int kTileIconSize = 24;
+
+QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<RecordMenuItem> items)
+{
+    // The menu belongs to the screen, which outlives a list that is drawn anew meanwhile.
+    QWidget* screen = toolkit::Scaffold::of(anchor);
+    auto* menu = new toolkit::PopupMenu(screen ? screen : anchor->window());
+    menu->setObjectName(menuName);
+    for (const RecordMenuItem& item : items)
+        menu->addItem(item.text, item.icon);
+    QPointer<toolkit::PopupMenu> guard(menu);
+    const int chosen = co_await menu->open(anchor);
+    if (guard)
+        guard->deleteLater();
+    if (!anchor || chosen < 0 || chosen >= items.size())
+        co_return;
+    if (items[chosen].onChosen)
+        items[chosen].onChosen();
+}
+
+} // namespace
+
+RecordAction RecordAction::edit(const QString& name, std::function<void()> onClick)
+{
+    return {.kind = Kind::Edit,
+            .name = name,
+            .toolTip = QStringLiteral("Edit"),
+            .icon = toolkit::Icon("edit"),
+            .onClick = std::move(onClick)};
+}
+
+RecordAction RecordAction::remove(const QString& name, std::function<void()> onClick)
+{
+    return {.kind = Kind::Delete,
+            .name = name,
+            .toolTip = QStringLiteral("Hapus"),
+            .icon = toolkit::Icon("delete"),
+            .onClick = std::move(onClick)};
+}
+
+RecordAction RecordAction::menuOf(const QString& name, const QString& menuName, QList<RecordMenuItem> items,
+                                  const QString& toolTip)
+{
+    return {.kind = Kind::Menu,
+            .name = name,
+            .toolTip = toolTip,
+            .icon = toolkit::Icon("more_vert"),
+            .menu = std::move(items),
+            .menuName = menuName};
+}
+
+QWidget* makeRecordCard(const RecordCard& spec)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(spec.name);
+    for (const auto& [key, value] : spec.properties)
+        card->setProperty(key, value);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
+    row->setSpacing(14);
+
+    if (spec.iconTile.isValid()) {
+        auto* tile = new TintedBox(spec.iconTile, 10);
+        tile->setFixedSize(kTileSize, kTileSize);
+        auto* tileLayout = new QHBoxLayout(tile);
+        tileLayout->setContentsMargins(0, 0, 0, 0);
+        tileLayout->addWidget(new IconView(spec.icon, kTileIconSize, spec.iconColor), 0, Qt::AlignCenter);
+        row->addWidget(tile, 0, Qt::AlignVCenter);
+    } else {
+        row->addWidget(new IconView(spec.icon, kLeadingIconSize, spec.iconColor), 0, Qt::AlignVCenter);
+    }
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* title = styledLabel(spec.title, toolkit::TextStyle::TitleMedium, spec.titleName);
+    title->setTextFormat(Qt::PlainText);
+    texts->addWidget(title);
+    if (!spec.subtitle.isEmpty() || !spec.subtitleName.isEmpty()) {
+        QLabel* subtitle = styledLabel(spec.subtitle, toolkit::TextStyle::BodyMedium, spec.subtitleName);
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setWordWrap(spec.wrapSubtitle);
+        toolkit::setSecondaryText(subtitle);
+        texts->addWidget(subtitle);
+    }
+    row->addLayout(texts, 1);
+
+    for (const RecordAction& action : spec.actions) {
+        auto* button = new toolkit::IconButton(action.icon, action.toolTip);
+        button->setObjectName(action.name);
+        if (action.kind == RecordAction::Kind::Delete)
+            button->setStyleSheet(
+                QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
+        if (action.kind == RecordAction::Kind::Menu) {
+            QPointer<QWidget> anchor(button);
+            const QString menuName = action.menuName;
+            const QList<RecordMenuItem> items = action.menu;
+            QObject::connect(button, &QToolButton::clicked, button, [anchor, menuName, items] {
+                toolkit::fireAndForget(openRecordMenu(anchor, menuName, items));
+            });
+        } else if (action.onClick) {
+            QObject::connect(button, &QToolButton::clicked, button, action.onClick);
+        }
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+
+    if (spec.onTap) {
+        card->setClickable(true);
+        QObject::connect(card, &toolkit::Card::clicked, card, spec.onTap);
+    }
+    return card;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The card of one record in a list, described as a value and built once, so that every list's
+// cards have the same margins, type and the same red for delete:
+//
+//     makeRecordCard({.name = "roomCard", .properties = {{"roomId", room.id}},
+//                     .icon = toolkit::Icon("meeting_room"), .iconColor = material::kTeal500,
+//                     .title = room.name, .titleName = "roomTitle",
+//                     .subtitle = …, .subtitleName = "roomSubtitle",
+//                     .actions = {RecordAction::edit("editRoomButton", [=] { … }),
+//                                 RecordAction::remove("deleteRoomButton", [=] { … })}});
+//
+// A menu action opens a popup menu of its items from the card's "more" button.
+#include "toolkit/widgets/icons.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <utility>
+
+class QWidget;
+
+struct RecordMenuItem {
+    QString text;
+    toolkit::Icon icon;
+    std::function<void()> onChosen;
+};
+
+struct RecordAction {
+    enum class Kind { Edit, Delete, Menu, Other };
+    Kind kind = Kind::Other;
+    QString name;
+    QString toolTip;
+    toolkit::Icon icon;
+    std::function<void()> onClick;
+    // For a menu: its entries and the popup's object name.
+    QList<RecordMenuItem> menu;
+    QString menuName;
+
+    static RecordAction edit(const QString& name, std::function<void()> onClick);
+    // Drawn in the destructive colour, tool tip "Hapus".
+    static RecordAction remove(const QString& name, std::function<void()> onClick);
+    static RecordAction menuOf(const QString& name, const QString& menuName, QList<RecordMenuItem> items,
+                               const QString& toolTip = QStringLiteral("Aksi"));
+};
+
+struct RecordCard {
+    // The card's object name and the properties tests and handlers read from it.
+    QString name;
+    QList<std::pair<const char*, QVariant>> properties;
+    toolkit::Icon icon;
+    QColor iconColor;
+    // A filled rounded tile behind the icon; none draws the icon alone.
+    QColor iconTile;
+    QString title;
+    QString titleName;
+    QString subtitle;
+    QString subtitleName;
+    // A subtitle that may run over several lines.
+    bool wrapSubtitle = false;
+    QList<RecordAction> actions;
+    // A tap on the card itself.
+    std::function<void()> onTap;
+};
+
+// The card, a toolkit::Card.
+QWidget* makeRecordCard(const RecordCard& card);

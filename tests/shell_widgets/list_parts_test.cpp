@@ -1,0 +1,413 @@
+// The parts list screens are made of: the list body's five states and its lazy cards, the load
+// cycle's guards, the record card and the form dialog, each on its own.
+#include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
+
+#include "config/theme.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/fonts.h"
+#include "toolkit/notice_host.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using testing_support::settle;
+using testing_support::waitUntil;
+
+namespace {
+
+void applyListTheme()
+{
+    static const bool done = [] {
+        toolkit::registerBundledFonts();
+        AppTheme::light().applyTo(qApp);
+        return true;
+    }();
+    (void)done;
+}
+
+// A card of a fixed height that counts how many cards exist.
+struct CardCount {
+    int made = 0;
+    int alive = 0;
+};
+
+QWidget* countedCard(int index, std::shared_ptr<CardCount> count, int height = 60)
+{
+    auto* card = new QLabel(QStringLiteral("Kartu %1").arg(index));
+    card->setObjectName(QStringLiteral("testCard"));
+    card->setFixedHeight(height);
+    ++count->made;
+    ++count->alive;
+    QObject::connect(card, &QObject::destroyed, [count] { --count->alive; });
+    return card;
+}
+
+QWidget* currentPage(CardList& list) { return static_cast<QStackedLayout*>(list.layout())->currentWidget(); }
+
+struct ListWindow {
+    QWidget window;
+    CardList* list;
+    explicit ListWindow(QWidget* empty = new QLabel(QStringLiteral("Kosong")))
+    {
+        applyListTheme();
+        list = new CardList(empty, QStringLiteral("testList"), &window);
+        window.resize(400, 600);
+        list->resize(400, 600);
+        window.show();
+        settle();
+    }
+};
+
+// A read that ends when the test says so, with a value or a failure.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    QCoro::Task<int> wait()
+    {
+        const auto [value, failure] = co_await qCoro(this, &Gate::opened);
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        co_return value;
+    }
+    void open(int value, const QString& failure = {}) { emit opened(value, failure); }
+
+signals:
+    void opened(int value, QString failure);
+};
+
+} // namespace
+
+TEST(CardListTest, ShowsEachStateAndRetries)
+{
+    ListWindow w;
+    EXPECT_EQ(w.list->state(), CardList::State::Loading);
+
+    w.list->showError(QStringLiteral("Exception: ditolak"));
+    EXPECT_EQ(currentPage(*w.list)->objectName(), QStringLiteral("errorView"));
+    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("Exception: ditolak"));
+    auto* retry = w.list->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    EXPECT_FALSE(retry->isVisible()) << "no retry offered without one";
+    int retried = 0;
+    w.list->setRetry([&] { ++retried; });
+    ASSERT_TRUE(retry->isVisible());
+    EXPECT_EQ(retry->text(), QStringLiteral("Coba Lagi"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retried, 1);
+
+    auto count = std::make_shared<CardCount>();
+    w.list->setRecords(0, [count](int i) { return countedCard(i, count); });
+    EXPECT_EQ(w.list->state(), CardList::State::Empty);
+    EXPECT_EQ(qobject_cast<QLabel*>(currentPage(*w.list))->text(), QStringLiteral("Kosong"));
+
+    w.list->setRecords(3, [count](int i) { return countedCard(i, count); });
+    EXPECT_EQ(w.list->state(), CardList::State::Cards);
+    EXPECT_EQ(w.list->cards().size(), 3);
+
+    auto* noMatch = new QLabel(QStringLiteral("Tidak ditemukan"));
+    w.list->setNoMatchView(noMatch);
+    w.list->setFilter([](int) { return false; });
+    EXPECT_EQ(w.list->state(), CardList::State::NoMatch);
+    EXPECT_EQ(currentPage(*w.list), noMatch);
+    w.list->setFilter(nullptr);
+    EXPECT_EQ(w.list->state(), CardList::State::Cards);
+    EXPECT_EQ(w.list->cards().size(), 3);
+}
+
+TEST(CardListTest, MakesOnlyTheCardsNearTheViewAndDropsTheRest)
+{
+    ListWindow w;
+    auto count = std::make_shared<CardCount>();
+    w.list->setRecords(20000, [count](int i) { return countedCard(i, count); });
+    settle();
+    // 600 px of view, a view above and two below: about 30 cards of 60 px, never thousands.
+    EXPECT_GT(count->alive, 8);
+    EXPECT_LT(count->alive, 60);
+    const int firstWindow = count->alive;
+    auto* first = qobject_cast<QLabel*>(w.list->cards().first());
+    EXPECT_EQ(first->text(), QStringLiteral("Kartu 0"));
+
+    QScrollBar* bar = w.list->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 60 * 19000) << "the scroll range counts every record";
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_LT(count->alive, 60) << "cards far out of view are deleted";
+    EXPECT_EQ(qobject_cast<QLabel*>(w.list->cards().last())->text(), QStringLiteral("Kartu 19999"));
+
+    // A card asked for by its record is made and scrolled into view.
+    QWidget* middle = w.list->cardFor(10000);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(middle)->text(), QStringLiteral("Kartu 10000"));
+    const QRect inView = w.list->scrollArea()->viewport()->rect();
+    EXPECT_TRUE(inView.contains(middle->geometry())) << middle->geometry().y();
+    EXPECT_LT(count->alive, firstWindow + 60);
+}
+
+TEST(CardListTest, FilterKeepsTheCardsOfRecordsThatStay)
+{
+    ListWindow w;
+    auto count = std::make_shared<CardCount>();
+    w.list->setRecords(200, [count](int i) { return countedCard(i, count); });
+    settle();
+    QPointer<QWidget> card4 = w.list->cardFor(4);
+    const int madeBefore = count->made;
+
+    w.list->setFilter([](int i) { return i % 2 == 0; });
+    settle();
+    EXPECT_EQ(w.list->shownCount(), 100);
+    ASSERT_TRUE(card4);
+    EXPECT_EQ(w.list->cardFor(4), card4.data()) << "a card the filter keeps is not remade";
+    EXPECT_EQ(w.list->recordAt(2), 4);
+    EXPECT_LT(count->made - madeBefore, 30) << "only cards new to the window are made";
+    for (QWidget* card : w.list->cards())
+        EXPECT_EQ(qobject_cast<QLabel*>(card)->text().mid(6).toInt() % 2, 0);
+
+    // Replacing the records keeps the scroll position; remaking one card replaces only it.
+    QScrollBar* bar = w.list->scrollArea()->verticalScrollBar();
+    bar->setValue(1200);
+    w.list->setRecords(200, [count](int i) { return countedCard(i, count); });
+    settle();
+    EXPECT_EQ(bar->value(), 1200);
+    QPointer<QWidget> before = w.list->cardFor(40);
+    QPointer<QWidget> neighbour = w.list->cardFor(42);
+    w.list->refreshCard(40);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(neighbour);
+    EXPECT_NE(w.list->cardFor(40), nullptr);
+}
+
+TEST(CardListTest, CardThatGrowsIsPlacedAgain)
+{
+    ListWindow w;
+    w.list->setRecords(5, [](int i) {
+        auto* label = new QLabel(QStringLiteral("Kartu %1").arg(i));
+        label->setObjectName(QStringLiteral("growing"));
+        label->setMinimumHeight(40);
+        return label;
+    });
+    settle();
+    QWidget* first = w.list->cardFor(0);
+    QWidget* second = w.list->cardFor(1);
+    const int gap = second->y() - first->y();
+    first->setMinimumHeight(140);
+    EXPECT_TRUE(waitUntil([&] { return second->y() - first->y() >= gap + 90; }))
+        << "the next card moves down under the grown one";
+}
+
+TEST(LoadCycleTest, OvertakenLoadIsDroppedAndReloadsNeverRunSideBySide)
+{
+    ListWindow w;
+    auto* refresh = new QPushButton(&w.window);
+    Gate gate;
+    QList<int> applied;
+    int loads = 0;
+    LoadCycle* cycle = nullptr;
+    std::function<QCoro::Task<>()> load = [&]() -> QCoro::Task<> {
+        ++loads;
+        if (auto value = co_await cycle->read(gate.wait()))
+            applied << *value;
+    };
+    cycle = new LoadCycle(&w.window, w.list, load, [] {});
+    cycle->disableWhileLoading(refresh);
+
+    // Two loads started one after the other: only the newer one's result is drawn.
+    toolkit::fireAndForget(load());
+    EXPECT_TRUE(cycle->isLoading());
+    EXPECT_FALSE(refresh->isEnabled()) << "refresh is off while a load runs";
+    EXPECT_EQ(w.list->state(), CardList::State::Loading);
+    toolkit::fireAndForget(load());
+    gate.open(1); // both reads see this value; the first load's ticket is stale
+    settle();
+    EXPECT_EQ(applied, QList<int>{1});
+    EXPECT_FALSE(cycle->isLoading());
+    EXPECT_TRUE(refresh->isEnabled());
+
+    // A reload asked for while one runs waits for it, then runs once.
+    loads = 0;
+    cycle->reload();
+    cycle->reload();
+    cycle->reload();
+    settle();
+    EXPECT_EQ(loads, 1) << "no second load beside the running one";
+    gate.open(2);
+    EXPECT_TRUE(waitUntil([&] { return loads == 2; })) << "one more load after it";
+    gate.open(3);
+    settle();
+    EXPECT_EQ(applied, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(loads, 2);
+    EXPECT_FALSE(cycle->isLoading());
+}
+
+TEST(LoadCycleTest, FailureShowsTheErrorStateOrTheNotice)
+{
+    ListWindow w;
+    Gate gate;
+    int renders = 0;
+    int loads = 0;
+    LoadCycle* cycle = nullptr;
+    cycle = new LoadCycle(
+        &w.window, w.list,
+        [&]() -> QCoro::Task<> {
+            ++loads;
+            co_await cycle->read(gate.wait());
+        },
+        [&] { ++renders; });
+
+    cycle->reload();
+    gate.open(0, QStringLiteral("Exception: ditolak"));
+    settle();
+    EXPECT_EQ(w.list->state(), CardList::State::Error);
+    EXPECT_EQ(w.list->findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("Exception: ditolak"));
+    EXPECT_EQ(renders, 0);
+    QTest::mouseClick(w.list->findChild<QPushButton*>(QStringLiteral("retryButton")), Qt::LeftButton);
+    EXPECT_EQ(loads, 2) << "Coba Lagi loads again";
+    gate.open(0, QStringLiteral("Exception: lagi"));
+    settle();
+
+    cycle->setOnFailure(LoadCycle::OnFailure::Notice);
+    EXPECT_FALSE(w.list->findChild<QPushButton*>(QStringLiteral("retryButton"))->isVisible());
+    cycle->reload();
+    gate.open(0, QStringLiteral("Exception: ditolak"));
+    settle();
+    EXPECT_EQ(renders, 1) << "the records kept are drawn after the notice";
+    QWidget* notice = toolkit::NoticeHost::current(&w.window);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->findChild<QLabel*>(QStringLiteral("snackBarMessage"))->text(),
+              QStringLiteral("Gagal: Exception: ditolak"));
+}
+
+TEST(LoadCycleTest, ResultOfAClosedScreenIsDropped)
+{
+    applyListTheme();
+    Gate gate;
+    bool applied = false;
+    auto* screen = new QWidget;
+    auto* list = new CardList(new QLabel, QStringLiteral("l"), screen);
+    auto* cycle = new LoadCycle(screen, list, nullptr, [] {});
+    toolkit::fireAndForget([](LoadCycle* cycle, Gate& gate, bool& applied) -> QCoro::Task<> {
+        if (co_await cycle->read(gate.wait()))
+            applied = true;
+    }(cycle, gate, applied));
+    delete screen;
+    gate.open(7);
+    settle();
+    EXPECT_FALSE(applied);
+}
+
+TEST(RecordCardTest, DescribedCardCarriesItsNamesActionsAndMenu)
+{
+    applyListTheme();
+    int edits = 0;
+    int deletes = 0;
+    QString chosen;
+    QWidget window;
+    auto* card = makeRecordCard({
+        .name = QStringLiteral("roomCard"),
+        .properties = {{"roomId", QStringLiteral("r1")}},
+        .icon = toolkit::Icon("meeting_room"),
+        .iconColor = AppTheme::tertiary(),
+        .title = QStringLiteral("Kamar <b>Al-Fatih</b>"),
+        .titleName = QStringLiteral("roomTitle"),
+        .subtitle = QStringLiteral("Putra • Kapasitas 12"),
+        .subtitleName = QStringLiteral("roomSubtitle"),
+        .actions = {RecordAction::edit(QStringLiteral("editRoomButton"), [&] { ++edits; }),
+                    RecordAction::remove(QStringLiteral("deleteRoomButton"), [&] { ++deletes; }),
+                    RecordAction::menuOf(QStringLiteral("roomMenuButton"), QStringLiteral("roomMenu"),
+                                         {{QStringLiteral("Lihat"), toolkit::Icon("people"),
+                                           [&] { chosen = QStringLiteral("Lihat"); }}})},
+    });
+    card->setParent(&window);
+    window.show();
+    settle();
+    EXPECT_EQ(card->objectName(), QStringLiteral("roomCard"));
+    EXPECT_EQ(card->property("roomId").toString(), QStringLiteral("r1"));
+    auto* title = card->findChild<QLabel*>(QStringLiteral("roomTitle"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText) << "a record's name is never read as markup";
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("roomSubtitle"))->text(), QStringLiteral("Putra • Kapasitas 12"));
+
+    auto* remove = card->findChild<toolkit::IconButton*>(QStringLiteral("deleteRoomButton"));
+    EXPECT_EQ(remove->palette().color(QPalette::ButtonText), AppTheme::destructive());
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Hapus"));
+    QTest::mouseClick(card->findChild<toolkit::IconButton*>(QStringLiteral("editRoomButton")), Qt::LeftButton);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(deletes, 1);
+
+    QTest::mouseClick(card->findChild<toolkit::IconButton*>(QStringLiteral("roomMenuButton")), Qt::LeftButton);
+    toolkit::PopupMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = window.findChild<toolkit::PopupMenu*>(QStringLiteral("roomMenu"));
+        return menu && menu->isVisible();
+    }));
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_TRUE(waitUntil([&] { return chosen == QStringLiteral("Lihat"); }));
+}
+
+TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)
+{
+    applyListTheme();
+    QWidget window;
+    window.resize(500, 500);
+    window.show();
+    auto* dialog = new FormDialog(QStringLiteral("Tambah Mapel"), QStringLiteral("Simpan"),
+                                  QStringLiteral("subjectDialog"), &window);
+    auto* name = dialog->addRequiredField(QStringLiteral("Nama"), QStringLiteral("Nama wajib diisi"),
+                                          QStringLiteral("nameField"));
+    int writes = 0;
+    bool refuse = true;
+    dialog->setSubmit([&]() -> QCoro::Task<> {
+        ++writes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (refuse)
+            throw std::runtime_error("Exception: nama sudah dipakai");
+    });
+    int result = -1;
+    toolkit::fireAndForget([](QWidget* parent, FormDialog* dialog, int& result) -> QCoro::Task<> {
+        result = co_await toolkit::showDialog(parent, dialog);
+    }(&window, dialog, result));
+    settle();
+    QPointer<FormDialog> open(dialog);
+
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(writes, 0) << "a blank required field stops the form before the write";
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(name->errorText(), QStringLiteral("Nama wajib diisi"));
+
+    name->setText(QStringLiteral("Fiqih"));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->confirmButton()->isEnabled()) << "no second write while one runs";
+    EXPECT_TRUE(waitUntil([&] { return !dialog->failureText().isEmpty(); }));
+    EXPECT_EQ(dialog->failureText(), QStringLiteral("Gagal: Exception: nama sudah dipakai"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Fiqih"));
+    EXPECT_TRUE(name->errorText().isEmpty());
+    EXPECT_EQ(result, -1);
+
+    refuse = false;
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
+    EXPECT_EQ(writes, 2);
+}
+
+#include "list_parts_test.moc"
