@@ -717,45 +717,43 @@ TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
           ('Ahmad', '1', 'L', '00000000-0000-0000-0000-0000000000a7'),
           ('Aisyah', '2', 'P', '00000000-0000-0000-0000-0000000000a7');
     )"));
-    // The teachers are read with their further roles: without those the read is refused.
-    localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.user_roles FROM authenticated"));
+    const QString refuseStudents = QStringLiteral("REVOKE SELECT ON public.students FROM authenticated");
+    localbase().db().exec(refuseStudents);
     auto* dashboard = open<AdminDashboard>(AppRoutes::adminDashboard);
     ASSERT_NE(dashboard, nullptr);
     const auto card = [&] { return dashboard->findChild<QWidget*>(QStringLiteral("loadErrorCard")); };
     ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isContentShown() && card() != nullptr; }, 15000));
     testing_support::settle(100);
 
-    // The teachers are named on the card and in the notice; the classes and students arrived and show.
+    // The students are named on the card and in the notice; the classes and teachers arrived and show.
     ASSERT_EQ(dashboard->loadErrors().size(), 1) << dashboard->loadErrors().join('\n').toStdString();
-    EXPECT_TRUE(dashboard->loadErrors().first().startsWith("Wali Kelas: "))
-        << dashboard->loadErrors().first().toStdString();
+    EXPECT_TRUE(dashboard->loadErrors().first().startsWith("Siswa: ")) << dashboard->loadErrors().first().toStdString();
     const QString text = card()->findChild<QLabel*>(QStringLiteral("loadErrorText"))->text();
-    EXPECT_TRUE(text.startsWith("Sebagian data gagal dimuat:\nWali Kelas: ")) << text.toStdString();
-    EXPECT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal memuat data: Wali Kelas: "); }))
+    EXPECT_TRUE(text.startsWith("Sebagian data gagal dimuat:\nSiswa: ")) << text.toStdString();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal memuat data: Siswa: "); }))
         << notice().toStdString();
-    EXPECT_FALSE(dashboard->isUsersLoaded());
     EXPECT_EQ(value(dashboard, "statTotalKelas"), "1");
-    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
-    EXPECT_EQ(value(dashboard, "statWaliKelas"), "0");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "0");
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
     EXPECT_NE(dashboard->findChild<QWidget*>(QStringLiteral("menuGrid")), nullptr);
     shot(window.get(), QStringLiteral("admin_dashboard_refused_read"));
 
-    // The retry reads again: the card goes and the teacher counts.
-    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.user_roles TO authenticated"));
+    // The retry reads again: the card goes and the students count.
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.students TO authenticated"));
     click(card()->findChild<QWidget*>(QStringLiteral("retryButton")));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isUsersLoaded() && card() == nullptr; }, 15000));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return card() == nullptr; }, 15000));
     testing_support::settle(50);
-    EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
     EXPECT_TRUE(dashboard->loadErrors().isEmpty());
 
-    // A later refusal keeps the teachers' last count while a new class shows.
-    localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8);"
-                                         " REVOKE SELECT ON public.user_roles FROM authenticated"));
+    // A later refusal keeps the students' last count while a new class shows.
+    localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8)"));
+    localbase().db().exec(refuseStudents);
     testing_support::waitFor(dashboard->refresh());
     testing_support::settle(50);
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(value(dashboard, "statTotalKelas"), "2");
-    EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
 }
 
 // The aggregation on its own: levels from grades, class lines by name, their order, and genders
