@@ -3,10 +3,12 @@
 #include "config/theme.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 #include "widgets/elided_label.h"
+#include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,8 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
 QString dashboardCssColor(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -28,6 +28,8 @@ QString dashboardCssColor(const QColor& color)
         .arg(color.blue())
         .arg(color.alpha());
 }
+
+namespace {
 
 // Tints of an element's colour.
 constexpr int kSquareTint = 0x1F;
@@ -72,14 +74,6 @@ private:
     QColor m_tint;
 };
 
-QLabel* styledLabel(const QString& text, const QString& objectName, const QString& sheet, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setStyleSheet(sheet);
-    return label;
-}
-
 } // namespace
 
 QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
@@ -101,33 +95,37 @@ DashboardHeader::DashboardHeader(const QString& greeting, const QString& name, c
     row->setSpacing(14);
 
     const QString initial = name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
-    auto* avatar = styledLabel(initial, QStringLiteral("dashboardHeaderAvatar"),
-                               QStringLiteral("background: %1; border-radius: 24px; color: white; font-size: 20px; "
-                                              "font-weight: bold;")
-                                   .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderFillAlpha))));
+    auto* avatar = styledLabel(initial, toolkit::TextStyle::TitleLarge, QStringLiteral("dashboardHeaderAvatar"));
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px; color: white; font-weight: bold;")
+                              .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderFillAlpha))));
     avatar->setFixedSize(48, 48);
     avatar->setAlignment(Qt::AlignCenter);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(styledLabel(greeting, QStringLiteral("dashboardHeaderGreeting"),
-                                  QStringLiteral("color: %1; font-size: 12px;").arg(translucent)));
+    auto* greetingLabel =
+        styledLabel(greeting, toolkit::TextStyle::BodySmall, QStringLiteral("dashboardHeaderGreeting"));
+    greetingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(translucent));
+    column->addWidget(greetingLabel);
     auto* nameLabel = new ElidedLabel(name, 1);
     nameLabel->setObjectName(QStringLiteral("dashboardHeaderName"));
     nameLabel->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: bold;"));
     column->addWidget(nameLabel);
-    if (subtitle)
-        column->addWidget(styledLabel(*subtitle, QStringLiteral("dashboardHeaderSubtitle"),
-                                      QStringLiteral("color: %1; font-size: 12px;").arg(translucent)));
+    if (subtitle) {
+        auto* subtitleLabel =
+            styledLabel(*subtitle, toolkit::TextStyle::BodySmall, QStringLiteral("dashboardHeaderSubtitle"));
+        subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(translucent));
+        column->addWidget(subtitleLabel);
+    }
     row->addLayout(column, 1);
 
     if (badge) {
         // The radius is half the pill's height (11 pixels of text, 4 above and below).
-        auto* pill = styledLabel(*badge, QStringLiteral("dashboardHeaderBadge"),
-                                 QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px; color: white; "
-                                                "font-size: 11px; font-weight: 600;")
-                                     .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderPill))));
+        auto* pill = styledLabel(*badge, toolkit::TextStyle::LabelSmall, QStringLiteral("dashboardHeaderBadge"));
+        pill->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px; padding: 4px 10px; color: white; "
+                                           "font-weight: 600;")
+                                .arg(dashboardCssColor(material::withAlpha(Qt::white, kHeaderPill))));
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
 }
@@ -137,8 +135,8 @@ void DashboardHeader::paintEvent(QPaintEvent*)
     QPainter p(this);
     const QRect surface = surfaceRect();
     QLinearGradient gradient(surface.topLeft(), surface.bottomRight());
-    gradient.setColorAt(0, QColor(0x6A, 0x1B, 0x9A));
-    gradient.setColorAt(1, QColor(0xAB, 0x47, 0xBC));
+    gradient.setColorAt(0, AppTheme::primary());
+    gradient.setColorAt(1, material::kPurple400);
     p.fillRect(surface, gradient);
 }
 
@@ -381,10 +379,39 @@ QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> ac
                 if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
                     navigator->pushNamed(route);
             },
-            QColor::fromRgb(action.color));
+            action.color);
         tile->setProperty("label", label);
         tile->setProperty("route", route);
         flow->addWidget(tile);
     }
     return wrap;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("loadErrorCard"));
+    card->setTintColor(material::kRed50);
+    auto* box = new QHBoxLayout(card);
+    box->setContentsMargins(16, 12, 12, 12);
+    box->setSpacing(12);
+    auto* icon = new QLabel;
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), material::kRed800, 24));
+    box->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = styledLabel(QStringLiteral("Sebagian data gagal dimuat:\n") + failures.join(QLatin1Char('\n')),
+                             toolkit::TextStyle::BodySmall, QStringLiteral("loadErrorText"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(dashboardCssColor(material::kRed900)));
+    text->setWordWrap(true);
+    box->addWidget(text, 1);
+    auto* button =
+        new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+    button->setObjectName(QStringLiteral("retryButton"));
+    QObject::connect(button, &QPushButton::clicked, card, [retry = std::move(retry)] {
+        if (retry)
+            retry();
+    });
+    box->addWidget(button, 0, Qt::AlignVCenter);
+    return card;
 }

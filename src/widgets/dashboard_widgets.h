@@ -1,20 +1,26 @@
 #pragma once
 // The parts dashboards are built from: the greeting header, section titles, statistic cards and
-// tiles, quick-action tiles and the empty-state block. They show what they were constructed
-// with and hold no state; colours not given are the theme's.
+// tiles, quick-action tiles, the empty-state block, and the one way a dashboard fails: its reads
+// go through attempt(), so what arrived is kept and what failed is named, and the failures show
+// on the load error card with its retry. The parts show what they were constructed with and hold
+// no state; colours not given are the theme's.
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QLabel>
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
-// A card filled with a purple gradient (#6A1B9A top left to #AB47BC bottom right): a round
+// A card filled with a purple gradient (the theme's primary top left to purple 400 bottom right): a round
 // avatar with the name's first character upper-cased ("?" for an empty name), the greeting, the
 // name and the optional subtitle, and the optional badge in a pill at the right end.
 class DashboardHeader : public toolkit::Card {
@@ -87,6 +93,9 @@ public:
              const std::optional<QColor>& color = std::nullopt, QWidget* parent = nullptr);
 };
 
+// `color` as a style sheet writes it, alpha included ("rgba(r, g, b, a)").
+QString dashboardCssColor(const QColor& color);
+
 // The icon on a rounded square `side` wide (corner `radius`) filled with `tint`, as the cards
 // above draw it, for dashboard parts of their own.
 QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
@@ -96,7 +105,7 @@ QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radiu
 struct QuickActionEntry {
     const char* label; // UTF-8
     toolkit::Icon icon;
-    QRgb color;
+    QColor color;
     const QString* route;
 };
 
@@ -109,3 +118,23 @@ QWidget* dashboardPadded(QWidget* child, const QMargins& margins = QMargins(16, 
 DashboardSectionTitle* dashboardSectionTitle(const QString& title);
 
 QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing);
+
+// Waits for one read of a dashboard and gives its result; when the read fails, gives nothing and
+// names it among `failures` as "<what>: <error>". Reads started through it one after another run
+// side by side, and one that fails leaves the others' results to show; the screen keeps the old
+// value of what gave nothing.
+template <typename T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::shared_ptr<QStringList> failures)
+{
+    try {
+        co_return co_await task;
+    } catch (const std::exception& e) {
+        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+// What failed, and a retry, for the top of a dashboard whose other figures still show (object
+// name "loadErrorCard"): the error icon, "Sebagian data gagal dimuat:" over one line per failure
+// ("loadErrorText"), and "Coba Lagi" ("retryButton"), which runs `retry`.
+QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry);

@@ -706,6 +706,56 @@ TEST_F(AdminDashboardTest, AnEmptySchoolShowsZerosOnceTheTeachersAreRead)
               QStringList({"Belum ada data siswa", "Belum ada data siswa"}));
 }
 
+TEST_F(AdminDashboardTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
+{
+    signInAdmin();
+    testing_support::createStaff(localbase(), QStringLiteral("wali@sekolah.test"), QStringLiteral("Bu Wati"),
+                                 QStringLiteral("wali_kelas"));
+    localbase().db().exec(QStringLiteral(R"(
+        INSERT INTO classes (id, name, code, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', 'Kelas 7A', '7A', 7);
+        INSERT INTO students (full_name, nis, gender, class_id) VALUES
+          ('Ahmad', '1', 'L', '00000000-0000-0000-0000-0000000000a7'),
+          ('Aisyah', '2', 'P', '00000000-0000-0000-0000-0000000000a7');
+    )"));
+    const QString refuseStudents = QStringLiteral("REVOKE SELECT ON public.students FROM authenticated");
+    localbase().db().exec(refuseStudents);
+    auto* dashboard = open<AdminDashboard>(AppRoutes::adminDashboard);
+    ASSERT_NE(dashboard, nullptr);
+    const auto card = [&] { return dashboard->findChild<QWidget*>(QStringLiteral("loadErrorCard")); };
+    ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isContentShown() && card() != nullptr; }, 15000));
+    testing_support::settle(100);
+
+    // The students are named on the card and in the notice; the classes and teachers arrived and show.
+    ASSERT_EQ(dashboard->loadErrors().size(), 1) << dashboard->loadErrors().join('\n').toStdString();
+    EXPECT_TRUE(dashboard->loadErrors().first().startsWith("Siswa: ")) << dashboard->loadErrors().first().toStdString();
+    const QString text = card()->findChild<QLabel*>(QStringLiteral("loadErrorText"))->text();
+    EXPECT_TRUE(text.startsWith("Sebagian data gagal dimuat:\nSiswa: ")) << text.toStdString();
+    EXPECT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal memuat data: Siswa: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(value(dashboard, "statTotalKelas"), "1");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "0");
+    EXPECT_EQ(value(dashboard, "statWaliKelas"), "1");
+    EXPECT_NE(dashboard->findChild<QWidget*>(QStringLiteral("menuGrid")), nullptr);
+    shot(window.get(), QStringLiteral("admin_dashboard_refused_read"));
+
+    // The retry reads again: the card goes and the students count.
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.students TO authenticated"));
+    click(card()->findChild<QWidget*>(QStringLiteral("retryButton")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return card() == nullptr; }, 15000));
+    testing_support::settle(50);
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
+    EXPECT_TRUE(dashboard->loadErrors().isEmpty());
+
+    // A later refusal keeps the students' last count while a new class shows.
+    localbase().db().exec(QStringLiteral("INSERT INTO classes (name, code, grade) VALUES ('Kelas 8A', '8A', 8)"));
+    localbase().db().exec(refuseStudents);
+    testing_support::waitFor(dashboard->refresh());
+    testing_support::settle(50);
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(value(dashboard, "statTotalKelas"), "2");
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "2");
+}
+
 // The aggregation on its own: levels from grades, class lines by name, their order, and genders
 // other than "L" and "P" in the totals only.
 TEST(StudentDemographics, AggregatesByClassAndLevel)

@@ -1,8 +1,9 @@
 // The curriculum coordinator's home and subjects screen on the demo school, signed in through the
-// login form: the home's five counts against the database, a failing read that keeps the counts,
-// its quick actions and the drawer's way to the subjects; the subjects listed, added, edited and
-// deleted, the template written and read back, workbooks imported whole, in part and not at all,
-// the empty state, and a homeroom teacher who sees the subjects without any edit control.
+// login form: the home's five counts against the database, a refused read named with a retry
+// while the other counts show, its quick actions and the drawer's way to the subjects; the
+// subjects listed, added, edited and deleted, the template written and read back, workbooks
+// imported whole, in part and not at all, the empty state, and a homeroom teacher who sees the subjects without any
+// edit control.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
@@ -240,36 +241,60 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
     EXPECT_TRUE(cardsMatchTheDatabase());
 }
 
-TEST_F(KurikulumHomeTest, AFailedReadEndsTheLoadAndKeepsTheCountsShownBefore)
+TEST_F(KurikulumHomeTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
 {
     sql("REVOKE SELECT ON public.links FROM authenticated");
     signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
     KurikulumDashboard* screen = waitForHome();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
     const auto values = [&] {
-        QStringList all;
+        QMap<QString, QString> all;
         for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("statCard")))
-            all << card->property("value").toString();
+            all.insert(card->property("countKey").toString(), card->property("value").toString());
         return all;
     };
-    EXPECT_EQ(values(), QStringList({"0", "0", "0", "0", "0"})) << "no counts yet";
+    const auto errorText = [&] {
+        auto* text = find<QLabel>(QStringLiteral("loadErrorText"));
+        return text ? text->text() : QStringLiteral("<no card>");
+    };
 
+    // The links are named on the card and in the notice; the four others arrived and show.
+    ASSERT_EQ(screen->loadErrors().size(), 1) << screen->loadErrors().join('\n').toStdString();
+    EXPECT_TRUE(screen->loadErrors().first().startsWith("Link: ")) << screen->loadErrors().first().toStdString();
+    EXPECT_TRUE(errorText().startsWith("Sebagian data gagal dimuat:\nLink: ")) << errorText().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Link: "); })) << notice().toStdString();
+    QMap<QString, QString> expected = {
+        {"subjects", sql("SELECT count(*) FROM subjects")},
+        {"schedules", sql("SELECT count(*) FROM schedules")},
+        {"teachers", sql("SELECT count(*) FROM users WHERE role <> 'yayasan'")},
+        {"attendance",
+         sql("SELECT count(*) FROM teacher_attendance WHERE date = (now() AT TIME ZONE 'Asia/Jakarta')::date")},
+        {"links", "0"},
+    };
+    EXPECT_EQ(values(), expected);
+    EXPECT_NE(find(QStringLiteral("countsGrid")), nullptr);
+    EXPECT_NE(find(QStringLiteral("quickActions")), nullptr);
+    ts::saveGrab(currentPage(), QStringLiteral("kurikulum_dashboard_refused_read"));
+
+    // The retry reads again: the card goes and the links show.
     sql("GRANT SELECT ON public.links TO authenticated");
-    click(find(QStringLiteral("refreshButton")));
-    const QString subjects = sql("SELECT count(*) FROM subjects");
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->counts().value("subjects") == subjects.toInt(); }, 15000));
+    click(find(QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return find(QStringLiteral("loadErrorCard")) == nullptr; }, 15000));
     ts::settle(100);
-    const QStringList loaded = values();
-    EXPECT_EQ(loaded.first(), subjects);
+    expected.insert("links", sql("SELECT count(*) FROM links"));
+    EXPECT_GT(expected.value("links").toInt(), 0) << "the seed keeps links";
+    EXPECT_EQ(values(), expected);
+    EXPECT_TRUE(screen->loadErrors().isEmpty());
 
-    // A later failure keeps what the last load showed.
+    // A later refusal keeps the links' last count while a new subject shows.
     sql("INSERT INTO subjects (name) VALUES ('Mapel Baru')");
     sql("REVOKE SELECT ON public.links FROM authenticated");
     click(find(QStringLiteral("refreshButton")));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }, 15000)) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return find(QStringLiteral("loadErrorCard")) != nullptr; }, 15000));
     ts::settle(100);
-    EXPECT_EQ(values(), loaded);
+    EXPECT_TRUE(errorText().contains("Link: ")) << errorText().toStdString();
+    expected.insert("subjects", sql("SELECT count(*) FROM subjects"));
+    EXPECT_EQ(values(), expected);
 }
 
 // ---- The subjects -----------------------------------------------------------------------------------

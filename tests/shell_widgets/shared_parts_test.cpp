@@ -1,4 +1,5 @@
-// The shared screen parts: the dashboard header's avatar and lines, the zoomable view's buttons,
+// The shared screen parts: the dashboard header's avatar and lines, a dashboard's failed reads
+// named on the load error card with its retry, the zoomable view's buttons,
 // limits, viewport fallbacks and zoomed interaction, and the report table's widths, alignments,
 // row tints and empty state, as drawn.
 #include "widgets/dashboard_widgets.h"
@@ -7,6 +8,7 @@
 #include "widgets/zoomable_scroll_view.h"
 
 #include "config/theme.h"
+#include "toolkit/async.h"
 #include "toolkit/fonts.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/color_scheme.h"
@@ -35,7 +37,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 using testing_support::settle;
 
@@ -198,6 +202,110 @@ TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)
     EXPECT_EQ(loading.indicator()->size(), QSize(48, 48));
     EXPECT_EQ(loading.indicator()->property("strokeWidth").toDouble(), 3.0);
     EXPECT_EQ(loading.indicator()->geometry().center(), loading.rect().center());
+}
+
+// ----------------------------------------------------------------------------------------------
+// A dashboard's failed reads
+
+// A read that gives `value`, or fails as the backend's refusal would.
+template <typename T> QCoro::Task<T> scriptedRead(bool refused, T value)
+{
+    if (refused)
+        throw std::runtime_error("Exception: permission denied");
+    co_return value;
+}
+
+// A dashboard in miniature: two reads through attempt(), the values they gave, and the load error
+// card whose retry loads again. The values differ by load, so a kept value shows as the old one.
+class TwoReadDashboard : public QWidget {
+public:
+    TwoReadDashboard() : m_column(new QVBoxLayout(this)) { render(); }
+
+    QCoro::Task<> load()
+    {
+        ++loads;
+        const bool countRefused = refusals.value(loads - 1).first;
+        const bool nameRefused = refusals.value(loads - 1).second;
+        auto failures = std::make_shared<QStringList>();
+        auto countRead = attempt(scriptedRead(countRefused, 10 * loads), QStringLiteral("Jumlah"), failures);
+        auto nameRead = attempt(scriptedRead(nameRefused, QStringLiteral("Muatan %1").arg(loads)),
+                                QStringLiteral("Nama"), failures);
+        if (const std::optional<int> value = co_await countRead)
+            count = *value;
+        if (const std::optional<QString> value = co_await nameRead)
+            name = *value;
+        failed = *failures;
+        render();
+    }
+
+    // Per load: whether the count's and the name's read are refused.
+    QList<std::pair<bool, bool>> refusals;
+    int loads = 0;
+    int count = 0;
+    QString name = QStringLiteral("-");
+    QStringList failed;
+
+private:
+    void render()
+    {
+        if (m_content)
+            m_content->deleteLater();
+        m_content = new QWidget;
+        auto* box = new QVBoxLayout(m_content);
+        if (!failed.isEmpty())
+            box->addWidget(loadErrorCard(failed, [this] { toolkit::fireAndForget(load()); }));
+        box->addWidget(new QLabel(QString::number(count)));
+        box->addWidget(new QLabel(name));
+        m_column->addWidget(m_content);
+    }
+
+    QVBoxLayout* m_column;
+    QPointer<QWidget> m_content;
+};
+
+TEST(DashboardPartsTest, AFailedReadIsNamedOnTheCardItsRetryReadsAgainAndWhatArrivedStays)
+{
+    applyTheme();
+    TwoReadDashboard page;
+    page.refusals = {{false, true}, {true, false}, {false, false}};
+    page.resize(420, 300);
+    page.show();
+    const auto card = [&] { return page.findChild<QWidget*>(QStringLiteral("loadErrorCard")); };
+    // The texts on the page, top to bottom (the card's icon has none).
+    const auto shown = [&] {
+        settle(10);
+        QStringList texts = visibleTexts(&page);
+        texts.removeAll(QString());
+        return texts;
+    };
+
+    // The name is refused: the card names it with the error; the count that arrived shows.
+    toolkit::fireAndForget(page.load());
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nNama: Exception: permission denied", "10", "-"}));
+    auto* retry = card()->findChild<QAbstractButton*>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), "Coba Lagi");
+    testing_support::saveGrab(&page, QStringLiteral("dashboard_load_error_card"));
+
+    // The retry loads again: now the count is refused and keeps the value of the first load.
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(page.loads, 2);
+    EXPECT_EQ(shown(),
+              QStringList({"Sebagian data gagal dimuat:\nJumlah: Exception: permission denied", "10", "Muatan 2"}));
+
+    // Both arrive: the card goes.
+    QTest::mouseClick(card()->findChild<QAbstractButton*>(QStringLiteral("retryButton")), Qt::LeftButton);
+    EXPECT_EQ(page.loads, 3);
+    EXPECT_EQ(shown(), QStringList({"30", "Muatan 3"}));
+    EXPECT_EQ(card(), nullptr);
+
+    // Both refused: both are named, one line each, and both values stay.
+    page.refusals.append({true, true});
+    toolkit::fireAndForget(page.load());
+    EXPECT_EQ(shown(), QStringList({"Sebagian data gagal dimuat:\nJumlah: Exception: permission denied\nNama: "
+                                    "Exception: permission denied",
+                                    "30", "Muatan 3"}));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
@@ -11,6 +12,7 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/loading_widget.h"
 #include "widgets/student_demographics_widget.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
@@ -26,7 +28,6 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,41 +35,26 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <exception>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
-const QColor kPurple(0x9C, 0x27, 0xB0);
-const QColor kDeepOrange(0xFF, 0x57, 0x22);
+// A shared state's load as a read that fails with the state's error, so that attempt() names it
+// like any other read; the state itself keeps its old list.
+template <typename State> QCoro::Task<bool> adminStateRead(State& state, QCoro::Task<> load)
+{
+    co_await load;
+    if (state.error())
+        throw std::runtime_error(state.error()->toStdString());
+    co_return true;
+}
 
-// An icon centred on a rounded square filled with its colour at alpha 25.
-class IconSquare : public QWidget {
-public:
-    IconSquare(toolkit::Icon icon, const QColor& color, int size, int iconSize)
-        : m_icon(icon)
-        , m_color(color)
-        , m_iconSize(iconSize)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(material::withAlpha(m_color, 25));
-        p.drawRoundedRect(QRectF(rect()), 12, 12);
-        const qreal inset = (width() - m_iconSize) / 2.0;
-        toolkit::paintIcon(&p, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_icon, m_color);
-    }
-
-private:
-    toolkit::Icon m_icon;
-    QColor m_color;
-    int m_iconSize;
-};
+// The icon centred on a rounded square filled with its colour at alpha 25.
+QWidget* adminIconSquare(toolkit::Icon icon, const QColor& color, int size, int iconSize)
+{
+    return dashboardIconTile(icon, iconSize, size, 12, color, material::withAlpha(color, 25));
+}
 
 struct MenuEntry {
     const char* title;
@@ -90,15 +76,12 @@ toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(8, 14, 8, 14);
     column->setSpacing(8);
-    column->addWidget(new IconSquare(entry.icon, entry.accent, 48, 26), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QString::fromUtf8(entry.title));
-    title->setObjectName(QStringLiteral("menuCardTitle"));
+    column->addWidget(adminIconSquare(entry.icon, entry.accent, 48, 26), 0, Qt::AlignHCenter);
+    auto* title =
+        styledLabel(QString::fromUtf8(entry.title), toolkit::TextStyle::TitleSmall, QStringLiteral("menuCardTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    QFont font = title->font();
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
     column->addWidget(title);
     const QString route = *entry.route;
     QPointer<QWidget> guard(context);
@@ -145,9 +128,7 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
     toolkit::afterFirstFrame(this, [self] {
         if (!self)
             return;
-        toolkit::fireAndForget(toolkit::read<ClassProvider>().loadClasses());
-        toolkit::fireAndForget(toolkit::read<StudentProvider>().loadStudents());
-        toolkit::fireAndForget(self->_loadUsers());
+        toolkit::fireAndForget(self->refresh());
     });
 }
 
@@ -155,21 +136,33 @@ AdminDashboard::~AdminDashboard() = default;
 
 bool AdminDashboard::isContentShown() const { return m_states->currentWidget() == m_scroll; }
 
-QCoro::Task<> AdminDashboard::_loadUsers()
+QCoro::Task<> AdminDashboard::_load()
 {
     QPointer<AdminDashboard> self(this);
-    try {
-        QList<UserModel> users = co_await m_service->getUsersByRole(QStringLiteral("wali_kelas"));
-        if (!self)
-            co_return;
-        m_waliKelas = std::move(users);
-        if (!m_usersLoaded) {
-            m_usersLoaded = true;
-            redraw();
-        }
-    } catch (const std::exception&) {
-        // The count keeps its previous value.
+    // The service works on in this frame should the screen close meanwhile.
+    AdminService service = *m_service;
+    ClassProvider& classes = toolkit::read<ClassProvider>();
+    StudentProvider& students = toolkit::read<StudentProvider>();
+    auto failures = std::make_shared<QStringList>();
+    // All three are in flight together; the two states' counts show as each arrives.
+    auto classesRead = attempt(adminStateRead(classes, classes.loadClasses()), QStringLiteral("Kelas"), failures);
+    auto studentsRead = attempt(adminStateRead(students, students.loadStudents()), QStringLiteral("Siswa"), failures);
+    auto teachersRead =
+        attempt(service.getUsersByRole(QStringLiteral("wali_kelas")), QStringLiteral("Wali Kelas"), failures);
+    co_await classesRead;
+    co_await studentsRead;
+    std::optional<QList<UserModel>> teachers = co_await teachersRead;
+    if (!self)
+        co_return;
+    // The teachers' count keeps its previous value when their read failed.
+    if (teachers) {
+        m_waliKelas = std::move(*teachers);
+        m_usersLoaded = true;
     }
+    m_loadErrors = *failures;
+    redraw();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
 }
 
 QCoro::Task<> AdminDashboard::refresh()
@@ -178,11 +171,7 @@ QCoro::Task<> AdminDashboard::refresh()
         co_return;
     QPointer<AdminDashboard> self(this);
     m_refreshing = true;
-    co_await toolkit::read<ClassProvider>().loadClasses();
-    if (self)
-        co_await toolkit::read<StudentProvider>().loadStudents();
-    if (self)
-        co_await _loadUsers();
+    co_await _load();
     if (self)
         m_refreshing = false;
 }
@@ -200,8 +189,8 @@ bool AdminDashboard::eventFilter(QObject* watched, QEvent* event)
 
 void AdminDashboard::redraw()
 {
-    const bool show =
-        toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData() || m_usersLoaded;
+    const bool show = toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData()
+                      || m_usersLoaded || !m_loadErrors.isEmpty();
     if (!show) {
         m_states->setCurrentWidget(m_loadingView);
         return;
@@ -214,6 +203,10 @@ void AdminDashboard::redraw()
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
+    }
+    if (!m_loadErrors.isEmpty()) {
+        // What failed, and a retry; the counts that arrived show below.
+        m_summaryLayout->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(refresh()); }));
     }
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Selamat datang,"), user ? user->fullName : QString(),
@@ -280,11 +273,11 @@ QWidget* AdminDashboard::_buildMenuGrid()
         {"Users", toolkit::Icon("people"), material::kIndigo500, &AppRoutes::adminUsers},
         {"Kelas", toolkit::Icon("class"), material::kTeal500, &AppRoutes::adminClasses},
         {"Siswa", toolkit::Icon("person"), material::kOrange500, &AppRoutes::adminStudents},
-        {"Buku", toolkit::Icon("book"), kPurple, &AppRoutes::adminBooks},
+        {"Buku", toolkit::Icon("book"), material::kPurple500, &AppRoutes::adminBooks},
         {"Link", toolkit::Icon("link"), material::kBlue500, &AppRoutes::adminLinks},
         {"Kartu Siswa", toolkit::Icon("credit_card"), material::kDeepPurple500, &AppRoutes::adminManualCard},
         {"Pengaturan", toolkit::Icon("settings"), material::kGrey500, &AppRoutes::adminSettings},
-        {"Pemilu", toolkit::Icon("how_to_vote"), kDeepOrange, &AppRoutes::adminPemilu},
+        {"Pemilu", toolkit::Icon("how_to_vote"), material::kDeepOrange500, &AppRoutes::adminPemilu},
         {"SK TPM", toolkit::Icon("verified"), material::kGreen500, &AppRoutes::adminSkTpm},
     };
     auto* grid = new QWidget;
@@ -310,19 +303,13 @@ QWidget* AdminDashboard::_buildResetButton()
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(14);
-    row->addWidget(new IconSquare(toolkit::Icon("delete_sweep"), AppTheme::error(), 44, 24), 0, Qt::AlignVCenter);
+    row->addWidget(adminIconSquare(toolkit::Icon("delete_sweep"), AppTheme::error(), 44, 24), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("Reset Data"));
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    auto* title = styledLabel(QStringLiteral("Reset Data"), toolkit::TextStyle::TitleSmall);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
-    auto* subtitle = new QLabel(QStringLiteral("Hapus data lama untuk semester baru"));
-    QFont small = subtitle->font();
-    small.setPixelSize(12);
-    subtitle->setFont(small);
-    texts->addWidget(subtitle);
+    texts->addWidget(styledLabel(QStringLiteral("Hapus data lama untuk semester baru"), toolkit::TextStyle::BodySmall));
     row->addLayout(texts, 1);
     auto* chevron = new QLabel;
     chevron->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), AppTheme::secondaryText(), 24));

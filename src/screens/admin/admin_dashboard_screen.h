@@ -1,13 +1,16 @@
 #pragma once
 // "/admin/dashboard": the administrator's home. The greeting, the numbers of classes, students
 // and homeroom teachers, nine shortcuts to the administrator's screens, the data reset and the
-// school's student demographics. The counts follow the shared class and student states.
+// school's student demographics. The counts follow the shared class and student states. The
+// three reads run side by side; a read that fails keeps its count as it was and is named on the
+// load error card with a retry and in a notice, while the counts that arrived show.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
 #include <QList>
+#include <QStringList>
 #include <memory>
 
 class AdminService;
@@ -27,15 +30,18 @@ public:
     // Whether the content (rather than the loading indicator) is shown.
     bool isContentShown() const;
     StudentDemographicsWidget* demographics() const { return m_demographics; }
+    // The reads that failed in the last load, each as "<what>: <error>"; empty when all arrived.
+    const QStringList& loadErrors() const { return m_loadErrors; }
 
-    // The pull-down refresh: classes, then students, then homeroom teachers, one after the other.
+    // Reads the classes, the students and the homeroom teachers side by side (the first load, the
+    // pull-down, F5 and the retry); nothing while a load runs.
     QCoro::Task<> refresh();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<> _loadUsers();
+    QCoro::Task<> _load();
     void redraw();
     void buildContent();
     QWidget* _buildMenuGrid();
@@ -45,6 +51,7 @@ private:
     QList<UserModel> m_waliKelas;
     bool m_usersLoaded = false;
     bool m_refreshing = false;
+    QStringList m_loadErrors;
 
     QStackedLayout* m_states;
     QWidget* m_loadingView;

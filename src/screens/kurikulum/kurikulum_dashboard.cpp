@@ -15,6 +15,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -26,7 +27,9 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <exception>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -34,23 +37,39 @@ struct Count {
     const char* title;
     const char* key;
     toolkit::Icon icon;
-    QRgb color;
+    QColor color;
 };
 
+// In the order the load reads them.
 const Count kCounts[] = {
-    {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), 0x3F51B5},
-    {"Jadwal", "schedules", toolkit::Icon("schedule"), 0xFF9800},
-    {"Tenaga Pendidik", "teachers", toolkit::Icon("people"), 0x009688},
-    {"Absensi Guru Hari Ini", "attendance", toolkit::Icon("how_to_reg"), 0x4CAF50},
-    {"Link", "links", toolkit::Icon("link"), 0x607D8B},
+    {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), material::kIndigo500},
+    {"Jadwal", "schedules", toolkit::Icon("schedule"), material::kOrange500},
+    {"Tenaga Pendidik", "teachers", toolkit::Icon("people"), material::kTeal500},
+    {"Absensi Guru Hari Ini", "attendance", toolkit::Icon("how_to_reg"), material::kGreen500},
+    {"Link", "links", toolkit::Icon("link"), material::kBlueGrey500},
 };
 
 const QuickActionEntry kActions[] = {
-    {"Mata Pelajaran", toolkit::Icon("menu_book"), 0x3F51B5, &AppRoutes::kurikulumSubjects},
-    {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::kurikulumSchedule},
-    {"Absensi Guru", toolkit::Icon("how_to_reg"), 0x4CAF50, &AppRoutes::kurikulumTeacherAttendance},
-    {"Jam Pelajaran", toolkit::Icon("access_time"), 0x009688, &AppRoutes::kurikulumPeriodSettings},
+    {"Mata Pelajaran", toolkit::Icon("menu_book"), material::kIndigo500, &AppRoutes::kurikulumSubjects},
+    {"Jadwal", toolkit::Icon("schedule"), material::kOrange500, &AppRoutes::kurikulumSchedule},
+    {"Absensi Guru", toolkit::Icon("how_to_reg"), material::kGreen500, &AppRoutes::kurikulumTeacherAttendance},
+    {"Jam Pelajaran", toolkit::Icon("access_time"), material::kTeal500, &AppRoutes::kurikulumPeriodSettings},
 };
+
+// A failed count is named by its card's title.
+QString kurikulumCountTitle(const char* key)
+{
+    for (const Count& count : kCounts)
+        if (qstrcmp(count.key, key) == 0)
+            return QString::fromUtf8(count.title);
+    return QString::fromLatin1(key);
+}
+
+// The number of rows a read gives.
+template <typename Row> QCoro::Task<int> kurikulumRowCount(QCoro::Task<QList<Row>> rows)
+{
+    co_return int((co_await rows).size());
+}
 
 } // namespace
 
@@ -108,36 +127,27 @@ QCoro::Task<> KurikulumDashboard::_load()
     // The services work on in this frame should the screen close meanwhile.
     KurikulumService service = *m_service;
     AdminService admin = *m_admin;
-    try {
-        const int subjects = int((co_await service.getSubjects()).size());
-        if (!self)
-            co_return;
-        const int schedules = int((co_await service.getSchedules()).size());
-        if (!self)
-            co_return;
-        const int teachers = int((co_await service.getTeachers()).size());
-        if (!self)
-            co_return;
-        const int attendance = int((co_await service.getTeacherAttendance(platform::Services::clock().now())).size());
-        if (!self)
-            co_return;
-        const int links = co_await admin.getLinksCount();
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_counts = {{QStringLiteral("subjects"), subjects},
-                    {QStringLiteral("schedules"), schedules},
-                    {QStringLiteral("teachers"), teachers},
-                    {QStringLiteral("attendance"), attendance},
-                    {QStringLiteral("links"), links}};
-        m_loading = false;
-        redraw();
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_loading = false;
-        redraw();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
-    }
+    auto failures = std::make_shared<QStringList>();
+    // All five are in flight together; each is waited for in turn.
+    auto subjects = attempt(kurikulumRowCount(service.getSubjects()), kurikulumCountTitle("subjects"), failures);
+    auto schedules = attempt(kurikulumRowCount(service.getSchedules()), kurikulumCountTitle("schedules"), failures);
+    auto teachers = attempt(kurikulumRowCount(service.getTeachers()), kurikulumCountTitle("teachers"), failures);
+    auto attendance = attempt(kurikulumRowCount(service.getTeacherAttendance(platform::Services::clock().now())),
+                              kurikulumCountTitle("attendance"), failures);
+    auto links = attempt(admin.getLinksCount(), kurikulumCountTitle("links"), failures);
+    const std::optional<int> results[] = {co_await subjects, co_await schedules, co_await teachers, co_await attendance,
+                                          co_await links};
+    if (!self || number != m_loadNumber)
+        co_return;
+    // Every count that arrived replaces its old value; a failed one keeps it.
+    for (std::size_t i = 0; i < std::size(kCounts); ++i)
+        if (results[i])
+            m_counts.insert(QString::fromLatin1(kCounts[i].key), *results[i]);
+    m_loadErrors = *failures;
+    m_loading = false;
+    redraw();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + m_loadErrors.first());
 }
 
 void KurikulumDashboard::redraw()
@@ -161,6 +171,11 @@ QWidget* KurikulumDashboard::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
+    if (!m_loadErrors.isEmpty()) {
+        // What failed, and a retry; the counts that arrived show below.
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+    }
+
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
                                        std::nullopt, QStringLiteral("Kurikulum"));
@@ -178,7 +193,7 @@ QWidget* KurikulumDashboard::buildPage()
     for (const Count& count : kCounts) {
         const QString key = QString::fromLatin1(count.key);
         const QString value = QString::number(m_counts.value(key, 0));
-        auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, QColor::fromRgb(count.color));
+        auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, count.color);
         card->setProperty("countKey", key);
         card->setProperty("value", value);
         cells->addWidget(card, index / 2, index % 2);

@@ -2,13 +2,15 @@
 // "/kurikulum/dashboard": the curriculum coordinator's home. The greeting with the signed-in
 // user's name, five counts (subjects, timetable entries, teachers, today's teacher attendance
 // rows, links of the link directory) and four quick actions to the coordinator's screens. The
-// five reads run one after the other; a failure ends the load, keeps the counts shown before and
-// says why. It reloads only on its refresh button or when the list is pulled down.
+// five reads run side by side; a read that fails keeps its count as it was and is named on the
+// load error card with a retry and in a notice, while the counts that arrived show. It reloads
+// only on its refresh button, the card's retry or when the list is pulled down.
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class AdminService;
@@ -30,8 +32,11 @@ public:
     bool isLoading() const { return m_loading; }
     // Keys "subjects", "schedules", "teachers", "attendance" and "links"; a missing key shows 0.
     const QMap<QString, int>& counts() const { return m_counts; }
+    // The reads that failed in the last load, each as "<card title>: <error>"; empty when all
+    // arrived.
+    const QStringList& loadErrors() const { return m_loadErrors; }
 
-    // Reads the five counts; the refresh button's and the pull-down's action.
+    // Reads the five counts; the refresh button's, the retry's and the pull-down's action.
     QCoro::Task<> _load();
 
 private:
@@ -43,6 +48,7 @@ private:
     bool m_loading = true;
     int m_loadNumber = 0;
     QMap<QString, int> m_counts;
+    QStringList m_loadErrors;
 
     toolkit::IconButton* m_refreshButton;
     QStackedLayout* m_states;

@@ -1,7 +1,5 @@
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 
-#include "screens/wali_kelas/homeroom_labels.h"
-
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/format_helpers.h"
@@ -18,6 +16,7 @@
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/report_table.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -67,31 +66,27 @@ struct WaliKelasDashboard::Figures {
 
 namespace {
 
-using homeroom::label;
-
-QColor muted() { return AppTheme::light().colorScheme.onSurfaceVariant; }
-
-// A flat rounded card: the icon on its tinted square, the value and the label.
-QWidget* _MiniCard(const QString& labelText, const QString& value, toolkit::Icon icon, const QColor& color)
+// `label` in `color` (the text's own when invalid) and `weight` (the style's own when 0).
+void toneHomeroomLabel(QLabel* label, const QColor& color, int weight = 0)
 {
-    auto* card = new toolkit::Card;
+    QString sheet;
+    if (color.isValid())
+        sheet += QStringLiteral("color: %1;").arg(dashboardCssColor(color));
+    if (weight > 0)
+        sheet += QStringLiteral(" font-weight: %1;").arg(weight);
+    label->setStyleSheet(sheet.trimmed());
+}
+
+// One figure of the summary: a flat stat card without margins of its own, since the grid spaces
+// them; "label" and "value" as properties.
+QWidget* homeroomMetricCard(const QString& labelText, const QString& value, toolkit::Icon icon, const QColor& color)
+{
+    auto* card = new StatCard(labelText, value, icon, color);
     card->setObjectName(QStringLiteral("miniCard"));
     card->setProperty("label", labelText);
     card->setProperty("value", value);
     card->setMarginHorizontal(0);
     card->setMarginVertical(0);
-    card->setElevation(0);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(8);
-    row->addWidget(dashboardIconTile(icon, 18, 32, 8, color, material::withAlpha(color, 20)), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* v = label(value, 14, color, QFont::Bold);
-    v->setObjectName(QStringLiteral("miniCardValue"));
-    texts->addWidget(v);
-    texts->addWidget(label(labelText, 10, muted()));
-    row->addLayout(texts, 1);
     return card;
 }
 
@@ -106,7 +101,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(material::rgb(0xEEEEEE));
+        p.setBrush(material::kGrey200);
         p.drawRoundedRect(QRectF(rect()), 4, 4);
         if (m_ratio > 0) {
             p.setBrush(m_color);
@@ -119,7 +114,7 @@ private:
     QColor m_color;
 };
 
-QWidget* _VerificationProgress(int verified, int unverified)
+QWidget* verificationProgress(int verified, int unverified)
 {
     const int total = verified + unverified;
     const double ratio = total == 0 ? 0.0 : double(verified) / total;
@@ -135,15 +130,18 @@ QWidget* _VerificationProgress(int verified, int unverified)
     auto* shield = new QLabel;
     shield->setPixmap(toolkit::iconPixmap(toolkit::Icon("verified_user"), material::kGreen500, 20));
     head->addWidget(shield);
-    head->addWidget(
-        label(QStringLiteral("Verifikasi Data"), 14, AppTheme::light().colorScheme.onSurface, QFont::DemiBold), 1);
-    auto* count = label(QStringLiteral("%1 dari %2").arg(verified).arg(total), 12, muted());
-    count->setObjectName(QStringLiteral("verificationCount"));
+    auto* title = styledLabel(QStringLiteral("Verifikasi Data"), toolkit::TextStyle::TitleSmall);
+    toneHomeroomLabel(title, QColor(), 600);
+    head->addWidget(title, 1);
+    auto* count = styledLabel(QStringLiteral("%1 dari %2").arg(verified).arg(total), toolkit::TextStyle::BodySmall,
+                              QStringLiteral("verificationCount"));
+    toolkit::setSecondaryText(count);
     head->addWidget(count);
     column->addLayout(head);
     column->addWidget(new RatioBar(ratio, color));
-    auto* percent = label(QStringLiteral("%1%").arg(std::lround(ratio * 100)), 11, muted());
-    percent->setObjectName(QStringLiteral("verificationPercent"));
+    auto* percent = styledLabel(QStringLiteral("%1%").arg(std::lround(ratio * 100)), toolkit::TextStyle::LabelSmall,
+                                QStringLiteral("verificationPercent"));
+    toolkit::setSecondaryText(percent);
     percent->setAlignment(Qt::AlignRight);
     column->addWidget(percent);
     return card;
@@ -167,26 +165,20 @@ QWidget* todayLine(const QString& name, const QString& detail, const QString& ba
     row->addWidget(bar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* nameLabel = label(name, 13, AppTheme::light().colorScheme.onSurface, QFont::Medium);
-    nameLabel->setObjectName(QStringLiteral("todayName"));
-    texts->addWidget(nameLabel);
-    auto* detailLabel = label(detail, 11, muted());
-    detailLabel->setObjectName(QStringLiteral("todayDetail"));
+    texts->addWidget(styledLabel(name, toolkit::TextStyle::TitleSmall, QStringLiteral("todayName")));
+    auto* detailLabel = styledLabel(detail, toolkit::TextStyle::BodySmall, QStringLiteral("todayDetail"));
+    toolkit::setSecondaryText(detailLabel);
     texts->addWidget(detailLabel);
     row->addLayout(texts, 1);
-    auto* badgeLabel = label(badge, 10, color, QFont::DemiBold);
-    badgeLabel->setObjectName(QStringLiteral("todayBadge"));
-    badgeLabel->setContentsMargins(6, 2, 6, 2);
-    badgeLabel->setAutoFillBackground(true);
-    QPalette badgePalette = badgeLabel->palette();
-    badgePalette.setColor(QPalette::Window, material::withAlpha(color, 20));
-    badgeLabel->setPalette(badgePalette);
+    auto* badgeLabel = styledLabel(badge, toolkit::TextStyle::LabelSmall, QStringLiteral("todayBadge"));
+    badgeLabel->setStyleSheet(QStringLiteral("color: %1; background: %2; font-weight: 600; padding: 2px 6px;")
+                                  .arg(dashboardCssColor(color), dashboardCssColor(material::withAlpha(color, 20))));
     row->addWidget(badgeLabel, 0, Qt::AlignVCenter);
     return line;
 }
 
-QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissions,
-                                  const QList<SkorsingModel>& suspensions)
+QWidget* todayPermissionsSection(const QList<PermissionRequestModel>& permissions,
+                                 const QList<SkorsingModel>& suspensions)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("todayPermissions"));
@@ -197,9 +189,9 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
     auto* icon = new QLabel;
     icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event"), material::kOrange500, 20));
     head->addWidget(icon);
-    auto* title = label(QStringLiteral("Izin Hari Ini (%1)").arg(permissions.size() + suspensions.size()), 14,
-                        AppTheme::light().colorScheme.onSurface, QFont::DemiBold);
-    title->setObjectName(QStringLiteral("todayTitle"));
+    auto* title = styledLabel(QStringLiteral("Izin Hari Ini (%1)").arg(permissions.size() + suspensions.size()),
+                              toolkit::TextStyle::TitleSmall, QStringLiteral("todayTitle"));
+    toneHomeroomLabel(title, QColor(), 600);
     head->addWidget(title, 1);
     column->addLayout(head);
     for (const PermissionRequestModel& p : permissions) {
@@ -222,12 +214,12 @@ QWidget* _TodayPermissionsSection(const QList<PermissionRequestModel>& permissio
         if (s.alasan && !s.alasan->isEmpty())
             detail += QStringLiteral(" · ") + *s.alasan;
         column->addWidget(
-            todayLine(s.studentName.value_or(QString()), detail, QStringLiteral("Skorsing"), material::rgb(0x455A64)));
+            todayLine(s.studentName.value_or(QString()), detail, QStringLiteral("Skorsing"), material::kBlueGrey700));
     }
     return card;
 }
 
-QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows)
+QWidget* rekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows)
 {
     auto* section = new QWidget;
     section->setObjectName(QStringLiteral("rekapSiswa"));
@@ -238,15 +230,18 @@ QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows
     auto* icon = new QLabel;
     icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("table_chart"), AppTheme::primary(), 20));
     head->addWidget(icon);
-    head->addWidget(label(QStringLiteral("Rekap Siswa"), 15, AppTheme::light().colorScheme.onSurface, QFont::Bold), 1);
+    auto* title = styledLabel(QStringLiteral("Rekap Siswa"), toolkit::TextStyle::TitleMedium);
+    toneHomeroomLabel(title, QColor(), 700);
+    head->addWidget(title, 1);
     column->addLayout(head);
     auto* card = new toolkit::Card;
     card->setMarginHorizontal(0);
     auto* box = new QVBoxLayout(card);
     box->setContentsMargins(8, 8, 8, 8);
     if (rows.isEmpty()) {
-        auto* none = label(QStringLiteral("Tidak ada data siswa bermasalah atau prestasi"), 13, muted());
-        none->setObjectName(QStringLiteral("rekapEmpty"));
+        auto* none = styledLabel(QStringLiteral("Tidak ada data siswa bermasalah atau prestasi"),
+                                 toolkit::TextStyle::BodyMedium, QStringLiteral("rekapEmpty"));
+        toolkit::setSecondaryText(none);
         none->setAlignment(Qt::AlignCenter);
         box->addWidget(none);
     } else {
@@ -276,25 +271,25 @@ QWidget* _RekapSiswaSection(const QList<WaliKelasDashboard::RekapSiswaRow>& rows
     return section;
 }
 
-QWidget* _QuickActions(QWidget* context)
+QWidget* homeroomQuickActions(QWidget* context)
 {
     static const QuickActionEntry actions[] = {
-        {"Presensi", toolkit::Icon("checklist"), 0x03A9F4, &AppRoutes::waliKelasAttendance},
-        {"Verifikasi", toolkit::Icon("verified"), 0x4CAF50, &AppRoutes::waliKelasVerification},
-        {"Izin", toolkit::Icon("checklist"), 0xFF9800, &AppRoutes::waliKelasPermissions},
-        {"Rekap Izin", toolkit::Icon("bar_chart"), 0x2196F3, &AppRoutes::waliKelasPermissionReport},
-        {"Izin Baru", toolkit::Icon("add_circle"), 0x009688, &AppRoutes::waliKelasCreatePermission},
-        {"Buku", toolkit::Icon("menu_book"), 0x3F51B5, &AppRoutes::waliKelasAssignBooks},
-        {"Arsip", toolkit::Icon("inventory_2"), 0x9C27B0, &AppRoutes::waliKelasBookArchive},
-        {"Prestasi", toolkit::Icon("emoji_events"), 0xFFC107, &AppRoutes::waliKelasAchievements},
-        {"Hafalan", toolkit::Icon("menu_book"), 0x673AB7, &AppRoutes::waliKelasMemorization},
-        {"Kas", toolkit::Icon("account_balance"), 0x009688, &AppRoutes::waliKelasCash},
-        {"Aset", toolkit::Icon("inventory"), 0x795548, &AppRoutes::waliKelasAssets},
-        {"Catatan", toolkit::Icon("warning"), 0xF44336, &AppRoutes::waliKelasMisconduct},
-        {"Pemetaan BK", toolkit::Icon("explore"), 0x009688, &AppRoutes::waliKelasBkProgram},
-        {"Cetak", toolkit::Icon("picture_as_pdf"), 0xFF5722, &AppRoutes::waliKelasPdfReport},
-        {"Perkembangan", toolkit::Icon("timeline"), 0x3F51B5, &AppRoutes::waliKelasProgressReport},
-        {"Laporan WA", toolkit::Icon("chat"), 0x4CAF50, &AppRoutes::waliKelasMonthlyWaReport},
+        {"Presensi", toolkit::Icon("checklist"), material::kLightBlue500, &AppRoutes::waliKelasAttendance},
+        {"Verifikasi", toolkit::Icon("verified"), material::kGreen500, &AppRoutes::waliKelasVerification},
+        {"Izin", toolkit::Icon("checklist"), material::kOrange500, &AppRoutes::waliKelasPermissions},
+        {"Rekap Izin", toolkit::Icon("bar_chart"), material::kBlue500, &AppRoutes::waliKelasPermissionReport},
+        {"Izin Baru", toolkit::Icon("add_circle"), material::kTeal500, &AppRoutes::waliKelasCreatePermission},
+        {"Buku", toolkit::Icon("menu_book"), material::kIndigo500, &AppRoutes::waliKelasAssignBooks},
+        {"Arsip", toolkit::Icon("inventory_2"), material::kPurple500, &AppRoutes::waliKelasBookArchive},
+        {"Prestasi", toolkit::Icon("emoji_events"), material::kAmber500, &AppRoutes::waliKelasAchievements},
+        {"Hafalan", toolkit::Icon("menu_book"), material::kDeepPurple500, &AppRoutes::waliKelasMemorization},
+        {"Kas", toolkit::Icon("account_balance"), material::kTeal500, &AppRoutes::waliKelasCash},
+        {"Aset", toolkit::Icon("inventory"), material::kBrown500, &AppRoutes::waliKelasAssets},
+        {"Catatan", toolkit::Icon("warning"), material::kRed500, &AppRoutes::waliKelasMisconduct},
+        {"Pemetaan BK", toolkit::Icon("explore"), material::kTeal500, &AppRoutes::waliKelasBkProgram},
+        {"Cetak", toolkit::Icon("picture_as_pdf"), material::kDeepOrange500, &AppRoutes::waliKelasPdfReport},
+        {"Perkembangan", toolkit::Icon("timeline"), material::kIndigo500, &AppRoutes::waliKelasProgressReport},
+        {"Laporan WA", toolkit::Icon("chat"), material::kGreen500, &AppRoutes::waliKelasMonthlyWaReport},
     };
     // Tiles 140 wide that wrap onto as many lines as the width needs, 6 apart both ways.
     return dashboardPadded(quickActionTiles(context, actions, 6));
@@ -305,18 +300,6 @@ const QStringList& ladder()
     static const QStringList steps{QStringLiteral("peringatan"), QStringLiteral("sp1"), QStringLiteral("sp2"),
                                    QStringLiteral("sp3"), QStringLiteral("do")};
     return steps;
-}
-
-// Waits for a read and keeps its result, or names it among the failures.
-template <typename T>
-QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::shared_ptr<QStringList> failures)
-{
-    try {
-        co_return co_await task;
-    } catch (const std::exception& e) {
-        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
 }
 
 } // namespace
@@ -573,26 +556,7 @@ QWidget* WaliKelasDashboard::buildPage()
 
     if (!m_loadErrors.isEmpty()) {
         // What failed, and a retry; the figures that arrived show below.
-        auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("loadErrorCard"));
-        card->setTintColor(material::kRed50);
-        auto* box = new QHBoxLayout(card);
-        box->setContentsMargins(16, 12, 12, 12);
-        box->setSpacing(12);
-        auto* icon = new QLabel;
-        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), material::kRed800, 24));
-        box->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = label(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')), 12,
-                           material::rgb(0xB71C1C));
-        text->setObjectName(QStringLiteral("loadErrorText"));
-        text->setWordWrap(true);
-        box->addWidget(text, 1);
-        auto* retry =
-            new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-        retry->setObjectName(QStringLiteral("retryButton"));
-        connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(refresh()); });
-        box->addWidget(retry, 0, Qt::AlignVCenter);
-        column->addWidget(card);
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(refresh()); }));
     }
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
@@ -616,24 +580,25 @@ QWidget* WaliKelasDashboard::buildPage()
         const char* label;
         QString value;
         toolkit::Icon icon;
-        QRgb color;
+        QColor color;
     } metrics[] = {
-        {"Siswa", QString::number(f.students), toolkit::Icon("people"), 0x2196F3},
-        {"Izin", QString::number(f.waitingPermissions), toolkit::Icon("checklist"), 0xFF9800},
-        {"Prestasi", QString::number(f.achievements), toolkit::Icon("emoji_events"), 0x4CAF50},
-        {"Aset", QString::number(f.assetItems), toolkit::Icon("inventory"), 0x5C6BC0},
-        {"Kas", QStringLiteral("Rp") + formatRupiah(f.cashBalance), toolkit::Icon("account_balance_wallet"), 0x00897B},
-        {"Verif", QStringLiteral("%1/%2").arg(f.verified).arg(f.students), toolkit::Icon("verified_user"), 0x00BCD4},
+        {"Siswa", QString::number(f.students), toolkit::Icon("people"), material::kBlue500},
+        {"Izin", QString::number(f.waitingPermissions), toolkit::Icon("checklist"), material::kOrange500},
+        {"Prestasi", QString::number(f.achievements), toolkit::Icon("emoji_events"), material::kGreen500},
+        {"Aset", QString::number(f.assetItems), toolkit::Icon("inventory"), material::kIndigo400},
+        {"Kas", QStringLiteral("Rp") + formatRupiah(f.cashBalance), toolkit::Icon("account_balance_wallet"),
+         material::kTeal600},
+        {"Verif", QStringLiteral("%1/%2").arg(f.verified).arg(f.students), toolkit::Icon("verified_user"),
+         material::kCyan500},
         {"Presensi", QStringLiteral("%1/%2").arg(f.todayAttendance).arg(f.students), toolkit::Icon("checklist"),
-         0x03A9F4},
-        {"Catatan", QString::number(f.misconduct), toolkit::Icon("warning"), 0xF44336},
-        {"Link", QString::number(f.links), toolkit::Icon("link"), 0x607D8B},
+         material::kLightBlue500},
+        {"Catatan", QString::number(f.misconduct), toolkit::Icon("warning"), material::kRed500},
+        {"Link", QString::number(f.links), toolkit::Icon("link"), material::kBlueGrey500},
     };
     int index = 0;
     for (const auto& metric : metrics) {
-        cells->addWidget(
-            _MiniCard(QString::fromUtf8(metric.label), metric.value, metric.icon, material::rgb(metric.color)),
-            index / 3, index % 3);
+        cells->addWidget(homeroomMetricCard(QString::fromUtf8(metric.label), metric.value, metric.icon, metric.color),
+                         index / 3, index % 3);
         ++index;
     }
     for (int c = 0; c < 3; ++c)
@@ -641,17 +606,17 @@ QWidget* WaliKelasDashboard::buildPage()
     column->addWidget(grid);
 
     if (m_class) {
-        column->addWidget(_VerificationProgress(f.verified, f.unverified));
+        column->addWidget(verificationProgress(f.verified, f.unverified));
         if (!f.todayPermissions.isEmpty() || !f.todaySkorsing.isEmpty())
-            column->addWidget(_TodayPermissionsSection(f.todayPermissions, f.todaySkorsing));
+            column->addWidget(todayPermissionsSection(f.todayPermissions, f.todaySkorsing));
         if (!f.records.isEmpty() || !f.counselling.isEmpty())
-            column->addWidget(_RekapSiswaSection(buildRekap(f.records, f.counselling)));
+            column->addWidget(rekapSiswaSection(buildRekap(f.records, f.counselling)));
     }
 
     auto* menu = new DashboardSectionTitle(QStringLiteral("Menu Cepat"));
     menu->setContentsMargins(16, 8, 16, 0);
     column->addWidget(menu);
-    column->addWidget(_QuickActions(this));
+    column->addWidget(homeroomQuickActions(this));
     column->addStretch(1);
     return page;
 }
