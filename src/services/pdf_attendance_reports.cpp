@@ -1,5 +1,6 @@
 // The student attendance reports: the recap of a class over a period and the month grid of a class
 // with one status letter per day. Both lay out rows the caller has already counted.
+#include "models/attendance_status.h"
 #include "services/app_exception.h"
 #include "services/pdf_month_grid.h"
 #include "services/pdf_palette.h"
@@ -21,14 +22,14 @@ const ReportTheme kRecapTheme{material::kBlue800, material::rgb(0x1976D2), mater
 const ReportTheme kDetailTheme{material::rgb(0x6A1B9A), material::rgb(0x8E24AA), material::rgb(0xF3E5F5),
                                material::rgb(0x9C27B0)};
 
-// The letters stored student statuses print as in the month grid.
+// The letters stored student statuses print as in the month grid: those students and teachers
+// share ("hadir_mulai" HM among them), then every student status by its letter in the table.
 const QHash<QString, QString>& studentLetters()
 {
     static const QHash<QString, QString> kLetters = [] {
         QHash<QString, QString> letters = month_grid::presenceLetters();
-        letters.insert(QStringLiteral("pulang_izin"), QStringLiteral("PI"));
-        letters.insert(QStringLiteral("pulang_sakit"), QStringLiteral("PS"));
-        letters.insert(QStringLiteral("skor"), QStringLiteral("BO"));
+        for (const AttendanceStatus& status : attendanceStatuses())
+            letters.insert(status.key, status.letter);
         return letters;
     }();
     return kLetters;

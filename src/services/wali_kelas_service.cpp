@@ -25,6 +25,15 @@ using wali_kelas_detail::rethrowWrite;
 const QString kPermissionJoin = QStringLiteral("*, students(full_name, nis, nisn, classes(name))");
 const QString kPermissionInnerJoin = QStringLiteral("*, students!inner(full_name, nis, nisn, classes(name))");
 
+QList<ClassLessonModel> classLessonRows(const QList<QJsonObject>& rows)
+{
+    QList<ClassLessonModel> lessons;
+    lessons.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+        lessons.append(ClassLessonModel::fromMap(row));
+    return lessons;
+}
+
 QList<AttendanceModel> attendanceRows(const QJsonValue& value)
 {
     QList<AttendanceModel> rows;
@@ -110,7 +119,7 @@ QCoro::Task<QList<AttendanceModel>> WaliKelasService::getAttendanceRange(QString
     co_return rows;
 }
 
-QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QString classId, QDate date)
+QCoro::Task<QList<ClassLessonModel>> WaliKelasService::getTodaySchedulesForClass(QString classId, QDate date)
 {
     WaliKelasService self = *this; // kept in this frame: the caller may drop its service meanwhile
     const int weekday = date.dayOfWeek();
@@ -134,13 +143,13 @@ QCoro::Task<QList<QJsonObject>> WaliKelasService::getTodaySchedulesForClass(QStr
         plain.eq(QStringLiteral("class_id"), classId)
             .eq(QStringLiteral("day"), weekday)
             .order(QStringLiteral("start_time"));
-        co_return plainRows(co_await plain.execute());
+        co_return classLessonRows(plainRows(co_await plain.execute()));
     }
     if (!rows.isEmpty())
-        co_return rows;
+        co_return classLessonRows(rows);
     auto week = self.m_client->from(QStringLiteral("schedules")).select(columns);
     week.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("start_time"));
-    co_return plainRows(co_await week.execute());
+    co_return classLessonRows(plainRows(co_await week.execute()));
 }
 
 QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getActivePermissionsByClass(QString classId)

@@ -13,6 +13,7 @@
 #include "models/book_model.h"
 #include "models/class_asset_model.h"
 #include "models/class_cash_model.h"
+#include "models/class_lesson_model.h"
 #include "models/class_model.h"
 #include "models/memorization_model.h"
 #include "models/permission_request_model.h"
@@ -71,10 +72,10 @@ public:
     // The stored rows of the inclusive date range whose students are now in the class, by date,
     // name and id. Every row: a semester of a class is read in pages past the reply cap.
     QCoro::Task<QList<AttendanceModel>> getAttendanceRange(QString classId, QDate start, QDate end);
-    // The class's lessons of the date's weekday (1 = Monday), latest start first, each with
-    // `subjects` {name, color} and the teacher as `users` {full_name}. A day without lessons gives
+    // The class's lessons of the date's weekday (1 = Monday), latest start first, each with its
+    // subject's name and colour and its teacher's name. A day without lessons gives
     // the lessons of the whole week; when the embeds fail, the plain columns of that day.
-    QCoro::Task<QList<QJsonObject>> getTodaySchedulesForClass(QString classId, QDate date);
+    QCoro::Task<QList<ClassLessonModel>> getTodaySchedulesForClass(QString classId, QDate date);
     // The class's permissions without a return and not refused, latest departure first.
     QCoro::Task<QList<PermissionRequestModel>> getActivePermissionsByClass(QString classId);
     // Saves the sheet's rows in one call (nothing for an empty list). Prefix "Gagal menyimpan data: ".

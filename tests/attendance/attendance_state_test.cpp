@@ -4,6 +4,7 @@
 #include "attendance_fixture.h"
 
 #include "models/attendance_model.h"
+#include "models/class_lesson_model.h"
 #include "models/class_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -252,10 +253,18 @@ TEST_F(AttendanceStateTest, TheMissedPeriodSelectionIsRebuiltFromTheStoredPeriod
             .arg(klass, fikih, mtk, dutyOn));
     sql(QStringLiteral("UPDATE attendance SET ht_jams = '{2,3,5}' WHERE student_id = '%1'").arg(eka));
     WaliKelasService service(as(kHomeroom));
-    const QList<QJsonObject> lessons =
+    const QList<ClassLessonModel> records =
         testing_support::waitFor(service.getTodaySchedulesForClass(klass, QDate(2026, 3, 11)));
-    ASSERT_EQ(lessons.size(), 3);
-    EXPECT_EQ(lessons.first().value("start_time").toString(), QStringLiteral("08:50:00")) << "latest first";
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records.first().startTime, QStringLiteral("08:50:00")) << "latest first";
+    EXPECT_EQ(records.first().day, 3);
+    EXPECT_EQ(records.first().subjectName, QStringLiteral("Matematika"));
+    EXPECT_EQ(records.first().teacherName, QStringLiteral("Agus Salim"));
+    EXPECT_EQ(records.last().teacherName, std::nullopt) << "a lesson without a teacher";
+    // The provider labels and numbers the lessons from their rows.
+    QList<QJsonObject> lessons;
+    for (const ClassLessonModel& lesson : records)
+        lessons << lesson.toMap();
     EXPECT_EQ(AttendanceProvider::lessonLabel(lessons.first()), QStringLiteral("Jam 08:50 (Matematika, Agus Salim)"));
     EXPECT_EQ(AttendanceProvider::lessonLabel(lessons.last()), QStringLiteral("Jam 07:30 (Matematika, -)"));
     // A Sunday offers the lessons of the whole week.

@@ -111,12 +111,12 @@ protected:
     {
         teacherId = scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kTeacher));
         GuruMapelService service(*session->client);
-        const QList<QJsonObject> assignments = ts::waitFor(service.getMyAssignments(teacherId));
+        const QList<TeachingAssignmentModel> assignments = ts::waitFor(service.getMyTeachingAssignments(teacherId));
         ASSERT_FALSE(assignments.isEmpty());
-        classId = assignments[0].value("class_id").toString();
-        subjectId = assignments[0].value("subject_id").toString();
-        assignmentText = assignments[0].value("class_name").toString() + QStringLiteral(" • ")
-                         + assignments[0].value("subject_name").toString();
+        ASSERT_TRUE(assignments[0].subjectId);
+        classId = assignments[0].classId;
+        subjectId = *assignments[0].subjectId;
+        assignmentText = assignments[0].className + QStringLiteral(" • ") + assignments[0].subjectName;
         const int weekday = scalar(QStringLiteral("SELECT min(day) FROM schedules WHERE class_id = '%1' AND"
                                                   " subject_id = '%2'")
                                        .arg(classId, subjectId))
@@ -376,10 +376,10 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     // Another assignment whose class day reads slowly, overtaken at once by the first one again:
     // the slow answer arrives last and is dropped.
     int other = 1;
-    while (other < monitor->assignments().size() && monitor->assignments()[other].value("class_id") == classId)
+    while (other < monitor->assignments().size() && monitor->assignments()[other].classId == classId)
         ++other;
     ASSERT_LT(other, monitor->assignments().size()) << "the teacher teaches in two classes";
-    const QString otherClass = monitor->assignments()[other].value("class_id").toString();
+    const QString otherClass = monitor->assignments()[other].classId;
     const QString slowEntry = scalar(QStringLiteral("SELECT id FROM schedules WHERE class_id = '%1' AND day = %2"
                                                     " ORDER BY start_time LIMIT 1")
                                          .arg(otherClass)

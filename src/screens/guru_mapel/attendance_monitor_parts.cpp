@@ -1,9 +1,10 @@
 #include "screens/guru_mapel/attendance_monitor_parts.h"
 
 #include "config/theme.h"
+#include "models/attendance_status.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
 #include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/chip.h"
@@ -23,10 +24,9 @@ namespace period_monitor {
 
 namespace {
 
-using attendance_sheet::styledLabel;
-
+// The dark amber of the missed-lesson texts (darker than any named amber).
 const QColor kPartsDarkAmber(0x6D, 0x4C, 0x00);
-const QColor kLockOrange(0xEF, 0x6C, 0x00);
+const QColor kLockOrange = material::kOrange800;
 constexpr int kLetterWidth = 30;
 constexpr int kLetterHeight = 26;
 constexpr int kLetterGap = 4;
@@ -60,7 +60,7 @@ QLabel* avatar(const StudentModel& student, bool locked)
     if (locked) {
         label->setProperty("locked", true);
         label->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), kLockOrange, 20));
-        label->setStyleSheet(QStringLiteral("background: #FFE0B2; border-radius: 20px;"));
+        label->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(material::kOrange100.name()));
     } else {
         const QString name = student.fullName.trimmed();
         label->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
@@ -201,14 +201,11 @@ SummaryBar::SummaryBar(QWidget* parent) : toolkit::Card(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12 + 8, 4 + 8, 12 + 8, 4 + 8);
     row->setSpacing(6);
-    const QList<std::pair<QString, QColor>> chips{
-        {QStringLiteral("Hadir"), QColor(0x2E, 0x7D, 0x32)}, {QStringLiteral("HT"), material::kYellow800},
-        {QStringLiteral("Absen"), QColor(0xC6, 0x28, 0x28)}, {QStringLiteral("Sakit"), QColor(0xE6, 0x51, 0x00)},
-        {QStringLiteral("Izin"), QColor(0x15, 0x65, 0xC0)},  {QStringLiteral("PI"), QColor(0x02, 0x77, 0xBD)},
-        {QStringLiteral("PS"), QColor(0xBF, 0x36, 0x0C)},
-    };
-    for (const auto& [label, color] : chips) {
-        auto* chip = new SummaryChip(label, color);
+    // One counter per status of the table but suspension (a lesson has none), in its strong colour.
+    for (const AttendanceStatus& status : attendanceStatuses()) {
+        if (status.key == QLatin1String("skor"))
+            continue;
+        auto* chip = new SummaryChip(status.label, status.color);
         m_chips << chip;
         row->addWidget(chip, 1);
     }
@@ -251,8 +248,8 @@ void StatusLetters::setStatus(const QString& status)
 
 QSize StatusLetters::sizeHint() const
 {
-    // The letters and colours of the statuses are the attendance sheet's.
-    const int n = int(attendance_sheet::statusKinds().size());
+    // The letters and colours of the statuses are the table's, as on the attendance sheet.
+    const int n = int(attendanceStatuses().size());
     return {n * kLetterWidth + (n - 1) * kLetterGap, kLetterHeight};
 }
 
@@ -265,11 +262,11 @@ void StatusLetters::paintEvent(QPaintEvent*)
     normal.setPixelSize(11);
     QFont bold = normal;
     bold.setWeight(QFont::Bold);
-    const QColor grey(0xBD, 0xBD, 0xBD);
-    const QColor muted(0x75, 0x75, 0x75);
+    const QColor grey = material::kGrey400;
+    const QColor muted = material::kGrey600;
     int x = 0;
-    for (const attendance_sheet::StatusKind& kind : attendance_sheet::statusKinds()) {
-        const bool on = kind.status == m_status;
+    for (const AttendanceStatus& kind : attendanceStatuses()) {
+        const bool on = kind.key == m_status;
         const QRectF box(x + 1, 1, kLetterWidth - 2, kLetterHeight - 2);
         p.setPen(QPen(on ? kind.color : grey, on ? 2 : 1));
         p.setBrush(on ? tinted(kind.color, 40) : QColor(Qt::white));
@@ -337,7 +334,7 @@ StudentAttendanceTile::StudentAttendanceTile(const Data& data, QWidget* parent) 
 
 // ---- MissingPeriodSelector ---------------------------------------------------------------------------
 
-MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QList<QJsonObject>& periods,
+MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QStringList& periodLabels,
                                              const QStringList& missed, QWidget* parent)
     : QWidget(parent)
     , m_studentId(studentId)
@@ -348,7 +345,7 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QLi
     outer->setContentsMargins(28, 0, 28, 6);
     outer->setSpacing(0);
 
-    if (periods.isEmpty()) {
+    if (periodLabels.isEmpty()) {
         auto* box = new TintedBox(tinted(material::kYellow800, 24), 10);
         box->setObjectName(QStringLiteral("noPeriodsBox"));
         auto* layout = new QHBoxLayout(box);
@@ -383,18 +380,17 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QLi
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(0, 0, 0, 4);
     chips->setSpacing(6);
-    for (const QJsonObject& period : periods) {
-        const QString label = _label(period);
+    for (const QString& label : periodLabels) {
         auto* chip = new toolkit::Chip(label);
         chip->setObjectName(QStringLiteral("periodChip"));
         chip->setCheckable(true);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setCheckIcon(toolkit::Icon("close"));
         chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: white;"
-                                           " qproperty-selectedColor: #FFECB3; qproperty-selectedLabelColor: %1;"
-                                           " qproperty-selectedBorderColor: %2; qproperty-borderWidth: 1.2;"
+                                           " qproperty-selectedColor: %1; qproperty-selectedLabelColor: %2;"
+                                           " qproperty-selectedBorderColor: %3; qproperty-borderWidth: 1.2;"
                                            " qproperty-selectedLabelWeight: 700; }")
-                                .arg(kPartsDarkAmber.name(), material::kYellow800.name()));
+                                .arg(material::kAmber100.name(), kPartsDarkAmber.name(), material::kYellow800.name()));
         connect(chip, &QAbstractButton::clicked, this, [this, label](bool selected) {
             const QStringList next = period_attendance::toggledPeriods(m_missed, label, selected);
             setMissed(next);
@@ -426,7 +422,5 @@ void MissingPeriodSelector::setMissed(const QStringList& missed)
             chip->setChecked(on); // clicked() alone reports a tap, so this reports nothing
     }
 }
-
-QString MissingPeriodSelector::_label(const QJsonObject& period) { return period_attendance::periodLabel(period); }
 
 } // namespace period_monitor

@@ -11,7 +11,6 @@
 
 #include <QColor>
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -119,15 +118,13 @@ private:
 class MissingPeriodSelector : public QWidget {
     Q_OBJECT
 public:
-    MissingPeriodSelector(const QString& studentId, const QList<QJsonObject>& periods, const QStringList& missed,
+    // One chip per label of `periodLabels` (the class day's periods in order).
+    MissingPeriodSelector(const QString& studentId, const QStringList& periodLabels, const QStringList& missed,
                           QWidget* parent = nullptr);
     const QString& studentId() const { return m_studentId; }
     QList<toolkit::Chip*> chips() const { return m_chips; }
     // Selects the chips whose labels are in `missed`.
     void setMissed(const QStringList& missed);
-
-    // The label of a period chip: "Jam Ke-<n> (<start> - <subject>, <teacher>)".
-    static QString _label(const QJsonObject& period);
 
 signals:
     // The student's new list after a chip was toggled.

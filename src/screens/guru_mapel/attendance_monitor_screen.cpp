@@ -6,13 +6,13 @@
 #include "platform/services.h"
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/attendance_monitor_parts.h"
-#include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/first_frame.h"
@@ -35,13 +35,13 @@
 #include <QVBoxLayout>
 #include <exception>
 
-using attendance_sheet::styledLabel;
 using namespace period_monitor;
 namespace rules = period_attendance;
 
 namespace {
 
 const QString kMonitorHt = QStringLiteral("hadir_tidak_lengkap");
+// The dark amber of the late arrivals' lines (darker than any named amber).
 const QColor kDarkAmber(0x6D, 0x4C, 0x00);
 
 // A centred icon over a text, for the states of the student list.
@@ -65,13 +65,6 @@ QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char
 }
 
 QDate monitorToday() { return platform::Services::clock().now().date(); }
-
-// The text of an assignment's key; "-" for a missing name.
-QString assignmentTextOf(const QJsonObject& assignment, const char* key)
-{
-    const QJsonValue value = assignment.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QStringLiteral("-");
-}
 
 } // namespace
 
@@ -215,7 +208,7 @@ QCoro::Task<> GuruMapelAttendanceScreen::_loadAssignments()
     if (!user)
         co_return; // nobody signed in: the screen stays in its loading state
     try {
-        QList<QJsonObject> assignments = co_await m_service.getMyAssignments(user->id);
+        QList<TeachingAssignmentModel> assignments = co_await m_service.getMyTeachingAssignments(user->id);
         if (!self)
             co_return;
         m_assignments = assignments;
@@ -239,14 +232,12 @@ QCoro::Task<> GuruMapelAttendanceScreen::_loadSchedules()
     QPointer<GuruMapelAttendanceScreen> self(this);
     const int ticket = m_scheduleLoads.begin();
     const QDate date = m_selectedDate.date();
-    const QJsonObject assignment = m_assignments.value(*m_chosenAssignment);
+    const TeachingAssignmentModel assignment = m_assignments.value(*m_chosenAssignment);
     try {
-        const QJsonValue classValue = assignment.value(QStringLiteral("class_id"));
-        const QJsonValue subjectValue = assignment.value(QStringLiteral("subject_id"));
-        if (!classValue.isString() || !subjectValue.isString())
+        if (!assignment.subjectId)
             throw AppException(QStringLiteral("Penugasan tanpa kelas atau mata pelajaran"));
-        const QString classId = classValue.toString();
-        const QString subjectId = subjectValue.toString();
+        const QString classId = assignment.classId;
+        const QString subjectId = *assignment.subjectId;
         const int weekday = date.dayOfWeek();
         const QList<ScheduleModel> classDay = co_await m_service.getClassSchedulesForDay(classId, weekday);
         if (!self)
@@ -280,7 +271,7 @@ QCoro::Task<> GuruMapelAttendanceScreen::_loadRows()
         co_return;
     QPointer<GuruMapelAttendanceScreen> self(this);
     const int ticket = m_rowLoads.begin();
-    const QString classId = m_assignments.value(*m_chosenAssignment).value(QStringLiteral("class_id")).toString();
+    const QString classId = m_assignments.value(*m_chosenAssignment).classId;
     const QString scheduleId = m_chosenLesson->id;
     const QDateTime date = m_selectedDate;
     m_loading = true;
@@ -376,10 +367,9 @@ rules::Counts GuruMapelAttendanceScreen::counts() const { return rules::countRow
 
 // ---- drawing -------------------------------------------------------------------------------------------
 
-QString GuruMapelAttendanceScreen::assignmentText(const QJsonObject& assignment) const
+QString GuruMapelAttendanceScreen::assignmentText(const TeachingAssignmentModel& assignment) const
 {
-    return assignmentTextOf(assignment, "class_name") + QStringLiteral(" • ")
-           + assignmentTextOf(assignment, "subject_name");
+    return assignment.className + QStringLiteral(" • ") + assignment.subjectName;
 }
 
 void GuruMapelAttendanceScreen::render()
@@ -400,7 +390,7 @@ void GuruMapelAttendanceScreen::render()
 void GuruMapelAttendanceScreen::renderChoosers()
 {
     QStringList texts;
-    for (const QJsonObject& assignment : m_assignments)
+    for (const TeachingAssignmentModel& assignment : m_assignments)
         texts << assignmentText(assignment);
     if (texts != m_assignmentTexts) {
         const QSignalBlocker block(m_assignmentBox);
@@ -460,7 +450,7 @@ void GuruMapelAttendanceScreen::renderRows()
         return;
     }
     if (!showLesson) {
-        const QJsonObject assignment = m_assignments.value(m_chosenAssignment.value_or(0));
+        const TeachingAssignmentModel assignment = m_assignments.value(m_chosenAssignment.value_or(0));
         m_noScheduleText->setText(QStringLiteral("Belum ada jadwal untuk ") + assignmentText(assignment)
                                   + QStringLiteral("."));
         m_listStates->setCurrentIndex(2);
@@ -493,6 +483,9 @@ void GuruMapelAttendanceScreen::renderRows()
         m_listStates->setCurrentIndex(1);
         return;
     }
+    QStringList periodLabels;
+    for (const QJsonObject& period : m_classDay.periods)
+        periodLabels << rules::periodLabel(period);
     int at = 0;
     for (const rules::LessonRow& row : m_rows) {
         const QString& id = row.student.id;
@@ -508,7 +501,7 @@ void GuruMapelAttendanceScreen::renderRows()
             data.notes = m_dailyNotes.value(id);
         m_listRows->insertWidget(at++, new period_monitor::StudentAttendanceTile(data));
         if (data.effectiveStatus == kMonitorHt) {
-            auto* selector = new MissingPeriodSelector(id, m_classDay.periods, m_missedPeriods.value(id));
+            auto* selector = new MissingPeriodSelector(id, periodLabels, m_missedPeriods.value(id));
             connect(selector, &MissingPeriodSelector::changed, this,
                     [this](const QString& student, const QStringList& labels) {
                         _onMissedPeriodsChanged(student, labels);

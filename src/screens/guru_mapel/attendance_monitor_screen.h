@@ -7,6 +7,7 @@
 // the screen does not reload on another client's changes (the next reload the user starts
 // discards it).
 #include "models/schedule_model.h"
+#include "models/teaching_assignment_model.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
 #include "services/guru_mapel_service.h"
 #include "toolkit/async.h"
@@ -15,7 +16,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,7 +47,7 @@ public:
 
     // What the screen holds, for tests.
     bool isLoading() const { return m_loading; }
-    const QList<QJsonObject>& assignments() const { return m_assignments; }
+    const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
     std::optional<int> chosenAssignment() const { return m_chosenAssignment; }
     const QDateTime& selectedDate() const { return m_selectedDate; }
     const QList<ScheduleModel>& teacherLessons() const { return m_teacherLessons; }
@@ -76,11 +76,11 @@ private:
     void render();
     void renderChoosers();
     void renderRows();
-    QString assignmentText(const QJsonObject& assignment) const;
+    QString assignmentText(const TeachingAssignmentModel& assignment) const;
 
     GuruMapelService m_service;
     QDateTime m_selectedDate;
-    QList<QJsonObject> m_assignments;
+    QList<TeachingAssignmentModel> m_assignments;
     std::optional<int> m_chosenAssignment;
     period_attendance::ClassDay m_classDay;
     QList<ScheduleModel> m_teacherLessons;

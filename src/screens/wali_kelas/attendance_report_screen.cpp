@@ -1,9 +1,8 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 
-#include "screens/wali_kelas/homeroom_labels.h"
-
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
+#include "models/attendance_status.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/recap_date_picker.h"
@@ -12,6 +11,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -47,7 +47,26 @@
 
 namespace {
 
-using homeroom::label;
+// A label in a text style, drawn in `color`, bold when asked.
+QLabel* recapLabel(const QString& text, toolkit::TextStyle style, const QColor& color, bool bold = false)
+{
+    auto* l = styledLabel(text, style);
+    l->setStyleSheet(
+        QStringLiteral("color: %1;%2").arg(color.name(), bold ? QStringLiteral(" font-weight: 700;") : QString()));
+    return l;
+}
+
+// The statuses the recap counts, in its column order: hadir, HT, absen, sakit, izin.
+const QList<AttendanceStatus>& recapStatuses()
+{
+    static const QList<AttendanceStatus> statuses = [] {
+        QList<AttendanceStatus> list;
+        for (const char* key : {"hadir", "hadir_tidak_lengkap", "absen", "sakit", "izin"})
+            list << *attendanceStatus(QString::fromLatin1(key));
+        return list;
+    }();
+    return statuses;
+}
 
 // An equal-width box tinted with its colour: the value above the label.
 class MiniChip : public QWidget {
@@ -60,11 +79,11 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(0);
-        auto* v = label(QString::number(value), 14, color, QFont::Bold);
+        auto* v = recapLabel(QString::number(value), toolkit::TextStyle::TitleSmall, color, true);
         v->setObjectName(QStringLiteral("miniChipValue"));
         v->setAlignment(Qt::AlignCenter);
         column->addWidget(v);
-        auto* l = label(labelText, 9, AppTheme::light().colorScheme.onSurfaceVariant);
+        auto* l = recapLabel(labelText, toolkit::TextStyle::LabelSmall, AppTheme::light().colorScheme.onSurfaceVariant);
         l->setAlignment(Qt::AlignCenter);
         l->setWordWrap(true);
         column->addWidget(l);
@@ -86,16 +105,17 @@ private:
     QColor m_color;
 };
 
-QLabel* _headerCell(const QString& text, const QColor& color)
+QLabel* recapHeaderCell(const QString& text, const QColor& color)
 {
-    auto* cell = label(text, 12, color, QFont::Bold);
+    auto* cell = recapLabel(text, toolkit::TextStyle::LabelMedium, color, true);
     cell->setAlignment(Qt::AlignCenter);
     return cell;
 }
 
-QLabel* _valueCell(int value, const QColor& color)
+QLabel* recapValueCell(int value, const QColor& color)
 {
-    auto* cell = label(QString::number(value), 13, value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
+    auto* cell = recapLabel(QString::number(value), toolkit::TextStyle::BodyMedium,
+                            value == 0 ? AppTheme::light().colorScheme.outlineVariant : color);
     cell->setObjectName(QStringLiteral("valueCell"));
     cell->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return cell;
@@ -292,21 +312,16 @@ QWidget* AttendanceReportScreen::buildContent()
     auto* head = new QHBoxLayout(m_header);
     head->setContentsMargins(12, 8, 12, 0);
     head->setSpacing(0);
-    m_countLabel = label(QString(), 12, material::kGrey500);
+    m_countLabel = recapLabel(QString(), toolkit::TextStyle::BodySmall, material::kGrey500);
     m_countLabel->setObjectName(QStringLiteral("studentCount"));
     head->addWidget(m_countLabel, 3);
     auto* letters = new QHBoxLayout;
     letters->setSpacing(0);
-    const std::pair<const char*, QColor> heads[] = {{"H", material::kGreen500},
-                                                    {"HT", material::kYellow800},
-                                                    {"A", material::kRed500},
-                                                    {"S", material::kOrange500},
-                                                    {"I", material::kBlue500}};
-    for (const auto& [text, color] : heads)
-        letters->addWidget(_headerCell(QString::fromLatin1(text), color), 1);
+    for (const AttendanceStatus& status : recapStatuses())
+        letters->addWidget(recapHeaderCell(status.letter, status.countColor), 1);
     head->addLayout(letters, 5);
-    auto* notesHead =
-        label(QStringLiteral("Keterangan"), 11, AppTheme::light().colorScheme.onSurfaceVariant, QFont::Bold);
+    auto* notesHead = recapLabel(QStringLiteral("Keterangan"), toolkit::TextStyle::LabelSmall,
+                                 AppTheme::light().colorScheme.onSurfaceVariant, true);
     head->addWidget(notesHead, 5);
     column->addWidget(m_header);
 
@@ -385,12 +400,13 @@ void AttendanceReportScreen::redraw()
         delete item->widget();
         delete item;
     }
-    const std::tuple<const char*, int, QColor> chips[] = {
-        {"Hari", periodDays(), material::kGrey500},      {"Hadir", hadir, material::kGreen500},
-        {"Hadir Tdk Lengkap", ht, material::kYellow800}, {"Absen", absen, material::kRed500},
-        {"Sakit", sakit, material::kOrange500},          {"Izin", izin, material::kBlue500}};
+    // The days, then each counted status under its report label.
+    QList<std::tuple<QString, int, QColor>> chips{{QStringLiteral("Hari"), periodDays(), material::kGrey500}};
+    const int totals[] = {hadir, ht, absen, sakit, izin};
+    for (qsizetype k = 0; k < recapStatuses().size(); ++k)
+        chips.append({recapStatuses()[k].longLabel, totals[k], recapStatuses()[k].countColor});
     for (const auto& [text, value, color] : chips) {
-        auto* box = new MiniChip(QString::fromUtf8(text), value, color);
+        auto* box = new MiniChip(text, value, color);
         static_cast<QHBoxLayout*>(m_chips->layout())->addWidget(box, 1);
         // Shown at once, not on the layout's next turn: the totals never flicker away on a reload.
         box->show();
@@ -427,24 +443,21 @@ void AttendanceReportScreen::fillList()
         auto* cells = new QHBoxLayout(row);
         cells->setContentsMargins(0, 8, 0, 8);
         cells->setSpacing(0);
-        auto* name = label(s.studentName, 13, AppTheme::light().colorScheme.onSurface);
+        auto* name = recapLabel(s.studentName, toolkit::TextStyle::BodyMedium, AppTheme::light().colorScheme.onSurface);
         name->setObjectName(QStringLiteral("recapName"));
         name->setWordWrap(true);
         name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         cells->addWidget(name, 3);
         auto* counts = new QHBoxLayout;
         counts->setSpacing(0);
-        const std::pair<int, QColor> values[] = {{s.hadir, material::kGreen500},
-                                                 {s.hadirTidakLengkap, material::kYellow800},
-                                                 {s.absen, material::kRed500},
-                                                 {s.sakit, material::kOrange500},
-                                                 {s.izin, material::kBlue500}};
-        for (const auto& [value, color] : values)
-            counts->addWidget(_valueCell(value, color), 1);
+        const int values[] = {s.hadir, s.hadirTidakLengkap, s.absen, s.sakit, s.izin};
+        for (qsizetype k = 0; k < recapStatuses().size(); ++k)
+            counts->addWidget(recapValueCell(values[k], recapStatuses()[k].countColor), 1);
         cells->addLayout(counts, 5);
         QLabel* details = s.htDetails.isEmpty()
-                              ? label(QStringLiteral("-"), 11, material::kGrey500)
-                              : label(s.htDetails.join(QStringLiteral("; ")), 10, material::kYellow800);
+                              ? recapLabel(QStringLiteral("-"), toolkit::TextStyle::LabelSmall, material::kGrey500)
+                              : recapLabel(s.htDetails.join(QStringLiteral("; ")), toolkit::TextStyle::LabelSmall,
+                                           material::kYellow800);
         details->setObjectName(QStringLiteral("recapDetails"));
         details->setWordWrap(true);
         details->setAlignment(Qt::AlignLeft | Qt::AlignTop);

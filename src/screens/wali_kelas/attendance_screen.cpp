@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/attendance_model.h"
+#include "models/attendance_status.h"
 #include "models/user_model.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -14,6 +15,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -35,6 +37,7 @@
 #include <QDebug>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
@@ -57,21 +60,27 @@ constexpr int kJustSavedMs = 2000;
 // Free space under the last row, so that the floating buttons never cover it.
 constexpr int kListTail = 160;
 
-// The status filter's chips: their labels and the status each stands for ("Semua": none).
+// The status filter's chips: their labels and the status each stands for ("Semua": none, then
+// every status of the table by its label).
 const QList<std::pair<QString, QString>>& filterChoices()
 {
-    static const QList<std::pair<QString, QString>> choices{
-        {QStringLiteral("Semua"), QString()},
-        {QStringLiteral("Hadir"), QStringLiteral("hadir")},
-        {QStringLiteral("HT"), QStringLiteral("hadir_tidak_lengkap")},
-        {QStringLiteral("Absen"), QStringLiteral("absen")},
-        {QStringLiteral("Sakit"), QStringLiteral("sakit")},
-        {QStringLiteral("Izin"), QStringLiteral("izin")},
-        {QStringLiteral("PI"), QStringLiteral("pulang_izin")},
-        {QStringLiteral("PS"), QStringLiteral("pulang_sakit")},
-        {QStringLiteral("BO"), QStringLiteral("skor")},
-    };
+    static const QList<std::pair<QString, QString>> choices = [] {
+        QList<std::pair<QString, QString>> list{{QStringLiteral("Semua"), QString()}};
+        for (const AttendanceStatus& status : attendanceStatuses())
+            list.append({status.label, status.key});
+        return list;
+    }();
     return choices;
+}
+
+// The lessons as the rows the attendance provider numbers and labels.
+QList<QJsonObject> lessonRowsOf(const QList<ClassLessonModel>& lessons)
+{
+    QList<QJsonObject> rows;
+    rows.reserve(lessons.size());
+    for (const ClassLessonModel& lesson : lessons)
+        rows << lesson.toMap();
+    return rows;
 }
 
 qint64 nowUs() { return platform::Services::clock().now().toMSecsSinceEpoch() * 1000; }
@@ -84,7 +93,7 @@ void setFabColor(toolkit::FloatingActionButton* button, const std::optional<QCol
         return;
     }
     button->setStyleSheet(
-        QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: #FFFFFF; }"
+        QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: white; }"
                        "toolkit--FloatingActionButton:hover { background-color: %2; }"
                        "toolkit--FloatingActionButton:pressed { background-color: %3; }"
                        "toolkit--FloatingActionButton:disabled { background-color: %4; }")
@@ -352,7 +361,7 @@ QWidget* AttendanceScreen::buildFloatingActions()
     auto* ring = new toolkit::CircularProgress(m_saveButton);
     ring->setObjectName(QStringLiteral("savingIndicator"));
     ring->setStyleSheet(QStringLiteral("toolkit--CircularProgress { qproperty-diameter: 18; qproperty-strokeWidth: 2;"
-                                       " qproperty-color: #FFFFFF; }"));
+                                       " qproperty-color: white; }"));
     ring->setGeometry(16, (56 - 18) / 2, 18, 18);
     ring->hide();
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
@@ -411,7 +420,7 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
     if (!fromRealtime) {
         m_isLoadingLessons = true;
         render();
-        QList<QJsonObject> lessons;
+        QList<ClassLessonModel> lessons;
         try {
             lessons = co_await m_service.getTodaySchedulesForClass(classId, m_provider.selectedDate().date());
         } catch (const std::exception& e) {
@@ -421,13 +430,13 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         if (!self || token != _screenLoadToken)
             co_return;
         m_lessons = lessons;
-        m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
+        m_lessonNumbers = AttendanceProvider::lessonNumbering(lessonRowsOf(m_lessons));
         qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
     }
     // The selection holds exactly the partly present students of the loaded date, each with its
     // stored periods, so that saving without changes keeps them and nothing of another date or
     // class is carried over.
-    m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
+    m_missedSelection = m_provider.missedPeriodSelection(lessonRowsOf(m_lessons));
     m_isLoadingLessons = false;
     render();
 }
@@ -770,8 +779,8 @@ bool AttendanceScreen::matches(const QString& studentId, const QString& status) 
 QStringList AttendanceScreen::lessonLabels() const
 {
     QStringList labels;
-    for (const QJsonObject& lesson : m_lessons)
-        labels << AttendanceProvider::lessonLabel(lesson);
+    for (const ClassLessonModel& lesson : m_lessons)
+        labels << AttendanceProvider::lessonLabel(lesson.toMap());
     return labels;
 }
 

@@ -9,6 +9,7 @@
 // day's lessons, search and filter, the save and reset flows, and reloads when another client
 // changes master data (at most once per 3 s, never over unsaved edits). Rows are kept per student
 // and updated in place on each change of the state, so one tap repaints one row.
+#include "models/class_lesson_model.h"
 #include "models/class_model.h"
 #include "services/piket_service.h"
 #include "services/wali_kelas_service.h"
@@ -16,7 +17,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -61,7 +61,7 @@ public:
     bool isJustSaved() const { return m_justSaved; }
     bool isSwitchingClass() const { return m_isSwitchingClass; }
     // The day's lessons as the timetable returned them, and each label's lesson number.
-    const QList<QJsonObject>& lessons() const { return m_lessons; }
+    const QList<ClassLessonModel>& lessons() const { return m_lessons; }
     const QMap<QString, int>& lessonNumbers() const { return m_lessonNumbers; }
     // Student id to the lesson labels ticked for the student, in the order they were ticked.
     const QMap<QString, QStringList>& missedPeriodSelection() const { return m_missedSelection; }
@@ -123,7 +123,7 @@ private:
     bool m_isSwitchingClass = false;
     int _screenLoadToken = 0;
     std::optional<qint64> m_lastRealtimeReloadUs;
-    QList<QJsonObject> m_lessons;
+    QList<ClassLessonModel> m_lessons;
     QMap<QString, int> m_lessonNumbers;
     QMap<QString, QStringList> m_missedSelection;
     QString m_searchText;

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/chip.h"
@@ -20,10 +21,11 @@ namespace attendance_sheet {
 
 namespace {
 
-const QColor kGreyBorder(0xE0, 0xE0, 0xE0);
-const QColor kMuted(0x9E, 0x9E, 0x9E);
+const QColor kGreyBorder = material::kGrey300;
+const QColor kMuted = material::kGrey500;
+// The near-white surface of a row that cannot be changed (lighter than any named grey).
 const QColor kLockedCard(0xFA, 0xFA, 0xFA);
-const QColor kWarning(0xF9, 0xA8, 0x25);
+const QColor kWarning = material::kYellow800;
 
 QLabel* iconLabel(toolkit::Icon icon, const QColor& color, int size, const char* name = nullptr)
 {
@@ -60,29 +62,6 @@ protected:
 };
 
 } // namespace
-
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const char* name)
-{
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-const QList<StatusKind>& statusKinds()
-{
-    static const QList<StatusKind> kinds{
-        {QStringLiteral("H"), QStringLiteral("hadir"), QColor(0x2E, 0x7D, 0x32)},
-        {QStringLiteral("HT"), QStringLiteral("hadir_tidak_lengkap"), QColor(0xF9, 0xA8, 0x25)},
-        {QStringLiteral("A"), QStringLiteral("absen"), QColor(0xC6, 0x28, 0x28)},
-        {QStringLiteral("S"), QStringLiteral("sakit"), QColor(0xE6, 0x51, 0x00)},
-        {QStringLiteral("I"), QStringLiteral("izin"), QColor(0x15, 0x65, 0xC0)},
-        {QStringLiteral("PI"), QStringLiteral("pulang_izin"), QColor(0x02, 0x77, 0xBD)},
-        {QStringLiteral("PS"), QStringLiteral("pulang_sakit"), QColor(0xBF, 0x36, 0x0C)},
-        {QStringLiteral("BO"), QStringLiteral("skor"), QColor(0x88, 0x0E, 0x4F)},
-    };
-    return kinds;
-}
 
 // ---- ClassDropdown ---------------------------------------------------------------------------
 
@@ -202,14 +181,9 @@ SummaryBar::SummaryBar(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(6);
-    const QList<std::pair<QString, QColor>> chips{
-        {QStringLiteral("Hadir"), QColor(0x4C, 0xAF, 0x50)}, {QStringLiteral("HT"), QColor(0xF9, 0xA8, 0x25)},
-        {QStringLiteral("Absen"), QColor(0xF4, 0x43, 0x36)}, {QStringLiteral("Sakit"), QColor(0xFF, 0x98, 0x00)},
-        {QStringLiteral("Izin"), QColor(0x21, 0x96, 0xF3)},  {QStringLiteral("PI"), QColor(0x02, 0x77, 0xBD)},
-        {QStringLiteral("PS"), QColor(0xBF, 0x36, 0x0C)},    {QStringLiteral("BO"), QColor(0x88, 0x0E, 0x4F)},
-    };
-    for (const auto& [label, color] : chips) {
-        auto* chip = new SummaryChip(label, color);
+    // One counter per status of the table, in its order, in the status's counter colour.
+    for (const AttendanceStatus& status : attendanceStatuses()) {
+        auto* chip = new SummaryChip(status.label, status.countColor);
         m_chips << chip;
         row->addWidget(chip, 1);
     }
@@ -259,7 +233,7 @@ void SummaryBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_justSaved ? tint(material::kGreen500, 90) : kGreyBorder, 1));
-    p.setBrush(m_justSaved ? QColor(0xE8, 0xF5, 0xE9) : QColor(Qt::white));
+    p.setBrush(m_justSaved ? material::kGreen50 : QColor(Qt::white));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
 
@@ -269,7 +243,7 @@ TooltipMessage::TooltipMessage(QWidget* parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("lockHint"));
     setFixedSize(18, 18);
-    setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), QColor(0xFF, 0x57, 0x22), 16));
+    setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), material::kDeepOrange500, 16));
     setAlignment(Qt::AlignCenter);
     setToolTip(text());
 }
@@ -286,18 +260,18 @@ MissingPeriodSelector::MissingPeriodSelector(QWidget* parent) : QWidget(parent)
     m_box = new QWidget;
     m_box->setObjectName(QStringLiteral("missingPeriodBox"));
     m_box->setAttribute(Qt::WA_StyledBackground);
-    m_box->setStyleSheet(QStringLiteral("#missingPeriodBox { background: #FFF8E1; border: 1px solid %1;"
+    m_box->setStyleSheet(QStringLiteral("#missingPeriodBox { background: %1; border: 1px solid %2;"
                                         " border-radius: 10px; }")
-                             .arg(tint(kWarning, 110).name(QColor::HexArgb)));
+                             .arg(material::kAmber50.name(), tint(kWarning, 110).name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(m_box);
     column->setContentsMargins(10, 8, 10, 10);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(iconLabel(toolkit::Icon("warning_amber"), QColor(0xF5, 0x7F, 0x17), 16));
+    head->addWidget(iconLabel(toolkit::Icon("warning_amber"), material::kYellow900, 16));
     auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
                               "missingPeriodTitle");
-    title->setStyleSheet(QStringLiteral("color: #E65100; font-weight: 600;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(material::kOrange900.name()));
     head->addWidget(title, 1);
     column->addLayout(head);
     auto* chipArea = new QWidget;
@@ -326,8 +300,9 @@ void MissingPeriodSelector::setLessons(const QStringList& lessonLabels, const QS
             chip->setObjectName(QStringLiteral("lessonChip"));
             chip->setCheckable(true);
             chip->setFocusPolicy(Qt::NoFocus);
-            chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-selectedColor: #EF6C00;"
-                                               " qproperty-backgroundColor: white; }"));
+            chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-selectedColor: %1;"
+                                               " qproperty-backgroundColor: white; }")
+                                    .arg(material::kOrange800.name()));
             connect(chip, &QAbstractButton::clicked, this, [this, label](bool checked) { toggled(label, checked); });
             m_flow->addWidget(chip);
             m_chips << chip;
@@ -360,10 +335,10 @@ void MissingPeriodSelector::toggled(const QString& label, bool checked)
 
 // ---- StatusButton ----------------------------------------------------------------------------
 
-StatusButton::StatusButton(const StatusKind& kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
+StatusButton::StatusButton(const AttendanceStatus& kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("statusButton"));
-    setProperty("status", kind.status);
+    setProperty("status", kind.key);
     setText(kind.letter);
     setFixedSize(40, 36);
     setCursor(Qt::PointingHandCursor);
@@ -439,7 +414,7 @@ StudentAttendanceTile::StudentAttendanceTile(const StudentModel& student, QWidge
     nameRow->addWidget(m_lockIcon);
     m_lockBadge = styledLabel(QString(), toolkit::TextStyle::LabelSmall, "lockBadge");
     nameRow->addWidget(m_lockBadge);
-    m_notesIcon = iconLabel(toolkit::Icon("info_outline"), QColor(0x19, 0x76, 0xD2), 16, "notesIcon");
+    m_notesIcon = iconLabel(toolkit::Icon("info_outline"), material::kBlue700, 16, "notesIcon");
     nameRow->addWidget(m_notesIcon);
     texts->addLayout(nameRow);
     const QString number = student.nisn && !student.nisn->isEmpty() ? *student.nisn : student.nis;
@@ -454,10 +429,10 @@ StudentAttendanceTile::StudentAttendanceTile(const StudentModel& student, QWidge
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     buttons->setContentsMargins(0, 0, 0, 0);
-    for (const StatusKind& kind : statusKinds()) {
+    for (const AttendanceStatus& kind : attendanceStatuses()) {
         auto* button = new StatusButton(kind);
         connect(button, &QAbstractButton::clicked, this,
-                [this, status = kind.status] { emit statusTapped(m_studentId, status); });
+                [this, status = kind.key] { emit statusTapped(m_studentId, status); });
         buttons->addWidget(button);
         m_buttons << button;
     }
@@ -496,7 +471,7 @@ void StudentAttendanceTile::setState(const State& state)
         m_lockBadge->setVisible(badge);
         if (badge) {
             const QColor color =
-                *state.lockReason == QLatin1String("BO") ? QColor(0xFF, 0x57, 0x22) : QColor(0x21, 0x96, 0xF3);
+                *state.lockReason == QLatin1String("BO") ? material::kDeepOrange500 : material::kBlue500;
             m_lockBadge->setText(*state.lockReason);
             m_lockBadge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;"
                                                       " padding: 1px 6px; font-weight: 600;")

@@ -7,11 +7,11 @@
 //
 // The parts live in their own namespace: C++ reserves names that begin with an underscore and a
 // capital letter, so they go without the underscore.
+#include "models/attendance_status.h"
 #include "models/class_model.h"
 #include "models/student_model.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/text_style.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -31,18 +31,6 @@ class FlowLayout;
 } // namespace toolkit
 
 namespace attendance_sheet {
-
-// One status of the row buttons: its letter, its key and its colour.
-struct StatusKind {
-    QString letter;
-    QString status;
-    QColor color;
-};
-// "H" … "BO" in the order the row shows them.
-const QList<StatusKind>& statusKinds();
-
-// A label in a text style of the theme, named for tests.
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const char* name);
 
 // The chosen class among all classes, by name, with the hint "Pilih Kelas".
 class ClassDropdown : public toolkit::DropDown {
@@ -156,8 +144,8 @@ private:
 class StatusButton : public QAbstractButton {
     Q_OBJECT
 public:
-    StatusButton(const StatusKind& kind, QWidget* parent = nullptr);
-    const QString& status() const { return m_kind.status; }
+    StatusButton(const AttendanceStatus& kind, QWidget* parent = nullptr);
+    const QString& status() const { return m_kind.key; }
     bool isShown() const { return m_shown; }
     void setShown(bool shown);
     QSize sizeHint() const override { return {40, 36}; }
@@ -166,7 +154,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    StatusKind m_kind;
+    AttendanceStatus m_kind;
     bool m_shown = false;
 };
 
