@@ -46,6 +46,16 @@ const QString kHistoryFailed = QStringLiteral("Gagal memuat riwayat: ");
     }
 }
 
+// Every row of a reply as a record; a row that is no object fails like an empty one.
+template <typename Record> QList<Record> adminRecords(const QJsonArray& rows)
+{
+    QList<Record> records;
+    records.reserve(rows.size());
+    for (const QJsonValue& row : rows)
+        records << Record::fromMap(row.toObject());
+    return records;
+}
+
 QJsonArray textArray(const QStringList& texts)
 {
     QJsonArray array;
@@ -493,8 +503,9 @@ QCoro::Task<QJsonObject> AdminService::undoTransfer(QString studentId, std::opti
     }
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getTransferHistory(int loadedCount)
+QCoro::Task<QList<StudentTransferModel>> AdminService::getTransferHistory(int loadedCount)
 {
+    QJsonArray rows;
     try {
         auto query =
             m_client->from(QStringLiteral("student_transfers"))
@@ -503,20 +514,21 @@ QCoro::Task<QList<QJsonObject>> AdminService::getTransferHistory(int loadedCount
                                        "to_class:classes!student_transfers_to_class_id_fkey(name, code), "
                                        "transfer_user:users!student_transfers_transferred_by_fkey(full_name)"));
         query.order(QStringLiteral("created_at")).order(QStringLiteral("id")).range(loadedCount, loadedCount + 49);
-        const QJsonValue rows = co_await query.execute();
-        co_return row::objects(rows.toArray());
+        rows = (co_await query.execute()).toArray();
     } catch (...) {
         rethrowGuarded(kHistoryFailed);
     }
+    // A row that does not read as a transfer fails unchanged, not under the backend's prefix.
+    co_return adminRecords<StudentTransferModel>(rows);
 }
 
 // ---- Rooms, assignments, subjects and verifications --------------------------------------------
 
-QCoro::Task<QList<QJsonObject>> AdminService::getRooms()
+QCoro::Task<QList<RoomModel>> AdminService::getRooms()
 {
     auto query = m_client->from(QStringLiteral("rooms")).select();
     query.order(QStringLiteral("name"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<RoomModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createRoom(QJsonObject data)
@@ -537,12 +549,12 @@ QCoro::Task<> AdminService::deleteRoom(QString roomId)
     co_await deleteWhere(QStringLiteral("rooms"), QStringLiteral("id"), roomId);
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getMusrifAssignments()
+QCoro::Task<QList<MusrifAssignmentModel>> AdminService::getMusrifAssignments()
 {
     auto query = m_client->from(QStringLiteral("musrif_room_assignments"))
                      .select(QStringLiteral("*, users(full_name, email), rooms(name, code)"));
     query.order(QStringLiteral("users(full_name)"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<MusrifAssignmentModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createMusrifAssignment(QString userId, QString roomId)
@@ -557,12 +569,12 @@ QCoro::Task<> AdminService::deleteMusrifAssignment(QString assignmentId)
     co_await deleteWhere(QStringLiteral("musrif_room_assignments"), QStringLiteral("id"), assignmentId);
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getTeacherAssignments()
+QCoro::Task<QList<TeacherAssignmentModel>> AdminService::getTeacherAssignments()
 {
     auto query = m_client->from(QStringLiteral("teacher_assignments"))
                      .select(QStringLiteral("*, users(full_name, email), classes(name, code), subjects(name, code)"));
     query.order(QStringLiteral("users(full_name)"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<TeacherAssignmentModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createTeacherAssignment(QString userId, QString classId, QString subjectId)
@@ -579,14 +591,14 @@ QCoro::Task<> AdminService::deleteTeacherAssignment(QString assignmentId)
     co_await deleteWhere(QStringLiteral("teacher_assignments"), QStringLiteral("id"), assignmentId);
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getSubjects()
+QCoro::Task<QList<SubjectModel>> AdminService::getSubjects()
 {
     auto query = m_client->from(QStringLiteral("subjects")).select();
     query.order(QStringLiteral("name"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<SubjectModel>(co_await query.fetchAll());
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getVerificationsReport(std::optional<QString> classId)
+QCoro::Task<QList<StudentVerificationModel>> AdminService::getVerificationsReport(std::optional<QString> classId)
 {
     try {
         const QString student = classId ? QStringLiteral("students!inner") : QStringLiteral("students");
@@ -596,12 +608,11 @@ QCoro::Task<QList<QJsonObject>> AdminService::getVerificationsReport(std::option
                                      .arg(student));
         if (classId)
             query.eq(QStringLiteral("students.class_id"), *classId);
-        QList<QJsonObject> rows = row::objects(co_await query.fetchAll());
-        const auto nameOf = [](const QJsonObject& row) {
-            return row.value(QStringLiteral("students")).toObject().value(QStringLiteral("full_name")).toString();
-        };
+        QList<StudentVerificationModel> rows = adminRecords<StudentVerificationModel>(co_await query.fetchAll());
         std::stable_sort(rows.begin(), rows.end(),
-                         [&nameOf](const QJsonObject& a, const QJsonObject& b) { return nameOf(a) < nameOf(b); });
+                         [](const StudentVerificationModel& a, const StudentVerificationModel& b) {
+                             return a.studentName.value_or(QString()) < b.studentName.value_or(QString());
+                         });
         co_return rows;
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("getVerificationsReport error: ") + QString::fromUtf8(e.what());
@@ -815,19 +826,19 @@ QCoro::Task<> AdminService::deleteLink(QString linkId)
 
 // ---- Student cards ------------------------------------------------------------------------------
 
-QCoro::Task<QList<QJsonObject>> AdminService::getAllStudentCards()
+QCoro::Task<QList<StudentCardModel>> AdminService::getAllStudentCards()
 {
     auto query =
         m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code, grade)"));
     query.order(QStringLiteral("full_name"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<StudentCardModel>(co_await query.fetchAll());
 }
 
-QCoro::Task<QList<QJsonObject>> AdminService::getStudentCards(QString classId)
+QCoro::Task<QList<StudentCardModel>> AdminService::getStudentCards(QString classId)
 {
     auto query = m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code)"));
     query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("full_name"));
-    co_return row::objects(co_await query.fetchAll());
+    co_return adminRecords<StudentCardModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createStudentCard(QJsonObject data)

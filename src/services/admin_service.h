@@ -18,7 +18,14 @@
 #include "models/class_model.h"
 #include "models/institution_profile.h"
 #include "models/link_model.h"
+#include "models/musrif_assignment_model.h"
+#include "models/room_model.h"
+#include "models/student_card_model.h"
 #include "models/student_model.h"
+#include "models/student_transfer_model.h"
+#include "models/student_verification_model.h"
+#include "models/subject_model.h"
+#include "models/teacher_assignment_model.h"
 #include "models/user_model.h"
 #include "supabase/client_ref.h"
 
@@ -109,37 +116,41 @@ public:
     // `fromClassId` and the history gains a row "Pembatalan perpindahan". Refused when the student
     // has moved since. "Gagal membatalkan perpindahan: ".
     QCoro::Task<QJsonObject> undoTransfer(QString studentId, std::optional<QString> fromClassId, QString toClassId);
-    // Up to 50 history rows, newest first, starting after `loadedCount` rows, each with `students`,
-    // `from_class`, `to_class` and `transfer_user`. A backend failure reads "Gagal memuat riwayat: ".
-    QCoro::Task<QList<QJsonObject>> getTransferHistory(int loadedCount = 0);
+    // Up to 50 history rows, newest first, starting after `loadedCount` rows, each with the names of
+    // its `students`, `from_class`, `to_class` and `transfer_user`. A backend failure reads
+    // "Gagal memuat riwayat: ".
+    QCoro::Task<QList<StudentTransferModel>> getTransferHistory(int loadedCount = 0);
 
     // ---- Rooms, assignments, subjects and verifications -----------------------------------------
 
-    QCoro::Task<QList<QJsonObject>> getRooms();
+    // Every room by name.
+    QCoro::Task<QList<RoomModel>> getRooms();
     // The room's name is trimmed and its capacity may not be below 0. "Gagal menambah data: ".
     QCoro::Task<> createRoom(QJsonObject data);
     // "Gagal mengubah data: ".
     QCoro::Task<> updateRoom(QString roomId, QJsonObject data);
     // "Gagal menghapus data: ".
     QCoro::Task<> deleteRoom(QString roomId);
-    // Boarding supervisors' rooms with `users(full_name, email)` and `rooms(name, code)`.
-    QCoro::Task<QList<QJsonObject>> getMusrifAssignments();
+    // Boarding supervisors' rooms with `users(full_name, email)` and `rooms(name, code)`, by the
+    // supervisor's name.
+    QCoro::Task<QList<MusrifAssignmentModel>> getMusrifAssignments();
     // "Gagal menambah data: ".
     QCoro::Task<> createMusrifAssignment(QString userId, QString roomId);
     // "Gagal menghapus data: ".
     QCoro::Task<> deleteMusrifAssignment(QString assignmentId);
     // Subject teachers' classes and subjects with `users(full_name, email)`, `classes(name, code)`
-    // and `subjects(name, code)`.
-    QCoro::Task<QList<QJsonObject>> getTeacherAssignments();
+    // and `subjects(name, code)`, by the teacher's name.
+    QCoro::Task<QList<TeacherAssignmentModel>> getTeacherAssignments();
     // "Gagal menambah data: ".
     QCoro::Task<> createTeacherAssignment(QString userId, QString classId, QString subjectId);
     // "Gagal menghapus data: ".
     QCoro::Task<> deleteTeacherAssignment(QString assignmentId);
-    QCoro::Task<QList<QJsonObject>> getSubjects();
+    // Every subject by name.
+    QCoro::Task<QList<SubjectModel>> getSubjects();
     // The data verifications (of one class's students when `classId` is given) with the student
     // (`students`, with its `classes`) and the verifying teacher (`users`), by the student's name.
     // A failure is logged and passed on.
-    QCoro::Task<QList<QJsonObject>> getVerificationsReport(std::optional<QString> classId = std::nullopt);
+    QCoro::Task<QList<StudentVerificationModel>> getVerificationsReport(std::optional<QString> classId = std::nullopt);
 
     // ---- Configuration values and logos ----------------------------------------------------------
 
@@ -197,9 +208,9 @@ public:
     // ---- Student cards ---------------------------------------------------------------------------
 
     // Every card row with `classes(name, code, grade)`.
-    QCoro::Task<QList<QJsonObject>> getAllStudentCards();
+    QCoro::Task<QList<StudentCardModel>> getAllStudentCards();
     // The card rows of one class with `classes(name, code)`.
-    QCoro::Task<QList<QJsonObject>> getStudentCards(QString classId);
+    QCoro::Task<QList<StudentCardModel>> getStudentCards(QString classId);
     // "Gagal menambah data: ".
     QCoro::Task<> createStudentCard(QJsonObject data);
     // "Gagal mengubah data: ".

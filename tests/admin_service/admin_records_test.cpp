@@ -1,13 +1,17 @@
 // The administration data service's other records against the local backend: rooms and both kinds
 // of assignment, subjects, the verification report, configuration values and logos, institution
 // profiles, links, student cards, textbooks with their classes and the shortage report, and the
-// data reset.
+// data reset; and the records of rooms, assignments, subjects, verifications and student cards
+// read from rows as the backend sends them.
 #include "admin_fixture.h"
+#include "models/row_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 using namespace admin_tests;
 
@@ -20,6 +24,19 @@ QStringList valuesAt(const QList<QJsonObject>& rows, const QString& key, const Q
     QStringList values;
     for (const QJsonObject& row : rows)
         values << (inner.isEmpty() ? row.value(key).toString() : row.value(key).toObject().value(inner).toString());
+    return values;
+}
+
+// One field of every record, as text (none as "").
+template <typename Record, typename Field> QStringList fieldOf(const QList<Record>& records, Field Record::*field)
+{
+    QStringList values;
+    for (const Record& record : records) {
+        if constexpr (std::is_same_v<Field, QString>)
+            values << record.*field;
+        else
+            values << (record.*field).value_or(QString());
+    }
     return values;
 }
 
@@ -38,10 +55,13 @@ TEST_F(AdminRecordsTest, RoomsAndAssignmentsAreWrittenAndReadWithTheirPeople)
     const QString zainal = addStaff("zainal@sekolah.id", "Zainal", "musrif", {"guru_mapel"});
     testing_support::waitFor(service().createRoom({{"name", "  Kamar Abu Bakar "}, {"capacity", 12}, {"gender", "L"}}));
     testing_support::waitFor(service().createRoom({{"name", "Kamar Umar"}, {"capacity", 0}}));
-    QList<QJsonObject> rooms = testing_support::waitFor(service().getRooms());
-    EXPECT_EQ(valuesAt(rooms, "name"), (QStringList{"Kamar Umar", "Kamar Abu Bakar"}));
-    const QString umar = rooms[0].value("id").toString();
-    const QString abuBakar = rooms[1].value("id").toString();
+    QList<RoomModel> rooms = testing_support::waitFor(service().getRooms());
+    EXPECT_EQ(fieldOf(rooms, &RoomModel::name), (QStringList{"Kamar Umar", "Kamar Abu Bakar"}));
+    EXPECT_EQ(rooms[1].gender, "L");
+    EXPECT_EQ(rooms[1].capacity, 12);
+    EXPECT_EQ(rooms[0].gender, std::nullopt);
+    const QString umar = rooms[0].id;
+    const QString abuBakar = rooms[1].id;
     testing_support::waitFor(service().updateRoom(umar, {{"capacity", 20}}));
     EXPECT_EQ(failureOf(service().updateRoom(umar, {{"capacity", -3}})),
               "Exception: Gagal mengubah data: Kapasitas kamar tidak boleh kurang dari 0");
@@ -51,27 +71,30 @@ TEST_F(AdminRecordsTest, RoomsAndAssignmentsAreWrittenAndReadWithTheirPeople)
     testing_support::waitFor(service().createMusrifAssignment(zainal, umar));
     EXPECT_TRUE(failureOf(service().createMusrifAssignment(ahmad, abuBakar))
                     .startsWith("Exception: Gagal menambah data: duplicate key value"));
-    const QList<QJsonObject> supervisors = testing_support::waitFor(service().getMusrifAssignments());
-    EXPECT_EQ(valuesAt(supervisors, "users", "full_name"), (QStringList{"Zainal", "Ahmad"}));
-    EXPECT_EQ(valuesAt(supervisors, "rooms", "name"), (QStringList{"Kamar Umar", "Kamar Abu Bakar"}));
+    const QList<MusrifAssignmentModel> supervisors = testing_support::waitFor(service().getMusrifAssignments());
+    EXPECT_EQ(fieldOf(supervisors, &MusrifAssignmentModel::musrifName), (QStringList{"Zainal", "Ahmad"}));
+    EXPECT_EQ(fieldOf(supervisors, &MusrifAssignmentModel::roomName), (QStringList{"Kamar Umar", "Kamar Abu Bakar"}));
+    EXPECT_EQ(supervisors[0].musrifEmail, "zainal@sekolah.id");
 
     const QString klass = addClass("VII A", "7");
     exec("INSERT INTO subjects (name, code) VALUES ('Fikih', 'FIK'), ('Bahasa Arab', 'BAR')");
-    const QList<QJsonObject> subjects = testing_support::waitFor(service().getSubjects());
-    EXPECT_EQ(valuesAt(subjects, "name"), (QStringList{"Fikih", "Bahasa Arab"}));
-    testing_support::waitFor(service().createTeacherAssignment(zainal, klass, subjects[0].value("id").toString()));
-    testing_support::waitFor(service().createTeacherAssignment(ahmad, klass, subjects[1].value("id").toString()));
-    const QList<QJsonObject> teachers = testing_support::waitFor(service().getTeacherAssignments());
-    EXPECT_EQ(valuesAt(teachers, "users", "full_name"), (QStringList{"Zainal", "Ahmad"}));
-    EXPECT_EQ(valuesAt(teachers, "subjects", "code"), (QStringList{"FIK", "BAR"}));
-    EXPECT_EQ(valuesAt(teachers, "classes", "name"), (QStringList{"VII A", "VII A"}));
+    const QList<SubjectModel> subjects = testing_support::waitFor(service().getSubjects());
+    EXPECT_EQ(fieldOf(subjects, &SubjectModel::name), (QStringList{"Fikih", "Bahasa Arab"}));
+    testing_support::waitFor(service().createTeacherAssignment(zainal, klass, subjects[0].id));
+    testing_support::waitFor(service().createTeacherAssignment(ahmad, klass, subjects[1].id));
+    const QList<TeacherAssignmentModel> teachers = testing_support::waitFor(service().getTeacherAssignments());
+    EXPECT_EQ(fieldOf(teachers, &TeacherAssignmentModel::teacherName), (QStringList{"Zainal", "Ahmad"}));
+    EXPECT_EQ(fieldOf(teachers, &TeacherAssignmentModel::subjectName), (QStringList{"Fikih", "Bahasa Arab"}));
+    EXPECT_EQ(teachers[0].subjectCode, "FIK");
+    EXPECT_EQ(teachers[1].subjectCode, "BAR");
+    EXPECT_EQ(fieldOf(teachers, &TeacherAssignmentModel::className), (QStringList{"VII A", "VII A"}));
 
-    testing_support::waitFor(service().deleteTeacherAssignment(teachers[0].value("id").toString()));
-    testing_support::waitFor(service().deleteMusrifAssignment(supervisors[0].value("id").toString()));
+    testing_support::waitFor(service().deleteTeacherAssignment(teachers[0].id));
+    testing_support::waitFor(service().deleteMusrifAssignment(supervisors[0].id));
     testing_support::waitFor(service().deleteRoom(abuBakar));
     EXPECT_EQ(scalar("SELECT count(*) FROM teacher_assignments"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM musrif_room_assignments"), "0") << "the room's assignment goes with it";
-    EXPECT_EQ(valuesAt(testing_support::waitFor(service().getRooms()), "name"), QStringList{"Kamar Umar"});
+    EXPECT_EQ(fieldOf(testing_support::waitFor(service().getRooms()), &RoomModel::name), QStringList{"Kamar Umar"});
 }
 
 TEST_F(AdminRecordsTest, TheVerificationReportIsOneClassOrAllSortedByStudent)
@@ -85,12 +108,15 @@ TEST_F(AdminRecordsTest, TheVerificationReportIsOneClassOrAllSortedByStudent)
     exec(QStringLiteral("INSERT INTO student_verifications (student_id, wali_kelas_id, is_verified) VALUES "
                         "(%1, %4, true), (%2, %4, true), (%3, NULL, false)")
              .arg(literal(zaki), literal(ani), literal(budi), literal(wali)));
-    const QList<QJsonObject> all = testing_support::waitFor(service().getVerificationsReport());
-    EXPECT_EQ(valuesAt(all, "students", "full_name"), (QStringList{"Ani", "Budi", "Zaki"}));
-    const QList<QJsonObject> ofA = testing_support::waitFor(service().getVerificationsReport(classA));
-    EXPECT_EQ(valuesAt(ofA, "students", "full_name"), (QStringList{"Ani", "Zaki"}));
-    EXPECT_EQ(ofA[0].value("students").toObject().value("classes").toObject().value("name").toString(), "VII A");
-    EXPECT_EQ(ofA[0].value("users").toObject().value("full_name").toString(), "Bu Wali");
+    const QList<StudentVerificationModel> all = testing_support::waitFor(service().getVerificationsReport());
+    EXPECT_EQ(fieldOf(all, &StudentVerificationModel::studentName), (QStringList{"Ani", "Budi", "Zaki"}));
+    EXPECT_EQ(all[1].verifierName, std::nullopt) << "no teacher verified Budi";
+    EXPECT_FALSE(all[1].isVerified);
+    const QList<StudentVerificationModel> ofA = testing_support::waitFor(service().getVerificationsReport(classA));
+    EXPECT_EQ(fieldOf(ofA, &StudentVerificationModel::studentName), (QStringList{"Ani", "Zaki"}));
+    EXPECT_EQ(ofA[0].className, "VII A");
+    EXPECT_EQ(ofA[0].verifierName, "Bu Wali");
+    EXPECT_TRUE(ofA[0].isVerified);
 }
 
 TEST_F(AdminRecordsTest, ConfigurationValuesLogosAndProfiles)
@@ -180,13 +206,15 @@ TEST_F(AdminRecordsTest, LinksAndStudentCardsAreWrittenAndRead)
     for (const auto& [name, klass] : QList<QPair<QString, QString>>{{"Zahra", kept}, {"Ahmad", kept}, {"Bayu", other}})
         testing_support::waitFor(service().createStudentCard(
             {{"nis", "1"}, {"full_name", name}, {"class_id", klass}, {"academic_year", "2026/2027"}}));
-    const QList<QJsonObject> all = testing_support::waitFor(service().getAllStudentCards());
-    EXPECT_EQ(valuesAt(all, "full_name"), (QStringList{"Zahra", "Bayu", "Ahmad"}));
-    EXPECT_EQ(all[1].value("classes").toObject().value("grade").toInt(), 8);
-    const QList<QJsonObject> ofKept = testing_support::waitFor(service().getStudentCards(kept));
-    EXPECT_EQ(valuesAt(ofKept, "full_name"), (QStringList{"Zahra", "Ahmad"}));
-    testing_support::waitFor(service().updateStudentCard(ofKept[0].value("id").toString(), {{"photo", "cards/z.jpg"}}));
-    testing_support::waitFor(service().deleteStudentCard(ofKept[1].value("id").toString()));
+    const QList<StudentCardModel> all = testing_support::waitFor(service().getAllStudentCards());
+    EXPECT_EQ(fieldOf(all, &StudentCardModel::fullName), (QStringList{"Zahra", "Bayu", "Ahmad"}));
+    EXPECT_EQ(all[1].classGrade, 8);
+    EXPECT_EQ(all[1].className, "VIII A");
+    const QList<StudentCardModel> ofKept = testing_support::waitFor(service().getStudentCards(kept));
+    EXPECT_EQ(fieldOf(ofKept, &StudentCardModel::fullName), (QStringList{"Zahra", "Ahmad"}));
+    EXPECT_EQ(ofKept[0].classGrade, std::nullopt) << "one class's cards embed no grade";
+    testing_support::waitFor(service().updateStudentCard(ofKept[0].id, {{"photo", "cards/z.jpg"}}));
+    testing_support::waitFor(service().deleteStudentCard(ofKept[1].id));
     EXPECT_EQ(rows("SELECT full_name, photo FROM student_cards WHERE class_id = " + literal(kept)),
               (QList<QStringList>{{"Zahra", "cards/z.jpg"}}));
 }
@@ -291,4 +319,157 @@ TEST_F(AdminRecordsTest, TheResetEmptiesTheTicketedDataAndRefusesAnUnknownKey)
     EXPECT_EQ(scalar("SELECT count(*) FROM student_cards"), "0");
     EXPECT_EQ(scalar("SELECT count(*) FROM classes"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM users"), "1");
+}
+
+// ---- Records read from the backend's rows -------------------------------------------------------
+
+namespace {
+
+// One record family: the read that gives its real row, the reader, and what the row must not lack
+// or hold, and what it may hold as null.
+struct RecordCase {
+    const char* record;
+    QString table;
+    QString select;
+    std::function<void(const QJsonObject&)> read;
+    QStringList required;                         // removed: refused
+    QList<QPair<QString, QJsonValue>> wrongTypes; // replaced: refused
+    QStringList nullable;                         // set to null: read
+};
+
+template <typename Record> std::function<void(const QJsonObject&)> reader()
+{
+    return [](const QJsonObject& row) { Record::fromMap(row); };
+}
+
+} // namespace
+
+TEST_F(AdminRecordsTest, EachRecordReadsTheBackendsRowAndRefusesAMissingOrMistypedRequiredKey)
+{
+    const QString musrif = addStaff("musrif@sekolah.id", "Ustadz Hasan", "musrif");
+    const QString guru = addStaff("guru@sekolah.id", "Bu Guru", "guru_mapel");
+    const QString klass = addClass("VII A", "7", guru);
+    const QString student = addStudent("Ani", klass, "001");
+    const QString room = scalar("INSERT INTO rooms (name) VALUES ('Kamar Ali') RETURNING id");
+    const QString subject = scalar("INSERT INTO subjects (name) VALUES ('Fikih') RETURNING id");
+    exec(QStringLiteral("INSERT INTO musrif_room_assignments (user_id, room_id) VALUES (%1, %2)")
+             .arg(literal(musrif), literal(room)));
+    exec(QStringLiteral("INSERT INTO teacher_assignments (user_id, class_id, subject_id) VALUES (%1, %2, %3)")
+             .arg(literal(guru), literal(klass), literal(subject)));
+    exec(QStringLiteral("INSERT INTO student_verifications (student_id, has_errors, error_fields) VALUES "
+                        "(%1, true, '{nisn,address}')")
+             .arg(literal(student)));
+    exec("INSERT INTO student_cards (nis, full_name, academic_year) VALUES ('001', 'Ani', '2026/2027')");
+
+    const QList<RecordCase> cases = {
+        {"room",
+         "rooms",
+         "*",
+         reader<RoomModel>(),
+         {"id", "name", "capacity"},
+         {{"id", 7}, {"name", 1}, {"capacity", "12"}, {"capacity", 1.5}, {"gender", true}},
+         {"code", "gender"}},
+        {"supervisor's room",
+         "musrif_room_assignments",
+         "*, users(full_name, email), rooms(name, code)",
+         reader<MusrifAssignmentModel>(),
+         {"id", "user_id", "room_id"},
+         {{"user_id", 3}, {"users", "Ustadz Hasan"}, {"rooms", QJsonObject{{"name", 5}}}},
+         {"users", "rooms"}},
+        {"subject teacher's class",
+         "teacher_assignments",
+         "*, users(full_name, email), classes(name, code), subjects(name, code)",
+         reader<TeacherAssignmentModel>(),
+         {"id", "user_id", "class_id", "subject_id"},
+         {{"subject_id", QJsonValue::Null}, {"classes", QJsonArray{}}, {"subjects", QJsonObject{{"code", 2}}}},
+         {"users", "classes", "subjects"}},
+        {"subject",
+         "subjects",
+         "*",
+         reader<SubjectModel>(),
+         {"id", "name"},
+         {{"name", 1}, {"code", 2}},
+         {"code", "color"}},
+        {"verification",
+         "student_verifications",
+         "*, students(*, classes(name, code)), users!student_verifications_wali_kelas_id_fkey(full_name, email)",
+         reader<StudentVerificationModel>(),
+         {"id", "student_id", "is_verified", "is_complete", "has_errors"},
+         {{"is_verified", "true"},
+          {"has_errors", QJsonValue::Null},
+          {"error_fields", "nisn"},
+          {"error_fields", QJsonArray{1}},
+          {"verified_at", "kemarin"}},
+         {"wali_kelas_id", "users", "students", "verified_at", "notes", "error_fields"}},
+        {"student card",
+         "student_cards",
+         "*, classes(name, code, grade)",
+         reader<StudentCardModel>(),
+         {"id", "nis", "full_name", "academic_year"},
+         {{"nis", 1}, {"academic_year", QJsonValue::Null}, {"classes", QJsonObject{{"grade", "7"}}}},
+         {"nisn", "class_id", "classes", "photo", "gender"}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.record);
+        auto query = client->from(c.table).select(c.select);
+        const QJsonArray rows = testing_support::waitFor(query.fetchAll());
+        ASSERT_EQ(rows.size(), 1);
+        const QJsonObject real = rows.first().toObject();
+        EXPECT_NO_THROW(c.read(real)) << "the backend's own row";
+        for (const QString& key : c.required) {
+            QJsonObject row = real;
+            ASSERT_TRUE(row.contains(key)) << key.toStdString();
+            row.remove(key);
+            EXPECT_THROW(c.read(row), RowFormatException) << "without " << key.toStdString();
+        }
+        for (const auto& [key, value] : c.wrongTypes) {
+            QJsonObject row = real;
+            row.insert(key, value);
+            EXPECT_THROW(c.read(row), RowFormatException) << key.toStdString() << " of another type";
+        }
+        for (const QString& key : c.nullable) {
+            QJsonObject row = real;
+            row.insert(key, QJsonValue::Null);
+            EXPECT_NO_THROW(c.read(row)) << key.toStdString() << " as null";
+        }
+    }
+
+    // What the rows read as, the embedded rows and the missing values included.
+    const RoomModel readRoom = testing_support::waitFor(service().getRooms()).value(0);
+    EXPECT_EQ(readRoom.id, room);
+    EXPECT_EQ(readRoom.code, std::nullopt);
+    EXPECT_EQ(readRoom.capacity, 0);
+    EXPECT_EQ(readRoom.toMap(),
+              (QJsonObject{
+                  {"name", "Kamar Ali"}, {"code", QJsonValue::Null}, {"gender", QJsonValue::Null}, {"capacity", 0}}));
+    const MusrifAssignmentModel supervisor = testing_support::waitFor(service().getMusrifAssignments()).value(0);
+    EXPECT_EQ(supervisor.musrifName, "Ustadz Hasan");
+    EXPECT_EQ(supervisor.roomName, "Kamar Ali");
+    EXPECT_EQ(supervisor.roomCode, std::nullopt);
+    const TeacherAssignmentModel teaching = testing_support::waitFor(service().getTeacherAssignments()).value(0);
+    EXPECT_EQ(teaching.teacherName + " " + teaching.className + " " + teaching.subjectName, "Bu Guru VII A Fikih");
+    EXPECT_EQ(teaching.toMap(), (QJsonObject{{"user_id", guru}, {"class_id", klass}, {"subject_id", subject}}));
+    const StudentVerificationModel verification = testing_support::waitFor(service().getVerificationsReport()).value(0);
+    EXPECT_EQ(verification.errorFields, (QStringList{"nisn", "address"}));
+    EXPECT_TRUE(verification.hasErrors);
+    EXPECT_EQ(verification.studentNisn, std::nullopt);
+    EXPECT_EQ(verification.className, "VII A");
+    EXPECT_EQ(verification.verifierName, std::nullopt);
+    const StudentCardModel card = testing_support::waitFor(service().getAllStudentCards()).value(0);
+    EXPECT_EQ(card.classId, std::nullopt);
+    EXPECT_EQ(card.className, std::nullopt);
+    EXPECT_EQ(card.toMap().value("academic_year"), "2026/2027");
+
+    // An embedded row or name that is missing reads as "-", as the lists show it.
+    const TeacherAssignmentModel bare =
+        TeacherAssignmentModel::fromMap({{"id", "t"},
+                                         {"user_id", "u"},
+                                         {"class_id", "c"},
+                                         {"subject_id", "s"},
+                                         {"users", QJsonObject{{"full_name", QJsonValue::Null}}},
+                                         {"classes", QJsonValue::Null}});
+    EXPECT_EQ(QStringList({bare.teacherName, bare.className, bare.subjectName}), (QStringList{"-", "-", "-"}));
+    const MusrifAssignmentModel bareRoom =
+        MusrifAssignmentModel::fromMap({{"id", "m"}, {"user_id", "u"}, {"room_id", "r"}});
+    EXPECT_EQ(bareRoom.musrifName + bareRoom.roomName, "--");
 }

@@ -395,14 +395,14 @@ TEST_F(AdminServiceTest, TransfersMoveAttendanceRecordHistoryAndUndoOnlyWhileThe
               "Exception: Gagal membatalkan perpindahan: Riwayat perpindahan tidak ditemukan");
 
     // The history, newest first, with the student, both classes and who moved them.
-    const QList<QJsonObject> history = testing_support::waitFor(service().getTransferHistory(0));
+    const QList<StudentTransferModel> history = testing_support::waitFor(service().getTransferHistory(0));
     ASSERT_EQ(history.size(), 3);
-    const StudentTransferModel newest = StudentTransferModel::fromMap(history.first());
+    const StudentTransferModel& newest = history.first();
     EXPECT_EQ(newest.studentName, "Budi");
     EXPECT_EQ(newest.fromClassName, "VII B");
     EXPECT_EQ(newest.toClassName, "VII A");
     EXPECT_EQ(newest.transferredByName, "Admin Utama");
-    EXPECT_EQ(history.last().value("reason").toString(), "Pindah rombel");
+    EXPECT_EQ(history.last().reason, "Pindah rombel");
     EXPECT_EQ(testing_support::waitFor(service().getTransferHistory(2)).size(), 1);
 }
 

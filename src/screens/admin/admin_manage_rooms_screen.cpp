@@ -6,6 +6,7 @@
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -33,23 +34,6 @@
 
 namespace {
 
-QString roomTextOf(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toInteger());
-    return {};
-}
-
-QLabel* roomLabel(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    label->setObjectName(name);
-    return label;
-}
-
 // The room's capacity field read as a whole number: a leading sign and surrounding blanks are
 // allowed; anything else is 0.
 int capacityFrom(const QString& text)
@@ -76,7 +60,7 @@ AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent) : toolkit::Scaff
     setFloatingActionButton(add);
 
     auto* empty =
-        roomLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
+        styledLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_cards = new CardList(empty, QStringLiteral("roomList"));
@@ -88,11 +72,11 @@ AdminManageRoomsScreen::AdminManageRoomsScreen(QWidget* parent) : toolkit::Scaff
 
 AdminManageRoomsScreen::~AdminManageRoomsScreen() = default;
 
-QString AdminManageRoomsScreen::genderLabel(const QJsonValue& gender)
+QString AdminManageRoomsScreen::genderLabel(const std::optional<QString>& gender)
 {
-    if (gender == QJsonValue(QStringLiteral("L")))
+    if (gender == QStringLiteral("L"))
         return QStringLiteral("Putra");
-    if (gender == QJsonValue(QStringLiteral("P")))
+    if (gender == QStringLiteral("P"))
         return QStringLiteral("Putri");
     return QStringLiteral("Campur");
 }
@@ -101,7 +85,7 @@ QCoro::Task<> AdminManageRoomsScreen::_load()
 {
     QPointer<AdminManageRoomsScreen> self(this);
     try {
-        QList<QJsonObject> rooms = co_await m_service.getRooms();
+        QList<RoomModel> rooms = co_await m_service.getRooms();
         if (!self)
             co_return;
         m_rooms = std::move(rooms);
@@ -124,16 +108,16 @@ void AdminManageRoomsScreen::render()
         return;
     }
     QList<QWidget*> cards;
-    for (const QJsonObject& room : m_rooms)
+    for (const RoomModel& room : m_rooms)
         cards << roomCard(room);
     m_cards->setCards(cards);
 }
 
-QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
+QWidget* AdminManageRoomsScreen::roomCard(const RoomModel& room)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("roomCard"));
-    card->setProperty("roomId", roomTextOf(room.value(QStringLiteral("id"))));
+    card->setProperty("roomId", room.id);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
@@ -141,14 +125,13 @@ QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(roomLabel(roomTextOf(room.value(QStringLiteral("name"))), toolkit::TextStyle::TitleMedium,
-                               QStringLiteral("roomTitle")));
-    QString subtitle = genderLabel(room.value(QStringLiteral("gender")));
-    const QString code = roomTextOf(room.value(QStringLiteral("code")));
+    texts->addWidget(styledLabel(room.name, toolkit::TextStyle::TitleMedium, QStringLiteral("roomTitle")));
+    QString subtitle = genderLabel(room.gender);
+    const QString code = room.code.value_or(QString());
     if (!code.isEmpty())
         subtitle += QStringLiteral(" • ") + code;
-    subtitle += QStringLiteral(" • Kapasitas ") + QString::number(room.value(QStringLiteral("capacity")).toInt(0));
-    auto* sub = roomLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("roomSubtitle"));
+    subtitle += QStringLiteral(" • Kapasitas ") + QString::number(room.capacity);
+    auto* sub = styledLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("roomSubtitle"));
     toolkit::setSecondaryText(sub);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -165,7 +148,7 @@ QWidget* AdminManageRoomsScreen::roomCard(const QJsonObject& room)
     return card;
 }
 
-QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
+QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<RoomModel> room)
 {
     QPointer<AdminManageRoomsScreen> self(this);
     const bool editing = room.has_value();
@@ -183,10 +166,10 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
     gender->setCurrentIndex(-1);
     capacity->setText(QStringLiteral("0"));
     if (editing) {
-        name->setText(roomTextOf(room->value(QStringLiteral("name"))));
-        code->setText(roomTextOf(room->value(QStringLiteral("code"))));
-        gender->setCurrentIndex(gender->findData(room->value(QStringLiteral("gender")).toString()));
-        capacity->setText(QString::number(room->value(QStringLiteral("capacity")).toInt(0)));
+        name->setText(room->name);
+        code->setText(room->code.value_or(QString()));
+        gender->setCurrentIndex(gender->findData(room->gender.value_or(QString())));
+        capacity->setText(QString::number(room->capacity));
     }
 
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -196,23 +179,20 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
     if (nameText.isEmpty())
         co_return;
     const QString codeText = code->text().trimmed();
-    QJsonValue genderValue = QJsonValue::Null;
+    RoomModel written;
+    written.name = nameText;
+    if (!codeText.isEmpty())
+        written.code = codeText;
     if (gender->currentIndex() >= 0)
-        genderValue = gender->currentData().toString();
+        written.gender = gender->currentData().toString();
     else if (editing)
-        genderValue = room->value(QStringLiteral("gender")); // no choice keeps what is stored
-    if (genderValue.isUndefined())
-        genderValue = QJsonValue::Null;
-    const QJsonObject row{
-        {QStringLiteral("name"), nameText},
-        {QStringLiteral("code"), codeText.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(codeText)},
-        {QStringLiteral("gender"), genderValue},
-        {QStringLiteral("capacity"), capacityFrom(capacity->text())},
-    };
+        written.gender = room->gender; // no choice keeps what is stored
+    written.capacity = capacityFrom(capacity->text());
+    const QJsonObject row = written.toMap();
 
     try {
         if (editing)
-            co_await m_service.updateRoom(roomTextOf(room->value(QStringLiteral("id"))), row);
+            co_await m_service.updateRoom(room->id, row);
         else
             co_await m_service.createRoom(row);
     } catch (const std::exception& e) {
@@ -224,19 +204,19 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<QJsonObject> room)
         co_await _load();
 }
 
-QCoro::Task<> AdminManageRoomsScreen::_delete(QJsonObject room)
+QCoro::Task<> AdminManageRoomsScreen::_delete(RoomModel room)
 {
     QPointer<AdminManageRoomsScreen> self(this);
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus Kamar?");
-    options.message = roomTextOf(room.value(QStringLiteral("name"))) + QStringLiteral(" akan dihapus.");
+    options.message = room.name + QStringLiteral(" akan dihapus.");
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;
     const bool confirmed = co_await toolkit::confirm(this, options);
     if (!confirmed || !self)
         co_return;
     try {
-        co_await m_service.deleteRoom(roomTextOf(room.value(QStringLiteral("id"))));
+        co_await m_service.deleteRoom(room.id);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));

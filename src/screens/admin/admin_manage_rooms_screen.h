@@ -6,8 +6,8 @@
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
+#include <QString>
 #include <optional>
 
 class CardList;
@@ -23,19 +23,19 @@ public:
     ~AdminManageRoomsScreen() override;
 
     // "Putra", "Putri" or "Campur" for a room's `gender` value.
-    static QString genderLabel(const QJsonValue& gender);
+    static QString genderLabel(const std::optional<QString>& gender);
 
 private:
     QCoro::Task<> _load();
-    QCoro::Task<> _showForm(std::optional<QJsonObject> room = std::nullopt);
-    QCoro::Task<> _delete(QJsonObject room);
+    QCoro::Task<> _showForm(std::optional<RoomModel> room = std::nullopt);
+    QCoro::Task<> _delete(RoomModel room);
 
     void render();
-    QWidget* roomCard(const QJsonObject& room);
+    QWidget* roomCard(const RoomModel& room);
 
     AdminService m_service;
     bool m_loading = true;
-    QList<QJsonObject> m_rooms;
+    QList<RoomModel> m_rooms;
     toolkit::IconButton* m_refreshButton = nullptr;
     CardList* m_cards = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -21,8 +22,6 @@
 #include "toolkit/widgets/text_style.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -33,14 +32,6 @@
 namespace {
 
 const QString kSeparator = QStringLiteral(" • ");
-
-QLabel* musrifLabel(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    label->setObjectName(name);
-    return label;
-}
 
 } // namespace
 
@@ -58,7 +49,7 @@ AdminMusrifAssignmentsScreen::AdminMusrifAssignmentsScreen(QWidget* parent) : to
     connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
     setFloatingActionButton(m_addButton);
 
-    auto* empty = musrifLabel(QStringLiteral("Belum ada penugasan musrif/musrifah."), toolkit::TextStyle::BodyLarge,
+    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan musrif/musrifah."), toolkit::TextStyle::BodyLarge,
                               QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
@@ -70,18 +61,6 @@ AdminMusrifAssignmentsScreen::AdminMusrifAssignmentsScreen(QWidget* parent) : to
 }
 
 AdminMusrifAssignmentsScreen::~AdminMusrifAssignmentsScreen() = default;
-
-QString AdminMusrifAssignmentsScreen::_name(const QJsonValue& row, const QString& column)
-{
-    const QJsonValue value = row.toObject().value(column);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return QStringLiteral("-");
-}
 
 QCoro::Task<> AdminMusrifAssignmentsScreen::_load()
 {
@@ -116,26 +95,26 @@ void AdminMusrifAssignmentsScreen::render()
         return;
     }
     QList<QWidget*> cards;
-    for (const QJsonObject& assignment : m_assignments)
+    for (const MusrifAssignmentModel& assignment : m_assignments)
         cards << assignmentCard(assignment);
     m_cards->setCards(cards);
 }
 
-QWidget* AdminMusrifAssignmentsScreen::assignmentCard(const QJsonObject& assignment)
+QWidget* AdminMusrifAssignmentsScreen::assignmentCard(const MusrifAssignmentModel& assignment)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("assignmentCard"));
-    card->setProperty("assignmentId", assignment.value(QStringLiteral("id")).toVariant());
+    card->setProperty("assignmentId", assignment.id);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
     row->addWidget(new IconView(toolkit::Icon("people"), 28, material::kTeal500), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(musrifLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
-                                 toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
-    auto* subtitle = musrifLabel(_name(assignment.value(QStringLiteral("rooms")), QStringLiteral("name")),
-                                 toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
+    texts->addWidget(
+        styledLabel(assignment.musrifName, toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
+    auto* subtitle =
+        styledLabel(assignment.roomName, toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
     toolkit::setSecondaryText(subtitle);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -161,8 +140,8 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
     for (const UserModel& user : m_supervisors)
         supervisor->addItem(user.fullName, user.id);
     auto* room = dialog->addField(new toolkit::DropDown(QStringLiteral("Kamar")), QStringLiteral("roomField"));
-    for (const QJsonObject& r : m_rooms)
-        room->addItem(_name(r, QStringLiteral("name")), r.value(QStringLiteral("id")).toVariant());
+    for (const RoomModel& r : m_rooms)
+        room->addItem(r.name, r.id);
     supervisor->setCurrentIndex(0);
     room->setCurrentIndex(0);
 
@@ -182,20 +161,19 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
         co_await _load();
 }
 
-QCoro::Task<> AdminMusrifAssignmentsScreen::_delete(QJsonObject assignment)
+QCoro::Task<> AdminMusrifAssignmentsScreen::_delete(MusrifAssignmentModel assignment)
 {
     QPointer<AdminMusrifAssignmentsScreen> self(this);
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus Penugasan?");
-    options.message = _name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")) + kSeparator
-                      + _name(assignment.value(QStringLiteral("rooms")), QStringLiteral("name"));
+    options.message = assignment.musrifName + kSeparator + assignment.roomName;
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;
     const bool confirmed = co_await toolkit::confirm(this, options);
     if (!confirmed || !self)
         co_return;
     try {
-        co_await m_service.deleteMusrifAssignment(assignment.value(QStringLiteral("id")).toVariant().toString());
+        co_await m_service.deleteMusrifAssignment(assignment.id);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));

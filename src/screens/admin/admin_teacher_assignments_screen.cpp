@@ -7,6 +7,7 @@
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -23,8 +24,6 @@
 #include "toolkit/widgets/text_style.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -35,15 +34,6 @@
 namespace {
 
 const QString kTeacherSeparator = QStringLiteral(" • ");
-
-// The notifier the root registered, or the process's own.
-QLabel* teacherLabel(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    label->setObjectName(name);
-    return label;
-}
 
 } // namespace
 
@@ -61,8 +51,8 @@ AdminTeacherAssignmentsScreen::AdminTeacherAssignmentsScreen(QWidget* parent) : 
     connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
     setFloatingActionButton(m_addButton);
 
-    auto* empty = teacherLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
-                               QStringLiteral("emptyText"));
+    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan guru mapel."), toolkit::TextStyle::BodyLarge,
+                              QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_cards = new CardList(empty, QStringLiteral("assignmentList"));
@@ -75,18 +65,6 @@ AdminTeacherAssignmentsScreen::AdminTeacherAssignmentsScreen(QWidget* parent) : 
 
 AdminTeacherAssignmentsScreen::~AdminTeacherAssignmentsScreen() = default;
 
-QString AdminTeacherAssignmentsScreen::_name(const QJsonValue& row, const QString& column)
-{
-    const QJsonValue value = row.toObject().value(column);
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return QStringLiteral("-");
-}
-
 void AdminTeacherAssignmentsScreen::_onMasterDataChanged() { toolkit::fireAndForget(_load()); }
 
 QCoro::Task<> AdminTeacherAssignmentsScreen::_load()
@@ -95,15 +73,11 @@ QCoro::Task<> AdminTeacherAssignmentsScreen::_load()
     m_loading = true;
     render();
     try {
-        auto [assignments, teachers, classes, subjectRows] = co_await toolkit::whenAll(
+        auto [assignments, teachers, classes, subjects] = co_await toolkit::whenAll(
             m_service.getTeacherAssignments(), m_service.getUsersByRole(QStringLiteral("guru_mapel")),
             m_service.getClasses(), m_service.getSubjects());
         if (!self)
             co_return;
-        QList<SubjectModel> subjects;
-        subjects.reserve(subjectRows.size());
-        for (const QJsonObject& row : subjectRows)
-            subjects.append(SubjectModel::fromMap(row));
         m_assignments = std::move(assignments);
         m_teachers = std::move(teachers);
         m_classes = std::move(classes);
@@ -128,28 +102,26 @@ void AdminTeacherAssignmentsScreen::render()
         return;
     }
     QList<QWidget*> cards;
-    for (const QJsonObject& assignment : m_assignments)
+    for (const TeacherAssignmentModel& assignment : m_assignments)
         cards << assignmentCard(assignment);
     m_cards->setCards(cards);
 }
 
-QWidget* AdminTeacherAssignmentsScreen::assignmentCard(const QJsonObject& assignment)
+QWidget* AdminTeacherAssignmentsScreen::assignmentCard(const TeacherAssignmentModel& assignment)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("assignmentCard"));
-    card->setProperty("assignmentId", assignment.value(QStringLiteral("id")).toVariant());
+    card->setProperty("assignmentId", assignment.id);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
     row->addWidget(new IconView(toolkit::Icon("star"), 28, material::kOrange500), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(teacherLabel(_name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")),
-                                  toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
-    auto* subtitle =
-        teacherLabel(_name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kTeacherSeparator
-                         + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name")),
-                     toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
+    texts->addWidget(
+        styledLabel(assignment.teacherName, toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
+    auto* subtitle = styledLabel(assignment.className + kTeacherSeparator + assignment.subjectName,
+                                 toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
     toolkit::setSecondaryText(subtitle);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -202,21 +174,20 @@ QCoro::Task<> AdminTeacherAssignmentsScreen::_showAdd()
         co_await _load();
 }
 
-QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(QJsonObject assignment)
+QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(TeacherAssignmentModel assignment)
 {
     QPointer<AdminTeacherAssignmentsScreen> self(this);
     toolkit::ConfirmOptions options;
     options.title = QStringLiteral("Hapus Penugasan?");
-    options.message = _name(assignment.value(QStringLiteral("users")), QStringLiteral("full_name")) + kTeacherSeparator
-                      + _name(assignment.value(QStringLiteral("classes")), QStringLiteral("name")) + kTeacherSeparator
-                      + _name(assignment.value(QStringLiteral("subjects")), QStringLiteral("name"));
+    options.message =
+        assignment.teacherName + kTeacherSeparator + assignment.className + kTeacherSeparator + assignment.subjectName;
     options.confirmText = QStringLiteral("Hapus");
     options.destructive = true;
     const bool confirmed = co_await toolkit::confirm(this, options);
     if (!confirmed || !self)
         co_return;
     try {
-        co_await m_service.deleteTeacherAssignment(assignment.value(QStringLiteral("id")).toVariant().toString());
+        co_await m_service.deleteTeacherAssignment(assignment.id);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));

@@ -4,12 +4,12 @@
 // reloads when the realtime notifier reports a change of master data.
 #include "models/class_model.h"
 #include "models/subject_model.h"
+#include "models/teacher_assignment_model.h"
 #include "models/user_model.h"
 #include "services/admin_service.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 
 class CardList;
@@ -25,21 +25,18 @@ public:
     explicit AdminTeacherAssignmentsScreen(QWidget* parent = nullptr);
     ~AdminTeacherAssignmentsScreen() override;
 
-    // The value of `column` of an embedded row as text, "-" when the row or the value is missing.
-    static QString _name(const QJsonValue& row, const QString& column);
-
 private:
     QCoro::Task<> _load();
     void _onMasterDataChanged();
     QCoro::Task<> _showAdd();
-    QCoro::Task<> _delete(QJsonObject assignment);
+    QCoro::Task<> _delete(TeacherAssignmentModel assignment);
 
     void render();
-    QWidget* assignmentCard(const QJsonObject& assignment);
+    QWidget* assignmentCard(const TeacherAssignmentModel& assignment);
 
     AdminService m_service;
     bool m_loading = true;
-    QList<QJsonObject> m_assignments;
+    QList<TeacherAssignmentModel> m_assignments;
     QList<UserModel> m_teachers;
     QList<ClassModel> m_classes;
     QList<SubjectModel> m_subjects;

@@ -9,6 +9,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -93,7 +94,7 @@ ExcelStudentScreen::ExcelStudentScreen(QWidget* parent)
     };
 
     column->addWidget(featureCard(
-        "templateCard", toolkit::Icon("download"), QColor(0x19, 0x76, 0xD2), QStringLiteral("Download Template"),
+        "templateCard", toolkit::Icon("download"), material::kBlue700, QStringLiteral("Download Template"),
         QStringLiteral("Download file Excel yang sudah berisi seluruh siswa terdaftar. Tambahkan baris baru untuk "
                        "siswa yang belum ada — baris lama aman diimport ulang karena yang sudah terdaftar dilewati."),
         nullptr, button("templateButton", toolkit::Icon("download"), QStringLiteral("Download Template"), [this] {
@@ -107,7 +108,7 @@ ExcelStudentScreen::ExcelStudentScreen(QWidget* parent)
         m_targetClassId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
     });
     column->addWidget(featureCard(
-        "importCard", toolkit::Icon("upload_file"), QColor(0x38, 0x8E, 0x3C), QStringLiteral("Import Data Siswa"),
+        "importCard", toolkit::Icon("upload_file"), material::kGreen700, QStringLiteral("Import Data Siswa"),
         QStringLiteral("Pilih file Excel (.xlsx) berisi data siswa. Hanya NISN yang belum terdaftar yang ditambahkan; "
                        "yang sudah ada dilewati tanpa ditimpa."),
         m_targetChoice, button("importButton", toolkit::Icon("upload"), QStringLiteral("Import dari Excel"), [this] {
@@ -120,7 +121,7 @@ ExcelStudentScreen::ExcelStudentScreen(QWidget* parent)
         const QVariant id = m_filterChoice->comboBox()->itemData(index);
         m_filterClassId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
     });
-    column->addWidget(featureCard("exportCard", toolkit::Icon("table_view"), QColor(0xF5, 0x7C, 0x00),
+    column->addWidget(featureCard("exportCard", toolkit::Icon("table_view"), material::kOrange700,
                                   QStringLiteral("Export Data Siswa"),
                                   QStringLiteral("Export semua data siswa ke file Excel."), m_filterChoice,
                                   button("exportButton", toolkit::Icon("file_download"),
@@ -197,10 +198,8 @@ void ExcelStudentScreen::showResult(const QString& message, bool success, bool p
     m_resultMessage = message;
     m_resultIsSuccess = success;
     // An import that added students but left rows out is no success, nor a plain failure.
-    const QColor tone = success ? QColor(0x2E, 0x7D, 0x32) : partial ? QColor(0xE6, 0x51, 0x00) : AppTheme::error();
-    const QColor pale = success   ? QColor(0xE8, 0xF5, 0xE9)
-                        : partial ? QColor(0xFF, 0xF3, 0xE0)
-                                  : QColor(0xFF, 0xEB, 0xEE);
+    const QColor tone = success ? material::kGreen800 : partial ? material::kOrange900 : AppTheme::error();
+    const QColor pale = success ? material::kGreen50 : partial ? material::kOrange50 : material::kRed50;
     m_resultBox->setProperty("success", success);
     m_resultBox->setStyleSheet(
         QStringLiteral("#resultBox { background: %1; border: 1px solid %2; border-radius: 10px; }")

@@ -14,6 +14,7 @@
 #include "helpers/format_helpers.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -33,7 +34,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
@@ -67,7 +67,7 @@ QWidget* transferMessageView(toolkit::Icon icon, const QString& text, const char
     auto* layout = new QVBoxLayout(view);
     layout->addStretch(1);
     auto* picture = new QLabel;
-    picture->setPixmap(toolkit::iconPixmap(icon, QColor(0xBD, 0xBD, 0xBD), 64));
+    picture->setPixmap(toolkit::iconPixmap(icon, material::kGrey400, 64));
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
     auto* label = new QLabel(text);
@@ -147,8 +147,8 @@ public:
         message->setFont(messageFont);
         layout->addWidget(message);
         layout->addWidget(noteBox(toolkit::Icon("check_circle"),
-                                  QStringLiteral("Hafalan, sholat & absensi mengikuti siswa"), QColor(0x2E, 0x7D, 0x32),
-                                  13, "followsBox"));
+                                  QStringLiteral("Hafalan, sholat & absensi mengikuti siswa"), material::kGreen800, 13,
+                                  "followsBox"));
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
@@ -266,7 +266,7 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     column->addWidget(m_reason);
     column->addWidget(noteBox(toolkit::Icon("info"),
                               QStringLiteral("Hafalan, sholat & absensi akan otomatis mengikuti siswa ke kelas baru."),
-                              QColor(0x19, 0x76, 0xD2), 13, "infoBox"));
+                              material::kBlue700, 13, "infoBox"));
     m_search = new SearchField(QStringLiteral("Cari nama atau NIS/NISN..."), QStringLiteral("Hapus pencarian"));
     m_search->setObjectName(QStringLiteral("studentSearch"));
     connect(m_search, &toolkit::TextField::textChanged, this, [this](const QString& text) { _filterStudents(text); });
@@ -550,17 +550,14 @@ QCoro::Task<> StudentTransferScreen::_loadHistory(bool append)
     rebuildHistory();
     const int offset = append ? int(m_history.size()) : 0;
     try {
-        const auto rows = co_await m_service->getTransferHistory(offset);
+        QList<StudentTransferModel> page = co_await m_service->getTransferHistory(offset);
         if (!self || !m_historyLoads.isCurrent(ticket))
             co_return;
-        QList<StudentTransferModel> page;
-        for (const auto& row : rows)
-            page << StudentTransferModel::fromMap(row);
+        m_moreHistory = page.size() == kHistoryPageSize;
         if (append)
             m_history += page;
         else
-            m_history = page;
-        m_moreHistory = rows.size() == kHistoryPageSize;
+            m_history = std::move(page);
     } catch (const std::exception& e) {
         if (!self || !m_historyLoads.isCurrent(ticket))
             co_return;

@@ -8,6 +8,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
@@ -23,8 +24,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -40,38 +39,13 @@
 
 namespace {
 
-const QColor kSmallGrey(0x75, 0x75, 0x75);
-
-bool isTrue(const QJsonObject& row, const char* key) { return row.value(QLatin1String(key)) == QJsonValue(true); }
-
-QString textOr(const QJsonObject& map, const char* key, const QString& fallback = QStringLiteral("-"))
+// A label of the report in a colour of its own (the state's, or the grey of small print).
+QLabel* inColour(QLabel* label, const QColor& color)
 {
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isString() ? value.toString() : fallback;
-}
-
-QStringList errorFields(const QJsonObject& row)
-{
-    QStringList fields;
-    for (const QJsonValue& value : row.value(QStringLiteral("error_fields")).toArray())
-        fields << value.toVariant().toString();
-    return fields;
-}
-
-QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color, const QString& name)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(name);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    l->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, color);
-        l->setPalette(palette);
-    }
-    return l;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
 }
 
 // A rounded box filled with one colour, holding a layout of its own.
@@ -94,8 +68,8 @@ private:
     int m_radius;
 };
 
-// One figure: the label, ": " and the value in 12-pixel medium text in the colour, on the colour
-// at alpha 20, corner radius 8.
+// One figure: the label, ": " and the value in small medium text in the colour, on the colour at
+// alpha 20, corner radius 8.
 QWidget* statChip(const QString& title, int value, const QColor& color, const QString& name)
 {
     auto* chip = new Tinted(material::withAlpha(color, 20), 8);
@@ -103,8 +77,9 @@ QWidget* statChip(const QString& title, int value, const QColor& color, const QS
     chip->setProperty("color", color);
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 6, 10, 6);
-    row->addWidget(label(title + QStringLiteral(": ") + QString::number(value), 12, QFont::Medium, color,
-                         QStringLiteral("statChipText")));
+    row->addWidget(inColour(styledLabel(title + QStringLiteral(": ") + QString::number(value),
+                                        toolkit::TextStyle::LabelMedium, QStringLiteral("statChipText")),
+                            color));
     return chip;
 }
 
@@ -140,14 +115,14 @@ private:
 
 } // namespace
 
-VerificationReportScreen::Figures VerificationReportScreen::count(const QList<QJsonObject>& rows)
+VerificationReportScreen::Figures VerificationReportScreen::count(const QList<StudentVerificationModel>& rows)
 {
     Figures figures;
     figures.total = int(rows.size());
-    for (const QJsonObject& row : rows) {
-        figures.verified += isTrue(row, "is_verified") ? 1 : 0;
-        figures.complete += isTrue(row, "is_complete") ? 1 : 0;
-        figures.withErrors += isTrue(row, "has_errors") ? 1 : 0;
+    for (const StudentVerificationModel& row : rows) {
+        figures.verified += row.isVerified ? 1 : 0;
+        figures.complete += row.isComplete ? 1 : 0;
+        figures.withErrors += row.hasErrors ? 1 : 0;
     }
     figures.notVerified = figures.total - figures.verified;
     return figures;
@@ -262,7 +237,7 @@ QCoro::Task<> VerificationReportScreen::_loadData()
     }
     const std::optional<QString> classId = m_allClasses ? std::nullopt : m_classId;
     try {
-        QList<QJsonObject> rows = co_await m_service->getVerificationsReport(classId);
+        QList<StudentVerificationModel> rows = co_await m_service->getVerificationsReport(classId);
         if (!self || serial != m_loadSerial)
             co_return;
         m_rows = std::move(rows);
@@ -314,7 +289,7 @@ void VerificationReportScreen::rebuild()
         strip->setFixedHeight(chips->sizeHint().height() + 4);
         figuresLayout->addWidget(strip);
         auto* divider = new toolkit::Divider;
-        divider->setColor(QColor(0xE0, 0xE0, 0xE0));
+        divider->setColor(material::kGrey300);
         figuresLayout->addWidget(divider);
     }
 
@@ -332,7 +307,7 @@ void VerificationReportScreen::rebuild()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
-    for (const QJsonObject& row : m_rows)
+    for (const StudentVerificationModel& row : m_rows)
         column->addWidget(rowCard(row));
     column->addStretch(1);
     m_scroll->setWidget(content);
@@ -340,16 +315,13 @@ void VerificationReportScreen::rebuild()
     m_scroll->verticalScrollBar()->setValue(scrolled);
 }
 
-QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
+QWidget* VerificationReportScreen::rowCard(const StudentVerificationModel& row)
 {
-    const bool verified = isTrue(row, "is_verified");
-    const bool complete = isTrue(row, "is_complete");
-    const bool hasErrors = isTrue(row, "has_errors");
-    const QStringList fields = errorFields(row);
-    const QJsonValue studentValue = row.value(QStringLiteral("students"));
-    const std::optional<QJsonObject> student =
-        studentValue.isObject() ? std::optional<QJsonObject>(studentValue.toObject()) : std::nullopt;
-    const QJsonValue teacherValue = row.value(QStringLiteral("users"));
+    const QString none = QStringLiteral("-");
+    const bool verified = row.isVerified;
+    const bool complete = row.isComplete;
+    const bool hasErrors = row.hasErrors;
+    const QStringList& fields = row.errorFields;
 
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("verificationCard"));
@@ -380,8 +352,8 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
     texts->setSpacing(3);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    auto* name = label(student ? textOr(*student, "full_name") : QStringLiteral("-"), 14, QFont::DemiBold, QColor(),
-                       QStringLiteral("studentName"));
+    auto* name =
+        styledLabel(row.studentName.value_or(none), toolkit::TextStyle::TitleSmall, QStringLiteral("studentName"));
     name->setWordWrap(true);
     nameRow->addWidget(name, 1);
     if (hasErrors) {
@@ -389,26 +361,23 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
         badge->setObjectName(QStringLiteral("errorCountBadge"));
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(6, 2, 6, 2);
-        badgeRow->addWidget(label(QString::number(fields.size()) + QStringLiteral(" salah"), 10, QFont::Normal,
-                                  material::kRed800, QStringLiteral("errorCountText")));
+        badgeRow->addWidget(inColour(styledLabel(QString::number(fields.size()) + QStringLiteral(" salah"),
+                                                 toolkit::TextStyle::LabelSmall, QStringLiteral("errorCountText")),
+                                     material::kRed800));
         nameRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
     texts->addLayout(nameRow);
 
-    QString classText = QStringLiteral("-");
-    if (student) {
-        const QJsonValue classValue = student->value(QStringLiteral("classes"));
-        if (classValue.isObject()) {
-            const QJsonObject c = classValue.toObject();
-            classText = textOr(c, "name") + QStringLiteral(" (") + textOr(c, "code") + u')';
-        }
-    }
-    const QString nisn = student ? textOr(*student, "nisn") : QStringLiteral("-");
-    texts->addWidget(label(QStringLiteral("NISN: ") + nisn + QStringLiteral(" | ") + classText, 12, QFont::Normal,
-                           kSmallGrey, QStringLiteral("studentLine")));
+    const QString classText =
+        row.className ? *row.className + QStringLiteral(" (") + row.classCode.value_or(none) + u')' : none;
+    texts->addWidget(inColour(
+        styledLabel(QStringLiteral("NISN: ") + row.studentNisn.value_or(none) + QStringLiteral(" | ") + classText,
+                    toolkit::TextStyle::BodySmall, QStringLiteral("studentLine")),
+        material::kGrey600));
     if (hasErrors && !fields.isEmpty()) {
-        auto* wrong = label(QStringLiteral("Data salah: ") + fields.join(QStringLiteral(", ")), 11, QFont::Normal,
-                            material::kRed500, QStringLiteral("errorFieldsLine"));
+        auto* wrong = inColour(styledLabel(QStringLiteral("Data salah: ") + fields.join(QStringLiteral(", ")),
+                                           toolkit::TextStyle::LabelSmall, QStringLiteral("errorFieldsLine")),
+                               material::kRed500);
         wrong->setWordWrap(true);
         texts->addWidget(wrong);
     }
@@ -416,17 +385,20 @@ QWidget* VerificationReportScreen::rowCard(const QJsonObject& row)
 
     auto* end = new QVBoxLayout;
     end->setSpacing(2);
-    end->addWidget(label(verified ? QStringLiteral("Terverifikasi") : QStringLiteral("Belum"), 11, QFont::Medium,
-                         verified ? material::kGreen500 : material::kRed500, QStringLiteral("verifiedText")),
+    end->addWidget(inColour(styledLabel(verified ? QStringLiteral("Terverifikasi") : QStringLiteral("Belum"),
+                                        toolkit::TextStyle::LabelSmall, QStringLiteral("verifiedText")),
+                            verified ? material::kGreen500 : material::kRed500),
                    0, Qt::AlignRight);
-    if (teacherValue.isObject())
-        end->addWidget(label(QStringLiteral("oleh: ") + textOr(teacherValue.toObject(), "full_name"), 10, QFont::Normal,
-                             kSmallGrey, QStringLiteral("verifiedBy")),
+    if (row.verifierName)
+        end->addWidget(inColour(styledLabel(QStringLiteral("oleh: ") + *row.verifierName,
+                                            toolkit::TextStyle::LabelSmall, QStringLiteral("verifiedBy")),
+                                material::kGrey600),
                        0, Qt::AlignRight);
     if (complete)
-        end->addWidget(
-            label(QStringLiteral("Lengkap"), 11, QFont::Medium, material::kTeal500, QStringLiteral("completeText")), 0,
-            Qt::AlignRight);
+        end->addWidget(inColour(styledLabel(QStringLiteral("Lengkap"), toolkit::TextStyle::LabelSmall,
+                                            QStringLiteral("completeText")),
+                                material::kTeal500),
+                       0, Qt::AlignRight);
     end->addStretch(1);
     line->addLayout(end);
     return card;

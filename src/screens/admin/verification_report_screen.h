@@ -3,10 +3,10 @@
 // master data, for the whole school or one class: five figures and one card per verification
 // row. Reads only, and only on demand ("Muat", the class filter, the pull-down): it does not
 // follow changes made elsewhere until the next load.
+#include "models/student_verification_model.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -23,7 +23,7 @@ class DropDown;
 class VerificationReportScreen : public toolkit::Scaffold {
     Q_OBJECT
 public:
-    // The five figures over the loaded rows; a value other than true counts as false.
+    // The five figures over the loaded rows.
     struct Figures {
         int total = 0;
         int verified = 0;
@@ -31,12 +31,12 @@ public:
         int notVerified = 0;
         int withErrors = 0;
     };
-    static Figures count(const QList<QJsonObject>& rows);
+    static Figures count(const QList<StudentVerificationModel>& rows);
 
     explicit VerificationReportScreen(QWidget* parent = nullptr);
     ~VerificationReportScreen() override;
 
-    const QList<QJsonObject>& rows() const { return m_rows; }
+    const QList<StudentVerificationModel>& rows() const { return m_rows; }
     std::optional<QString> classId() const { return m_allClasses ? std::nullopt : m_classId; }
     bool isLoading() const { return m_loading; }
     bool isLoadedOnce() const { return m_loadedOnce; }
@@ -50,12 +50,12 @@ private:
     QCoro::Task<> _loadData();
     void fillClassFilter();
     void rebuild();
-    QWidget* rowCard(const QJsonObject& row);
+    QWidget* rowCard(const StudentVerificationModel& row);
 
     std::unique_ptr<AdminService> m_service;
     std::optional<QString> m_classId;
     bool m_allClasses = true;
-    QList<QJsonObject> m_rows;
+    QList<StudentVerificationModel> m_rows;
     bool m_loading = false;
     bool m_loadedOnce = false;
     int m_loadSerial = 0;

@@ -1,0 +1,25 @@
+#include "models/room_model.h"
+
+#include "models/row_reader.h"
+
+RoomModel RoomModel::fromMap(const QJsonObject& row)
+{
+    RoomModel r;
+    r.id = row::requireText(row, QStringLiteral("id"));
+    r.name = row::requireText(row, QStringLiteral("name"));
+    r.code = row::optText(row, QStringLiteral("code"));
+    r.gender = row::optText(row, QStringLiteral("gender"));
+    r.capacity = row::requireInt(row, QStringLiteral("capacity"));
+    row::optDateTimeStrict(row, QStringLiteral("created_at"));
+    return r;
+}
+
+QJsonObject RoomModel::toMap() const
+{
+    return {
+        {QStringLiteral("name"), name},
+        {QStringLiteral("code"), row::toJson(code)},
+        {QStringLiteral("gender"), row::toJson(gender)},
+        {QStringLiteral("capacity"), capacity},
+    };
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A dormitory room of the boarding house (rows of `rooms`).
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+class RoomModel {
+public:
+    QString id; // "" for a room not stored yet
+    QString name;
+    std::optional<QString> code;
+    std::optional<QString> gender; // "L" (boys), "P" (girls), none for a mixed room
+    int capacity = 0;
+
+    // Fails when `id`, `name` or `capacity` is missing or of another type, or `created_at` is not a
+    // date-time text.
+    static RoomModel fromMap(const QJsonObject& row);
+    // name, code, gender and capacity (none as null); the id is never written.
+    QJsonObject toMap() const;
+};

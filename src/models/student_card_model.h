@@ -1,0 +1,29 @@
+#pragma once
+// A student card (rows of `student_cards`), optionally with its class embedded as
+// `classes(name, code, grade)`.
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+class StudentCardModel {
+public:
+    QString id; // "" for a card not stored yet
+    QString nis;
+    std::optional<QString> nisn;
+    QString fullName;
+    std::optional<QString> gender; // "L" or "P"
+    std::optional<QString> tempatTanggalLahir;
+    std::optional<QString> classId;
+    std::optional<QString> photo; // the photo's storage path
+    QString academicYear;
+    // The embedded class; none when the class is not embedded or the value is missing.
+    std::optional<QString> className;
+    std::optional<QString> classCode;
+    std::optional<int> classGrade;
+
+    // Fails when `id`, `nis`, `full_name` or `academic_year` is missing or not text, or a present
+    // value has another type than its column's.
+    static StudentCardModel fromMap(const QJsonObject& row);
+    // The card's own columns (none as null); the id and the embedded class are never written.
+    QJsonObject toMap() const;
+};
