@@ -389,24 +389,21 @@ void AttendanceProvider::setDate(const QDateTime& date)
 
 // --- lessons ----------------------------------------------------------------------------------------
 
-QString AttendanceProvider::lessonLabel(const QJsonObject& lesson)
+QString AttendanceProvider::lessonLabel(const ClassLessonModel& lesson)
 {
-    const QString start = lesson.value(QStringLiteral("start_time")).toString().left(5);
-    QString subject = lesson.value(QStringLiteral("subjects")).toObject().value(QStringLiteral("name")).toString();
-    QString teacher = lesson.value(QStringLiteral("users")).toObject().value(QStringLiteral("full_name")).toString();
-    if (subject.isEmpty())
-        subject = QStringLiteral("-");
-    if (teacher.isEmpty())
-        teacher = QStringLiteral("-");
-    return QStringLiteral("Jam %1 (%2, %3)").arg(start, subject, teacher);
+    const QString start = lesson.startTime.left(5);
+    const QString subject = lesson.subjectName.value_or(QString());
+    const QString teacher = lesson.teacherName.value_or(QString());
+    return QStringLiteral("Jam %1 (%2, %3)")
+        .arg(start, subject.isEmpty() ? QStringLiteral("-") : subject,
+             teacher.isEmpty() ? QStringLiteral("-") : teacher);
 }
 
-QMap<QString, int> AttendanceProvider::lessonNumbering(const QList<QJsonObject>& lessons)
+QMap<QString, int> AttendanceProvider::lessonNumbering(const QList<ClassLessonModel>& lessons)
 {
-    QList<QJsonObject> sorted = lessons;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QStringLiteral("start_time")).toString() < b.value(QStringLiteral("start_time")).toString();
-    });
+    QList<ClassLessonModel> sorted = lessons;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ClassLessonModel& a, const ClassLessonModel& b) { return a.startTime < b.startTime; });
     QMap<QString, int> numbering;
     for (int k = 0; k < sorted.size(); ++k)
         numbering.insert(lessonLabel(sorted[k]), k + 1);
@@ -432,7 +429,7 @@ std::optional<QList<int>> AttendanceProvider::htJamsFromLabels(const QStringList
     return numbers;
 }
 
-QMap<QString, QStringList> AttendanceProvider::missedPeriodSelection(const QList<QJsonObject>& lessons) const
+QMap<QString, QStringList> AttendanceProvider::missedPeriodSelection(const QList<ClassLessonModel>& lessons) const
 {
     const QMap<QString, int> numbering = lessonNumbering(lessons);
     QHash<int, QString> labelOf;

@@ -12,9 +12,11 @@
 #include "services/wali_kelas_service.h"
 #include "toolkit/change_notifier.h"
 
+#include "models/class_lesson_model.h"
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -93,16 +95,16 @@ public:
     // --- the day's lessons, for the missed-period chooser --------------------------------------
     // "Jam 07:00 (Matematika, Budi)": the start time's first five characters, the subject, the
     // teacher ("-" for a missing one).
-    static QString lessonLabel(const QJsonObject& lesson);
+    static QString lessonLabel(const ClassLessonModel& lesson);
     // Label to 1-based number by ascending start time (a repeated label keeps the later number).
-    static QMap<QString, int> lessonNumbering(const QList<QJsonObject>& lessons);
+    static QMap<QString, int> lessonNumbering(const QList<ClassLessonModel>& lessons);
     // The label of a stored period number without a lesson that day, so that it survives a save.
     static QString unknownPeriodLabel(int number);
     // The numbers of ticked labels, ascending, none when there are none.
     static std::optional<QList<int>> htJamsFromLabels(const QStringList& labels, const QMap<QString, int>& numbering);
     // The selection right after a lesson load: exactly the students whose shown status is
     // "hadir_tidak_lengkap", each with the labels of its stored periods.
-    QMap<QString, QStringList> missedPeriodSelection(const QList<QJsonObject>& lessons) const;
+    QMap<QString, QStringList> missedPeriodSelection(const QList<ClassLessonModel>& lessons) const;
 
 private:
     int indexOf(const QString& studentId) const;

@@ -261,10 +261,8 @@ TEST_F(AttendanceStateTest, TheMissedPeriodSelectionIsRebuiltFromTheStoredPeriod
     EXPECT_EQ(records.first().subjectName, QStringLiteral("Matematika"));
     EXPECT_EQ(records.first().teacherName, QStringLiteral("Agus Salim"));
     EXPECT_EQ(records.last().teacherName, std::nullopt) << "a lesson without a teacher";
-    // The provider labels and numbers the lessons from their rows.
-    QList<QJsonObject> lessons;
-    for (const ClassLessonModel& lesson : records)
-        lessons << lesson.toMap();
+    // The provider labels and numbers the lessons.
+    const QList<ClassLessonModel>& lessons = records;
     EXPECT_EQ(AttendanceProvider::lessonLabel(lessons.first()), QStringLiteral("Jam 08:50 (Matematika, Agus Salim)"));
     EXPECT_EQ(AttendanceProvider::lessonLabel(lessons.last()), QStringLiteral("Jam 07:30 (Matematika, -)"));
     // A Sunday offers the lessons of the whole week.

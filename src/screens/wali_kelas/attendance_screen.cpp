@@ -73,16 +73,6 @@ const QList<std::pair<QString, QString>>& filterChoices()
     return choices;
 }
 
-// The lessons as the rows the attendance provider numbers and labels.
-QList<QJsonObject> lessonRowsOf(const QList<ClassLessonModel>& lessons)
-{
-    QList<QJsonObject> rows;
-    rows.reserve(lessons.size());
-    for (const ClassLessonModel& lesson : lessons)
-        rows << lesson.toMap();
-    return rows;
-}
-
 qint64 nowUs() { return platform::Services::clock().now().toMSecsSinceEpoch() * 1000; }
 
 // A fill colour of a floating button that is data, not the theme's: on the button itself.
@@ -430,13 +420,13 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         if (!self || token != _screenLoadToken)
             co_return;
         m_lessons = lessons;
-        m_lessonNumbers = AttendanceProvider::lessonNumbering(lessonRowsOf(m_lessons));
+        m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
         qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
     }
     // The selection holds exactly the partly present students of the loaded date, each with its
     // stored periods, so that saving without changes keeps them and nothing of another date or
     // class is carried over.
-    m_missedSelection = m_provider.missedPeriodSelection(lessonRowsOf(m_lessons));
+    m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
     m_isLoadingLessons = false;
     render();
 }
@@ -780,7 +770,7 @@ QStringList AttendanceScreen::lessonLabels() const
 {
     QStringList labels;
     for (const ClassLessonModel& lesson : m_lessons)
-        labels << AttendanceProvider::lessonLabel(lesson.toMap());
+        labels << AttendanceProvider::lessonLabel(lesson);
     return labels;
 }
 
