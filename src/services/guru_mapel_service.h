@@ -15,6 +15,7 @@
 // without a subject), "class_name" ("-" when missing), "class_code" (null when missing),
 // "subject_name" ("-" when missing) and "subject_code" (null when missing). A subject id given as
 // "" stands for "no subject" (such an assignment's null id read with toString()).
+// getMyTeachingAssignments gives the same assignments as records.
 #include "models/grade_contract_model.h"
 #include "models/grade_model.h"
 #include "models/permission_request_model.h"
@@ -22,6 +23,7 @@
 #include "models/student_journal_model.h"
 #include "models/student_model.h"
 #include "models/subject_model.h"
+#include "models/teaching_assignment_model.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>
@@ -65,6 +67,8 @@ public:
     // The teacher's assignments from `teacher_assignments` and then his timetable entries, one per
     // class and subject (the first row of a pair wins), sorted by class name. Retried.
     QCoro::Task<QList<QJsonObject>> getMyAssignments(QString teacherId);
+    // The same reads, pairs, order and retries as getMyAssignments, as records.
+    QCoro::Task<QList<TeachingAssignmentModel>> getMyTeachingAssignments(QString teacherId);
     // The class's students (with `classes(name, code)`), A to Z by lower-cased full name.
     QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
     // Every subject, ordered by name descending.

@@ -268,15 +268,13 @@ QCoro::Task<> GuruMapelGradesScreen::loadAssignments()
     }
     const int token = ++m_studentsLoadToken;
     try {
-        QList<QJsonObject> assignments = co_await m_service.getMyAssignments(user->id);
+        QList<TeachingAssignmentModel> assignments = co_await m_service.getMyTeachingAssignments(user->id);
         if (!self || token != m_studentsLoadToken)
             co_return;
-        m_assignments = assignments;
+        m_assignments = std::move(assignments);
         m_assignmentDropDown->clear();
-        for (const QJsonObject& assignment : m_assignments)
-            m_assignmentDropDown->addItem(assignment.value(QStringLiteral("class_name")).toString()
-                                          + QStringLiteral(" • ")
-                                          + assignment.value(QStringLiteral("subject_name")).toString());
+        for (const TeachingAssignmentModel& assignment : m_assignments)
+            m_assignmentDropDown->addItem(assignment.className + QStringLiteral(" • ") + assignment.subjectName);
         if (!m_assignments.isEmpty()) {
             m_selectedAssignment = m_assignments.first();
             m_assignmentDropDown->setCurrentIndex(0);
@@ -301,9 +299,8 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
     m_loadingStudents = true;
     render();
 
-    const QJsonObject assignment = *m_selectedAssignment;
-    const QString classId = assignment.value(QStringLiteral("class_id")).toString();
-    const QString subjectId = assignment.value(QStringLiteral("subject_id")).toString();
+    const QString classId = m_selectedAssignment->classId;
+    const QString subjectId = m_selectedAssignment->subjectKey();
     const int semester = semesterNumber();
     const QString year = academicYear();
     const int typeIndex = m_typeIndex;

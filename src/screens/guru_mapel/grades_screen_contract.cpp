@@ -73,8 +73,8 @@ QCoro::Task<> GuruMapelGradesScreen::loadSummary()
 
     const int semester = semesterNumber();
     const QString year = academicYear();
-    const QString classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
-    const QString subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    const QString classId = m_selectedAssignment->classId;
+    const QString subjectId = m_selectedAssignment->subjectKey();
     try {
         QList<GradeModel> grades = co_await m_service.getAllGradesForSummary(year, classId, semester, subjectId);
         if (!self || token != m_summaryLoadToken)
@@ -217,8 +217,8 @@ QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
     renderWeightEditor();
 
     GradeContractModel contract;
-    contract.classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
-    contract.subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    contract.classId = m_selectedAssignment->classId;
+    contract.subjectId = m_selectedAssignment->subjectKey();
     contract.semester = semesterNumber();
     contract.academicYear = academicYear();
     contract.weightHarian = m_weights.value(grade_summary::kKinds[0], 0);

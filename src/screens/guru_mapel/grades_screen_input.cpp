@@ -468,7 +468,7 @@ QCoro::Task<> GuruMapelGradesScreen::save()
     const QDateTime now = platform::Services::clock().now();
     const QString type = grade_summary::kKinds[m_typeIndex];
     const QString label = activeLabel();
-    const QJsonObject assignment = *m_selectedAssignment;
+    const TeachingAssignmentModel assignment = *m_selectedAssignment;
     const QList<StudentModel> students = m_students;
     try {
         for (const StudentModel& student : students) {
@@ -482,8 +482,8 @@ QCoro::Task<> GuruMapelGradesScreen::save()
                 continue;
             GradeModel grade;
             grade.studentId = student.id;
-            grade.subjectId = assignment.value(QStringLiteral("subject_id")).toString();
-            grade.classId = assignment.value(QStringLiteral("class_id")).toString();
+            grade.subjectId = assignment.subjectKey();
+            grade.classId = assignment.classId;
             if (user)
                 grade.teacherId = user->id;
             grade.type = type;

@@ -210,8 +210,8 @@ QCoro::Task<> GuruMapelGradesScreen::exportExcel()
     for (auto it = summary.scoresByStudent.constBegin(); it != summary.scoresByStudent.constEnd(); ++it)
         for (auto score = it->constBegin(); score != it->constEnd(); ++score)
             scores[it.key()].insert(score.key(), score.value());
-    const QString className = m_selectedAssignment->value(QStringLiteral("class_name")).toString();
-    const QString subjectName = m_selectedAssignment->value(QStringLiteral("subject_name")).toString();
+    const QString className = m_selectedAssignment->className;
+    const QString subjectName = m_selectedAssignment->subjectName;
     try {
         ExcelService excel;
         const QString path =
