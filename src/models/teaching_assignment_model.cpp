@@ -7,22 +7,18 @@ TeachingAssignmentModel TeachingAssignmentModel::fromMap(const QJsonObject& row)
     TeachingAssignmentModel a;
     a.classId = row::requireText(row, QStringLiteral("class_id"));
     a.subjectId = row::optText(row, QStringLiteral("subject_id"));
-    // Both names are NOT NULL in their tables: an embedded row without one is malformed.
-    if (const auto klass = row::optObject(row, QStringLiteral("classes"))) {
-        a.className = row::requireText(*klass, QStringLiteral("name"));
-        a.classCode = row::optText(*klass, QStringLiteral("code"));
-    }
-    if (const auto subject = row::optObject(row, QStringLiteral("subjects"))) {
-        a.subjectName = row::requireText(*subject, QStringLiteral("name"));
-        a.subjectCode = row::optText(*subject, QStringLiteral("code"));
-    }
+    a.className = row::textOr(row, QStringLiteral("class_name"), QStringLiteral("-"));
+    a.classCode = row::optText(row, QStringLiteral("class_code"));
+    a.subjectName = row::textOr(row, QStringLiteral("subject_name"), QStringLiteral("-"));
+    a.subjectCode = row::optText(row, QStringLiteral("subject_code"));
     return a;
 }
 
 QJsonObject TeachingAssignmentModel::toMap() const
 {
     return {
-        {QStringLiteral("class_id"), classId},
-        {QStringLiteral("subject_id"), row::toJson(subjectId)},
+        {QStringLiteral("class_id"), classId},         {QStringLiteral("subject_id"), row::toJson(subjectId)},
+        {QStringLiteral("class_name"), className},     {QStringLiteral("class_code"), row::toJson(classCode)},
+        {QStringLiteral("subject_name"), subjectName}, {QStringLiteral("subject_code"), row::toJson(subjectCode)},
     };
 }

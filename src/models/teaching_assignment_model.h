@@ -1,7 +1,6 @@
 #pragma once
-// What a subject teacher teaches: one class and subject, read from a row of `teacher_assignments`
-// or of `schedules` with the class and subject embedded as `classes(name, code)` and
-// `subjects(name, code)`. A timetable slot without a subject (an activity) has no subject id.
+// One class and subject a teacher teaches, as the subject teacher's service puts together from
+// `teacher_assignments` and the timetable: the ids with the class's and subject's names and codes.
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -9,16 +8,14 @@
 class TeachingAssignmentModel {
 public:
     QString classId;
-    std::optional<QString> subjectId;
-    QString className = QStringLiteral("-"); // "-" when the class is not embedded
+    std::optional<QString> subjectId; // none for a timetable slot without a subject
+    QString className;                // "-" when the class's name is unknown
     std::optional<QString> classCode;
-    QString subjectName = QStringLiteral("-"); // "-" when the subject is not embedded
+    QString subjectName; // "-" when the subject's name is unknown
     std::optional<QString> subjectCode;
 
-    // The subject id as the service's subject filters take it: "" stands for "no subject".
-    QString subjectKey() const { return subjectId.value_or(QString()); }
-
+    // Reads {class_id, subject_id, class_name, class_code, subject_name, subject_code}; fails when
+    // `class_id` is missing or not text, or another value is present and not text.
     static TeachingAssignmentModel fromMap(const QJsonObject& row);
-    // class_id and subject_id (null without a subject).
     QJsonObject toMap() const;
 };

@@ -155,36 +155,6 @@ QCoro::Task<QList<QJsonObject>> GuruMapelService::getMyAssignments(QString teach
     co_return assignments;
 }
 
-QCoro::Task<QList<TeachingAssignmentModel>> GuruMapelService::getMyTeachingAssignments(QString teacherId)
-{
-    GuruMapelService self = *this; // kept in this frame: the caller may drop its service meanwhile
-    using Rows = std::tuple<QJsonArray, QJsonArray>;
-    const Rows rows = co_await self._retry<Rows>([&self, teacherId]() {
-        auto assigned = self.m_client->from(QStringLiteral("teacher_assignments")).select(kAssignmentColumns);
-        assigned.eq(QStringLiteral("user_id"), teacherId);
-        auto timetabled = self.m_client->from(QStringLiteral("schedules")).select(kAssignmentColumns);
-        timetabled.eq(QStringLiteral("teacher_id"), teacherId);
-        return toolkit::whenAll(assigned.fetchAll(), timetabled.fetchAll());
-    });
-
-    QList<TeachingAssignmentModel> assignments;
-    QSet<QString> seen;
-    for (const QJsonArray& source : {std::get<0>(rows), std::get<1>(rows)}) {
-        for (TeachingAssignmentModel& assignment : recordsOf<TeachingAssignmentModel>(source)) {
-            // A row without a subject shares its key with every subject-less row of its class.
-            const QString key = assignment.classId + QLatin1Char('_') + assignment.subjectKey();
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            assignments.append(std::move(assignment));
-        }
-    }
-    std::stable_sort(
-        assignments.begin(), assignments.end(),
-        [](const TeachingAssignmentModel& a, const TeachingAssignmentModel& b) { return a.className < b.className; });
-    co_return assignments;
-}
-
 QCoro::Task<QList<StudentModel>> GuruMapelService::getStudentsByClass(QString classId)
 {
     auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code)"));
@@ -283,6 +253,17 @@ QCoro::Task<int> GuruMapelService::deleteGradesByLabel(QString academicYear, QSt
 }
 
 // --- attendance and permissions -----------------------------------------------------------------
+
+QCoro::Task<QList<TeachingAssignmentModel>> GuruMapelService::getMyTeachingAssignments(QString teacherId)
+{
+    GuruMapelService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    const QList<QJsonObject> rows = co_await self.getMyAssignments(teacherId);
+    QList<TeachingAssignmentModel> assignments;
+    assignments.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+        assignments.append(TeachingAssignmentModel::fromMap(row));
+    co_return assignments;
+}
 
 QCoro::Task<QList<QJsonObject>> GuruMapelService::getDailyAttendance(QString classId, QString date)
 {

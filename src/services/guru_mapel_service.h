@@ -15,7 +15,6 @@
 // without a subject), "class_name" ("-" when missing), "class_code" (null when missing),
 // "subject_name" ("-" when missing) and "subject_code" (null when missing). A subject id given as
 // "" stands for "no subject" (such an assignment's null id read with toString()).
-// getMyTeachingAssignments gives the same assignments as records.
 #include "models/grade_contract_model.h"
 #include "models/grade_model.h"
 #include "models/permission_request_model.h"
@@ -67,8 +66,6 @@ public:
     // The teacher's assignments from `teacher_assignments` and then his timetable entries, one per
     // class and subject (the first row of a pair wins), sorted by class name. Retried.
     QCoro::Task<QList<QJsonObject>> getMyAssignments(QString teacherId);
-    // The same reads, pairs, order and retries as getMyAssignments, as records.
-    QCoro::Task<QList<TeachingAssignmentModel>> getMyTeachingAssignments(QString teacherId);
     // The class's students (with `classes(name, code)`), A to Z by lower-cased full name.
     QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
     // Every subject, ordered by name descending.
@@ -96,6 +93,8 @@ public:
                                          QString label);
 
     // --- attendance and permissions -------------------------------------------------------------
+    // getMyAssignments as records, for the period monitor. Fails like it, and on a row without class.
+    QCoro::Task<QList<TeachingAssignmentModel>> getMyTeachingAssignments(QString teacherId);
     // The daily attendance rows ("student_id", "status", "notes", "is_manual", "students") of the
     // class's students on the date ("yyyy-MM-dd"), as the backend gives them.
     QCoro::Task<QList<QJsonObject>> getDailyAttendance(QString classId, QString date);

@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
         ASSERT_TRUE(screen->selectedAssignment().has_value()) << "the demo teacher teaches classes";
         klass = screen->selectedAssignment()->classId;
-        subject = screen->selectedAssignment()->subjectKey();
+        subject = screen->selectedAssignment()->subjectId.value_or(QString());
         // The class and subject start without scores or contract, whatever the demo data holds.
         sql(QStringLiteral("DELETE FROM grades WHERE class_id = '%1' AND subject_id = '%2';"
                            "DELETE FROM grade_contracts WHERE class_id = '%1' AND subject_id = '%2'")

@@ -10,6 +10,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -123,11 +124,10 @@ void GuruMapelGradesScreen::buildBody()
     m_noAssignmentPage->setObjectName(QStringLiteral("noAssignmentPage"));
     {
         auto* column = new QVBoxLayout(m_noAssignmentPage);
-        auto* text = new QLabel(QStringLiteral("Anda belum ditugaskan mengajar."));
-        text->setObjectName(QStringLiteral("noAssignmentText"));
+        auto* text = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
+                                 QStringLiteral("noAssignmentText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        toolkit::setTextStyle(text, toolkit::TextStyle::BodyLarge);
         column->addWidget(text, 1, Qt::AlignCenter);
     }
     m_pages->addWidget(m_noAssignmentPage);
@@ -300,7 +300,7 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
     render();
 
     const QString classId = m_selectedAssignment->classId;
-    const QString subjectId = m_selectedAssignment->subjectKey();
+    const QString subjectId = m_selectedAssignment->subjectId.value_or(QString());
     const int semester = semesterNumber();
     const QString year = academicYear();
     const int typeIndex = m_typeIndex;

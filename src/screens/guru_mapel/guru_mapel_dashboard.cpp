@@ -120,8 +120,8 @@ int GuruMapelDashboard::subjectCount(const QList<TeachingAssignmentModel>& assig
 {
     QSet<QString> subjects;
     for (const TeachingAssignmentModel& assignment : assignments)
-        if (!assignment.subjectKey().isEmpty())
-            subjects.insert(assignment.subjectKey());
+        if (assignment.subjectId && !assignment.subjectId->isEmpty())
+            subjects.insert(*assignment.subjectId);
     return int(subjects.size());
 }
 
