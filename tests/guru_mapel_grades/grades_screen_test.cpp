@@ -82,8 +82,8 @@ protected:
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
         ASSERT_TRUE(screen->selectedAssignment().has_value()) << "the demo teacher teaches classes";
-        klass = screen->selectedAssignment()->value("class_id").toString();
-        subject = screen->selectedAssignment()->value("subject_id").toString();
+        klass = screen->selectedAssignment()->classId;
+        subject = screen->selectedAssignment()->subjectId.value_or(QString());
         // The class and subject start without scores or contract, whatever the demo data holds.
         sql(QStringLiteral("DELETE FROM grades WHERE class_id = '%1' AND subject_id = '%2';"
                            "DELETE FROM grade_contracts WHERE class_id = '%1' AND subject_id = '%2'")
@@ -554,7 +554,6 @@ TEST_F(GradeBookSignInTest, TheSubjectTeacherReachesTheGradeBookThroughTheDrawer
     EXPECT_FALSE(screen->students().isEmpty());
     auto* dropDown = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentDropDown"));
     ASSERT_NE(dropDown, nullptr);
-    const QJsonObject first = screen->assignments().first();
-    EXPECT_EQ(dropDown->currentText(),
-              first.value("class_name").toString() + QStringLiteral(" • ") + first.value("subject_name").toString());
+    const TeachingAssignmentModel first = screen->assignments().first();
+    EXPECT_EQ(dropDown->currentText(), first.className + QStringLiteral(" • ") + first.subjectName);
 }

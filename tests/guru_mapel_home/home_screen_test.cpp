@@ -1,7 +1,8 @@
-// The subject teacher's home: its counts and assignments against a small school, a failed link
-// count that keeps the figures, the quick actions and the routes they ask for, the greeting that
-// follows the signed-in user, nobody signed in; and, on the demo school, the sign-in through the
-// form that lands on the home and reaches the week through the drawer.
+// The subject teacher's home: its counts and assignments against a small school, a refused read
+// named with a retry while the other read shows, a refused reload that keeps its old figure, the
+// quick actions and the routes they ask for, the greeting that follows the signed-in user, nobody
+// signed in; and, on the demo school, the sign-in through the form that lands on the home and
+// reaches the week through the drawer.
 #include "guru_mapel_fixture.h"
 
 #include "config/routes.h"
@@ -98,34 +99,80 @@ TEST_F(HomeScreenTest, TheHomeCountsSubjectsClassesAndLinksAndListsTheAssignment
     ts::saveGrab(&window, QStringLiteral("guru_mapel_home_small"));
 }
 
-TEST_F(HomeScreenTest, AFailedLinkCountReportsTheFailureAndKeepsTheFiguresOfThePreviousLoad)
+// A read the backend refuses is named in the error card and the notice, the other read's
+// figures show, and the card's retry reads again.
+TEST_F(HomeScreenTest, ARefusedReadIsNamedWithARetryWhileTheOtherReadShows)
+{
+    const struct {
+        const char* table;
+        const char* named;
+        const char* subjects; // shown while the read is refused
+        const char* links;
+        QStringList cards;
+    } cases[] = {
+        {"links", "Link: ", "1", "0", {"Matematika / 7A"}},
+        {"teacher_assignments", "Tugas mengajar: ", "0", "1", {}},
+    };
+    addAssignment("7A", "Matematika");
+    addLink(QStringLiteral("EMIS"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QString named = QString::fromLatin1(c.named);
+        refuseReads(table);
+        GuruMapelDashboard* screen = openHome();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->loadErrors().isEmpty(); }));
+        ASSERT_EQ(screen->loadErrors().size(), 1);
+        EXPECT_TRUE(screen->loadErrors().first().startsWith(named)) << screen->loadErrors().first().toStdString();
+        EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal memuat data: ") + named)) << notice().toStdString();
+        auto* text = page()->findChild<QLabel*>(QStringLiteral("loadErrorText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(text->text().startsWith(QStringLiteral("Sebagian data gagal dimuat:\n") + named))
+            << text->text().toStdString();
+        EXPECT_FALSE(ts::loadingShown(page()));
+        EXPECT_EQ(stat(page(), "Mata Pelajaran"), c.subjects);
+        EXPECT_EQ(stat(page(), "Link"), c.links);
+        EXPECT_EQ(assignmentCards(page()), c.cards);
+        EXPECT_NE(page()->findChild<QWidget*>(QStringLiteral("quickActions")), nullptr) << "the page still shows";
+        ts::saveGrab(&window, QStringLiteral("guru_mapel_home_refused_") + table);
+
+        allowReads(table);
+        auto* retry = page()->findChild<QWidget*>(QStringLiteral("retryButton"));
+        ASSERT_NE(retry, nullptr);
+        click(retry, 100);
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return page()->findChild<QWidget*>(QStringLiteral("loadErrorCard")) == nullptr; }, 10000));
+        EXPECT_TRUE(screen->loadErrors().isEmpty());
+        EXPECT_EQ(stat(page(), "Mata Pelajaran"), "1");
+        EXPECT_EQ(stat(page(), "Link"), "1");
+        EXPECT_EQ(assignmentCards(page()), QStringList{"Matematika / 7A"});
+        ts::settle(2200); // the notice has gone
+    }
+}
+
+// A later load whose link count is refused keeps the count of the load before and shows the
+// assignments that arrived.
+TEST_F(HomeScreenTest, ARefusedReloadKeepsThePreviousFigureOfTheReadThatFailed)
 {
     addAssignment("7A", "Matematika");
     addLink(QStringLiteral("EMIS"));
-    refuseReads(QStringLiteral("links"));
-    GuruMapelDashboard* screen = openHome();
-    ASSERT_NE(screen, nullptr);
-    // The assignments were read, but the load failed as a whole: the first load's empty figures.
-    EXPECT_TRUE(notice().startsWith(QStringLiteral("Gagal: "))) << notice().toStdString();
-    EXPECT_FALSE(ts::loadingShown(page()));
-    EXPECT_EQ(stat(page(), "Mata Pelajaran"), "0");
-    EXPECT_EQ(stat(page(), "Link"), "0");
-    EXPECT_TRUE(emptyShown());
-
-    allowReads(QStringLiteral("links"));
-    refresh();
+    ASSERT_NE(openHome(), nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return stat(page(), "Link") == "1"; }));
-    EXPECT_EQ(assignmentCards(page()), QStringList{"Matematika / 7A"});
+    EXPECT_EQ(page()->findChild<QWidget*>(QStringLiteral("loadErrorCard")), nullptr);
 
-    ts::settle(2200); // the first notice has gone
     refuseReads(QStringLiteral("links"));
+    addLink(QStringLiteral("Bank Soal"));
     addAssignment("8B", "Fikih");
     refresh();
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }));
-    EXPECT_EQ(stat(page(), "Mata Pelajaran"), "1");
-    EXPECT_EQ(stat(page(), "Kelas Diampu"), "1");
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat data: Link: ")); }))
+        << notice().toStdString();
+    EXPECT_NE(page()->findChild<QWidget*>(QStringLiteral("loadErrorCard")), nullptr);
+    EXPECT_EQ(stat(page(), "Mata Pelajaran"), "2");
+    EXPECT_EQ(stat(page(), "Kelas Diampu"), "2");
     EXPECT_EQ(stat(page(), "Link"), "1");
-    EXPECT_EQ(assignmentCards(page()), QStringList{"Matematika / 7A"});
+    EXPECT_EQ(assignmentCards(page()), QStringList({"Matematika / 7A", "Fikih / 8B"}));
 }
 
 TEST_F(HomeScreenTest, QuickActionsOpenTheirRoutesAboveTheHomeWhichDoesNotReloadOnReturn)

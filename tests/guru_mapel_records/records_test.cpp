@@ -8,6 +8,7 @@
 #include "models/schedule_model.h"
 #include "models/student_journal_model.h"
 #include "models/subject_model.h"
+#include "models/teaching_assignment_model.h"
 
 #include <QJsonDocument>
 #include <functional>
@@ -155,6 +156,44 @@ TEST(ScheduleModel, JoinedNamesFromEmbeddedRows)
                        "subjects":{"name":"Fikih","color":5}})",
                    R"({"id":"e1","class_id":"c1","day":2,"start_time":"07:30:00","end_time":"08:10:00",
                        "activity":3})"});
+}
+
+TEST(TeachingAssignmentModel, AssignmentsInAndOut)
+{
+    const struct {
+        const char* in;
+        const char* subjectId;
+        const char* className;
+        const char* classCode;
+        const char* subjectName;
+        const char* subjectCode;
+    } cases[] = {
+        {R"({"class_id":"c1","subject_id":"s1","class_name":"7A","class_code":"VII-A","subject_name":"Fikih",
+             "subject_code":"FIK"})",
+         "s1", "7A", "VII-A", "Fikih", "FIK"},
+        // a timetable slot without a subject, codes null
+        {R"({"class_id":"c1","subject_id":null,"class_name":"8A","class_code":null,"subject_name":"-",
+             "subject_code":null})",
+         "<none>", "8A", "<none>", "-", "<none>"},
+        // names missing
+        {R"({"class_id":"c2","subject_id":"s2"})", "s2", "-", "<none>", "-", "<none>"},
+    };
+    for (const auto& c : cases) {
+        const auto a = TeachingAssignmentModel::fromMap(json(c.in));
+        EXPECT_EQ(a.classId, json(c.in).value("class_id").toString()) << c.in;
+        EXPECT_EQ(opt(a.subjectId), QString::fromLatin1(c.subjectId)) << c.in;
+        EXPECT_EQ(a.className, QString::fromLatin1(c.className)) << c.in;
+        EXPECT_EQ(opt(a.classCode), QString::fromLatin1(c.classCode)) << c.in;
+        EXPECT_EQ(a.subjectName, QString::fromLatin1(c.subjectName)) << c.in;
+        EXPECT_EQ(opt(a.subjectCode), QString::fromLatin1(c.subjectCode)) << c.in;
+        // What it writes reads back as the same assignment.
+        const auto again = TeachingAssignmentModel::fromMap(a.toMap());
+        EXPECT_EQ(text(again.toMap()), text(a.toMap())) << c.in;
+    }
+    expectRefused([](const QJsonObject& row) { TeachingAssignmentModel::fromMap(row); },
+                  {R"({"subject_id":"s1"})", R"({"class_id":null})", R"({"class_id":1})",
+                   R"({"class_id":"c1","subject_id":7})", R"({"class_id":"c1","class_name":{"name":"7A"}})",
+                   R"({"class_id":"c1","subject_code":3})"});
 }
 
 TEST(GradeModel, RowsInAndOut)

@@ -102,7 +102,20 @@ TEST_F(GuruMapelTest, AssignmentsOnePerPairSortedByClassName)
     EXPECT_EQ((QSet<QString>{got[2], got[3]}),
               (QSet<QString>{"8A VIII-A <id> Matematika <null>", "8A VIII-A <null> - <null>"}));
 
+    // The records give the same pairs in the same order.
+    const QList<TeachingAssignmentModel> records = ts::waitFor(service(kDedi).getMyTeachingAssignments(dedi));
+    QStringList gotRecords;
+    for (const TeachingAssignmentModel& a : records)
+        gotRecords << QStringLiteral("%1 %2 %3 %4 %5")
+                          .arg(a.className, a.classCode.value_or(QStringLiteral("<null>")),
+                               a.subjectId ? QStringLiteral("<id>") : QStringLiteral("<null>"), a.subjectName,
+                               a.subjectCode.value_or(QStringLiteral("<null>")));
+    ASSERT_EQ(gotRecords.size(), 4) << gotRecords.join(" | ").toStdString();
+    EXPECT_EQ(gotRecords.mid(0, 2), got.mid(0, 2));
+    EXPECT_EQ((QSet<QString>{gotRecords[2], gotRecords[3]}), (QSet<QString>{got[2], got[3]}));
+
     EXPECT_TRUE(ts::waitFor(service(kNur).getMyAssignments(nur)).isEmpty()) << "no assignment and no timetable row";
+    EXPECT_TRUE(ts::waitFor(service(kNur).getMyTeachingAssignments(nur)).isEmpty());
     EXPECT_TRUE(waits.isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -123,11 +124,10 @@ void GuruMapelGradesScreen::buildBody()
     m_noAssignmentPage->setObjectName(QStringLiteral("noAssignmentPage"));
     {
         auto* column = new QVBoxLayout(m_noAssignmentPage);
-        auto* text = new QLabel(QStringLiteral("Anda belum ditugaskan mengajar."));
-        text->setObjectName(QStringLiteral("noAssignmentText"));
+        auto* text = styledLabel(QStringLiteral("Anda belum ditugaskan mengajar."), toolkit::TextStyle::BodyLarge,
+                                 QStringLiteral("noAssignmentText"));
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        toolkit::setTextStyle(text, toolkit::TextStyle::BodyLarge);
         column->addWidget(text, 1, Qt::AlignCenter);
     }
     m_pages->addWidget(m_noAssignmentPage);
@@ -268,15 +268,13 @@ QCoro::Task<> GuruMapelGradesScreen::loadAssignments()
     }
     const int token = ++m_studentsLoadToken;
     try {
-        QList<QJsonObject> assignments = co_await m_service.getMyAssignments(user->id);
+        QList<TeachingAssignmentModel> assignments = co_await m_service.getMyTeachingAssignments(user->id);
         if (!self || token != m_studentsLoadToken)
             co_return;
-        m_assignments = assignments;
+        m_assignments = std::move(assignments);
         m_assignmentDropDown->clear();
-        for (const QJsonObject& assignment : m_assignments)
-            m_assignmentDropDown->addItem(assignment.value(QStringLiteral("class_name")).toString()
-                                          + QStringLiteral(" • ")
-                                          + assignment.value(QStringLiteral("subject_name")).toString());
+        for (const TeachingAssignmentModel& assignment : m_assignments)
+            m_assignmentDropDown->addItem(assignment.className + QStringLiteral(" • ") + assignment.subjectName);
         if (!m_assignments.isEmpty()) {
             m_selectedAssignment = m_assignments.first();
             m_assignmentDropDown->setCurrentIndex(0);
@@ -301,9 +299,8 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
     m_loadingStudents = true;
     render();
 
-    const QJsonObject assignment = *m_selectedAssignment;
-    const QString classId = assignment.value(QStringLiteral("class_id")).toString();
-    const QString subjectId = assignment.value(QStringLiteral("subject_id")).toString();
+    const QString classId = m_selectedAssignment->classId;
+    const QString subjectId = m_selectedAssignment->subjectId.value_or(QString());
     const int semester = semesterNumber();
     const QString year = academicYear();
     const int typeIndex = m_typeIndex;

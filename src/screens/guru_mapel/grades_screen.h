@@ -13,12 +13,12 @@
 // they were loaded with, so a save sends only the scores the teacher changed.
 #include "models/grade_model.h"
 #include "models/student_model.h"
+#include "models/teaching_assignment_model.h"
 #include "services/guru_mapel_service.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -64,8 +64,8 @@ public:
     bool isSaving() const { return m_saving; }
     bool isSavingContract() const { return m_savingContract; }
     bool isDeleting() const { return m_deleting; }
-    const QList<QJsonObject>& assignments() const { return m_assignments; }
-    const std::optional<QJsonObject>& selectedAssignment() const { return m_selectedAssignment; }
+    const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
+    const std::optional<TeachingAssignmentModel>& selectedAssignment() const { return m_selectedAssignment; }
     const QList<StudentModel>& students() const { return m_students; }
     int typeIndex() const { return m_typeIndex; }
     const QStringList& harianLabels() const { return m_harianLabels; }
@@ -145,8 +145,8 @@ private:
     bool m_deleting = false;
     int m_studentsLoadToken = 0;
     int m_summaryLoadToken = 0;
-    QList<QJsonObject> m_assignments;
-    std::optional<QJsonObject> m_selectedAssignment;
+    QList<TeachingAssignmentModel> m_assignments;
+    std::optional<TeachingAssignmentModel> m_selectedAssignment;
     QList<StudentModel> m_students;
     int m_typeIndex = 0;
     QStringList m_harianLabels;

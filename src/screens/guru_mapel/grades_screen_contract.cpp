@@ -2,6 +2,7 @@
 // at the top of the recap tab, and the draft save and approval of the contract.
 #include "screens/guru_mapel/grades_screen.h"
 
+#include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/grade_contract_model.h"
 #include "models/user_model.h"
@@ -10,6 +11,7 @@
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -41,12 +43,10 @@ void setTextColor(QLabel* label, const QColor& color)
     label->setPalette(palette);
 }
 
-// A small line in a colour of its own (the type scale's styles carry the theme's colour).
-void setSmallText(QLabel* label, bool italic)
+void italicize(QLabel* label)
 {
     QFont font = label->font();
-    font.setPixelSize(12);
-    font.setItalic(italic);
+    font.setItalic(true);
     label->setFont(font);
 }
 
@@ -73,8 +73,8 @@ QCoro::Task<> GuruMapelGradesScreen::loadSummary()
 
     const int semester = semesterNumber();
     const QString year = academicYear();
-    const QString classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
-    const QString subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    const QString classId = m_selectedAssignment->classId;
+    const QString subjectId = m_selectedAssignment->subjectId.value_or(QString());
     try {
         QList<GradeModel> grades = co_await m_service.getAllGradesForSummary(year, classId, semester, subjectId);
         if (!self || token != m_summaryLoadToken)
@@ -110,15 +110,12 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new IconView(toolkit::Icon("balance"), 22, QColor(0x6A, 0x1B, 0x9A)));
-    auto* title = new QLabel(QStringLiteral("Bobot Penilaian (Kontrak Nilai)"));
-    title->setObjectName(QStringLiteral("weightEditorTitle"));
+    header->addWidget(new IconView(toolkit::Icon("balance"), 22, AppTheme::primary()));
+    auto* title = styledLabel(QStringLiteral("Bobot Penilaian (Kontrak Nilai)"), toolkit::TextStyle::TitleSmall,
+                              QStringLiteral("weightEditorTitle"));
     title->setWordWrap(true);
-    toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
     header->addWidget(title, 1);
-    m_contractBadge = new QLabel;
-    m_contractBadge->setObjectName(QStringLiteral("contractBadge"));
-    toolkit::setTextStyle(m_contractBadge, toolkit::TextStyle::LabelSmall);
+    m_contractBadge = styledLabel(QString(), toolkit::TextStyle::LabelSmall, QStringLiteral("contractBadge"));
     header->addWidget(m_contractBadge);
     column->addLayout(header);
 
@@ -143,13 +140,10 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
 
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(6);
-    m_totalLabel = new QLabel;
-    m_totalLabel->setObjectName(QStringLiteral("weightTotal"));
-    toolkit::setTextStyle(m_totalLabel, toolkit::TextStyle::TitleSmall);
+    m_totalLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("weightTotal"));
     totalRow->addWidget(m_totalLabel);
-    m_totalHint = new QLabel(QStringLiteral("(harus persis 100%)"));
-    m_totalHint->setObjectName(QStringLiteral("weightTotalHint"));
-    setSmallText(m_totalHint, false);
+    m_totalHint = styledLabel(QStringLiteral("(harus persis 100%)"), toolkit::TextStyle::BodySmall,
+                              QStringLiteral("weightTotalHint"));
     setTextColor(m_totalHint, material::kRed300);
     totalRow->addWidget(m_totalHint);
     totalRow->addStretch(1);
@@ -165,10 +159,10 @@ QWidget* GuruMapelGradesScreen::buildWeightEditor()
     totalRow->addWidget(m_approveContractButton);
     column->addLayout(totalRow);
 
-    m_approvedNote = new QLabel(QStringLiteral("Rekap nilai sudah menyesuaikan dengan kontrak yang disetujui."));
-    m_approvedNote->setObjectName(QStringLiteral("approvedNote"));
+    m_approvedNote = styledLabel(QStringLiteral("Rekap nilai sudah menyesuaikan dengan kontrak yang disetujui."),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("approvedNote"));
     m_approvedNote->setWordWrap(true);
-    setSmallText(m_approvedNote, true);
+    italicize(m_approvedNote);
     setTextColor(m_approvedNote, material::kGreen800);
     column->addWidget(m_approvedNote);
     m_weightEditor = card;
@@ -181,7 +175,7 @@ void GuruMapelGradesScreen::renderWeightEditor()
     m_contractBadge->setText(approved ? QStringLiteral("Disetujui") : QStringLiteral("Draft"));
     // The status pill's colour is the status's, not the theme's.
     m_contractBadge->setStyleSheet(
-        QStringLiteral("QLabel { background-color: %1; color: #FFFFFF; border-radius: 9px; padding: 2px 10px; }")
+        QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 9px; padding: 2px 10px; }")
             .arg((approved ? material::kGreen800 : material::kGrey600).name()));
     const int total = totalOf(m_weights);
     m_totalLabel->setText(QStringLiteral("Total: ") + QString::number(total) + QStringLiteral("%"));
@@ -217,8 +211,8 @@ QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
     renderWeightEditor();
 
     GradeContractModel contract;
-    contract.classId = m_selectedAssignment->value(QStringLiteral("class_id")).toString();
-    contract.subjectId = m_selectedAssignment->value(QStringLiteral("subject_id")).toString();
+    contract.classId = m_selectedAssignment->classId;
+    contract.subjectId = m_selectedAssignment->subjectId.value_or(QString());
     contract.semester = semesterNumber();
     contract.academicYear = academicYear();
     contract.weightHarian = m_weights.value(grade_summary::kKinds[0], 0);

@@ -10,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "screens/guru_mapel/grade_summary.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -72,19 +73,16 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 24);
         layout->setSpacing(12);
-        auto* title = new QLabel(QStringLiteral("Isi Semua Nilai"));
-        title->setObjectName(QStringLiteral("dialogTitle"));
-        toolkit::setTextStyle(title, toolkit::TextStyle::TitleLarge);
+        auto* title = styledLabel(QStringLiteral("Isi Semua Nilai"), toolkit::TextStyle::TitleLarge,
+                                  QStringLiteral("dialogTitle"));
         layout->addWidget(title);
-        auto* labelLine = new QLabel(QStringLiteral("Label: ") + label);
-        labelLine->setObjectName(QStringLiteral("fillAllLabel"));
-        toolkit::setTextStyle(labelLine, toolkit::TextStyle::TitleSmall);
+        auto* labelLine = styledLabel(QStringLiteral("Label: ") + label, toolkit::TextStyle::TitleSmall,
+                                      QStringLiteral("fillAllLabel"));
         layout->addWidget(labelLine);
-        auto* counts = new QLabel(QString::number(count) + QStringLiteral(" siswa • ") + QString::number(filled)
-                                  + QStringLiteral(" sudah terisi • ") + QString::number(count - filled)
-                                  + QStringLiteral(" kosong"));
-        counts->setObjectName(QStringLiteral("fillAllCounts"));
-        toolkit::setTextStyle(counts, toolkit::TextStyle::BodySmall);
+        auto* counts = styledLabel(QString::number(count) + QStringLiteral(" siswa • ") + QString::number(filled)
+                                       + QStringLiteral(" sudah terisi • ") + QString::number(count - filled)
+                                       + QStringLiteral(" kosong"),
+                                   toolkit::TextStyle::BodySmall, QStringLiteral("fillAllCounts"));
         toolkit::setSecondaryText(counts);
         layout->addWidget(counts);
         m_value = new toolkit::TextField(QStringLiteral("Nilai (0-100)"));
@@ -292,13 +290,10 @@ void GuruMapelGradesScreen::renderStudentScoreList()
             line->addWidget(number);
             auto* names = new QVBoxLayout;
             names->setSpacing(0);
-            auto* name = new QLabel(student.fullName);
-            name->setObjectName(QStringLiteral("studentName"));
-            toolkit::setTextStyle(name, toolkit::TextStyle::BodyMedium);
+            auto* name = styledLabel(student.fullName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName"));
             names->addWidget(name);
-            auto* id = new QLabel(student.identifier());
-            id->setObjectName(QStringLiteral("studentIdentifier"));
-            toolkit::setTextStyle(id, toolkit::TextStyle::BodySmall);
+            auto* id =
+                styledLabel(student.identifier(), toolkit::TextStyle::BodySmall, QStringLiteral("studentIdentifier"));
             toolkit::setSecondaryText(id);
             names->addWidget(id);
             line->addLayout(names, 1);
@@ -468,7 +463,7 @@ QCoro::Task<> GuruMapelGradesScreen::save()
     const QDateTime now = platform::Services::clock().now();
     const QString type = grade_summary::kKinds[m_typeIndex];
     const QString label = activeLabel();
-    const QJsonObject assignment = *m_selectedAssignment;
+    const TeachingAssignmentModel assignment = *m_selectedAssignment;
     const QList<StudentModel> students = m_students;
     try {
         for (const StudentModel& student : students) {
@@ -482,8 +477,8 @@ QCoro::Task<> GuruMapelGradesScreen::save()
                 continue;
             GradeModel grade;
             grade.studentId = student.id;
-            grade.subjectId = assignment.value(QStringLiteral("subject_id")).toString();
-            grade.classId = assignment.value(QStringLiteral("class_id")).toString();
+            grade.subjectId = assignment.subjectId.value_or(QString());
+            grade.classId = assignment.classId;
             if (user)
                 grade.teacherId = user->id;
             grade.type = type;

@@ -8,6 +8,7 @@
 #include "services/excel_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/report_table.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -43,9 +44,8 @@ QWidget* nameCell(const StudentModel& student)
     auto* name = new QLabel(student.fullName);
     name->setObjectName(QStringLiteral("studentName"));
     column->addWidget(name);
-    auto* identifier = new QLabel(student.identifier());
-    identifier->setObjectName(QStringLiteral("studentIdentifier"));
-    toolkit::setTextStyle(identifier, toolkit::TextStyle::LabelSmall);
+    auto* identifier =
+        styledLabel(student.identifier(), toolkit::TextStyle::LabelSmall, QStringLiteral("studentIdentifier"));
     toolkit::setSecondaryText(identifier);
     column->addWidget(identifier);
     return cell;
@@ -115,9 +115,7 @@ QWidget* GuruMapelGradesScreen::buildSummaryTab()
         line->setContentsMargins(16, 0, 8, 0);
         line->setSpacing(6);
         line->addWidget(new IconView(toolkit::Icon("table_chart"), 16, AppTheme::secondaryText()));
-        m_summaryCounts = new QLabel;
-        m_summaryCounts->setObjectName(QStringLiteral("summaryCounts"));
-        toolkit::setTextStyle(m_summaryCounts, toolkit::TextStyle::BodySmall);
+        m_summaryCounts = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("summaryCounts"));
         toolkit::setSecondaryText(m_summaryCounts);
         line->addWidget(m_summaryCounts, 1);
         auto* reload = new toolkit::IconButton(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
@@ -210,8 +208,8 @@ QCoro::Task<> GuruMapelGradesScreen::exportExcel()
     for (auto it = summary.scoresByStudent.constBegin(); it != summary.scoresByStudent.constEnd(); ++it)
         for (auto score = it->constBegin(); score != it->constEnd(); ++score)
             scores[it.key()].insert(score.key(), score.value());
-    const QString className = m_selectedAssignment->value(QStringLiteral("class_name")).toString();
-    const QString subjectName = m_selectedAssignment->value(QStringLiteral("subject_name")).toString();
+    const QString className = m_selectedAssignment->className;
+    const QString subjectName = m_selectedAssignment->subjectName;
     try {
         ExcelService excel;
         const QString path =

@@ -8,13 +8,16 @@
 #include "services/guru_mapel_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
+#include "widgets/icon_view.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -22,7 +25,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonValue>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -30,18 +33,18 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
 // One class-and-subject assignment: the book icon, the subject over the class.
-QWidget* assignmentCard(const QJsonObject& assignment)
+QWidget* assignmentCard(const TeachingAssignmentModel& assignment)
 {
-    const QString subject = assignment.value(QStringLiteral("subject_name")).toString(QStringLiteral("-"));
-    const QString className = assignment.value(QStringLiteral("class_name")).toString(QStringLiteral("-"));
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("assignmentCard"));
-    card->setProperty("subject", subject);
-    card->setProperty("className", className);
+    card->setProperty("subject", assignment.subjectName);
+    card->setProperty("className", assignment.className);
     card->setMarginVertical(0);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 12, 10);
@@ -51,11 +54,11 @@ QWidget* assignmentCard(const QJsonObject& assignment)
                    0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new ElidedLabel(subject, 1);
+    auto* title = new ElidedLabel(assignment.subjectName, 1);
     title->setObjectName(QStringLiteral("assignmentSubject"));
     toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
     texts->addWidget(title);
-    auto* detail = new ElidedLabel(className, 1);
+    auto* detail = new ElidedLabel(assignment.className, 1);
     detail->setObjectName(QStringLiteral("assignmentClass"));
     toolkit::setTextStyle(detail, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(detail);
@@ -68,12 +71,24 @@ QWidget* assignmentCard(const QJsonObject& assignment)
 QWidget* quickActions(QWidget* context)
 {
     static const QuickActionEntry actions[] = {
-        {"Nilai / Rapor", toolkit::Icon("grade"), 0x3F51B5, &AppRoutes::guruMapelGrades},
-        {"Presensi", toolkit::Icon("fact_check"), 0x009688, &AppRoutes::guruMapelAttendance},
-        {"Jadwal", toolkit::Icon("schedule"), 0xFF9800, &AppRoutes::guruMapelSchedule},
-        {"Jurnal Siswa", toolkit::Icon("note"), 0x9C27B0, &AppRoutes::guruMapelJournal},
+        {"Nilai / Rapor", toolkit::Icon("grade"), material::kIndigo500.rgb(), &AppRoutes::guruMapelGrades},
+        {"Presensi", toolkit::Icon("fact_check"), material::kTeal500.rgb(), &AppRoutes::guruMapelAttendance},
+        {"Jadwal", toolkit::Icon("schedule"), material::kOrange500.rgb(), &AppRoutes::guruMapelSchedule},
+        {"Jurnal Siswa", toolkit::Icon("note"), material::kPurple500.rgb(), &AppRoutes::guruMapelJournal},
     };
     return dashboardPadded(quickActionTiles(context, actions, 8));
+}
+
+// Waits for a read and gives its result, or names it among the failures and gives none.
+template <typename T>
+QCoro::Task<std::optional<T>> keptOrNamed(QCoro::Task<T> task, QString what, std::shared_ptr<QStringList> failures)
+{
+    try {
+        co_return co_await task;
+    } catch (const std::exception& e) {
+        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
 }
 
 } // namespace
@@ -94,22 +109,29 @@ GuruMapelDashboard::GuruMapelDashboard(QWidget* parent)
     // The greeting names whoever is signed in now.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_loading)
-            redraw();
+            render();
     });
-    redraw();
+    render();
 }
 
 GuruMapelDashboard::~GuruMapelDashboard() = default;
 
-int GuruMapelDashboard::_unique(const QList<QJsonObject>& assignments, const QString& key)
+int GuruMapelDashboard::subjectCount(const QList<TeachingAssignmentModel>& assignments)
 {
-    QSet<QString> values;
-    for (const QJsonObject& assignment : assignments) {
-        const QString value = assignment.value(key).toString();
-        if (!value.isEmpty())
-            values.insert(value);
-    }
-    return int(values.size());
+    QSet<QString> subjects;
+    for (const TeachingAssignmentModel& assignment : assignments)
+        if (assignment.subjectId && !assignment.subjectId->isEmpty())
+            subjects.insert(*assignment.subjectId);
+    return int(subjects.size());
+}
+
+int GuruMapelDashboard::classCount(const QList<TeachingAssignmentModel>& assignments)
+{
+    QSet<QString> classes;
+    for (const TeachingAssignmentModel& assignment : assignments)
+        if (!assignment.classId.isEmpty())
+            classes.insert(assignment.classId);
+    return int(classes.size());
 }
 
 QCoro::Task<> GuruMapelDashboard::_load()
@@ -118,30 +140,29 @@ QCoro::Task<> GuruMapelDashboard::_load()
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
+    const int ticket = m_loads.begin();
     // The services are copied into this frame: the screen may close while a read is out.
     GuruMapelService service = *m_service;
     AdminService admin = *m_admin;
-    try {
-        QList<QJsonObject> assignments = co_await service.getMyAssignments(user->id);
-        if (!self)
-            co_return;
-        const int links = co_await admin.getLinksCount();
-        if (!self)
-            co_return;
-        m_assignments = std::move(assignments);
-        m_linkCount = links;
-        m_loading = false;
-        redraw();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        redraw();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
-    }
+    auto failures = std::make_shared<QStringList>();
+    auto [assignments, links] = co_await toolkit::whenAll(
+        keptOrNamed(service.getMyTeachingAssignments(user->id), QStringLiteral("Tugas mengajar"), failures),
+        keptOrNamed(admin.getLinksCount(), QStringLiteral("Link"), failures));
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return;
+    // Each figure that arrived replaces its old value; a failed one keeps it.
+    if (assignments)
+        m_assignments = std::move(*assignments);
+    if (links)
+        m_linkCount = *links;
+    m_loadErrors = *failures;
+    m_loading = false;
+    render();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
 }
 
-void GuruMapelDashboard::redraw()
+void GuruMapelDashboard::render()
 {
     m_frame.refreshAction->setEnabled(!m_loading);
     if (m_loading) {
@@ -154,6 +175,31 @@ void GuruMapelDashboard::redraw()
     m_frame.states->setCurrentWidget(m_scroll);
 }
 
+// What failed, and a retry; the figures that arrived show below it.
+QWidget* GuruMapelDashboard::buildLoadErrorCard()
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("loadErrorCard"));
+    card->setTintColor(material::kRed50);
+    auto* box = new QHBoxLayout(card);
+    box->setContentsMargins(16, 12, 12, 12);
+    box->setSpacing(12);
+    box->addWidget(new IconView(toolkit::Icon("error_outline"), 24, material::kRed800), 0, Qt::AlignTop);
+    auto* text = styledLabel(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')),
+                             toolkit::TextStyle::BodySmall, QStringLiteral("loadErrorText"));
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::WindowText, material::kRed900);
+    text->setPalette(palette);
+    text->setWordWrap(true);
+    box->addWidget(text, 1);
+    auto* retry =
+        new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    box->addWidget(retry, 0, Qt::AlignVCenter);
+    return card;
+}
+
 QWidget* GuruMapelDashboard::buildPage()
 {
     auto* page = new QWidget;
@@ -161,6 +207,9 @@ QWidget* GuruMapelDashboard::buildPage()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
+
+    if (!m_loadErrors.isEmpty())
+        column->addWidget(buildLoadErrorCard());
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     const QString name = user ? user->fullName : QString();
@@ -180,16 +229,15 @@ QWidget* GuruMapelDashboard::buildPage()
         const char* title;
         int value;
         toolkit::Icon icon;
-        QRgb color;
+        QColor color;
     } stats[] = {
-        {"Mata Pelajaran", _unique(m_assignments, QStringLiteral("subject_id")), toolkit::Icon("book"), 0x2196F3},
-        {"Kelas Diampu", _unique(m_assignments, QStringLiteral("class_id")), toolkit::Icon("class"), 0x4CAF50},
-        {"Link", m_linkCount, toolkit::Icon("link"), 0x607D8B},
+        {"Mata Pelajaran", subjectCount(m_assignments), toolkit::Icon("book"), material::kBlue500},
+        {"Kelas Diampu", classCount(m_assignments), toolkit::Icon("class"), material::kGreen500},
+        {"Link", m_linkCount, toolkit::Icon("link"), material::kBlueGrey500},
     };
     int index = 0;
     for (const auto& stat : stats) {
-        auto* card = new StatCard(QString::fromUtf8(stat.title), QString::number(stat.value), stat.icon,
-                                  material::rgb(stat.color));
+        auto* card = new StatCard(QString::fromUtf8(stat.title), QString::number(stat.value), stat.icon, stat.color);
         card->setObjectName(QStringLiteral("statCard"));
         card->setMarginHorizontal(0);
         card->setMarginVertical(0);
@@ -208,7 +256,7 @@ QWidget* GuruMapelDashboard::buildPage()
         empty->setObjectName(QStringLiteral("assignmentsEmpty"));
         column->addWidget(empty);
     } else {
-        for (const QJsonObject& assignment : m_assignments)
+        for (const TeachingAssignmentModel& assignment : m_assignments)
             column->addWidget(assignmentCard(assignment));
     }
 

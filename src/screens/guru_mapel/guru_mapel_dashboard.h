@@ -2,16 +2,23 @@
 // "/guru-mapel/dashboard": the subject teacher's home. It greets the teacher, counts the subjects
 // and classes he teaches and the links of the link directory, lists his class-and-subject
 // assignments and opens his four working screens as quick actions. It loads once after the first
-// frame and again on the refresh button or a pull of the list; it follows no change notifier, but
-// its greeting follows the signed-in user.
+// frame and again on the refresh button, a pull of the list or the retry of its error card; it
+// follows no change notifier, but its greeting follows the signed-in user.
+//
+// The assignments and the link count are read together. Each read that arrives replaces what it
+// shows; one that fails keeps what the previous load showed and is named in the error card above
+// the page ("Sebagian data gagal dimuat:", "Coba Lagi") and in a notice. A load that a newer one
+// overtook drops its results.
+#include "models/teaching_assignment_model.h"
 #include "widgets/screen_frame.h"
 
+#include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class AdminService;
@@ -25,23 +32,28 @@ public:
     ~GuruMapelDashboard() override;
 
     bool isLoading() const { return m_loading; }
-    const QList<QJsonObject>& assignments() const { return m_assignments; }
+    const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
     int linkCount() const { return m_linkCount; }
+    // "<what>: <failure>" for each read of the last load that failed ("Tugas mengajar", "Link").
+    const QStringList& loadErrors() const { return m_loadErrors; }
 
-    // How many distinct values `key` takes over `assignments`; a missing, null or empty value (a
-    // timetable slot without a subject) is not counted.
-    static int _unique(const QList<QJsonObject>& assignments, const QString& key);
+    // How many distinct subjects (a timetable slot without a subject not counted) and classes.
+    static int subjectCount(const QList<TeachingAssignmentModel>& assignments);
+    static int classCount(const QList<TeachingAssignmentModel>& assignments);
 
 private:
     QCoro::Task<> _load();
-    void redraw();
+    void render();
     QWidget* buildPage();
+    QWidget* buildLoadErrorCard();
 
     std::unique_ptr<GuruMapelService> m_service;
     std::unique_ptr<AdminService> m_admin;
+    toolkit::LoadCounter m_loads;
     bool m_loading = true;
-    QList<QJsonObject> m_assignments;
+    QList<TeachingAssignmentModel> m_assignments;
     int m_linkCount = 0;
+    QStringList m_loadErrors;
 
     ScreenFrame m_frame;
     QScrollArea* m_scroll = nullptr;

@@ -10,6 +10,7 @@
 #include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
@@ -30,20 +31,33 @@
 
 namespace {
 
-// Duty days: fill, border, texts and icon.
-const QColor kDutyFill(0xFF, 0xF8, 0xE1);
+// Duty days: fill, border, texts and icon. The border is yellow 700, which no swatch names.
+const QColor& dutyFill() { return material::kAmber50; }
 const QColor kDutyBorder(0xFB, 0xC0, 0x2D);
-const QColor kDutyText(0xE6, 0x51, 0x00);
-const QColor kDutyIcon(0xEF, 0x6C, 0x00);
-const QColor kDutyClass(0xF5, 0x7C, 0x00);
-// An entry that is an activity rather than a lesson.
-const QColor kActivityAccent(0xAB, 0x47, 0xBC);
+const QColor& dutyText() { return material::kOrange900; }
+const QColor& dutyIcon() { return material::kOrange800; }
+const QColor& dutyClass() { return material::kOrange700; }
+// An entry that is an activity rather than a lesson; its fill is purple 50, which no swatch names.
+const QColor& activityAccent() { return material::kPurple400; }
 const QColor kActivityBackground(0xF3, 0xE5, 0xF5);
-// Lesson cells take their colours by row, so neighbouring rows differ.
-constexpr QRgb kCycleAccent[12] = {0x42A5F5, 0x66BB6A, 0xFFA726, 0xAB47BC, 0x26C6DA, 0xEF5350,
-                                   0x9CCC65, 0xFFCA28, 0x7E57C2, 0x5C6BC0, 0x26A69A, 0xEC407A};
-constexpr QRgb kCycleBackground[12] = {0xBBDEFB, 0xC8E6C9, 0xFFE0B2, 0xE1BEE7, 0xB2EBF2, 0xFFCDD2,
-                                       0xDCEDC8, 0xFFF9C4, 0xD1C4E9, 0xC5CAE9, 0xB2DFDB, 0xF8BBD0};
+// Lesson cells take their colours by row, so neighbouring rows differ: shade 400 over shade 100
+// of the same hue.
+const QColor& cycleAccent(int index)
+{
+    static const QColor colors[12] = {material::kBlue400,       material::kGreen400, material::kOrange400,
+                                      material::kPurple400,     material::kCyan400,  material::kRed400,
+                                      material::kLightGreen400, material::kAmber400, material::kDeepPurple400,
+                                      material::kIndigo400,     material::kTeal400,  material::kPink400};
+    return colors[index % 12];
+}
+const QColor& cycleBackground(int index)
+{
+    static const QColor colors[12] = {material::kBlue100,       material::kGreen100,  material::kOrange100,
+                                      material::kPurple100,     material::kCyan100,   material::kRed100,
+                                      material::kLightGreen100, material::kYellow100, material::kDeepPurple100,
+                                      material::kIndigo100,     material::kTeal100,   material::kPink100};
+    return colors[index % 12];
+}
 constexpr int kTimeColumnWidth = 64;
 
 const QStringList& dayNames()
@@ -312,10 +326,10 @@ QWidget* GuruMapelScheduleScreen::_headerCell(const QString& value, bool highlig
     cell->setProperty("text", value);
     cell->setProperty("highlight", highlight);
     if (highlight)
-        cell->setBox(kDutyFill, kDutyBorder, 0, 0);
+        cell->setBox(dutyFill(), kDutyBorder, 0, 0);
     auto* box = new QVBoxLayout(cell);
     box->setContentsMargins(2, 8, 2, 8);
-    box->addWidget(text(value, 12, highlight ? kDutyText : scheduleScheme().onPrimaryContainer, QFont::Bold));
+    box->addWidget(text(value, 12, highlight ? dutyText() : scheduleScheme().onPrimaryContainer, QFont::Bold));
     return cell;
 }
 
@@ -346,29 +360,29 @@ QWidget* GuruMapelScheduleScreen::_buildCell(int weekday, const QString& rowTime
     const QList<ScheduleModel> slot = _slotAt(weekday, rowTime);
 
     if (m_dutyDays.contains(weekday)) {
-        cell->setBox(kDutyFill, scheduleOpacity(kDutyBorder, 0.6), 4, 2);
+        cell->setBox(dutyFill(), scheduleOpacity(kDutyBorder, 0.6), 4, 2);
         if (!slot.isEmpty()) {
             const ScheduleModel& entry = slot.first();
             cell->setProperty("kind", QStringLiteral("dutyLesson"));
             cell->setProperty("title", _cellTitle(entry));
             cell->setProperty("className", entry.className.value_or(QString()));
-            column->addWidget(icon(toolkit::Icon("check_circle"), kDutyIcon, 12), 0, Qt::AlignHCenter);
-            column->addWidget(text(_cellTitle(entry), 9, kDutyText, QFont::Bold, 2));
-            column->addWidget(text(entry.className.value_or(QString()), 8, kDutyClass, QFont::Normal));
+            column->addWidget(icon(toolkit::Icon("check_circle"), dutyIcon(), 12), 0, Qt::AlignHCenter);
+            column->addWidget(text(_cellTitle(entry), 9, dutyText(), QFont::Bold, 2));
+            column->addWidget(text(entry.className.value_or(QString()), 8, dutyClass(), QFont::Normal));
         } else {
             cell->setProperty("kind", QStringLiteral("duty"));
             cell->setProperty("title", QStringLiteral("Piket"));
-            column->addWidget(icon(toolkit::Icon("check_circle"), kDutyIcon, 14), 0, Qt::AlignHCenter);
-            column->addWidget(text(QStringLiteral("Piket"), 10, kDutyText, QFont::Bold));
+            column->addWidget(icon(toolkit::Icon("check_circle"), dutyIcon(), 14), 0, Qt::AlignHCenter);
+            column->addWidget(text(QStringLiteral("Piket"), 10, dutyText(), QFont::Bold));
         }
     } else if (slot.isEmpty()) {
         cell->setProperty("kind", QStringLiteral("empty"));
-        column->addWidget(icon(toolkit::Icon("remove"), QColor(0x9E, 0x9E, 0x9E), 14), 0, Qt::AlignHCenter);
+        column->addWidget(icon(toolkit::Icon("remove"), material::kGrey500, 14), 0, Qt::AlignHCenter);
     } else {
         const ScheduleModel& entry = slot.first();
         const bool activity = entry.activity && !entry.activity->isEmpty();
-        const QColor accent = activity ? kActivityAccent : QColor::fromRgb(kCycleAccent[index % 12]);
-        const QColor background = activity ? kActivityBackground : QColor::fromRgb(kCycleBackground[index % 12]);
+        const QColor accent = activity ? activityAccent() : cycleAccent(index);
+        const QColor background = activity ? kActivityBackground : cycleBackground(index);
         const QString className = entry.className.value_or(QStringLiteral("-"));
         cell->setBox(background, QColor(), 4, 2);
         cell->setProperty("kind", activity ? QStringLiteral("activity") : QStringLiteral("lesson"));
@@ -420,15 +434,15 @@ QWidget* GuruMapelScheduleScreen::buildLegend() const
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* swatch = new GridCell(QColor(Qt::transparent));
-    swatch->setBox(kDutyFill, kDutyBorder, 0, 0);
+    swatch->setBox(dutyFill(), kDutyBorder, 0, 0);
     swatch->setFixedSize(12, 12);
     row->addWidget(swatch, 0, Qt::AlignVCenter);
-    auto* dutyText = new QLabel(QStringLiteral("Piket (full hari)"));
-    dutyText->setObjectName(QStringLiteral("legendDuty"));
-    QFont font = dutyText->font();
+    auto* dutyLabel = new QLabel(QStringLiteral("Piket (full hari)"));
+    dutyLabel->setObjectName(QStringLiteral("legendDuty"));
+    QFont font = dutyLabel->font();
     font.setPixelSize(11);
-    dutyText->setFont(font);
-    row->addWidget(dutyText);
+    dutyLabel->setFont(font);
+    row->addWidget(dutyLabel);
     flow->addWidget(dutyKey);
 
     auto* note = new QLabel(QStringLiteral("Sel berisi nama mapel/kegiatan dan kelas tempat mengajar."));
