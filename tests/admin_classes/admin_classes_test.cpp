@@ -17,6 +17,7 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -80,45 +81,18 @@ QWidget* dashboardStandIn()
     return scaffold;
 }
 
-class AdminClassesTest : public localbase::testing::LocalbaseTest {
+class AdminClassesTest : public ts::ScreenTest<> {
 protected:
+    QSize windowSize() const override { return QSize(420, 820); }
     void SetUp() override
     {
-        LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        ts::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        realtime = std::make_unique<RealtimeService>(*client);
-        realtime->setQuietTime(100);
-        providers.registerValue<AuthProvider>(auth.get());
-        providers.registerValue<RealtimeService>(realtime.get());
+        ScreenTest::SetUp();
         providers.registerLazy<ClassProvider>();
-
-        window.resize(420, 820);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
         navigator->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
-        window.show();
 
         adminId = ts::createStaff(localbase(), QStringLiteral("admin@sekolah.test"), QStringLiteral("Rahmat Hidayat"),
                                   QStringLiteral("admin"));
         ASSERT_TRUE(ts::waitFor(auth->login(QStringLiteral("admin@sekolah.test"), kPassword)));
-    }
-    void TearDown() override
-    {
-        delete navigator;
-        realtime.reset();
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
     }
 
     // Opens `route` and waits until its first load has arrived.
@@ -147,21 +121,6 @@ protected:
             if (w->isVisible())
                 shown << w;
         return shown;
-    }
-    QDialog* dialog() const { return toolkit::topDialog(&window); }
-    template <typename T = QWidget> T* inDialog(const QString& name) const
-    {
-        QDialog* d = dialog();
-        return d ? d->findChild<T*>(name) : nullptr;
-    }
-    QString notice() const { return testing_support::noticeText(&window); }
-    void click(QWidget* w, int settleMs = 300)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
     }
     // Presses a dialog's button and waits for the write that follows.
     void answer(const char* button, int settleMs = 800)
@@ -252,17 +211,7 @@ protected:
         return ts::signedInClient(localbase(), otherSessions, QStringLiteral("admin2@sekolah.test"));
     }
 
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    platform::MemoryCredentialStore sessionStore;
     platform::MemoryCredentialStore otherSessions;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<RealtimeService> realtime;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
     QString adminId;
 };
 

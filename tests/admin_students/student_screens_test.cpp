@@ -19,6 +19,7 @@
 #include "widgets/initial_avatar.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
@@ -82,26 +83,16 @@ void shot(QWidget* widget, const QString& name)
     widget->grab().save(QStringLiteral("/tmp/shots/admin-students/") + name + QStringLiteral(".png"));
 }
 
-class StudentScreensTest : public localbase::testing::LocalbaseTest {
+class StudentScreensTest : public testing_support::ScreenTest<> {
 protected:
+    StudentScreensTest() { clickSettleMs = 50; }
+    QSize windowSize() const override { return QSize(520, 900); }
     void SetUp() override
     {
         // The history's times are stored in UTC and shown in the device's zone; a zone east of
         // UTC without summer time makes the conversion visible.
         qputenv("TZ", "Asia/Jayapura");
-        LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        testing_support::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        realtime = std::make_unique<RealtimeService>(*client);
-        realtime->setQuietTime(100);
-        providers.registerValue<AuthProvider>(auth.get());
-        providers.registerValue<RealtimeService>(realtime.get());
+        ScreenTest::SetUp();
         providers.registerLazy<ClassProvider>();
         providers.registerLazy<StudentProvider>();
 
@@ -123,22 +114,6 @@ protected:
         EXPECT_TRUE(testing_support::waitFor(
             auth->login(QStringLiteral("admin@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword))));
         realtime->start();
-
-        window.resize(520, 900);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
-    }
-    void TearDown() override
-    {
-        delete navigator;
-        realtime.reset();
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
     }
 
     // Opens the student screen and waits for the class grid.
@@ -214,13 +189,6 @@ protected:
         auto* states = find<QStackedWidget>("studentStates");
         return states ? states->currentWidget()->objectName() : QString();
     }
-    void click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        testing_support::settle(50);
-    }
     void clickChild(QWidget* in, const char* name)
     {
         ASSERT_NE(in, nullptr);
@@ -237,7 +205,6 @@ protected:
     {
         return testing_support::waitUntil([&] { return toolkit::topDialog(&window) == nullptr; }, 3000);
     }
-    QString notice() const { return testing_support::noticeText(&window); }
     bool noticeIs(const QString& text) const
     {
         return testing_support::waitUntil([&] { return notice() == text; }, 8000);
@@ -248,17 +215,7 @@ protected:
         return sql(QStringLiteral("SELECT count(*) FROM public.students WHERE class_id = '%1'").arg(classId));
     }
 
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     platform::ScopedOverride<platform::ManualConnectivity> connectivity;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    std::unique_ptr<RealtimeService> realtime;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
     QString adminId;
 };
 

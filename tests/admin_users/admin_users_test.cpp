@@ -20,6 +20,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -85,8 +86,14 @@ QStringList labelTexts(const QWidget* root, const QString& name = {})
 }
 
 // The signed-in administrator with the administrator's screens in a window of their own.
-class AdminScreensTest : public localbase::testing::LocalbaseTest {
+class AdminScreensTest : public localbase::testing::LocalbaseTest, public testing_support::ScreenActions {
 protected:
+    AdminScreensTest()
+    {
+        clickSettleMs = 30;
+        noticeOnlyVisible = true;
+    }
+    QWidget* screenWindow() const override { return window.get(); }
     void SetUp() override
     {
         LocalbaseTest::SetUp();
@@ -154,24 +161,6 @@ protected:
         EXPECT_TRUE(testing_support::waitUntil([screen] { return !screen->isLoading(); }, 10000));
         testing_support::settle(20);
         return screen;
-    }
-    QString notice() const { return testing_support::noticeText(window.get(), true); }
-    // Waits for a notice that reads `text`.
-    bool noticeShows(const QString& text, int timeoutMs = 10000) const
-    {
-        return testing_support::waitUntil([&] { return notice() == text; }, timeoutMs);
-    }
-    QDialog* dialog() const { return toolkit::topDialog(window.get()); }
-    template <typename T> T* inDialog(const char* name) const
-    {
-        QDialog* d = dialog();
-        return d ? d->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    }
-    void click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        testing_support::settle(30);
     }
     void save() { click(inDialog<QPushButton>("saveButton")); }
 

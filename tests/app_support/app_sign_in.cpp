@@ -68,6 +68,8 @@ void AppSignInTest::openFromDrawer(const QString& label)
     ASSERT_TRUE(chooseFromDrawer(scaffold, label)) << label.toStdString();
 }
 
+QWidget* AppSignInTest::screenWindow() const { return app.get(); }
+
 toolkit::Navigator* AppSignInTest::navigator() const { return app->navigator(); }
 
 QWidget* AppSignInTest::currentPage() const { return app->navigator()->currentPage(); }

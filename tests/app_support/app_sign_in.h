@@ -2,6 +2,7 @@
 // The whole application on a test's localbase, reached the way a user reaches it: the root view
 // with the login form, signing in through it, and drawer items.
 #include "app_support/app_client.h"
+#include "app_support/screen_fixture.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/connectivity.h"
 #include "platform/services.h"
@@ -18,8 +19,10 @@ class Navigator;
 
 namespace testing_support {
 
-class AppSignInTest : public localbase::testing::LocalbaseTest {
+class AppSignInTest : public localbase::testing::LocalbaseTest, public ScreenActions {
 protected:
+    // The application's window: clicks, dialogs and notices are read there.
+    QWidget* screenWindow() const override;
     void SetUp() override;
     void TearDown() override;
 

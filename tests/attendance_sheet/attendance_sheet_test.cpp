@@ -20,6 +20,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
@@ -92,40 +93,31 @@ QString labelText(const QWidget* root, const QString& name)
 
 // ---- A signed-in teacher with the sheet's shared state ---------------------------------------------
 
-class SheetTest : public SchoolTest {
+class SheetTest : public ts::ScreenTest<SchoolTest> {
 protected:
+    // Locked rows draw disabled status buttons, and a case taps them to show that they take nothing.
+    SheetTest()
+    {
+        clickSettleMs = 60;
+        clickNeedsEnabled = false;
+    }
     void SetUp() override
     {
-        SchoolTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        session = std::make_unique<ts::AppClient>(localbase());
-        auth = session->auth.get();
-        realtime = session->realtime.get();
-        realtime->setQuietTime(100);
+        ScreenTest::SetUp();
         clock = std::make_unique<platform::ScopedOverride<DeviceClock>>();
-        providers.registerValue<AuthProvider>(auth);
-        providers.registerValue<RealtimeService>(realtime);
         providers.registerLazy<AttendanceProvider>();
 
         // The wrapper asks for the device's weekday, the database for Western Indonesian Time's.
         sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', %2) ON CONFLICT DO NOTHING")
                 .arg(dutyOn)
                 .arg(kDeviceDate.dayOfWeek()));
-
-        window.resize(420, 860);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
     }
     void TearDown() override
     {
-        delete navigator;
+        closeScreens();
         session.reset();
         clock.reset();
-        SchoolTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     void signIn(const QString& email)
@@ -206,13 +198,6 @@ protected:
                 return b;
         return nullptr;
     }
-    void click(QWidget* w, int settleMs = 60)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
     void tap(const QString& studentId, const QString& status) { click(statusButton(studentId, status)); }
     QString shownStatus(const QString& studentId) const
     {
@@ -233,7 +218,6 @@ protected:
             counts.insert(chip->label(), chip->count());
         return counts;
     }
-    QString notice() const { return testing_support::noticeText(&window); }
     QString stored(const QString& studentId, const QString& columns, const QString& date = kDeviceToday)
     {
         return scalar(QStringLiteral("SELECT %1 FROM attendance WHERE student_id = '%2' AND date = '%3'")
@@ -254,13 +238,7 @@ protected:
             8000));
     }
 
-    std::unique_ptr<ts::AppClient> session;
     std::unique_ptr<platform::ScopedOverride<DeviceClock>> clock;
-    AuthProvider* auth = nullptr;
-    RealtimeService* realtime = nullptr;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
 };
 
 // ---- The homeroom teacher's class of 30 -------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "platform/connectivity.h"
@@ -62,13 +63,13 @@ void shot(QWidget* widget, const QString& name)
     widget->grab().save(QStringLiteral("/tmp/shots/xlsx/") + name + QStringLiteral(".png"));
 }
 
-class ExcelScreensTest : public ExcelFixture {
+class ExcelScreensTest : public ExcelFixture, public testing_support::ScreenWindow {
 protected:
+    ExcelScreensTest() { clickSettleMs = 0; }
     void SetUp() override
     {
         ExcelFixture::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
+        testing_support::applyInterfaceLook();
         exec(QStringLiteral(R"sql(
             INSERT INTO public.classes (id, name, code, grade) VALUES ('%1', 'X IPA 1', 'XA', 10), ('%2', 'VII B', '7B', 7);
             INSERT INTO public.students (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id) VALUES
@@ -84,16 +85,11 @@ protected:
         providers.registerValue<RealtimeService>(realtime.get());
         providers.registerLazy<ClassProvider>();
         providers.registerLazy<StudentProvider>();
-        window.resize(520, 900);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
+        showScreens(QSize(520, 900));
     }
     void TearDown() override
     {
-        delete navigator;
+        closeScreens();
         realtime.reset();
         auth.reset();
         ExcelFixture::TearDown();
@@ -104,13 +100,6 @@ protected:
     {
         return page()->findChild<T*>(QString::fromLatin1(name));
     }
-    void click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-    }
-    QString notice() const { return testing_support::noticeText(&window); }
     bool noticeIs(const QString& text) const
     {
         return testing_support::waitUntil([&] { return notice() == text; }, 8000);
@@ -149,9 +138,6 @@ protected:
     platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     std::unique_ptr<AuthProvider> auth;
     std::unique_ptr<RealtimeService> realtime;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
 };
 
 TEST_F(ExcelScreensTest, TheSpreadsheetScreenWritesTheTemplateImportsIntoClassesAndExports)

@@ -17,6 +17,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -70,34 +71,16 @@ void shot(QWidget* window, const QString& name)
         window->grab().save(QStringLiteral("/tmp/shots/monitor/") + name + QStringLiteral(".png"));
 }
 
-class MonitorTest : public localbase::testing::LocalbaseTest {
+class MonitorTest : public ts::ScreenTest<> {
 protected:
+    MonitorTest() { clickSettleMs = 60; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
-    void SetUp() override
-    {
-        LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        session = std::make_unique<ts::AppClient>(localbase());
-        auth = session->auth.get();
-        realtime = session->realtime.get();
-        realtime->setQuietTime(100);
-        providers.registerValue<AuthProvider>(auth);
-        providers.registerValue<RealtimeService>(realtime);
-        window.resize(420, 860);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
-    }
     void TearDown() override
     {
-        delete navigator;
+        closeScreens();
         clock.reset();
-        session.reset();
-        LocalbaseTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
@@ -250,12 +233,6 @@ protected:
             chips.append({chip->label(), chip->count()});
         return chips;
     }
-    void click(QWidget* w, int settleMs = 60)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        ts::settle(settleMs);
-    }
     void startRealtime()
     {
         realtime->start();
@@ -264,13 +241,7 @@ protected:
             8000));
     }
 
-    std::unique_ptr<ts::AppClient> session;
-    AuthProvider* auth = nullptr;
-    RealtimeService* realtime = nullptr;
     std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
 
     QString teacherId, classId, subjectId, assignmentText, lessonId, earlyLesson, secondLabel, thirdLabel;
     int lessonNumber = 0;

@@ -13,6 +13,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/folders.h"
@@ -53,30 +54,22 @@ namespace {
 const QString kTeacher = QStringLiteral("gurumapel@demo.wiramani.id");
 const QString kDemoPassword = QString::fromLatin1(ts::kDemoPassword);
 
-class GradeBookTest : public localbase::testing::LocalbaseTest {
+class GradeBookTest : public ts::ScreenTest<> {
 protected:
+    GradeBookTest() { clickSettleMs = 100; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    void prepare() override { prepareToolkit(*qApp); }
+    QSize windowSize() const override { return QSize(480, 900); }
 
     void SetUp() override
     {
-        LocalbaseTest::SetUp();
-        prepareToolkit(*qApp);
-        session = std::make_unique<ts::AppClient>(localbase());
-        session->realtime->setQuietTime(100);
-        providers.registerValue<AuthProvider>(session->auth.get());
-        providers.registerValue<RealtimeService>(session->realtime.get());
+        ScreenTest::SetUp();
         ASSERT_TRUE(ts::waitFor(session->auth->login(kTeacher, kDemoPassword)));
         teacher = session->auth->user()->id;
         today = QDate::currentDate();
         year = academicYearOf(today);
         semester = QString::number(semesterOf(today));
 
-        window.resize(480, 900);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
         navigator->pushNamed(AppRoutes::guruMapelGrades);
         screen = qobject_cast<GuruMapelGradesScreen*>(navigator->currentPage());
         ASSERT_NE(screen, nullptr);
@@ -92,13 +85,6 @@ protected:
             students << student.id;
         ASSERT_GE(students.size(), 5);
     }
-    void TearDown() override
-    {
-        delete navigator;
-        session.reset();
-        LocalbaseTest::TearDown();
-    }
-
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     // A stored score of student `index` of the class in the current term.
     void storeScore(int index, const QString& type, const QString& label, double score,
@@ -126,14 +112,6 @@ protected:
             if (field->property("studentId").toString() == students[index])
                 return field;
         return nullptr;
-    }
-    void click(QWidget* widget, int settleMs = 100)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-        ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        ts::settle(settleMs);
     }
     // Replaces the text of `field` as typing does.
     void type(toolkit::TextField* field, const QString& text)
@@ -163,7 +141,6 @@ protected:
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         waitIdle();
     }
-    QString notice() const { return ts::noticeText(&window); }
     QString labelText(const QString& name) const
     {
         auto* label = find<QLabel>(name);
@@ -175,10 +152,6 @@ protected:
         ts::saveGrab(&window, QStringLiteral("guru_mapel_grades_") + name);
     }
 
-    toolkit::Providers providers;
-    std::unique_ptr<ts::AppClient> session;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator;
     GuruMapelGradesScreen* screen = nullptr;
     QString teacher, klass, subject, year, semester;
     QDate today;

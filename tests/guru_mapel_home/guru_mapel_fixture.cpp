@@ -24,22 +24,11 @@ QString quotedOrNull(const QString& text) { return text.isEmpty() ? QStringLiter
 
 } // namespace
 
+void GuruMapelScreenTest::prepare() { prepareToolkit(*qApp); }
+
 void GuruMapelScreenTest::SetUp()
 {
-    LocalbaseTest::SetUp();
-    prepareToolkit(*qApp);
-    session = std::make_unique<ts::AppClient>(localbase());
-    providers.registerValue<AuthProvider>(session->auth.get());
-    providers.registerValue<RealtimeService>(session->realtime.get());
-
-    window.resize(720, 860);
-    navigator = new toolkit::Navigator(&window);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator);
-    navigator->setRoutes(AppRoutes::routes());
-    window.show();
-
+    ScreenTest::SetUp();
     teacher = ts::createStaff(localbase(), QStringLiteral("guru@sekolah.test"), QStringLiteral("Dedi Kurniawan"),
                               QStringLiteral("guru_mapel"));
     otherTeacher = ts::createStaff(localbase(), QStringLiteral("lain@sekolah.test"), QStringLiteral("Guru Lain"),
@@ -48,14 +37,6 @@ void GuruMapelScreenTest::SetUp()
                         "INSERT INTO public.subjects (name, code) VALUES ('Matematika', 'MTK'), ('Fikih', 'FIK');"));
     ASSERT_TRUE(ts::waitFor(
         session->auth->login(QStringLiteral("guru@sekolah.test"), QString::fromLatin1(ts::kStaffPassword))));
-}
-
-void GuruMapelScreenTest::TearDown()
-{
-    delete navigator;
-    navigator = nullptr;
-    session.reset();
-    LocalbaseTest::TearDown();
 }
 
 QString GuruMapelScreenTest::addLesson(int day, const QString& start, const QString& end, const QString& subject,
@@ -121,13 +102,3 @@ void GuruMapelScreenTest::standIn(const QString& route)
 }
 
 QWidget* GuruMapelScreenTest::page() const { return navigator->currentPage(); }
-
-void GuruMapelScreenTest::click(QWidget* widget, int settleMs)
-{
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
-    ts::settle(settleMs);
-}
-
-QString GuruMapelScreenTest::notice() const { return ts::noticeText(&window); }

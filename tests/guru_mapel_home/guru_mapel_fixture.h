@@ -4,22 +4,16 @@
 // timetable entries, assignments, duty days and links as the other screens would. The screens
 // open in a navigator with the application's routes; routes of screens built elsewhere can be
 // stood in for.
-#include "app_support/app_client.h"
-#include "localbase/testing/localbase_test.h"
-#include "toolkit/providers.h"
+#include "app_support/screen_fixture.h"
 
 #include <QString>
 #include <QWidget>
-#include <memory>
 
-namespace toolkit {
-class Navigator;
-}
-
-class GuruMapelScreenTest : public localbase::testing::LocalbaseTest {
+class GuruMapelScreenTest : public testing_support::ScreenTest<> {
 protected:
+    void prepare() override;
+    QSize windowSize() const override { return QSize(720, 860); }
     void SetUp() override;
-    void TearDown() override;
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     void exec(const QString& statement) { localbase().db().exec(statement); }
@@ -39,13 +33,7 @@ protected:
     // A plain page standing in for a screen built elsewhere.
     void standIn(const QString& route);
     QWidget* page() const;
-    void click(QWidget* widget, int settleMs = 300);
-    QString notice() const;
 
-    std::unique_ptr<testing_support::AppClient> session;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = nullptr;
     QString teacher;      // "guru@sekolah.test", Dedi Kurniawan, signed in
     QString otherTeacher; // "lain@sekolah.test", Guru Lain
 };

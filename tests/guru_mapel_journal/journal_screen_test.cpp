@@ -13,6 +13,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -63,38 +64,19 @@ QWidget* dashboardStandIn()
     return scaffold;
 }
 
-class JournalScreenTest : public localbase::testing::LocalbaseTest {
+class JournalScreenTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     void SetUp() override
     {
-        LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        session = std::make_unique<ts::AppClient>(localbase());
-        session->realtime->setQuietTime(100);
-        providers.registerValue<AuthProvider>(session->auth.get());
-        providers.registerValue<RealtimeService>(session->realtime.get());
-
-        window.resize(420, 860);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
+        ScreenTest::SetUp();
         navigator->addRoute(AppRoutes::guruMapelDashboard, [](const QVariant&) { return dashboardStandIn(); });
         navigator->pushNamed(AppRoutes::guruMapelDashboard);
-        window.show();
         teacherId = sql(QStringLiteral("SELECT id FROM public.users WHERE email = %1").arg(sqlText(kTeacherEmail)));
         ASSERT_FALSE(teacherId.isEmpty());
         otherTeacherId = sql(QStringLiteral("SELECT id FROM public.users WHERE email = 'walikelas@demo.wiramani.id'"));
         ASSERT_TRUE(ts::waitFor(session->auth->login(kTeacherEmail, QString::fromLatin1(ts::kDemoPassword))));
-    }
-    void TearDown() override
-    {
-        delete navigator;
-        session.reset();
-        LocalbaseTest::TearDown();
     }
 
     // Opens the journal and waits until its assignments and first notes have arrived.
@@ -163,20 +145,6 @@ protected:
                 return card;
         return nullptr;
     }
-    QDialog* dialog() const { return toolkit::topDialog(&window); }
-    template <typename T = QWidget> T* inDialog(const QString& name) const
-    {
-        QDialog* d = dialog();
-        return d ? d->findChild<T*>(name) : nullptr;
-    }
-    QString notice() const { return ts::noticeText(&window); }
-    void click(QWidget* w, int settleMs = 300)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
     void shot(const QString& name)
     {
         ts::settle(300);
@@ -184,10 +152,6 @@ protected:
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate::currentDate(), QTime(10, 0))};
-    std::unique_ptr<ts::AppClient> session;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
     QString teacherId;
     QString otherTeacherId;
 };

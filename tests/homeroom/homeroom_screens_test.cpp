@@ -132,14 +132,6 @@ protected:
                 return c->property("value").toString();
         return QStringLiteral("<none>");
     }
-    QString notice() const { return testing_support::noticeText(app.get()); }
-    void click(QWidget* w, int settleMs = 300)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
     // Chooses `day` in the open date picker and confirms it.
     void pickDate(const QDate& day)
     {

@@ -49,6 +49,7 @@ const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
 
 class KurikulumHomeTest : public ts::AppSignInTest {
 protected:
+    KurikulumHomeTest() { clickSettleMs = 200; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -93,14 +94,6 @@ protected:
     }
 
     template <typename T = QWidget> T* find(const QString& name) const { return currentPage()->findChild<T*>(name); }
-    void click(QWidget* w, int settleMs = 200)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
-    QString notice() const { return ts::noticeText(app.get()); }
     bool noticeIs(const QString& text) const
     {
         return ts::waitUntil([&] { return notice() == text; }, 10000);

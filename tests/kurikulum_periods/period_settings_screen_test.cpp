@@ -12,6 +12,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -59,24 +60,18 @@ QWidget* dashboardStandIn()
     return scaffold;
 }
 
-class PeriodSettingsScreenTest : public localbase::testing::LocalbaseTest {
+class PeriodSettingsScreenTest : public localbase::testing::LocalbaseTest, public ts::ScreenWindow {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     void SetUp() override
     {
         LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        window.resize(420, 860);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
-        window.show();
+        ts::applyInterfaceLook();
+        showScreens();
     }
     void TearDown() override
     {
-        delete navigator;
+        closeScreens();
         session.reset();
         LocalbaseTest::TearDown();
     }
@@ -151,19 +146,6 @@ protected:
         return texts;
     }
     QString title() const { return qobject_cast<toolkit::Scaffold*>(page())->appBar()->title(); }
-    QDialog* dialog() const { return toolkit::topDialog(&window); }
-    template <typename T = QWidget> T* inDialog(const QString& name) const
-    {
-        QDialog* d = dialog();
-        return d ? d->findChild<T*>(name) : nullptr;
-    }
-    void click(QWidget* w, int settleMs = 300)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
     // The user's choice of `text` in a drop-down.
     static void choose(toolkit::DropDown* field, const QString& text)
     {
@@ -185,9 +167,6 @@ protected:
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
 
     std::unique_ptr<ts::AppClient> session;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
 };
 
 // ---- The administrator ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "widgets/app_drawer.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
@@ -85,33 +86,26 @@ QWidget* dashboardStandIn(const QString& route)
     return scaffold;
 }
 
-class PermissionScreensTest : public SchoolTest {
+class PermissionScreensTest : public ts::ScreenTest<SchoolTest> {
 protected:
-    void SetUp() override
+    PermissionScreensTest()
     {
-        SchoolTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
+        clickSettleMs = 200;
+        noticeOnlyVisible = true;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
         today = QDate::currentDate();
         clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(10, 0)));
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        ts::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        providers.registerValue<AuthProvider>(auth.get());
+    }
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
         providers.registerLazy<PermissionProvider>();
-
-        window.resize(420, 860);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
-        navigator->setRoutes(AppRoutes::routes());
         navigator->addRoute(AppRoutes::waliKelasDashboard,
                             [](const QVariant&) { return dashboardStandIn(AppRoutes::waliKelasDashboard); });
         navigator->pushNamed(AppRoutes::waliKelasDashboard);
-        window.show();
         ASSERT_TRUE(ts::waitFor(auth->login(kHomeroom, kPassword)));
 
         ani = student(QStringLiteral("Ani Rahma"), klass, QStringLiteral("1001"));
@@ -121,13 +115,11 @@ protected:
     }
     void TearDown() override
     {
-        delete navigator;
+        closeScreens();
         providers.discard<PermissionProvider>();
-        auth.reset();
-        instance.reset();
-        client.reset();
+        session.reset();
         clock.reset();
-        SchoolTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     platform::ManualClock& theClock() { return **clock; }
@@ -213,16 +205,6 @@ protected:
                 return card;
         return nullptr;
     }
-    QDialog* dialog() const { return toolkit::topDialog(&window); }
-    QString notice() const { return testing_support::noticeText(&window, true); }
-    void click(QWidget* w, int settleMs = 200)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        ASSERT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        ts::settle(settleMs);
-    }
     void clickIn(QDialog* d, const char* name, int settleMs = 300)
     {
         ASSERT_NE(d, nullptr);
@@ -261,16 +243,7 @@ protected:
     }
     PermissionProvider& state() { return providers.read<PermissionProvider>(); }
 
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
     std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
     QDate today;
     QString ani, budi, rania, citra;
 };

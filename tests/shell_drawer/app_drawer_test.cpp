@@ -8,6 +8,7 @@
 #include "screens/auth/role_selection_screen.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -48,39 +49,19 @@ QWidget* standIn(const QString& route)
     return scaffold;
 }
 
-class AppDrawerTest : public localbase::testing::LocalbaseTest {
+// The drawer's own routes only: the login, the role chooser and a stand-in for each dashboard.
+class AppDrawerTest : public testing_support::ScreenTest<> {
 protected:
+    AppDrawerTest() { appRoutes = false; }
+    QSize windowSize() const override { return QSize(420, 900); }
     void SetUp() override
     {
-        LocalbaseTest::SetUp();
-        toolkit::registerInterfaceFonts();
-        AppTheme::light().applyTo(qApp);
-        supabase::SupabaseClientOptions options;
-        options.sessionStore = &sessionStore;
-        client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), options);
-        instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        testing_support::waitFor(client->auth().ready());
-        auth = std::make_unique<AuthProvider>(*client);
-        providers.registerValue<AuthProvider>(auth.get());
-
-        window.resize(420, 900);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(navigator);
+        ScreenTest::SetUp();
         navigator->addRoute(QStringLiteral("/login"),
                             [](const QVariant&) { return new QLabel(QStringLiteral("login")); });
         navigator->addRoute(QStringLiteral("/role-selection"), [](const QVariant&) { return new RoleSelectionScreen; });
         for (const RoleInfo& role : Roles::all())
             addStandIn(role.dashboardRoute);
-        window.show();
-    }
-    void TearDown() override
-    {
-        delete navigator;
-        auth.reset();
-        instance.reset();
-        client.reset();
-        LocalbaseTest::TearDown();
     }
 
     void addStandIn(const QString& route)
@@ -124,24 +105,6 @@ protected:
     {
         return group ? group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")) : nullptr;
     }
-    void click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-        testing_support::settle(300);
-    }
-    QString notice() const { return testing_support::noticeText(&window); }
-
-    platform::ScopedOverride<platform::MemorySettingsStore> settings;
-    platform::ScopedOverride<platform::MemoryCredentialStore> credentials;
-    platform::MemoryCredentialStore sessionStore;
-    std::unique_ptr<supabase::SupabaseClient> client;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> instance;
-    std::unique_ptr<AuthProvider> auth;
-    toolkit::Providers providers;
-    QWidget window;
-    toolkit::Navigator* navigator = new toolkit::Navigator(&window);
 };
 
 struct RoleMenu {

@@ -1,0 +1,149 @@
+#pragma once
+// What a screen test works with: a shown window with a navigator over the application's routes,
+// the shared-state registry, a backend client signed in (or ready to sign in) on the test's
+// localbase, and the few gestures every screen test repeats: a real mouse click on a control, the
+// controls of the modal dialog on top, and the text of the notice on screen.
+//
+// ScreenActions holds the gestures for any window; ScreenWindow adds a window and navigator of the
+// test's own; ScreenTest<Base> makes them a GoogleTest fixture over Base (a LocalbaseTest or a
+// fixture derived from one) with the signed-in client.
+#include "app_support/app_client.h"
+#include "localbase/testing/localbase_test.h"
+#include "toolkit/providers.h"
+
+#include <QDialog>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace toolkit {
+class Navigator;
+}
+
+namespace testing_support {
+
+// ---- Free helpers ------------------------------------------------------------------------------
+
+// Waits until `widget` is visible and enabled (it may still be loading or animating in), presses
+// and releases the left button on its centre, then lets the event loop run for `settleMs` (none
+// for 0). Fails the test when the widget is missing or does not become clickable. Without
+// `needEnabled` a disabled widget is clicked as it is, for a test that shows the click does nothing.
+void click(QWidget* widget, int settleMs = 0, bool needEnabled = true);
+
+// The modal dialog open on top in the window of `window`; none when no dialog is open.
+QDialog* openDialog(const QWidget* window);
+// Waits until a dialog is open in the window of `window` and returns it; none after `timeoutMs`.
+QDialog* waitForDialog(const QWidget* window, int timeoutMs = 5000);
+// The control named `name` in the dialog on top in the window of `window`; none when no dialog is
+// open or it has no such control.
+template <typename T = QWidget> T* inDialog(const QWidget* window, const QString& name)
+{
+    QDialog* dialog = openDialog(window);
+    return dialog ? dialog->findChild<T*>(name) : nullptr;
+}
+
+// Waits until the notice over `window` reads `text`; false when it does not within `timeoutMs`.
+bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 10000);
+
+// ---- The gestures, bound to the window a test shows ---------------------------------------------
+
+class ScreenActions {
+public:
+    virtual ~ScreenActions() = default;
+
+protected:
+    // The window the screens are shown in.
+    virtual QWidget* screenWindow() const = 0;
+
+    // click() above, settling for clickSettleMs unless told.
+    void click(QWidget* widget, int settleMs = -1) const;
+    QDialog* dialog() const { return openDialog(screenWindow()); }
+    template <typename T = QWidget> T* inDialog(const QString& name) const
+    {
+        return testing_support::inDialog<T>(screenWindow(), name);
+    }
+    // The message of the notice on screen; "" when none (with noticeOnlyVisible, also when its
+    // message is hidden).
+    QString notice() const;
+    // Waits until notice() reads `text`; false when it does not within `timeoutMs`.
+    bool noticeShows(const QString& text, int timeoutMs = 10000) const;
+
+    // How long a click lets the screen react by default, in milliseconds (0: not at all).
+    int clickSettleMs = 300;
+    // Whether click() waits for the control to be enabled and fails when it is not.
+    bool clickNeedsEnabled = true;
+    bool noticeOnlyVisible = false;
+};
+
+// A window of the test's own: the navigator fills it, over the application's routes.
+class ScreenWindow : public ScreenActions {
+protected:
+    ScreenWindow();
+    ~ScreenWindow() override;
+
+    QWidget* screenWindow() const override { return const_cast<QWidget*>(&window); }
+    // Sizes the window to `size`, lays the navigator over it (with the application's routes unless
+    // appRoutes is off: the test then adds the routes it needs) and shows it.
+    void showScreens(QSize size = QSize(420, 860));
+    // Drops the navigator and the screens in it, before the client they use goes.
+    void closeScreens();
+
+    toolkit::Providers providers;
+    QWidget window;
+    toolkit::Navigator* navigator = nullptr;
+    bool appRoutes = true;
+};
+
+// The interface fonts and the light theme, as the application draws with them.
+void applyInterfaceLook();
+// Signs `email` in through `auth`; false when the sign-in fails or does not end in time.
+bool signInWith(AuthProvider& auth, const QString& email, const QString& password);
+
+// A GoogleTest fixture: Base's localbase, a backend client over it registered as the running
+// application's (with the sign-in state and the realtime notifier, whose quiet time is short), and
+// the shown window. Cases sign in with signIn().
+template <typename Base = localbase::testing::LocalbaseTest> class ScreenTest : public Base, public ScreenWindow {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        prepare();
+        session = std::make_unique<AppClient>(this->localbase());
+        client = session->client.get();
+        auth = session->auth.get();
+        realtime = session->realtime.get();
+        realtime->setQuietTime(100);
+        providers.registerValue<AuthProvider>(auth);
+        providers.registerValue<RealtimeService>(realtime);
+        showScreens(windowSize());
+    }
+    void TearDown() override
+    {
+        closeScreens();
+        client = nullptr;
+        auth = nullptr;
+        realtime = nullptr;
+        session.reset();
+        Base::TearDown();
+    }
+
+    virtual QSize windowSize() const { return QSize(420, 860); }
+    // Runs after Base's set-up and before the client is made: the fonts and the theme by default;
+    // a fixture that also stands in for the device clock does that here.
+    virtual void prepare() { applyInterfaceLook(); }
+    // Signs `email` in through the client (the demo school's password unless told).
+    void signIn(const QString& email, const QString& password = QString::fromLatin1(kDemoPassword))
+    {
+        ASSERT_TRUE(signInWith(*auth, email, password)) << email.toStdString();
+    }
+
+    std::unique_ptr<AppClient> session;
+    supabase::SupabaseClient* client = nullptr;
+    AuthProvider* auth = nullptr;
+    RealtimeService* realtime = nullptr;
+};
+
+} // namespace testing_support
