@@ -487,7 +487,7 @@ AppDrawer::AppDrawer(QWidget* parent) : QWidget(parent), m_scroll(new QScrollAre
 
     toolkit::watch<AuthProvider>(this, [this] {
         if (isVisible())
-            rebuild();
+            render();
     });
 }
 
@@ -513,7 +513,7 @@ void AppDrawer::showEvent(QShowEvent* event)
     m_modules.clear();
     m_homeroomClassIds.clear();
     m_logo.reset();
-    rebuild();
+    render();
     toolkit::fireAndForget(loadData(generation));
 }
 
@@ -544,7 +544,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
             m_homeroomClassIds = std::move(classIds);
         }
         m_modules = std::move(modules);
-        rebuild();
+        render();
     } catch (const std::exception&) {
         // Without the directory the links section stays away; nothing is reported.
     }
@@ -555,7 +555,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
         if (!self || generation != m_generation)
             co_return;
         m_logo = std::move(logo);
-        rebuild();
+        render();
     } catch (const std::exception&) {
         // The packaged logo stays.
     }
@@ -565,7 +565,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
     emit loaded();
 }
 
-void AppDrawer::rebuild()
+void AppDrawer::render()
 {
     auto* content = new Surface;
     content->setObjectName(QStringLiteral("drawerContent"));

@@ -308,7 +308,7 @@ StudentDemographicsWidget::StudentDemographicsWidget(Loader loader, const QStrin
 {
     setObjectName(QStringLiteral("studentDemographics"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    render();
     toolkit::fireAndForget(load());
 }
 
@@ -322,7 +322,7 @@ QCoro::Task<> StudentDemographicsWidget::load()
     const int serial = ++m_loadSerial;
     if (!m_loading) {
         m_loading = true;
-        rebuild();
+        render();
     }
     try {
         QList<StudentModel> students = co_await m_loader();
@@ -336,10 +336,10 @@ QCoro::Task<> StudentDemographicsWidget::load()
         m_error = QString::fromUtf8(e.what());
     }
     m_loading = false;
-    rebuild();
+    render();
 }
 
-void StudentDemographicsWidget::rebuild()
+void StudentDemographicsWidget::render()
 {
     if (m_content) {
         m_content->hide();

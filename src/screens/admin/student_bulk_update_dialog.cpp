@@ -105,7 +105,7 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     layout->addLayout(actions);
-    redraw();
+    render();
 }
 
 void StudentBulkUpdateDialog::done(int result)
@@ -119,10 +119,10 @@ template <typename Change> void StudentBulkUpdateDialog::safeSet(Change change)
     if (!m_open || !m_screen)
         return;
     change();
-    redraw();
+    render();
 }
 
-void StudentBulkUpdateDialog::redraw()
+void StudentBulkUpdateDialog::render()
 {
     const bool busy = m_downloading || m_importing;
     m_downloadButton->setEnabled(!busy);

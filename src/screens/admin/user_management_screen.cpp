@@ -354,7 +354,7 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     connect(f5, &QShortcut::activated, this, &ManageUsersScreen::refresh);
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
-    rebuildList();
+    render();
     toolkit::fireAndForget(_loadUsers());
 }
 
@@ -390,7 +390,7 @@ QCoro::Task<> ManageUsersScreen::_loadUsers()
     const int serial = ++m_loadSerial;
     if (!m_loadedOnce) {
         m_loading = true;
-        rebuildList();
+        render();
     }
     const std::optional<QString> filter = m_roleFilter;
     try {
@@ -406,10 +406,10 @@ QCoro::Task<> ManageUsersScreen::_loadUsers()
             SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
     m_loading = false;
-    rebuildList();
+    render();
 }
 
-void ManageUsersScreen::rebuildList()
+void ManageUsersScreen::render()
 {
     if (m_loading && !m_loadedOnce) {
         m_states->setCurrentWidget(m_loadingView);
@@ -529,7 +529,7 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         m_users.prepend(user);
         m_loadedOnce = true;
         m_loading = false;
-        rebuildList();
+        render();
         SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
     } catch (const std::exception& e) {
         if (self)
@@ -628,7 +628,7 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
         if (!self)
             co_return;
         m_users.removeIf([&](const UserModel& u) { return u.id == user.id; });
-        rebuildList();
+        render();
         SnackBarHelper::success(this, QStringLiteral("User berhasil dihapus"));
     } catch (const std::exception& e) {
         if (self)

@@ -201,7 +201,7 @@ void LoginScreen::_buildContent()
     auto* page = static_cast<SlideInPage*>(m_page);
     page->setColumn(m_content);
 
-    toolkit::watch<AuthProvider>(this, [this] { rebuild(); });
+    toolkit::watch<AuthProvider>(this, [this] { render(); });
 
     // Opening: the animation; after the first frame the network state, the configured logo and
     // the remembered fields (the form waits for them), then the session check.
@@ -217,13 +217,13 @@ void LoginScreen::_buildContent()
     m_animController->start();
     m_loadingSavedCredentials = true;
     toolkit::afterFirstFrame(this, [this] {
-        toolkit::watch<ConnectivityProvider>(this, [this] { rebuild(); });
+        toolkit::watch<ConnectivityProvider>(this, [this] { render(); });
         m_watchingConnectivity = true;
         _loadLogo();
         toolkit::fireAndForget(_loadSavedCredentials());
     });
     QTimer::singleShot(0, this, [this] { _checkSession(); });
-    rebuild();
+    render();
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -362,7 +362,7 @@ QWidget* LoginScreen::_buildVersionFooter()
     return footer;
 }
 
-void LoginScreen::rebuild()
+void LoginScreen::render()
 {
     m_offlineBanner->setVisible(m_watchingConnectivity && !toolkit::read<ConnectivityProvider>().isOnline());
     const bool loading = m_auth.isLoading();
@@ -397,7 +397,7 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
 {
     QPointer<LoginScreen> self(this);
     m_loadingSavedCredentials = true;
-    rebuild();
+    render();
     const std::optional<std::pair<QString, QString>> saved = co_await m_auth.loadSavedCredentials();
     if (!self)
         co_return;
@@ -407,7 +407,7 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
         m_remember->setChecked(true);
     }
     m_loadingSavedCredentials = false;
-    rebuild();
+    render();
 }
 
 void LoginScreen::_checkSession()

@@ -85,11 +85,11 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     setBody(scroll);
     setScrollTarget(scroll);
 
-    m_auth.addListener(this, [this] { rebuild(); });
-    rebuild();
+    m_auth.addListener(this, [this] { render(); });
+    render();
 }
 
-void RoleSelectionScreen::rebuild()
+void RoleSelectionScreen::render()
 {
     m_greeting->setText(QStringLiteral("Halo, ") + (m_auth.user() ? m_auth.user()->fullName : QString()));
     while (QLayoutItem* item = m_cards->takeAt(0)) {

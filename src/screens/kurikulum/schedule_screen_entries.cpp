@@ -326,7 +326,7 @@ void KurikulumScheduleScreen::_refuseClash(const QString& teacherName, const std
 
 void KurikulumScheduleScreen::_tapSlot(int day, const TimeSlot& slot)
 {
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         return;
     if (const std::optional<Cell> entry = _slotAt(day, slot.start))
         toolkit::fireAndForget(_showDetail(*entry));
@@ -338,12 +338,12 @@ QCoro::Task<> KurikulumScheduleScreen::_showAddDialog(int day, TimeSlot slot)
 {
     QPointer<KurikulumScheduleScreen> self(this);
     const QString classId = _classId();
-    const int tab = _tabs->currentIndex();
+    const int tab = m_tabs->currentIndex();
     const std::optional<QString> className =
-        tab >= 0 && tab < _classes.size() ? std::optional<QString>(_classes.at(tab).name) : std::nullopt;
+        tab >= 0 && tab < m_classes.size() ? std::optional<QString>(m_classes.at(tab).name) : std::nullopt;
     auto* dialog = new AddEntryDialog(QStringLiteral("Isi Jadwal (") + schedule_parts::fmt(slot.start)
                                           + QStringLiteral(" - ") + schedule_parts::fmt(slot.end) + QStringLiteral(")"),
-                                      _teachers, _subjects, _pickedTeacher, _pickedSubject);
+                                      m_teachers, m_subjects, m_pickedTeacher, m_pickedSubject);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
@@ -363,30 +363,30 @@ QCoro::Task<> KurikulumScheduleScreen::_showAddDialog(int day, TimeSlot slot)
         entry.teacherId = teacher.id;
         entry.teacherName = teacher.fullName;
         // The teacher's other lessons of the day, in every class, saved or not.
-        if (const std::optional<Cell> clash = _clashOf(entry, _cells)) {
+        if (const std::optional<Cell> clash = _clashOf(entry, m_cells)) {
             _refuseClash(teacher.fullName, clash->className);
             co_return;
         }
     } else {
         entry.activity = dialog->activity();
     }
-    _cells.append(entry);
+    m_cells.append(entry);
     _renderGrid();
 }
 
 QCoro::Task<> KurikulumScheduleScreen::_showDetail(Cell entry)
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving)
+    if (m_saving)
         co_return;
-    const int result = co_await toolkit::showBottomSheet(this, new EntrySheet(entry, _canEdit));
-    if (result == QDialog::Accepted && self && _canEdit)
+    const int result = co_await toolkit::showBottomSheet(this, new EntrySheet(entry, m_canEdit));
+    if (result == QDialog::Accepted && self && m_canEdit)
         _deleteCell(entry);
 }
 
 void KurikulumScheduleScreen::_deleteCell(const Cell& entry)
 {
-    _cells.removeIf([&](const Cell& cell) { return cell.uid == entry.uid; });
+    m_cells.removeIf([&](const Cell& cell) { return cell.uid == entry.uid; });
     _renderGrid();
 }
 
@@ -416,31 +416,31 @@ KurikulumScheduleScreen::_planSave(KurikulumService service, QList<Cell> added, 
 QCoro::Task<> KurikulumScheduleScreen::_saveAll()
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         co_return;
-    _saving = true;
+    m_saving = true;
     _renderActions();
 
     // What the save sends, taken now: the writes go on when the screen closes meanwhile.
     QSet<QString> kept;
     QList<Cell> added;
-    for (const Cell& cell : std::as_const(_cells)) {
+    for (const Cell& cell : std::as_const(m_cells)) {
         if (cell.id)
             kept.insert(*cell.id);
         else
             added.append(cell);
     }
     QSet<QString> deleted;
-    for (auto it = _saved.cbegin(); it != _saved.cend(); ++it)
+    for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
         if (!kept.contains(it.key()))
             deleted.insert(it.key());
-    KurikulumService service = _service;
+    KurikulumService service = m_service;
 
     try {
         const SavePlan plan = co_await _planSave(service, added, deleted);
         if (plan.clash) {
             if (self) {
-                _saving = false;
+                m_saving = false;
                 _renderActions();
                 _refuseClash(plan.clash->first.teacherName.value_or(QStringLiteral("Guru")),
                              plan.clash->second.className);
@@ -452,11 +452,11 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
         if (self)
             for (const QString& id : std::as_const(deleted))
                 if (!plan.deletions.contains(id))
-                    _saved.remove(id);
+                    m_saved.remove(id);
         for (const QString& id : plan.deletions) {
             co_await service.deleteSchedule(id);
             if (self)
-                _saved.remove(id);
+                m_saved.remove(id);
         }
         for (const Cell& entry : std::as_const(added)) {
             QJsonObject row{
@@ -470,13 +470,13 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
             };
             const QString id = co_await service.createScheduleReturningId(row);
             if (self)
-                for (Cell& cell : _cells)
+                for (Cell& cell : m_cells)
                     if (cell.uid == entry.uid)
                         cell.id = id;
         }
     } catch (const std::exception& e) {
         if (self) {
-            _saving = false;
+            m_saving = false;
             _renderGrid();
             SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
         }
@@ -484,13 +484,13 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
     }
     if (!self)
         co_return;
-    _saving = false;
-    _saved.clear();
-    for (const Cell& cell : std::as_const(_cells))
+    m_saving = false;
+    m_saved.clear();
+    for (const Cell& cell : std::as_const(m_cells))
         if (cell.id) {
             Cell copy = cell;
             copy.uid = _newUid();
-            _saved.insert(*cell.id, copy);
+            m_saved.insert(*cell.id, copy);
         }
     _renderGrid();
     SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
@@ -499,7 +499,7 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
 QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         co_return;
     auto* dialog = new TimeSlotDialog(slot);
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -510,16 +510,16 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
 
     const QString level = _levelName();
     QList<PeriodSettingModel> rows;
-    for (int i = 0; i < _timeSlots.size(); ++i) {
+    for (int i = 0; i < m_timeSlots.size(); ++i) {
         PeriodSettingModel row;
         row.levelName = level;
-        row.startTime = (i == index ? start : _timeSlots.at(i).start) + QStringLiteral(":00");
-        row.endTime = (i == index ? end : _timeSlots.at(i).end) + QStringLiteral(":00");
+        row.startTime = (i == index ? start : m_timeSlots.at(i).start) + QStringLiteral(":00");
+        row.endTime = (i == index ? end : m_timeSlots.at(i).end) + QStringLiteral(":00");
         row.sortOrder = i;
-        row.isBreak = _breakIndexes.contains(i);
+        row.isBreak = m_breakIndexes.contains(i);
         rows.append(row);
     }
-    KurikulumService service = _service;
+    KurikulumService service = m_service;
     try {
         co_await service.savePeriodSettingsForLevel(level, rows);
     } catch (const std::exception& e) {

@@ -151,19 +151,19 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
     for (int day = 1; day <= 6; ++day)
         header(schedule_parts::dayShortName(day), day);
 
-    for (int i = 0; i < _timeSlots.size(); ++i) {
-        const TimeSlot slot = _timeSlots.at(i);
+    for (int i = 0; i < m_timeSlots.size(); ++i) {
+        const TimeSlot slot = m_timeSlots.at(i);
         const int gridRow = i + 1;
         const auto editRow = [this, i, slot] {
-            if (_canEdit)
+            if (m_canEdit)
                 toolkit::fireAndForget(_editTimeSlot(i, slot));
         };
-        if (_breakIndexes.contains(i)) {
+        if (m_breakIndexes.contains(i)) {
             auto* strip = new schedule_parts::TapBox(scheme.surfaceContainerHigh, 6);
             strip->setObjectName(QStringLiteral("breakRow"));
             strip->setProperty("index", i);
             strip->setFixedHeight(kBreakHeight);
-            if (_canEdit)
+            if (m_canEdit)
                 strip->setOnTap(editRow);
             auto* row = new QHBoxLayout(strip);
             row->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +172,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
             iconHolder->setFixedWidth(kGridTimeColumnWidth);
             auto* iconRow = new QHBoxLayout(iconHolder);
             iconRow->setContentsMargins(0, 0, 0, 0);
-            if (_canEdit)
+            if (m_canEdit)
                 iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, kGreyText), 0, Qt::AlignCenter);
             row->addWidget(iconHolder);
             auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, kGreyText);
@@ -190,7 +190,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         time->setProperty("end", slot.end);
         time->setFixedWidth(kGridTimeColumnWidth);
         time->setMinimumHeight(kCellMinHeight);
-        if (_canEdit)
+        if (m_canEdit)
             time->setOnTap(editRow);
         auto* timeColumn = new QVBoxLayout(time);
         timeColumn->setContentsMargins(2, 4, 2, 4);
@@ -203,7 +203,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         for (int day = 1; day <= 6; ++day)
             layout->addWidget(_buildCell(day, slot), gridRow, day);
     }
-    layout->setRowStretch(int(_timeSlots.size()) + 1, 1);
+    layout->setRowStretch(int(m_timeSlots.size()) + 1, 1);
     return grid;
 }
 
@@ -239,7 +239,7 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
     if (entry) {
         const Cell shown = *entry;
         box->setOnTap([this, shown] {
-            if (!_saving)
+            if (!m_saving)
                 toolkit::fireAndForget(_showDetail(shown));
         });
     } else if (const std::optional<Cell> busy = _busyAt(day, slot)) {
@@ -259,7 +259,7 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
     } else {
         box = cellBox(kEmptyFill, &column);
         box->setProperty("kind", QStringLiteral("empty"));
-        if (_canEdit) {
+        if (m_canEdit) {
             column->addWidget(new IconView(toolkit::Icon("add"), 16, kLightGrey), 0, Qt::AlignCenter);
             box->setOnTap([this, day, slot] { _tapSlot(day, slot); });
         }
@@ -272,12 +272,12 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
 
 std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_busyAt(int day, const TimeSlot& slot) const
 {
-    if (!_pickedTeacher)
+    if (!m_pickedTeacher)
         return std::nullopt;
-    const schedule_clash::Booking period{_pickedTeacher->id, day, slot.start, slot.end};
+    const schedule_clash::Booking period{m_pickedTeacher->id, day, slot.start, slot.end};
     std::optional<Cell> busy;
-    for (const Cell& cell : _cells) {
-        if (!cell.teacherId || *cell.teacherId != _pickedTeacher->id)
+    for (const Cell& cell : m_cells) {
+        if (!cell.teacherId || *cell.teacherId != m_pickedTeacher->id)
             continue;
         if (schedule_clash::clashes(period, {*cell.teacherId, cell.day, cell.startTime, cell.endTime}))
             busy = cell;

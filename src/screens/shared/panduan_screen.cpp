@@ -200,7 +200,7 @@ public:
 
 PanduanScreen::PanduanScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_auth(toolkit::watch<AuthProvider>(this, [this] { rebuild(); }))
+    , m_auth(toolkit::watch<AuthProvider>(this, [this] { render(); }))
 {
     setObjectName(AppRoutes::panduan);
     setDrawer(new AppDrawer);
@@ -233,13 +233,13 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, &PanduanScreen::refresh);
 
-    rebuild();
+    render();
     m_headerAnimController->start();
 }
 
 PanduanScreen::~PanduanScreen() { m_headerAnimController->stop(); }
 
-void PanduanScreen::rebuild()
+void PanduanScreen::render()
 {
     const QString role = m_auth.effectiveRole();
     // The guide depends on the role alone: other changes of the sign-in state leave it as it is.

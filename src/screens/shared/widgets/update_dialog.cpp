@@ -173,7 +173,7 @@ UpdateDialog::UpdateDialog(AppVersionModel version, std::unique_ptr<UpdateServic
     platform::Connectivity& connectivity = platform::Services::connectivity();
     m_connectionWatch = connect(&connectivity, &platform::Connectivity::connectivityChanged, this,
                                 [this, source = &connectivity] { connectionChanged(source->connectionKinds()); });
-    refresh();
+    render();
 }
 
 UpdateDialog::~UpdateDialog() { shutDown(); }
@@ -342,7 +342,7 @@ QCoro::Task<> UpdateDialog::startDownload()
     m_progress = 0;
     m_receivedBytes = 0;
     m_totalBytes = 0;
-    refresh();
+    render();
     const auto cancellation = std::make_shared<DownloadCancellation>();
     m_runningDownload = cancellation;
     try {
@@ -358,7 +358,7 @@ QCoro::Task<> UpdateDialog::startDownload()
         m_runningDownload.reset();
         m_downloadedFile = std::move(path);
         m_state = DialogState::downloaded;
-        refresh();
+        render();
     } catch (const std::exception& e) {
         // The dialog's own cancellation (a lost connection, closing) has already said what happens.
         if (cancellation->isCancelled() || !stillOpen())
@@ -393,7 +393,7 @@ void UpdateDialog::reportProgress(double progress, qint64 receivedBytes, qint64 
     m_progress = progress;
     m_receivedBytes = receivedBytes;
     m_totalBytes = totalBytes;
-    refreshProgress();
+    renderProgress();
 }
 
 void UpdateDialog::connectionChanged(const QList<platform::ConnectionKind>& kinds)
@@ -413,10 +413,10 @@ void UpdateDialog::showProblem(DialogState state, const QString& message)
 {
     m_state = state;
     m_errorMessage = message;
-    refresh();
+    render();
 }
 
-void UpdateDialog::refresh()
+void UpdateDialog::render()
 {
     const bool critical = m_version.isCritical;
     switch (m_state) {
@@ -446,7 +446,7 @@ void UpdateDialog::refresh()
     m_messageLabel->setText(m_errorMessage.value_or(QStringLiteral("Terjadi kesalahan.")));
     m_hintLabel->setText(m_state == DialogState::offline ? QStringLiteral("Periksa koneksi internet Anda.")
                                                          : QStringLiteral("Coba lagi atau periksa koneksi."));
-    refreshProgress();
+    renderProgress();
 
     m_laterButton->setVisible((m_state == DialogState::ready && !critical) || m_state == DialogState::downloaded);
     m_updateNowButton->setVisible(m_state == DialogState::ready);
@@ -456,7 +456,7 @@ void UpdateDialog::refresh()
     m_retryButton->setVisible(problem);
 }
 
-void UpdateDialog::refreshProgress()
+void UpdateDialog::renderProgress()
 {
     // Indeterminate until the first share is known.
     m_progressBar->setValue(m_progress > 0 ? m_progress : -1);
