@@ -11,6 +11,7 @@
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -19,6 +20,7 @@
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/styled_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,14 +42,6 @@ constexpr int kSavedNoticeMs = 4000;
 
 QJsonValue orNull(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
-QLabel* titleLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("dialogTitle"));
-    toolkit::setTextStyle(label, toolkit::TextStyle::TitleLarge);
-    return label;
-}
-
 // The add dialog: "Mapel" (a teacher and a subject) or "Kegiatan" (a preset activity). Each mode
 // keeps its choices while the dialog is open; "Tambah" closes it only when the current mode is
 // complete.
@@ -62,7 +56,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(titleLabel(title));
+        layout->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
 
         auto* segments = new QHBoxLayout;
         segments->setSpacing(8);
@@ -187,7 +181,7 @@ public:
         layout->setContentsMargins(20, 10, 20, 20);
         layout->setSpacing(14);
 
-        auto* handle = new TintedBox(QColor(0xBD, 0xBD, 0xBD), 2);
+        auto* handle = new TintedBox(material::kGrey400, 2);
         handle->setFixedSize(40, 4);
         layout->addWidget(handle, 0, Qt::AlignHCenter);
 
@@ -202,20 +196,14 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(0, 12, 0, 12);
         texts->setSpacing(2);
-        auto* titleText = new QLabel(title);
-        titleText->setObjectName(QStringLiteral("entryTitle"));
+        auto* titleText = styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("entryTitle"));
         titleText->setWordWrap(true);
-        toolkit::setTextStyle(titleText, toolkit::TextStyle::TitleMedium);
-        QFont bold = titleText->font();
-        bold.setBold(true);
-        titleText->setFont(bold);
+        titleText->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
         QPalette palette = titleText->palette();
         palette.setColor(QPalette::WindowText, accent.darker(130));
         titleText->setPalette(palette);
         texts->addWidget(titleText);
-        auto* subtitleText = new QLabel(subtitle);
-        subtitleText->setObjectName(QStringLiteral("entrySubtitle"));
-        toolkit::setTextStyle(subtitleText, toolkit::TextStyle::BodyMedium);
+        auto* subtitleText = styledLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("entrySubtitle"));
         toolkit::setSecondaryText(subtitleText);
         texts->addWidget(subtitleText);
         cardRow->addLayout(texts, 1);
@@ -250,7 +238,7 @@ private:
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 0, 4, 0);
         line->setSpacing(10);
-        line->addWidget(new IconView(icon, 18, QColor(0x75, 0x75, 0x75)));
+        line->addWidget(new IconView(icon, 18, material::kGrey600));
         auto* label = new QLabel(text);
         label->setObjectName(QString::fromLatin1(name));
         toolkit::setTextStyle(label, toolkit::TextStyle::BodyMedium);
@@ -269,7 +257,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(titleLabel(QStringLiteral("Edit Jam Pelajaran")));
+        layout->addWidget(styledLabel(QStringLiteral("Edit Jam Pelajaran"), toolkit::TextStyle::TitleLarge,
+                                      QStringLiteral("dialogTitle")));
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         m_start = timeField(QStringLiteral("Mulai"), QStringLiteral("07:00"), slot.start, "startField");

@@ -8,6 +8,7 @@
 #include "helpers/snackbar_helper.h"
 #include "widgets/icon_view.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -26,10 +27,8 @@ constexpr int kBreakHeight = 24;
 constexpr int kCellMinHeight = 54;
 constexpr int kCellRadius = 8;
 
-const QColor kBusyFill(0xE0, 0xE0, 0xE0);
+// A free cell's fill: a grey lighter than any named swatch, so the busy cells (grey 300) stand out.
 const QColor kEmptyFill(0xF5, 0xF5, 0xF5);
-const QColor kGreyText(0x75, 0x75, 0x75);
-const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 
 // Text drawn centred over at most `maxLines` lines, the last one cut with an ellipsis.
 class CellText : public QWidget {
@@ -173,9 +172,9 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
             auto* iconRow = new QHBoxLayout(iconHolder);
             iconRow->setContentsMargins(0, 0, 0, 0);
             if (m_canEdit)
-                iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, kGreyText), 0, Qt::AlignCenter);
+                iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, material::kGrey600), 0, Qt::AlignCenter);
             row->addWidget(iconHolder);
-            auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, kGreyText);
+            auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, material::kGrey600);
             text->setObjectName(QStringLiteral("breakText"));
             text->setItalic();
             row->addWidget(text, 1);
@@ -197,7 +196,7 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         timeColumn->setSpacing(0);
         timeColumn->addStretch(1);
         timeColumn->addWidget(new CellText(slot.start, 1, 11, true, scheme.onSurface));
-        timeColumn->addWidget(new CellText(slot.end, 1, 10, false, kGreyText));
+        timeColumn->addWidget(new CellText(slot.end, 1, 10, false, material::kGrey600));
         timeColumn->addStretch(1);
         layout->addWidget(time, gridRow, 0);
         for (int day = 1; day <= 6; ++day)
@@ -244,13 +243,13 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
         });
     } else if (const std::optional<Cell> busy = _busyAt(day, slot)) {
         const QString className = busy->className.value_or(QStringLiteral("?"));
-        box = cellBox(kBusyFill, &column);
+        box = cellBox(material::kGrey300, &column);
         box->setProperty("kind", QStringLiteral("busy"));
         box->setProperty("title", className);
         box->setToolTip(QStringLiteral("Di kelas ") + className);
         column->addStretch(1);
-        column->addWidget(new IconView(toolkit::Icon("lock"), 14, kGreyText), 0, Qt::AlignHCenter);
-        column->addWidget(new CellText(className, 1, 8, false, kGreyText));
+        column->addWidget(new IconView(toolkit::Icon("lock"), 14, material::kGrey600), 0, Qt::AlignHCenter);
+        column->addWidget(new CellText(className, 1, 8, false, material::kGrey600));
         column->addStretch(1);
         const QString teacher = busy->teacherName.value_or(QStringLiteral("Guru"));
         box->setOnTap([this, teacher, className] {
@@ -260,7 +259,7 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
         box = cellBox(kEmptyFill, &column);
         box->setProperty("kind", QStringLiteral("empty"));
         if (m_canEdit) {
-            column->addWidget(new IconView(toolkit::Icon("add"), 16, kLightGrey), 0, Qt::AlignCenter);
+            column->addWidget(new IconView(toolkit::Icon("add"), 16, material::kGrey400), 0, Qt::AlignCenter);
             box->setOnTap([this, day, slot] { _tapSlot(day, slot); });
         }
     }

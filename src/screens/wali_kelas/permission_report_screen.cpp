@@ -20,6 +20,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
+#include "widgets/styled_label.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -355,13 +356,9 @@ void PermissionReportScreen::render()
             column->addWidget(studentStatsCard(selectedName, _computeStudentStats(_filtered())));
         }
         column->addSpacing(16);
-        auto* title = new QLabel(m_selectedStudent ? QStringLiteral("Riwayat Izin (%1)").arg(selectedName)
-                                                   : QStringLiteral("Riwayat Izin"));
-        title->setObjectName(QStringLiteral("historyTitle"));
-        QFont font = title->font();
-        font.setPixelSize(16);
-        font.setWeight(QFont::Medium);
-        title->setFont(font);
+        auto* title = styledLabel(m_selectedStudent ? QStringLiteral("Riwayat Izin (%1)").arg(selectedName)
+                                                    : QStringLiteral("Riwayat Izin"),
+                                  toolkit::TextStyle::TitleMedium, QStringLiteral("historyTitle"));
         column->addWidget(title);
         column->addSpacing(8);
         for (const PermissionRequestModel& p : _filtered())

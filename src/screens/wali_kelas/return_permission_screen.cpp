@@ -92,7 +92,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_late ? QColor(0xFF, 0xEB, 0xEE) : QColor(0xE8, 0xF5, 0xE9));
+        p.setBrush(m_late ? material::kRed50 : material::kGreen50);
         p.drawRoundedRect(rect(), 12, 12);
     }
 
