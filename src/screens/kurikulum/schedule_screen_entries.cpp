@@ -20,7 +20,6 @@
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
-#include "widgets/styled_label.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -56,7 +55,13 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+        // Labels are made by hand here: subjects_screen.cpp, built in the same unity unit, still has a
+        // file-local styledLabel of the shared one's signature, so including the shared header here
+        // would make its calls ambiguous.
+        auto* heading = new QLabel(title);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
+        layout->addWidget(heading);
 
         auto* segments = new QHBoxLayout;
         segments->setSpacing(8);
@@ -196,14 +201,18 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(0, 12, 0, 12);
         texts->setSpacing(2);
-        auto* titleText = styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("entryTitle"));
+        auto* titleText = new QLabel(title);
+        titleText->setObjectName(QStringLiteral("entryTitle"));
+        toolkit::setTextStyle(titleText, toolkit::TextStyle::TitleMedium);
         titleText->setWordWrap(true);
         titleText->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
         QPalette palette = titleText->palette();
         palette.setColor(QPalette::WindowText, accent.darker(130));
         titleText->setPalette(palette);
         texts->addWidget(titleText);
-        auto* subtitleText = styledLabel(subtitle, toolkit::TextStyle::BodyMedium, QStringLiteral("entrySubtitle"));
+        auto* subtitleText = new QLabel(subtitle);
+        subtitleText->setObjectName(QStringLiteral("entrySubtitle"));
+        toolkit::setTextStyle(subtitleText, toolkit::TextStyle::BodyMedium);
         toolkit::setSecondaryText(subtitleText);
         texts->addWidget(subtitleText);
         cardRow->addLayout(texts, 1);
@@ -257,8 +266,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(styledLabel(QStringLiteral("Edit Jam Pelajaran"), toolkit::TextStyle::TitleLarge,
-                                      QStringLiteral("dialogTitle")));
+        auto* heading = new QLabel(QStringLiteral("Edit Jam Pelajaran"));
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
+        layout->addWidget(heading);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         m_start = timeField(QStringLiteral("Mulai"), QStringLiteral("07:00"), slot.start, "startField");
