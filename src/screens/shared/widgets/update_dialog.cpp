@@ -252,14 +252,15 @@ QWidget* UpdateDialog::buildDownloadedPage()
     box->setObjectName(QStringLiteral("pathBox"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
-    m_pathLabel = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("pathLabel"));
+    // Not a text style: the style's sheet would replace the family. The bundled monospaced face (an
+    // interface font, registered at start), never the system's, at the small print's 12 pixels.
+    m_pathLabel = new QLabel;
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_pathLabel->setWordWrap(true);
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The bundled monospaced face (an interface font, registered at start), never the system's,
-    // at the style's size.
-    QFont mono = m_pathLabel->font();
-    mono.setFamily(QStringLiteral("Liberation Mono"));
+    QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
     m_pathLabel->setFont(mono);
     boxLayout->addWidget(m_pathLabel);
     column->addWidget(box);
