@@ -19,6 +19,8 @@
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_style.h"
+#include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -281,8 +283,8 @@ protected:
     {
         QPainter p(this);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor(0x6A, 0x1B, 0x9A));
-        gradient.setColorAt(1, QColor(0xAB, 0x47, 0xBC));
+        gradient.setColorAt(0, AppTheme::primary());
+        gradient.setColorAt(1, material::kPurple400);
         p.fillRect(rect(), gradient);
     }
 };
@@ -303,7 +305,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 64));
+        p.setBrush(material::withAlpha(Qt::white, 64));
         p.drawEllipse(rect());
         p.setPen(Qt::white);
         p.setFont(pixelFont(font(), 19, QFont::Bold));
@@ -336,7 +338,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, hovered() ? 80 : 56));
+        p.setBrush(material::withAlpha(Qt::white, hovered() ? 80 : 56));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         p.setPen(Qt::white);
         p.setFont(pixelFont(font(), 12, QFont::DemiBold));
@@ -350,14 +352,10 @@ private:
     bool m_canSwitch;
 };
 
-QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+// Bold text in `colour`, over the theme's style of the label.
+void setBoldDrawerText(QLabel* label, const QColor& colour)
 {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    l->setPalette(palette);
-    return l;
+    label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
 }
 
 // One link of the directory: an open-in-new icon on a tinted square and the title.
@@ -478,16 +476,16 @@ AppDrawer::AppDrawer(QWidget* parent) : QWidget(parent), m_scroll(new QScrollAre
     m_scroll->viewport()->setPalette(background);
     layout->addWidget(m_scroll, 1);
 
-    auto* footer = label(QStringLiteral("Wiramani Mobile v") + UpdateService::currentVersionName(),
-                         pixelFont(font(), 11, QFont::Normal), AppTheme::secondaryText(), this);
-    footer->setObjectName(QStringLiteral("drawerFooter"));
+    auto* footer = styledLabel(QStringLiteral("Wiramani Mobile v") + UpdateService::currentVersionName(),
+                               toolkit::TextStyle::BodySmall, QStringLiteral("drawerFooter"));
+    toolkit::setSecondaryText(footer);
     footer->setAlignment(Qt::AlignCenter);
     footer->setContentsMargins(0, 10, 0, 12);
     layout->addWidget(footer);
 
     toolkit::watch<AuthProvider>(this, [this] {
         if (isVisible())
-            rebuild();
+            render();
     });
 }
 
@@ -513,7 +511,7 @@ void AppDrawer::showEvent(QShowEvent* event)
     m_modules.clear();
     m_homeroomClassIds.clear();
     m_logo.reset();
-    rebuild();
+    render();
     toolkit::fireAndForget(loadData(generation));
 }
 
@@ -544,7 +542,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
             m_homeroomClassIds = std::move(classIds);
         }
         m_modules = std::move(modules);
-        rebuild();
+        render();
     } catch (const std::exception&) {
         // Without the directory the links section stays away; nothing is reported.
     }
@@ -555,7 +553,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
         if (!self || generation != m_generation)
             co_return;
         m_logo = std::move(logo);
-        rebuild();
+        render();
     } catch (const std::exception&) {
         // The packaged logo stays.
     }
@@ -565,7 +563,7 @@ QCoro::Task<> AppDrawer::loadData(int generation)
     emit loaded();
 }
 
-void AppDrawer::rebuild()
+void AppDrawer::render()
 {
     auto* content = new Surface;
     content->setObjectName(QStringLiteral("drawerContent"));
@@ -608,8 +606,9 @@ QWidget* AppDrawer::buildHeader()
         packaged->setObjectName(QStringLiteral("drawerPackagedLogo"));
         titleRow->addWidget(packaged);
     }
-    auto* title = label(QStringLiteral("Wiramani Mobile"), pixelFont(font(), 18, QFont::Bold), Qt::white, band);
-    title->setObjectName(QStringLiteral("drawerTitle"));
+    auto* title =
+        styledLabel(QStringLiteral("Wiramani Mobile"), toolkit::TextStyle::TitleMedium, QStringLiteral("drawerTitle"));
+    setBoldDrawerText(title, Qt::white);
     titleRow->addWidget(title, 1);
     layout->addLayout(titleRow);
 
@@ -621,9 +620,9 @@ QWidget* AppDrawer::buildHeader()
                        Qt::AlignLeft | Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* nameLabel = label(name, pixelFont(font(), 15, QFont::Bold), Qt::white, band);
+    auto* nameLabel = styledLabel(name, toolkit::TextStyle::TitleMedium, QStringLiteral("drawerUserName"));
+    setBoldDrawerText(nameLabel, Qt::white);
     nameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    nameLabel->setObjectName(QStringLiteral("drawerUserName"));
     column->addWidget(nameLabel);
     const bool canSwitch = auth.roles().size() >= 2;
     column->addWidget(new RoleChip(
@@ -667,8 +666,9 @@ void AppDrawer::addLinks(QVBoxLayout* layout)
             layout->addWidget(new SectionHeader(QStringLiteral("Link Eksternal"), nullptr));
             headerShown = true;
         }
-        auto* name = label(module.module.name, pixelFont(font(), 12, QFont::Bold), AppTheme::primary(), nullptr);
-        name->setObjectName(QStringLiteral("drawerLinkModule"));
+        auto* name =
+            styledLabel(module.module.name, toolkit::TextStyle::LabelMedium, QStringLiteral("drawerLinkModule"));
+        setBoldDrawerText(name, AppTheme::primary());
         name->setContentsMargins(22, 6, 16, 2);
         layout->addWidget(name);
         for (const LinkModel* link : shown) {
@@ -684,7 +684,7 @@ void AppDrawer::addTail(QVBoxLayout* layout)
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E0E0E0; border: none;"));
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(material::kGrey300.name()));
     layout->addSpacing(8);
     layout->addWidget(divider);
     layout->addSpacing(8);

@@ -33,7 +33,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuild();
+    void render();
     QWidget* buildHeader();
     void addRoleBlock(QVBoxLayout* layout);
     void addLinks(QVBoxLayout* layout);

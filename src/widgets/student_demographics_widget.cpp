@@ -11,6 +11,7 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -25,26 +26,12 @@
 
 namespace {
 
-const QColor kPink(0xE9, 0x1E, 0x63);
+// The girls' colour in the counts and the proportion bar (Material pink 500).
+const QColor kFemaleColor(0xE9, 0x1E, 0x63);
 
 constexpr double kStatAspect = 2.4;
 constexpr int kStatSpacing = 4;
 constexpr int kStatSideMargin = 4;
-
-QLabel* label(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color = QColor())
-{
-    auto* l = new QLabel(text);
-    QFont font = l->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    l->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, color);
-        l->setPalette(palette);
-    }
-    return l;
-}
 
 // The five statistic cards in as many columns as the width allows, each 2.4 times as wide as high.
 class StatGrid : public QWidget {
@@ -162,9 +149,7 @@ QWidget* legendDot(const QString& text, const QColor& color)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new Dot(color), 0, Qt::AlignVCenter);
-    auto* l = label(text, 11, QFont::Normal);
-    l->setObjectName(QStringLiteral("legendText"));
-    row->addWidget(l);
+    row->addWidget(styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("legendText")));
     return entry;
 }
 
@@ -178,7 +163,7 @@ QWidget* proportionBar(const QString& name, const QString& objectName, const QSt
     column->setSpacing(6);
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
-    line->addWidget(label(name, 12, QFont::DemiBold));
+    line->addWidget(styledLabel(name, toolkit::TextStyle::LabelMedium));
     line->addStretch(1);
     line->addWidget(legendDot(firstLabel + QString::number(first) + u')', firstColor));
     line->addWidget(legendDot(secondLabel + QString::number(second) + u')', secondColor));
@@ -308,7 +293,7 @@ StudentDemographicsWidget::StudentDemographicsWidget(Loader loader, const QStrin
 {
     setObjectName(QStringLiteral("studentDemographics"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    render();
     toolkit::fireAndForget(load());
 }
 
@@ -322,7 +307,7 @@ QCoro::Task<> StudentDemographicsWidget::load()
     const int serial = ++m_loadSerial;
     if (!m_loading) {
         m_loading = true;
-        rebuild();
+        render();
     }
     try {
         QList<StudentModel> students = co_await m_loader();
@@ -336,10 +321,10 @@ QCoro::Task<> StudentDemographicsWidget::load()
         m_error = QString::fromUtf8(e.what());
     }
     m_loading = false;
-    rebuild();
+    render();
 }
 
-void StudentDemographicsWidget::rebuild()
+void StudentDemographicsWidget::render()
 {
     if (m_content) {
         m_content->hide();
@@ -397,7 +382,7 @@ QWidget* StudentDemographicsWidget::buildLoaded()
         stat(QStringLiteral("MTs"), summary.mts, material::kTeal500, toolkit::Icon("groups"), "statMts"),
         stat(QStringLiteral("MA"), summary.ma, material::kDeepPurple500, toolkit::Icon("groups"), "statMa"),
         stat(QStringLiteral("Laki-laki"), summary.male, material::kBlue500, toolkit::Icon("male"), "statLakiLaki"),
-        stat(QStringLiteral("Perempuan"), summary.female, kPink, toolkit::Icon("female"), "statPerempuan"),
+        stat(QStringLiteral("Perempuan"), summary.female, kFemaleColor, toolkit::Icon("female"), "statPerempuan"),
     }));
 
     column->addSpacing(12);
@@ -406,11 +391,12 @@ QWidget* StudentDemographicsWidget::buildLoaded()
     auto* compositionColumn = new QVBoxLayout(composition);
     compositionColumn->setContentsMargins(16, 14, 16, 14);
     compositionColumn->setSpacing(10);
-    auto* heading = label(QStringLiteral("Komposisi Siswa"), 13, QFont::Bold);
+    auto* heading = styledLabel(QStringLiteral("Komposisi Siswa"), toolkit::TextStyle::TitleSmall);
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
     compositionColumn->addWidget(heading);
     compositionColumn->addWidget(proportionBar(QStringLiteral("Jenis Kelamin"), QStringLiteral("genderBar"),
                                                QStringLiteral("L ("), summary.male, material::kBlue500,
-                                               QStringLiteral("P ("), summary.female, kPink));
+                                               QStringLiteral("P ("), summary.female, kFemaleColor));
     compositionColumn->addWidget(proportionBar(QStringLiteral("Jenjang"), QStringLiteral("levelBar"),
                                                QStringLiteral("MTs ("), summary.mts, material::kTeal500,
                                                QStringLiteral("MA ("), summary.ma, material::kDeepPurple500));

@@ -53,7 +53,7 @@ public:
 
 private:
     QCoro::Task<> load();
-    void rebuild();
+    void render();
     QWidget* buildLoaded();
 
     Loader m_loader;

@@ -5,6 +5,7 @@
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/shadow.h"
+#include "widgets/styled_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -453,13 +454,10 @@ ZoomableScrollView::ZoomableScrollView(QWidget* child, double minScale, double m
     zoomInButton->setObjectName(QStringLiteral("zoomIn"));
     connect(zoomInButton, &QAbstractButton::clicked, this, &ZoomableScrollView::zoomIn);
     column->addWidget(zoomInButton, 0, Qt::AlignHCenter);
-    m_percent = new QLabel(m_panel);
-    m_percent->setObjectName(QStringLiteral("zoomPercent"));
+    m_percent = styledLabel(QString(), toolkit::TextStyle::LabelSmall, QStringLiteral("zoomPercent"));
+    m_percent->setParent(m_panel);
     m_percent->setAlignment(Qt::AlignCenter);
-    QFont percentFont = font();
-    percentFont.setPixelSize(10);
-    percentFont.setBold(true);
-    m_percent->setFont(percentFont);
+    m_percent->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
     m_percent->setContentsMargins(0, 2, 0, 2);
     column->addWidget(m_percent);
     auto* zoomOutButton = new ZoomButton(toolkit::Icon("remove"), QStringLiteral("Perkecil"), m_panel);

@@ -142,7 +142,7 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
     EXPECT_EQ(guide()->appBar()->title(), "Panduan Penggunaan");
     EXPECT_EQ(text("headerTitle"), "Portal Admin");
     const QFont titleFont = guide()->findChild<QLabel*>(QStringLiteral("headerTitle"))->font();
-    EXPECT_EQ(titleFont.pixelSize(), 18);
+    EXPECT_EQ(titleFont.pixelSize(), 16) << "the title-medium style, in bold";
     EXPECT_EQ(titleFont.weight(), QFont::Bold);
     EXPECT_EQ(text("headerDescription"), "Setup dan konfigurasi seluruh sistem madrasah");
     EXPECT_EQ(text("stepCountPill"), "12 langkah");

@@ -94,7 +94,7 @@ TEST_F(RoleSelectionTest, ShowsTheUsersRolesInOrderAndChoosingOneOpensItsDashboa
     auto* label = shown[1]->findChild<QLabel*>(QStringLiteral("roleLabel"));
     EXPECT_EQ(label->text(), "BK");
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0xE91E63));
-    EXPECT_EQ(label->font().pixelSize(), 17);
+    EXPECT_EQ(label->font().pixelSize(), 16) << "the title-medium style, semi-bold";
     EXPECT_EQ(label->font().weight(), QFont::DemiBold);
     testing_support::saveGrab(&window, QStringLiteral("role_selection"));
 

@@ -5,6 +5,7 @@
 #include "providers/student_provider.h"
 
 #include "toolkit/async.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icons.h"
@@ -49,7 +50,7 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
 
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("edit_note"), QColor(0x3F, 0x51, 0xB5), 26));
+    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("edit_note"), material::kIndigo500, 26));
     titleRow->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("Update Massal — ") + m_className);
     title->setObjectName(QStringLiteral("dialogTitle"));
@@ -80,7 +81,8 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     instructions->setObjectName(QStringLiteral("bulkInstructions"));
     instructions->setWordWrap(true);
     instructions->setStyleSheet(
-        QStringLiteral("background: #FFF8E1; border: 1px solid #FFE082; border-radius: 8px; padding: 10px;"));
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px;")
+            .arg(material::kAmber50.name(), material::kAmber200.name()));
     layout->addWidget(instructions);
 
     m_importButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("upload"),
@@ -105,7 +107,7 @@ StudentBulkUpdateDialog::StudentBulkUpdateDialog(QWidget* screen, ExcelService e
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(close);
     layout->addLayout(actions);
-    redraw();
+    render();
 }
 
 void StudentBulkUpdateDialog::done(int result)
@@ -119,10 +121,10 @@ template <typename Change> void StudentBulkUpdateDialog::safeSet(Change change)
     if (!m_open || !m_screen)
         return;
     change();
-    redraw();
+    render();
 }
 
-void StudentBulkUpdateDialog::redraw()
+void StudentBulkUpdateDialog::render()
 {
     const bool busy = m_downloading || m_importing;
     m_downloadButton->setEnabled(!busy);
@@ -136,11 +138,10 @@ void StudentBulkUpdateDialog::redraw()
     if (m_resultMessage) {
         m_resultLabel->setText(*m_resultMessage);
         m_resultLabel->setProperty("failure", m_resultIsFailure);
-        m_resultLabel->setStyleSheet(m_resultIsFailure
-                                         ? QStringLiteral("background: #FFEBEE; color: #B71C1C; border-radius: 8px; "
-                                                          "padding: 10px;")
-                                         : QStringLiteral("background: #E8F5E9; color: #1B5E20; border-radius: 8px; "
-                                                          "padding: 10px;"));
+        const QColor& fill = m_resultIsFailure ? material::kRed50 : material::kGreen50;
+        const QColor& ink = m_resultIsFailure ? material::kRed900 : material::kGreen900;
+        m_resultLabel->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                                         .arg(fill.name(), ink.name()));
     }
 }
 

@@ -42,7 +42,7 @@ protected:
 private:
     // Runs `change` and redraws, only while the dialog and its screen are open.
     template <typename Change> void safeSet(Change change);
-    void redraw();
+    void render();
 
     QPointer<QWidget> m_screen;
     ExcelService m_excel;

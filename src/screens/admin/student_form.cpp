@@ -9,6 +9,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/styled_label.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -37,12 +38,9 @@ StudentForm::StudentForm(const StudentModel* student, QWidget* parent) : QDialog
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
 
-    auto* title = new QLabel(student ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"));
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    QFont font = title->font();
-    font.setPixelSize(20);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    auto* title = styledLabel(student ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"),
+                              toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600;")); // semi-bold over the theme's style
     layout->addWidget(title);
 
     m_nisn = requiredField(QStringLiteral("NISN (No. Identitas)"), QStringLiteral("NISN wajib diisi"), "nisnField");

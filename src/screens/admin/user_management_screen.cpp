@@ -27,6 +27,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/styled_label.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -136,10 +137,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        auto* caption = new QLabel(QStringLiteral("Role (bisa pilih lebih dari satu)"));
-        QFont font = caption->font();
-        font.setPixelSize(13);
-        caption->setFont(font);
+        auto* caption =
+            styledLabel(QStringLiteral("Role (bisa pilih lebih dari satu)"), toolkit::TextStyle::BodyMedium);
         column->addWidget(caption);
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(6);
@@ -205,13 +204,9 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(12);
-        auto* heading = new QLabel(title);
-        heading->setObjectName(QStringLiteral("dialogTitle"));
+        auto* heading = styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
         heading->setWordWrap(true);
-        QFont font = heading->font();
-        font.setPixelSize(20);
-        font.setWeight(QFont::DemiBold);
-        heading->setFont(font);
+        heading->setStyleSheet(QStringLiteral("font-weight: 600;")); // semi-bold over the theme's style
         layout->addWidget(heading);
 
         if (fields.email) {
@@ -220,14 +215,9 @@ public:
             m_email->setPrefixIcon(toolkit::Icon("email"));
             layout->addWidget(m_email);
             if (fields.emailHint) {
-                auto* hint = new QLabel(QStringLiteral("Ubah jika email salah"));
-                hint->setObjectName(QStringLiteral("emailHint"));
-                QFont small = hint->font();
-                small.setPixelSize(12);
-                hint->setFont(small);
-                QPalette palette = hint->palette();
-                palette.setColor(QPalette::WindowText, AppTheme::secondaryText());
-                hint->setPalette(palette);
+                auto* hint = styledLabel(QStringLiteral("Ubah jika email salah"), toolkit::TextStyle::BodySmall,
+                                         QStringLiteral("emailHint"));
+                toolkit::setSecondaryText(hint);
                 layout->addWidget(hint);
             }
         }
@@ -354,7 +344,7 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     connect(f5, &QShortcut::activated, this, &ManageUsersScreen::refresh);
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
-    rebuildList();
+    render();
     toolkit::fireAndForget(_loadUsers());
 }
 
@@ -390,7 +380,7 @@ QCoro::Task<> ManageUsersScreen::_loadUsers()
     const int serial = ++m_loadSerial;
     if (!m_loadedOnce) {
         m_loading = true;
-        rebuildList();
+        render();
     }
     const std::optional<QString> filter = m_roleFilter;
     try {
@@ -406,10 +396,10 @@ QCoro::Task<> ManageUsersScreen::_loadUsers()
             SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
     }
     m_loading = false;
-    rebuildList();
+    render();
 }
 
-void ManageUsersScreen::rebuildList()
+void ManageUsersScreen::render()
 {
     if (m_loading && !m_loadedOnce) {
         m_states->setCurrentWidget(m_loadingView);
@@ -446,19 +436,11 @@ QWidget* ManageUsersScreen::userCard(const UserModel& user)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(user.fullName);
-    name->setObjectName(QStringLiteral("userName"));
-    QFont nameFont = name->font();
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
+    auto* name = styledLabel(user.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("userName"));
     texts->addWidget(name);
-    auto* email = new QLabel(user.email);
-    email->setObjectName(QStringLiteral("userEmail"));
-    QFont small = email->font();
-    small.setPixelSize(12);
-    email->setFont(small);
+    auto* email = styledLabel(user.email, toolkit::TextStyle::BodySmall, QStringLiteral("userEmail"));
     QPalette grey = email->palette();
-    grey.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
+    grey.setColor(QPalette::WindowText, material::kGrey600);
     email->setPalette(grey);
     texts->addWidget(email);
     auto* tags = new QHBoxLayout;
@@ -529,7 +511,7 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         m_users.prepend(user);
         m_loadedOnce = true;
         m_loading = false;
-        rebuildList();
+        render();
         SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
     } catch (const std::exception& e) {
         if (self)
@@ -628,7 +610,7 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
         if (!self)
             co_return;
         m_users.removeIf([&](const UserModel& u) { return u.id == user.id; });
-        rebuildList();
+        render();
         SnackBarHelper::success(this, QStringLiteral("User berhasil dihapus"));
     } catch (const std::exception& e) {
         if (self)

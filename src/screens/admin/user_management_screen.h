@@ -57,7 +57,7 @@ private:
     void _onMasterDataChanged();
     // Writes the list as shown (the role filter applied) into a workbook.
     void _exportExcel();
-    void rebuildList();
+    void render();
     QWidget* userCard(const UserModel& user);
     // Whether the signed-in user is `userId`.
     bool isSelf(const QString& userId) const;

@@ -13,9 +13,11 @@
 #include "services/update_service.h"
 #include "widgets/packaged_logo.h"
 #include "widgets/storage_image.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -44,6 +46,8 @@
 
 namespace {
 
+// The deep end of the backdrop's gradient, darker than the primary colour it starts from.
+constexpr QColor kBackdropShade(0x38, 0x00, 0x6B);
 constexpr int kLogoSize = 72;
 constexpr int kLogoRadius = 18;
 constexpr int kColumnWidth = 420;
@@ -59,7 +63,7 @@ protected:
         QPainter p(this);
         QLinearGradient gradient(0, 0, width() * 0.35, height());
         gradient.setColorAt(0, AppTheme::primary());
-        gradient.setColorAt(1, QColor(0x38, 0x00, 0x6B));
+        gradient.setColorAt(1, kBackdropShade);
         p.fillRect(rect(), gradient);
     }
 };
@@ -131,13 +135,6 @@ private:
     qreal m_slide = 0;
 };
 
-QLabel* label(const QString& text, const QString& name)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(name);
-    return l;
-}
-
 } // namespace
 
 QString LoginScreen::unknownRoleMessage()
@@ -201,7 +198,7 @@ void LoginScreen::_buildContent()
     auto* page = static_cast<SlideInPage*>(m_page);
     page->setColumn(m_content);
 
-    toolkit::watch<AuthProvider>(this, [this] { rebuild(); });
+    toolkit::watch<AuthProvider>(this, [this] { render(); });
 
     // Opening: the animation; after the first frame the network state, the configured logo and
     // the remembered fields (the form waits for them), then the session check.
@@ -217,13 +214,13 @@ void LoginScreen::_buildContent()
     m_animController->start();
     m_loadingSavedCredentials = true;
     toolkit::afterFirstFrame(this, [this] {
-        toolkit::watch<ConnectivityProvider>(this, [this] { rebuild(); });
+        toolkit::watch<ConnectivityProvider>(this, [this] { render(); });
         m_watchingConnectivity = true;
         _loadLogo();
         toolkit::fireAndForget(_loadSavedCredentials());
     });
     QTimer::singleShot(0, this, [this] { _checkSession(); });
-    rebuild();
+    render();
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -234,7 +231,7 @@ QWidget* LoginScreen::_buildOfflineBanner()
     banner->setObjectName(QStringLiteral("offlineBanner"));
     banner->setAutoFillBackground(true);
     QPalette palette = banner->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF, 0x98, 0x00));
+    palette.setColor(QPalette::Window, material::kOrange500);
     palette.setColor(QPalette::WindowText, Qt::white);
     banner->setPalette(palette);
     auto* row = new QHBoxLayout(banner);
@@ -244,7 +241,8 @@ QWidget* LoginScreen::_buildOfflineBanner()
     auto* icon = new QLabel;
     icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("wifi_off"), Qt::white, 18));
     row->addWidget(icon);
-    auto* text = label(QStringLiteral("Tidak ada koneksi internet"), QStringLiteral("offlineText"));
+    auto* text = styledLabel(QStringLiteral("Tidak ada koneksi internet"), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("offlineText"));
     text->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
     row->addWidget(text);
     row->addStretch(1);
@@ -273,8 +271,8 @@ QWidget* LoginScreen::_buildLogo()
     m_logoImage->hide();
     layout->addWidget(frame, 0, Qt::AlignHCenter);
 
-    auto* title = label(QStringLiteral("Wiramani Mobile"), QStringLiteral("appTitle"));
-    toolkit::setTextStyle(title, toolkit::TextStyle::HeadlineSmall);
+    auto* title =
+        styledLabel(QStringLiteral("Wiramani Mobile"), toolkit::TextStyle::HeadlineSmall, QStringLiteral("appTitle"));
     title->setStyleSheet(QStringLiteral("color: white; font-weight: 700;"));
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
@@ -296,11 +294,12 @@ QWidget* LoginScreen::_buildLoginForm()
     layout->setContentsMargins(24, 28, 24, 24);
     layout->setSpacing(12);
 
-    auto* heading = label(QStringLiteral("Masuk"), QStringLiteral("formHeading"));
-    toolkit::setTextStyle(heading, toolkit::TextStyle::HeadlineSmall);
+    auto* heading =
+        styledLabel(QStringLiteral("Masuk"), toolkit::TextStyle::HeadlineSmall, QStringLiteral("formHeading"));
     heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(heading);
-    auto* line = label(QStringLiteral("Silakan masuk menggunakan akun Anda"), QStringLiteral("formLine"));
+    auto* line = styledLabel(QStringLiteral("Silakan masuk menggunakan akun Anda"), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("formLine"));
     toolkit::setSecondaryText(line);
     line->setWordWrap(true);
     layout->addWidget(line);
@@ -354,15 +353,14 @@ QWidget* LoginScreen::_buildLoginForm()
 
 QWidget* LoginScreen::_buildVersionFooter()
 {
-    auto* footer = label(QStringLiteral("Wiramani Mobile v") + UpdateService::currentVersionName(),
-                         QStringLiteral("versionFooter"));
-    toolkit::setTextStyle(footer, toolkit::TextStyle::BodySmall);
+    auto* footer = styledLabel(QStringLiteral("Wiramani Mobile v") + UpdateService::currentVersionName(),
+                               toolkit::TextStyle::BodySmall, QStringLiteral("versionFooter"));
     footer->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.75);"));
     footer->setAlignment(Qt::AlignHCenter);
     return footer;
 }
 
-void LoginScreen::rebuild()
+void LoginScreen::render()
 {
     m_offlineBanner->setVisible(m_watchingConnectivity && !toolkit::read<ConnectivityProvider>().isOnline());
     const bool loading = m_auth.isLoading();
@@ -397,7 +395,7 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
 {
     QPointer<LoginScreen> self(this);
     m_loadingSavedCredentials = true;
-    rebuild();
+    render();
     const std::optional<std::pair<QString, QString>> saved = co_await m_auth.loadSavedCredentials();
     if (!self)
         co_return;
@@ -407,7 +405,7 @@ QCoro::Task<> LoginScreen::_loadSavedCredentials()
         m_remember->setChecked(true);
     }
     m_loadingSavedCredentials = false;
-    rebuild();
+    render();
 }
 
 void LoginScreen::_checkSession()

@@ -54,7 +54,7 @@ private:
     QWidget* _buildLoginForm();
     QWidget* _buildOfflineBanner();
     QWidget* _buildVersionFooter();
-    void rebuild();
+    void render();
 
     AuthProvider& m_auth;
     AppBackGuard* m_guard = nullptr;

@@ -12,6 +12,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,9 +68,7 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
-    m_greeting = new QLabel;
-    m_greeting->setObjectName(QStringLiteral("greeting"));
-    toolkit::setTextStyle(m_greeting, toolkit::TextStyle::HeadlineSmall);
+    m_greeting = styledLabel({}, toolkit::TextStyle::HeadlineSmall, QStringLiteral("greeting"));
     m_greeting->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
     column->addWidget(m_greeting);
     auto* line = new QLabel(QStringLiteral("Akun Anda memiliki beberapa peran. Pilih peran yang ingin digunakan:"));
@@ -85,11 +84,11 @@ RoleSelectionScreen::RoleSelectionScreen(QWidget* parent)
     setBody(scroll);
     setScrollTarget(scroll);
 
-    m_auth.addListener(this, [this] { rebuild(); });
-    rebuild();
+    m_auth.addListener(this, [this] { render(); });
+    render();
 }
 
-void RoleSelectionScreen::rebuild()
+void RoleSelectionScreen::render()
 {
     m_greeting->setText(QStringLiteral("Halo, ") + (m_auth.user() ? m_auth.user()->fullName : QString()));
     while (QLayoutItem* item = m_cards->takeAt(0)) {
@@ -113,9 +112,8 @@ void RoleSelectionScreen::rebuild()
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(16);
         row->addWidget(new RoleBadge(color));
-        auto* label = new QLabel(Roles::label(role));
-        label->setObjectName(QStringLiteral("roleLabel"));
-        label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(color.name()));
+        auto* label = styledLabel(Roles::label(role), toolkit::TextStyle::TitleMedium, QStringLiteral("roleLabel"));
+        label->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(color.name()));
         row->addWidget(label, 1);
         auto* arrow = new QLabel;
         arrow->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), color, 24));

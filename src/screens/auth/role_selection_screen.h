@@ -19,7 +19,7 @@ public:
     static std::optional<QString> routeForRole(const QString& role);
 
 private:
-    void rebuild();
+    void render();
     void chooseRole(const QString& role);
     QCoro::Task<> signOut();
 

@@ -66,11 +66,11 @@ const QStringList& KurikulumScheduleScreen::presetActivities()
     return activities;
 }
 
-KurikulumScheduleScreen::KurikulumScheduleScreen(QWidget* parent) : toolkit::Scaffold(parent), _canEdit(userMayEdit())
+KurikulumScheduleScreen::KurikulumScheduleScreen(QWidget* parent) : toolkit::Scaffold(parent), m_canEdit(userMayEdit())
 {
     setObjectName(QStringLiteral("kurikulumScheduleScreen"));
     _buildFrame();
-    _render();
+    render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
 }
 
@@ -103,21 +103,21 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     QPointer<KurikulumScheduleScreen> self(this);
     if (!self)
         co_return;
-    _loading = true;
-    _render();
+    m_loading = true;
+    render();
 
     std::optional<
         std::tuple<QList<ScheduleModel>, QList<ClassModel>, QList<SubjectModel>, QList<UserModel>, QStringList>>
         reads;
     // The reads run on a copy of the service, so closing the screen meanwhile leaves them whole.
-    KurikulumService service = _service;
+    KurikulumService service = m_service;
     try {
         reads = co_await toolkit::whenAll(service.getSchedules(), service.getClasses(), service.getSubjects(),
                                           service.getTeachers(), service.getPeriodLevels());
     } catch (const std::exception& e) {
         if (self) {
-            _loading = false;
-            _render();
+            m_loading = false;
+            render();
             SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
         }
         co_return;
@@ -136,28 +136,28 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     for (const ScheduleModel& row : schedules)
         cells.append(_cellOf(row));
 
-    if (_selectedLevel && !levels.contains(*_selectedLevel))
-        _selectedLevel.reset();
-    if (_pickedTeacher && std::none_of(teachers.begin(), teachers.end(), [&](const UserModel& t) {
-            return t.id == _pickedTeacher->id;
+    if (m_selectedLevel && !levels.contains(*m_selectedLevel))
+        m_selectedLevel.reset();
+    if (m_pickedTeacher && std::none_of(teachers.begin(), teachers.end(), [&](const UserModel& t) {
+            return t.id == m_pickedTeacher->id;
         }))
-        _pickedTeacher.reset();
-    if (_pickedSubject && std::none_of(subjects.begin(), subjects.end(), [&](const SubjectModel& s) {
-            return s.id == _pickedSubject->id;
+        m_pickedTeacher.reset();
+    if (m_pickedSubject && std::none_of(subjects.begin(), subjects.end(), [&](const SubjectModel& s) {
+            return s.id == m_pickedSubject->id;
         }))
-        _pickedSubject.reset();
+        m_pickedSubject.reset();
 
-    _classes = std::move(classes);
-    _subjects = std::move(subjects);
-    _teachers = std::move(teachers);
-    _levels = std::move(levels);
-    _cells = std::move(cells);
-    _saved.clear();
-    for (const Cell& cell : std::as_const(_cells))
+    m_classes = std::move(classes);
+    m_subjects = std::move(subjects);
+    m_teachers = std::move(teachers);
+    m_levels = std::move(levels);
+    m_cells = std::move(cells);
+    m_saved.clear();
+    for (const Cell& cell : std::as_const(m_cells))
         if (cell.id) {
             Cell copy = cell;
             copy.uid = _newUid();
-            _saved.insert(*cell.id, copy);
+            m_saved.insert(*cell.id, copy);
         }
 
     std::optional<QString> rowsFailure;
@@ -169,8 +169,8 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
     if (!self)
         co_return;
     _replaceTabs();
-    _loading = false;
-    _render();
+    m_loading = false;
+    render();
     if (rowsFailure)
         SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + *rowsFailure);
 }
@@ -178,15 +178,15 @@ QCoro::Task<> KurikulumScheduleScreen::_load()
 QCoro::Task<> KurikulumScheduleScreen::_loadTimeSlots()
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    const int ticket = _slotLoads.begin();
-    KurikulumService service = _service;
+    const int ticket = m_slotLoads.begin();
+    KurikulumService service = m_service;
     QList<PeriodSettingModel> periods = co_await service.getPeriodSettings(_levelName());
     // A level chosen again meanwhile wins: its own answer sets the rows.
-    if (!self || !_slotLoads.isCurrent(ticket))
+    if (!self || !m_slotLoads.isCurrent(ticket))
         co_return;
     if (periods.isEmpty()) {
-        _timeSlots = schedule_parts::builtInSlots();
-        _breakIndexes = schedule_parts::builtInBreaks();
+        m_timeSlots = schedule_parts::builtInSlots();
+        m_breakIndexes = schedule_parts::builtInBreaks();
         co_return;
     }
     std::stable_sort(periods.begin(), periods.end(), [](const PeriodSettingModel& a, const PeriodSettingModel& b) {
@@ -199,27 +199,27 @@ QCoro::Task<> KurikulumScheduleScreen::_loadTimeSlots()
         if (periods.at(i).isBreak)
             breaks.insert(i);
     }
-    _timeSlots = std::move(rowsOfLevel);
-    _breakIndexes = std::move(breaks);
+    m_timeSlots = std::move(rowsOfLevel);
+    m_breakIndexes = std::move(breaks);
 }
 
-QString KurikulumScheduleScreen::_levelName() const { return _selectedLevel.value_or(kDefaultLevel); }
+QString KurikulumScheduleScreen::_levelName() const { return m_selectedLevel.value_or(kDefaultLevel); }
 
 // ---- Reading the state --------------------------------------------------------------------
 
 QString KurikulumScheduleScreen::_classId() const
 {
-    const int index = _tabs ? _tabs->currentIndex() : -1;
-    if (index < 0 || index >= _classes.size())
+    const int index = m_tabs ? m_tabs->currentIndex() : -1;
+    if (index < 0 || index >= m_classes.size())
         return {};
-    return _classes.at(index).id;
+    return m_classes.at(index).id;
 }
 
 QList<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_filtered() const
 {
     const QString classId = _classId();
     QList<Cell> entries;
-    for (const Cell& cell : _cells)
+    for (const Cell& cell : m_cells)
         if (cell.classId == classId)
             entries.append(cell);
     return entries;
@@ -228,7 +228,7 @@ QList<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_filtered() const
 std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_slotAt(int day, const QString& start) const
 {
     const QString classId = _classId();
-    for (const Cell& cell : _cells)
+    for (const Cell& cell : m_cells)
         if (cell.classId == classId && cell.day == day && cell.startTime.startsWith(start))
             return cell;
     return std::nullopt;
@@ -236,10 +236,10 @@ std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_slotAt(in
 
 bool KurikulumScheduleScreen::_hasChanges() const
 {
-    if (_cells.size() != _saved.size())
+    if (m_cells.size() != m_saved.size())
         return true;
-    return std::any_of(_cells.begin(), _cells.end(),
-                       [this](const Cell& cell) { return !cell.id || !_saved.contains(*cell.id); });
+    return std::any_of(m_cells.begin(), m_cells.end(),
+                       [this](const Cell& cell) { return !cell.id || !m_saved.contains(*cell.id); });
 }
 
 // ---- The page -----------------------------------------------------------------------------
@@ -251,9 +251,9 @@ void KurikulumScheduleScreen::_buildFrame()
     setDrawer(new AppDrawer);
 
     // Title-bar actions, in their order; _renderActions shows and enables them.
-    _badge = new TintedBox(material::kOrange600, 12);
-    _badge->setObjectName(QStringLiteral("unsavedBadge"));
-    auto* badgeRow = new QHBoxLayout(_badge);
+    m_badge = new TintedBox(material::kOrange600, 12);
+    m_badge->setObjectName(QStringLiteral("unsavedBadge"));
+    auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(10, 4, 10, 4);
     auto* badgeText = new QLabel(QStringLiteral("Belum disimpan"));
     badgeText->setObjectName(QStringLiteral("unsavedBadgeText"));
@@ -262,15 +262,15 @@ void KurikulumScheduleScreen::_buildFrame()
     badgePalette.setColor(QPalette::WindowText, Qt::white);
     badgeText->setPalette(badgePalette);
     badgeRow->addWidget(badgeText);
-    _badgeHolder = new QWidget;
-    auto* badgeHolderRow = new QHBoxLayout(_badgeHolder);
+    m_badgeHolder = new QWidget;
+    auto* badgeHolderRow = new QHBoxLayout(m_badgeHolder);
     badgeHolderRow->setContentsMargins(0, 0, 4, 0);
-    badgeHolderRow->addWidget(_badge, 0, Qt::AlignVCenter);
-    bar->addActionWidget(_badgeHolder);
+    badgeHolderRow->addWidget(m_badge, 0, Qt::AlignVCenter);
+    bar->addActionWidget(m_badgeHolder);
 
-    _periodsButton = bar->addAction(toolkit::Icon("access_time"), QStringLiteral("Kelola Model Jam"));
-    _periodsButton->setObjectName(QStringLiteral("periodSettingsButton"));
-    connect(_periodsButton, &QToolButton::clicked, this, [this] {
+    m_periodsButton = bar->addAction(toolkit::Icon("access_time"), QStringLiteral("Kelola Model Jam"));
+    m_periodsButton->setObjectName(QStringLiteral("periodSettingsButton"));
+    connect(m_periodsButton, &QToolButton::clicked, this, [this] {
         toolkit::fireAndForget([](QPointer<KurikulumScheduleScreen> self) -> QCoro::Task<> {
             toolkit::Navigator* navigator = toolkit::Navigator::of(self);
             if (!navigator)
@@ -282,40 +282,40 @@ void KurikulumScheduleScreen::_buildFrame()
     });
 
     // The save button, or a small progress ring in its place while a save runs.
-    _saveStack = new QStackedWidget;
-    _saveButton = new toolkit::IconButton(toolkit::Icon("save"), QStringLiteral("Simpan Jadwal"));
-    _saveButton->setObjectName(QStringLiteral("saveScheduleButton"));
-    connect(_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveAll()); });
-    _saveStack->addWidget(_saveButton);
+    m_saveStack = new QStackedWidget;
+    m_saveButton = new toolkit::IconButton(toolkit::Icon("save"), QStringLiteral("Simpan Jadwal"));
+    m_saveButton->setObjectName(QStringLiteral("saveScheduleButton"));
+    connect(m_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveAll()); });
+    m_saveStack->addWidget(m_saveButton);
     auto* progressHolder = new QWidget;
     auto* progressRow = new QHBoxLayout(progressHolder);
     progressRow->setContentsMargins(0, 0, 0, 0);
-    _saveProgress = new toolkit::CircularProgress;
-    _saveProgress->setObjectName(QStringLiteral("saveProgress"));
-    _saveProgress->setDiameter(20);
-    _saveProgress->setStrokeWidth(2);
-    progressRow->addWidget(_saveProgress, 0, Qt::AlignCenter);
-    _saveStack->addWidget(progressHolder);
-    _saveStack->setFixedSize(_saveButton->sizeHint());
-    bar->addActionWidget(_saveStack);
+    m_saveProgress = new toolkit::CircularProgress;
+    m_saveProgress->setObjectName(QStringLiteral("saveProgress"));
+    m_saveProgress->setDiameter(20);
+    m_saveProgress->setStrokeWidth(2);
+    progressRow->addWidget(m_saveProgress, 0, Qt::AlignCenter);
+    m_saveStack->addWidget(progressHolder);
+    m_saveStack->setFixedSize(m_saveButton->sizeHint());
+    bar->addActionWidget(m_saveStack);
 
-    _refreshButton = bar->addAction(toolkit::Icon("refresh"), QString());
-    _refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QString());
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
     // One tab per class, scrolled sideways when they do not fit.
-    _tabs = new toolkit::TabBar;
-    _tabs->setObjectName(QStringLiteral("classTabs"));
-    _tabs->setExpanding(false);
-    _tabs->setUsesScrollButtons(true);
-    _tabs->setElideMode(Qt::ElideNone);
-    _tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(_tabs, &QTabBar::currentChanged, this, [this] { _onTabChanged(); });
-    bar->setBottom(_tabs);
+    m_tabs = new toolkit::TabBar;
+    m_tabs->setObjectName(QStringLiteral("classTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] { _onTabChanged(); });
+    bar->setBottom(m_tabs);
 
     // The body: the progress indicator, the empty state, or the pickers above the grid.
-    _pages = new QStackedWidget;
-    _pages->addWidget(new LoadingWidget);
+    m_pages = new QStackedWidget;
+    m_pages->addWidget(new LoadingWidget);
 
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("emptyState"));
@@ -328,7 +328,7 @@ void KurikulumScheduleScreen::_buildFrame()
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
-    _pages->addWidget(empty);
+    m_pages->addWidget(empty);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("scheduleContent"));
@@ -336,12 +336,12 @@ void KurikulumScheduleScreen::_buildFrame()
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(8);
 
-    _levelField = new toolkit::DropDown(QStringLiteral("Level Jam Pelajaran"));
-    _levelField->setObjectName(QStringLiteral("levelField"));
-    _levelField->setPrefixIcon(toolkit::Icon("access_time"));
-    connect(_levelField, &toolkit::DropDown::activated, this, [this](int index) {
-        const QString name = _levelField->comboBox()->itemText(index);
-        _selectedLevel = name == kDefaultLevel ? std::nullopt : std::optional<QString>(name);
+    m_levelField = new toolkit::DropDown(QStringLiteral("Level Jam Pelajaran"));
+    m_levelField->setObjectName(QStringLiteral("levelField"));
+    m_levelField->setPrefixIcon(toolkit::Icon("access_time"));
+    connect(m_levelField, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString name = m_levelField->comboBox()->itemText(index);
+        m_selectedLevel = name == kDefaultLevel ? std::nullopt : std::optional<QString>(name);
         _renderPickers();
         toolkit::fireAndForget([](QPointer<KurikulumScheduleScreen> self) -> QCoro::Task<> {
             try {
@@ -355,31 +355,31 @@ void KurikulumScheduleScreen::_buildFrame()
                 self->_renderGrid();
         }(this));
     });
-    column->addWidget(_levelField);
+    column->addWidget(m_levelField);
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
-    _teacherField = new toolkit::DropDown(QStringLiteral("Guru"));
-    _teacherField->setObjectName(QStringLiteral("teacherField"));
-    _teacherField->setPrefixIcon(toolkit::Icon("person"));
-    connect(_teacherField, &toolkit::DropDown::activated, this, [this](int index) {
-        const QString id = _teacherField->comboBox()->itemData(index).toString();
-        for (const UserModel& teacher : std::as_const(_teachers))
+    m_teacherField = new toolkit::DropDown(QStringLiteral("Guru"));
+    m_teacherField->setObjectName(QStringLiteral("teacherField"));
+    m_teacherField->setPrefixIcon(toolkit::Icon("person"));
+    connect(m_teacherField, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString id = m_teacherField->comboBox()->itemData(index).toString();
+        for (const UserModel& teacher : std::as_const(m_teachers))
             if (teacher.id == id)
-                _pickedTeacher = teacher;
+                m_pickedTeacher = teacher;
         _renderGrid();
     });
-    toolbar->addWidget(_teacherField, 1);
-    _subjectField = new toolkit::DropDown(QStringLiteral("Mapel"));
-    _subjectField->setObjectName(QStringLiteral("subjectField"));
-    _subjectField->setPrefixIcon(toolkit::Icon("menu_book"));
-    connect(_subjectField, &toolkit::DropDown::activated, this, [this](int index) {
-        const QString id = _subjectField->comboBox()->itemData(index).toString();
-        for (const SubjectModel& subject : std::as_const(_subjects))
+    toolbar->addWidget(m_teacherField, 1);
+    m_subjectField = new toolkit::DropDown(QStringLiteral("Mapel"));
+    m_subjectField->setObjectName(QStringLiteral("subjectField"));
+    m_subjectField->setPrefixIcon(toolkit::Icon("menu_book"));
+    connect(m_subjectField, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString id = m_subjectField->comboBox()->itemData(index).toString();
+        for (const SubjectModel& subject : std::as_const(m_subjects))
             if (subject.id == id)
-                _pickedSubject = subject;
+                m_pickedSubject = subject;
     });
-    toolbar->addWidget(_subjectField, 1);
+    toolbar->addWidget(m_subjectField, 1);
     column->addLayout(toolbar);
 
     auto* hint = new QWidget;
@@ -398,24 +398,24 @@ void KurikulumScheduleScreen::_buildFrame()
     hintRow->addWidget(hintText, 1);
     column->addWidget(hint);
 
-    _gridScroller = new QScrollArea;
-    _gridScroller->setObjectName(QStringLiteral("gridScroller"));
-    _gridScroller->setFrameShape(QFrame::NoFrame);
-    _gridScroller->setWidgetResizable(true);
-    _gridScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _gridScroller->viewport()->setAutoFillBackground(false);
-    column->addWidget(_gridScroller, 1);
-    _pages->addWidget(content);
+    m_gridScroller = new QScrollArea;
+    m_gridScroller->setObjectName(QStringLiteral("gridScroller"));
+    m_gridScroller->setFrameShape(QFrame::NoFrame);
+    m_gridScroller->setWidgetResizable(true);
+    m_gridScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_gridScroller->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_gridScroller, 1);
+    m_pages->addWidget(content);
 
-    setBody(_pages);
-    setScrollTarget(_gridScroller);
+    setBody(m_pages);
+    setScrollTarget(m_gridScroller);
 }
 
-void KurikulumScheduleScreen::_render()
+void KurikulumScheduleScreen::render()
 {
-    const bool showGrid = !_loading && !_classes.isEmpty();
-    _pages->setCurrentIndex(_loading ? LoadingPage : (_classes.isEmpty() ? EmptyPage : GridPage));
-    _tabs->setVisible(showGrid);
+    const bool showGrid = !m_loading && !m_classes.isEmpty();
+    m_pages->setCurrentIndex(m_loading ? LoadingPage : (m_classes.isEmpty() ? EmptyPage : GridPage));
+    m_tabs->setVisible(showGrid);
     _renderActions();
     if (showGrid) {
         _renderPickers();
@@ -425,59 +425,59 @@ void KurikulumScheduleScreen::_render()
 
 void KurikulumScheduleScreen::_renderActions()
 {
-    const bool showActions = !_loading && !_classes.isEmpty();
-    const bool changed = showActions && _canEdit && _hasChanges();
-    _badgeHolder->setVisible(changed);
-    _periodsButton->setVisible(showActions);
-    _periodsButton->setEnabled(!_saving);
-    _saveStack->setVisible(showActions && _canEdit);
-    _saveButton->setEnabled(!_saving && _hasChanges());
-    _saveStack->setCurrentIndex(_saving ? 1 : 0);
-    _refreshButton->setVisible(showActions);
-    _refreshButton->setEnabled(!_saving);
+    const bool showActions = !m_loading && !m_classes.isEmpty();
+    const bool changed = showActions && m_canEdit && _hasChanges();
+    m_badgeHolder->setVisible(changed);
+    m_periodsButton->setVisible(showActions);
+    m_periodsButton->setEnabled(!m_saving);
+    m_saveStack->setVisible(showActions && m_canEdit);
+    m_saveButton->setEnabled(!m_saving && _hasChanges());
+    m_saveStack->setCurrentIndex(m_saving ? 1 : 0);
+    m_refreshButton->setVisible(showActions);
+    m_refreshButton->setEnabled(!m_saving);
 }
 
 void KurikulumScheduleScreen::_renderPickers()
 {
     {
-        const QSignalBlocker blocker(_levelField->comboBox());
-        _levelField->clear();
-        QStringList choices = _levels;
+        const QSignalBlocker blocker(m_levelField->comboBox());
+        m_levelField->clear();
+        QStringList choices = m_levels;
         if (!choices.contains(kDefaultLevel))
             choices.prepend(kDefaultLevel);
-        _levelField->addItems(choices);
-        const QString shown = _selectedLevel && choices.contains(*_selectedLevel) ? *_selectedLevel : kDefaultLevel;
-        _levelField->setCurrentIndex(int(choices.indexOf(shown)));
+        m_levelField->addItems(choices);
+        const QString shown = m_selectedLevel && choices.contains(*m_selectedLevel) ? *m_selectedLevel : kDefaultLevel;
+        m_levelField->setCurrentIndex(int(choices.indexOf(shown)));
     }
     {
-        const QSignalBlocker blocker(_teacherField->comboBox());
-        _teacherField->clear();
-        for (const UserModel& teacher : std::as_const(_teachers))
+        const QSignalBlocker blocker(m_teacherField->comboBox());
+        m_teacherField->clear();
+        for (const UserModel& teacher : std::as_const(m_teachers))
             if (!teacher.id.isEmpty() && !teacher.fullName.isEmpty())
-                _teacherField->addItem(teacher.fullName, teacher.id);
-        _teacherField->setCurrentIndex(_pickedTeacher ? _teacherField->findData(_pickedTeacher->id) : -1);
+                m_teacherField->addItem(teacher.fullName, teacher.id);
+        m_teacherField->setCurrentIndex(m_pickedTeacher ? m_teacherField->findData(m_pickedTeacher->id) : -1);
     }
     {
-        const QSignalBlocker blocker(_subjectField->comboBox());
-        _subjectField->clear();
-        for (const SubjectModel& subject : std::as_const(_subjects))
+        const QSignalBlocker blocker(m_subjectField->comboBox());
+        m_subjectField->clear();
+        for (const SubjectModel& subject : std::as_const(m_subjects))
             if (!subject.id.isEmpty() && !subject.name.isEmpty())
-                _subjectField->addItem(subject.name, subject.id);
-        _subjectField->setCurrentIndex(_pickedSubject ? _subjectField->findData(_pickedSubject->id) : -1);
+                m_subjectField->addItem(subject.name, subject.id);
+        m_subjectField->setCurrentIndex(m_pickedSubject ? m_subjectField->findData(m_pickedSubject->id) : -1);
     }
 }
 
 void KurikulumScheduleScreen::_renderGrid()
 {
     _renderActions();
-    if (_loading || _classes.isEmpty())
+    if (m_loading || m_classes.isEmpty())
         return;
-    const int scrolled = _gridScroller->verticalScrollBar()->value();
+    const int scrolled = m_gridScroller->verticalScrollBar()->value();
     // The old grid may be running the tap that changed it: let it go once that has returned.
-    if (QWidget* old = _gridScroller->takeWidget())
+    if (QWidget* old = m_gridScroller->takeWidget())
         old->deleteLater();
-    _gridScroller->setWidget(_buildGrid());
-    QTimer::singleShot(0, _gridScroller, [scroller = QPointer<QScrollArea>(_gridScroller), scrolled] {
+    m_gridScroller->setWidget(_buildGrid());
+    QTimer::singleShot(0, m_gridScroller, [scroller = QPointer<QScrollArea>(m_gridScroller), scrolled] {
         if (scroller)
             scroller->verticalScrollBar()->setValue(scrolled);
     });
@@ -486,27 +486,27 @@ void KurikulumScheduleScreen::_renderGrid()
 void KurikulumScheduleScreen::_replaceTabs()
 {
     // The same number of classes keeps the tabs and the chosen one; otherwise the first is chosen.
-    if (_tabs->count() == _classes.size()) {
-        for (int i = 0; i < _classes.size(); ++i)
-            _tabs->setTabText(i, _classes.at(i).name);
+    if (m_tabs->count() == m_classes.size()) {
+        for (int i = 0; i < m_classes.size(); ++i)
+            m_tabs->setTabText(i, m_classes.at(i).name);
         return;
     }
-    const QSignalBlocker blocker(_tabs);
-    while (_tabs->count() > 0)
-        _tabs->removeTab(0);
-    for (const ClassModel& c : std::as_const(_classes))
-        _tabs->addTab(c.name);
-    _tabs->setCurrentIndex(_classes.isEmpty() ? -1 : 0);
+    const QSignalBlocker blocker(m_tabs);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    for (const ClassModel& c : std::as_const(m_classes))
+        m_tabs->addTab(c.name);
+    m_tabs->setCurrentIndex(m_classes.isEmpty() ? -1 : 0);
 }
 
 void KurikulumScheduleScreen::_onTabChanged()
 {
-    if (_loading || _gridQueued)
+    if (m_loading || m_gridQueued)
         return;
-    _gridQueued = true;
+    m_gridQueued = true;
     QTimer::singleShot(0, this, [this] {
-        _gridQueued = false;
-        if (!_loading)
+        m_gridQueued = false;
+        if (!m_loading)
             _renderGrid();
     });
 }

@@ -71,12 +71,12 @@ public:
     explicit KurikulumScheduleScreen(QWidget* parent = nullptr);
     ~KurikulumScheduleScreen() override;
 
-    bool isLoading() const { return _loading; }
-    bool isSaving() const { return _saving; }
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
     bool hasChanges() const { return _hasChanges(); }
-    bool canEdit() const { return _canEdit; }
-    const QList<TimeSlot>& timeSlots() const { return _timeSlots; }
-    const QList<Cell>& cells() const { return _cells; }
+    bool canEdit() const { return m_canEdit; }
+    const QList<TimeSlot>& timeSlots() const { return m_timeSlots; }
+    const QList<Cell>& cells() const { return m_cells; }
 
 private:
     // Loading and the grid's rows.
@@ -116,7 +116,7 @@ private:
 
     // The page.
     void _buildFrame();
-    void _render();
+    void render();
     void _renderActions();
     void _renderPickers();
     void _renderGrid();
@@ -127,37 +127,37 @@ private:
     static Cell _cellOf(const ScheduleModel& row);
     static QString _newUid();
 
-    KurikulumService _service;
-    bool _canEdit = false;
+    KurikulumService m_service;
+    bool m_canEdit = false;
 
-    bool _loading = true;
-    bool _saving = false;
-    QList<Cell> _cells;
-    QHash<QString, Cell> _saved;
-    QList<ClassModel> _classes;
-    QList<SubjectModel> _subjects;
-    QList<UserModel> _teachers;
-    QStringList _levels;
-    std::optional<QString> _selectedLevel;
-    QList<TimeSlot> _timeSlots;
-    QSet<int> _breakIndexes;
-    std::optional<UserModel> _pickedTeacher;
-    std::optional<SubjectModel> _pickedSubject;
-    toolkit::LoadCounter _slotLoads;
+    bool m_loading = true;
+    bool m_saving = false;
+    QList<Cell> m_cells;
+    QHash<QString, Cell> m_saved;
+    QList<ClassModel> m_classes;
+    QList<SubjectModel> m_subjects;
+    QList<UserModel> m_teachers;
+    QStringList m_levels;
+    std::optional<QString> m_selectedLevel;
+    QList<TimeSlot> m_timeSlots;
+    QSet<int> m_breakIndexes;
+    std::optional<UserModel> m_pickedTeacher;
+    std::optional<SubjectModel> m_pickedSubject;
+    toolkit::LoadCounter m_slotLoads;
 
     // Widgets.
-    QWidget* _badgeHolder = nullptr;
-    QWidget* _badge = nullptr;
-    toolkit::IconButton* _periodsButton = nullptr;
-    toolkit::IconButton* _saveButton = nullptr;
-    QStackedWidget* _saveStack = nullptr;
-    toolkit::CircularProgress* _saveProgress = nullptr;
-    toolkit::IconButton* _refreshButton = nullptr;
-    toolkit::TabBar* _tabs = nullptr;
-    QStackedWidget* _pages = nullptr;
-    toolkit::DropDown* _levelField = nullptr;
-    toolkit::DropDown* _teacherField = nullptr;
-    toolkit::DropDown* _subjectField = nullptr;
-    QScrollArea* _gridScroller = nullptr;
-    bool _gridQueued = false;
+    QWidget* m_badgeHolder = nullptr;
+    QWidget* m_badge = nullptr;
+    toolkit::IconButton* m_periodsButton = nullptr;
+    toolkit::IconButton* m_saveButton = nullptr;
+    QStackedWidget* m_saveStack = nullptr;
+    toolkit::CircularProgress* m_saveProgress = nullptr;
+    toolkit::IconButton* m_refreshButton = nullptr;
+    toolkit::TabBar* m_tabs = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    toolkit::DropDown* m_levelField = nullptr;
+    toolkit::DropDown* m_teacherField = nullptr;
+    toolkit::DropDown* m_subjectField = nullptr;
+    QScrollArea* m_gridScroller = nullptr;
+    bool m_gridQueued = false;
 };

@@ -11,6 +11,7 @@
 
 #include "helpers/failure_text.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -40,14 +41,6 @@ constexpr int kSavedNoticeMs = 4000;
 
 QJsonValue orNull(const std::optional<QString>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
-QLabel* titleLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("dialogTitle"));
-    toolkit::setTextStyle(label, toolkit::TextStyle::TitleLarge);
-    return label;
-}
-
 // The add dialog: "Mapel" (a teacher and a subject) or "Kegiatan" (a preset activity). Each mode
 // keeps its choices while the dialog is open; "Tambah" closes it only when the current mode is
 // complete.
@@ -62,7 +55,13 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(titleLabel(title));
+        // Labels are made by hand here: subjects_screen.cpp, built in the same unity unit, still has a
+        // file-local styledLabel of the shared one's signature, so including the shared header here
+        // would make its calls ambiguous.
+        auto* heading = new QLabel(title);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
+        layout->addWidget(heading);
 
         auto* segments = new QHBoxLayout;
         segments->setSpacing(8);
@@ -187,7 +186,7 @@ public:
         layout->setContentsMargins(20, 10, 20, 20);
         layout->setSpacing(14);
 
-        auto* handle = new TintedBox(QColor(0xBD, 0xBD, 0xBD), 2);
+        auto* handle = new TintedBox(material::kGrey400, 2);
         handle->setFixedSize(40, 4);
         layout->addWidget(handle, 0, Qt::AlignHCenter);
 
@@ -204,11 +203,9 @@ public:
         texts->setSpacing(2);
         auto* titleText = new QLabel(title);
         titleText->setObjectName(QStringLiteral("entryTitle"));
-        titleText->setWordWrap(true);
         toolkit::setTextStyle(titleText, toolkit::TextStyle::TitleMedium);
-        QFont bold = titleText->font();
-        bold.setBold(true);
-        titleText->setFont(bold);
+        titleText->setWordWrap(true);
+        titleText->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
         QPalette palette = titleText->palette();
         palette.setColor(QPalette::WindowText, accent.darker(130));
         titleText->setPalette(palette);
@@ -250,7 +247,7 @@ private:
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(4, 0, 4, 0);
         line->setSpacing(10);
-        line->addWidget(new IconView(icon, 18, QColor(0x75, 0x75, 0x75)));
+        line->addWidget(new IconView(icon, 18, material::kGrey600));
         auto* label = new QLabel(text);
         label->setObjectName(QString::fromLatin1(name));
         toolkit::setTextStyle(label, toolkit::TextStyle::BodyMedium);
@@ -269,7 +266,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        layout->addWidget(titleLabel(QStringLiteral("Edit Jam Pelajaran")));
+        auto* heading = new QLabel(QStringLiteral("Edit Jam Pelajaran"));
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
+        layout->addWidget(heading);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         m_start = timeField(QStringLiteral("Mulai"), QStringLiteral("07:00"), slot.start, "startField");
@@ -326,7 +326,7 @@ void KurikulumScheduleScreen::_refuseClash(const QString& teacherName, const std
 
 void KurikulumScheduleScreen::_tapSlot(int day, const TimeSlot& slot)
 {
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         return;
     if (const std::optional<Cell> entry = _slotAt(day, slot.start))
         toolkit::fireAndForget(_showDetail(*entry));
@@ -338,12 +338,12 @@ QCoro::Task<> KurikulumScheduleScreen::_showAddDialog(int day, TimeSlot slot)
 {
     QPointer<KurikulumScheduleScreen> self(this);
     const QString classId = _classId();
-    const int tab = _tabs->currentIndex();
+    const int tab = m_tabs->currentIndex();
     const std::optional<QString> className =
-        tab >= 0 && tab < _classes.size() ? std::optional<QString>(_classes.at(tab).name) : std::nullopt;
+        tab >= 0 && tab < m_classes.size() ? std::optional<QString>(m_classes.at(tab).name) : std::nullopt;
     auto* dialog = new AddEntryDialog(QStringLiteral("Isi Jadwal (") + schedule_parts::fmt(slot.start)
                                           + QStringLiteral(" - ") + schedule_parts::fmt(slot.end) + QStringLiteral(")"),
-                                      _teachers, _subjects, _pickedTeacher, _pickedSubject);
+                                      m_teachers, m_subjects, m_pickedTeacher, m_pickedSubject);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
@@ -363,30 +363,30 @@ QCoro::Task<> KurikulumScheduleScreen::_showAddDialog(int day, TimeSlot slot)
         entry.teacherId = teacher.id;
         entry.teacherName = teacher.fullName;
         // The teacher's other lessons of the day, in every class, saved or not.
-        if (const std::optional<Cell> clash = _clashOf(entry, _cells)) {
+        if (const std::optional<Cell> clash = _clashOf(entry, m_cells)) {
             _refuseClash(teacher.fullName, clash->className);
             co_return;
         }
     } else {
         entry.activity = dialog->activity();
     }
-    _cells.append(entry);
+    m_cells.append(entry);
     _renderGrid();
 }
 
 QCoro::Task<> KurikulumScheduleScreen::_showDetail(Cell entry)
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving)
+    if (m_saving)
         co_return;
-    const int result = co_await toolkit::showBottomSheet(this, new EntrySheet(entry, _canEdit));
-    if (result == QDialog::Accepted && self && _canEdit)
+    const int result = co_await toolkit::showBottomSheet(this, new EntrySheet(entry, m_canEdit));
+    if (result == QDialog::Accepted && self && m_canEdit)
         _deleteCell(entry);
 }
 
 void KurikulumScheduleScreen::_deleteCell(const Cell& entry)
 {
-    _cells.removeIf([&](const Cell& cell) { return cell.uid == entry.uid; });
+    m_cells.removeIf([&](const Cell& cell) { return cell.uid == entry.uid; });
     _renderGrid();
 }
 
@@ -416,31 +416,31 @@ KurikulumScheduleScreen::_planSave(KurikulumService service, QList<Cell> added, 
 QCoro::Task<> KurikulumScheduleScreen::_saveAll()
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         co_return;
-    _saving = true;
+    m_saving = true;
     _renderActions();
 
     // What the save sends, taken now: the writes go on when the screen closes meanwhile.
     QSet<QString> kept;
     QList<Cell> added;
-    for (const Cell& cell : std::as_const(_cells)) {
+    for (const Cell& cell : std::as_const(m_cells)) {
         if (cell.id)
             kept.insert(*cell.id);
         else
             added.append(cell);
     }
     QSet<QString> deleted;
-    for (auto it = _saved.cbegin(); it != _saved.cend(); ++it)
+    for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
         if (!kept.contains(it.key()))
             deleted.insert(it.key());
-    KurikulumService service = _service;
+    KurikulumService service = m_service;
 
     try {
         const SavePlan plan = co_await _planSave(service, added, deleted);
         if (plan.clash) {
             if (self) {
-                _saving = false;
+                m_saving = false;
                 _renderActions();
                 _refuseClash(plan.clash->first.teacherName.value_or(QStringLiteral("Guru")),
                              plan.clash->second.className);
@@ -452,11 +452,11 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
         if (self)
             for (const QString& id : std::as_const(deleted))
                 if (!plan.deletions.contains(id))
-                    _saved.remove(id);
+                    m_saved.remove(id);
         for (const QString& id : plan.deletions) {
             co_await service.deleteSchedule(id);
             if (self)
-                _saved.remove(id);
+                m_saved.remove(id);
         }
         for (const Cell& entry : std::as_const(added)) {
             QJsonObject row{
@@ -470,13 +470,13 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
             };
             const QString id = co_await service.createScheduleReturningId(row);
             if (self)
-                for (Cell& cell : _cells)
+                for (Cell& cell : m_cells)
                     if (cell.uid == entry.uid)
                         cell.id = id;
         }
     } catch (const std::exception& e) {
         if (self) {
-            _saving = false;
+            m_saving = false;
             _renderGrid();
             SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
         }
@@ -484,13 +484,13 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
     }
     if (!self)
         co_return;
-    _saving = false;
-    _saved.clear();
-    for (const Cell& cell : std::as_const(_cells))
+    m_saving = false;
+    m_saved.clear();
+    for (const Cell& cell : std::as_const(m_cells))
         if (cell.id) {
             Cell copy = cell;
             copy.uid = _newUid();
-            _saved.insert(*cell.id, copy);
+            m_saved.insert(*cell.id, copy);
         }
     _renderGrid();
     SnackBarHelper::plain(this, QStringLiteral("Jadwal berhasil disimpan"), kSavedNoticeMs);
@@ -499,7 +499,7 @@ QCoro::Task<> KurikulumScheduleScreen::_saveAll()
 QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
 {
     QPointer<KurikulumScheduleScreen> self(this);
-    if (_saving || !_canEdit)
+    if (m_saving || !m_canEdit)
         co_return;
     auto* dialog = new TimeSlotDialog(slot);
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -510,16 +510,16 @@ QCoro::Task<> KurikulumScheduleScreen::_editTimeSlot(int index, TimeSlot slot)
 
     const QString level = _levelName();
     QList<PeriodSettingModel> rows;
-    for (int i = 0; i < _timeSlots.size(); ++i) {
+    for (int i = 0; i < m_timeSlots.size(); ++i) {
         PeriodSettingModel row;
         row.levelName = level;
-        row.startTime = (i == index ? start : _timeSlots.at(i).start) + QStringLiteral(":00");
-        row.endTime = (i == index ? end : _timeSlots.at(i).end) + QStringLiteral(":00");
+        row.startTime = (i == index ? start : m_timeSlots.at(i).start) + QStringLiteral(":00");
+        row.endTime = (i == index ? end : m_timeSlots.at(i).end) + QStringLiteral(":00");
         row.sortOrder = i;
-        row.isBreak = _breakIndexes.contains(i);
+        row.isBreak = m_breakIndexes.contains(i);
         rows.append(row);
     }
-    KurikulumService service = _service;
+    KurikulumService service = m_service;
     try {
         co_await service.savePeriodSettingsForLevel(level, rows);
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "helpers/snackbar_helper.h"
 #include "widgets/icon_view.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -26,10 +27,8 @@ constexpr int kBreakHeight = 24;
 constexpr int kCellMinHeight = 54;
 constexpr int kCellRadius = 8;
 
-const QColor kBusyFill(0xE0, 0xE0, 0xE0);
+// A free cell's fill: a grey lighter than any named swatch, so the busy cells (grey 300) stand out.
 const QColor kEmptyFill(0xF5, 0xF5, 0xF5);
-const QColor kGreyText(0x75, 0x75, 0x75);
-const QColor kLightGrey(0xBD, 0xBD, 0xBD);
 
 // Text drawn centred over at most `maxLines` lines, the last one cut with an ellipsis.
 class CellText : public QWidget {
@@ -151,19 +150,19 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
     for (int day = 1; day <= 6; ++day)
         header(schedule_parts::dayShortName(day), day);
 
-    for (int i = 0; i < _timeSlots.size(); ++i) {
-        const TimeSlot slot = _timeSlots.at(i);
+    for (int i = 0; i < m_timeSlots.size(); ++i) {
+        const TimeSlot slot = m_timeSlots.at(i);
         const int gridRow = i + 1;
         const auto editRow = [this, i, slot] {
-            if (_canEdit)
+            if (m_canEdit)
                 toolkit::fireAndForget(_editTimeSlot(i, slot));
         };
-        if (_breakIndexes.contains(i)) {
+        if (m_breakIndexes.contains(i)) {
             auto* strip = new schedule_parts::TapBox(scheme.surfaceContainerHigh, 6);
             strip->setObjectName(QStringLiteral("breakRow"));
             strip->setProperty("index", i);
             strip->setFixedHeight(kBreakHeight);
-            if (_canEdit)
+            if (m_canEdit)
                 strip->setOnTap(editRow);
             auto* row = new QHBoxLayout(strip);
             row->setContentsMargins(0, 0, 0, 0);
@@ -172,10 +171,10 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
             iconHolder->setFixedWidth(kGridTimeColumnWidth);
             auto* iconRow = new QHBoxLayout(iconHolder);
             iconRow->setContentsMargins(0, 0, 0, 0);
-            if (_canEdit)
-                iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, kGreyText), 0, Qt::AlignCenter);
+            if (m_canEdit)
+                iconRow->addWidget(new IconView(toolkit::Icon("edit"), 14, material::kGrey600), 0, Qt::AlignCenter);
             row->addWidget(iconHolder);
-            auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, kGreyText);
+            auto* text = new CellText(QStringLiteral("Istirahat"), 1, 11, false, material::kGrey600);
             text->setObjectName(QStringLiteral("breakText"));
             text->setItalic();
             row->addWidget(text, 1);
@@ -190,20 +189,20 @@ QWidget* KurikulumScheduleScreen::_buildGrid()
         time->setProperty("end", slot.end);
         time->setFixedWidth(kGridTimeColumnWidth);
         time->setMinimumHeight(kCellMinHeight);
-        if (_canEdit)
+        if (m_canEdit)
             time->setOnTap(editRow);
         auto* timeColumn = new QVBoxLayout(time);
         timeColumn->setContentsMargins(2, 4, 2, 4);
         timeColumn->setSpacing(0);
         timeColumn->addStretch(1);
         timeColumn->addWidget(new CellText(slot.start, 1, 11, true, scheme.onSurface));
-        timeColumn->addWidget(new CellText(slot.end, 1, 10, false, kGreyText));
+        timeColumn->addWidget(new CellText(slot.end, 1, 10, false, material::kGrey600));
         timeColumn->addStretch(1);
         layout->addWidget(time, gridRow, 0);
         for (int day = 1; day <= 6; ++day)
             layout->addWidget(_buildCell(day, slot), gridRow, day);
     }
-    layout->setRowStretch(int(_timeSlots.size()) + 1, 1);
+    layout->setRowStretch(int(m_timeSlots.size()) + 1, 1);
     return grid;
 }
 
@@ -239,18 +238,18 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
     if (entry) {
         const Cell shown = *entry;
         box->setOnTap([this, shown] {
-            if (!_saving)
+            if (!m_saving)
                 toolkit::fireAndForget(_showDetail(shown));
         });
     } else if (const std::optional<Cell> busy = _busyAt(day, slot)) {
         const QString className = busy->className.value_or(QStringLiteral("?"));
-        box = cellBox(kBusyFill, &column);
+        box = cellBox(material::kGrey300, &column);
         box->setProperty("kind", QStringLiteral("busy"));
         box->setProperty("title", className);
         box->setToolTip(QStringLiteral("Di kelas ") + className);
         column->addStretch(1);
-        column->addWidget(new IconView(toolkit::Icon("lock"), 14, kGreyText), 0, Qt::AlignHCenter);
-        column->addWidget(new CellText(className, 1, 8, false, kGreyText));
+        column->addWidget(new IconView(toolkit::Icon("lock"), 14, material::kGrey600), 0, Qt::AlignHCenter);
+        column->addWidget(new CellText(className, 1, 8, false, material::kGrey600));
         column->addStretch(1);
         const QString teacher = busy->teacherName.value_or(QStringLiteral("Guru"));
         box->setOnTap([this, teacher, className] {
@@ -259,8 +258,8 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
     } else {
         box = cellBox(kEmptyFill, &column);
         box->setProperty("kind", QStringLiteral("empty"));
-        if (_canEdit) {
-            column->addWidget(new IconView(toolkit::Icon("add"), 16, kLightGrey), 0, Qt::AlignCenter);
+        if (m_canEdit) {
+            column->addWidget(new IconView(toolkit::Icon("add"), 16, material::kGrey400), 0, Qt::AlignCenter);
             box->setOnTap([this, day, slot] { _tapSlot(day, slot); });
         }
     }
@@ -272,12 +271,12 @@ QWidget* KurikulumScheduleScreen::_buildCell(int day, const TimeSlot& slot)
 
 std::optional<KurikulumScheduleScreen::Cell> KurikulumScheduleScreen::_busyAt(int day, const TimeSlot& slot) const
 {
-    if (!_pickedTeacher)
+    if (!m_pickedTeacher)
         return std::nullopt;
-    const schedule_clash::Booking period{_pickedTeacher->id, day, slot.start, slot.end};
+    const schedule_clash::Booking period{m_pickedTeacher->id, day, slot.start, slot.end};
     std::optional<Cell> busy;
-    for (const Cell& cell : _cells) {
-        if (!cell.teacherId || *cell.teacherId != _pickedTeacher->id)
+    for (const Cell& cell : m_cells) {
+        if (!cell.teacherId || *cell.teacherId != m_pickedTeacher->id)
             continue;
         if (schedule_clash::clashes(period, {*cell.teacherId, cell.day, cell.startTime, cell.endTime}))
             busy = cell;

@@ -1,5 +1,6 @@
 #include "screens/kurikulum/schedule_screen_parts.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/widgets/shadow.h"
 
 #include <QMouseEvent>
@@ -27,17 +28,15 @@ int colorIndex(const std::optional<QString>& subjectId)
     return int(stableHash(*subjectId) % 10u);
 }
 
-const QColor kFills[10] = {QColor(0xBB, 0xDE, 0xFB), QColor(0xC8, 0xE6, 0xC9), QColor(0xFF, 0xE0, 0xB2),
-                           QColor(0xE1, 0xBE, 0xE7), QColor(0xB2, 0xEB, 0xF2), QColor(0xFF, 0xCD, 0xD2),
-                           QColor(0xDC, 0xED, 0xC8), QColor(0xFF, 0xF9, 0xC4), QColor(0xD1, 0xC4, 0xE9),
-                           QColor(0xC5, 0xCA, 0xE9)};
-const QColor kTexts[10] = {QColor(0x42, 0xA5, 0xF5), QColor(0x66, 0xBB, 0x6A), QColor(0xFF, 0xA7, 0x26),
-                           QColor(0xAB, 0x47, 0xBC), QColor(0x26, 0xC6, 0xDA), QColor(0xEF, 0x53, 0x50),
-                           QColor(0x9C, 0xCC, 0x65), QColor(0xFF, 0xCA, 0x28), QColor(0x7E, 0x57, 0xC2),
-                           QColor(0x5C, 0x6B, 0xC0)};
-const QColor kActivityColors[7] = {QColor(0x8D, 0x6E, 0x63), QColor(0x78, 0x90, 0x9C), QColor(0x26, 0xC6, 0xDA),
-                                   QColor(0xAB, 0x47, 0xBC), QColor(0x26, 0xA6, 0x9A), QColor(0x5C, 0x6B, 0xC0),
-                                   QColor(0xEC, 0x40, 0x7A)};
+const QColor kFills[10] = {
+    material::kBlue100, material::kGreen100,      material::kOrange100, material::kPurple100,     material::kCyan100,
+    material::kRed100,  material::kLightGreen100, material::kYellow100, material::kDeepPurple100, material::kIndigo100};
+const QColor kTexts[10] = {
+    material::kBlue400, material::kGreen400,      material::kOrange400, material::kPurple400,     material::kCyan400,
+    material::kRed400,  material::kLightGreen400, material::kAmber400,  material::kDeepPurple400, material::kIndigo400};
+const QColor kActivityColors[7] = {material::kBrown400,  material::kBlueGrey400, material::kCyan400,
+                                   material::kPurple400, material::kTeal400,     material::kIndigo400,
+                                   material::kPink400};
 
 } // namespace
 

@@ -36,6 +36,7 @@
 
 // The navigation drawer, which screens give to their scaffold.
 #include "widgets/app_drawer.h"
+#include "widgets/styled_label.h"
 
 namespace {
 
@@ -44,21 +45,12 @@ constexpr qreal kHeaderOffset = -0.3; // of the header's height, from above
 constexpr int kRefreshShownMs = 400;  // the indicator's brief appearance around a refresh that is done at once
 constexpr qreal kRefreshElevation = 3;
 
-const QColor kHelpGrey(0x75, 0x75, 0x75);
-
-QLabel* textLabel(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color = QColor())
+// Text in a colour of its own (white on the header band, a role's colour on a chip).
+void setGuideTextColor(QLabel* label, const QColor& color)
 {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    return label;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
 }
 
 // The guide's header: a box in the role's colour fading to a lighter shade, with a soft shadow in
@@ -75,7 +67,7 @@ public:
         row->setContentsMargins(shadow.left() + 20, shadow.top() + 20, shadow.right() + 20, shadow.bottom() + 20);
         row->setSpacing(14);
 
-        auto* iconBox = new TintedBox(QColor(255, 255, 255, 0x40), 12);
+        auto* iconBox = new TintedBox(material::withAlpha(Qt::white, 0x40), 12);
         iconBox->setFixedSize(52, 52);
         auto* iconLayout = new QHBoxLayout(iconBox);
         iconLayout->setContentsMargins(0, 0, 0, 0);
@@ -86,22 +78,26 @@ public:
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto* title = textLabel(QStringLiteral("Portal ") + label, 18, QFont::Bold, Qt::white);
-        title->setObjectName(QStringLiteral("headerTitle"));
+        auto* title = styledLabel(QStringLiteral("Portal ") + label, toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("headerTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        setGuideTextColor(title, Qt::white);
         title->setWordWrap(true);
         texts->addWidget(title);
-        auto* description = textLabel(flow.description, 13, QFont::Normal, QColor(255, 255, 255, 0xD9));
-        description->setObjectName(QStringLiteral("headerDescription"));
+        auto* description =
+            styledLabel(flow.description, toolkit::TextStyle::BodyMedium, QStringLiteral("headerDescription"));
+        setGuideTextColor(description, material::withAlpha(Qt::white, 0xD9));
         description->setWordWrap(true);
         texts->addWidget(description);
         row->addLayout(texts, 1);
 
-        auto* pill = new TintedBox(QColor(255, 255, 255, 0x40), 14);
+        auto* pill = new TintedBox(material::withAlpha(Qt::white, 0x40), 14);
         auto* pillLayout = new QHBoxLayout(pill);
         pillLayout->setContentsMargins(12, 6, 12, 6);
-        auto* count =
-            textLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"), 12, QFont::Bold, Qt::white);
-        count->setObjectName(QStringLiteral("stepCountPill"));
+        auto* count = styledLabel(QString::number(flow.steps.size()) + QStringLiteral(" langkah"),
+                                  toolkit::TextStyle::LabelMedium, QStringLiteral("stepCountPill"));
+        count->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        setGuideTextColor(count, Qt::white);
         pillLayout->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
@@ -133,8 +129,8 @@ QWidget* statChip(toolkit::Icon icon, const QString& text, const QColor& color, 
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(6);
     row->addWidget(new IconView(icon, 16, color));
-    auto* label = textLabel(text, 11, QFont::DemiBold, color);
-    label->setObjectName(QStringLiteral("chipText"));
+    auto* label = styledLabel(text, toolkit::TextStyle::LabelSmall, QStringLiteral("chipText"));
+    setGuideTextColor(label, color);
     row->addWidget(label, 1);
     return chip;
 }
@@ -147,14 +143,14 @@ QWidget* helpItem(toolkit::Icon icon, const QString& title, const QString& expla
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new IconView(icon, 20, kHelpGrey), 0, Qt::AlignTop);
+    row->addWidget(new IconView(icon, 20, material::kGrey600), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* titleLabel = textLabel(title, 13, QFont::Bold);
-    titleLabel->setObjectName(QStringLiteral("helpTitle"));
+    auto* titleLabel = styledLabel(title, toolkit::TextStyle::TitleSmall, QStringLiteral("helpTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(titleLabel);
-    auto* text = textLabel(explanation, 12, QFont::Normal, kHelpGrey);
-    text->setObjectName(QStringLiteral("helpText"));
+    auto* text = styledLabel(explanation, toolkit::TextStyle::BodySmall, QStringLiteral("helpText"));
+    setGuideTextColor(text, material::kGrey600);
     text->setWordWrap(true);
     texts->addWidget(text);
     row->addLayout(texts, 1);
@@ -172,8 +168,9 @@ public:
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(10);
         titleRow->addWidget(new IconView(toolkit::Icon("help_outline"), 24, color));
-        auto* title = textLabel(QStringLiteral("Cara Menggunakan"), 20, QFont::DemiBold);
-        title->setObjectName(QStringLiteral("dialogTitle"));
+        auto* title = styledLabel(QStringLiteral("Cara Menggunakan"), toolkit::TextStyle::TitleLarge,
+                                  QStringLiteral("dialogTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         titleRow->addWidget(title, 1);
         layout->addLayout(titleRow);
         layout->addWidget(helpItem(toolkit::Icon("touch_app"), QStringLiteral("Ketuk langkah"),
@@ -200,7 +197,7 @@ public:
 
 PanduanScreen::PanduanScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_auth(toolkit::watch<AuthProvider>(this, [this] { rebuild(); }))
+    , m_auth(toolkit::watch<AuthProvider>(this, [this] { render(); }))
 {
     setObjectName(AppRoutes::panduan);
     setDrawer(new AppDrawer);
@@ -233,13 +230,13 @@ PanduanScreen::PanduanScreen(QWidget* parent)
     refreshKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refreshKey, &QShortcut::activated, this, &PanduanScreen::refresh);
 
-    rebuild();
+    render();
     m_headerAnimController->start();
 }
 
 PanduanScreen::~PanduanScreen() { m_headerAnimController->stop(); }
 
-void PanduanScreen::rebuild()
+void PanduanScreen::render()
 {
     const QString role = m_auth.effectiveRole();
     // The guide depends on the role alone: other changes of the sign-in state leave it as it is.
@@ -288,14 +285,14 @@ void PanduanScreen::rebuild()
     column->addWidget(header);
     column->addSpacing(16);
 
-    auto* heading = textLabel(QStringLiteral("Alur Kerja Harian"), 16, QFont::Bold);
-    heading->setObjectName(QStringLiteral("flowHeading"));
+    auto* heading = styledLabel(QStringLiteral("Alur Kerja Harian"), toolkit::TextStyle::TitleMedium,
+                                QStringLiteral("flowHeading"));
+    heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
     column->addWidget(heading);
     column->addSpacing(4);
     auto* hint =
-        textLabel(QStringLiteral("Ketuk langkah untuk melihat detail. Tekan \"Buka\" untuk langsung ke fitur."), 13,
-                  QFont::Normal);
-    hint->setObjectName(QStringLiteral("flowHint"));
+        styledLabel(QStringLiteral("Ketuk langkah untuk melihat detail. Tekan \"Buka\" untuk langsung ke fitur."),
+                    toolkit::TextStyle::BodyMedium, QStringLiteral("flowHint"));
     hint->setWordWrap(true);
     toolkit::setSecondaryText(hint);
     column->addWidget(hint);
@@ -313,11 +310,10 @@ void PanduanScreen::rebuild()
     tipsRow->setContentsMargins(14, 12, 14, 12);
     tipsRow->setSpacing(10);
     tipsRow->addWidget(new IconView(toolkit::Icon("lightbulb"), 20, color), 0, Qt::AlignTop);
-    auto* tipsText =
-        textLabel(QStringLiteral(
-                      "Tips: Ketuk langkah untuk expand detail, lalu tekan \"Buka\" untuk langsung ke fitur tersebut."),
-                  12, QFont::Normal);
-    tipsText->setObjectName(QStringLiteral("tipsText"));
+    auto* tipsText = styledLabel(
+        QStringLiteral(
+            "Tips: Ketuk langkah untuk expand detail, lalu tekan \"Buka\" untuk langsung ke fitur tersebut."),
+        toolkit::TextStyle::BodySmall, QStringLiteral("tipsText"));
     tipsText->setWordWrap(true);
     tipsRow->addWidget(tipsText, 1);
     column->addWidget(tips);
@@ -329,8 +325,9 @@ void PanduanScreen::rebuild()
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(16, 14, 16, 16);
     summaryColumn->setSpacing(10);
-    auto* summaryTitle = textLabel(QStringLiteral("Ringkasan Portal"), 14, QFont::Bold);
-    summaryTitle->setObjectName(QStringLiteral("summaryTitle"));
+    auto* summaryTitle =
+        styledLabel(QStringLiteral("Ringkasan Portal"), toolkit::TextStyle::TitleSmall, QStringLiteral("summaryTitle"));
+    summaryTitle->setStyleSheet(QStringLiteral("font-weight: 700;"));
     summaryColumn->addWidget(summaryTitle);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(10);

@@ -24,7 +24,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
+    void render();
     void showHelpDialog();
     void applyHeaderAnimation(qreal progress);
     void placeRefreshIndicator();

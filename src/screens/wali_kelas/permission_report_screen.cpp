@@ -20,6 +20,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
+#include "widgets/styled_label.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -83,7 +84,7 @@ QWidget* statRow(const QList<StatCardBox*>& cards)
 
 QString shownTripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
 
-QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats)
+QWidget* studentStatsCard(const QString& name, const QHash<QString, int>& stats)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("studentStatsCard"));
@@ -118,7 +119,7 @@ QWidget* _StudentStatsCard(const QString& name, const QHash<QString, int>& stats
     return card;
 }
 
-QWidget* _ReportItem(const PermissionRequestModel& p)
+QWidget* reportItem(const PermissionRequestModel& p)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("permissionItem"));
@@ -192,8 +193,8 @@ PermissionReportScreen::PermissionReportScreen(QWidget* parent)
                                                                    : std::nullopt);
     });
 
-    toolkit::watch<PermissionProvider>(this, [this] { redraw(); });
-    redraw();
+    toolkit::watch<PermissionProvider>(this, [this] { render(); });
+    render();
     QPointer<PermissionReportScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {
         if (self)
@@ -215,7 +216,7 @@ QCoro::Task<> PermissionReportScreen::_load()
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     if (!user) {
         m_classLoading = false;
-        redraw();
+        render();
         co_return;
     }
     std::optional<ClassModel> found;
@@ -227,7 +228,7 @@ QCoro::Task<> PermissionReportScreen::_load()
     if (!self)
         co_return;
     m_classLoading = false;
-    redraw();
+    render();
     if (!found)
         co_return;
     m_classId = found->id;
@@ -244,13 +245,13 @@ QCoro::Task<> PermissionReportScreen::_load()
         qDebug() << "[PermissionReport] ringkasan gagal:" << e.what();
     }
     if (self)
-        redraw();
+        render();
 }
 
 void PermissionReportScreen::selectStudent(const std::optional<QString>& studentId)
 {
     m_selectedStudent = studentId;
-    redraw();
+    render();
 }
 
 QList<PermissionRequestModel> PermissionReportScreen::_filtered() const
@@ -313,7 +314,7 @@ void PermissionReportScreen::fillFilter()
     m_fillingFilter = false;
 }
 
-void PermissionReportScreen::redraw()
+void PermissionReportScreen::render()
 {
     // The filter survives the page being drawn afresh.
     if (m_filter->parent())
@@ -352,20 +353,16 @@ void PermissionReportScreen::redraw()
                     selectedName = s.fullName;
             }
             column->addSpacing(16);
-            column->addWidget(_StudentStatsCard(selectedName, _computeStudentStats(_filtered())));
+            column->addWidget(studentStatsCard(selectedName, _computeStudentStats(_filtered())));
         }
         column->addSpacing(16);
-        auto* title = new QLabel(m_selectedStudent ? QStringLiteral("Riwayat Izin (%1)").arg(selectedName)
-                                                   : QStringLiteral("Riwayat Izin"));
-        title->setObjectName(QStringLiteral("historyTitle"));
-        QFont font = title->font();
-        font.setPixelSize(16);
-        font.setWeight(QFont::Medium);
-        title->setFont(font);
+        auto* title = styledLabel(m_selectedStudent ? QStringLiteral("Riwayat Izin (%1)").arg(selectedName)
+                                                    : QStringLiteral("Riwayat Izin"),
+                                  toolkit::TextStyle::TitleMedium, QStringLiteral("historyTitle"));
         column->addWidget(title);
         column->addSpacing(8);
         for (const PermissionRequestModel& p : _filtered())
-            column->addWidget(_ReportItem(p));
+            column->addWidget(reportItem(p));
         column->addStretch(1);
     }
     const int position = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;

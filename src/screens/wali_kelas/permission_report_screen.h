@@ -43,7 +43,7 @@ public:
 
 private:
     QCoro::Task<> _load();
-    void redraw();
+    void render();
     void fillFilter();
 
     std::unique_ptr<WaliKelasService> m_service;

@@ -2,6 +2,7 @@
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
+#include "widgets/styled_label.h"
 
 #include <QCalendarWidget>
 #include <QFont>
@@ -26,11 +27,7 @@ RecapDatePickerDialog::RecapDatePickerDialog(const RecapDatePickerOptions& optio
     auto* help = new QLabel(options.helpText);
     help->setObjectName(QStringLiteral("pickerHelpText"));
     layout->addWidget(help);
-    m_headline = new QLabel;
-    m_headline->setObjectName(QStringLiteral("pickerHeadline"));
-    QFont big = m_headline->font();
-    big.setPixelSize(26);
-    m_headline->setFont(big);
+    m_headline = styledLabel(QString(), toolkit::TextStyle::HeadlineSmall, QStringLiteral("pickerHeadline"));
     layout->addWidget(m_headline);
 
     auto* pages = new QWidget;

@@ -92,7 +92,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_late ? QColor(0xFF, 0xEB, 0xEE) : QColor(0xE8, 0xF5, 0xE9));
+        p.setBrush(m_late ? material::kRed50 : material::kGreen50);
         p.drawRoundedRect(rect(), 12, 12);
     }
 
@@ -258,7 +258,7 @@ void ReturnPermissionScreen::buildView()
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         m_companionType = permission_ui::chosenKey(m_companionTypeField);
         permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-        refresh();
+        render();
     });
 
     // 7.–9. The trip's times.
@@ -320,10 +320,10 @@ void ReturnPermissionScreen::buildView()
     outer->addWidget(bar);
     m_pages->addWidget(m_view);
     m_pages->setCurrentWidget(m_view);
-    refresh();
+    render();
 }
 
-void ReturnPermissionScreen::refresh()
+void ReturnPermissionScreen::render()
 {
     permission_ui::showCompanionFields(m_companionType, m_companionDetailField, m_companionName);
     m_departureField->setDateTime(m_departure);
@@ -392,7 +392,7 @@ QCoro::Task<> ReturnPermissionScreen::_pickDateTime(bool departure)
         permission_ui::setDeparture(m_departure, m_expected, *picked);
     else
         m_actual = *picked;
-    refresh();
+    render();
 }
 
 QCoro::Task<> ReturnPermissionScreen::_pickExpectedReturnTime()
@@ -402,7 +402,7 @@ QCoro::Task<> ReturnPermissionScreen::_pickExpectedReturnTime()
     if (!picked || !self)
         co_return;
     m_expected = *picked;
-    refresh();
+    render();
 }
 
 QCoro::Task<> ReturnPermissionScreen::save(std::function<QCoro::Task<bool>()> store, QString stored, QString refused,

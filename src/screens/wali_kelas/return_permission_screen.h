@@ -63,7 +63,7 @@ private:
     void buildView();
     // Brings the parts that follow the working values up to date (companion fields, times, the
     // verdict card and the colour of the save button).
-    void refresh();
+    void render();
     void setSaving(bool saving);
     // The permission as the working copies and fields have it.
     PermissionRequestModel working() const;

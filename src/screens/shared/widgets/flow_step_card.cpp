@@ -11,6 +11,7 @@
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "widgets/styled_label.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -45,16 +46,6 @@ const QEasingCurve& easeInOut()
 {
     static const QEasingCurve curve = cubicBezier(0.42, 0, 0.58, 1);
     return curve;
-}
-
-QLabel* stepTextLabel(const QString& text, int pixelSize, QFont::Weight weight)
-{
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    label->setFont(font);
-    return label;
 }
 
 // The line between an open card's row and its details, in the role's colour: the theme's grey
@@ -182,10 +173,11 @@ void setRoleButtonColor(QPushButton* button, const QColor& color)
 {
     // The role's colour is data, not a theme colour, so it goes on the button itself; the
     // theme's shape, padding and label size stay.
-    button->setStyleSheet(QStringLiteral("toolkit--Button { background-color: %1; color: #FFFFFF; }"
-                                         "toolkit--Button:hover { background-color: %2; }"
-                                         "toolkit--Button:pressed { background-color: %3; }")
-                              .arg(color.name(), color.darker(110).name(), color.darker(125).name()));
+    button->setStyleSheet(
+        QStringLiteral("toolkit--Button { background-color: %1; color: %4; }"
+                       "toolkit--Button:hover { background-color: %2; }"
+                       "toolkit--Button:pressed { background-color: %3; }")
+            .arg(color.name(), color.darker(110).name(), color.darker(125).name(), QColor(Qt::white).name()));
 }
 
 // ---- FlowStepCard ----
@@ -220,7 +212,7 @@ protected:
 private:
     void applyLook()
     {
-        setSurfaceColor(QColor(255, 255, 255, 0xD9));
+        setSurfaceColor(material::withAlpha(Qt::white, 0xD9));
         setTintColor(material::withAlpha(m_color, int(std::lround(lerp(0, 0x17, m_openness)))));
         setBorderColor(material::withAlpha(m_color, int(std::lround(lerp(0x26, 0x80, m_openness)))));
         setBorderWidth(lerp(1.0, 1.5, m_openness));
@@ -245,8 +237,7 @@ public:
         column->setContentsMargins(0, 12, 0, 0);
         column->setSpacing(12);
         column->addWidget(new RoleDivider(color));
-        auto* text = stepTextLabel(QString(), 13, QFont::Normal);
-        text->setObjectName(QStringLiteral("detailDescription"));
+        auto* text = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("detailDescription"));
         text->setTextFormat(Qt::RichText);
         text->setText(QStringLiteral("<div style=\"line-height: 150%;\">%1</div>").arg(description.toHtmlEscaped()));
         text->setWordWrap(true);
@@ -331,12 +322,11 @@ FlowStepCard::FlowStepCard(const PortalFlowStep& step, int index, int total, con
     head->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = stepTextLabel(step.title, 14, QFont::Bold);
-    title->setObjectName(QStringLiteral("stepTitle"));
+    auto* title = styledLabel(step.title, toolkit::TextStyle::TitleSmall, QStringLiteral("stepTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto* description = stepTextLabel(step.description, 12, QFont::Normal);
-    description->setObjectName(QStringLiteral("stepDescription"));
+    auto* description = styledLabel(step.description, toolkit::TextStyle::BodySmall, QStringLiteral("stepDescription"));
     description->setWordWrap(true);
     toolkit::setSecondaryText(description);
     texts->addWidget(description);

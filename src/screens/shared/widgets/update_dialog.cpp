@@ -12,6 +12,7 @@
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/text_style.h"
 #include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,7 +28,7 @@
 namespace {
 
 // The orange of text on the orange tint, dark enough to read.
-const QColor kOrangeText(0xEF, 0x6C, 0x00);
+// The box under the downloaded file's path: a grey lighter than any named swatch.
 const QColor kPathBoxFill(0xF5, 0xF5, 0xF5);
 constexpr int kStateIconSize = 48;
 constexpr double kBytesPerMegabyte = 1048576.0;
@@ -64,15 +65,7 @@ private:
     std::shared_ptr<UpdateService> m_service;
 };
 
-QLabel* wrappedLabel(const QString& text, const char* name)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setWordWrap(true);
-    return label;
-}
-
-// Grey small print under the main content.
+// Grey small print under the main content (the file size is a label of its own kind).
 template <typename Label> Label* smallPrint(Label* label, const char* name)
 {
     label->setObjectName(QString::fromLatin1(name));
@@ -134,9 +127,9 @@ UpdateDialog::UpdateDialog(AppVersionModel version, std::unique_ptr<UpdateServic
     m_icon = new QLabel;
     m_icon->setObjectName(QStringLiteral("stateIcon"));
     layout->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_title = wrappedLabel(QString(), "titleLabel");
+    m_title = styledLabel(QString(), toolkit::TextStyle::HeadlineSmall, QStringLiteral("titleLabel"));
+    m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
-    toolkit::setTextStyle(m_title, toolkit::TextStyle::HeadlineSmall);
     layout->addWidget(m_title);
 
     m_readyPage = buildReadyPage();
@@ -173,7 +166,7 @@ UpdateDialog::UpdateDialog(AppVersionModel version, std::unique_ptr<UpdateServic
     platform::Connectivity& connectivity = platform::Services::connectivity();
     m_connectionWatch = connect(&connectivity, &platform::Connectivity::connectivityChanged, this,
                                 [this, source = &connectivity] { connectionChanged(source->connectionKinds()); });
-    refresh();
+    render();
 }
 
 UpdateDialog::~UpdateDialog() { shutDown(); }
@@ -183,12 +176,9 @@ QWidget* UpdateDialog::buildReadyPage()
     auto* page = new QWidget;
     auto* column = pageColumn(page);
     const QString from = QStringLiteral("v") + UpdateService::currentVersionName();
-    auto* versionLine = new QLabel(from + QStringLiteral(" → v") + m_version.versionName);
-    versionLine->setObjectName(QStringLiteral("versionLabel"));
-    QFont bold = versionLine->font();
-    bold.setBold(true);
-    bold.setPixelSize(16);
-    versionLine->setFont(bold);
+    auto* versionLine = styledLabel(from + QStringLiteral(" → v") + m_version.versionName,
+                                    toolkit::TextStyle::TitleMedium, QStringLiteral("versionLabel"));
+    versionLine->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
     column->addWidget(versionLine);
 
     if (m_version.isCritical) {
@@ -202,10 +192,11 @@ QWidget* UpdateDialog::buildReadyPage()
         auto* icon = new QLabel;
         icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("warning"), material::kOrange500, 20));
         row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text =
-            wrappedLabel(QStringLiteral("Update ini wajib. Anda harus update untuk melanjutkan."), "criticalText");
+        auto* text = styledLabel(QStringLiteral("Update ini wajib. Anda harus update untuk melanjutkan."),
+                                 toolkit::TextStyle::BodyMedium, QStringLiteral("criticalText"));
+        text->setWordWrap(true);
         QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, kOrangeText);
+        palette.setColor(QPalette::WindowText, material::kOrange800);
         text->setPalette(palette);
         toolkit::setTextStyle(text, toolkit::TextStyle::BodySmall);
         row->addWidget(text, 1);
@@ -221,8 +212,9 @@ QWidget* UpdateDialog::buildReadyPage()
         column->addWidget(heading);
         // One line per part, empty parts included and nothing trimmed.
         for (const QString& part : m_version.changelog->split(u'\n')) {
-            QLabel* line = wrappedLabel(QStringLiteral("• ") + part, "changelogLine");
-            toolkit::setTextStyle(line, toolkit::TextStyle::BodyMedium);
+            QLabel* line = styledLabel(QStringLiteral("• ") + part, toolkit::TextStyle::BodyMedium,
+                                       QStringLiteral("changelogLine"));
+            line->setWordWrap(true);
             column->addWidget(line);
         }
     }
@@ -234,15 +226,16 @@ QWidget* UpdateDialog::buildDownloadingPage()
     auto* page = new QWidget;
     auto* column = pageColumn(page);
     column->setSpacing(12);
-    auto* what =
-        wrappedLabel(QStringLiteral("Mengunduh v") + m_version.versionName + QStringLiteral("..."), "downloadingLabel");
+    auto* what = styledLabel(QStringLiteral("Mengunduh v") + m_version.versionName + QStringLiteral("..."),
+                             toolkit::TextStyle::BodyMedium, QStringLiteral("downloadingLabel"));
+    what->setWordWrap(true);
     column->addWidget(what);
     m_progressBar = new toolkit::LinearProgress;
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setThickness(8);
     m_progressBar->setRoundedEnds(true);
     column->addWidget(m_progressBar);
-    m_progressText = smallPrint(new QLabel, "progressText");
+    m_progressText = smallPrint(styledLabel(QString(), toolkit::TextStyle::BodySmall), "progressText");
     column->addWidget(m_progressText);
     return page;
 }
@@ -251,14 +244,20 @@ QWidget* UpdateDialog::buildDownloadedPage()
 {
     auto* page = new QWidget;
     auto* column = pageColumn(page);
-    column->addWidget(wrappedLabel(QStringLiteral("File tersimpan di:"), "savedAtLabel"));
+    auto* savedAt = styledLabel(QStringLiteral("File tersimpan di:"), toolkit::TextStyle::BodyMedium,
+                                QStringLiteral("savedAtLabel"));
+    savedAt->setWordWrap(true);
+    column->addWidget(savedAt);
     auto* box = new TintedBox(kPathBoxFill, 8);
     box->setObjectName(QStringLiteral("pathBox"));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
-    m_pathLabel = wrappedLabel(QString(), "pathLabel");
+    // Not a text style: the style's sheet would replace the family. The bundled monospaced face (an
+    // interface font, registered at start), never the system's, at the small print's 12 pixels.
+    m_pathLabel = new QLabel;
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    m_pathLabel->setWordWrap(true);
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The bundled monospaced face (an interface font, registered at start), never the system's.
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
@@ -274,8 +273,8 @@ QWidget* UpdateDialog::buildProblemPage()
 {
     auto* page = new QWidget;
     auto* column = pageColumn(page);
-    m_messageLabel = wrappedLabel(QString(), "messageLabel");
-    m_hintLabel = smallPrint(new QLabel, "hintLabel");
+    m_messageLabel = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("messageLabel"));
+    m_hintLabel = smallPrint(styledLabel(QString(), toolkit::TextStyle::BodySmall), "hintLabel");
     for (QLabel* label : {m_messageLabel, m_hintLabel}) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
@@ -342,7 +341,7 @@ QCoro::Task<> UpdateDialog::startDownload()
     m_progress = 0;
     m_receivedBytes = 0;
     m_totalBytes = 0;
-    refresh();
+    render();
     const auto cancellation = std::make_shared<DownloadCancellation>();
     m_runningDownload = cancellation;
     try {
@@ -358,7 +357,7 @@ QCoro::Task<> UpdateDialog::startDownload()
         m_runningDownload.reset();
         m_downloadedFile = std::move(path);
         m_state = DialogState::downloaded;
-        refresh();
+        render();
     } catch (const std::exception& e) {
         // The dialog's own cancellation (a lost connection, closing) has already said what happens.
         if (cancellation->isCancelled() || !stillOpen())
@@ -393,7 +392,7 @@ void UpdateDialog::reportProgress(double progress, qint64 receivedBytes, qint64 
     m_progress = progress;
     m_receivedBytes = receivedBytes;
     m_totalBytes = totalBytes;
-    refreshProgress();
+    renderProgress();
 }
 
 void UpdateDialog::connectionChanged(const QList<platform::ConnectionKind>& kinds)
@@ -413,10 +412,10 @@ void UpdateDialog::showProblem(DialogState state, const QString& message)
 {
     m_state = state;
     m_errorMessage = message;
-    refresh();
+    render();
 }
 
-void UpdateDialog::refresh()
+void UpdateDialog::render()
 {
     const bool critical = m_version.isCritical;
     switch (m_state) {
@@ -446,7 +445,7 @@ void UpdateDialog::refresh()
     m_messageLabel->setText(m_errorMessage.value_or(QStringLiteral("Terjadi kesalahan.")));
     m_hintLabel->setText(m_state == DialogState::offline ? QStringLiteral("Periksa koneksi internet Anda.")
                                                          : QStringLiteral("Coba lagi atau periksa koneksi."));
-    refreshProgress();
+    renderProgress();
 
     m_laterButton->setVisible((m_state == DialogState::ready && !critical) || m_state == DialogState::downloaded);
     m_updateNowButton->setVisible(m_state == DialogState::ready);
@@ -456,7 +455,7 @@ void UpdateDialog::refresh()
     m_retryButton->setVisible(problem);
 }
 
-void UpdateDialog::refreshProgress()
+void UpdateDialog::renderProgress()
 {
     // Indeterminate until the first share is known.
     m_progressBar->setValue(m_progress > 0 ? m_progress : -1);

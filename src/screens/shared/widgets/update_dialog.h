@@ -62,8 +62,8 @@ private:
     void reportProgress(double progress, qint64 receivedBytes, qint64 totalBytes);
     void connectionChanged(const QList<platform::ConnectionKind>& kinds);
     void showProblem(DialogState state, const QString& message);
-    void refresh();
-    void refreshProgress();
+    void render();
+    void renderProgress();
     // Stops everything the open dialog runs: the connection watch and the download.
     void shutDown();
     bool isOpen() const { return !m_closed; }
