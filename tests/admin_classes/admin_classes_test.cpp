@@ -14,6 +14,7 @@
 #include "services/admin_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
@@ -410,6 +411,39 @@ TEST_F(AdminClassesTest, TheClassListFollowsAnotherClientsChangesAndShowsAClasse
     shot(QStringLiteral("admin_classes_students"));
     answer("closeSheetButton", 300);
     EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(AdminClassesTest, ARefusedClassLoadIsANoticeOverTheListAsItWas)
+{
+    auto& classes = toolkit::read<ClassProvider>();
+    // The first load refused: the notice, the empty list, and no load after it.
+    exec("REVOKE SELECT ON public.classes FROM authenticated");
+    auto* screen = qobject_cast<ManageClassesScreen*>(open(AppRoutes::adminClasses));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }, 5000)) << notice().toStdString();
+    ASSERT_TRUE(classes.error().has_value());
+    EXPECT_EQ(notice(), "Gagal: " + *classes.error());
+    EXPECT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
+    ts::settle(500);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    shot(QStringLiteral("admin_classes_load_refused"));
+
+    // Allowed again, the pull-down refresh lists the classes; refused once more, they stay.
+    exec("GRANT SELECT ON public.classes TO authenticated");
+    insertClass(QStringLiteral("VII A"), QStringLiteral("7A"), QStringLiteral("7"));
+    insertClass(QStringLiteral("VIII A"), QStringLiteral("8A"), QStringLiteral("8"));
+    screen->loads()->reload(); // what the pull-down and the change feed run
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("classCard")).size() == 2; }, 5000));
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+    exec("REVOKE SELECT ON public.classes FROM authenticated");
+    screen->loads()->reload();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() == 3 && !screen->loads()->isLoading(); }));
+    ASSERT_TRUE(classes.error().has_value());
+    EXPECT_EQ(notice(), "Gagal: " + *classes.error());
+    EXPECT_EQ(labelTexts(page(), QStringLiteral("classTitle")), QStringList({"VII A (7A)", "VIII A (8A)"}));
+    EXPECT_EQ(cards(QStringLiteral("classCard")).size(), 2);
+    ts::settle(500);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 3);
 }
 
 // ---- Dormitory rooms -----------------------------------------------------------------------------

@@ -16,7 +16,9 @@
 #include "services/admin_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/open_drawer.h"
 #include "app_support/screen_fixture.h"
@@ -46,6 +48,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -157,13 +160,16 @@ protected:
         QLabel* label = t ? t->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
         return label ? label->text() : QString();
     }
+    CardList* studentList() const { return find<CardList>("studentStates"); }
+    // The cards made for the shown students, top to bottom (a large class has only a window of
+    // them); none unless the cards are the state on show.
     QList<QWidget*> cards() const
     {
-        // A card list only counts while it is the state on show.
-        auto* states = find<QStackedWidget>("studentStates");
-        if (!states || states->currentWidget()->objectName() != "studentList")
+        CardList* list = studentList();
+        testing_support::settle();
+        if (!list || list->state() != CardList::State::Cards)
             return {};
-        return live("studentCard");
+        return list->cards();
     }
     static QString label(QWidget* in, const char* name)
     {
@@ -184,10 +190,25 @@ protected:
                 return c;
         return nullptr;
     }
+    // The state the student list shows, by the name of its page.
     QString studentState() const
     {
-        auto* states = find<QStackedWidget>("studentStates");
-        return states ? states->currentWidget()->objectName() : QString();
+        CardList* list = studentList();
+        if (!list)
+            return {};
+        switch (list->state()) {
+        case CardList::State::Loading:
+            return QStringLiteral("loading");
+        case CardList::State::Error:
+            return QStringLiteral("errorView");
+        case CardList::State::Empty:
+            return QStringLiteral("noStudents");
+        case CardList::State::NoMatch:
+            return QStringLiteral("notFound");
+        case CardList::State::Cards:
+            return QStringLiteral("studentList");
+        }
+        return {};
     }
     void clickChild(QWidget* in, const char* name)
     {
@@ -459,6 +480,96 @@ TEST_F(StudentScreensTest, AnotherClientsChangeReachesTheScreenThroughTheRealtim
         8000))
         << cardNames().join('|').toStdString();
     EXPECT_EQ(label(page(), "studentHeader"), "VII B (2 siswa)");
+}
+
+TEST_F(StudentScreensTest, ARefusedLoadShowsTheErrorStateAndCobaLagiLoadsAgain)
+{
+    openStudents();
+    auto* screen = qobject_cast<ManageStudentsScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.students FROM authenticated"));
+    click(tile(kClassA));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "errorView"; }, 8000))
+        << studentState().toStdString();
+    testing_support::settle(500);
+    EXPECT_EQ(studentState(), "errorView");
+    const std::optional<QString> failure = toolkit::read<StudentProvider>().error();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->isEmpty());
+    EXPECT_EQ(label(studentList(), "errorText"), *failure);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "a refusal does not load again by itself";
+    EXPECT_EQ(label(page(), "studentHeader"), "VII A (0 siswa)");
+    shot(&window, QStringLiteral("students_load_refused"));
+
+    localbase().db().exec(QStringLiteral("GRANT SELECT ON public.students TO authenticated"));
+    auto* retry = studentList()->findChild<QPushButton*>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), "Coba Lagi");
+    click(retry);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cards().size() == 3; }, 8000)) << studentState().toStdString();
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+    EXPECT_EQ(cardNames(), QStringList({"", "Ani Rahmawati", "Budi Santoso"}));
+    EXPECT_EQ(label(page(), "studentHeader"), "VII A (3 siswa)");
+}
+
+TEST_F(StudentScreensTest, ALargeClassShowsAWindowOfCardsAndTheSearchKeepsTheCardsItKeeps)
+{
+    constexpr int kMany = 400;
+    localbase().db().exec(QStringLiteral("INSERT INTO public.students (nis, nisn, full_name, class_id) "
+                                         "SELECT (5000 + g)::text, lpad(g::text, 10, '0'), 'siswa ' || lpad(g::text, "
+                                         "3, '0'), '%1' FROM generate_series(1, %2) AS g")
+                              .arg(kClassC)
+                              .arg(kMany));
+    navigator->pushNamed(AppRoutes::adminStudents);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return tileText(kClassC, "classTileCount") == QStringLiteral("%1 siswa").arg(kMany); }, 8000));
+    click(tile(kClassC));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "studentList"; }, 8000));
+    CardList* list = studentList();
+    EXPECT_EQ(label(page(), "studentHeader"), QStringLiteral("VIII A (%1 siswa)").arg(kMany));
+    EXPECT_EQ(list->shownCount(), kMany);
+    // Only the cards around the view exist.
+    const QList<QWidget*> window = cards();
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_LT(window.size(), 80);
+    EXPECT_EQ(live("studentCard").size(), window.size());
+    EXPECT_EQ(label(window.first(), "studentName"), "Siswa 001");
+    EXPECT_EQ(label(window.first(), "studentNumber"), "1");
+
+    // The last student's card is made when it is scrolled to, with its running number.
+    QWidget* last = list->cardFor(kMany - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(label(last, "studentNumber"), QString::number(kMany));
+    EXPECT_LT(live("studentCard").size(), 80);
+    list->scrollArea()->verticalScrollBar()->setValue(0);
+    testing_support::settle();
+
+    // Each keystroke filters: the cards of students that stay are the same cards, renumbered.
+    QPointer<QWidget> fifth = list->cardFor(4);
+    ASSERT_NE(fifth, nullptr);
+    auto* search = find<toolkit::TextField>("studentSearch");
+    struct Step {
+        const char* text;
+        int shown;
+        const char* fifthNumber;
+    };
+    const Step steps[] = {{"siswa 00", 9, "5"}, {"siswa 005", 1, "1"}, {" 5005 ", 1, "1"}};
+    for (const Step& step : steps) {
+        search->setText(QString::fromLatin1(step.text));
+        testing_support::settle();
+        EXPECT_EQ(list->shownCount(), step.shown) << step.text;
+        EXPECT_EQ(list->cardFor(4), fifth.data()) << step.text << ": the card was not remade";
+        EXPECT_EQ(label(fifth, "studentNumber"), step.fifthNumber) << step.text;
+    }
+    EXPECT_EQ(cardNames(), QStringList({"Siswa 005"}));
+    search->setText(QStringLiteral("siswa 9"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "notFound"; }));
+    EXPECT_TRUE(fifth.isNull()) << "a card the search hides is dropped";
+    EXPECT_EQ(label(find("notFound"), "messageText"), "Tidak ditemukan untuk \"siswa 9\"");
+    search->setText(QString());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "studentList"; }));
+    EXPECT_EQ(list->shownCount(), kMany);
+    EXPECT_LT(live("studentCard").size(), 80);
 }
 
 // ---- The transfer screen ---------------------------------------------------------------------------

@@ -4,12 +4,14 @@
 #include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/class_provider.h"
-#include "screens/admin/admin_form_dialog.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -25,7 +27,6 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -39,8 +40,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace {
 
@@ -48,14 +49,24 @@ const QString kNoChoice = QStringLiteral("— Tidak ada —");
 constexpr int kFirstGrade = 7;
 constexpr int kLastGrade = 12;
 
-// The notifier the root registered, or the process's own.
-QLabel* classLabel(const QString& text, toolkit::TextStyle style, const char* name = nullptr)
+// The class state's load, failing with the state's failure text when it did not succeed.
+QCoro::Task<> loadClassesOrFail(ClassProvider& classes)
 {
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
+    QPointer<ClassProvider> guard(&classes);
+    co_await classes.loadClasses();
+    if (guard && guard->error())
+        throw std::runtime_error(guard->error()->toStdString());
+}
+
+// Whether two lists hold the same classes as the cards show them.
+bool sameClasses(const QList<ClassModel>& a, const QList<ClassModel>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].waliKelasName != b[i].waliKelasName || a[i].toMap() != b[i].toMap())
+            return false;
+    return true;
 }
 
 QString titleOf(const ClassModel& c) { return c.name + QStringLiteral(" (") + c.code + QStringLiteral(")"); }
@@ -115,8 +126,8 @@ public:
         layout->setSpacing(0);
         auto* head = new QHBoxLayout;
         head->setContentsMargins(20, 8, 12, 8);
-        auto* title =
-            classLabel(QStringLiteral("Siswa Kelas ") + classModel.name, toolkit::TextStyle::TitleMedium, "sheetTitle");
+        auto* title = styledLabel(QStringLiteral("Siswa Kelas ") + classModel.name, toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("sheetTitle"));
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
@@ -133,7 +144,8 @@ public:
             auto* column = new QVBoxLayout(empty);
             column->addStretch(1);
             column->addWidget(new IconView(toolkit::Icon("person_off"), 48, material::kGrey600), 0, Qt::AlignHCenter);
-            auto* text = classLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "emptyStudents");
+            auto* text = styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge,
+                                     QStringLiteral("emptyStudents"));
             toolkit::setSecondaryText(text);
             column->addWidget(text, 0, Qt::AlignHCenter);
             column->addStretch(1);
@@ -157,9 +169,9 @@ public:
                 new LetterAvatar(s.fullName.isEmpty() ? QStringLiteral("?") : s.fullName.left(1).toUpper()));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(classLabel(s.fullName, toolkit::TextStyle::BodyLarge, "studentName"));
-            auto* number = classLabel(QStringLiteral("NISN: ") + (s.nisn ? *s.nisn : s.nis),
-                                      toolkit::TextStyle::BodyMedium, "studentNumber");
+            texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyLarge, QStringLiteral("studentName")));
+            auto* number = styledLabel(QStringLiteral("NISN: ") + (s.nisn ? *s.nisn : s.nis),
+                                       toolkit::TextStyle::BodyMedium, QStringLiteral("studentNumber"));
             toolkit::setSecondaryText(number);
             texts->addWidget(number);
             line->addLayout(texts, 1);
@@ -200,34 +212,37 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(new IconView(toolkit::Icon("class"), 80, material::kGrey600), 0, Qt::AlignHCenter);
-    auto* emptyText = classLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::TitleMedium, "emptyText");
+    auto* emptyText =
+        styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("emptyText"));
     toolkit::setSecondaryText(emptyText);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_cards = new CardList(empty, QStringLiteral("classList"));
-    m_list = m_cards->scrollArea();
-    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
     setBody(m_cards);
+    setScrollTarget(m_cards->scrollArea());
+
+    // A failed load leaves the class state's list as it was: a notice says why.
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice);
+    m_cards->setPullToRefresh([this] { m_loads->reload(); });
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
     toolkit::afterFirstFrame(this, [this] {
-        toolkit::fireAndForget(m_classes.loadClasses());
+        m_loads->reload();
         toolkit::fireAndForget(_loadWaliKelas());
     });
 }
 
 ManageClassesScreen::~ManageClassesScreen() = default;
 
-QCoro::Task<> ManageClassesScreen::refresh()
+// ---- Loading -----------------------------------------------------------------------------------
+
+QCoro::Task<> ManageClassesScreen::_load()
 {
-    if (m_refreshing)
-        co_return;
-    m_refreshing = true;
-    QPointer<ManageClassesScreen> self(this);
-    co_await m_classes.loadClasses();
-    if (self)
-        m_refreshing = false;
+    if (co_await m_loads->read(loadClassesOrFail(m_classes)))
+        render();
 }
 
 QCoro::Task<> ManageClassesScreen::_loadWaliKelas()
@@ -246,9 +261,11 @@ QCoro::Task<> ManageClassesScreen::_loadWaliKelas()
 
 void ManageClassesScreen::_onMasterDataChanged()
 {
-    toolkit::fireAndForget(m_classes.loadClasses());
+    m_loads->reload();
     toolkit::fireAndForget(_loadWaliKelas());
 }
+
+// ---- Drawing -----------------------------------------------------------------------------------
 
 void ManageClassesScreen::render()
 {
@@ -256,89 +273,68 @@ void ManageClassesScreen::render()
         m_cards->showLoading();
         return;
     }
-    QList<QWidget*> cards;
-    for (const ClassModel& c : m_classes.classes())
-        cards << classCard(c);
-    m_cards->setCards(cards);
+    // The class state reports every load it begins; cards of classes that did not change stay, so
+    // that a menu opened on one keeps its card.
+    // While the cycle's load runs, its loading state stays until the load ends.
+    const QList<ClassModel>& classes = m_classes.classes();
+    const bool unchanged = m_drawn && sameClasses(classes, m_shown);
+    if (unchanged && (m_cards->state() != CardList::State::Loading || m_loads->isLoading()))
+        return;
+    m_shown = classes;
+    m_drawn = true;
+    m_cards->setRecords(int(m_shown.size()), [this](int index) { return classCard(m_shown[index]); });
 }
 
 QWidget* ManageClassesScreen::classCard(const ClassModel& classModel)
 {
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("classCard"));
-    card->setProperty("classId", classModel.id);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(28, 16, 24, 16); // the card's own margin included
-    row->setSpacing(14);
-
-    auto* tile = new TintedBox(scheme.primaryContainer, 10);
-    tile->setFixedSize(44, 44);
-    auto* tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new IconView(toolkit::Icon("class"), 24, scheme.onPrimaryContainer), 0, Qt::AlignCenter);
-    row->addWidget(tile, 0, Qt::AlignVCenter);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = classLabel(titleOf(classModel), toolkit::TextStyle::TitleMedium, "classTitle");
-    QFont semiBold = title->font();
-    semiBold.setWeight(QFont::DemiBold);
-    title->setFont(semiBold);
-    texts->addWidget(title);
-    auto* subtitle = classLabel(subtitleOf(classModel), toolkit::TextStyle::BodySmall, "classSubtitle");
-    subtitle->setWordWrap(true);
-    toolkit::setSecondaryText(subtitle);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-
-    auto* more = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
-    more->setObjectName(QStringLiteral("classMenuButton"));
-    connect(more, &QToolButton::clicked, this,
-            [this, classModel, more] { toolkit::fireAndForget(openMenu(classModel, more)); });
-    row->addWidget(more, 0, Qt::AlignVCenter);
+    const QPointer<ManageClassesScreen> self(this);
+    const auto run = [self](auto flow) {
+        return [self, flow] {
+            if (self)
+                toolkit::fireAndForget(flow(*self));
+        };
+    };
+    QWidget* card =
+        makeRecordCard({.name = QStringLiteral("classCard"),
+                        .properties = {{"classId", classModel.id}},
+                        .icon = toolkit::Icon("class"),
+                        .iconColor = scheme.onPrimaryContainer,
+                        .iconTile = scheme.primaryContainer,
+                        .title = titleOf(classModel),
+                        .titleName = QStringLiteral("classTitle"),
+                        .subtitle = subtitleOf(classModel),
+                        .subtitleName = QStringLiteral("classSubtitle"),
+                        .wrapSubtitle = true,
+                        .actions = {RecordAction::menuOf(
+                            QStringLiteral("classMenuButton"), QStringLiteral("classMenu"),
+                            {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                              run([classModel](ManageClassesScreen& s) { return s._showForm(classModel); })},
+                             {QStringLiteral("Tentukan Wali Kelas"), toolkit::Icon("person"),
+                              run([classModel](ManageClassesScreen& s) { return s._assignWaliKelas(classModel); })},
+                             {QStringLiteral("Lihat Siswa"), toolkit::Icon("people"),
+                              run([classModel](ManageClassesScreen& s) { return s._viewStudents(classModel); })},
+                             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                              run([classModel](ManageClassesScreen& s) { return s._deleteClass(classModel); })}})}});
+    // The class's name reads semibold and its line of details small, as the class list always did.
+    if (auto* title = card->findChild<QLabel*>(QStringLiteral("classTitle"))) {
+        QFont semiBold = title->font();
+        semiBold.setWeight(QFont::DemiBold);
+        title->setFont(semiBold);
+    }
+    if (auto* subtitle = card->findChild<QLabel*>(QStringLiteral("classSubtitle")))
+        toolkit::setTextStyle(subtitle, toolkit::TextStyle::BodySmall);
     return card;
 }
 
-QCoro::Task<> ManageClassesScreen::openMenu(ClassModel classModel, QWidget* anchor)
-{
-    QPointer<ManageClassesScreen> self(this);
-    auto* menu = new toolkit::PopupMenu(this);
-    menu->setObjectName(QStringLiteral("classMenu"));
-    menu->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
-    menu->addItem(QStringLiteral("Tentukan Wali Kelas"), toolkit::Icon("person"));
-    menu->addItem(QStringLiteral("Lihat Siswa"), toolkit::Icon("people"));
-    menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
-    QPointer<toolkit::PopupMenu> guard(menu);
-    const int chosen = co_await menu->open(anchor);
-    if (guard)
-        guard->deleteLater();
-    if (!self)
-        co_return;
-    switch (chosen) {
-    case 0:
-        co_await _showForm(classModel);
-        break;
-    case 1:
-        co_await _assignWaliKelas(classModel);
-        break;
-    case 2:
-        co_await _viewStudents(classModel);
-        break;
-    case 3:
-        co_await _deleteClass(classModel);
-        break;
-    default:
-        break;
-    }
-}
+// ---- Changes by the user -----------------------------------------------------------------------
 
 QCoro::Task<> ManageClassesScreen::_showForm(std::optional<ClassModel> classModel)
 {
     QPointer<ManageClassesScreen> self(this);
     const bool editing = classModel.has_value();
-    auto* dialog = new AdminFormDialog(editing ? QStringLiteral("Edit Kelas") : QStringLiteral("Tambah Kelas"),
-                                       QStringLiteral("Simpan"), QStringLiteral("classFormDialog"));
+    auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Kelas") : QStringLiteral("Tambah Kelas"),
+                                  QStringLiteral("Simpan"), QStringLiteral("classFormDialog"));
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Kelas")), QStringLiteral("nameField"));
     name->setPrefixIcon(toolkit::Icon("school"));
     auto* code = dialog->addField(new toolkit::TextField(QStringLiteral("Kode Kelas")), QStringLiteral("codeField"));
@@ -407,8 +403,8 @@ QCoro::Task<> ManageClassesScreen::_assignWaliKelas(ClassModel classModel)
         if (c.id != classModel.id && c.waliKelasId && !c.waliKelasId->isEmpty())
             homeroomOf.insert(*c.waliKelasId, c.name);
 
-    auto* dialog = new AdminFormDialog(QStringLiteral("Tentukan Wali Kelas"), QStringLiteral("Simpan"),
-                                       QStringLiteral("waliKelasDialog"));
+    auto* dialog = new FormDialog(QStringLiteral("Tentukan Wali Kelas"), QStringLiteral("Simpan"),
+                                  QStringLiteral("waliKelasDialog"));
     auto* picker =
         dialog->addField(new toolkit::DropDown(QStringLiteral("Wali Kelas")), QStringLiteral("waliKelasField"));
     picker->setPrefixIcon(toolkit::Icon("person"));

@@ -1,7 +1,9 @@
 #pragma once
-// "/admin/classes": the school's classes with their codes, grades and homeroom teachers. Class
-// writes go through the shared class state, which reloads the list after each; the screen
-// reloads when the realtime notifier reports a change of master data.
+// "/admin/classes": the school's classes (`classes`, with the homeroom teacher from `users`) with
+// their codes, grades and homeroom teachers. The list is the shared class state's: class writes go
+// through it, and it reloads after each. The screen loads after its first frame, on the pull-down
+// refresh, and when the realtime notifier reports a change of master data; a failed load shows a
+// notice over the list as it was. It never writes a row itself.
 #include "models/class_model.h"
 #include "models/user_model.h"
 #include "services/admin_service.h"
@@ -13,7 +15,7 @@
 
 class ClassProvider;
 class CardList;
-class QAbstractScrollArea;
+class LoadCycle;
 
 class ManageClassesScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -21,18 +23,18 @@ public:
     explicit ManageClassesScreen(QWidget* parent = nullptr);
     ~ManageClassesScreen() override;
 
-    // The pull-down refresh of the list (a wheel turn upwards at its top, or F5): waits for the
-    // class state's reload.
-    QCoro::Task<> refresh();
+    CardList* cards() const { return m_cards; }
+    LoadCycle* loads() const { return m_loads; }
 
 private:
+    // One load of the class state through the load cycle.
+    QCoro::Task<> _load();
     QCoro::Task<> _loadWaliKelas();
     void _onMasterDataChanged();
     QCoro::Task<> _showForm(std::optional<ClassModel> classModel = std::nullopt);
     QCoro::Task<> _assignWaliKelas(ClassModel classModel);
     QCoro::Task<> _viewStudents(ClassModel classModel);
     QCoro::Task<> _deleteClass(ClassModel classModel);
-    QCoro::Task<> openMenu(ClassModel classModel, QWidget* anchor);
 
     // Redraws the body from the class state.
     void render();
@@ -42,7 +44,9 @@ private:
     ClassProvider& m_classes;
     QList<UserModel> m_waliKelasCandidates;
     bool m_waliKelasLoaded = false;
+    // The classes the cards show (the class state's list when they were drawn).
+    QList<ClassModel> m_shown;
+    bool m_drawn = false;
     CardList* m_cards = nullptr;
-    QAbstractScrollArea* m_list = nullptr; // the cards' scroller
-    bool m_refreshing = false;
+    LoadCycle* m_loads = nullptr;
 };

@@ -14,13 +14,18 @@
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
+#include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -46,6 +51,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantMap>
+#include <stdexcept>
 
 namespace {
 
@@ -83,27 +89,33 @@ private:
     QColor m_color;
 };
 
-// A centred message with an optional icon above it, for the empty and failure states.
-QWidget* messageView(toolkit::Icon icon, const QString& text, const char* name)
+// A centred message with an icon above it and, under it, `below` (a hint, an action), for the
+// empty pages.
+QWidget* messageView(toolkit::Icon icon, const QString& text, const char* name, QWidget* below = nullptr)
 {
     auto* view = new QWidget;
     view->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(view);
     layout->addStretch(1);
-    if (!icon.isNull()) {
-        auto* picture = new QLabel;
-        picture->setPixmap(toolkit::iconPixmap(icon, QColor(0xBD, 0xBD, 0xBD), 64));
-        picture->setAlignment(Qt::AlignCenter);
-        layout->addWidget(picture);
-    }
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("messageText"));
+    layout->addWidget(new IconView(icon, 64, material::kGrey400), 0, Qt::AlignHCenter);
+    QLabel* label = styledLabel(text, toolkit::TextStyle::TitleMedium, QStringLiteral("messageText"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    toolkit::setTextStyle(label, toolkit::TextStyle::TitleMedium);
     layout->addWidget(label);
+    if (below)
+        layout->addWidget(below, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return view;
+}
+
+// The student state's load of one class, failing with the state's failure text when it did not
+// succeed.
+QCoro::Task<> loadClassStudentsOrFail(StudentProvider& students, QString classId)
+{
+    QPointer<StudentProvider> guard(&students);
+    co_await students.loadStudents(classId);
+    if (guard && guard->error())
+        throw std::runtime_error(guard->error()->toStdString());
 }
 
 QScrollArea* scrollArea(QWidget* content, const char* name)
@@ -142,7 +154,6 @@ void clearLayout(QLayout* layout)
 }
 
 enum ClassState { ClassLoading, ClassEmpty, ClassGrid };
-enum StudentState { StudentLoading, StudentError, StudentEmpty, StudentNotFound, StudentList };
 
 } // namespace
 
@@ -196,21 +207,21 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     };
     addHeaderButton(toolkit::Icon("delete_sweep"), AppTheme::error(), QStringLiteral("Hapus Semua Siswa"),
                     "deleteAllButton", [this] { _deleteAllStudents(); });
-    addHeaderButton(toolkit::Icon("download"), QColor(0x19, 0x76, 0xD2), QStringLiteral("Download Template Excel"),
+    addHeaderButton(toolkit::Icon("download"), material::kBlue700, QStringLiteral("Download Template Excel"),
                     "downloadTemplateButton", [this] { _downloadTemplate(); });
-    addHeaderButton(toolkit::Icon("badge"), QColor(0x00, 0x79, 0x6B), QStringLiteral("Kartu Manual (dengan Foto)"),
+    addHeaderButton(toolkit::Icon("badge"), material::kTeal700, QStringLiteral("Kartu Manual (dengan Foto)"),
                     "manualCardButton", [this] {
                         if (auto* navigator = toolkit::Navigator::of(this))
                             navigator->pushNamed(AppRoutes::adminManualCard);
                     });
-    addHeaderButton(toolkit::Icon("upload_file"), QColor(0x38, 0x8E, 0x3C), QStringLiteral("Import dari Excel"),
+    addHeaderButton(toolkit::Icon("upload_file"), material::kGreen700, QStringLiteral("Import dari Excel"),
                     "importExcelButton", [this] { _importExcel(); });
-    addHeaderButton(toolkit::Icon("table_view"), QColor(0xF5, 0x7C, 0x00), QStringLiteral("Export ke Excel"),
+    addHeaderButton(toolkit::Icon("table_view"), material::kOrange700, QStringLiteral("Export ke Excel"),
                     "exportExcelButton", [this] { _exportExcel(); });
-    addHeaderButton(toolkit::Icon("edit_note"), QColor(0x8E, 0x24, 0xAA),
+    addHeaderButton(toolkit::Icon("edit_note"), material::kPurple600,
                     QStringLiteral("Update Massal Nama/NIS/NISN/TTL via Excel"), "bulkUpdateButton",
                     [this] { _showBulkUpdateDialog(); });
-    addHeaderButton(toolkit::Icon("swap_horiz"), QColor(0x3F, 0x51, 0xB5), QStringLiteral("Pindah Kelas"),
+    addHeaderButton(toolkit::Icon("swap_horiz"), material::kIndigo500, QStringLiteral("Pindah Kelas"),
                     "transferClassButton", [this] { _openTransfer(std::nullopt); });
     column->addLayout(headerRow);
 
@@ -222,73 +233,39 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     column->addLayout(searchRow);
     connect(m_search, &toolkit::TextField::textChanged, this, [this](const QString& text) {
         m_query = text;
-        rebuildStudents();
+        _applySearch();
     });
 
-    m_studentStates = new QStackedWidget;
-    m_studentStates->setObjectName(QStringLiteral("studentStates"));
-    m_studentStates->addWidget(new LoadingWidget);
-
-    auto* errorView = new QWidget;
-    errorView->setObjectName(QStringLiteral("studentError"));
-    auto* errorLayout = new QVBoxLayout(errorView);
-    errorLayout->addStretch(1);
-    auto* errorIcon = new QLabel;
-    errorIcon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error_outline"), AppTheme::error(), 64));
-    errorIcon->setAlignment(Qt::AlignCenter);
-    errorLayout->addWidget(errorIcon);
-    auto* errorTitle = new QLabel(QStringLiteral("Gagal memuat data"));
-    errorTitle->setAlignment(Qt::AlignCenter);
-    toolkit::setTextStyle(errorTitle, toolkit::TextStyle::TitleMedium);
-    errorLayout->addWidget(errorTitle);
-    m_errorText = new QLabel;
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    toolkit::setSecondaryText(m_errorText);
-    errorLayout->addWidget(m_errorText);
-    auto* retry =
-        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { _reloadStudents(); });
-    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
-    errorLayout->addStretch(1);
-    m_studentStates->addWidget(errorView);
-
-    auto* emptyView =
-        messageView(toolkit::Icon("people_outline"), QStringLiteral("Belum ada siswa di kelas ini"), "noStudents");
-    auto* emptyHint = new QLabel(QStringLiteral("Import Excel atau tambah manual"));
+    QLabel* emptyHint = styledLabel(QStringLiteral("Import Excel atau tambah manual"), toolkit::TextStyle::BodyMedium);
     emptyHint->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(emptyHint);
-    static_cast<QVBoxLayout*>(emptyView->layout())->insertWidget(3, emptyHint);
-    m_studentStates->addWidget(emptyView);
-
-    auto* notFound = messageView(toolkit::Icon("search_off"), QString(), "notFound");
-    m_notFoundText = notFound->findChild<QLabel*>(QStringLiteral("messageText"));
+    m_list = new CardList(messageView(toolkit::Icon("people_outline"), QStringLiteral("Belum ada siswa di kelas ini"),
+                                      "noStudents", emptyHint),
+                          QStringLiteral("studentList"));
+    m_list->setObjectName(QStringLiteral("studentStates"));
     auto* clearSearch = new toolkit::TextButton(QStringLiteral("Hapus Pencarian"));
     clearSearch->setObjectName(QStringLiteral("clearSearchAction"));
     connect(clearSearch, &QPushButton::clicked, this, [this] { m_search->setText(QString()); });
-    static_cast<QVBoxLayout*>(notFound->layout())->insertWidget(3, clearSearch, 0, Qt::AlignCenter);
-    m_studentStates->addWidget(notFound);
-
-    auto* listContent = new QWidget;
-    m_studentColumn = new QVBoxLayout(listContent);
-    m_studentColumn->setContentsMargins(0, 0, 0, 80); // room for the add button under the last card
-    m_studentColumn->setSpacing(0);
-    m_studentScroll = scrollArea(listContent, "studentList");
-    m_studentStates->addWidget(m_studentScroll);
-    column->addWidget(m_studentStates, 1);
+    QWidget* notFound = messageView(toolkit::Icon("search_off"), QString(), "notFound", clearSearch);
+    m_notFoundText = notFound->findChild<QLabel*>(QStringLiteral("messageText"));
+    m_list->setNoMatchView(notFound);
+    m_list->setFilter([this](int index) { return _matches(index); });
+    column->addWidget(m_list, 1);
     m_pages->addWidget(studentPage);
+
+    // A failed load shows the list's error state; "Coba Lagi" loads again.
+    m_loads = new LoadCycle(
+        this, m_list, [this] { return _loadStudents(); }, [this] { render(); });
 
     // The pull-down refresh of the list, as the keyboard gives it.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, [this] {
         if (m_selectedClassId)
-            _reloadStudents();
+            m_loads->reload();
     });
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildClasses(); });
-    toolkit::watch<StudentProvider>(this, [this] { rebuildStudents(); });
+    toolkit::watch<StudentProvider>(this, [this] { render(); });
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     rebuildClasses();
 
@@ -307,13 +284,21 @@ void ManageStudentsScreen::_onMasterDataChanged()
     toolkit::fireAndForget(m_classes.loadClasses());
     _loadClassCounts();
     if (m_selectedClassId)
-        _reloadStudents();
+        m_loads->reload();
 }
 
-void ManageStudentsScreen::_reloadStudents()
+QCoro::Task<> ManageStudentsScreen::_loadStudents()
 {
-    if (m_selectedClassId)
-        toolkit::fireAndForget(m_students.loadStudents(*m_selectedClassId));
+    if (!m_selectedClassId)
+        co_return;
+    QPointer<ManageStudentsScreen> self(this);
+    const QString classId = *m_selectedClassId;
+    const bool loaded = co_await m_loads->read(loadClassStudentsOrFail(m_students, classId));
+    // A class chosen meanwhile has its own load queued.
+    if (!self || !loaded || m_selectedClassId != classId)
+        co_return;
+    m_classLoaded = true;
+    render();
 }
 
 void ManageStudentsScreen::_loadClassCounts()
@@ -350,24 +335,52 @@ void ManageStudentsScreen::_selectClass(const QString& classId)
         setFloatingActionButton(add);
     }
     m_pages->setCurrentIndex(1);
-    setScrollTarget(m_studentScroll);
-    rebuildStudents();
-    _reloadStudents();
+    setScrollTarget(m_list->scrollArea());
+    // The students of a class shown before stay out until this class's arrive.
+    m_classLoaded = false;
+    render();
+    m_loads->reload();
 }
 
-QList<StudentModel> ManageStudentsScreen::_filteredStudents() const
+// ---- The search --------------------------------------------------------------------------------
+
+bool ManageStudentsScreen::_matches(int index) const
 {
-    const QString query = m_query.trimmed().toLower();
-    const QList<StudentModel>& all = m_students.students();
+    const QString query = m_query.trimmed();
     if (query.isEmpty())
-        return all;
-    QList<StudentModel> kept;
-    for (const StudentModel& s : all) {
-        if (s.fullName.toLower().contains(query) || s.nis.toLower().contains(query)
-            || s.nisn.value_or(QString()).toLower().contains(query) || s.tempatTanggalLahir.toLower().contains(query))
-            kept << s;
+        return true;
+    const StudentModel& s = m_shown[index];
+    return s.fullName.contains(query, Qt::CaseInsensitive) || s.nis.contains(query, Qt::CaseInsensitive)
+           || s.nisn.value_or(QString()).contains(query, Qt::CaseInsensitive)
+           || s.tempatTanggalLahir.contains(query, Qt::CaseInsensitive);
+}
+
+void ManageStudentsScreen::_applySearch()
+{
+    m_notFoundText->setText(QStringLiteral("Tidak ditemukan untuk \"") + m_query + QStringLiteral("\""));
+    // While the students load or failed to, the search applies to the records when they arrive.
+    if (m_list->state() == CardList::State::Loading || m_list->state() == CardList::State::Error)
+        return;
+    m_list->setFilter([this](int index) { return _matches(index); });
+    // The cards kept show their new places; the others were made with them.
+    for (QWidget* card : m_list->cards())
+        if (auto* number = card->findChild<QLabel*>(QStringLiteral("studentNumber")))
+            number->setText(QString::number(positionOf(card->property("cardListIndex").toInt()) + 1));
+}
+
+int ManageStudentsScreen::positionOf(int index) const
+{
+    // The records the filter keeps are in order: a binary search over their places.
+    int low = 0;
+    int high = m_list->shownCount();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (m_list->recordAt(middle) < index)
+            low = middle + 1;
+        else
+            high = middle;
     }
-    return kept;
+    return low;
 }
 
 void ManageStudentsScreen::rebuildClasses()
@@ -428,83 +441,72 @@ void ManageStudentsScreen::rebuildClasses()
     m_classStates->setCurrentIndex(ClassGrid);
 }
 
-void ManageStudentsScreen::rebuildStudents()
+// ---- Drawing the students -----------------------------------------------------------------------
+
+void ManageStudentsScreen::render()
 {
     if (!m_selectedClassId)
         return;
-    const QList<StudentModel>& all = m_students.students();
-    m_header->setText(m_selectedClassName + QStringLiteral(" (") + QString::number(all.size())
+    m_header->setText(m_selectedClassName + QStringLiteral(" (") + QString::number(m_students.students().size())
                       + QStringLiteral(" siswa)"));
-    if (m_students.isLoading() && !m_students.isLoaded()) {
-        m_studentStates->setCurrentIndex(StudentLoading);
+    if (!m_classLoaded || m_students.isLoading()) {
+        m_list->showLoading();
         return;
     }
-    if (const std::optional<QString> error = m_students.error()) {
-        m_errorText->setText(*error);
-        m_studentStates->setCurrentIndex(StudentError);
+    // The state reports each load it begins: cards of an unchanged list stay as they are.
+    const QList<StudentModel>& students = m_students.students();
+    const bool unchanged = students.isSharedWith(m_shown) && m_list->state() != CardList::State::Loading;
+    if (unchanged || m_list->state() == CardList::State::Error)
         return;
-    }
-    if (all.isEmpty()) {
-        m_studentStates->setCurrentIndex(StudentEmpty);
-        return;
-    }
-    const QList<StudentModel> kept = _filteredStudents();
-    if (kept.isEmpty()) {
-        m_notFoundText->setText(QStringLiteral("Tidak ditemukan untuk \"") + m_query + QStringLiteral("\""));
-        m_studentStates->setCurrentIndex(StudentNotFound);
-        return;
-    }
-    clearLayout(m_studentColumn);
-    int position = 0;
-    for (const StudentModel& s : kept) {
-        auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("studentCard"));
-        card->setProperty("studentId", s.id);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(12, 10, 8, 10);
-        row->setSpacing(10);
-        auto* number = new QLabel(QString::number(++position));
-        number->setObjectName(QStringLiteral("studentNumber"));
-        number->setMinimumWidth(22);
-        toolkit::setSecondaryText(number);
-        row->addWidget(number);
-        row->addWidget(new InitialAvatar(s.fullName, 40));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = new QLabel(s.fullName);
-        name->setObjectName(QStringLiteral("studentName"));
-        toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
-        texts->addWidget(name);
-        QString detail = QStringLiteral("NISN: ") + s.identifier();
-        if (!s.tempatTanggalLahir.isEmpty())
-            detail += QStringLiteral(" • ") + s.tempatTanggalLahir;
-        auto* subtitle = new QLabel(detail);
-        subtitle->setObjectName(QStringLiteral("studentDetail"));
-        toolkit::setSecondaryText(subtitle);
-        toolkit::setTextStyle(subtitle, toolkit::TextStyle::BodySmall);
-        texts->addWidget(subtitle);
-        row->addLayout(texts, 1);
-
-        auto* transfer = new toolkit::IconButton(toolkit::Icon("swap_horiz"), QStringLiteral("Pindah Kelas"));
-        transfer->setObjectName(QStringLiteral("studentTransferButton"));
-        const QString id = s.id;
-        connect(transfer, &QToolButton::clicked, this, [this, id] { _openTransfer(id); });
-        row->addWidget(transfer);
-        auto* edit = new toolkit::IconButton(toolkit::Icon("edit"));
-        edit->setObjectName(QStringLiteral("studentEditButton"));
-        connect(edit, &QToolButton::clicked, this, [this, s] { _openForm(s); });
-        row->addWidget(edit);
-        auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
-        remove->setObjectName(QStringLiteral("studentDeleteButton"));
-        remove->setProperty("tone", QStringLiteral("danger"));
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
-        connect(remove, &QToolButton::clicked, this, [this, s] { _deleteStudent(s); });
-        row->addWidget(remove);
-        m_studentColumn->addWidget(card);
-    }
-    m_studentColumn->addStretch(1);
-    m_studentStates->setCurrentIndex(StudentList);
+    m_shown = students;
+    m_list->setRecords(int(m_shown.size()), [this](int index) { return studentCard(index); });
 }
+
+QWidget* ManageStudentsScreen::studentCard(int index)
+{
+    const StudentModel& s = m_shown[index];
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("studentCard"));
+    card->setProperty("studentId", s.id);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 10, 8, 10);
+    row->setSpacing(10);
+    QLabel* number = styledLabel(QString::number(positionOf(index) + 1), toolkit::TextStyle::BodyMedium,
+                                 QStringLiteral("studentNumber"));
+    number->setMinimumWidth(22);
+    toolkit::setSecondaryText(number);
+    row->addWidget(number);
+    row->addWidget(new InitialAvatar(s.fullName, 40));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName")));
+    QString detail = QStringLiteral("NISN: ") + s.identifier();
+    if (!s.tempatTanggalLahir.isEmpty())
+        detail += QStringLiteral(" • ") + s.tempatTanggalLahir;
+    QLabel* subtitle = styledLabel(detail, toolkit::TextStyle::BodySmall, QStringLiteral("studentDetail"));
+    toolkit::setSecondaryText(subtitle);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    auto* transfer = new toolkit::IconButton(toolkit::Icon("swap_horiz"), QStringLiteral("Pindah Kelas"));
+    transfer->setObjectName(QStringLiteral("studentTransferButton"));
+    const QString id = s.id;
+    connect(transfer, &QToolButton::clicked, this, [this, id] { _openTransfer(id); });
+    row->addWidget(transfer);
+    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"));
+    edit->setObjectName(QStringLiteral("studentEditButton"));
+    connect(edit, &QToolButton::clicked, this, [this, s] { _openForm(s); });
+    row->addWidget(edit);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
+    remove->setObjectName(QStringLiteral("studentDeleteButton"));
+    remove->setProperty("tone", QStringLiteral("danger"));
+    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
+    connect(remove, &QToolButton::clicked, this, [this, s] { _deleteStudent(s); });
+    row->addWidget(remove);
+    return card;
+}
+
+// ---- Changes by the user -----------------------------------------------------------------------
 
 void ManageStudentsScreen::_openForm(const std::optional<StudentModel>& student)
 {
