@@ -265,12 +265,13 @@ QCoro::Task<QList<TeachingAssignmentModel>> GuruMapelService::getMyTeachingAssig
     co_return assignments;
 }
 
-QCoro::Task<QList<QJsonObject>> GuruMapelService::getDailyAttendance(QString classId, QString date)
+QCoro::Task<QList<AttendanceModel>> GuruMapelService::getDailyAttendance(QString classId, QString date)
 {
-    auto query = m_client->from(QStringLiteral("attendance"))
-                     .select(QStringLiteral("student_id, status, notes, is_manual, students!inner(class_id)"));
+    auto query =
+        m_client->from(QStringLiteral("attendance"))
+            .select(QStringLiteral("id, student_id, date, status, notes, is_manual, students!inner(class_id)"));
     query.eq(QStringLiteral("students.class_id"), classId).eq(QStringLiteral("date"), date);
-    co_return row::objects(co_await query.fetchAll());
+    co_return recordsOf<AttendanceModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<PermissionRequestModel>> GuruMapelService::getActivePermissionsByClass(QString classId)

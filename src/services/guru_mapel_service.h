@@ -15,6 +15,7 @@
 // without a subject), "class_name" ("-" when missing), "class_code" (null when missing),
 // "subject_name" ("-" when missing) and "subject_code" (null when missing). A subject id given as
 // "" stands for "no subject" (such an assignment's null id read with toString()).
+#include "models/attendance_model.h"
 #include "models/grade_contract_model.h"
 #include "models/grade_model.h"
 #include "models/permission_request_model.h"
@@ -95,9 +96,10 @@ public:
     // --- attendance and permissions -------------------------------------------------------------
     // getMyAssignments as records, for the period monitor. Fails like it, and on a row without class.
     QCoro::Task<QList<TeachingAssignmentModel>> getMyTeachingAssignments(QString teacherId);
-    // The daily attendance rows ("student_id", "status", "notes", "is_manual", "students") of the
-    // class's students on the date ("yyyy-MM-dd"), as the backend gives them.
-    QCoro::Task<QList<QJsonObject>> getDailyAttendance(QString classId, QString date);
+    // The daily attendance rows of the class's students on the date ("yyyy-MM-dd"): id, student,
+    // date, status, notes and whether entered by hand; no names joined. Fails on a row that
+    // AttendanceModel refuses.
+    QCoro::Task<QList<AttendanceModel>> getDailyAttendance(QString classId, QString date);
     // The permissions without a recorded return and not refused whose embedded student is of the
     // class (permissions of other students come back without an embedded student), latest
     // departure first.

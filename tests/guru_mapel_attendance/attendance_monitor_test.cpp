@@ -368,7 +368,7 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     EXPECT_EQ(monitor->chosenAssignment(), 0);
     ASSERT_TRUE(monitor->chosenLesson());
     EXPECT_EQ(monitor->chosenLesson()->id, lessonId);
-    EXPECT_EQ(monitor->classDay().periods.first().value("id").toString(), earlyLesson);
+    EXPECT_EQ(monitor->classDay().periods.first().id, earlyLesson);
     ASSERT_EQ(monitor->rows().size(), students.size());
     EXPECT_EQ(monitor->rows().first().student.classId, classId);
     EXPECT_EQ(box->currentText(), assignmentText);

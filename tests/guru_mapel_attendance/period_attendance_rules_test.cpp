@@ -4,9 +4,9 @@
 // status, late arrivals, and the counts.
 #include "screens/guru_mapel/period_attendance_rules.h"
 
+#include "models/attendance_model.h"
 #include "models/schedule_model.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ ScheduleModel lesson(const QString& id, int day, const QString& start, const QSt
 }
 
 // Four lessons on Monday, given latest first as the service returns them.
-QList<QJsonObject> mondayPeriods()
+QList<ScheduleModel> mondayPeriods()
 {
     return rules::numberClassDay({lesson("s4", 1, "09:15:00", "IPA"), lesson("s3", 1, "08:30:00", "Bahasa Arab", "Ani"),
                                   lesson("s2", 1, "07:45:00", "Matematika", "Budi"),
@@ -58,9 +58,13 @@ PermissionRequestModel permission(const QString& studentId, const QString& reaso
     return p;
 }
 
-QJsonObject daily(const QString& studentId, const QString& status, const QJsonValue& notes = QJsonValue::Null)
+// A stored daily row of the homeroom sheet.
+AttendanceModel daily(const QString& studentId, const QString& status, std::optional<QString> notes = std::nullopt)
 {
-    return {{"student_id", studentId}, {"status", status}, {"notes", notes}, {"is_manual", true}};
+    AttendanceModel a(studentId, QDateTime(QDate(2025, 3, 10), QTime(0, 0)), status, true, false);
+    a.id = "a-" + studentId;
+    a.notes = notes;
+    return a;
 }
 
 TEST(PeriodAttendanceRules, TheClassDayIsNumberedFromTheEarliestStartAndLabelledAsTheChipsAre)
@@ -71,13 +75,13 @@ TEST(PeriodAttendanceRules, TheClassDayIsNumberedFromTheEarliestStartAndLabelled
     EXPECT_EQ(day.numberById.value("a"), 1);
     EXPECT_EQ(day.numberById.value("b"), 2);
     EXPECT_EQ(day.numberById.value("e"), 5);
-    QStringList labels;
-    for (const QJsonObject& period : day.periods)
-        labels << rules::periodLabel(period);
-    EXPECT_EQ(labels, QStringList({"Jam Ke-1 (07:00 - Matematika, Budi)", "Jam Ke-2 (07:45 - Fiqih, -)",
-                                   "Jam Ke-3 (08:30 - -, -)", "Jam Ke-4 (09:15 - -, -)", "Jam Ke-5 (10:00 - -, -)"}));
-    // A period without a number or a full time still gets a label.
-    EXPECT_EQ(rules::periodLabel(QJsonObject{{"start_time", "7:00"}}), "Jam Ke-0 (7:00 - -, -)");
+    EXPECT_EQ(rules::periodLabels(day.periods),
+              QStringList({"Jam Ke-1 (07:00 - Matematika, Budi)", "Jam Ke-2 (07:45 - Fiqih, -)",
+                           "Jam Ke-3 (08:30 - -, -)", "Jam Ke-4 (09:15 - -, -)", "Jam Ke-5 (10:00 - -, -)"}));
+    // A lesson with a short time still gets a label; an empty name reads as none.
+    EXPECT_EQ(rules::periodLabel({.startTime = "7:00"}, 0), "Jam Ke-0 (7:00 - -, -)");
+    EXPECT_EQ(rules::periodLabel({.id = "x", .startTime = "07:45:00", .subjectName = "", .teacherName = "Ani"}, 2),
+              "Jam Ke-2 (07:45 - -, Ani)");
 
     // The teacher's lessons of a weekday, earliest first; none on Sunday.
     const QList<ScheduleModel> week{lesson("m2", 1, "10:00:00"), lesson("t1", 2, "07:00:00"),
@@ -91,7 +95,7 @@ TEST(PeriodAttendanceRules, TheClassDayIsNumberedFromTheEarliestStartAndLabelled
 
 TEST(PeriodAttendanceRules, DailyNotesNameMissedPeriodsByNumberOrByStartTime)
 {
-    const QList<QJsonObject> periods = mondayPeriods();
+    const QList<ScheduleModel> periods = mondayPeriods();
     const QString p1 = "Jam Ke-1 (07:00 - Fiqih, -)";
     const QString p2 = "Jam Ke-2 (07:45 - Matematika, Budi)";
     const QString p3 = "Jam Ke-3 (08:30 - Bahasa Arab, Ani)";
@@ -139,7 +143,7 @@ TEST(PeriodAttendanceRules, LocksOverridesAndLateArrivalsFollowTheirPrecedence)
         permission("other-class", "sakit"), permission("", "sakit"),
         // Newest departure first: the earliest one, the last in the list, is the one that counts.
         permission("two", "sakit"), permission("two", "keperluan")};
-    const QList<QJsonObject> dailyRows{
+    const QList<AttendanceModel> dailyRows{
         daily("late", "hadir_tidak_lengkap", "terlambat, hadir mulai Jam Ke-3"),
         daily("ht", "hadir", "sementara"),
         daily("ht", "hadir_tidak_lengkap", "Tidak lengkap: tidak hadir Jam 07:45 (Matematika, Budi)"),
@@ -203,8 +207,7 @@ TEST(PeriodAttendanceRules, CountsLeaveOutSuspensionsAndUnknownStatusesAndADaily
     const rules::Counts counts = rules::countRows(rows, {{"bo", "skor"}});
     EXPECT_EQ(counts, (rules::Counts{.total = 7, .filled = 1, .hadir = 4, .ht = 1}));
 
-    EXPECT_THROW(rules::workOutLesson(rows, {}, {QJsonObject{{"student_id", "1"}, {"status", QJsonValue::Null}}}, {}),
-                 std::exception);
+    EXPECT_THROW(rules::workOutLesson(rows, {}, {daily("1", QString())}, {}), std::exception);
 }
 
 TEST(PeriodAttendanceRules, AToggledChipAddsItsLabelOrRemovesItsFirstOccurrence)

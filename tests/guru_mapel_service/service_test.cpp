@@ -402,5 +402,18 @@ TEST_F(GuruMapelTest, ListReadsCompletePastTheReplyCap)
     EXPECT_EQ(pupils.first().fullName, "Ahmad");
     for (const PermissionRequestModel& p : permissions)
         EXPECT_EQ(p.className, "7A");
-    EXPECT_EQ(daily.first().value("students").toObject().value("class_id").toString(), kelas7a);
+    // The day's rows of the class's students, read as records.
+    QStringList dailyStudents;
+    for (const AttendanceModel& a : daily) {
+        dailyStudents << a.studentId;
+        EXPECT_FALSE(a.id.isEmpty());
+        EXPECT_EQ(a.date.date().toString(Qt::ISODate), day);
+        EXPECT_EQ(a.status, "hadir");
+        EXPECT_TRUE(a.isManual);
+        EXPECT_FALSE(a.notes.has_value());
+    }
+    dailyStudents.sort();
+    QStringList stored = students;
+    stored.sort();
+    EXPECT_EQ(dailyStudents, stored);
 }

@@ -24,8 +24,6 @@ namespace period_monitor {
 
 namespace {
 
-// The dark amber of the missed-lesson texts (darker than any named amber).
-const QColor kPartsDarkAmber(0x6D, 0x4C, 0x00);
 const QColor kLockOrange = material::kOrange800;
 constexpr int kLetterWidth = 30;
 constexpr int kLetterHeight = 26;
@@ -352,7 +350,7 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QSt
         layout->setContentsMargins(12, 8, 12, 8);
         auto* text = styledLabel(QStringLiteral("Tidak ada jadwal hari ini untuk dipilih."),
                                  toolkit::TextStyle::BodySmall, "noPeriodsText");
-        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kPartsDarkAmber.name()));
+        text->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(kMonitorDarkAmber.name()));
         layout->addWidget(text);
         outer->addWidget(box);
         return;
@@ -366,10 +364,10 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QSt
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kPartsDarkAmber));
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kMonitorDarkAmber));
     auto* title = styledLabel(QStringLiteral("Jam/Mapel yang TIDAK hadir"), toolkit::TextStyle::LabelMedium,
                               "missingPeriodTitle");
-    setColor(title, kPartsDarkAmber, QStringLiteral("font-weight: 600;"));
+    setColor(title, kMonitorDarkAmber, QStringLiteral("font-weight: 600;"));
     head->addWidget(title, 1);
     column->addLayout(head);
 
@@ -386,11 +384,12 @@ MissingPeriodSelector::MissingPeriodSelector(const QString& studentId, const QSt
         chip->setCheckable(true);
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setCheckIcon(toolkit::Icon("close"));
-        chip->setStyleSheet(QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: white;"
-                                           " qproperty-selectedColor: %1; qproperty-selectedLabelColor: %2;"
-                                           " qproperty-selectedBorderColor: %3; qproperty-borderWidth: 1.2;"
-                                           " qproperty-selectedLabelWeight: 700; }")
-                                .arg(material::kAmber100.name(), kPartsDarkAmber.name(), material::kYellow800.name()));
+        chip->setStyleSheet(
+            QStringLiteral("toolkit--Chip { font-size: 11px; qproperty-backgroundColor: white;"
+                           " qproperty-selectedColor: %1; qproperty-selectedLabelColor: %2;"
+                           " qproperty-selectedBorderColor: %3; qproperty-borderWidth: 1.2;"
+                           " qproperty-selectedLabelWeight: 700; }")
+                .arg(material::kAmber100.name(), kMonitorDarkAmber.name(), material::kYellow800.name()));
         connect(chip, &QAbstractButton::clicked, this, [this, label](bool selected) {
             const QStringList next = period_attendance::toggledPeriods(m_missed, label, selected);
             setMissed(next);

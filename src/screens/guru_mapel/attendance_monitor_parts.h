@@ -26,6 +26,10 @@ class Chip;
 
 namespace period_monitor {
 
+// The dark amber of the monitor's warning texts, the missed lessons and the late arrivals (darker
+// than any named amber).
+inline const QColor kMonitorDarkAmber(0x6D, 0x4C, 0x00);
+
 // The key with its first letter upper-cased ("Hadir_tidak_lengkap").
 QString capitalised(const QString& status);
 

@@ -41,8 +41,6 @@ namespace rules = period_attendance;
 namespace {
 
 const QString kMonitorHt = QStringLiteral("hadir_tidak_lengkap");
-// The dark amber of the late arrivals' lines (darker than any named amber).
-const QColor kDarkAmber(0x6D, 0x4C, 0x00);
 
 // A centred icon over a text, for the states of the student list.
 QWidget* messagePage(std::optional<toolkit::Icon> icon, QLabel* text, const char* name)
@@ -167,7 +165,7 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     late->addLayout(lateHead);
     m_lateLines = styledLabel(QString(), toolkit::TextStyle::BodySmall, "lateLines");
     m_lateLines->setWordWrap(true);
-    m_lateLines->setStyleSheet(QStringLiteral("color: %1;").arg(kDarkAmber.name()));
+    m_lateLines->setStyleSheet(QStringLiteral("color: %1;").arg(kMonitorDarkAmber.name()));
     late->addWidget(m_lateLines);
     auto* lateRow = new QHBoxLayout;
     lateRow->setContentsMargins(16, 2, 16, 2);
@@ -483,9 +481,7 @@ void GuruMapelAttendanceScreen::renderRows()
         m_listStates->setCurrentIndex(1);
         return;
     }
-    QStringList periodLabels;
-    for (const QJsonObject& period : m_classDay.periods)
-        periodLabels << rules::periodLabel(period);
+    const QStringList periodLabels = rules::periodLabels(m_classDay.periods);
     int at = 0;
     for (const rules::LessonRow& row : m_rows) {
         const QString& id = row.student.id;

@@ -2,7 +2,6 @@
 
 #include "services/app_exception.h"
 
-#include <QJsonValue>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -26,17 +25,9 @@ ClassDay numberClassDay(const QList<ScheduleModel>& lessons)
     std::stable_sort(sorted.begin(), sorted.end(), earlierStart);
     ClassDay day;
     for (qsizetype k = 0; k < sorted.size(); ++k) {
-        const ScheduleModel& lesson = sorted[k];
         const int number = int(k) + 1;
-        day.numberById.insert(lesson.id, number);
-        QJsonObject period{{QStringLiteral("id"), lesson.id},
-                           {QStringLiteral("start_time"), lesson.startTime},
-                           {QStringLiteral("jam_number"), number}};
-        if (lesson.subjectName)
-            period.insert(QStringLiteral("subjects"), QJsonObject{{QStringLiteral("name"), *lesson.subjectName}});
-        if (lesson.teacherName)
-            period.insert(QStringLiteral("users"), QJsonObject{{QStringLiteral("full_name"), *lesson.teacherName}});
-        day.periods.append(period);
+        day.numberById.insert(sorted[k].id, number);
+        day.periods.append(sorted[k]);
     }
     return day;
 }
@@ -51,20 +42,25 @@ QList<ScheduleModel> teacherLessonsOn(const QList<ScheduleModel>& assignmentLess
     return lessons;
 }
 
-QString periodLabel(const QJsonObject& period)
+QString periodLabel(const ScheduleModel& lesson, int number)
 {
-    const int number = period.value(QStringLiteral("jam_number")).toInt(0);
-    const QString start = shortTime(period.value(QStringLiteral("start_time")).toString());
-    QString subject = period.value(QStringLiteral("subjects")).toObject().value(QStringLiteral("name")).toString();
-    QString teacher = period.value(QStringLiteral("users")).toObject().value(QStringLiteral("full_name")).toString();
-    if (subject.isEmpty())
-        subject = QStringLiteral("-");
-    if (teacher.isEmpty())
-        teacher = QStringLiteral("-");
-    return QStringLiteral("Jam Ke-%1 (%2 - %3, %4)").arg(number).arg(start, subject, teacher);
+    const auto nameOrDash = [](const std::optional<QString>& name) {
+        return name && !name->isEmpty() ? *name : QStringLiteral("-");
+    };
+    return QStringLiteral("Jam Ke-%1 (%2 - %3, %4)")
+        .arg(number)
+        .arg(shortTime(lesson.startTime), nameOrDash(lesson.subjectName), nameOrDash(lesson.teacherName));
 }
 
-QList<int> periodNumbersInNotes(const QString& notes, const QList<QJsonObject>& periods)
+QStringList periodLabels(const QList<ScheduleModel>& periods)
+{
+    QStringList labels;
+    for (qsizetype k = 0; k < periods.size(); ++k)
+        labels.append(periodLabel(periods[k], int(k) + 1));
+    return labels;
+}
+
+QList<int> periodNumbersInNotes(const QString& notes, const QList<ScheduleModel>& periods)
 {
     // A start time is tried before a bare number, so that "Jam 07:45" never reads as period 7.
     static const QRegularExpression pattern(QStringLiteral(R"(Jam\s+(?:[Kk]e-(\d+)|(\d{1,2}):(\d{2})|(\d+)))"));
@@ -78,9 +74,9 @@ QList<int> periodNumbersInNotes(const QString& notes, const QList<QJsonObject>& 
         if (match.hasCaptured(2)) {
             const QString time =
                 match.captured(2).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') + match.captured(3);
-            for (const QJsonObject& period : periods)
-                if (shortTime(period.value(QStringLiteral("start_time")).toString()) == time)
-                    add(period.value(QStringLiteral("jam_number")).toInt(0));
+            for (qsizetype k = 0; k < periods.size(); ++k)
+                if (shortTime(periods[k].startTime) == time)
+                    add(int(k) + 1);
             continue;
         }
         bool ok = false;
@@ -91,20 +87,20 @@ QList<int> periodNumbersInNotes(const QString& notes, const QList<QJsonObject>& 
     return numbers;
 }
 
-QStringList missedPeriodsFromNotes(const QString& notes, const QList<QJsonObject>& periods)
+QStringList missedPeriodsFromNotes(const QString& notes, const QList<ScheduleModel>& periods)
 {
     if (notes.isEmpty() || notes == QLatin1String("Tidak lengkap"))
         return {};
     const QList<int> numbers = periodNumbersInNotes(notes, periods);
     QStringList labels;
-    for (const QJsonObject& period : periods)
-        if (numbers.contains(period.value(QStringLiteral("jam_number")).toInt(0)))
-            labels.append(periodLabel(period));
+    for (qsizetype k = 0; k < periods.size(); ++k)
+        if (numbers.contains(int(k) + 1))
+            labels.append(periodLabel(periods[k], int(k) + 1));
     return labels;
 }
 
 LessonOutcome workOutLesson(const QList<LessonRow>& rows, const QList<PermissionRequestModel>& openPermissions,
-                            const QList<QJsonObject>& dailyRows, const QList<QJsonObject>& periods)
+                            const QList<AttendanceModel>& dailyRows, const QList<ScheduleModel>& periods)
 {
     LessonOutcome out;
 
@@ -112,17 +108,16 @@ LessonOutcome workOutLesson(const QList<LessonRow>& rows, const QList<Permission
     // students keep the order in which they first appear.
     QStringList dailyOrder;
     QHash<QString, QString> dailyStatus;
-    for (const QJsonObject& daily : dailyRows) {
-        const QString studentId = daily.value(QStringLiteral("student_id")).toString();
-        const QJsonValue status = daily.value(QStringLiteral("status"));
-        if (!status.isString())
+    for (const AttendanceModel& daily : dailyRows) {
+        const QString& studentId = daily.studentId;
+        // A stored row always has a status; a record without one was made on the client.
+        if (daily.status.isEmpty())
             throw AppException(QStringLiteral("Baris presensi harian tanpa status"));
         if (!dailyStatus.contains(studentId))
             dailyOrder.append(studentId);
-        dailyStatus.insert(studentId, status.toString());
-        const QJsonValue notes = daily.value(QStringLiteral("notes"));
-        if (notes.isString())
-            out.dailyNotes.insert(studentId, notes.toString());
+        dailyStatus.insert(studentId, daily.status);
+        if (daily.notes)
+            out.dailyNotes.insert(studentId, *daily.notes);
         else
             out.dailyNotes.remove(studentId);
     }

@@ -3,13 +3,13 @@
 // day's lessons numbered by start time, the teacher's lessons of the day, each student's status
 // for the lesson with its lock (suspension, open leave permission), the counts, the students who
 // arrived late and the lessons a partly present student missed, read from the homeroom sheet's
-// daily notes. Pure functions over records and rows: the monitor loads, these decide.
+// daily notes. Pure functions over records: the monitor loads, these decide.
+#include "models/attendance_model.h"
 #include "models/permission_request_model.h"
 #include "models/schedule_model.h"
 #include "services/guru_mapel_service.h"
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -25,9 +25,8 @@ using LessonRow = PeriodAttendanceRow;
 struct ClassDay {
     // Period number by schedule id.
     QHash<QString, int> numberById;
-    // The lessons in period order, each {"id", "start_time", "subjects": {"name"} (absent for an
-    // activity), "users": {"full_name"} (absent without a teacher name), "jam_number"}.
-    QList<QJsonObject> periods;
+    // The lessons in period order: period n is periods[n - 1].
+    QList<ScheduleModel> periods;
 };
 // Orders the lessons by start time (text comparison, ties kept in the order given) and numbers them.
 ClassDay numberClassDay(const QList<ScheduleModel>& lessons);
@@ -35,19 +34,22 @@ ClassDay numberClassDay(const QList<ScheduleModel>& lessons);
 // The lessons of the assignment on `weekday` (1 = Monday), earliest first.
 QList<ScheduleModel> teacherLessonsOn(const QList<ScheduleModel>& assignmentLessons, int weekday);
 
-// "Jam Ke-<n> (<start> - <subject>, <teacher>)" of a period map: n its "jam_number" (0 when
-// absent), start the first five characters of "start_time", "-" for a missing subject or teacher.
-QString periodLabel(const QJsonObject& period);
+// "Jam Ke-<n> (<start> - <subject>, <teacher>)" of a lesson as period n: start the first five
+// characters of its start time, "-" for a missing or empty subject or teacher name.
+QString periodLabel(const ScheduleModel& lesson, int number);
+// The labels of a class day's periods (in period order, numbered from 1), as the chips show them.
+QStringList periodLabels(const QList<ScheduleModel>& periods);
 
 // The period numbers that daily notes name: "Jam Ke-3" (also "Jam ke-3", as the homeroom sheet
 // writes a lesson it no longer finds) and "Jam 3" name period 3; "Jam 07:45" names the periods of
 // `periods` that start at 07:45 (the homeroom sheet's labels "Jam 07:45 (Matematika, Budi)").
-// Distinct numbers in the order the notes name them.
-QList<int> periodNumbersInNotes(const QString& notes, const QList<QJsonObject>& periods);
+// `periods` here and below is a class day's ClassDay::periods. Distinct numbers in the order the
+// notes name them.
+QList<int> periodNumbersInNotes(const QString& notes, const QList<ScheduleModel>& periods);
 
 // The labels of the periods that a partly present student's notes name, in period order; none
 // for empty notes or the bare "Tidak lengkap".
-QStringList missedPeriodsFromNotes(const QString& notes, const QList<QJsonObject>& periods);
+QStringList missedPeriodsFromNotes(const QString& notes, const QList<ScheduleModel>& periods);
 
 // A late arrival: the student's name and the daily notes that say so.
 struct LateArrival {
@@ -57,7 +59,7 @@ struct LateArrival {
 };
 
 // What one row load works out from the lesson's rows, the class's open permissions and the day's
-// daily attendance rows (`student_id`, `status`, `notes`).
+// daily attendance rows (their student, status and notes).
 struct LessonOutcome {
     // Status by student id that replaces the row's own base status.
     QHash<QString, QString> overrides;
@@ -70,9 +72,9 @@ struct LessonOutcome {
     QHash<QString, QStringList> missedPeriods;
     QList<LateArrival> lateArrivals;
 };
-// Throws AppException when a daily row has no status text.
+// Throws AppException when a daily row has no status.
 LessonOutcome workOutLesson(const QList<LessonRow>& rows, const QList<PermissionRequestModel>& openPermissions,
-                            const QList<QJsonObject>& dailyRows, const QList<QJsonObject>& periods);
+                            const QList<AttendanceModel>& dailyRows, const QList<ScheduleModel>& periods);
 
 // The status shown for a row: its override, else its base status, else "hadir".
 QString effectiveStatus(const LessonRow& row, const QHash<QString, QString>& overrides);
