@@ -120,6 +120,10 @@ public:
     QCoro::Task<StudentImportRows> importFromFile();
     // The rows read from `bytes` (what importFromFile does after the dialog).
     static StudentImportRows readStudentRows(const QByteArray& bytes);
+    // Turns each row's "_class_name" into its "class_id": the first class whose lower-cased name or
+    // code equals the text, else `fallbackClassId` when given; a row without either keeps no class.
+    static void resolveRowClasses(StudentImportRows& read, const QList<ClassModel>& classes,
+                                  const std::optional<QString>& fallbackClassId);
     // Inserts the rows whose NISN is not registered yet. A failed NISN check stops the import before
     // any insert; failed inserts are counted; when no row went in and none was known, the last
     // failure is thrown.

@@ -169,6 +169,27 @@ StudentImportRows ExcelService::readStudentRows(const QByteArray& bytes)
     return result;
 }
 
+void ExcelService::resolveRowClasses(StudentImportRows& read, const QList<ClassModel>& classes,
+                                     const std::optional<QString>& fallbackClassId)
+{
+    for (QJsonObject& row : read.rows) {
+        const QJsonValue named = row.take(QStringLiteral("_class_name"));
+        std::optional<QString> classId;
+        if (named.isString()) {
+            const QString wanted = named.toString().toLower();
+            for (const ClassModel& c : classes)
+                if (c.name.toLower() == wanted || c.code.toLower() == wanted) {
+                    classId = c.id;
+                    break;
+                }
+        }
+        if (!classId)
+            classId = fallbackClassId;
+        if (classId)
+            row.insert(QStringLiteral("class_id"), *classId);
+    }
+}
+
 QCoro::Task<StudentImportRows> ExcelService::importFromFile()
 {
     const std::optional<QByteArray> bytes = co_await pickWorkbook(kTemplateDecodeFailed);

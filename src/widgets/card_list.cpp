@@ -169,7 +169,8 @@ void CardList::setRecords(int count, CardFactory make)
     m_heights.assign(std::size_t(m_count), -1);
     m_measuredTotal = 0;
     m_measuredCount = 0;
-    setFilter(std::move(m_keep));
+    applyFilter();
+    showRecordsOrEmpty();
 }
 
 void CardList::setCards(const QList<QWidget*>& cards)
@@ -194,12 +195,19 @@ void CardList::setCards(const QList<QWidget*>& cards)
 void CardList::setFilter(std::function<bool(int)> keep)
 {
     m_keep = std::move(keep);
+    applyFilter();
+    // While the list loads or shows a failure the filter waits for the records.
+    if (m_state != State::Loading && m_state != State::Error)
+        showRecordsOrEmpty();
+}
+
+void CardList::applyFilter()
+{
     m_shown.clear();
     m_shown.reserve(std::size_t(m_count));
     for (int i = 0; i < m_count; ++i)
         if (!m_keep || m_keep(i))
             m_shown.push_back(i);
-    showRecordsOrEmpty();
 }
 
 void CardList::showRecordsOrEmpty()

@@ -43,6 +43,7 @@ public:
     void setRecords(int count, CardFactory make);
     // Keeps the records for which `keep` holds (none given keeps all). Cards of records that stay
     // are kept as they are. When records exist but none is kept, the no-match page is shown.
+    // While the list loads or shows a failure, the filter only waits for the next records.
     void setFilter(std::function<bool(int index)> keep);
     // The page for a filter that keeps nothing (the empty page when none is set).
     void setNoMatchView(QWidget* noMatch);
@@ -77,6 +78,7 @@ private:
     friend class Scroller;
 
     void show(State state);
+    void applyFilter();
     void showRecordsOrEmpty();
     void dropCards();
     void layoutCards();

@@ -23,9 +23,12 @@ constexpr int kTileIconSize = 24;
 
 QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<RecordMenuItem> items)
 {
-    // The menu belongs to the screen, which outlives a list that is drawn anew meanwhile.
-    QWidget* screen = toolkit::Scaffold::of(anchor);
-    auto* menu = new toolkit::PopupMenu(screen ? screen : anchor->window());
+    // The menu belongs to the screen, which outlives a list that is drawn anew meanwhile: the
+    // choice stands even when the card that opened the menu has been remade.
+    QPointer<QWidget> screen = toolkit::Scaffold::of(anchor);
+    if (!screen)
+        screen = anchor->window();
+    auto* menu = new toolkit::PopupMenu(screen);
     menu->setObjectName(menuName);
     for (const RecordMenuItem& item : items)
         menu->addItem(item.text, item.icon);
@@ -33,7 +36,7 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
     const int chosen = co_await menu->open(anchor);
     if (guard)
         guard->deleteLater();
-    if (!anchor || chosen < 0 || chosen >= items.size())
+    if (!screen || chosen < 0 || chosen >= items.size())
         co_return;
     if (items[chosen].onChosen)
         items[chosen].onChosen();

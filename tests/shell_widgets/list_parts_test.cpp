@@ -101,6 +101,8 @@ TEST(CardListTest, ShowsEachStateAndRetries)
 {
     ListWindow w;
     EXPECT_EQ(w.list->state(), CardList::State::Loading);
+    w.list->setFilter([](int) { return true; });
+    EXPECT_EQ(w.list->state(), CardList::State::Loading) << "a filter waits for the records";
 
     w.list->showError(QStringLiteral("Exception: ditolak"));
     EXPECT_EQ(currentPage(*w.list)->objectName(), QStringLiteral("errorView"));
@@ -358,6 +360,7 @@ TEST(RecordCardTest, DescribedCardCarriesItsNamesActionsAndMenu)
         menu = window.findChild<toolkit::PopupMenu*>(QStringLiteral("roomMenu"));
         return menu && menu->isVisible();
     }));
+    delete card; // the list was drawn anew while the menu was open: the choice still stands
     menu->actions().first()->trigger();
     menu->close();
     EXPECT_TRUE(waitUntil([&] { return chosen == QStringLiteral("Lihat"); }));

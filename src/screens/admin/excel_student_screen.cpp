@@ -213,27 +213,6 @@ void ExcelStudentScreen::showResult(const QString& message, bool success, bool p
     QTimer::singleShot(0, this, [this] { m_scroll->ensureWidgetVisible(m_resultBox); });
 }
 
-void ExcelStudentScreen::resolveRowClasses(QList<QJsonObject>& rows, const QList<ClassModel>& classes,
-                                           const std::optional<QString>& fallbackClassId)
-{
-    for (QJsonObject& row : rows) {
-        const QJsonValue named = row.take(QStringLiteral("_class_name"));
-        std::optional<QString> classId;
-        if (named.isString()) {
-            const QString wanted = named.toString().toLower();
-            for (const ClassModel& c : classes)
-                if (c.name.toLower() == wanted || c.code.toLower() == wanted) {
-                    classId = c.id;
-                    break;
-                }
-        }
-        if (!classId)
-            classId = fallbackClassId;
-        if (classId)
-            row.insert(QStringLiteral("class_id"), *classId);
-    }
-}
-
 void ExcelStudentScreen::_downloadTemplate()
 {
     setBusy(true);
@@ -273,7 +252,7 @@ void ExcelStudentScreen::_importExcel()
                     message += QStringLiteral("\n") + read.warnings.join(QStringLiteral("\n"));
             } else {
                 const int rowCount = int(read.rows.size());
-                resolveRowClasses(read.rows, self->m_classes.classes(), self->m_targetClassId);
+                ExcelService::resolveRowClasses(read, self->m_classes.classes(), self->m_targetClassId);
                 const StudentImportResult result = co_await excel.importStudents(read.rows);
                 if (!self)
                     co_return;

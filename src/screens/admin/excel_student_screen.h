@@ -5,7 +5,6 @@
 // shows in a result box below the cards.
 #include "toolkit/widgets/scaffold.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -32,11 +31,6 @@ public:
     bool isBusy() const { return m_busy; }
     std::optional<QString> resultMessage() const { return m_resultMessage; }
     bool resultIsSuccess() const { return m_resultIsSuccess; }
-
-    // Turns each row's "_class_name" into its "class_id": the first class whose lower-cased name or
-    // code equals the text, else `fallbackClassId` when given; a row without either keeps no class.
-    static void resolveRowClasses(QList<QJsonObject>& rows, const QList<ClassModel>& classes,
-                                  const std::optional<QString>& fallbackClassId);
 
 private:
     void _downloadTemplate();

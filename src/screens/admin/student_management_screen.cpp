@@ -635,7 +635,7 @@ void ManageStudentsScreen::_importExcel()
                                                       + read.warnings.join(QStringLiteral("\n")));
             } else {
                 const int rowCount = int(read.rows.size());
-                ExcelStudentScreen::resolveRowClasses(read.rows, self->m_classes.classes(), classId);
+                ExcelService::resolveRowClasses(read, self->m_classes.classes(), classId);
                 const StudentImportResult result = co_await excel.importStudents(read.rows);
                 if (!self)
                     co_return;
