@@ -9,6 +9,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -314,6 +315,25 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(find("levelFilter"), nullptr);
     EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
     EXPECT_EQ(shownTexts("emptyHint"), QStringList{"Tambahkan jam pelajaran per level/tingkat"});
+}
+
+// A load the backend refuses: a notice over the empty page, the filter and the list as they were,
+// and no second load behind it.
+TEST_F(PeriodSettingsScreenTest, ALoadTheBackendRefusesIsANoticeOverTheEmptyPage)
+{
+    sql("REVOKE SELECT ON public.period_settings FROM authenticated; SELECT 1");
+    ASSERT_NO_FATAL_FAILURE(openAs(localbase(), kAdmin, AppRoutes::adminPeriodSettings));
+    EXPECT_TRUE(ts::waitUntil([&] { return ts::noticeText(&window).startsWith("Gagal memuat: "); }))
+        << ts::noticeText(&window).toStdString();
+    EXPECT_TRUE(ts::noticeText(&window).contains("permission denied")) << ts::noticeText(&window).toStdString();
+    EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(find("levelFilter"), nullptr);
+    ts::settle(300);
+    auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    EXPECT_TRUE(find("refreshButton")->isEnabled());
 }
 
 // ---- Everybody else ---------------------------------------------------------------------------------
