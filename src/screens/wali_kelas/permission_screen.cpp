@@ -158,7 +158,7 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     , m_permissions(toolkit::watch<PermissionProvider>(this, [this] {
         // A change heard on the channel (or a write of this screen) redraws the list; a load of
         // this screen draws when it ends.
-        if (!m_loads->isLoading() && !m_permissions.isLoading())
+        if (m_loads && !m_loads->isLoading() && !m_permissions.isLoading())
             render();
     }))
 {
