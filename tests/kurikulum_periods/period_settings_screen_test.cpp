@@ -9,6 +9,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
@@ -126,13 +127,44 @@ protected:
 
     QWidget* page() const { return navigator->currentPage(); }
     template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
+    // The visible widgets named `name`, top to bottom (the list makes its cards in no fixed order).
     QList<QWidget*> shown(const QString& name) const
     {
         QList<QWidget*> widgets;
         for (QWidget* w : page()->findChildren<QWidget*>(name))
             if (w->isVisible())
                 widgets << w;
+        std::stable_sort(widgets.begin(), widgets.end(), [this](QWidget* a, QWidget* b) {
+            return a->mapTo(page(), QPoint()).y() < b->mapTo(page(), QPoint()).y();
+        });
         return widgets;
+    }
+    // Visits the period rows of the whole list, top to bottom: the list makes only the cards near
+    // its view, so it is walked through, and then scrolled back to its top.
+    template <typename Visit> void eachPeriodRow(Visit visit) const
+    {
+        auto* list = page()->findChild<CardList*>();
+        if (!list)
+            return;
+        for (int position = 0; position < list->shownCount(); ++position) {
+            QWidget* card = list->cardFor(list->recordAt(position));
+            if (!card)
+                continue;
+            QWidget* row = card->objectName() == QLatin1String("periodRow")
+                               ? card
+                               : card->findChild<QWidget*>(QStringLiteral("periodRow"));
+            if (row)
+                visit(row);
+        }
+        if (list->shownCount() > 0)
+            list->cardFor(list->recordAt(0));
+    }
+    // How many period rows of the whole list carry a child named `name`.
+    int rowsWith(const QString& name) const
+    {
+        int count = 0;
+        eachPeriodRow([&](QWidget* row) { count += row->findChild<QWidget*>(name) ? 1 : 0; });
+        return count;
     }
     QStringList shownTexts(const QString& name) const
     {
@@ -146,9 +178,10 @@ protected:
     QStringList rows() const
     {
         QStringList texts;
-        for (QWidget* row : shown(QStringLiteral("periodRow")))
+        eachPeriodRow([&](QWidget* row) {
             texts << row->findChild<QLabel*>(QStringLiteral("periodTitle"))->text() + QLatin1Char(' ')
                          + row->findChild<QLabel*>(QStringLiteral("periodTimes"))->text();
+        });
         return texts;
     }
     QString title() const { return qobject_cast<toolkit::Scaffold*>(page())->appBar()->title(); }
@@ -209,7 +242,8 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
                              "Jam ke-7 11:10 - 11:50",  "Istirahat 11:50 - 12:30", "Jam ke-9 12:30 - 13:10",
                              "Jam ke-10 13:10 - 13:50"};
     EXPECT_EQ(rows(), day + day);
-    EXPECT_EQ(shown("editPeriodButton").size(), 20);
+    EXPECT_EQ(rowsWith("editPeriodButton"), 20);
+    EXPECT_EQ(rowsWith("deletePeriodButton"), 20);
     ts::saveGrab(&window, QStringLiteral("period_settings_admin"));
 
     // The filter shows one level; a new period of another level follows the filtered level's order.
@@ -359,8 +393,8 @@ TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListR
         EXPECT_EQ(title(), "Jam Pelajaran (Lihat Saja)");
         EXPECT_EQ(shownTexts("readOnlyText"), QStringList{"Anda hanya dapat melihat. Hubungi admin untuk mengubah."});
         EXPECT_FALSE(find("addPeriodButton")->isVisible());
-        EXPECT_TRUE(shown("editPeriodButton").isEmpty());
-        EXPECT_TRUE(shown("deletePeriodButton").isEmpty());
+        EXPECT_EQ(rowsWith("editPeriodButton"), 0);
+        EXPECT_EQ(rowsWith("deletePeriodButton"), 0);
         EXPECT_EQ(rows().size(), 20);
         if (!c.role)
             ts::saveGrab(&window, QStringLiteral("period_settings_read_only"));

@@ -7,7 +7,6 @@
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
-#include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -15,10 +14,12 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_field.h"
@@ -57,6 +58,16 @@ QCoro::Task<PeriodPage> readPeriodPage(KurikulumService service, std::optional<Q
         page.periods.begin(), page.periods.end(),
         [](const PeriodSettingModel& a, const PeriodSettingModel& b) { return a.sortOrder < b.sortOrder; });
     co_return page;
+}
+
+// The list's lines stand 4 apart, headings and cards alike.
+QWidget* withGapAbove(QWidget* line)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->addWidget(line);
+    return box;
 }
 
 QWidget* periodEmptyView()
@@ -331,7 +342,10 @@ void KurikulumPeriodSettingsScreen::render()
         for (qsizetype position = 0; position < group->size(); ++position)
             m_entries.append({.level = group.key(), .period = group->at(position), .position = int(position)});
     }
-    cards()->setRecords(int(m_entries.size()), [this, isAdmin](int i) { return entryCard(m_entries.at(i), isAdmin); });
+    cards()->setRecords(int(m_entries.size()), [this, isAdmin](int i) {
+        QWidget* card = entryCard(m_entries.at(i), isAdmin);
+        return i == 0 ? card : withGapAbove(card);
+    });
 }
 
 void KurikulumPeriodSettingsScreen::renderHeader(bool isAdmin)
@@ -408,22 +422,44 @@ QWidget* KurikulumPeriodSettingsScreen::entryCard(const Entry& entry, bool isAdm
 
 QWidget* KurikulumPeriodSettingsScreen::periodRow(const PeriodSettingModel& period, int position, bool isAdmin)
 {
-    QList<RecordAction> actions;
-    if (isAdmin) {
-        actions = {RecordAction::edit(QStringLiteral("editPeriodButton"),
-                                      [this, period] { toolkit::fireAndForget(_showForm(period)); }),
-                   RecordAction::remove(QStringLiteral("deletePeriodButton"),
-                                        [this, period] { toolkit::fireAndForget(_delete(period)); })};
-    }
-    // Breaks are drawn in orange, lessons in the primary colour.
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("periodRow"));
+    card->setProperty("periodId", period.id);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(24, 10, 16, 10); // the card's own margin included
+    row->setSpacing(12);
+    // Breaks are marked in orange, lessons in the primary colour.
     const QColor tone = period.isBreak ? material::kOrange600 : AppTheme::primary();
-    return makeRecordCard({.name = QStringLiteral("periodRow"),
-                           .properties = {{"periodId", period.id}},
-                           .icon = toolkit::Icon(period.isBreak ? "free_breakfast" : "access_time"),
-                           .iconColor = tone,
-                           .title = periodTitle(period, position),
-                           .titleName = QStringLiteral("periodTitle"),
-                           .subtitle = period.startTimeShort() + QStringLiteral(" - ") + period.endTimeShort(),
-                           .subtitleName = QStringLiteral("periodTimes"),
-                           .actions = actions});
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("periodBar"));
+    bar->setFixedWidth(4);
+    bar->setMinimumHeight(36);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tone.name()));
+    row->addWidget(bar);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* title =
+        styledLabel(periodTitle(period, position), toolkit::TextStyle::TitleSmall, QStringLiteral("periodTitle"));
+    if (period.isBreak)
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(material::kOrange600.name()));
+    texts->addWidget(title);
+    QLabel* times = styledLabel(period.startTimeShort() + QStringLiteral(" - ") + period.endTimeShort(),
+                                toolkit::TextStyle::BodyMedium, QStringLiteral("periodTimes"));
+    toolkit::setSecondaryText(times);
+    texts->addWidget(times);
+    row->addLayout(texts, 1);
+
+    if (isAdmin) {
+        auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
+        edit->setObjectName(QStringLiteral("editPeriodButton"));
+        connect(edit, &QToolButton::clicked, this, [this, period] { toolkit::fireAndForget(_showForm(period)); });
+        row->addWidget(edit, 0, Qt::AlignVCenter);
+        auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+        remove->setObjectName(QStringLiteral("deletePeriodButton"));
+        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::error().name()));
+        connect(remove, &QToolButton::clicked, this, [this, period] { toolkit::fireAndForget(_delete(period)); });
+        row->addWidget(remove, 0, Qt::AlignVCenter);
+    }
+    return card;
 }
