@@ -254,6 +254,17 @@ QCoro::Task<int> GuruMapelService::deleteGradesByLabel(QString academicYear, QSt
 
 // --- attendance and permissions -----------------------------------------------------------------
 
+QCoro::Task<QList<TeachingAssignmentModel>> GuruMapelService::getMyTeachingAssignments(QString teacherId)
+{
+    GuruMapelService self = *this; // kept in this frame: the caller may drop its service meanwhile
+    const QList<QJsonObject> rows = co_await self.getMyAssignments(teacherId);
+    QList<TeachingAssignmentModel> assignments;
+    assignments.reserve(rows.size());
+    for (const QJsonObject& row : rows)
+        assignments.append(TeachingAssignmentModel::fromMap(row));
+    co_return assignments;
+}
+
 QCoro::Task<QList<QJsonObject>> GuruMapelService::getDailyAttendance(QString classId, QString date)
 {
     auto query = m_client->from(QStringLiteral("attendance"))

@@ -22,6 +22,7 @@
 #include "models/student_journal_model.h"
 #include "models/student_model.h"
 #include "models/subject_model.h"
+#include "models/teaching_assignment_model.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>
@@ -92,6 +93,8 @@ public:
                                          QString label);
 
     // --- attendance and permissions -------------------------------------------------------------
+    // getMyAssignments as records, for the period monitor. Fails like it, and on a row without class.
+    QCoro::Task<QList<TeachingAssignmentModel>> getMyTeachingAssignments(QString teacherId);
     // The daily attendance rows ("student_id", "status", "notes", "is_manual", "students") of the
     // class's students on the date ("yyyy-MM-dd"), as the backend gives them.
     QCoro::Task<QList<QJsonObject>> getDailyAttendance(QString classId, QString date);
