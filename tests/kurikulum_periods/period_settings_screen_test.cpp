@@ -32,6 +32,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -156,8 +158,7 @@ protected:
             if (row)
                 visit(row);
         }
-        if (list->shownCount() > 0)
-            list->cardFor(list->recordAt(0));
+        list->scrollArea()->verticalScrollBar()->setValue(0);
     }
     // How many period rows of the whole list carry a child named `name`.
     int rowsWith(const QString& name) const
