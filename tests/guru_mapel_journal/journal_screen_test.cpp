@@ -1,8 +1,8 @@
 // The subject teacher's student journal offscreen against the demo school on a local backend,
 // signed in as the demo subject teacher: the list with its category chips, a new note read back
 // from the database, deleting an own note, no delete on another teacher's note (and the database's
-// refusal reported), an overtaken load dropped, the empty states, and the way in through the
-// sign-in form and the drawer.
+// refusal reported), an overtaken load dropped, the backend refusing the notes or the assignments,
+// the empty states, and the way in through the sign-in form and the drawer.
 #include "config/routes.h"
 #include "config/theme.h"
 #include "providers/auth_provider.h"
@@ -10,6 +10,7 @@
 #include "screens/guru_mapel/journal_screen.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -103,15 +105,15 @@ protected:
     QList<QStringList> rows(const QString& statement) { return localbase().db().query(statement); }
 
     // A note in the class and subject of `assignment`, about its class's first student by name.
-    QString insertJournal(const QJsonObject& assignment, const QString& teacher, const QString& date,
+    QString insertJournal(const TeachingAssignmentModel& assignment, const QString& teacher, const QString& date,
                           const QString& category, const QString& title, const QString& note)
     {
-        const QString classId = assignment.value("class_id").toString();
+        const QString classId = assignment.classId;
         const QString id =
             sql(QStringLiteral("INSERT INTO public.student_journals (student_id, class_id, subject_id, teacher_id, "
                                "date, category, title, note) SELECT s.id, %1, %2, %3, %4, %5, %6, %7 FROM "
                                "public.students s WHERE s.class_id = %1 ORDER BY s.full_name LIMIT 1 RETURNING id")
-                    .arg(sqlText(classId), sqlText(assignment.value("subject_id").toString()), sqlText(teacher),
+                    .arg(sqlText(classId), sqlText(assignment.subjectId.value_or(QString())), sqlText(teacher),
                          sqlText(date), sqlText(category), title.isNull() ? QStringLiteral("NULL") : sqlText(title),
                          sqlText(note)));
         EXPECT_FALSE(id.isEmpty()) << note.toStdString();
@@ -124,6 +126,10 @@ protected:
         for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("journalCard")))
             if (w->isVisible())
                 shown << w;
+        // Top to bottom: the list makes its cards in no fixed order.
+        std::stable_sort(shown.begin(), shown.end(), [screen](QWidget* a, QWidget* b) {
+            return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y();
+        });
         return shown;
     }
     static QString cardText(QWidget* card, const char* name)
@@ -164,13 +170,12 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
     GuruMapelJournalScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     ASSERT_GE(screen->assignments().size(), 2);
-    const QJsonObject first = screen->assignments()[0];
-    const QJsonObject second = screen->assignments()[1];
-    for (const QJsonObject& a : screen->assignments())
-        EXPECT_FALSE(a.value("subject_id").toString().isEmpty()) << "only assignments with a subject are offered";
+    const TeachingAssignmentModel first = screen->assignments()[0];
+    const TeachingAssignmentModel second = screen->assignments()[1];
+    for (const TeachingAssignmentModel& a : screen->assignments())
+        EXPECT_FALSE(a.subjectId.value_or(QString()).isEmpty()) << "only assignments with a subject are offered";
     const auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("assignmentField"));
-    EXPECT_EQ(field->currentText(),
-              first.value("class_name").toString() + QStringLiteral(" — ") + first.value("subject_name").toString());
+    EXPECT_EQ(field->currentText(), first.className + QStringLiteral(" — ") + first.subjectName);
     sql(QStringLiteral("DELETE FROM public.student_journals"));
     insertJournal(first, teacherId, "2025-03-05", "akademik", "Ulangan", "Nilai naik");
     insertJournal(first, teacherId, "2025-04-12", "perilaku", QString(), "Sering terlambat");
@@ -224,8 +229,7 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
     // Another assignment keeps the filter; without notes it shows no chips.
     ts::waitFor(screen->selectAssignment(1));
     ts::settle(100);
-    EXPECT_EQ(field->currentText(),
-              second.value("class_name").toString() + QStringLiteral(" — ") + second.value("subject_name").toString());
+    EXPECT_EQ(field->currentText(), second.className + QStringLiteral(" — ") + second.subjectName);
     EXPECT_EQ(screen->categoryFilter(), std::optional<QString>("pengembangan"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("categoryChips"))->isVisible());
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("emptyJournalText"))->isVisible());
@@ -252,7 +256,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     ASSERT_NE(screen, nullptr);
     ASSERT_FALSE(screen->students().isEmpty());
     EXPECT_TRUE(screen->appBar()->findChild<QWidget*>(QStringLiteral("addJournalAction"))->isVisible());
-    const QJsonObject assignment = screen->assignments()[0];
+    const TeachingAssignmentModel assignment = screen->assignments()[0];
 
     click(screen->floatingActionButton());
     ASSERT_NE(dialog(), nullptr);
@@ -309,8 +313,8 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     EXPECT_EQ(rows(QStringLiteral("SELECT student_id, class_id, subject_id, teacher_id, date, category, "
                                   "coalesce(title, '<null>'), note FROM public.student_journals "
                                   "ORDER BY created_at DESC LIMIT 1")),
-              (QList<QStringList>{{screen->students()[1].id, assignment.value("class_id").toString(),
-                                   assignment.value("subject_id").toString(), teacherId, picked.toString(Qt::ISODate),
+              (QList<QStringList>{{screen->students()[1].id, assignment.classId,
+                                   assignment.subjectId.value_or(QString()), teacherId, picked.toString(Qt::ISODate),
                                    "perilaku", "<null>", "Aktif bertanya di kelas"}}));
     EXPECT_TRUE(notes(screen).contains("Aktif bertanya di kelas"));
 
@@ -327,7 +331,7 @@ TEST_F(JournalScreenTest, AnOwnNoteIsDeletedAfterTheQuestionAndAnotherTeachersNo
 {
     GuruMapelJournalScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    const QJsonObject assignment = screen->assignments()[0];
+    const TeachingAssignmentModel assignment = screen->assignments()[0];
     const QString own = insertJournal(assignment, teacherId, "2025-03-05", "akademik", QString(), "Belum hafal");
     const QString foreign = insertJournal(assignment, otherTeacherId, "2025-03-06", "catatan", "Milik wali", "Lain");
     reload(screen);
@@ -404,6 +408,50 @@ TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
     EXPECT_EQ(screen->selectedIndex(), 1);
 }
 
+// The backend refusing the notes: the list's error with "Coba Lagi" in place of the notes (not the
+// empty page), no second load behind it, and the retry reading them once the backend answers.
+TEST_F(JournalScreenTest, ARefusedReadOfTheNotesShowsTheListsErrorWithARetry)
+{
+    sql(QStringLiteral("REVOKE SELECT ON public.student_journals FROM authenticated; SELECT 1"));
+    navigator->pushNamed(AppRoutes::guruMapelJournal);
+    auto* screen = qobject_cast<GuruMapelJournalScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    auto* error = screen->findChild<QLabel*>(QStringLiteral("errorText"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return error->isVisible(); }, 10000));
+    EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
+    ts::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    EXPECT_TRUE(cards(screen).isEmpty());
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyJournalText"))->isVisible());
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"))->isVisible());
+    EXPECT_FALSE(screen->floatingActionButton()->isVisible()) << "no assignment to write a note for yet";
+
+    sql(QStringLiteral("GRANT SELECT ON public.student_journals TO authenticated; SELECT 1"));
+    click(screen->findChild<QWidget*>(QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    ts::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_FALSE(screen->assignments().isEmpty());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("assignmentField"))->isVisible());
+    EXPECT_TRUE(screen->floatingActionButton()->isVisible());
+}
+
+// The backend refusing the assignments: its reason in place of "Belum ada penugasan mengajar", so
+// that the refusal does not pass for none, and no way to add.
+TEST_F(JournalScreenTest, ARefusedReadOfTheAssignmentsShowsItsReason)
+{
+    sql(QStringLiteral("REVOKE SELECT ON public.teacher_assignments FROM authenticated; SELECT 1"));
+    GuruMapelJournalScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* text = screen->findChild<QLabel*>(QStringLiteral("noAssignmentText"));
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->text().contains("permission denied")) << text->text().toStdString();
+    EXPECT_FALSE(screen->floatingActionButton()->isVisible());
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+}
+
 TEST_F(JournalScreenTest, ATeacherWithoutAssignmentsHasNoWayToAdd)
 {
     ts::createStaff(localbase(), QStringLiteral("baru@sekolah.test"), QStringLiteral("Guru Baru"),
@@ -452,8 +500,7 @@ TEST_F(JournalSignInTest, TheDemoSubjectTeacherReachesTheJournalFromTheDrawer)
     ASSERT_EQ(noted.size(), 1);
     int index = -1;
     for (int i = 0; i < screen->assignments().size(); ++i)
-        if (screen->assignments()[i].value("class_id").toString() == noted[0][0]
-            && screen->assignments()[i].value("subject_id").toString() == noted[0][1])
+        if (screen->assignments()[i].classId == noted[0][0] && screen->assignments()[i].subjectId == noted[0][1])
             index = i;
     ASSERT_GE(index, 0);
     ts::waitFor(screen->selectAssignment(index));

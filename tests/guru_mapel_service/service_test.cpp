@@ -4,10 +4,13 @@
 // notes deleted only by their own teacher, the per-period attendance precedence, and list reads
 // that come back complete past the cap.
 #include "guru_mapel_service/guru_mapel_fixture.h"
+#include "models/row_reader.h"
+#include "models/teaching_assignment_model.h"
 
 #include "app_support/staff_session.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -116,6 +119,20 @@ TEST_F(GuruMapelTest, AssignmentsOnePerPairSortedByClassName)
 
     EXPECT_TRUE(ts::waitFor(service(kNur).getMyAssignments(nur)).isEmpty()) << "no assignment and no timetable row";
     EXPECT_TRUE(ts::waitFor(service(kNur).getMyTeachingAssignments(nur)).isEmpty());
+
+    // The same assignments as records, by class name; a row without its class is refused.
+    QStringList recordNames;
+    QSet<QString> recordRows;
+    QSet<QString> objectRows;
+    for (const TeachingAssignmentModel& a : records) {
+        recordNames << a.className;
+        recordRows << QString::fromUtf8(QJsonDocument(a.toMap()).toJson(QJsonDocument::Compact));
+    }
+    for (const QJsonObject& a : mine)
+        objectRows << QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(recordNames, QStringList({"10A", "7A", "8A", "8A"}));
+    EXPECT_EQ(recordRows, objectRows);
+    EXPECT_THROW(TeachingAssignmentModel::fromMap({{QStringLiteral("subject_id"), matematika}}), RowFormatException);
     EXPECT_TRUE(waits.isEmpty());
 }
 

@@ -9,6 +9,8 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -31,6 +33,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -38,6 +41,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -120,13 +124,43 @@ protected:
 
     QWidget* page() const { return navigator->currentPage(); }
     template <typename T = QWidget> T* find(const QString& name) const { return page()->findChild<T*>(name); }
+    // The visible widgets named `name`, top to bottom (the list makes its cards in no fixed order).
     QList<QWidget*> shown(const QString& name) const
     {
         QList<QWidget*> widgets;
         for (QWidget* w : page()->findChildren<QWidget*>(name))
             if (w->isVisible())
                 widgets << w;
+        std::stable_sort(widgets.begin(), widgets.end(), [this](QWidget* a, QWidget* b) {
+            return a->mapTo(page(), QPoint()).y() < b->mapTo(page(), QPoint()).y();
+        });
         return widgets;
+    }
+    // Visits the period rows of the whole list, top to bottom: the list makes only the cards near
+    // its view, so it is walked through, and then scrolled back to its top.
+    template <typename Visit> void eachPeriodRow(Visit visit) const
+    {
+        auto* list = page()->findChild<CardList*>();
+        if (!list)
+            return;
+        for (int position = 0; position < list->shownCount(); ++position) {
+            QWidget* card = list->cardFor(list->recordAt(position));
+            if (!card)
+                continue;
+            QWidget* row = card->objectName() == QLatin1String("periodRow")
+                               ? card
+                               : card->findChild<QWidget*>(QStringLiteral("periodRow"));
+            if (row)
+                visit(row);
+        }
+        list->scrollArea()->verticalScrollBar()->setValue(0);
+    }
+    // How many period rows of the whole list carry a child named `name`.
+    int rowsWith(const QString& name) const
+    {
+        int count = 0;
+        eachPeriodRow([&](QWidget* row) { count += row->findChild<QWidget*>(name) ? 1 : 0; });
+        return count;
     }
     QStringList shownTexts(const QString& name) const
     {
@@ -140,9 +174,10 @@ protected:
     QStringList rows() const
     {
         QStringList texts;
-        for (QWidget* row : shown(QStringLiteral("periodRow")))
+        eachPeriodRow([&](QWidget* row) {
             texts << row->findChild<QLabel*>(QStringLiteral("periodTitle"))->text() + QLatin1Char(' ')
                          + row->findChild<QLabel*>(QStringLiteral("periodTimes"))->text();
+        });
         return texts;
     }
     QString title() const { return qobject_cast<toolkit::Scaffold*>(page())->appBar()->title(); }
@@ -187,7 +222,8 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
                              "Jam ke-7 11:10 - 11:50",  "Istirahat 11:50 - 12:30", "Jam ke-9 12:30 - 13:10",
                              "Jam ke-10 13:10 - 13:50"};
     EXPECT_EQ(rows(), day + day);
-    EXPECT_EQ(shown("editPeriodButton").size(), 20);
+    EXPECT_EQ(rowsWith("editPeriodButton"), 20);
+    EXPECT_EQ(rowsWith("deletePeriodButton"), 20);
     ts::saveGrab(&window, QStringLiteral("period_settings_admin"));
 
     // The filter shows one level; a new period of another level follows the filtered level's order.
@@ -295,6 +331,25 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(shownTexts("emptyHint"), QStringList{"Tambahkan jam pelajaran per level/tingkat"});
 }
 
+// A load the backend refuses: a notice over the empty page, the filter and the list as they were,
+// and no second load behind it.
+TEST_F(PeriodSettingsScreenTest, ALoadTheBackendRefusesIsANoticeOverTheEmptyPage)
+{
+    sql("REVOKE SELECT ON public.period_settings FROM authenticated; SELECT 1");
+    ASSERT_NO_FATAL_FAILURE(openAs(localbase(), kAdmin, AppRoutes::adminPeriodSettings));
+    EXPECT_TRUE(ts::waitUntil([&] { return ts::noticeText(&window).startsWith("Gagal memuat: "); }))
+        << ts::noticeText(&window).toStdString();
+    EXPECT_TRUE(ts::noticeText(&window).contains("permission denied")) << ts::noticeText(&window).toStdString();
+    EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(find("levelFilter"), nullptr);
+    ts::settle(300);
+    auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(page());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    EXPECT_TRUE(find("refreshButton")->isEnabled());
+}
+
 // ---- Everybody else ---------------------------------------------------------------------------------
 
 TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListReadOnly)
@@ -318,8 +373,8 @@ TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListR
         EXPECT_EQ(title(), "Jam Pelajaran (Lihat Saja)");
         EXPECT_EQ(shownTexts("readOnlyText"), QStringList{"Anda hanya dapat melihat. Hubungi admin untuk mengubah."});
         EXPECT_FALSE(find("addPeriodButton")->isVisible());
-        EXPECT_TRUE(shown("editPeriodButton").isEmpty());
-        EXPECT_TRUE(shown("deletePeriodButton").isEmpty());
+        EXPECT_EQ(rowsWith("editPeriodButton"), 0);
+        EXPECT_EQ(rowsWith("deletePeriodButton"), 0);
         EXPECT_EQ(rows().size(), 20);
         if (!c.role)
             ts::saveGrab(&window, QStringLiteral("period_settings_read_only"));

@@ -17,6 +17,7 @@
 #include "services/realtime_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
@@ -347,6 +348,30 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
     EXPECT_TRUE(ts::waitUntil([&] { return row(late, "count(*)") == "0"; }));
     EXPECT_EQ(notice(), "Izin berhasil dihapus");
     EXPECT_TRUE(ts::waitUntil([&] { return cardOf(QStringLiteral("Ani Rahma")) == nullptr; }));
+}
+
+// A read of the permissions the backend refuses: the list's error with "Coba Lagi", one load and
+// no second behind it; the retry, once the backend answers again, lists the permissions.
+TEST_F(PermissionScreensTest, ARefusedLoadShowsTheErrorWithARetryAndRunsOnce)
+{
+    permission(budi, "pangkas", at(0, 8, 15), at(0, 11), std::nullopt, "menunggu", 0, "'sendiri', NULL, NULL");
+    sql(QStringLiteral("REVOKE SELECT ON permission_requests FROM authenticated"));
+    auto* screen = qobject_cast<PermissionScreen*>(open(AppRoutes::waliKelasPermissions));
+    ASSERT_NE(screen, nullptr);
+    auto* error = find<QLabel>(QStringLiteral("errorText"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
+    EXPECT_TRUE(shown(QStringLiteral("permissionCard")).isEmpty());
+    EXPECT_FALSE(find(QStringLiteral("emptyText"))->isVisible());
+    ts::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1);
+    EXPECT_FALSE(screen->loads()->isLoading());
+
+    sql(QStringLiteral("GRANT SELECT ON permission_requests TO authenticated"));
+    click(find(QStringLiteral("retryButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("permissionCard")).size() == 1; }));
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
 }
 
 TEST_F(PermissionScreensTest, ASuspendedStudentsReturnIsPickedBetweenTheFirstDayAndThirtyDaysAhead)

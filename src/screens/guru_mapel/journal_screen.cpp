@@ -7,12 +7,14 @@
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
@@ -27,7 +29,6 @@
 #include "toolkit/widgets/text_style.h"
 
 #include <QComboBox>
-#include <QDebug>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -52,10 +54,10 @@ struct JournalCategory {
 const QList<JournalCategory>& journalCategories()
 {
     static const QList<JournalCategory> all = {
-        {QStringLiteral("akademik"), QColor(0x21, 0x96, 0xF3), toolkit::Icon("school")},
-        {QStringLiteral("perilaku"), QColor(0xFF, 0x98, 0x00), toolkit::Icon("psychology")},
-        {QStringLiteral("pengembangan"), QColor(0x4C, 0xAF, 0x50), toolkit::Icon("trending_up")},
-        {QStringLiteral("catatan"), QColor(0x00, 0x96, 0x88), toolkit::Icon("note")},
+        {QStringLiteral("akademik"), material::kBlue500, toolkit::Icon("school")},
+        {QStringLiteral("perilaku"), material::kOrange500, toolkit::Icon("psychology")},
+        {QStringLiteral("pengembangan"), material::kGreen500, toolkit::Icon("trending_up")},
+        {QStringLiteral("catatan"), material::kTeal500, toolkit::Icon("note")},
     };
     return all;
 }
@@ -73,15 +75,13 @@ QString cssRgba(const QColor& c, int alpha)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-QLabel* journalLabel(const QString& text, const char* name, int pixelSize, int weight, const QColor& colour = {})
+// A label of the type scale in `colour`, wrapping.
+QLabel* journalLabel(const QString& text, toolkit::TextStyle style, const char* name, const QColor& colour,
+                     const QString& extra = QString())
 {
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
+    QLabel* label = styledLabel(text, style, QString::fromLatin1(name));
     label->setWordWrap(true);
-    QString sheet = QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixelSize).arg(weight);
-    if (colour.isValid())
-        sheet += QStringLiteral(" color: ") + cssRgba(colour, colour.alpha()) + QLatin1Char(';');
-    label->setStyleSheet(sheet);
+    label->setStyleSheet(QStringLiteral("color: %1;%2").arg(colour.name(), extra));
     return label;
 }
 
@@ -89,12 +89,6 @@ QLabel* journalLabel(const QString& text, const char* name, int pixelSize, int w
 QString journalDayText(const QDate& date)
 {
     return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
-}
-
-QString journalTextOf(const QJsonObject& row, const QString& key)
-{
-    const QJsonValue value = row.value(key);
-    return value.isString() ? value.toString() : QString();
 }
 
 // A centred icon over a text, for the empty states.
@@ -125,10 +119,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 24, 24, 20);
         layout->setSpacing(16);
-        auto* heading = new QLabel(QStringLiteral("Tambah Jurnal"));
-        heading->setObjectName(QStringLiteral("dialogTitle"));
-        toolkit::setTextStyle(heading, toolkit::TextStyle::HeadlineSmall);
-        layout->addWidget(heading);
+        layout->addWidget(styledLabel(QStringLiteral("Tambah Jurnal"), toolkit::TextStyle::HeadlineSmall,
+                                      QStringLiteral("dialogTitle")));
 
         m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
         m_student->setObjectName(QStringLiteral("studentField"));
@@ -149,8 +141,7 @@ public:
         m_title->setObjectName(QStringLiteral("titleField"));
         layout->addWidget(m_title);
 
-        auto* noteLabel = new QLabel(QStringLiteral("Catatan / Observasi"));
-        toolkit::setTextStyle(noteLabel, toolkit::TextStyle::BodySmall);
+        QLabel* noteLabel = styledLabel(QStringLiteral("Catatan / Observasi"), toolkit::TextStyle::BodySmall);
         toolkit::setSecondaryText(noteLabel);
         m_note = new QPlainTextEdit;
         m_note->setObjectName(QStringLiteral("noteField"));
@@ -233,7 +224,46 @@ private:
     toolkit::TextField* m_dateField;
 };
 
+// What one load reads: the assignments while they are unknown (the first one offered is chosen),
+// then the chosen assignment's students and notes.
+struct JournalPage {
+    std::optional<QList<TeachingAssignmentModel>> assignments; // read by this load
+    QString assignmentFailure;                                 // why they could not be read
+    QList<StudentModel> students;
+    QList<StudentJournalModel> journals;
+};
+
+QCoro::Task<JournalPage> readJournalPage(GuruMapelService service, QString teacherId,
+                                         std::optional<TeachingAssignmentModel> chosen, bool readAssignments)
+{
+    JournalPage page;
+    if (readAssignments) {
+        QList<TeachingAssignmentModel> offered;
+        try {
+            const QList<TeachingAssignmentModel> all = co_await service.getMyTeachingAssignments(teacherId);
+            // A note needs a subject: an assignment without one (a timetable row with no subject)
+            // cannot hold notes and is not offered.
+            for (const TeachingAssignmentModel& a : all)
+                if (a.subjectId && !a.subjectId->isEmpty())
+                    offered << a;
+        } catch (const std::exception& e) {
+            page.assignmentFailure = QString::fromUtf8(e.what());
+        }
+        chosen = offered.isEmpty() ? std::nullopt : std::optional<TeachingAssignmentModel>(offered.first());
+        page.assignments = std::move(offered);
+    }
+    if (!chosen)
+        co_return page;
+    auto [students, journals] = co_await toolkit::whenAll(service.getStudentsByClass(chosen->classId),
+                                                          service.getJournals(chosen->classId, *chosen->subjectId));
+    page.students = std::move(students);
+    page.journals = std::move(journals);
+    co_return page;
+}
+
 } // namespace
+
+// ---- Building -------------------------------------------------------------------------------------
 
 GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
@@ -252,11 +282,6 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
 
     auto* body = new QWidget;
     m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
-
-    m_noAssignment =
-        journalLabel(QStringLiteral("Belum ada penugasan mengajar"), "noAssignmentText", 14, 400, material::kGrey600);
-    m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, m_noAssignment, "noAssignmentPage"));
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("journalContent"));
@@ -264,16 +289,17 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* assignmentBar = new QHBoxLayout;
-    assignmentBar->setContentsMargins(16, 12, 16, 8);
-    assignmentBar->setSpacing(12);
-    assignmentBar->addWidget(new IconView(toolkit::Icon("class"), 24, AppTheme::light().colorScheme.primary));
+    m_assignmentBar = new QWidget;
+    auto* assignmentRow = new QHBoxLayout(m_assignmentBar);
+    assignmentRow->setContentsMargins(16, 12, 16, 8);
+    assignmentRow->setSpacing(12);
+    assignmentRow->addWidget(new IconView(toolkit::Icon("class"), 24, AppTheme::primary()));
     m_assignmentField = new toolkit::DropDown;
     m_assignmentField->setObjectName(QStringLiteral("assignmentField"));
     connect(m_assignmentField, &toolkit::DropDown::activated, this,
             [this](int index) { toolkit::fireAndForget(selectAssignment(index)); });
-    assignmentBar->addWidget(m_assignmentField, 1);
-    column->addLayout(assignmentBar);
+    assignmentRow->addWidget(m_assignmentField, 1);
+    column->addWidget(m_assignmentBar);
 
     m_chipBar = new QScrollArea;
     m_chipBar->setObjectName(QStringLiteral("categoryChips"));
@@ -285,7 +311,7 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     auto* chips = new QHBoxLayout(chipRow);
     chips->setContentsMargins(16, 0, 16, 8);
     chips->setSpacing(8);
-    chips->addWidget(_buildFilterChip(QStringLiteral("Semua"), std::nullopt, AppTheme::light().colorScheme.primary));
+    chips->addWidget(_buildFilterChip(QStringLiteral("Semua"), std::nullopt, AppTheme::primary()));
     for (const JournalCategory& c : journalCategories())
         chips->addWidget(_buildFilterChip(StudentJournalModel::labelOf(c.key), c.key, c.colour));
     chips->addStretch(1);
@@ -295,100 +321,70 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
     chipRow->setAutoFillBackground(false);
     column->addWidget(m_chipBar);
 
-    auto* emptyText = journalLabel(QStringLiteral("Belum ada jurnal"), "emptyJournalText", 14, 400, material::kGrey600);
+    QLabel* emptyText = journalLabel(QStringLiteral("Belum ada jurnal"), toolkit::TextStyle::BodyMedium,
+                                     "emptyJournalText", material::kGrey600);
     m_cards =
         new CardList(emptyState(toolkit::Icon("book"), 48, emptyText, "noJournalPage"), QStringLiteral("journalList"));
-    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(_loadData()); });
     column->addWidget(m_cards, 1);
     m_pages->addWidget(content);
+
+    m_noAssignment = journalLabel(QStringLiteral("Belum ada penugasan mengajar"), toolkit::TextStyle::BodyMedium,
+                                  "noAssignmentText", material::kGrey600);
+    m_pages->addWidget(emptyState(toolkit::Icon("book"), 64, m_noAssignment, "noAssignmentPage"));
     setBody(body);
 
-    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _loadData(); }, [this] { render(); });
+    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
-    toolkit::fireAndForget(_loadAssignments());
+    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }
 
 GuruMapelJournalScreen::~GuruMapelJournalScreen() = default;
 
 // ---- Loading --------------------------------------------------------------------------------------
 
-QCoro::Task<> GuruMapelJournalScreen::_loadAssignments()
+QCoro::Task<> GuruMapelJournalScreen::_loadData()
 {
     QPointer<GuruMapelJournalScreen> self(this);
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     if (!user)
-        co_return;
-    QList<QJsonObject> offered;
-    QString failure;
-    try {
-        const QList<QJsonObject> all = co_await m_service.getMyAssignments(user->id);
-        // A note needs a subject: an assignment without one (a timetable row with no subject) cannot
-        // hold notes and is not offered.
-        for (const QJsonObject& a : all)
-            if (!journalTextOf(a, QStringLiteral("subject_id")).isEmpty())
-                offered << a;
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        co_return; // nobody signed in: the loading view stays
+    const bool readAssignments = m_loading;
+    std::optional<TeachingAssignmentModel> chosen;
+    if (!readAssignments) {
+        if (m_selected < 0 || m_selected >= m_assignments.size())
+            co_return; // no assignment, nothing to read
+        chosen = m_assignments.at(m_selected);
     }
-    if (!self)
+    auto page = co_await m_loads->read(readJournalPage(m_service, user->id, chosen, readAssignments));
+    if (!self || !page)
         co_return;
     m_userId = user->id;
-    m_assignments = offered;
-    m_selected = m_assignments.isEmpty() ? -1 : 0;
-    m_loading = false;
-    // The reason in place of the empty state's text, so that a failed read does not pass for "none".
-    if (!failure.isEmpty())
-        m_noAssignment->setText(failure);
-    m_assignmentField->clear();
-    for (const QJsonObject& a : m_assignments)
-        m_assignmentField->addItem(journalTextOf(a, QStringLiteral("class_name")) + QStringLiteral(" — ")
-                                   + journalTextOf(a, QStringLiteral("subject_name")));
-    m_assignmentField->setCurrentIndex(m_selected);
-    render();
-    if (m_selected >= 0)
-        co_await _loadData();
-}
-
-QCoro::Task<bool> GuruMapelJournalScreen::fetchData()
-{
-    if (m_selected < 0 || m_selected >= m_assignments.size())
-        co_return false;
-    QPointer<GuruMapelJournalScreen> self(this);
-    const int serial = ++m_loadSerial;
-    const QJsonObject assignment = m_assignments[m_selected];
-    const QString classId = journalTextOf(assignment, QStringLiteral("class_id"));
-    const QString subjectId = journalTextOf(assignment, QStringLiteral("subject_id"));
-    QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
-    if (!self || serial != m_loadSerial)
-        co_return false;
-    QList<StudentJournalModel> journals = co_await m_service.getJournals(classId, subjectId);
-    if (!self || serial != m_loadSerial)
-        co_return false; // a newer load (another assignment, a pull) has the say
-    m_students = std::move(students);
-    m_journals = std::move(journals);
-    render();
-    co_return true;
-}
-
-QCoro::Task<> GuruMapelJournalScreen::_loadData()
-{
-    try {
-        co_await fetchData();
-    } catch (const std::exception& e) {
-        // The lists keep what they had.
-        qDebug() << "[GuruMapelJournalScreen] load failed:" << e.what();
+    if (page->assignments) {
+        m_assignments = std::move(*page->assignments);
+        m_selected = m_assignments.isEmpty() ? -1 : 0;
+        m_loading = false;
+        // The reason in place of the empty state's text, so that a failed read does not pass for "none".
+        if (!page->assignmentFailure.isEmpty())
+            m_noAssignment->setText(page->assignmentFailure);
+        m_assignmentField->clear();
+        for (const TeachingAssignmentModel& a : m_assignments)
+            m_assignmentField->addItem(a.className + QStringLiteral(" — ") + a.subjectName);
+        m_assignmentField->setCurrentIndex(m_selected);
     }
+    m_students = std::move(page->students);
+    m_journals = std::move(page->journals);
+    render();
 }
-
-void GuruMapelJournalScreen::_onMasterDataChanged() { toolkit::fireAndForget(_loadData()); }
 
 QCoro::Task<> GuruMapelJournalScreen::selectAssignment(int index)
 {
-    if (index < 0 || index >= m_assignments.size())
+    if (m_loading || index < 0 || index >= m_assignments.size())
         co_return;
     m_selected = index;
     m_assignmentField->setCurrentIndex(index);
-    render();
     co_await _loadData();
 }
 
@@ -424,7 +420,7 @@ toolkit::Chip* GuruMapelJournalScreen::_buildFilterChip(const QString& label, co
     connect(chip, &QAbstractButton::clicked, this, [this, category] {
         // The selected chip, tapped again, returns to all notes.
         m_filter = (m_filter == category) ? std::nullopt : category;
-        renderList();
+        applyFilter();
     });
     m_chips.append({chip, category});
     return chip;
@@ -435,27 +431,30 @@ void GuruMapelJournalScreen::render()
     const bool chosen = m_selected >= 0;
     m_addAction->setVisible(chosen);
     floatingActionButton()->setVisible(chosen);
-    if (m_loading) {
-        m_pages->setCurrentIndex(0);
-        return;
-    }
-    if (m_assignments.isEmpty()) {
+    if (!m_loading && m_assignments.isEmpty()) {
         m_pages->setCurrentIndex(1);
         return;
     }
-    m_pages->setCurrentIndex(2);
-    renderList();
+    m_pages->setCurrentIndex(0);
+    // Until the assignments are known the list's loading state (or its error) has the page.
+    m_assignmentBar->setVisible(!m_loading);
+    m_chipBar->setVisible(!m_loading && !m_journals.isEmpty());
+    if (m_loading)
+        return;
+    m_cards->setRecords(int(m_journals.size()), [this](int i) { return journalCard(m_journals.at(i)); });
+    applyFilter();
 }
 
-void GuruMapelJournalScreen::renderList()
+void GuruMapelJournalScreen::applyFilter()
 {
     for (const auto& [chip, category] : m_chips)
         chip->setChecked(m_filter == category);
-    m_chipBar->setVisible(!m_journals.isEmpty());
-    QList<QWidget*> cards;
-    for (const StudentJournalModel& journal : _filteredJournals())
-        cards << journalCard(journal);
-    m_cards->setCards(cards);
+    if (!m_filter) {
+        m_cards->setFilter(nullptr);
+        return;
+    }
+    const QString key = *m_filter;
+    m_cards->setFilter([this, key](int i) { return m_journals.at(i).category == key; });
 }
 
 QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
@@ -478,11 +477,13 @@ QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
     pill->setBorder(material::withAlpha(colour, 60), 0.8);
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(8, 2, 8, 2);
-    pillRow->addWidget(journalLabel(journal.categoryLabel(), "categoryLabel", 11, 700, colour));
+    pillRow->addWidget(journalLabel(journal.categoryLabel(), toolkit::TextStyle::LabelSmall, "categoryLabel", colour,
+                                    QStringLiteral(" font-weight: 700;")));
     top->addWidget(pill, 0, Qt::AlignVCenter);
     top->addStretch(1);
-    top->addWidget(journalLabel(journalDayText(journal.date), "journalDate", 12, 400, material::kGrey600), 0,
-                   Qt::AlignVCenter);
+    top->addWidget(
+        journalLabel(journalDayText(journal.date), toolkit::TextStyle::BodySmall, "journalDate", material::kGrey600), 0,
+        Qt::AlignVCenter);
     // Only the teacher who wrote a note may delete it (the database refuses the others).
     if (!m_userId.isEmpty() && journal.teacherId == m_userId) {
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
@@ -497,19 +498,15 @@ QWidget* GuruMapelJournalScreen::journalCard(const StudentJournalModel& journal)
     column->addLayout(top);
 
     if (journal.title && !journal.title->isEmpty()) {
-        auto* title = new QLabel(*journal.title);
-        title->setObjectName(QStringLiteral("journalTitle"));
+        QLabel* title = styledLabel(*journal.title, toolkit::TextStyle::TitleSmall, QStringLiteral("journalTitle"));
         title->setWordWrap(true);
-        toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
         title->setStyleSheet(QStringLiteral("font-weight: 600;"));
         column->addWidget(title);
     }
-    column->addWidget(journalLabel(journal.studentName.value_or(QStringLiteral("-")), "journalStudent", 12, 500,
-                                   AppTheme::light().colorScheme.primary));
-    auto* note = new QLabel(journal.note);
-    note->setObjectName(QStringLiteral("journalNote"));
+    column->addWidget(journalLabel(journal.studentName.value_or(QStringLiteral("-")), toolkit::TextStyle::LabelMedium,
+                                   "journalStudent", AppTheme::primary()));
+    QLabel* note = styledLabel(journal.note, toolkit::TextStyle::BodyMedium, QStringLiteral("journalNote"));
     note->setWordWrap(true);
-    toolkit::setTextStyle(note, toolkit::TextStyle::BodyMedium);
     column->addWidget(note);
     return card;
 }
@@ -522,7 +519,7 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
     if (m_selected < 0 || m_selected >= m_assignments.size() || m_students.isEmpty() || !user)
         co_return;
     QPointer<GuruMapelJournalScreen> self(this);
-    const QJsonObject assignment = m_assignments[m_selected];
+    const TeachingAssignmentModel assignment = m_assignments.at(m_selected);
 
     auto* dialog = new JournalDialog(m_students, this);
     const int answer = co_await toolkit::showDialog(this, dialog);
@@ -531,8 +528,8 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
     StudentJournalModel entry;
     entry.id = QString();
     entry.studentId = dialog->studentId();
-    entry.classId = journalTextOf(assignment, QStringLiteral("class_id"));
-    entry.subjectId = journalTextOf(assignment, QStringLiteral("subject_id"));
+    entry.classId = assignment.classId;
+    entry.subjectId = assignment.subjectId.value_or(QString());
     entry.teacherId = user->id;
     entry.date = dialog->date();
     entry.category = dialog->category();
@@ -542,7 +539,7 @@ QCoro::Task<> GuruMapelJournalScreen::_addJournal()
         co_await m_service.createJournal(entry);
         if (!self)
             co_return;
-        co_await fetchData();
+        co_await _loadData();
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Jurnal berhasil ditambahkan"));
     } catch (const std::exception& e) {
@@ -567,7 +564,7 @@ QCoro::Task<> GuruMapelJournalScreen::_deleteJournal(StudentJournalModel journal
         co_await m_service.deleteJournal(journal.id);
         if (!self)
             co_return;
-        co_await fetchData();
+        co_await _loadData();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal hapus: ") + QString::fromUtf8(e.what()));

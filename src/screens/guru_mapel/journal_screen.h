@@ -1,22 +1,31 @@
 #pragma once
-// "/guru-mapel/journal": the subject teacher's dated notes about students. The teacher picks one
-// of his class-and-subject assignments, reads its notes newest first, filters them by category,
-// adds a note in a dialog and deletes his own notes. Reloads when master data changes; a load
-// that a newer one overtook is dropped, so the list always belongs to the chosen assignment.
+// "/guru-mapel/journal": the subject teacher's dated notes about students (table
+// `student_journals`, beside the class's `students`). The teacher picks one of his
+// class-and-subject assignments (`teacher_assignments` and his timetable), reads its notes newest
+// first, filters them by category, adds a note in a dialog and deletes his own notes; he never
+// edits a note. One load reads the assignments (until they have been read once), then the chosen
+// assignment's students and notes. It runs after the first frame, on the pull-down refresh, on
+// "Coba Lagi" and when master data changes, one at a time (`loads()->reload()`); choosing another
+// assignment and a write of this screen load at once, and a load that a newer one overtook is
+// dropped, so the list always belongs to the chosen assignment. A refused read of the assignments
+// shows its reason in place of "Belum ada penugasan mengajar"; a refused read of the students or
+// notes shows the list's error with "Coba Lagi".
 #include "models/student_journal_model.h"
 #include "models/student_model.h"
+#include "models/teaching_assignment_model.h"
 #include "services/guru_mapel_service.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QColor>
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class CardList;
+class LoadCycle;
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
@@ -33,9 +42,11 @@ public:
     explicit GuruMapelJournalScreen(QWidget* parent = nullptr);
     ~GuruMapelJournalScreen() override;
 
+    // Whether the assignments are still to be read.
     bool isLoading() const { return m_loading; }
+    LoadCycle* loads() const { return m_loads; }
     // The assignments offered (those with a subject), and the chosen one's index (-1: none).
-    const QList<QJsonObject>& assignments() const { return m_assignments; }
+    const QList<TeachingAssignmentModel>& assignments() const { return m_assignments; }
     int selectedIndex() const { return m_selected; }
     const QList<StudentJournalModel>& journals() const { return m_journals; }
     const QList<StudentModel>& students() const { return m_students; }
@@ -45,8 +56,7 @@ public:
 
     // Chooses the assignment at `index`, as the drop-down does, and waits for its load.
     QCoro::Task<> selectAssignment(int index);
-    // The students and notes of the chosen assignment read again (what a pull does); a failure
-    // keeps what is shown.
+    // The screen's load, started at once and awaited (a load under way is overtaken).
     QCoro::Task<> _loadData();
     QCoro::Task<> _addJournal();
     QCoro::Task<> _deleteJournal(StudentJournalModel journal);
@@ -55,32 +65,28 @@ public:
     static toolkit::Icon _categoryIcon(const QString& category);
 
 private:
-    QCoro::Task<> _loadAssignments();
-    // The reads of _loadData; throws what they throw. False when a newer load overtook this one
-    // (or the screen closed) and its result was dropped.
-    QCoro::Task<bool> fetchData();
-    void _onMasterDataChanged();
     toolkit::Chip* _buildFilterChip(const QString& label, const std::optional<QString>& category, const QColor& colour);
 
     void render();
-    void renderList();
+    void applyFilter();
     QWidget* journalCard(const StudentJournalModel& journal);
 
     GuruMapelService m_service;
     bool m_loading = true;
-    QList<QJsonObject> m_assignments;
+    QList<TeachingAssignmentModel> m_assignments;
     int m_selected = -1;
     QList<StudentJournalModel> m_journals;
     QList<StudentModel> m_students;
     std::optional<QString> m_filter;
-    QString m_userId;     // the signed-in teacher the notes were loaded for
-    int m_loadSerial = 0; // every load takes the next number; only the newest one's result is kept
+    QString m_userId; // the signed-in teacher the notes were loaded for
 
     toolkit::IconButton* m_addAction = nullptr;
     QStackedLayout* m_pages = nullptr;
     QLabel* m_noAssignment = nullptr;
+    QWidget* m_assignmentBar = nullptr;
     toolkit::DropDown* m_assignmentField = nullptr;
     QScrollArea* m_chipBar = nullptr;
     QList<std::pair<toolkit::Chip*, std::optional<QString>>> m_chips;
     CardList* m_cards = nullptr;
+    LoadCycle* m_loads = nullptr;
 };

@@ -3,10 +3,11 @@
 // level (table `period_settings`), grouped by level, with a level filter. Only a user whose
 // effective role is "admin" adds, edits and deletes periods; everybody else sees the list
 // read-only. The screen loads after its first frame, after its own writes, on a filter choice and
-// on its refresh button; it listens to no change notifier.
+// on its refresh button; it listens to no change notifier. A failed load is a notice over the
+// periods already shown.
 #include "models/period_setting_model.h"
 #include "services/kurikulum_service.h"
-#include "toolkit/widgets/scaffold.h"
+#include "widgets/list_screen.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,12 +18,10 @@
 class QVBoxLayout;
 
 namespace toolkit {
-class AppBar;
 class FloatingActionButton;
-class IconButton;
 } // namespace toolkit
 
-class KurikulumPeriodSettingsScreen : public toolkit::Scaffold {
+class KurikulumPeriodSettingsScreen : public ListScreen {
     Q_OBJECT
 public:
     explicit KurikulumPeriodSettingsScreen(QWidget* parent = nullptr);
@@ -32,26 +31,32 @@ public:
     static QString periodTitle(const PeriodSettingModel& period, int position);
 
 private:
-    QCoro::Task<> _load();
+    // One line of the grouped list: a level's heading or one of its periods.
+    struct Entry {
+        QString level;
+        int period = -1;  // index into m_periods; -1 for the heading
+        int position = 0; // the period's place in its level, from 0
+        int lessons = 0;  // for the heading: the level's periods that are not breaks
+    };
+
+    QCoro::Task<> _load() override;
+    void render() override;
     QCoro::Task<> _showForm(std::optional<PeriodSettingModel> item = std::nullopt);
     QCoro::Task<> _delete(PeriodSettingModel period);
 
     // Whether the effective role is "admin" (read afresh on every render).
     static bool isAdministrator();
-    void render();
-    QWidget* _buildGroupedList(bool isAdmin);
+    void renderHeader(bool isAdmin);
+    QWidget* entryCard(const Entry& entry, bool isAdmin);
     QWidget* periodRow(const PeriodSettingModel& period, int position, bool isAdmin);
 
     KurikulumService m_service;
-    bool m_loading = true;
     QList<PeriodSettingModel> m_periods; // ascending sort order
+    QList<Entry> m_entries;
     QStringList m_levels;
     std::optional<QString> m_selectedLevel;
-    int m_loadGeneration = 0;
 
-    toolkit::AppBar* m_bar = nullptr;
-    toolkit::IconButton* m_refreshButton = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
-    QWidget* m_body = nullptr;
-    QVBoxLayout* m_bodyLayout = nullptr;
+    QWidget* m_header = nullptr;
+    QVBoxLayout* m_headerLayout = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -40,14 +41,6 @@
 #include <exception>
 
 namespace {
-
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    auto* label = new QLabel(text);
-    toolkit::setTextStyle(label, style);
-    label->setObjectName(name);
-    return label;
-}
 
 QString subjectFailureText(const std::exception& e) { return QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()); }
 

@@ -11,7 +11,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
 #include "platform/clock.h"
@@ -32,10 +32,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -113,11 +113,54 @@ toolkit::IconButton* smallIconButton(toolkit::Icon icon, const QString& toolTip,
     return button;
 }
 
+// The class (looked up on the first load only), then its permissions and its suspensions.
+struct PermissionPage {
+    permission_ui::ClassLookup lookup;
+    std::optional<QList<SkorsingModel>> skorsing; // none when their read failed
+};
+
+QCoro::Task<PermissionPage> readPermissionPage(WaliKelasService service, PermissionProvider* permissions,
+                                               std::optional<QString> knownClass)
+{
+    PermissionPage page;
+    if (knownClass) {
+        page.lookup.signedIn = true;
+        page.lookup.klass = ClassModel();
+        page.lookup.klass->id = *knownClass;
+    } else {
+        page.lookup = co_await permission_ui::lookUpTeacherClass(service);
+    }
+    if (!page.lookup.signedIn || !page.lookup.failure.isEmpty() || !page.lookup.klass)
+        co_return page;
+    const QString classId = page.lookup.klass->id;
+    co_await permissions->loadPermissions(classId);
+    if (permissions->error())
+        throw std::runtime_error(permissions->error()->toStdString());
+    try {
+        const QList<StudentModel> students = co_await service.getStudentsByClass(classId);
+        QStringList ids;
+        for (const StudentModel& s : students)
+            ids << s.id;
+        BkService bk(service.client());
+        page.skorsing = co_await bk.getSkorsingAktifForStudents(ids);
+    } catch (const std::exception&) {
+        // The suspension list keeps what it had.
+    }
+    co_return page;
+}
+
 } // namespace
+
+// ---- Building -----------------------------------------------------------------------------------
 
 PermissionScreen::PermissionScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_permissions(toolkit::watch<PermissionProvider>(this, [this] { render(); }))
+    , m_permissions(toolkit::watch<PermissionProvider>(this, [this] {
+        // A change heard on the channel (or a write of this screen) redraws the list; a load of
+        // this screen draws when it ends.
+        if (m_loads && !m_loads->isLoading() && !m_permissions.isLoading())
+            render();
+    }))
 {
     setObjectName(QStringLiteral("permissionScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Perizinan Siswa")));
@@ -132,13 +175,6 @@ PermissionScreen::PermissionScreen(QWidget* parent)
 
     auto* body = new QWidget;
     m_pages = new QStackedLayout(body);
-    m_pages->addWidget(new LoadingWidget);
-
-    m_message = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
-    m_message->setObjectName(QStringLiteral("noClassText"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_pages->addWidget(m_message);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("permissionContent"));
@@ -154,7 +190,7 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     m_searchField->setContentPaddingVertical(10); // dense
     connect(m_searchField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
         m_search = text;
-        _buildList();
+        _applySearch();
     });
     bar->addWidget(m_searchField, 1);
     m_sortButton = new toolkit::IconButton(toolkit::Icon("sort_by_alpha"), QStringLiteral("Urut A-Z"));
@@ -166,6 +202,7 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     bar->addWidget(m_sortButton, 0, Qt::AlignVCenter);
     column->addLayout(bar);
 
+    // One page for both an empty list and a search that finds nothing; its text says which.
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
     m_emptyText = new QLabel;
@@ -179,72 +216,56 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
     m_cards = new CardList(empty, QStringLiteral("permissionList"));
-    m_list = m_cards->scrollArea();
-    m_cards->setPullToRefresh([this] { toolkit::fireAndForget(refresh()); });
     column->addWidget(m_cards, 1);
     m_pages->addWidget(content);
+
+    m_message = new QLabel(QStringLiteral("Anda belum ditugaskan ke kelas"));
+    m_message->setObjectName(QStringLiteral("noClassText"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_pages->addWidget(m_message);
     setBody(body);
 
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClass()); });
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    m_cards->showLoading();
+    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }
 
 PermissionScreen::~PermissionScreen() = default;
 
-QCoro::Task<> PermissionScreen::_loadClass()
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PermissionScreen::_load()
 {
     QPointer<PermissionScreen> self(this);
-    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
-    if (!self || !found.signedIn)
+    auto page = co_await m_loads->read(readPermissionPage(m_service, &m_permissions, m_classId));
+    if (!self || !page || !page->lookup.signedIn)
         co_return; // nobody signed in: the loading view stays
     m_loading = false;
-    if (!found.failure.isEmpty()) {
+    if (!page->lookup.failure.isEmpty()) {
         // The screen gives no text of its own for this; the failure replaces the spinner.
-        m_message->setText(found.failure);
+        m_message->setText(page->lookup.failure);
         render();
-        SnackBarHelper::error(this, found.failure);
+        SnackBarHelper::error(this, page->lookup.failure);
         co_return;
     }
-    m_classId = found.klass ? std::optional<QString>(found.klass->id) : std::nullopt;
+    m_classId = page->lookup.klass ? std::optional<QString>(page->lookup.klass->id) : std::nullopt;
+    if (page->skorsing)
+        m_skorsing = std::move(*page->skorsing);
     render();
-    if (m_classId) {
-        toolkit::fireAndForget(m_permissions.loadPermissions(*m_classId));
-        toolkit::fireAndForget(_loadSkorsing(*m_classId));
-    }
-}
-
-QCoro::Task<> PermissionScreen::_loadSkorsing(QString classId)
-{
-    QPointer<PermissionScreen> self(this);
-    try {
-        const QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
-        QStringList ids;
-        for (const StudentModel& s : students)
-            ids << s.id;
-        BkService bk(m_service.client());
-        QList<SkorsingModel> found = co_await bk.getSkorsingAktifForStudents(ids);
-        if (!self)
-            co_return;
-        m_skorsing = std::move(found);
-        _buildList();
-    } catch (const std::exception&) {
-        // The suspension list keeps what it had.
-    }
 }
 
 QCoro::Task<> PermissionScreen::refresh()
 {
-    if (m_refreshing || !m_classId)
+    if (!m_classId)
         co_return;
-    m_refreshing = true;
-    QPointer<PermissionScreen> self(this);
-    const QString classId = *m_classId;
-    co_await m_permissions.loadPermissions(classId);
-    if (!self)
+    if (m_loads->isLoading()) {
+        m_loads->reload(); // runs once more after the load under way
         co_return;
-    co_await _loadSkorsing(classId);
-    if (self)
-        m_refreshing = false;
+    }
+    co_await _load();
 }
 
 QCoro::Task<> PermissionScreen::_openRoute(QString route, QVariant argument)
@@ -255,22 +276,24 @@ QCoro::Task<> PermissionScreen::_openRoute(QString route, QVariant argument)
         co_return;
     co_await navigator->pushNamed(route, argument);
     if (self && m_classId)
-        co_await m_permissions.loadPermissions(*m_classId);
+        m_loads->reload();
 }
+
+// ---- Drawing ------------------------------------------------------------------------------------
 
 void PermissionScreen::render()
 {
-    if (m_loading || m_permissions.isLoading()) {
-        m_pages->setCurrentIndex(0);
-        return;
-    }
+    if (m_loading)
+        return; // the list's loading state, or its error, stays
     if (!m_classId) {
         floatingActionButton()->hide();
-        m_pages->setCurrentIndex(1);
+        m_pages->setCurrentWidget(m_message);
         return;
     }
     floatingActionButton()->show();
-    m_pages->setCurrentIndex(2);
+    m_pages->setCurrentIndex(0);
+    if (m_cards->state() == CardList::State::Error && m_permissions.error())
+        return; // the failed load stays shown until a load succeeds
     _buildList();
 }
 
@@ -281,37 +304,34 @@ void PermissionScreen::_buildList()
         m_sortButton->setStyleSheet(QString());
     else
         colourIconButton(m_sortButton, material::kBlue500);
-    if (m_pages->currentIndex() != 2)
+    if (m_loading || !m_classId)
         return;
 
-    const QString q = m_search.toLower();
-    struct RowItem {
-        QString name;
-        std::optional<PermissionRequestModel> permission;
-        std::optional<SkorsingModel> skorsing;
-    };
-    QList<RowItem> rows;
-    for (const PermissionRequestModel& p : m_permissions.permissions()) {
-        const QString name = p.studentName.value_or(QString());
-        if (q.isEmpty() || name.toLower().contains(q))
-            rows.append({name, p, std::nullopt});
-    }
-    for (const SkorsingModel& s : m_skorsing) {
-        const QString name = s.studentName.value_or(QString());
-        if (q.isEmpty() || name.toLower().contains(q))
-            rows.append({name, std::nullopt, s});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [this](const RowItem& a, const RowItem& b) {
+    m_rows.clear();
+    for (const PermissionRequestModel& p : m_permissions.permissions())
+        m_rows.append({p.studentName.value_or(QString()), p, std::nullopt});
+    for (const SkorsingModel& s : m_skorsing)
+        m_rows.append({s.studentName.value_or(QString()), std::nullopt, s});
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const RowItem& a, const RowItem& b) {
         const int order = QString::compare(a.name.toLower(), b.name.toLower());
         return m_ascending ? order < 0 : order > 0;
     });
+    m_cards->setRecords(int(m_rows.size()), [this](int i) {
+        const RowItem& row = m_rows.at(i);
+        return row.permission ? permissionCard(*row.permission) : skorsingCard(*row.skorsing);
+    });
+    _applySearch();
+}
 
+void PermissionScreen::_applySearch()
+{
     m_emptyText->setText(m_search.isEmpty() ? QStringLiteral("Belum ada izin")
                                             : QStringLiteral("Tidak ada data untuk \"") + m_search + QLatin1Char('"'));
-    QList<QWidget*> cards;
-    for (const RowItem& row : rows)
-        cards << (row.permission ? permissionCard(*row.permission) : skorsingCard(*row.skorsing));
-    m_cards->setCards(cards);
+    const QString q = m_search.toLower();
+    if (q.isEmpty())
+        m_cards->setFilter(nullptr);
+    else
+        m_cards->setFilter([this, q](int i) { return m_rows.at(i).name.toLower().contains(q); });
 }
 
 QString PermissionScreen::_companionText(const PermissionRequestModel& permission)
@@ -437,8 +457,7 @@ QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
         if (!self)
             co_return;
         SnackBarHelper::success(this, QStringLiteral("Skorsing selesai, siswa kembali"));
-        if (m_classId)
-            co_await _loadSkorsing(*m_classId);
+        m_loads->reload();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + QString::fromUtf8(e.what()));
