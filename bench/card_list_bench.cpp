@@ -9,9 +9,9 @@
 
 #include "toolkit/fonts.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QAbstractScrollArea>
 #include <QFile>
 #include <QLabel>
 #include <QScrollBar>
@@ -36,9 +36,9 @@ std::vector<BenchStudent> makeStudents(int count)
     std::vector<BenchStudent> students;
     students.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        students.push_back({first[i % first.size()] + QLatin1Char(' ') + last[(i / 8) % last.size()] +
-                                QStringLiteral(" %1").arg(i),
-                            QStringLiteral("%1").arg(20240000 + i), QStringLiteral("00%1").arg(51000000 + i)});
+        students.push_back(
+            {first[i % first.size()] + QLatin1Char(' ') + last[(i / 8) % last.size()] + QStringLiteral(" %1").arg(i),
+             QStringLiteral("%1").arg(20240000 + i), QStringLiteral("00%1").arg(51000000 + i)});
     return students;
 }
 

@@ -119,10 +119,10 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
             toolkit::fireAndForget(refresh());
     });
 
-    toolkit::watch<AuthProvider>(this, [this] { redraw(); });
-    toolkit::watch<ClassProvider>(this, [this] { redraw(); });
-    toolkit::watch<StudentProvider>(this, [this] { redraw(); });
-    redraw();
+    toolkit::watch<AuthProvider>(this, [this] { render(); });
+    toolkit::watch<ClassProvider>(this, [this] { render(); });
+    toolkit::watch<StudentProvider>(this, [this] { render(); });
+    render();
 
     QPointer<AdminDashboard> self(this);
     toolkit::afterFirstFrame(this, [self] {
@@ -160,7 +160,7 @@ QCoro::Task<> AdminDashboard::_load()
         m_usersLoaded = true;
     }
     m_loadErrors = *failures;
-    redraw();
+    render();
     if (!m_loadErrors.isEmpty())
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
 }
@@ -187,7 +187,7 @@ bool AdminDashboard::eventFilter(QObject* watched, QEvent* event)
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
-void AdminDashboard::redraw()
+void AdminDashboard::render()
 {
     const bool show = toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData()
                       || m_usersLoaded || !m_loadErrors.isEmpty();

@@ -42,7 +42,7 @@ protected:
 
 private:
     QCoro::Task<> _load();
-    void redraw();
+    void render();
     void buildContent();
     QWidget* _buildMenuGrid();
     QWidget* _buildResetButton();

@@ -196,7 +196,7 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
         if (self)
             toolkit::fireAndForget(toolkit::read<ClassProvider>().loadClasses());
     });
-    rebuild();
+    render();
 }
 
 VerificationReportScreen::~VerificationReportScreen() = default;
@@ -233,7 +233,7 @@ QCoro::Task<> VerificationReportScreen::_loadData()
     const int serial = ++m_loadSerial;
     if (!m_loadedOnce) {
         m_loading = true;
-        rebuild();
+        render();
     }
     const std::optional<QString> classId = m_allClasses ? std::nullopt : m_classId;
     try {
@@ -248,10 +248,10 @@ QCoro::Task<> VerificationReportScreen::_loadData()
         SnackBarHelper::error(this, QStringLiteral("Gagal muat: ") + QString::fromUtf8(e.what()));
     }
     m_loading = false;
-    rebuild();
+    render();
 }
 
-void VerificationReportScreen::rebuild()
+void VerificationReportScreen::render()
 {
     // The figures: shown when no first load runs and rows are loaded.
     QLayout* figuresLayout = m_figures->layout();

@@ -49,7 +49,7 @@ protected:
 private:
     QCoro::Task<> _loadData();
     void fillClassFilter();
-    void rebuild();
+    void render();
     QWidget* rowCard(const StudentVerificationModel& row);
 
     std::unique_ptr<AdminService> m_service;

@@ -216,7 +216,7 @@ GuruMapelScheduleScreen::GuruMapelScheduleScreen(QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_frame.states->addWidget(m_scroll);
     setScrollTarget(m_scroll);
-    redraw();
+    render();
 }
 
 GuruMapelScheduleScreen::~GuruMapelScheduleScreen() = default;
@@ -278,12 +278,12 @@ QCoro::Task<> GuruMapelScheduleScreen::_load()
         m_entries = std::move(entries);
         m_dutyDays = std::move(dutyDays);
         m_loading = false;
-        redraw();
+        render();
     } catch (const std::exception& e) {
         if (!self)
             co_return;
         m_loading = false;
-        redraw();
+        render();
         SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
     }
 }
@@ -456,7 +456,7 @@ QWidget* GuruMapelScheduleScreen::buildLegend() const
     return legend;
 }
 
-void GuruMapelScheduleScreen::redraw()
+void GuruMapelScheduleScreen::render()
 {
     m_frame.refreshAction->setEnabled(!m_loading);
     if (m_loading) {

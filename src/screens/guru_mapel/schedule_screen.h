@@ -50,7 +50,7 @@ private:
     QWidget* _buildCell(int weekday, const QString& rowTime, int index) const;
     QWidget* buildGrid() const;
     QWidget* buildLegend() const;
-    void redraw();
+    void render();
 
     std::unique_ptr<GuruMapelService> m_service;
     std::unique_ptr<PiketService> m_piket;

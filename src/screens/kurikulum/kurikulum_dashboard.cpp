@@ -102,9 +102,9 @@ KurikulumDashboard::KurikulumDashboard(QWidget* parent)
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_loading)
-            redraw();
+            render();
     });
-    redraw();
+    render();
     QPointer<KurikulumDashboard> self(this);
     toolkit::afterFirstFrame(this, [self] {
         if (self)
@@ -121,7 +121,7 @@ QCoro::Task<> KurikulumDashboard::_load()
     if (!toolkit::read<AuthProvider>().user()) {
         // Nobody is signed in: nothing to load.
         m_loading = false;
-        redraw();
+        render();
         co_return;
     }
     // The services work on in this frame should the screen close meanwhile.
@@ -145,12 +145,12 @@ QCoro::Task<> KurikulumDashboard::_load()
             m_counts.insert(QString::fromLatin1(kCounts[i].key), *results[i]);
     m_loadErrors = *failures;
     m_loading = false;
-    redraw();
+    render();
     if (!m_loadErrors.isEmpty())
         SnackBarHelper::error(this, QStringLiteral("Gagal: ") + m_loadErrors.first());
 }
 
-void KurikulumDashboard::redraw()
+void KurikulumDashboard::render()
 {
     m_refreshButton->setEnabled(!m_loading);
     if (m_loading) {

@@ -40,7 +40,7 @@ public:
     QCoro::Task<> _load();
 
 private:
-    void redraw();
+    void render();
     QWidget* buildPage();
 
     std::unique_ptr<KurikulumService> m_service;

@@ -214,7 +214,7 @@ AttendanceReportScreen::AttendanceReportScreen(QWidget* parent)
     connect(m_printButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
     setFloatingActionButton(m_printButton);
 
-    redraw();
+    render();
     QPointer<AttendanceReportScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {
         if (self)
@@ -366,7 +366,7 @@ bool AttendanceReportScreen::eventFilter(QObject* watched, QEvent* event)
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
-void AttendanceReportScreen::redraw()
+void AttendanceReportScreen::render()
 {
     if (isLoading()) {
         m_states->setCurrentWidget(m_loadingView);
@@ -477,7 +477,7 @@ void AttendanceReportScreen::fillList()
 void AttendanceReportScreen::setMode(const QString& mode)
 {
     m_mode = mode;
-    redraw();
+    render();
     toolkit::fireAndForget(_loadData());
 }
 
@@ -501,7 +501,7 @@ QCoro::Task<> AttendanceReportScreen::_loadClassId()
     if (!self)
         co_return;
     m_classLoading = false;
-    redraw();
+    render();
 }
 
 QCoro::Task<> AttendanceReportScreen::_loadData()
@@ -511,7 +511,7 @@ QCoro::Task<> AttendanceReportScreen::_loadData()
     QPointer<AttendanceReportScreen> self(this);
     const int load = ++m_loadCounter;
     m_dataLoading = true;
-    redraw();
+    render();
     try {
         const QString classId = *m_classId;
         auto [rows, students] = co_await toolkit::whenAll(
@@ -534,7 +534,7 @@ QCoro::Task<> AttendanceReportScreen::_loadData()
     }
     if (load == m_loadCounter) {
         m_dataLoading = false;
-        redraw();
+        render();
     }
 }
 
@@ -552,7 +552,7 @@ QCoro::Task<> AttendanceReportScreen::_pickMonth()
     if (!month || !self)
         co_return;
     m_selectedMonth = atMidnight(QDate(month->year(), month->month(), 1));
-    redraw();
+    render();
     co_await _loadData();
 }
 
@@ -570,7 +570,7 @@ QCoro::Task<> AttendanceReportScreen::_pickDateRange()
         co_return;
     m_rangeStart = atMidnight(*start);
     m_rangeEnd = atMidnight(*end);
-    redraw();
+    render();
     co_await _loadData();
 }
 

@@ -80,7 +80,7 @@ protected:
 
 private:
     QCoro::Task<> _loadClassId();
-    void redraw();
+    void render();
     QWidget* buildContent();
     void fillList();
 

@@ -393,9 +393,9 @@ WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
 
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_loading)
-            redraw();
+            render();
     });
-    redraw();
+    render();
     QPointer<WaliKelasDashboard> self(this);
     toolkit::afterFirstFrame(this, [self] {
         if (self)
@@ -430,7 +430,7 @@ QCoro::Task<> WaliKelasDashboard::_load()
             co_return;
     }
     m_loading = false;
-    redraw();
+    render();
     if (!m_loadErrors.isEmpty())
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
 }
@@ -448,14 +448,14 @@ QCoro::Task<> WaliKelasDashboard::refresh()
             co_return;
         }
         m_loading = true;
-        redraw();
+        render();
         co_await _load();
     } else {
         m_loadErrors.clear();
         co_await _loadStats(m_class->id);
         if (!self)
             co_return;
-        redraw();
+        render();
         if (!m_loadErrors.isEmpty())
             SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
     }
@@ -532,7 +532,7 @@ QCoro::Task<> WaliKelasDashboard::_loadStats(QString classId)
     m_loadErrors << *failures;
 }
 
-void WaliKelasDashboard::redraw()
+void WaliKelasDashboard::render()
 {
     m_refreshAction->setVisible(!m_loading && m_class.has_value());
     if (m_loading) {

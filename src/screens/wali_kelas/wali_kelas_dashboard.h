@@ -67,7 +67,7 @@ private:
     struct Figures;
     QCoro::Task<> _load();
     QCoro::Task<> _loadStats(QString classId);
-    void redraw();
+    void render();
     QWidget* buildPage();
 
     std::unique_ptr<WaliKelasService> m_service;
