@@ -1,7 +1,8 @@
 // The administrator's class, dormitory room and assignment screens against a signed-in
 // administrator on the local backend: lists, the add and edit dialogs, deletions with their
 // confirmation and the rows the backend holds afterwards, the one-class-per-homeroom-teacher rule,
-// refused room capacities, and the reloads after another client's change.
+// refused room capacities, refused loads, and the reloads after another client's change, never two
+// loads side by side.
 #include "config/routes.h"
 #include "config/theme.h"
 #include "providers/auth_provider.h"
@@ -14,6 +15,7 @@
 #include "services/admin_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
@@ -680,6 +682,112 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
                        .arg(sqlText(hasan))),
               "0");
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
+}
+
+// ---- Refused and overlapping loads of the room and assignment lists -------------------------------
+
+TEST_F(AdminClassesTest, ARefusedLoadIsANoticeOverTheEmptyListAndTheRefreshReadsAgain)
+{
+    const QString umar = ts::createStaff(localbase(), QStringLiteral("umar@sekolah.test"), QStringLiteral("Umar"),
+                                         QStringLiteral("guru_mapel"), {QStringLiteral("musrif")});
+    const QString room = insertRoom(QStringLiteral("Abu Bakar"), QString(), QStringLiteral("L"), 10);
+    const QString klass = insertClass(QStringLiteral("X A"), QStringLiteral("10A"), QStringLiteral("10"));
+    const QString subject = insertSubject(QStringLiteral("Fikih"));
+    exec(QStringLiteral("INSERT INTO public.musrif_room_assignments (user_id, room_id) VALUES (%1, %2) RETURNING id")
+             .arg(sqlText(umar), sqlText(room)));
+    exec(QStringLiteral("INSERT INTO public.teacher_assignments (user_id, class_id, subject_id) VALUES (%1, %2, %3) "
+                        "RETURNING id")
+             .arg(sqlText(umar), sqlText(klass), sqlText(subject)));
+
+    struct Case {
+        QString route;
+        const char* table; // the one the screen's load is refused
+        const char* empty;
+        const char* card;
+    } cases[] = {
+        {AppRoutes::adminManageRooms, "rooms", "Belum ada kamar.", "roomCard"},
+        {AppRoutes::adminMusrifAssignments, "musrif_room_assignments", "Belum ada penugasan musrif/musrifah.",
+         "assignmentCard"},
+        {AppRoutes::adminTeacherAssignments, "teacher_assignments", "Belum ada penugasan guru mapel.",
+         "assignmentCard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(table));
+        auto* screen = qobject_cast<ListScreen*>(open(c.route));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] { return !notice().isEmpty(); }));
+        EXPECT_EQ(notice(), "Gagal: permission denied for table " + table);
+        EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), QString::fromLatin1(c.empty));
+        EXPECT_TRUE(find(QStringLiteral("emptyText"))->isVisible());
+        EXPECT_TRUE(cards(QString::fromLatin1(c.card)).isEmpty());
+        auto* refresh = find(QStringLiteral("refreshButton"));
+        EXPECT_TRUE(refresh->isEnabled()) << "refresh is on again after the refusal";
+        ts::settle(300);
+        EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "the refusal starts no second load";
+
+        // Allowed again, the refresh reads the list; it is off while its load runs.
+        exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(table));
+        QTest::mouseClick(refresh, Qt::LeftButton);
+        EXPECT_FALSE(refresh->isEnabled());
+        ASSERT_TRUE(ts::waitUntil([&] { return cards(QString::fromLatin1(c.card)).size() == 1; }));
+        EXPECT_TRUE(ts::waitUntil([&] { return refresh->isEnabled(); }));
+        EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+        navigator->pop();
+        ts::settle(200);
+    }
+}
+
+TEST_F(AdminClassesTest, AChangeReportedWhileTheTeacherAssignmentsLoadIsReadAfterThatLoadNotBesideIt)
+{
+    const QString andi = ts::createStaff(localbase(), QStringLiteral("andi@sekolah.test"), QStringLiteral("Andi"),
+                                         QStringLiteral("guru_mapel"));
+    const QString klass = insertClass(QStringLiteral("X A"), QStringLiteral("10A"), QStringLiteral("10"));
+    const QString fikih = insertSubject(QStringLiteral("Fikih"));
+    const QString quran = insertSubject(QStringLiteral("Quran Hadis"));
+    const QString assign = QStringLiteral("INSERT INTO public.teacher_assignments (user_id, class_id, subject_id) "
+                                          "VALUES (%1, %2, %3) RETURNING id");
+    exec(assign.arg(sqlText(andi), sqlText(klass), sqlText(fikih)));
+    startRealtime();
+    auto* screen = qobject_cast<ListScreen*>(open(AppRoutes::adminTeacherAssignments));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(cards(QStringLiteral("assignmentCard")).size(), 1);
+    LoadCycle* loads = screen->loads();
+
+    // From here on every read of a subject row waits a while, so that a load is still running
+    // when the change is reported (the change feed reads no subject).
+    exec("CREATE FUNCTION public.slow_subject_row() RETURNS boolean LANGUAGE plpgsql AS "
+         "$$ BEGIN PERFORM pg_sleep(0.8); RETURN true; END $$");
+    exec("GRANT EXECUTE ON FUNCTION public.slow_subject_row() TO authenticated");
+    exec("CREATE POLICY slow_read ON public.subjects AS RESTRICTIVE FOR SELECT TO authenticated "
+         "USING (public.slow_subject_row())");
+    // Connected after the screen's listener, so it sees what the screen made of the report.
+    int reports = 0;
+    bool loadingAtReport = false;
+    int begunAtReport = 0;
+    realtime->addListener(&window, [&] {
+        ++reports;
+        loadingAtReport = loads->isLoading();
+        begunAtReport = loads->loadsBegun();
+    });
+
+    QTest::mouseClick(find(QStringLiteral("refreshButton")), Qt::LeftButton);
+    ASSERT_TRUE(loads->isLoading());
+    const int begun = loads->loadsBegun();
+    exec(assign.arg(sqlText(andi), sqlText(klass), sqlText(quran)));
+    ASSERT_TRUE(ts::waitUntil([&] { return reports == 1; }, 8000));
+    ASSERT_TRUE(loadingAtReport) << "the report arrived while the refresh's load ran";
+    EXPECT_EQ(begunAtReport, begun) << "no second load beside the running one";
+
+    // The report is read once more after the running load has ended.
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 2; }, 15000));
+    EXPECT_TRUE(ts::waitUntil([&] { return !loads->isLoading(); }, 5000));
+    ts::settle(300);
+    EXPECT_EQ(loads->loadsBegun(), begun + 1);
+    QStringList subtitles = labelTexts(page(), QStringLiteral("assignmentSubtitle"));
+    subtitles.sort();
+    EXPECT_EQ(subtitles, QStringList({"X A • Fikih", "X A • Quran Hadis"}));
 }
 
 // ---- Through the sign-in form -------------------------------------------------------------------

@@ -2,13 +2,14 @@
 // login form: the home's five counts against the database, a refused read named with a retry
 // while the other counts show, its quick actions and the drawer's way to the subjects; the
 // subjects listed, added, edited and deleted, the template written and read back, workbooks
-// imported whole, in part and not at all, the empty state, and a homeroom teacher who sees the subjects without any
-// edit control.
+// imported whole, in part and not at all, the empty state, a refused load, and a homeroom teacher who sees the
+// subjects without any edit control.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/subjects_screen.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
@@ -464,6 +465,35 @@ TEST_F(KurikulumHomeTest, AnEmptyListOffersTheWorkbookAndTheFirstSubject)
     ASSERT_TRUE(ts::waitUntil([&] { return cardNames() == QStringList({"Bahasa Sunda"}); }));
     EXPECT_FALSE(find(QStringLiteral("emptyState"))->isVisible());
     EXPECT_EQ(find<QLabel>(QStringLiteral("subjectCount"))->text(), "1 Mata Pelajaran");
+}
+
+TEST_F(KurikulumHomeTest, ARefusedSubjectLoadIsANoticeOverTheEmptyPageAndTheRefreshReadsAgain)
+{
+    signInAs(kCoordinator, QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard);
+    waitForHome();
+    sql("REVOKE SELECT ON public.subjects FROM authenticated");
+    KurikulumSubjectsScreen* screen = openSubjects();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(noticeIs("Gagal: permission denied for table subjects")) << notice().toStdString();
+    EXPECT_TRUE(find(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("emptyText"))->text(), "Belum ada mata pelajaran");
+    EXPECT_FALSE(find(QStringLiteral("subjectCount"))->isVisible()) << "no count over an empty page";
+    EXPECT_TRUE(cardNames().isEmpty());
+    auto* refresh = find(QStringLiteral("refreshButton"));
+    EXPECT_TRUE(refresh->isEnabled()) << "refresh is on again after the refusal";
+    ts::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "the refusal starts no second load";
+
+    // Allowed again, the refresh reads the subjects; it is off while its load runs.
+    sql("GRANT SELECT ON public.subjects TO authenticated");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_FALSE(refresh->isEnabled());
+    ASSERT_TRUE(cardsMatchTheDatabase());
+    EXPECT_TRUE(ts::waitUntil([&] { return refresh->isEnabled(); }));
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+    EXPECT_FALSE(find(QStringLiteral("emptyState"))->isVisible());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("subjectCount"))->text(),
+              sql("SELECT count(*) FROM subjects") + " Mata Pelajaran");
 }
 
 TEST_F(KurikulumHomeTest, AHomeroomTeacherSeesTheSubjectsWithoutEditControls)

@@ -1,130 +1,80 @@
 #include "screens/admin/admin_musrif_assignments_screen.h"
 
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "screens/admin/admin_form_dialog.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
-#include "widgets/icon_view.h"
-#include "widgets/loading_widget.h"
-#include "widgets/styled_label.h"
+#include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
 
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
-#include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
-#include "toolkit/widgets/floating_action_button.h"
-#include "toolkit/widgets/icon_button.h"
-#include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/text_style.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedLayout>
-#include <QVBoxLayout>
 
 namespace {
 
-const QString kSeparator = QStringLiteral(" • ");
+const QString kMusrifSeparator = QStringLiteral(" • ");
 
 } // namespace
 
-AdminMusrifAssignmentsScreen::AdminMusrifAssignmentsScreen(QWidget* parent) : toolkit::Scaffold(parent)
+AdminMusrifAssignmentsScreen::AdminMusrifAssignmentsScreen(QWidget* parent)
+    : ListScreen({.objectName = QStringLiteral("musrifAssignmentsScreen"),
+                  .title = QStringLiteral("Penugasan Musrif/Musrifah"),
+                  .listName = QStringLiteral("assignmentList"),
+                  .emptyText = QStringLiteral("Belum ada penugasan musrif/musrifah.")},
+                 parent)
 {
-    setObjectName(QStringLiteral("musrifAssignmentsScreen"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Penugasan Musrif/Musrifah"));
-    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tugaskan Musrif/Musrifah"));
-    m_addButton->setObjectName(QStringLiteral("addAssignmentButton"));
-    connect(m_addButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAdd()); });
-    setFloatingActionButton(m_addButton);
-
-    auto* empty = styledLabel(QStringLiteral("Belum ada penugasan musrif/musrifah."), toolkit::TextStyle::BodyLarge,
-                              QStringLiteral("emptyText"));
-    empty->setAlignment(Qt::AlignCenter);
-    toolkit::setSecondaryText(empty);
-    m_cards = new CardList(empty, QStringLiteral("assignmentList"));
-    setBody(m_cards);
-
-    render();
-    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice);
+    loads()->setLoadingHidesCards(true);
+    // The form offers the supervisors and rooms of the last load, so it waits for the running one.
+    addFloatingAction(
+        toolkit::Icon("add"), QStringLiteral("Tugaskan Musrif/Musrifah"), QStringLiteral("addAssignmentButton"),
+        [this] { toolkit::fireAndForget(_showAdd()); }, true);
 }
 
 AdminMusrifAssignmentsScreen::~AdminMusrifAssignmentsScreen() = default;
 
+// ---- Loading and drawing -------------------------------------------------------------------------
+
 QCoro::Task<> AdminMusrifAssignmentsScreen::_load()
 {
-    QPointer<AdminMusrifAssignmentsScreen> self(this);
-    m_loading = true;
+    auto read = co_await loads()->read(toolkit::whenAll(
+        m_service.getMusrifAssignments(), m_service.getUsersByRole(QStringLiteral("musrif")), m_service.getRooms()));
+    if (!read)
+        co_return;
+    auto& [assignments, supervisors, rooms] = *read;
+    m_assignments = std::move(assignments);
+    m_supervisors = std::move(supervisors);
+    m_rooms = std::move(rooms);
     render();
-    try {
-        auto [assignments, supervisors, rooms] = co_await toolkit::whenAll(
-            m_service.getMusrifAssignments(), m_service.getUsersByRole(QStringLiteral("musrif")), m_service.getRooms());
-        if (!self)
-            co_return;
-        m_assignments = std::move(assignments);
-        m_supervisors = std::move(supervisors);
-        m_rooms = std::move(rooms);
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 void AdminMusrifAssignmentsScreen::render()
 {
-    m_refreshButton->setEnabled(!m_loading);
-    m_addButton->setEnabled(!m_loading);
-    if (m_loading) {
-        m_cards->showLoading();
-        return;
-    }
-    QList<QWidget*> cards;
-    for (const MusrifAssignmentModel& assignment : m_assignments)
-        cards << assignmentCard(assignment);
-    m_cards->setCards(cards);
+    cards()->setRecords(int(m_assignments.size()), [this](int i) { return assignmentCard(m_assignments.at(i)); });
 }
 
 QWidget* AdminMusrifAssignmentsScreen::assignmentCard(const MusrifAssignmentModel& assignment)
 {
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("assignmentCard"));
-    card->setProperty("assignmentId", assignment.id);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
-    row->setSpacing(14);
-    row->addWidget(new IconView(toolkit::Icon("people"), 28, material::kTeal500), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(
-        styledLabel(assignment.musrifName, toolkit::TextStyle::TitleMedium, QStringLiteral("assignmentTitle")));
-    auto* subtitle =
-        styledLabel(assignment.roomName, toolkit::TextStyle::BodyMedium, QStringLiteral("assignmentSubtitle"));
-    toolkit::setSecondaryText(subtitle);
-    texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
-    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
-    remove->setObjectName(QStringLiteral("deleteAssignmentButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed700.name()));
-    connect(remove, &QToolButton::clicked, this, [this, assignment] { toolkit::fireAndForget(_delete(assignment)); });
-    row->addWidget(remove, 0, Qt::AlignVCenter);
-    return card;
+    return makeRecordCard({
+        .name = QStringLiteral("assignmentCard"),
+        .properties = {{"assignmentId", assignment.id}},
+        .icon = toolkit::Icon("people"),
+        .iconColor = material::kTeal500,
+        .title = assignment.musrifName,
+        .titleName = QStringLiteral("assignmentTitle"),
+        .subtitle = assignment.roomName,
+        .subtitleName = QStringLiteral("assignmentSubtitle"),
+        .actions = {RecordAction::remove(QStringLiteral("deleteAssignmentButton"),
+                                         [this, assignment] { toolkit::fireAndForget(_delete(assignment)); })},
+    });
 }
+
+// ---- Changes by the user -------------------------------------------------------------------------
 
 QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
 {
@@ -133,8 +83,8 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
         SnackBarHelper::info(this, QStringLiteral("Pastikan ada musrif/musrifah dan kamar."));
         co_return;
     }
-    auto* dialog = new AdminFormDialog(QStringLiteral("Tugaskan Musrif/Musrifah"), QStringLiteral("Tugaskan"),
-                                       QStringLiteral("assignmentDialog"));
+    auto* dialog = new FormDialog(QStringLiteral("Tugaskan Musrif/Musrifah"), QStringLiteral("Tugaskan"),
+                                  QStringLiteral("assignmentDialog"));
     auto* supervisor =
         dialog->addField(new toolkit::DropDown(QStringLiteral("Musrif/Musrifah")), QStringLiteral("supervisorField"));
     for (const UserModel& user : m_supervisors)
@@ -145,6 +95,7 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
     supervisor->setCurrentIndex(0);
     room->setCurrentIndex(0);
 
+    // The dialog closes first, then the assignment is written.
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)
         co_return;
@@ -154,31 +105,30 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
         co_await m_service.createMusrifAssignment(userId, roomId);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
         co_return;
     }
     if (self)
-        co_await _load();
+        loads()->reload();
 }
 
 QCoro::Task<> AdminMusrifAssignmentsScreen::_delete(MusrifAssignmentModel assignment)
 {
     QPointer<AdminMusrifAssignmentsScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus Penugasan?");
-    options.message = assignment.musrifName + kSeparator + assignment.roomName;
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
+    const bool confirmed =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Penugasan?"),
+                                         .message = assignment.musrifName + kMusrifSeparator + assignment.roomName,
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!confirmed || !self)
         co_return;
     try {
         co_await m_service.deleteMusrifAssignment(assignment.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
         co_return;
     }
     if (self)
-        co_await _load();
+        loads()->reload();
 }

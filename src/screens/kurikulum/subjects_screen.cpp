@@ -1,14 +1,16 @@
 #include "screens/kurikulum/subjects_screen.h"
 
 #include "config/theme.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
-#include "screens/admin/admin_form_dialog.h"
 #include "services/kurikulum_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -27,22 +29,17 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
-#include "toolkit/widgets/text_style.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
 
 namespace {
 
-QString subjectFailureText(const std::exception& e) { return QStringLiteral("Gagal: ") + QString::fromUtf8(e.what()); }
+QString subjectFailureText(const std::exception& e) { return QStringLiteral("Gagal: ") + failureText(e); }
 
 // The roles whose members may change subjects; the database's write rule names the same two.
 bool mayEditSubjects()
@@ -63,6 +60,8 @@ toolkit::Button* iconButton(toolkit::Button::Kind kind, toolkit::Icon icon, cons
 
 } // namespace
 
+// ---- Building ------------------------------------------------------------------------------------
+
 KurikulumSubjectsScreen::KurikulumSubjectsScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
@@ -75,7 +74,6 @@ KurikulumSubjectsScreen::KurikulumSubjectsScreen(QWidget* parent)
     connect(m_menuButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(openMenu()); });
     m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
@@ -87,25 +85,32 @@ KurikulumSubjectsScreen::KurikulumSubjectsScreen(QWidget* parent)
     }
 
     auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_emptyView = _buildEmpty();
-    m_states->addWidget(m_emptyView);
-    m_listView = _buildList();
-    m_states->addWidget(m_listView);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = _buildHeader();
+    m_header->hide(); // shown over the cards only
+    column->addWidget(m_header);
+    m_cards = new CardList(_buildEmpty(), QStringLiteral("subjectList"));
+    column->addWidget(m_cards, 1);
     setBody(body);
-    setScrollTarget(m_scroll);
-    render();
+    setScrollTarget(m_cards->scrollArea());
 
-    QPointer<KurikulumSubjectsScreen> self(this);
-    toolkit::afterFirstFrame(this, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice);
+    m_loads->disableWhileLoading(m_refreshButton);
+    connect(m_refreshButton, &QToolButton::clicked, m_loads, &LoadCycle::reload);
+    m_cards->showLoading();
+    toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }
 
 KurikulumSubjectsScreen::~KurikulumSubjectsScreen() = default;
+
+bool KurikulumSubjectsScreen::isLoading() const
+{
+    return m_loads->isLoading() || m_cards->state() == CardList::State::Loading;
+}
 
 QWidget* KurikulumSubjectsScreen::_buildEmpty()
 {
@@ -145,16 +150,15 @@ QWidget* KurikulumSubjectsScreen::_buildEmpty()
     return empty;
 }
 
-QWidget* KurikulumSubjectsScreen::_buildList()
+// The number of subjects and the workbook buttons, with the divider under them.
+QWidget* KurikulumSubjectsScreen::_buildHeader()
 {
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("subjectListPage"));
-    auto* column = new QVBoxLayout(page);
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The number of subjects and the workbook buttons.
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("subjectHeader"));
     auto* row = new QHBoxLayout(header);
@@ -178,15 +182,28 @@ QWidget* KurikulumSubjectsScreen::_buildList()
     }
     column->addWidget(header);
     column->addWidget(new toolkit::Divider);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("subjectList"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    column->addWidget(m_scroll, 1);
-    return page;
+    return block;
 }
 
+// ---- Loading and drawing -------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumSubjectsScreen::_load()
+{
+    if (auto subjects = co_await m_loads->read(m_service->getSubjects())) {
+        m_subjects = std::move(*subjects);
+        render();
+    }
+}
+
+void KurikulumSubjectsScreen::render()
+{
+    m_header->setVisible(!m_subjects.isEmpty());
+    m_countLabel->setText(QString::number(m_subjects.size()) + QStringLiteral(" Mata Pelajaran"));
+    m_cards->setRecords(int(m_subjects.size()), [this](int i) { return subjectCard(m_subjects.at(i)); });
+}
+
+// The subject's initial in a circle, its name and code, and the edit and delete buttons for those
+// who may change subjects. The initial is no icon, so the card is the screen's own.
 QWidget* KurikulumSubjectsScreen::subjectCard(const SubjectModel& subject)
 {
     auto* card = new toolkit::Card;
@@ -219,62 +236,23 @@ QWidget* KurikulumSubjectsScreen::subjectCard(const SubjectModel& subject)
         row->addWidget(edit, 0, Qt::AlignVCenter);
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("deleteSubjectButton"));
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::error().name()));
+        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
         connect(remove, &QToolButton::clicked, this, [this, subject] { toolkit::fireAndForget(_delete(subject)); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }
     return card;
 }
 
-void KurikulumSubjectsScreen::render()
+void KurikulumSubjectsScreen::setImporting(bool importing)
 {
-    m_refreshButton->setEnabled(!m_loading);
+    m_importing = importing;
     if (m_emptyImportButton)
-        m_emptyImportButton->setEnabled(!m_importing);
+        m_emptyImportButton->setEnabled(!importing);
     if (m_listImportButton)
-        m_listImportButton->setEnabled(!m_importing);
-    if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
-        return;
-    }
-    if (m_subjects.isEmpty()) {
-        m_states->setCurrentWidget(m_emptyView);
-        return;
-    }
-    m_countLabel->setText(QString::number(m_subjects.size()) + QStringLiteral(" Mata Pelajaran"));
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("subjectCards"));
-    auto* cards = new QVBoxLayout(content);
-    cards->setContentsMargins(0, 8, 0, 88); // room under the last card for the floating button
-    cards->setSpacing(0);
-    for (const SubjectModel& subject : m_subjects)
-        cards->addWidget(subjectCard(subject));
-    cards->addStretch(1);
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(content);
-    m_scroll->verticalScrollBar()->setValue(position);
-    m_states->setCurrentWidget(m_listView);
+        m_listImportButton->setEnabled(!importing);
 }
 
-QCoro::Task<> KurikulumSubjectsScreen::_load()
-{
-    QPointer<KurikulumSubjectsScreen> self(this);
-    const int number = ++m_loadNumber;
-    try {
-        QList<SubjectModel> subjects = co_await m_service->getSubjects();
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_subjects = std::move(subjects);
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (!self || number != m_loadNumber)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, subjectFailureText(e));
-    }
-}
+// ---- Changes by the user -------------------------------------------------------------------------
 
 QCoro::Task<> KurikulumSubjectsScreen::openMenu()
 {
@@ -300,8 +278,8 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
 {
     QPointer<KurikulumSubjectsScreen> self(this);
     const bool editing = subject.has_value();
-    auto* dialog = new AdminFormDialog(editing ? QStringLiteral("Edit Mapel") : QStringLiteral("Tambah Mapel"),
-                                       QStringLiteral("Simpan"), QStringLiteral("subjectFormDialog"));
+    auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Mapel") : QStringLiteral("Tambah Mapel"),
+                                  QStringLiteral("Simpan"), QStringLiteral("subjectFormDialog"));
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Mapel")), QStringLiteral("nameField"));
     auto* code =
         dialog->addField(new toolkit::TextField(QStringLiteral("Kode (opsional)")), QStringLiteral("codeField"));
@@ -309,13 +287,14 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
         name->setText(subject->name);
         code->setText(subject->code.value_or(QString()));
     }
+    // The dialog closes first; a blank name then ends the form without a word.
     const int answer = co_await toolkit::showDialog(this, dialog);
     if (answer != QDialog::Accepted || !self)
         co_return;
     const QString nameText = name->text().trimmed();
     const QString codeText = code->text().trimmed();
     if (nameText.isEmpty())
-        co_return; // nothing to save, and nothing to say
+        co_return;
     try {
         if (editing) {
             co_await m_service->updateSubject(
@@ -334,18 +313,16 @@ QCoro::Task<> KurikulumSubjectsScreen::_showForm(std::optional<SubjectModel> sub
         co_return;
     }
     if (self)
-        co_await _load();
+        m_loads->reload();
 }
 
 QCoro::Task<> KurikulumSubjectsScreen::_delete(SubjectModel subject)
 {
     QPointer<KurikulumSubjectsScreen> self(this);
-    toolkit::ConfirmOptions options;
-    options.title = QStringLiteral("Hapus Mapel?");
-    options.message = subject.name + QStringLiteral(" akan dihapus.");
-    options.confirmText = QStringLiteral("Hapus");
-    options.destructive = true;
-    const bool confirmed = co_await toolkit::confirm(this, options);
+    const bool confirmed = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Mapel?"),
+                                                            .message = subject.name + QStringLiteral(" akan dihapus."),
+                                                            .confirmText = QStringLiteral("Hapus"),
+                                                            .destructive = true});
     if (!confirmed || !self)
         co_return;
     try {
@@ -356,7 +333,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_delete(SubjectModel subject)
         co_return;
     }
     if (self)
-        co_await _load();
+        m_loads->reload();
 }
 
 QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
@@ -364,8 +341,7 @@ QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
     if (m_importing)
         co_return;
     QPointer<KurikulumSubjectsScreen> self(this);
-    m_importing = true;
-    render();
+    setImporting(true);
     // The service works on in this frame should the screen close meanwhile.
     ExcelService excel = m_excel;
     try {
@@ -379,16 +355,14 @@ QCoro::Task<> KurikulumSubjectsScreen::_importExcel()
                 SnackBarHelper::warning(this, result.summary());
             else
                 SnackBarHelper::success(this, result.summary());
-            co_await _load();
+            m_loads->reload();
         }
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, subjectFailureText(e));
     }
-    if (self) {
-        m_importing = false;
-        render();
-    }
+    if (self)
+        setImporting(false);
 }
 
 QCoro::Task<> KurikulumSubjectsScreen::_downloadTemplate()

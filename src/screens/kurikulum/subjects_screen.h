@@ -1,9 +1,12 @@
 #pragma once
-// "/kurikulum/subjects": the school's subjects, each a name with an optional short code, one card
-// each in the order the backend gives (names from Z to A). The curriculum coordinator and the
-// administrator add, edit, delete and import subjects from the subject workbook; anybody else sees
-// the list and may download the template, and the database refuses their writes as well. The
-// screen loads after its first frame and again after every write and on its refresh button.
+// "/kurikulum/subjects": the school's subjects (table `subjects`), each a name with an optional
+// short code, one card each in the order the backend gives (names from Z to A), under a header
+// with their number and the workbook buttons. The curriculum coordinator and the administrator
+// add, edit, delete and import subjects from the subject workbook; anybody else sees the list and
+// may download the template, and the database refuses their writes as well. The screen loads after
+// its first frame, after every write and on its refresh button, never two loads side by side; a
+// refused load is a notice over the subjects held before. Its body is more than a list (the header,
+// an empty page with the workbook buttons), so it owns its list body and load cycle.
 #include "models/subject_model.h"
 #include "services/excel_service.h"
 
@@ -14,12 +17,11 @@
 #include <memory>
 #include <optional>
 
+class CardList;
 class KurikulumService;
+class LoadCycle;
 class QLabel;
 class QPushButton;
-class QScrollArea;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace toolkit {
 class IconButton;
@@ -31,14 +33,15 @@ public:
     explicit KurikulumSubjectsScreen(QWidget* parent = nullptr);
     ~KurikulumSubjectsScreen() override;
 
-    bool isLoading() const { return m_loading; }
+    // From the screen's opening until its first load has ended, and while any reload runs.
+    bool isLoading() const;
     bool isImporting() const { return m_importing; }
     // Whether the signed-in user holds a role that may change subjects ("kurikulum" or "admin").
     bool canEdit() const { return m_canEdit; }
     const QList<SubjectModel>& subjects() const { return m_subjects; }
+    CardList* cards() const { return m_cards; }
+    LoadCycle* loads() const { return m_loads; }
 
-    // Reads the subjects; the refresh button's action.
-    QCoro::Task<> _load();
     // The add form without `subject`, the edit form for it otherwise; saves and reloads.
     QCoro::Task<> _showForm(std::optional<SubjectModel> subject = std::nullopt);
     // Asks, deletes and reloads.
@@ -49,28 +52,28 @@ public:
     QCoro::Task<> _downloadTemplate();
 
 private:
-    QCoro::Task<> openMenu();
-    void render();
-    QWidget* _buildList();
+    QWidget* _buildHeader();
     QWidget* _buildEmpty();
+
+    // Reads the subjects through the load cycle, then draws them.
+    QCoro::Task<> _load();
+    void render();
     QWidget* subjectCard(const SubjectModel& subject);
+    void setImporting(bool importing);
+    QCoro::Task<> openMenu();
 
     std::unique_ptr<KurikulumService> m_service;
     ExcelService m_excel;
     bool m_canEdit = false;
-    bool m_loading = true;
     bool m_importing = false;
-    int m_loadNumber = 0;
     QList<SubjectModel> m_subjects;
 
     toolkit::IconButton* m_menuButton;
     toolkit::IconButton* m_refreshButton;
-    QStackedLayout* m_states;
-    QWidget* m_loadingView;
-    QWidget* m_emptyView;
-    QPushButton* m_emptyImportButton = nullptr;
-    QWidget* m_listView;
+    QWidget* m_header = nullptr;
     QLabel* m_countLabel = nullptr;
     QPushButton* m_listImportButton = nullptr;
-    QScrollArea* m_scroll = nullptr;
+    QPushButton* m_emptyImportButton = nullptr;
+    CardList* m_cards = nullptr;
+    LoadCycle* m_loads = nullptr;
 };
