@@ -1,5 +1,7 @@
 #include "widgets/list_screen.h"
 
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
@@ -12,6 +14,7 @@
 #include "toolkit/widgets/icon_button.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 QWidget* emptyListText(const QString& text)
@@ -69,4 +72,30 @@ toolkit::FloatingActionButton* ListScreen::addFloatingAction(toolkit::Icon icon,
 void ListScreen::setListHeader(QWidget* header)
 {
     static_cast<QVBoxLayout*>(m_column->layout())->insertWidget(0, header);
+}
+
+QCoro::Task<bool> ListScreen::writeThenReload(std::function<QCoro::Task<>()> write, QString failurePrefix)
+{
+    QPointer<ListScreen> self(this);
+    try {
+        co_await write();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, failurePrefix + failureText(e));
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    m_loads->reload();
+    co_return true;
+}
+
+QCoro::Task<bool> ListScreen::confirmThenWrite(toolkit::ConfirmOptions question, std::function<QCoro::Task<>()> write,
+                                               QString failurePrefix)
+{
+    QPointer<ListScreen> self(this);
+    const bool confirmed = co_await toolkit::confirm(this, question);
+    if (!confirmed || !self)
+        co_return false;
+    co_return co_await writeThenReload(std::move(write), std::move(failurePrefix));
 }

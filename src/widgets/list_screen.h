@@ -11,6 +11,7 @@
 //     void render() override;           // cards()->setRecords(m_rooms.size(), card factory)
 //
 // The load starts after the first frame.
+#include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -59,6 +60,15 @@ protected:
                                                      std::function<void()> onClick, bool offWhileLoading = false);
     // A widget above the list (a search field, a filter row).
     void setListHeader(QWidget* header);
+
+    // The flows after a user's action, read top to bottom: the write, a notice of its failure
+    // (`failurePrefix` and the failure's text) or else the reload. False when the write failed
+    // or the screen closed meanwhile.
+    QCoro::Task<bool> writeThenReload(std::function<QCoro::Task<>()> write,
+                                      QString failurePrefix = QStringLiteral("Gagal: "));
+    // The same after asking first (a delete, say); nothing happens when the user declines.
+    QCoro::Task<bool> confirmThenWrite(toolkit::ConfirmOptions question, std::function<QCoro::Task<>()> write,
+                                       QString failurePrefix = QStringLiteral("Gagal: "));
 
 private:
     CardList* m_cards;

@@ -136,36 +136,19 @@ QCoro::Task<> AdminManageRoomsScreen::_showForm(std::optional<RoomModel> room)
     written.capacity = capacityFrom(capacity->text());
     const QJsonObject row = written.toMap();
 
-    try {
+    co_await writeThenReload([&]() -> QCoro::Task<> {
         if (editing)
             co_await m_service.updateRoom(room->id, row);
         else
             co_await m_service.createRoom(row);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    });
 }
 
 QCoro::Task<> AdminManageRoomsScreen::_delete(RoomModel room)
 {
-    QPointer<AdminManageRoomsScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Kamar?"),
-                                                            .message = room.name + QStringLiteral(" akan dihapus."),
-                                                            .confirmText = QStringLiteral("Hapus"),
-                                                            .destructive = true});
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_service.deleteRoom(room.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await confirmThenWrite({.title = QStringLiteral("Hapus Kamar?"),
+                               .message = room.name + QStringLiteral(" akan dihapus."),
+                               .confirmText = QStringLiteral("Hapus"),
+                               .destructive = true},
+                              [&]() -> QCoro::Task<> { co_await m_service.deleteRoom(room.id); });
 }

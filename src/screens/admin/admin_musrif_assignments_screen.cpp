@@ -101,34 +101,14 @@ QCoro::Task<> AdminMusrifAssignmentsScreen::_showAdd()
         co_return;
     const QString userId = supervisor->currentData().toString();
     const QString roomId = room->currentData().toString();
-    try {
-        co_await m_service.createMusrifAssignment(userId, roomId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await writeThenReload([&]() -> QCoro::Task<> { co_await m_service.createMusrifAssignment(userId, roomId); });
 }
 
 QCoro::Task<> AdminMusrifAssignmentsScreen::_delete(MusrifAssignmentModel assignment)
 {
-    QPointer<AdminMusrifAssignmentsScreen> self(this);
-    const bool confirmed =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Penugasan?"),
-                                         .message = assignment.musrifName + kMusrifSeparator + assignment.roomName,
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_service.deleteMusrifAssignment(assignment.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await confirmThenWrite({.title = QStringLiteral("Hapus Penugasan?"),
+                               .message = assignment.musrifName + kMusrifSeparator + assignment.roomName,
+                               .confirmText = QStringLiteral("Hapus"),
+                               .destructive = true},
+                              [&]() -> QCoro::Task<> { co_await m_service.deleteMusrifAssignment(assignment.id); });
 }

@@ -112,35 +112,16 @@ QCoro::Task<> AdminTeacherAssignmentsScreen::_showAdd()
     const QString userId = teacher->currentData().toString();
     const QString classId = klass->currentData().toString();
     const QString subjectId = subject->currentData().toString();
-    try {
-        co_await m_service.createTeacherAssignment(userId, classId, subjectId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await writeThenReload(
+        [&]() -> QCoro::Task<> { co_await m_service.createTeacherAssignment(userId, classId, subjectId); });
 }
 
 QCoro::Task<> AdminTeacherAssignmentsScreen::_delete(TeacherAssignmentModel assignment)
 {
-    QPointer<AdminTeacherAssignmentsScreen> self(this);
-    const bool confirmed =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Penugasan?"),
-                                         .message = assignment.teacherName + kTeacherSeparator + assignment.className
-                                                    + kTeacherSeparator + assignment.subjectName,
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
-    if (!confirmed || !self)
-        co_return;
-    try {
-        co_await m_service.deleteTeacherAssignment(assignment.id);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-        co_return;
-    }
-    if (self)
-        loads()->reload();
+    co_await confirmThenWrite({.title = QStringLiteral("Hapus Penugasan?"),
+                               .message = assignment.teacherName + kTeacherSeparator + assignment.className
+                                          + kTeacherSeparator + assignment.subjectName,
+                               .confirmText = QStringLiteral("Hapus"),
+                               .destructive = true},
+                              [&]() -> QCoro::Task<> { co_await m_service.deleteTeacherAssignment(assignment.id); });
 }
