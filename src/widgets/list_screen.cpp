@@ -2,14 +2,13 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 
@@ -29,11 +28,7 @@ QWidget* emptyListText(const QString& text)
 ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(setup.objectName);
-    auto* bar = new toolkit::AppBar(setup.title);
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refresh->setObjectName(setup.refreshName);
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_refresh = setUpTitleBar(this, setup.title, setup.refreshName);
 
     m_cards = new CardList(setup.emptyView ? setup.emptyView : emptyListText(setup.emptyText), setup.listName);
     m_loads = new LoadCycle(

@@ -11,15 +11,21 @@
 
 #include <QStackedLayout>
 
+toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName)
+{
+    auto* bar = new toolkit::AppBar(title);
+    toolkit::IconButton* refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    refresh->setObjectName(refreshName);
+    screen->setAppBar(bar);
+    screen->setDrawer(new AppDrawer);
+    return refresh;
+}
+
 ScreenFrame setUpScreenFrame(toolkit::Scaffold* screen, const QString& title, std::function<void()> load)
 {
     ScreenFrame frame;
-    auto* bar = new toolkit::AppBar(title);
-    frame.refreshAction = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    frame.refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    frame.refreshAction = setUpTitleBar(screen, title, QStringLiteral("refreshAction"));
     QObject::connect(frame.refreshAction, &QAbstractButton::clicked, screen, load);
-    screen->setAppBar(bar);
-    screen->setDrawer(new AppDrawer);
 
     auto* body = new QWidget;
     frame.states = new QStackedLayout(body);

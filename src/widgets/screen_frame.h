@@ -19,6 +19,10 @@ struct ScreenFrame {
     QWidget* loadingView = nullptr;               // the LoadingWidget
 };
 
+// Gives `screen` its title bar titled `title` with the refresh action (tool tip "Muat ulang",
+// named `refreshName`) and the role's AppDrawer; the list screens' frame starts from it too.
+toolkit::IconButton* setUpTitleBar(toolkit::Scaffold* screen, const QString& title, const QString& refreshName);
+
 // Gives `screen` its title bar titled `title`, the AppDrawer and the stacked body; `load` runs
 // after the first frame (unless the screen has gone by then) and on every press of the refresh
 // action.

@@ -6,57 +6,31 @@
 #include "services/admin_service.h"
 
 #include "toolkit/dialogs.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
-#include "widgets/styled_label.h"
 
-#include <QFont>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QPushButton>
 
-namespace {
-
-toolkit::TextField* requiredField(const QString& label, const QString& message, const char* name)
+StudentForm::StudentForm(const StudentModel* student, QWidget* parent)
+    : FormDialog(student ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"), QStringLiteral("Simpan"),
+                 QStringLiteral("studentForm"), parent)
 {
-    auto* field = new toolkit::TextField(label);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setValidator([message](const QString& text) { return text.trimmed().isEmpty() ? message : QString(); });
-    return field;
-}
-
-} // namespace
-
-StudentForm::StudentForm(const StudentModel* student, QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("studentForm"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(14);
-
-    auto* title = styledLabel(student ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"),
-                              toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 600;")); // semi-bold over the theme's style
-    layout->addWidget(title);
-
-    m_nisn = requiredField(QStringLiteral("NISN (No. Identitas)"), QStringLiteral("NISN wajib diisi"), "nisnField");
-    m_nis = requiredField(QStringLiteral("NIS (Nomor Intern)"), QStringLiteral("NIS wajib diisi"), "nisField");
-    m_name = requiredField(QStringLiteral("Nama Lengkap"), QStringLiteral("Nama wajib diisi"), "nameField");
-    m_gender = new toolkit::DropDown(QStringLiteral("Jenis Kelamin"));
-    m_gender->setObjectName(QStringLiteral("genderField"));
+    confirmButton()->setObjectName(QStringLiteral("saveButton"));
+    m_nisn = addRequiredField(QStringLiteral("NISN (No. Identitas)"), QStringLiteral("NISN wajib diisi"),
+                              QStringLiteral("nisnField"));
+    m_nis = addRequiredField(QStringLiteral("NIS (Nomor Intern)"), QStringLiteral("NIS wajib diisi"),
+                             QStringLiteral("nisField"));
+    m_name = addRequiredField(QStringLiteral("Nama Lengkap"), QStringLiteral("Nama wajib diisi"),
+                              QStringLiteral("nameField"));
+    m_gender = addField(new toolkit::DropDown(QStringLiteral("Jenis Kelamin")), QStringLiteral("genderField"));
     m_gender->addItem(QStringLiteral("Laki-laki (L)"), QStringLiteral("L"));
     m_gender->addItem(QStringLiteral("Perempuan (P)"), QStringLiteral("P"));
     m_gender->setCurrentIndex(-1);
-    m_birth = new toolkit::TextField(QStringLiteral("Tempat, Tanggal Lahir"));
-    m_birth->setObjectName(QStringLiteral("birthField"));
+    m_birth = addField(new toolkit::TextField(QStringLiteral("Tempat, Tanggal Lahir")), QStringLiteral("birthField"));
     m_birth->setHint(QStringLiteral("Cth: Jakarta, 2005-01-15"));
-    for (QWidget* field : {static_cast<QWidget*>(m_nisn), static_cast<QWidget*>(m_nis), static_cast<QWidget*>(m_name),
-                           static_cast<QWidget*>(m_gender), static_cast<QWidget*>(m_birth)})
-        layout->addWidget(field);
 
     if (student) {
         m_nisn->setText(student->nisn.value_or(QString()));
@@ -66,21 +40,6 @@ StudentForm::StudentForm(const StudentModel* student, QWidget* parent) : QDialog
         if (student->gender)
             m_gender->setCurrentIndex(m_gender->findData(*student->gender));
     }
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* save = new toolkit::FilledButton(QStringLiteral("Simpan"));
-    save->setObjectName(QStringLiteral("saveButton"));
-    connect(save, &QPushButton::clicked, this, [this] {
-        if (validate())
-            accept();
-    });
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
     setMinimumWidth(400);
 }
 

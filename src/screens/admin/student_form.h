@@ -3,9 +3,9 @@
 // management screen, and the flow around it: the form's own checks, the NISN check against the
 // other students and the save through the student state.
 #include "models/student_model.h"
+#include "widgets/form_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <QString>
 #include <optional>
 
@@ -17,7 +17,7 @@ class DropDown;
 class TextField;
 } // namespace toolkit
 
-class StudentForm : public QDialog {
+class StudentForm : public FormDialog {
     Q_OBJECT
 public:
     // Empty for adding; the student's values for editing.
