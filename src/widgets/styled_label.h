@@ -5,6 +5,12 @@
 
 #include <QString>
 
+class QColor;
 class QLabel;
 
 QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName = {});
+// The same in `color`. The colour goes into the label's own style sheet, where neither the theme's
+// sheet (secondary text included) nor a sheet of a parent replaces it; the sheet holds nothing but
+// the colour, so the size stays the style's. A caller may add a font-weight to that sheet, never a
+// font-size. An invalid colour keeps the theme's.
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName, const QColor& color);

@@ -1,13 +1,15 @@
 // The parts list screens are made of: the list body's five states and its lazy cards, the load
-// cycle's guards, the record card and the form dialog, each on its own.
+// cycle's guards, the record card, the form dialog and the coloured label, each on its own.
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/styled_label.h"
 
 #include "config/theme.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/notice_host.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/popup_menu.h"
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -364,6 +367,38 @@ TEST(RecordCardTest, DescribedCardCarriesItsNamesActionsAndMenu)
     menu->actions().first()->trigger();
     menu->close();
     EXPECT_TRUE(waitUntil([&] { return chosen == QStringLiteral("Lihat"); }));
+}
+
+TEST(StyledLabelTest, ColourOutlastsTheSheetsAndTheSizeStaysTheStyles)
+{
+    applyListTheme();
+    // A parent whose own sheet colours its text, as some cards do, and a label marked as secondary
+    // text: the label's colour wins over both, and its size and weight are still the style's.
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("color: #0000ff;"));
+    auto* column = new QVBoxLayout(&window);
+    QLabel* red = styledLabel(QStringLiteral("Terlambat"), toolkit::TextStyle::LabelSmall, QStringLiteral("late"),
+                              material::kRed500);
+    toolkit::setSecondaryText(red);
+    QLabel* bold = styledLabel(QStringLiteral("12"), toolkit::TextStyle::TitleSmall, {}, material::kGreen500);
+    bold->setStyleSheet(bold->styleSheet() + QStringLiteral(" font-weight: 700;"));
+    QLabel* plain = styledLabel(QStringLiteral("Biasa"), toolkit::TextStyle::BodyLarge, {}, QColor());
+    for (QLabel* label : {red, bold, plain})
+        column->addWidget(label);
+    window.show();
+    settle();
+
+    EXPECT_EQ(red->objectName(), QStringLiteral("late"));
+    EXPECT_EQ(red->palette().color(QPalette::WindowText), material::kRed500);
+    EXPECT_EQ(red->font().pixelSize(), 11);
+    EXPECT_EQ(red->font().weight(), QFont::Medium);
+    EXPECT_EQ(bold->palette().color(QPalette::WindowText), material::kGreen500);
+    EXPECT_EQ(bold->font().pixelSize(), 14);
+    EXPECT_EQ(bold->font().weight(), QFont::Bold);
+    // Without a colour the label is the plain one: the text colour around it, the style's size.
+    EXPECT_TRUE(plain->styleSheet().isEmpty());
+    EXPECT_EQ(plain->palette().color(QPalette::WindowText), QColor(0x00, 0x00, 0xff));
+    EXPECT_EQ(plain->font().pixelSize(), 16);
 }
 
 TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)

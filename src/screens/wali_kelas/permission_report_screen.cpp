@@ -1,9 +1,6 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 
-#include "screens/wali_kelas/homeroom_labels.h"
-
 #include "config/constants.h"
-#include "config/theme.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -36,8 +33,6 @@
 
 namespace {
 
-using homeroom::label;
-
 // An equal-width card tinted with its colour: the value above the label.
 class StatCardBox : public QWidget {
 public:
@@ -49,10 +44,11 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 4, 2, 4);
         column->setSpacing(0);
-        auto* v = label(value, 14, color, QFont::Bold);
+        auto* v = styledLabel(value, toolkit::TextStyle::TitleSmall, {}, color);
+        v->setStyleSheet(v->styleSheet() + QStringLiteral(" font-weight: 700;")); // the figure stands out
         v->setAlignment(Qt::AlignCenter);
         column->addWidget(v);
-        auto* l = label(labelText, 9, color);
+        auto* l = styledLabel(labelText, toolkit::TextStyle::LabelSmall, {}, color);
         l->setAlignment(Qt::AlignCenter);
         column->addWidget(l);
     }
@@ -92,9 +88,7 @@ QWidget* studentStatsCard(const QString& name, const QHash<QString, int>& stats)
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(0);
-    auto* title = label(name, 14, AppTheme::light().colorScheme.onSurface, QFont::Bold);
-    title->setObjectName(QStringLiteral("studentStatsName"));
-    column->addWidget(title);
+    column->addWidget(styledLabel(name, toolkit::TextStyle::TitleSmall, QStringLiteral("studentStatsName")));
     column->addSpacing(8);
     column->addWidget(
         statRow({new StatCardBox(QStringLiteral("Total Izin"), QString::number(stats.value(QStringLiteral("total"))),
@@ -131,26 +125,21 @@ QWidget* reportItem(const PermissionRequestModel& p)
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title =
-        label(p.studentName.value_or(QString()) + QStringLiteral(" — ") + PermissionRequestModel::reasonLabel(p.reason),
-              14, AppTheme::light().colorScheme.onSurface);
-    title->setObjectName(QStringLiteral("permissionTitle"));
-    texts->addWidget(title);
-    auto* times = label(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
-                            + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
-                        12, material::kGrey500);
-    times->setObjectName(QStringLiteral("permissionTimes"));
-    texts->addWidget(times);
+    texts->addWidget(styledLabel(p.studentName.value_or(QString()) + QStringLiteral(" — ")
+                                     + PermissionRequestModel::reasonLabel(p.reason),
+                                 toolkit::TextStyle::BodyMedium, QStringLiteral("permissionTitle")));
+    texts->addWidget(styledLabel(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
+                                     + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("permissionTimes"), material::kGrey500));
     const QString companion = PermissionReportScreen::_companionText(p);
     if (!companion.isEmpty()) {
-        auto* with = label(QStringLiteral("Pergi dengan: ") + companion, 12, material::kGrey500);
-        with->setObjectName(QStringLiteral("permissionCompanion"));
-        texts->addWidget(with);
+        texts->addWidget(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
+                                     QStringLiteral("permissionCompanion"), material::kGrey500));
     }
     row->addLayout(texts, 1);
     const QColor color = AppConstants::permissionStatusColors().value(p.status, material::kGrey500);
-    auto* chip = label(PermissionRequestModel::statusLabel(p.status), 10, color);
-    chip->setObjectName(QStringLiteral("permissionStatus"));
+    auto* chip = styledLabel(PermissionRequestModel::statusLabel(p.status), toolkit::TextStyle::LabelSmall,
+                             QStringLiteral("permissionStatus"), color);
     chip->setContentsMargins(4, 2, 4, 2);
     chip->setAutoFillBackground(true);
     QPalette palette = chip->palette();

@@ -13,6 +13,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -45,12 +46,12 @@ QColor withOpacity(QColor c, qreal opacity)
     return c;
 }
 
-QLabel* permissionTextLabel(const QString& text, const char* name, int pixelSize = 14, int weight = 400,
-                            const QColor& colour = QColor())
+// The chip of a suspension: pure red, apart from the material reds of the rest of the card.
+const QColor kSuspensionChipRed(0xFF, 0x00, 0x00);
+
+// A card's text line, wrapped when it outgrows the column.
+QLabel* wrappedLine(QLabel* label)
 {
-    auto* label = new QLabel(text);
-    label->setObjectName(QString::fromLatin1(name));
-    permission_ui::styleLabel(label, pixelSize, weight, colour);
     label->setWordWrap(true);
     return label;
 }
@@ -91,7 +92,7 @@ CardParts cardFrame(const char* name, QWidget* badge, const QString& title)
     row->addWidget(badge, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(permissionTextLabel(title, "cardTitle", 16, 600));
+    texts->addWidget(wrappedLine(styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("cardTitle"))));
     row->addLayout(texts, 1);
     auto* trailingBox = new QWidget;
     trailingBox->setFixedWidth(130);
@@ -205,13 +206,11 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     // One page for both an empty list and a search that finds nothing; its text says which.
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
-    m_emptyText = new QLabel;
-    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    QColor emptyColour = AppTheme::secondaryText();
+    emptyColour.setAlpha(180);
+    m_emptyText = styledLabel({}, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), emptyColour);
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
-    QColor emptyColour = AppTheme::light().colorScheme.onSurfaceVariant;
-    emptyColour.setAlpha(180);
-    permission_ui::styleLabel(m_emptyText, 14, 400, emptyColour);
     emptyColumn->addStretch(1);
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch(1);
@@ -358,18 +357,19 @@ QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permissi
     parts.card->setProperty("permissionId", permission.id);
     parts.card->setClickable(true);
 
-    parts.texts->addWidget(permissionTextLabel(PermissionRequestModel::reasonLabel(permission.reason)
-                                                   + QStringLiteral(" — ")
-                                                   + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
-                                               "cardReason"));
+    parts.texts->addWidget(
+        wrappedLine(styledLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
+                                    + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
+                                toolkit::TextStyle::BodyMedium, QStringLiteral("cardReason"))));
     const QString companion = _companionText(permission);
     if (!companion.isEmpty()) {
-        parts.texts->addWidget(permissionTextLabel(QStringLiteral("Pergi dengan: ") + companion, "cardCompanion", 12,
-                                                   400, QColor(0x75, 0x75, 0x75)));
+        parts.texts->addWidget(
+            wrappedLine(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
+                                    QStringLiteral("cardCompanion"), material::kGrey600)));
     }
     if (permission.isLate() && !permission.lateDurationText().isEmpty()) {
-        parts.texts->addWidget(
-            permissionTextLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(), "cardLate", 14, 500, c));
+        parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(),
+                                                       toolkit::TextStyle::LabelLarge, QStringLiteral("cardLate"), c)));
     }
 
     // Without the delete button the chip has the whole trailing width.
@@ -399,17 +399,19 @@ QWidget* PermissionScreen::skorsingCard(const SkorsingModel& skorsing)
         number = *skorsing.nisn;
     else if (skorsing.nis && !skorsing.nis->isEmpty())
         number = *skorsing.nis;
-    parts.texts->addWidget(permissionTextLabel(
-        skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number, "cardClass"));
+    parts.texts->addWidget(
+        wrappedLine(styledLabel(skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number,
+                                toolkit::TextStyle::BodyMedium, QStringLiteral("cardClass"))));
     const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    parts.texts->addWidget(permissionTextLabel(
+    parts.texts->addWidget(wrappedLine(styledLabel(
         indonesian.toString(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
             + indonesian.toString(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
-        "cardDays"));
+        toolkit::TextStyle::BodyMedium, QStringLiteral("cardDays"))));
     if (skorsing.alasan && !skorsing.alasan->isEmpty())
-        parts.texts->addWidget(permissionTextLabel(QStringLiteral("Alasan: ") + *skorsing.alasan, "cardAlasan"));
+        parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Alasan: ") + *skorsing.alasan,
+                                                       toolkit::TextStyle::BodyMedium, QStringLiteral("cardAlasan"))));
 
-    parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), QColor(0xFF, 0x00, 0x00)), 0,
+    parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), kSuspensionChipRed), 0,
                               Qt::AlignVCenter);
     auto* back = smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), material::kGreen500,
                                  "skorsingReturnButton");

@@ -5,7 +5,9 @@
 #include "providers/auth_provider.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
 
+#include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/circular_progress.h"
@@ -31,7 +33,8 @@
 namespace {
 
 constexpr int kBoxHeight = 52;
-const QColor kErrorRed(0xD3, 0x2F, 0x2F);
+// The theme's fill of text fields, so that the box reads as one of the form's fields.
+const QColor kTextFieldFill(0xF7, 0xF8, 0xFA);
 
 } // namespace
 
@@ -67,10 +70,10 @@ void DateTimeBox::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool focused = hasFocus();
-    QPen pen(m_error ? kErrorRed : (focused ? scheme.primary : scheme.outline));
+    QPen pen(m_error ? AppTheme::error() : (focused ? scheme.primary : scheme.outline));
     pen.setWidthF(m_error || focused ? 2 : 1);
     p.setPen(pen);
-    p.setBrush(QColor(0xF7, 0xF8, 0xFA)); // the text fields' fill
+    p.setBrush(kTextFieldFill);
     p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     QFont f = font();
     f.setPixelSize(16);
@@ -104,17 +107,12 @@ TripTimeField::TripTimeField(const QString& heading, const QString& name, QWidge
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* title = new QLabel(heading);
-    title->setObjectName(QStringLiteral("tripTimeHeading"));
-    toolkit::setTextStyle(title, toolkit::TextStyle::TitleSmall);
-    column->addWidget(title);
+    column->addWidget(styledLabel(heading, toolkit::TextStyle::TitleSmall, QStringLiteral("tripTimeHeading")));
     m_box = new DateTimeBox;
     m_box->setObjectName(name + QStringLiteral("Box"));
     column->addWidget(m_box);
-    m_error = new QLabel;
-    m_error->setObjectName(name + QStringLiteral("Error"));
+    m_error = styledLabel({}, toolkit::TextStyle::BodySmall, name + QStringLiteral("Error"), AppTheme::error());
     m_error->setWordWrap(true);
-    permission_ui::styleLabel(m_error, 12, 400, kErrorRed);
     m_error->setContentsMargins(16, 0, 0, 0);
     m_error->hide();
     column->addWidget(m_error);
@@ -291,9 +289,9 @@ void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& bu
         progress->setColor(colour);
         progress->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(progress, 0, Qt::AlignVCenter);
-        auto* label = new QLabel(text);
-        label->setObjectName(QStringLiteral("busyText"));
-        styleLabel(label, button->font().pixelSize() > 0 ? button->font().pixelSize() : 14, 600, colour);
+        auto* label = styledLabel(text, toolkit::TextStyle::LabelLarge, QStringLiteral("busyText"), colour);
+        // As heavy as the buttons' own labels.
+        label->setStyleSheet(label->styleSheet() + QStringLiteral(" font-weight: 600;"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -312,18 +310,6 @@ void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& bu
     button->setEnabled(true);
 }
 
-void styleLabel(QLabel* label, int pixelSize, int weight, const QColor& colour)
-{
-    QString sheet = QStringLiteral("font-size: %1px; font-weight: %2;").arg(pixelSize).arg(weight);
-    if (colour.isValid())
-        sheet += QStringLiteral(" color: rgba(%1, %2, %3, %4);")
-                     .arg(colour.red())
-                     .arg(colour.green())
-                     .arg(colour.blue())
-                     .arg(colour.alpha());
-    label->setStyleSheet(sheet);
-}
-
 QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth)
 {
     QColor fill = colour;
@@ -332,12 +318,9 @@ QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth)
     chip->setObjectName(QStringLiteral("statusChip"));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(6, 4, 6, 4);
-    auto* label = new QLabel;
-    label->setObjectName(QStringLiteral("statusChipText"));
-    styleLabel(label, 10, 500, colour);
-    QFont f = label->font();
-    f.setPixelSize(10);
-    label->setText(QFontMetrics(f).elidedText(text, Qt::ElideRight, maxWidth - 12));
+    auto* label = styledLabel({}, toolkit::TextStyle::LabelSmall, QStringLiteral("statusChipText"), colour);
+    label->ensurePolished(); // the style's font, to cut the text by
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, maxWidth - 12));
     label->setToolTip(text);
     row->addWidget(label);
     chip->setMaximumWidth(maxWidth);
@@ -352,7 +335,7 @@ QString studentNameOf(const PermissionRequestModel& permission)
 
 QColor statusColor(const QString& status)
 {
-    return AppConstants::permissionStatusColors().value(status, QColor(0x9E, 0x9E, 0x9E));
+    return AppConstants::permissionStatusColors().value(status, material::kGrey500);
 }
 
 } // namespace permission_ui

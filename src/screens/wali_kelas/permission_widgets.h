@@ -116,11 +116,8 @@ QCoro::Task<bool> confirmDelete(QWidget* context, PermissionRequestModel permiss
 // and, when `busyText` is not empty, that text in place of its label; false brings back both.
 void setBusy(toolkit::Button* button, bool busy, int diameter, const QString& busyText = {});
 
-// Size, weight and colour on the label itself, where a font or palette set in code would give way
-// to the theme's text styles; an invalid colour keeps the theme's.
-void styleLabel(QLabel* label, int pixelSize, int weight, const QColor& colour = QColor());
-// The compact chip of a list card: the text in 10 px in `colour` on `colour` at 10 %, cut with an
-// ellipsis beyond `maxWidth`.
+// The compact chip of a list card: the text in the small label style in `colour` on `colour` at
+// 10 %, cut with an ellipsis beyond `maxWidth`.
 QWidget* statusChip(const QString& text, const QColor& colour, int maxWidth = 96);
 
 // The student's name, or "Siswa" without one.

@@ -10,6 +10,7 @@
 #include "supabase/realtime_channel.h" // the state object's channel pointer
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -68,8 +69,7 @@ public:
         m_icon = new QLabel;
         m_icon->setObjectName(QStringLiteral("verdictIcon"));
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
-        m_text = new QLabel;
-        m_text->setObjectName(QStringLiteral("verdictText"));
+        m_text = styledLabel({}, toolkit::TextStyle::LabelLarge, QStringLiteral("verdictText"));
         m_text->setWordWrap(true);
         row->addWidget(m_text, 1);
     }
@@ -80,8 +80,12 @@ public:
         const QColor colour = late ? material::kRed500 : material::kGreen500;
         m_icon->setPixmap(
             toolkit::iconPixmap(late ? toolkit::Icon("warning_amber") : toolkit::Icon("check_circle"), colour, 22));
-        m_text->setText(text);
-        permission_ui::styleLabel(m_text, 14, 500, colour);
+        // The text's colour sits on the label from its making, so each verdict gets a label of its own.
+        QLabel* shown = styledLabel(text, toolkit::TextStyle::LabelLarge, QStringLiteral("verdictText"), colour);
+        shown->setWordWrap(true);
+        delete layout()->replaceWidget(m_text, shown);
+        delete m_text;
+        m_text = shown;
         update();
     }
     QString text() const { return m_text->text(); }
@@ -216,15 +220,11 @@ void ReturnPermissionScreen::buildView()
     auto* headColumn = new QVBoxLayout(head);
     headColumn->setContentsMargins(16, 16, 16, 16);
     headColumn->setSpacing(8);
-    auto* name = new QLabel(permission_ui::studentNameOf(p));
-    name->setObjectName(QStringLiteral("studentName"));
-    toolkit::setTextStyle(name, toolkit::TextStyle::TitleLarge);
-    headColumn->addWidget(name);
-    auto* status = new QLabel(QStringLiteral("Status: ") + PermissionRequestModel::statusLabel(p.status));
-    status->setObjectName(QStringLiteral("statusText"));
-    const QHash<QString, QColor> colours = AppConstants::permissionStatusColors();
-    permission_ui::styleLabel(status, 14, 400, colours.value(p.status));
-    headColumn->addWidget(status);
+    headColumn->addWidget(
+        styledLabel(permission_ui::studentNameOf(p), toolkit::TextStyle::TitleLarge, QStringLiteral("studentName")));
+    headColumn->addWidget(styledLabel(QStringLiteral("Status: ") + PermissionRequestModel::statusLabel(p.status),
+                                      toolkit::TextStyle::BodyMedium, QStringLiteral("statusText"),
+                                      AppConstants::permissionStatusColors().value(p.status)));
     column->addWidget(head);
 
     // 2.–6. Reason, description, companion.
