@@ -27,7 +27,7 @@
 namespace {
 
 // The girls' colour in the counts and the proportion bar (Material pink 500).
-const QColor kFemaleColor(0xE9, 0x1E, 0x63);
+const QColor kFemaleColor = material::kPink500;
 
 constexpr double kStatAspect = 2.4;
 constexpr int kStatSpacing = 4;

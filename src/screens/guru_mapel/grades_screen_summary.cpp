@@ -28,8 +28,8 @@
 
 namespace {
 
-const QColor kFaded(0xBD, 0xBD, 0xBD);
-const QColor kEmptyIcon(0xBD, 0xBD, 0xBD);
+const QColor kFaded = material::kGrey400;
+const QColor kEmptyIcon = material::kGrey400;
 
 using Cell = ReportTable::Cell;
 

@@ -33,13 +33,13 @@ namespace {
 
 // Duty days: fill, border, texts and icon. The border is yellow 700, which no swatch names.
 const QColor& dutyFill() { return material::kAmber50; }
-const QColor kDutyBorder(0xFB, 0xC0, 0x2D);
+const QColor kDutyBorder = material::kYellow700;
 const QColor& dutyText() { return material::kOrange900; }
 const QColor& dutyIcon() { return material::kOrange800; }
 const QColor& dutyClass() { return material::kOrange700; }
 // An entry that is an activity rather than a lesson; its fill is purple 50, which no swatch names.
 const QColor& activityAccent() { return material::kPurple400; }
-const QColor kActivityBackground(0xF3, 0xE5, 0xF5);
+const QColor kActivityBackground = material::kPurple50;
 // Lesson cells take their colours by row, so neighbouring rows differ: shade 400 over shade 100
 // of the same hue.
 const QColor& cycleAccent(int index)

@@ -28,7 +28,7 @@ constexpr int kCellMinHeight = 54;
 constexpr int kCellRadius = 8;
 
 // A free cell's fill: a grey lighter than any named swatch, so the busy cells (grey 300) stand out.
-const QColor kEmptyFill(0xF5, 0xF5, 0xF5);
+const QColor kEmptyFill = material::kGrey100;
 
 // Text drawn centred over at most `maxLines` lines, the last one cut with an ellipsis.
 class CellText : public QWidget {

@@ -24,7 +24,7 @@ namespace {
 const QColor kGreyBorder = material::kGrey300;
 const QColor kMuted = material::kGrey500;
 // The near-white surface of a row that cannot be changed (lighter than any named grey).
-const QColor kLockedCard(0xFA, 0xFA, 0xFA);
+const QColor kLockedCard = material::kGrey50;
 const QColor kWarning = material::kYellow800;
 
 QLabel* iconLabel(toolkit::Icon icon, const QColor& color, int size, const char* name = nullptr)

@@ -29,7 +29,7 @@ namespace {
 
 // The orange of text on the orange tint, dark enough to read.
 // The box under the downloaded file's path: a grey lighter than any named swatch.
-const QColor kPathBoxFill(0xF5, 0xF5, 0xF5);
+const QColor kPathBoxFill = material::kGrey100;
 constexpr int kStateIconSize = 48;
 constexpr double kBytesPerMegabyte = 1048576.0;
 
