@@ -41,10 +41,14 @@
 namespace {
 
 // A shared state's load as a read that fails with the state's error, so that attempt() names it
-// like any other read; the state itself keeps its old list.
+// like any other read; the state itself keeps its old list. A sign-out discards the school's
+// states once the dashboard has closed, so the state is looked at only while it still exists.
 template <typename State> QCoro::Task<bool> adminStateRead(State& state, QCoro::Task<> load)
 {
+    QPointer<State> alive(&state);
     co_await load;
+    if (!alive)
+        co_return false;
     if (state.error())
         throw std::runtime_error(state.error()->toStdString());
     co_return true;
