@@ -17,6 +17,7 @@
 #include "services/admin_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_client.h"
 #include "app_support/open_drawer.h"
@@ -483,6 +484,35 @@ TEST_F(AdminScreensTest, AnotherClientsChangeReachesTheOpenListThroughTheNotifie
     ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen).contains("Rahmat H."); }, 10000));
     EXPECT_EQ(shownNames(screen), QStringList({"Admin Lain", "Rahmat H."}));
     EXPECT_EQ(notice(), QString()) << "a reload shows no notice";
+}
+
+TEST_F(AdminScreensTest, ARefusedLoadIsANoticeOverTheUsersShownSoFarAndIsReadOnce)
+{
+    signInAdmin();
+    const auto refuse = [&] { localbase().db().exec("REVOKE SELECT ON public.users FROM authenticated"); };
+    refuse();
+    ManageUsersScreen* screen = openUsers();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal memuat data: "); }))
+        << notice().toStdString();
+    EXPECT_TRUE(notice().contains("permission denied")) << notice().toStdString();
+    EXPECT_TRUE(labelTexts(screen).contains("Belum ada user")) << "the empty page under the notice";
+    EXPECT_EQ(shownNames(screen), QStringList());
+    EXPECT_FALSE(screen->isLoadedOnce());
+    testing_support::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "a refusal is not read again by itself";
+    shot(window.get(), QStringLiteral("users_refused"));
+
+    // Allowed again, the pull-down refresh reads the list; a later refusal keeps it on screen.
+    localbase().db().exec("GRANT SELECT ON public.users TO authenticated");
+    screen->refresh();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return shownNames(screen) == QStringList({"Rahmat Hidayat"}); }));
+    refuse();
+    screen->refresh();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return screen->loads()->loadsBegun() == 3 && !screen->isLoading(); }));
+    EXPECT_TRUE(notice().startsWith("Gagal memuat data: ")) << notice().toStdString();
+    EXPECT_EQ(shownNames(screen), QStringList({"Rahmat Hidayat"}));
+    testing_support::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 3);
 }
 
 // ---- Verification report ----

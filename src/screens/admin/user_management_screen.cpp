@@ -8,8 +8,10 @@
 #include "services/excel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/form_dialog.h"
+#include "widgets/load_cycle.h"
 
 #include "helpers/failure_text.h"
 #include "toolkit/async.h"
@@ -17,7 +19,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/confirm_dialog.h"
@@ -31,22 +32,14 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QDialog>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
-#include <QStackedLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -68,7 +61,6 @@ QString cssColor(const QColor& color)
         .arg(color.alpha());
 }
 
-// The process's change notifier, or the one the root registered (tests register their own).
 // The first character of the name, upper-cased; "?" for a name that is empty or blank.
 QString initialOf(const QString& name)
 {
@@ -133,7 +125,6 @@ class RolePicker : public QWidget {
 public:
     explicit RolePicker(QStringList selected) : m_selected(std::move(selected))
     {
-        setObjectName(QStringLiteral("rolePicker"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
@@ -186,8 +177,8 @@ private:
 
 // The account dialogs: a title, the fields each one needs and "Batal" / "Simpan". "Simpan"
 // closes the dialog only when the password (where there is one) and the name (where there is
-// one) are acceptable; otherwise the field shows why.
-class UserDialog : public QDialog {
+// one) are acceptable, checked in that order; otherwise the field shows why.
+class UserDialog : public FormDialog {
 public:
     struct Fields {
         bool email = false;
@@ -199,69 +190,33 @@ public:
     };
 
     UserDialog(const QString& title, const Fields& fields)
+        : FormDialog(title, QStringLiteral("Simpan"), QStringLiteral("userDialog"))
     {
-        setObjectName(QStringLiteral("userDialog"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 20);
-        layout->setSpacing(12);
-        auto* heading = styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
-        heading->setWordWrap(true);
-        heading->setStyleSheet(QStringLiteral("font-weight: 600;")); // semi-bold over the theme's style
-        layout->addWidget(heading);
-
+        confirmButton()->setObjectName(QStringLiteral("saveButton"));
         if (fields.email) {
-            m_email = new toolkit::TextField(QStringLiteral("Email"));
-            m_email->setObjectName(QStringLiteral("emailField"));
+            m_email = addField(new toolkit::TextField(QStringLiteral("Email")), QStringLiteral("emailField"));
             m_email->setPrefixIcon(toolkit::Icon("email"));
-            layout->addWidget(m_email);
             if (fields.emailHint) {
-                auto* hint = styledLabel(QStringLiteral("Ubah jika email salah"), toolkit::TextStyle::BodySmall,
-                                         QStringLiteral("emailHint"));
+                QLabel* hint =
+                    addField(styledLabel(QStringLiteral("Ubah jika email salah"), toolkit::TextStyle::BodySmall),
+                             QStringLiteral("emailHint"));
                 toolkit::setSecondaryText(hint);
-                layout->addWidget(hint);
             }
         }
         if (fields.password) {
-            m_password = new toolkit::TextField(fields.passwordLabel);
-            m_password->setObjectName(QStringLiteral("passwordField"));
+            m_password = addField(new toolkit::TextField(fields.passwordLabel), QStringLiteral("passwordField"));
             m_password->setPrefixIcon(toolkit::Icon("lock"));
             m_password->setPasswordMode(true);
             m_password->setValidator([](const QString& text) {
                 return ManageUsersScreen::isAcceptablePassword(text) ? QString() : kPasswordRule;
             });
-            layout->addWidget(m_password);
         }
         if (fields.name) {
-            m_name = new toolkit::TextField(QStringLiteral("Nama Lengkap"));
-            m_name->setObjectName(QStringLiteral("nameField"));
+            m_name = addRequiredField(QStringLiteral("Nama Lengkap"), kEmptyName, QStringLiteral("nameField"));
             m_name->setPrefixIcon(toolkit::Icon("person"));
-            m_name->setValidator([](const QString& text) { return text.trimmed().isEmpty() ? kEmptyName : QString(); });
-            layout->addWidget(m_name);
         }
-        if (fields.roles) {
-            m_picker = new RolePicker(*fields.roles);
-            layout->addWidget(m_picker);
-        }
-
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        buttons->addWidget(cancel);
-        auto* save = new toolkit::FilledButton(QStringLiteral("Simpan"));
-        save->setObjectName(QStringLiteral("saveButton"));
-        connect(save, &QPushButton::clicked, this, [this] {
-            bool ok = true;
-            if (m_password)
-                ok = m_password->validate() && ok;
-            if (m_name)
-                ok = m_name->validate() && ok;
-            if (ok)
-                accept();
-        });
-        buttons->addWidget(save);
-        layout->addLayout(buttons);
+        if (fields.roles)
+            m_picker = addField(new RolePicker(*fields.roles), QStringLiteral("rolePicker"));
         setMinimumWidth(380);
     }
 
@@ -283,6 +238,8 @@ bool ManageUsersScreen::isAcceptablePassword(const QString& password)
 {
     return password.toUcs4().size() >= kMinPasswordLength && password.toUtf8().size() <= kMaxPasswordBytes;
 }
+
+// ---- Building
 
 ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
@@ -315,55 +272,36 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     connect(m_filter, &toolkit::DropDown::activated, this, [this](int index) {
         const QVariant key = m_filter->comboBox()->itemData(index);
         m_roleFilter = key.isValid() ? std::optional<QString>(key.toString()) : std::nullopt;
-        toolkit::fireAndForget(_loadUsers());
+        applyRoleFilter();
     });
     auto* filterRow = new QHBoxLayout;
     filterRow->setContentsMargins(16, 0, 16, 0);
     filterRow->addWidget(m_filter);
     column->addLayout(filterRow);
 
-    auto* states = new QWidget;
-    m_states = new QStackedLayout(states);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_emptyView = new DashboardEmptyState(toolkit::Icon("people"), QStringLiteral("Belum ada user"));
-    m_emptyView->setObjectName(QStringLiteral("emptyUsers"));
-    m_states->addWidget(m_emptyView);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("userList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->installEventFilter(this);
-    m_emptyView->installEventFilter(this);
-    m_states->addWidget(m_scroll);
-    column->addWidget(states, 1);
+    auto* empty = new DashboardEmptyState(toolkit::Icon("people"), QStringLiteral("Belum ada user"));
+    empty->setObjectName(QStringLiteral("emptyUsers"));
+    m_cards = new CardList(empty, QStringLiteral("userList"));
+    // A role that nobody holds reads like an empty list.
+    auto* noMatch = new DashboardEmptyState(toolkit::Icon("people"), QStringLiteral("Belum ada user"));
+    noMatch->setObjectName(QStringLiteral("noUsersWithRole"));
+    m_cards->setNoMatchView(noMatch);
+    m_cards->setPullToRefresh([this] { refresh(); });
+    column->addWidget(m_cards, 1);
     setBody(body);
-    setScrollTarget(m_scroll);
+    setScrollTarget(m_cards->scrollArea());
 
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, &ManageUsersScreen::refresh);
+    m_loads = new LoadCycle(
+        this, m_cards, [this] { return _loadUsers(); }, [this] { render(); });
+    // A failed load is a notice over the users shown so far (none at first: the empty page).
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat data: "));
 
-    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
-    render();
-    toolkit::fireAndForget(_loadUsers());
+    RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
+    m_cards->showLoading();
+    m_loads->reload();
 }
 
 ManageUsersScreen::~ManageUsersScreen() = default;
-
-void ManageUsersScreen::refresh() { toolkit::fireAndForget(_loadUsers()); }
-
-bool ManageUsersScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_emptyView)) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && (watched == m_emptyView || bar->value() == bar->minimum()))
-            refresh();
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
-}
-
-void ManageUsersScreen::_onMasterDataChanged() { toolkit::fireAndForget(_loadUsers()); }
 
 bool ManageUsersScreen::isSelf(const QString& userId) const
 {
@@ -374,54 +312,37 @@ bool ManageUsersScreen::isSelf(const QString& userId) const
     return me && me->id == userId;
 }
 
+// ---- Loading and drawing
+
+bool ManageUsersScreen::isLoading() const { return m_loads->loadsBegun() == 0 || m_loads->isLoading(); }
+
+void ManageUsersScreen::refresh() { m_loads->reload(); }
+
 QCoro::Task<> ManageUsersScreen::_loadUsers()
 {
-    QPointer<ManageUsersScreen> self(this);
-    const int serial = ++m_loadSerial;
-    if (!m_loadedOnce) {
-        m_loading = true;
+    if (auto users = co_await m_loads->read(m_service->getUsers())) {
+        m_users = std::move(*users);
+        m_loadedOnce = true;
         render();
     }
-    const std::optional<QString> filter = m_roleFilter;
-    try {
-        QList<UserModel> users = filter ? co_await m_service->getUsersByRole(*filter) : co_await m_service->getUsers();
-        if (!self || serial != m_loadSerial)
-            co_return;
-        m_users = std::move(users);
-        m_loadedOnce = true;
-    } catch (const std::exception& e) {
-        if (!self || serial != m_loadSerial)
-            co_return;
-        if (m_loadedOnce)
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
-    }
-    m_loading = false;
-    render();
 }
 
 void ManageUsersScreen::render()
 {
-    if (m_loading && !m_loadedOnce) {
-        m_states->setCurrentWidget(m_loadingView);
-        return;
-    }
-    if (m_users.isEmpty()) {
-        m_states->setCurrentWidget(m_emptyView);
-        return;
-    }
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("userListContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 88); // room under the last card for the floating button
-    column->setSpacing(0);
-    for (const UserModel& user : m_users)
-        column->addWidget(userCard(user));
-    column->addStretch(1);
-    m_scroll->setWidget(content); // deletes the previous content
-    m_listContent = content;
-    m_states->setCurrentWidget(m_scroll);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_cards->setRecords(int(m_users.size()), [this](int i) { return userCard(m_users.at(i)); });
+}
+
+bool ManageUsersScreen::keptByFilter(const UserModel& user) const
+{
+    return !m_roleFilter || user.roles.contains(*m_roleFilter);
+}
+
+void ManageUsersScreen::applyRoleFilter()
+{
+    if (!m_roleFilter)
+        m_cards->setFilter(nullptr);
+    else
+        m_cards->setFilter([this](int i) { return keptByFilter(m_users.at(i)); });
 }
 
 QWidget* ManageUsersScreen::userCard(const UserModel& user)
@@ -459,6 +380,8 @@ QWidget* ManageUsersScreen::userCard(const UserModel& user)
     row->addWidget(menu, 0, Qt::AlignVCenter);
     return card;
 }
+
+// ---- Changes by the user
 
 QCoro::Task<> ManageUsersScreen::openMenu(UserModel user, QWidget* anchor)
 {
@@ -510,7 +433,6 @@ QCoro::Task<> ManageUsersScreen::_showCreateForm()
         user.createdAt = QDateTime::currentDateTime();
         m_users.prepend(user);
         m_loadedOnce = true;
-        m_loading = false;
         render();
         SnackBarHelper::success(this, QStringLiteral("User berhasil dibuat"));
     } catch (const std::exception& e) {
@@ -618,9 +540,15 @@ QCoro::Task<> ManageUsersScreen::_deleteUser(UserModel user)
     }
 }
 
+// ---- Export
+
 void ManageUsersScreen::_exportExcel()
 {
-    if (m_users.isEmpty()) {
+    QList<UserModel> shown;
+    for (const UserModel& user : m_users)
+        if (keptByFilter(user))
+            shown << user;
+    if (shown.isEmpty()) {
         SnackBarHelper::info(this, QStringLiteral("Tidak ada data user"));
         return;
     }
@@ -634,5 +562,5 @@ void ManageUsersScreen::_exportExcel()
             if (self)
                 SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
         }
-    }(this, m_users));
+    }(this, shown));
 }

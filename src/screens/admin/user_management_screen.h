@@ -1,8 +1,11 @@
 #pragma once
-// "/admin/users": the administrator's staff accounts. Every user with their roles, filtered by
-// role; accounts are created with a password and one or more roles, edited (name, e-mail,
-// roles), given a new password and deleted; the list as shown is exported as a workbook. Follows
-// the realtime change notifier.
+// "/admin/users": the administrator's staff accounts (`users` with their `user_roles`). Every user
+// with their roles, narrowed by role on the screen (no new read per choice); accounts are created
+// with a password and one or more roles, edited (name, e-mail, roles), given a new password and
+// deleted; the list as shown is exported as a workbook. Loads on opening, on the pull-down refresh
+// and whenever the realtime change notifier reports a change; after an edit it reloads, while a
+// new or deleted account changes the list in place. It never deletes the signed-in account nor
+// takes "admin" from the last administrator.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -15,10 +18,9 @@
 #include <optional>
 
 class AdminService;
+class CardList;
 class ExcelService;
-class QScrollArea;
-class QStackedLayout;
-class QVBoxLayout;
+class LoadCycle;
 
 namespace toolkit {
 class DropDown;
@@ -38,42 +40,41 @@ public:
 
     const QList<UserModel>& users() const { return m_users; }
     std::optional<QString> roleFilter() const { return m_roleFilter; }
-    bool isLoading() const { return m_loading; }
+    // Until the first load has ended, and while any load runs.
+    bool isLoading() const;
     bool isLoadedOnce() const { return m_loadedOnce; }
+    CardList* cards() const { return m_cards; }
+    LoadCycle* loads() const { return m_loads; }
 
     // The pull-down refresh (a wheel turn upwards at the top of the list, or F5).
     void refresh();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    // ---- loading and drawing
     QCoro::Task<> _loadUsers();
+    void render();
+    void applyRoleFilter();
+    QWidget* userCard(const UserModel& user);
+
+    // ---- changes by the user
     QCoro::Task<> _showCreateForm();
     QCoro::Task<> _showEditForm(UserModel user);
     QCoro::Task<> _changePassword(UserModel user);
     QCoro::Task<> _deleteUser(UserModel user);
     QCoro::Task<> openMenu(UserModel user, QWidget* anchor);
-    void _onMasterDataChanged();
     // Writes the list as shown (the role filter applied) into a workbook.
     void _exportExcel();
-    void render();
-    QWidget* userCard(const UserModel& user);
     // Whether the signed-in user is `userId`.
     bool isSelf(const QString& userId) const;
+    bool keptByFilter(const UserModel& user) const;
 
     std::unique_ptr<AdminService> m_service;
     std::unique_ptr<ExcelService> m_excel;
     QList<UserModel> m_users;
     std::optional<QString> m_roleFilter;
-    bool m_loading = true;
     bool m_loadedOnce = false;
-    int m_loadSerial = 0;
 
     toolkit::DropDown* m_filter;
-    QStackedLayout* m_states;
-    QWidget* m_loadingView;
-    QWidget* m_emptyView;
-    QScrollArea* m_scroll;
-    QWidget* m_listContent = nullptr;
+    CardList* m_cards;
+    LoadCycle* m_loads;
 };
