@@ -765,13 +765,17 @@ TEST_F(StudentTransferTest, HistoryShowsLocalTimesPagesByFiftyAndFilters)
     EXPECT_EQ(transfer()->history().size(), 50);
     EXPECT_TRUE(transfer()->hasMoreHistory());
     showHistory();
-    ASSERT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 50; }, 8000));
+    auto* history = find<CardList>("historyStates");
+    // The 50 entries and the progress entry after them; cards are made for the entries in view.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return history->state() == CardList::State::Cards && history->shownCount() == 51; }, 8000));
+    ASSERT_FALSE(historyTiles().isEmpty());
     // 00:30 UTC is 09:30 in the device's zone (UTC+9).
     EXPECT_EQ(label(historyTiles().first(), "historyTime"), "01 Mar 2026, 09:30");
     EXPECT_EQ(label(historyTiles().first(), "historyReason"), "Alasan: Langkah 0");
 
     // Scrolling to the end brings the progress entry into view, which asks for the rest.
-    auto* list = find<QScrollArea>("historyList");
+    auto* list = find<QAbstractScrollArea>("historyList");
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     ASSERT_TRUE(testing_support::waitUntil([&] { return transfer()->history().size() == 51; }, 8000));
     EXPECT_FALSE(transfer()->hasMoreHistory());
@@ -779,12 +783,56 @@ TEST_F(StudentTransferTest, HistoryShowsLocalTimesPagesByFiftyAndFilters)
 
     auto* search = find<toolkit::TextField>("historySearch");
     search->setText(QStringLiteral("viii"));
-    EXPECT_TRUE(testing_support::waitUntil([&] { return historyTiles().size() == 51; }));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return history->shownCount() == 51; }));
     search->setText(QStringLiteral("Tidak ada"));
     EXPECT_TRUE(testing_support::waitUntil([&] {
-        return historyTiles().isEmpty()
-               && find<QStackedWidget>("historyStates")->currentWidget()->objectName() == "noHistory";
+        return historyTiles().isEmpty() && find<CardList>("historyStates")->state() == CardList::State::NoMatch
+               && find("noHistory")->isVisible();
     }));
+}
+
+TEST_F(StudentTransferTest, ARefusedLoadIsANoticeOverAnEmptyListAndDoesNotLoadAgain)
+{
+    struct Case {
+        const char* refusal;
+        bool studentsRefused;
+    };
+    const Case cases[] = {
+        {"REVOKE SELECT ON public.student_transfers FROM authenticated", false},
+        {"REVOKE SELECT ON public.students FROM authenticated", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        localbase().db().exec(QString::fromLatin1(c.refusal));
+        navigator->pushNamed(AppRoutes::adminStudentTransfer);
+        ASSERT_TRUE(testing_support::waitUntil(
+            [&] {
+                return transfer() && transfer()->studentLoads()->loadsBegun() == 1
+                       && transfer()->historyLoads()->loadsBegun() == 1 && !transfer()->studentLoads()->isLoading()
+                       && !transfer()->isLoadingHistory();
+            },
+            8000));
+        testing_support::settle(500);
+        const QString shown = notice();
+        if (c.studentsRefused)
+            EXPECT_TRUE(shown.startsWith("Gagal memuat siswa: ") || shown.startsWith("Gagal memuat riwayat: "))
+                << shown.toStdString();
+        else
+            EXPECT_TRUE(shown.startsWith("Gagal memuat riwayat: ")) << shown.toStdString();
+        EXPECT_EQ(transfer()->studentLoads()->loadsBegun(), 1) << "a refusal does not load again by itself";
+        EXPECT_EQ(transfer()->historyLoads()->loadsBegun(), 1);
+        EXPECT_EQ(studentState(), c.studentsRefused ? "noStudents" : "studentList");
+        EXPECT_EQ(rows().size(), c.studentsRefused ? 0 : 4);
+        EXPECT_EQ(find<CardList>("historyStates")->state(), CardList::State::Empty);
+        EXPECT_TRUE(transfer()->history().isEmpty());
+        EXPECT_EQ(label(find("noStudents"), "messageText"), "Tidak ada siswa ditemukan");
+        shot(&window, QStringLiteral("transfer_refused_") + (c.studentsRefused ? "students" : "history"));
+        localbase().db().exec(QString::fromLatin1(c.refusal)
+                                  .replace(QStringLiteral("REVOKE"), QStringLiteral("GRANT"))
+                                  .replace(QStringLiteral(" FROM "), QStringLiteral(" TO ")));
+        navigator->pop();
+        testing_support::settle(100);
+    }
 }
 
 // ---- Signed in through the form ----------------------------------------------------------------------

@@ -629,6 +629,67 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
               QColor(0x9E, 0x9E, 0x9E));
 }
 
+TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoesNotLoadAgain)
+{
+    signInAdmin();
+    seedReport();
+    auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
+    ASSERT_NE(screen, nullptr);
+    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000));
+    const QString refuse = QStringLiteral("REVOKE SELECT ON public.student_verifications FROM authenticated");
+    const QString grant = QStringLiteral("GRANT SELECT ON public.student_verifications TO authenticated");
+
+    // Refused before anything was loaded: the notice over the empty page, no figures.
+    localbase().db().exec(refuse);
+    click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return notice().startsWith("Gagal muat: "); }, 10000))
+        << notice().toStdString();
+    testing_support::settle(300);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "a refusal does not load again by itself";
+    EXPECT_TRUE(labelTexts(screen).contains("Belum ada data verifikasi"));
+    EXPECT_TRUE(cards(screen).isEmpty());
+    EXPECT_EQ(figure(screen, "statTotal"), QString());
+    shot(window.get(), QStringLiteral("verification_report_refused"));
+
+    // Refused after a load: the rows and figures shown before stay under the notice.
+    localbase().db().exec(grant);
+    click(screen->findChild<QPushButton*>(QStringLiteral("loadButton")));
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return cards(screen).size() == 4 && figure(screen, "statTotal") == "Total: 4"; }, 10000));
+    localbase().db().exec(refuse);
+    filter->comboBox()->setCurrentIndex(1);
+    emit filter->comboBox()->activated(1);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    testing_support::settle(300);
+    EXPECT_TRUE(notice().startsWith("Gagal muat: ")) << notice().toStdString();
+    EXPECT_EQ(screen->loads()->loadsBegun(), 3);
+    EXPECT_EQ(cards(screen).size(), 4);
+    EXPECT_EQ(figure(screen, "statTotal"), "Total: 4");
+}
+
+TEST_F(VerificationReportTest, AClassChosenWhileALoadRunsOvertakesIt)
+{
+    signInAdmin();
+    seedReport();
+    auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
+    ASSERT_NE(screen, nullptr);
+    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000));
+    // The whole school is asked for, then class 10B before that answer is drawn: only 10B shows.
+    screen->findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
+    ASSERT_TRUE(screen->isLoading());
+    filter->comboBox()->setCurrentIndex(2);
+    emit filter->comboBox()->activated(2);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return !screen->isLoading(); }, 10000));
+    testing_support::settle(300);
+    EXPECT_EQ(screen->loads()->loadsBegun(), 2);
+    ASSERT_EQ(cards(screen).size(), 1);
+    EXPECT_EQ(text(cards(screen).first(), "studentName"), "Citra Ayu");
+    EXPECT_EQ(figure(screen, "statTotal"), "Total: 1");
+}
+
 // ---- Dashboard ----
 
 class AdminDashboardTest : public AdminScreensTest {

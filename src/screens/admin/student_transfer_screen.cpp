@@ -7,8 +7,9 @@
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
 #include "helpers/format_helpers.h"
@@ -29,6 +30,7 @@
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialog>
 #include <QFont>
@@ -38,7 +40,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -46,19 +47,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-enum ListState { ListLoading, ListEmpty, ListShown };
-
-QScrollArea* transferScrollArea(QWidget* content, const char* name)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QString::fromLatin1(name));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    return scroll;
-}
 
 QWidget* transferMessageView(toolkit::Icon icon, const QString& text, const char* name)
 {
@@ -105,15 +93,6 @@ QWidget* noteBox(toolkit::Icon icon, const QString& text, const QColor& color, i
     label->setFont(font);
     row->addWidget(label, 1);
     return box;
-}
-
-void clearTransferLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
 }
 
 // The question before a transfer: a large swap icon, the count and the target, and the note that
@@ -287,23 +266,31 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     clear->setObjectName(QStringLiteral("clearSelectionButton"));
     connect(clear, &QPushButton::clicked, this, [this] {
         m_selected.clear();
-        rebuildStudents();
+        // The cards made show the cleared boxes; the others are made unchecked.
+        for (QWidget* card : m_studentList->cards())
+            if (auto* box = card->findChild<toolkit::CheckBox*>(QStringLiteral("studentCheck")))
+                box->setChecked(false);
         rebuildSelection();
     });
     selectionRow->addWidget(clear);
     column->addWidget(m_selectionBar);
 
-    m_studentStates = new QStackedWidget;
-    m_studentStates->setObjectName(QStringLiteral("studentStates"));
-    m_studentStates->addWidget(new LoadingWidget);
-    m_studentStates->addWidget(
-        transferMessageView(toolkit::Icon("person_off"), QStringLiteral("Tidak ada siswa ditemukan"), "noStudents"));
-    auto* listContent = new QWidget;
-    m_studentColumn = new QVBoxLayout(listContent);
-    m_studentColumn->setContentsMargins(0, 0, 0, 0);
-    m_studentColumn->setSpacing(0);
-    m_studentStates->addWidget(transferScrollArea(listContent, "studentList"));
-    column->addWidget(m_studentStates, 1);
+    // No students and none the search keeps show the same page.
+    m_studentList = new CardList(
+        transferMessageView(toolkit::Icon("person_off"), QStringLiteral("Tidak ada siswa ditemukan"), "noStudents"),
+        QStringLiteral("studentList"));
+    m_studentList->setObjectName(QStringLiteral("studentStates"));
+    m_studentList->setFilter([this](int index) { return studentKept(index); });
+    column->addWidget(m_studentList, 1);
+    // A reload hides the students until the new ones arrive (a move changed their classes).
+    m_studentLoads = new LoadCycle(
+        this, m_studentList, [this] { return _loadAllStudents(); },
+        [this] {
+            renderStudents();
+            rebuildSelection();
+        });
+    m_studentLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat siswa: "));
+    m_studentLoads->setLoadingHidesCards(true);
 
     auto* buttonRow = new QHBoxLayout;
     m_transferButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("swap_horiz"), QString());
@@ -329,49 +316,55 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     m_historySearchField->setObjectName(QStringLiteral("historySearch"));
     connect(m_historySearchField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
         m_historySearch = text;
-        rebuildHistory();
+        keepHistory();
+        m_historyList->setFilter([this](int index) { return historyKept(index); });
+        QTimer::singleShot(0, this, [this] { maybeLoadNextPage(); });
     });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);
     searchRow->addWidget(m_historySearchField);
     historyColumn->addLayout(searchRow);
-    m_historyStates = new QStackedWidget;
-    m_historyStates->setObjectName(QStringLiteral("historyStates"));
-    m_historyStates->addWidget(new LoadingWidget);
-    m_historyStates->addWidget(
-        transferMessageView(toolkit::Icon("history"), QStringLiteral("Belum ada riwayat pindah kelas"), "noHistory"));
-    auto* historyContent = new QWidget;
-    m_historyColumn = new QVBoxLayout(historyContent);
-    m_historyColumn->setContentsMargins(0, 0, 0, 0);
-    m_historyColumn->setSpacing(0);
-    m_historyScroll = transferScrollArea(historyContent, "historyList");
-    connect(m_historyScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { maybeLoadNextPage(); });
-    m_historyStates->addWidget(m_historyScroll);
-    historyColumn->addWidget(m_historyStates, 1);
+    // No history and none the search keeps show the same page.
+    m_historyList = new CardList(
+        transferMessageView(toolkit::Icon("history"), QStringLiteral("Belum ada riwayat pindah kelas"), "noHistory"),
+        QStringLiteral("historyList"));
+    m_historyList->setObjectName(QStringLiteral("historyStates"));
+    connect(m_historyList->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { maybeLoadNextPage(); });
+    m_historyList->setFilter([this](int index) { return historyKept(index); });
+    historyColumn->addWidget(m_historyList, 1);
     pages->addWidget(historyPage);
+    // A further page keeps the entries shown while it loads.
+    m_historyLoads = new LoadCycle(
+        this, m_historyList, [this] { return _loadHistory(); }, [this] { renderHistory(); });
+    m_historyLoads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat riwayat: "));
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { _onTabChanged(index); });
     // The pull-down refresh of the history, as the keyboard gives it.
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, [this] {
         if (m_tabs->currentIndex() == 1)
-            toolkit::fireAndForget(_loadHistory());
+            m_historyLoads->reload();
     });
 
     toolkit::watch<ClassProvider>(this, [this] { rebuildTargets(); });
     rebuildTargets();
-    rebuildStudents();
     rebuildSelection();
-    rebuildHistory();
 
     toolkit::afterFirstFrame(this, [this] {
         toolkit::fireAndForget(m_classes.loadClasses());
-        toolkit::fireAndForget(_loadAllStudents());
-        toolkit::fireAndForget(_loadHistory());
+        m_studentLoads->reload();
+        m_historyLoads->reload();
     });
 }
 
 StudentTransferScreen::~StudentTransferScreen() = default;
+
+// The history counts as loading from the start: its first load begins after the first frame.
+bool StudentTransferScreen::isLoadingHistory() const
+{
+    return m_historyLoads->isLoading() || m_historyLoads->loadsBegun() == 0;
+}
 
 void StudentTransferScreen::rebuildTargets()
 {
@@ -391,93 +384,81 @@ void StudentTransferScreen::rebuildTargets()
     rebuildSelection();
 }
 
+// ---- The students ----
+
 QCoro::Task<> StudentTransferScreen::_loadAllStudents()
 {
-    QPointer<StudentTransferScreen> self(this);
-    const int ticket = m_studentLoads.begin();
-    m_loadingStudents = true;
-    rebuildStudents();
-    try {
-        QList<StudentModel> loaded =
-            m_classId ? co_await m_service->getStudentsByClass(*m_classId) : co_await m_service->getStudents();
-        if (!self || !m_studentLoads.isCurrent(ticket))
-            co_return;
-        m_allStudents = loaded;
-        m_shownStudents = loaded;
-        if (m_studentId && !m_selected.contains(*m_studentId))
-            m_selected << *m_studentId;
-    } catch (const std::exception& e) {
-        if (!self || !m_studentLoads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + QString::fromUtf8(e.what()));
-    }
-    m_loadingStudents = false;
-    rebuildStudents();
+    auto loaded =
+        co_await m_studentLoads->read(m_classId ? m_service->getStudentsByClass(*m_classId) : m_service->getStudents());
+    if (!loaded)
+        co_return;
+    m_allStudents = std::move(*loaded);
+    if (m_studentId && !m_selected.contains(*m_studentId))
+        m_selected << *m_studentId;
+    renderStudents();
     rebuildSelection();
 }
 
 void StudentTransferScreen::_filterStudents(const QString& text)
 {
-    const QString query = text.toLower();
-    m_shownStudents.clear();
-    for (const StudentModel& s : m_allStudents)
-        if (s.fullName.toLower().contains(query) || s.identifier().toLower().contains(query))
-            m_shownStudents << s;
-    rebuildStudents();
+    m_studentQuery = text.toLower();
+    // Cards of the students kept stay as they are; while the students load, the search waits for them.
+    m_studentList->setFilter([this](int index) { return studentKept(index); });
 }
 
-void StudentTransferScreen::rebuildStudents()
+bool StudentTransferScreen::studentKept(int index) const
 {
-    if (m_loadingStudents) {
-        m_studentStates->setCurrentIndex(ListLoading);
-        return;
-    }
-    if (m_shownStudents.isEmpty()) {
-        m_studentStates->setCurrentIndex(ListEmpty);
-        return;
-    }
-    clearTransferLayout(m_studentColumn);
-    for (const StudentModel& s : m_shownStudents) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("studentRow"));
-        row->setProperty("studentId", s.id);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(4, 6, 4, 6);
-        layout->setSpacing(12);
-        auto* box = new toolkit::CheckBox;
-        box->setObjectName(QStringLiteral("studentCheck"));
-        box->setCheckable(true);
-        box->setChecked(m_selected.contains(s.id));
-        const QString id = s.id;
-        connect(box, &QAbstractButton::toggled, this, [this, id](bool on) {
-            if (on && !m_selected.contains(id))
-                m_selected << id;
-            else if (!on)
-                m_selected.removeAll(id);
-            rebuildSelection();
-        });
-        layout->addWidget(box);
-        layout->addWidget(new InitialAvatar(s.fullName, 36));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = new QLabel(s.fullName);
-        name->setObjectName(QStringLiteral("studentName"));
-        toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
-        texts->addWidget(name);
-        QString detail = QStringLiteral("NISN: ") + s.identifier();
-        if (s.className && !s.className->isEmpty())
-            detail += QStringLiteral(" • ") + *s.className;
-        auto* subtitle = new QLabel(detail);
-        subtitle->setObjectName(QStringLiteral("studentDetail"));
-        toolkit::setSecondaryText(subtitle);
-        toolkit::setTextStyle(subtitle, toolkit::TextStyle::BodySmall);
-        texts->addWidget(subtitle);
-        layout->addLayout(texts, 1);
-        m_studentColumn->addWidget(row);
-    }
-    m_studentColumn->addStretch(1);
-    m_studentStates->setCurrentIndex(ListShown);
+    const StudentModel& s = m_allStudents.at(index);
+    return s.fullName.toLower().contains(m_studentQuery) || s.identifier().toLower().contains(m_studentQuery);
 }
+
+void StudentTransferScreen::renderStudents()
+{
+    m_studentList->setRecords(int(m_allStudents.size()),
+                              [this](int index) { return studentRow(m_allStudents.at(index)); });
+}
+
+QWidget* StudentTransferScreen::studentRow(const StudentModel& s)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("studentRow"));
+    row->setProperty("studentId", s.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->setSpacing(12);
+    auto* box = new toolkit::CheckBox;
+    box->setObjectName(QStringLiteral("studentCheck"));
+    box->setCheckable(true);
+    box->setChecked(m_selected.contains(s.id));
+    const QString id = s.id;
+    connect(box, &QAbstractButton::toggled, this, [this, id](bool on) {
+        if (on && !m_selected.contains(id))
+            m_selected << id;
+        else if (!on)
+            m_selected.removeAll(id);
+        rebuildSelection();
+    });
+    layout->addWidget(box);
+    layout->addWidget(new InitialAvatar(s.fullName, 36));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(s.fullName);
+    name->setObjectName(QStringLiteral("studentName"));
+    toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
+    texts->addWidget(name);
+    QString detail = QStringLiteral("NISN: ") + s.identifier();
+    if (s.className && !s.className->isEmpty())
+        detail += QStringLiteral(" • ") + *s.className;
+    auto* subtitle = new QLabel(detail);
+    subtitle->setObjectName(QStringLiteral("studentDetail"));
+    toolkit::setSecondaryText(subtitle);
+    toolkit::setTextStyle(subtitle, toolkit::TextStyle::BodySmall);
+    texts->addWidget(subtitle);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+// ---- The move ----
 
 void StudentTransferScreen::rebuildSelection()
 {
@@ -538,99 +519,104 @@ QCoro::Task<> StudentTransferScreen::_executeTransfer()
     m_target->setCurrentIndex(-1);
     m_reason->setText(QString());
     rebuildSelection();
-    toolkit::fireAndForget(_loadAllStudents());
-    toolkit::fireAndForget(_loadHistory());
+    m_studentLoads->reload();
+    m_historyLoads->reload();
 }
+
+// ---- The history ----
 
 QCoro::Task<> StudentTransferScreen::_loadHistory(bool append)
 {
-    QPointer<StudentTransferScreen> self(this);
-    const int ticket = m_historyLoads.begin();
-    m_loadingHistory = true;
-    rebuildHistory();
     const int offset = append ? int(m_history.size()) : 0;
-    try {
-        QList<StudentTransferModel> page = co_await m_service->getTransferHistory(offset);
-        if (!self || !m_historyLoads.isCurrent(ticket))
-            co_return;
-        m_moreHistory = page.size() == kHistoryPageSize;
-        if (append)
-            m_history += page;
-        else
-            m_history = std::move(page);
-    } catch (const std::exception& e) {
-        if (!self || !m_historyLoads.isCurrent(ticket))
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat riwayat: ") + QString::fromUtf8(e.what()));
-    }
-    m_loadingHistory = false;
-    rebuildHistory();
+    auto page = co_await m_historyLoads->read(m_service->getTransferHistory(offset));
+    if (!page)
+        co_return;
+    m_moreHistory = page->size() == kHistoryPageSize;
+    if (append)
+        m_history += *page;
+    else
+        m_history = std::move(*page);
+    renderHistory();
 }
 
 void StudentTransferScreen::_onTabChanged(int index)
 {
-    if (index == 1 && m_history.isEmpty() && !m_loadingHistory)
-        toolkit::fireAndForget(_loadHistory());
+    if (index == 1 && m_history.isEmpty() && !m_historyLoads->isLoading())
+        m_historyLoads->reload();
 }
 
-void StudentTransferScreen::rebuildHistory()
+// The entries the search keeps; the progress entry after the last one shows while more pages
+// exist and any entry is kept.
+void StudentTransferScreen::keepHistory()
 {
-    if (m_loadingHistory && m_history.isEmpty()) {
-        m_historyStates->setCurrentIndex(ListLoading);
-        return;
-    }
     const QString query = m_historySearch.toLower();
-    QList<StudentTransferModel> shown;
-    for (const StudentTransferModel& t : m_history) {
-        if (query.isEmpty() || t.studentName.value_or(QString()).toLower().contains(query)
-            || t.fromClassName.value_or(QString()).toLower().contains(query)
-            || t.toClassName.value_or(QString()).toLower().contains(query))
-            shown << t;
+    m_historyKept.assign(std::size_t(m_history.size()), true);
+    m_historyAnyKept = !m_history.isEmpty();
+    if (!query.isEmpty()) {
+        m_historyAnyKept = false;
+        for (qsizetype i = 0; i < m_history.size(); ++i) {
+            const StudentTransferModel& t = m_history.at(i);
+            const bool kept = t.studentName.value_or(QString()).toLower().contains(query)
+                              || t.fromClassName.value_or(QString()).toLower().contains(query)
+                              || t.toClassName.value_or(QString()).toLower().contains(query);
+            m_historyKept[std::size_t(i)] = kept;
+            m_historyAnyKept = m_historyAnyKept || kept;
+        }
     }
-    if (shown.isEmpty()) {
-        m_moreEntry = nullptr;
-        clearTransferLayout(m_historyColumn);
-        m_historyStates->setCurrentIndex(ListEmpty);
-        return;
-    }
-    const int scrolled = m_historyScroll->verticalScrollBar()->value();
-    clearTransferLayout(m_historyColumn);
-    m_moreEntry = nullptr;
-    bool first = true;
-    for (const StudentTransferModel& t : shown) {
-        if (!first)
-            m_historyColumn->addWidget(new toolkit::Divider);
-        first = false;
-        QPointer<StudentTransferScreen> self(this);
-        m_historyColumn->addWidget(historyTile(t, [self, t] {
-            if (self)
-                toolkit::fireAndForget(self->_undoTransfer(t));
-        }));
-    }
-    if (m_moreHistory) {
-        m_moreEntry = new QWidget;
-        m_moreEntry->setObjectName(QStringLiteral("moreHistory"));
-        auto* layout = new QHBoxLayout(m_moreEntry);
+}
+
+bool StudentTransferScreen::historyKept(int index) const
+{
+    return index < int(m_historyKept.size()) ? bool(m_historyKept[std::size_t(index)]) : m_historyAnyKept;
+}
+
+void StudentTransferScreen::renderHistory()
+{
+    // One record more for the progress entry while further pages exist.
+    keepHistory();
+    const int count = int(m_history.size()) + (m_moreHistory && !m_history.isEmpty() ? 1 : 0);
+    m_historyList->setRecords(count, [this](int index) { return historyCard(index); });
+}
+
+QWidget* StudentTransferScreen::historyCard(int index)
+{
+    if (index == int(m_history.size())) {
+        auto* more = new QWidget;
+        more->setObjectName(QStringLiteral("moreHistory"));
+        auto* layout = new QHBoxLayout(more);
         layout->setContentsMargins(0, 12, 0, 12);
         auto* progress = new toolkit::CircularProgress;
         progress->setDiameter(24);
         layout->addWidget(progress, 0, Qt::AlignCenter);
-        m_historyColumn->addWidget(m_moreEntry);
+        m_moreEntry = more;
+        // The progress entry asks for the next page once it is in view.
+        QTimer::singleShot(0, this, [this] { maybeLoadNextPage(); });
+        return more;
     }
-    m_historyColumn->addStretch(1);
-    m_historyStates->setCurrentIndex(ListShown);
-    m_historyScroll->widget()->adjustSize();
-    m_historyScroll->verticalScrollBar()->setValue(scrolled);
-    // The progress entry asks for the next page once it is in view.
-    QTimer::singleShot(0, this, [this] { maybeLoadNextPage(); });
+    // Entries after the first are divided from the one above.
+    auto* card = new QWidget;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (index > 0)
+        column->addWidget(new toolkit::Divider);
+    QPointer<StudentTransferScreen> self(this);
+    const StudentTransferModel t = m_history.at(index);
+    column->addWidget(historyTile(t, [self, t] {
+        if (self)
+            toolkit::fireAndForget(self->_undoTransfer(t));
+    }));
+    return card;
 }
 
 void StudentTransferScreen::maybeLoadNextPage()
 {
-    if (!m_moreEntry || m_loadingHistory || !m_moreHistory || !m_historyScroll->isVisible())
+    QAbstractScrollArea* scroll = m_historyList->scrollArea();
+    if (!m_moreEntry || !m_moreEntry->isVisible() || m_historyLoads->isLoading() || !m_moreHistory
+        || !scroll->isVisible())
         return;
-    const QRect entry(m_moreEntry->mapTo(m_historyScroll->viewport(), QPoint(0, 0)), m_moreEntry->size());
-    if (entry.intersects(m_historyScroll->viewport()->rect()))
+    const QRect entry(m_moreEntry->mapTo(scroll->viewport(), QPoint(0, 0)), m_moreEntry->size());
+    if (entry.intersects(scroll->viewport()->rect()))
         toolkit::fireAndForget(_loadHistory(true));
 }
 
@@ -658,6 +644,6 @@ QCoro::Task<> StudentTransferScreen::_undoTransfer(StudentTransferModel transfer
         co_return;
     }
     SnackBarHelper::success(this, name + QStringLiteral(" berhasil dikembalikan"));
-    toolkit::fireAndForget(_loadHistory());
-    toolkit::fireAndForget(_loadAllStudents());
+    m_historyLoads->reload();
+    m_studentLoads->reload();
 }

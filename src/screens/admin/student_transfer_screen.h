@@ -2,6 +2,10 @@
 // "/admin/student-transfer": moves students to another class, one or many at a time, and shows
 // the history of every transfer with an undo for each entry. Opened with a class, it works on
 // that class's students; with a student too, that student is selected from the start.
+// Tables: students, student_transfers (through the student state's transfer procedures). The
+// students and the first page of the history load after the first frame and again after a move
+// or an undo; further pages of the history load when its end comes into view, F5 reloads the
+// history. A refused load is a notice over the records shown before; nothing reloads by itself.
 #include "models/student_model.h"
 #include "models/student_transfer_model.h"
 
@@ -9,17 +13,18 @@
 #include "toolkit/widgets/scaffold.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AdminService;
+class CardList;
 class ClassProvider;
+class LoadCycle;
 class QLabel;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 class SearchField;
 class StudentProvider;
 
@@ -42,7 +47,9 @@ public:
     const QStringList& selection() const { return m_selected; }
     const QList<StudentTransferModel>& history() const { return m_history; }
     bool hasMoreHistory() const { return m_moreHistory; }
-    bool isLoadingHistory() const { return m_loadingHistory; }
+    bool isLoadingHistory() const;
+    LoadCycle* studentLoads() const { return m_studentLoads; }
+    LoadCycle* historyLoads() const { return m_historyLoads; }
 
 private:
     QCoro::Task<> _loadAllStudents();
@@ -52,9 +59,14 @@ private:
     void _filterStudents(const QString& text);
     void _onTabChanged(int index);
     void rebuildTargets();
-    void rebuildStudents();
+    void renderStudents();
     void rebuildSelection();
-    void rebuildHistory();
+    void renderHistory();
+    void keepHistory();
+    bool studentKept(int index) const;
+    bool historyKept(int index) const;
+    QWidget* studentRow(const StudentModel& s);
+    QWidget* historyCard(int index);
     void maybeLoadNextPage();
 
     std::optional<QString> m_studentId;
@@ -64,17 +76,15 @@ private:
     std::unique_ptr<AdminService> m_service;
 
     QList<StudentModel> m_allStudents;
-    QList<StudentModel> m_shownStudents;
+    QString m_studentQuery; // lower case
     QStringList m_selected; // in the order of selection
     std::optional<QString> m_targetClassId;
-    bool m_loadingStudents = true;
     bool m_transferring = false;
     QList<StudentTransferModel> m_history;
-    bool m_loadingHistory = true;
     bool m_moreHistory = true;
     QString m_historySearch;
-    toolkit::LoadCounter m_studentLoads;
-    toolkit::LoadCounter m_historyLoads;
+    std::vector<bool> m_historyKept; // per history entry: whether the search keeps it
+    bool m_historyAnyKept = false;
 
     toolkit::TabBar* m_tabs;
     toolkit::DropDown* m_target;
@@ -82,13 +92,12 @@ private:
     SearchField* m_search;
     QWidget* m_selectionBar;
     QLabel* m_selectionCount;
-    QStackedWidget* m_studentStates;
-    QVBoxLayout* m_studentColumn;
+    CardList* m_studentList;
+    LoadCycle* m_studentLoads;
     toolkit::Button* m_transferButton;
     toolkit::CircularProgress* m_transferProgress;
     SearchField* m_historySearchField;
-    QStackedWidget* m_historyStates;
-    QScrollArea* m_historyScroll;
-    QVBoxLayout* m_historyColumn;
-    QWidget* m_moreEntry = nullptr;
+    CardList* m_historyList;
+    LoadCycle* m_historyLoads;
+    QPointer<QWidget> m_moreEntry; // the progress entry after the last history card, while made
 };

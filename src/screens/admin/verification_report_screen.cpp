@@ -1,13 +1,13 @@
 #include "screens/admin/verification_report_screen.h"
 
 #include "config/theme.h"
-#include "helpers/snackbar_helper.h"
 #include "models/class_model.h"
 #include "providers/class_provider.h"
 #include "services/admin_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
+#include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -31,11 +31,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QStringList>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <exception>
 
 namespace {
 
@@ -151,7 +149,8 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
         const QVariant id = m_filter->comboBox()->itemData(index);
         m_allClasses = !id.isValid();
         m_classId = id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt;
-        refresh();
+        // The chosen class loads at once; a load still running for the class before is dropped.
+        toolkit::fireAndForget(_load());
     });
     filterRow->addWidget(m_filter, 1);
     auto* load = new toolkit::OutlinedButton(QStringLiteral("Muat"));
@@ -167,23 +166,19 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
     m_figures->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_figures);
 
-    auto* states = new QWidget;
-    m_states = new QStackedLayout(states);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
     m_emptyView = new DashboardEmptyState(toolkit::Icon("verified_user"), QStringLiteral("Belum ada data verifikasi"));
     m_emptyView->setObjectName(QStringLiteral("emptyReport"));
+    m_list = new CardList(m_emptyView, QStringLiteral("reportList"));
     m_emptyView->installEventFilter(this);
-    m_states->addWidget(m_emptyView);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("reportList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->installEventFilter(this);
-    m_states->addWidget(m_scroll);
-    column->addWidget(states, 1);
+    m_list->scrollArea()->viewport()->installEventFilter(this);
+    column->addWidget(m_list, 1);
     setBody(body);
-    setScrollTarget(m_scroll);
+    setScrollTarget(m_list->scrollArea());
+
+    // A failed load is a notice; the rows loaded before stay.
+    m_loads = new LoadCycle(
+        this, m_list, [this] { return _load(); }, [this] { render(); });
+    m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal muat: "));
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &VerificationReportScreen::refresh);
@@ -201,13 +196,16 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
 
 VerificationReportScreen::~VerificationReportScreen() = default;
 
-void VerificationReportScreen::refresh() { toolkit::fireAndForget(_loadData()); }
+void VerificationReportScreen::refresh() { m_loads->reload(); }
+
+bool VerificationReportScreen::isLoading() const { return m_loads->isLoading(); }
 
 bool VerificationReportScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Wheel && (watched == m_scroll->viewport() || watched == m_emptyView)) {
+    // The pull-down: a wheel turn upwards on the empty page or on the list at its top.
+    if (event->type() == QEvent::Wheel && (watched == m_list->scrollArea()->viewport() || watched == m_emptyView)) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        const QScrollBar* bar = m_list->scrollArea()->verticalScrollBar();
         if (wheel->angleDelta().y() > 0 && (watched == m_emptyView || bar->value() == bar->minimum()))
             refresh();
     }
@@ -227,41 +225,25 @@ void VerificationReportScreen::fillClassFilter()
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-QCoro::Task<> VerificationReportScreen::_loadData()
+QCoro::Task<> VerificationReportScreen::_load()
 {
-    QPointer<VerificationReportScreen> self(this);
-    const int serial = ++m_loadSerial;
-    if (!m_loadedOnce) {
-        m_loading = true;
+    const std::optional<QString> classId = m_allClasses ? std::nullopt : m_classId;
+    if (auto rows = co_await m_loads->read(m_service->getVerificationsReport(classId))) {
+        m_rows = std::move(*rows);
         render();
     }
-    const std::optional<QString> classId = m_allClasses ? std::nullopt : m_classId;
-    try {
-        QList<StudentVerificationModel> rows = co_await m_service->getVerificationsReport(classId);
-        if (!self || serial != m_loadSerial)
-            co_return;
-        m_rows = std::move(rows);
-        m_loadedOnce = true;
-    } catch (const std::exception& e) {
-        if (!self || serial != m_loadSerial)
-            co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal muat: ") + QString::fromUtf8(e.what()));
-    }
-    m_loading = false;
-    render();
 }
 
 void VerificationReportScreen::render()
 {
-    // The figures: shown when no first load runs and rows are loaded.
+    // The figures: shown when rows are loaded.
     QLayout* figuresLayout = m_figures->layout();
     while (QLayoutItem* item = figuresLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const bool firstLoad = m_loading && !m_loadedOnce;
-    m_figures->setVisible(!firstLoad && !m_rows.isEmpty());
-    if (!firstLoad && !m_rows.isEmpty()) {
+    m_figures->setVisible(!m_rows.isEmpty());
+    if (!m_rows.isEmpty()) {
         const Figures f = count(m_rows);
         auto* strip = new QScrollArea;
         strip->setObjectName(QStringLiteral("figureStrip"));
@@ -293,26 +275,7 @@ void VerificationReportScreen::render()
         figuresLayout->addWidget(divider);
     }
 
-    if (firstLoad) {
-        m_states->setCurrentWidget(m_loadingView);
-        return;
-    }
-    if (m_rows.isEmpty()) {
-        m_states->setCurrentWidget(m_emptyView);
-        return;
-    }
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("reportContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->setSpacing(0);
-    for (const StudentVerificationModel& row : m_rows)
-        column->addWidget(rowCard(row));
-    column->addStretch(1);
-    m_scroll->setWidget(content);
-    m_states->setCurrentWidget(m_scroll);
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_list->setRecords(int(m_rows.size()), [this](int index) { return rowCard(m_rows.at(index)); });
 }
 
 QWidget* VerificationReportScreen::rowCard(const StudentVerificationModel& row)

@@ -2,7 +2,8 @@
 // "/admin/verification-report": how far the homeroom teachers have verified their students'
 // master data, for the whole school or one class: five figures and one card per verification
 // row. Reads only, and only on demand ("Muat", the class filter, the pull-down): it does not
-// follow changes made elsewhere until the next load.
+// follow changes made elsewhere until the next load. A class chosen while a load runs loads at once
+// and the older result is dropped; a failed load is a notice over the rows loaded before.
 #include "models/student_verification_model.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -13,8 +14,8 @@
 #include <optional>
 
 class AdminService;
-class QScrollArea;
-class QStackedLayout;
+class CardList;
+class LoadCycle;
 
 namespace toolkit {
 class DropDown;
@@ -38,8 +39,8 @@ public:
 
     const QList<StudentVerificationModel>& rows() const { return m_rows; }
     std::optional<QString> classId() const { return m_allClasses ? std::nullopt : m_classId; }
-    bool isLoading() const { return m_loading; }
-    bool isLoadedOnce() const { return m_loadedOnce; }
+    bool isLoading() const;
+    LoadCycle* loads() const { return m_loads; }
 
     void refresh();
 
@@ -47,7 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<> _loadData();
+    QCoro::Task<> _load();
     void fillClassFilter();
     void render();
     QWidget* rowCard(const StudentVerificationModel& row);
@@ -56,14 +57,10 @@ private:
     std::optional<QString> m_classId;
     bool m_allClasses = true;
     QList<StudentVerificationModel> m_rows;
-    bool m_loading = false;
-    bool m_loadedOnce = false;
-    int m_loadSerial = 0;
 
     toolkit::DropDown* m_filter;
     QWidget* m_figures;
-    QStackedLayout* m_states;
-    QWidget* m_loadingView;
     QWidget* m_emptyView;
-    QScrollArea* m_scroll;
+    CardList* m_list;
+    LoadCycle* m_loads;
 };
