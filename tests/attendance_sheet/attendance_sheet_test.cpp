@@ -45,6 +45,7 @@
 
 #include "support/async.h"
 #include "support/screenshots.h"
+#include "widgets/card_list.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -52,7 +53,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -181,12 +181,16 @@ protected:
     {
         return screen() ? screen()->findChild<T*>(name) : nullptr;
     }
+    // The row of a student; rows are made as the list scrolls to them.
     StudentAttendanceTile* tile(const QString& studentId) const
     {
         for (auto* t : screen()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
             if (t->studentId() == studentId)
                 return t;
-        return nullptr;
+        const int index = int(screen()->visibleStudentIds().indexOf(studentId));
+        auto* list = screen()->findChild<CardList*>(QStringLiteral("listStates"));
+        return index < 0 || !list ? nullptr
+                                  : qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(index)));
     }
     QWidget* statusButton(const QString& studentId, const QString& status) const
     {
@@ -786,9 +790,16 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
     EXPECT_EQ(QString::number(rows()), classCount);
     EXPECT_EQ(sheet()->appBar()->title(), "Presensi Harian");
     // The demo class shows a plausible day: the seed's boarder on sick leave is locked.
+    // The rows are made as the list scrolls to them: each is asked for in turn.
+    auto* list = sheet()->findChild<CardList*>(QStringLiteral("listStates"));
+    ASSERT_NE(list, nullptr);
+    auto rowAt = [&](int position) {
+        return qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(position)));
+    };
     bool leaveLocked = false;
-    for (auto* t : sheet()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
-        leaveLocked = leaveLocked || (t->state().locked && t->state().lockReason == QStringLiteral("Izin"));
+    for (int p = 0; p < rows(); ++p)
+        if (StudentAttendanceTile* t = rowAt(p))
+            leaveLocked = leaveLocked || (t->state().locked && t->state().lockReason == QStringLiteral("Izin"));
     EXPECT_TRUE(leaveLocked);
     // On a school day the seed gives 7A one row of the subject teachers' periods, whose notes name
     // the missed lesson as the sheet writes it.
@@ -801,11 +812,9 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
     shot(app.get(), QStringLiteral("demo_homeroom"));
     // A partly present row (the seed's subject-teacher row, when today is a school day) opens its
     // chooser with the day's lessons.
-    for (auto* t : sheet()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
-        if (t->state().status == QStringLiteral("hadir_tidak_lengkap") && t->selector()) {
+    for (int p = 0; p < rows(); ++p)
+        if (StudentAttendanceTile* t = rowAt(p); t && t->state().status == kHt && t->selector()) {
             EXPECT_FALSE(t->selector()->chips().isEmpty());
-            auto* list = sheet()->findChild<QScrollArea*>(QStringLiteral("studentList"));
-            list->ensureWidgetVisible(t, 0, 200);
             shot(app.get(), QStringLiteral("demo_homeroom_ht_row"));
             break;
         }
