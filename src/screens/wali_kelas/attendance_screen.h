@@ -61,6 +61,8 @@ public:
     bool isSaving() const { return m_isSaving; }
     bool isJustSaved() const { return m_justSaved; }
     bool isSwitchingClass() const { return m_isSwitchingClass; }
+    // How many loads of the sheet have begun.
+    int loadsBegun() const { return _screenLoadToken; }
     // The day's lessons as the timetable returned them, and each label's lesson number.
     const QList<ClassLessonModel>& lessons() const { return m_lessons; }
     const QMap<QString, int>& lessonNumbers() const { return m_lessonNumbers; }
