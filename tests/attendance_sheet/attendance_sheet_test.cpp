@@ -16,6 +16,7 @@
 #include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/search_field.h"
 
 #include "app_support/app_client.h"
@@ -46,13 +47,15 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -181,12 +184,16 @@ protected:
     {
         return screen() ? screen()->findChild<T*>(name) : nullptr;
     }
+    // The row of a student; rows are made as the list scrolls to them.
     StudentAttendanceTile* tile(const QString& studentId) const
     {
         for (auto* t : screen()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
             if (t->studentId() == studentId)
                 return t;
-        return nullptr;
+        const int index = int(screen()->visibleStudentIds().indexOf(studentId));
+        auto* list = screen()->findChild<CardList*>(QStringLiteral("listStates"));
+        return index < 0 || !list ? nullptr
+                                  : qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(index)));
     }
     QWidget* statusButton(const QString& studentId, const QString& status) const
     {
@@ -426,6 +433,76 @@ TEST_F(SheetTest, ABackendFailureOfTheSaveIsShownAndTheEditsStay)
     EXPECT_TRUE(state().hasUnsavedChanges());
     EXPECT_EQ(shownStatus(ids[0]), "sakit");
     EXPECT_EQ(scalar("SELECT count(*) FROM attendance"), "0");
+}
+
+TEST_F(SheetTest, ARefusedReadShowsItsFailureWithCobaLagiStartsNoSecondLoadAndTheRetryBringsTheRows)
+{
+    fillClass(klass, 3);
+    signIn(kHomeroom);
+    sql(QStringLiteral("REVOKE SELECT ON public.attendance FROM authenticated"));
+    navigator->pushNamed(AppRoutes::waliKelasAttendance);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return screen() && find(QStringLiteral("errorView")) && find(QStringLiteral("errorView"))->isVisible(); },
+        8000));
+    ts::settle(300);
+    AttendanceScreen* sheet = screen();
+    EXPECT_TRUE(labelText(sheet, QStringLiteral("errorText")).startsWith("Error: "))
+        << labelText(sheet, QStringLiteral("errorText")).toStdString();
+    auto* retry = find<QPushButton>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_EQ(retry->text(), "Coba Lagi");
+    EXPECT_TRUE(sheet->visibleStudentIds().isEmpty());
+    EXPECT_EQ(sheet->loadsBegun(), 1) << "the refusal starts no second load";
+
+    sql(QStringLiteral("GRANT SELECT ON public.attendance TO authenticated"));
+    click(retry);
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 3; }, 8000));
+    EXPECT_EQ(sheet->loadsBegun(), 2);
+    EXPECT_FALSE(find(QStringLiteral("errorView"))->isVisible());
+}
+
+TEST_F(SheetTest, ATapRepaintsItsOwnRowAndTheListKeepsItsPlaceOverASaveAndAReload)
+{
+    const QStringList ids = fillClass(klass);
+    signIn(kHomeroom);
+    AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 30);
+    ASSERT_NE(sheet, nullptr);
+    auto* list = find<CardList>(QStringLiteral("listStates"));
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "30 rows are taller than the list";
+
+    // A tap feeds the new state to the row that exists; no row is made anew.
+    const QPointer<StudentAttendanceTile> tapped = tile(ids[1]);
+    const QPointer<StudentAttendanceTile> other = tile(ids[2]);
+    ASSERT_TRUE(tapped && other);
+    tap(ids[1], QStringLiteral("sakit"));
+    ts::settle(50);
+    EXPECT_EQ(tile(ids[1]), tapped.data());
+    EXPECT_EQ(tile(ids[2]), other.data());
+    EXPECT_EQ(shownStatus(ids[1]), "sakit");
+
+    // The room under the last row stays free for the floating buttons.
+    list->cardFor(list->recordAt(29));
+    bar->setValue(bar->maximum());
+    ts::settle(50);
+    StudentAttendanceTile* last = tile(ids[29]);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(list->scrollArea()->viewport()->height() - (last->geometry().bottom() + 1), 160);
+
+    // The place in the list survives a save and a reload.
+    bar->setValue(bar->maximum() / 2);
+    ts::settle(50);
+    const int place = bar->value();
+    save();
+    EXPECT_EQ(notice(), "Presensi 1 siswa tersimpan") << "only the tapped row is the teacher's";
+    EXPECT_EQ(bar->value(), place);
+    ts::waitFor(sheet->refresh());
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 30; }, 8000));
+    ts::settle(50);
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_EQ(shownStatus(ids[1]), "sakit");
 }
 
 TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeverOverEdits)
@@ -786,9 +863,16 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
     EXPECT_EQ(QString::number(rows()), classCount);
     EXPECT_EQ(sheet()->appBar()->title(), "Presensi Harian");
     // The demo class shows a plausible day: the seed's boarder on sick leave is locked.
+    // The rows are made as the list scrolls to them: each is asked for in turn.
+    auto* list = sheet()->findChild<CardList*>(QStringLiteral("listStates"));
+    ASSERT_NE(list, nullptr);
+    auto rowAt = [&](int position) {
+        return qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(position)));
+    };
     bool leaveLocked = false;
-    for (auto* t : sheet()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
-        leaveLocked = leaveLocked || (t->state().locked && t->state().lockReason == QStringLiteral("Izin"));
+    for (int p = 0; p < rows(); ++p)
+        if (StudentAttendanceTile* t = rowAt(p))
+            leaveLocked = leaveLocked || (t->state().locked && t->state().lockReason == QStringLiteral("Izin"));
     EXPECT_TRUE(leaveLocked);
     // On a school day the seed gives 7A one row of the subject teachers' periods, whose notes name
     // the missed lesson as the sheet writes it.
@@ -801,11 +885,9 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
     shot(app.get(), QStringLiteral("demo_homeroom"));
     // A partly present row (the seed's subject-teacher row, when today is a school day) opens its
     // chooser with the day's lessons.
-    for (auto* t : sheet()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
-        if (t->state().status == QStringLiteral("hadir_tidak_lengkap") && t->selector()) {
+    for (int p = 0; p < rows(); ++p)
+        if (StudentAttendanceTile* t = rowAt(p); t && t->state().status == kHt && t->selector()) {
             EXPECT_FALSE(t->selector()->chips().isEmpty());
-            auto* list = sheet()->findChild<QScrollArea*>(QStringLiteral("studentList"));
-            list->ensureWidgetVisible(t, 0, 200);
             shot(app.get(), QStringLiteral("demo_homeroom_ht_row"));
             break;
         }

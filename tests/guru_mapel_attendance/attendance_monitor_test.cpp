@@ -14,6 +14,7 @@
 #include "services/guru_mapel_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -35,12 +36,12 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
@@ -197,19 +198,31 @@ protected:
         return screen();
     }
     bool idleRows(int rows) const { return rows < 0 || (screen()->chosenLesson() && screen()->rows().size() == rows); }
+    // The card of a student, made (and scrolled to) when it is not in view.
+    QWidget* card(const QString& studentId) const
+    {
+        auto* list = screen()->findChild<CardList*>();
+        const QList<period_attendance::LessonRow>& rows = screen()->rows();
+        for (int i = 0; list && i < rows.size(); ++i)
+            if (rows[i].student.id == studentId)
+                return list->cardFor(i);
+        return nullptr;
+    }
     StudentAttendanceTile* tile(const QString& studentId) const
     {
         for (auto* t : screen()->findChildren<StudentAttendanceTile*>(QStringLiteral("studentTile")))
             if (t->data().student.id == studentId)
                 return t;
-        return nullptr;
+        QWidget* made = card(studentId);
+        return made ? made->findChild<StudentAttendanceTile*>(QStringLiteral("studentTile")) : nullptr;
     }
     MissingPeriodSelector* selector(const QString& studentId) const
     {
         for (auto* s : screen()->findChildren<MissingPeriodSelector*>())
             if (s->studentId() == studentId)
                 return s;
-        return nullptr;
+        QWidget* made = card(studentId);
+        return made ? made->findChild<MissingPeriodSelector*>() : nullptr;
     }
     QString shown(const QString& studentId) const
     {
@@ -317,7 +330,7 @@ TEST_F(MonitorTest, TheFirstLessonShowsEveryStudentAsTheRulesSayWithLocksCountsA
     EXPECT_EQ(labelText(monitor, "rowCount"), QStringLiteral("%1 siswa").arg(n));
     EXPECT_EQ(labelText(monitor, "filledCount"), "4 sudah dioverride");
     shot(&window, QStringLiteral("monitor"));
-    monitor->findChild<QScrollArea*>(QStringLiteral("studentList"))->ensureWidgetVisible(selector(students[8]), 0, 240);
+    card(students[8]);
     shot(&window, QStringLiteral("monitor_missed_lessons"));
 
     // The letters take no taps.
@@ -447,7 +460,7 @@ TEST_F(MonitorTest, AnotherClientsChangeReloadsUnlessMissedLessonsWereChosenHere
         << "nothing is written";
 
     // … until the user pulls the list, which reads the notes again.
-    auto* list = monitor->findChild<QScrollArea*>(QStringLiteral("studentList"));
+    auto* list = monitor->findChild<QAbstractScrollArea*>(QStringLiteral("studentList"));
     list->verticalScrollBar()->setValue(0);
     QWheelEvent pull(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -457,6 +470,37 @@ TEST_F(MonitorTest, AnotherClientsChangeReloadsUnlessMissedLessonsWereChosenHere
     EXPECT_TRUE(monitor->changedStudents().isEmpty());
     write(11, "izin");
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading() && shown(students[11]) == "izin"; }, 8000));
+}
+
+TEST_F(MonitorTest, ARefusedReadOfTheRowsIsANoticeOverTheEmptyListWithNoSecondReadAndChoosingTheLessonReadsAgain)
+{
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(prepareScene());
+    sql(QStringLiteral("REVOKE SELECT ON public.student_period_attendance FROM authenticated"));
+    GuruMapelAttendanceScreen* monitor = open();
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat presensi: "); }, 8000))
+        << notice().toStdString();
+    ts::settle(300);
+    EXPECT_FALSE(monitor->isLoading());
+    EXPECT_TRUE(monitor->rows().isEmpty());
+    EXPECT_TRUE(monitor->findChild<QWidget*>(QStringLiteral("noStudentsView"))->isVisible());
+    EXPECT_FALSE(ts::loadingShown(monitor));
+    EXPECT_EQ(monitor->rowReadsBegun(), 1) << "the refusal starts no second read";
+
+    // Choosing the lesson again reads its rows again.
+    sql(QStringLiteral("GRANT SELECT ON public.student_period_attendance TO authenticated"));
+    toolkit::Chip* lesson = nullptr;
+    for (auto* chip : monitor->findChildren<toolkit::Chip*>(QStringLiteral("lessonChip")))
+        if (chip->property("scheduleId").toString() == lessonId)
+            lesson = chip;
+    ASSERT_NE(lesson, nullptr);
+    click(lesson);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return !monitor->isLoading() && monitor->rows().size() == students.size(); }, 8000));
+    EXPECT_EQ(monitor->rowReadsBegun(), 2);
+    EXPECT_TRUE(monitor->findChild<QWidget*>(QStringLiteral("studentList"))->isVisible());
+    EXPECT_EQ(shown(students[4]), "izin");
 }
 
 TEST_F(MonitorTest, ATeacherWithoutAssignmentsIsToldSo)

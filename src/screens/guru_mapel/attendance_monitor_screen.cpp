@@ -9,9 +9,9 @@
 #include "services/app_exception.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
-#include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
 #include "helpers/failure_text.h"
@@ -85,7 +85,7 @@ GuruMapelAttendanceScreen::GuruMapelAttendanceScreen(QWidget* parent)
     m_monitorPage = buildMonitorPage();
     m_pages->addWidget(m_monitorPage);
     setBody(m_pages);
-    setScrollTarget(m_list);
+    setScrollTarget(m_list->scrollArea());
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
@@ -174,25 +174,20 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
     m_lateBox->setLayout(lateRow);
     column->addWidget(m_lateBox);
 
+    // The list of students (loading, none, or their cards), or the page of an assignment without
+    // lessons that day.
     m_listStates = new QStackedWidget;
     m_listStates->setObjectName(QStringLiteral("listStates"));
-    m_listStates->addWidget(new LoadingWidget);
-    m_listStates->addWidget(
+    m_list = new CardList(
         messagePage(toolkit::Icon("people"),
                     styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyLarge, "noStudentsText"),
-                    "noStudentsView"));
+                    "noStudentsView"),
+        QStringLiteral("studentList"));
+    // Pull-down (or F5) reads the rows again.
+    m_list->setPullToRefresh([this] { toolkit::fireAndForget(_loadRows()); });
+    m_listStates->addWidget(m_list);
     m_noScheduleText = styledLabel(QString(), toolkit::TextStyle::BodyLarge, "noScheduleText");
     m_listStates->addWidget(messagePage(toolkit::Icon("event_busy"), m_noScheduleText, "noScheduleView"));
-    m_list = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRows()); });
-    m_list->setObjectName(QStringLiteral("studentList"));
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    m_listRows = new QVBoxLayout(content);
-    m_listRows->setContentsMargins(0, 4, 0, 16);
-    m_listRows->setSpacing(0);
-    m_listRows->addStretch(1);
-    m_list->setWidget(content);
-    m_listStates->addWidget(m_list);
     column->addWidget(m_listStates, 1);
     return page;
 }
@@ -269,6 +264,7 @@ QCoro::Task<> GuruMapelAttendanceScreen::_loadRows()
         co_return;
     QPointer<GuruMapelAttendanceScreen> self(this);
     const int ticket = m_rowLoads.begin();
+    ++m_rowReadsBegun;
     const QString classId = m_assignments.value(*m_chosenAssignment).classId;
     const QString scheduleId = m_chosenLesson->id;
     const QDateTime date = m_selectedDate;
@@ -444,14 +440,15 @@ void GuruMapelAttendanceScreen::renderRows()
     m_countRow->setVisible(showLesson);
     m_lateBox->setVisible(showLesson && !m_lateArrivals.isEmpty());
     if (!m_lessonsKnown) {
-        m_listStates->setCurrentIndex(0);
+        m_listStates->setCurrentWidget(m_list);
+        m_list->showLoading();
         return;
     }
     if (!showLesson) {
         const TeachingAssignmentModel assignment = m_assignments.value(m_chosenAssignment.value_or(0));
         m_noScheduleText->setText(QStringLiteral("Belum ada jadwal untuk ") + assignmentText(assignment)
                                   + QStringLiteral("."));
-        m_listStates->setCurrentIndex(2);
+        m_listStates->setCurrentIndex(1);
         return;
     }
 
@@ -466,44 +463,43 @@ void GuruMapelAttendanceScreen::renderRows()
         lines << QStringLiteral("• ") + late.name + QStringLiteral(" — ") + late.notes;
     m_lateLines->setText(lines.join(QLatin1Char('\n')));
 
-    // The list is drawn afresh when new rows have come; a chip toggled since has already drawn itself.
-    if (m_drawnVersion == m_rowsVersion) {
-        m_listStates->setCurrentIndex(m_rows.isEmpty() ? 1 : 3);
+    // The cards are made afresh when new rows have come; a chip toggled since has already drawn
+    // itself, and a card made again later takes the choice from m_missedPeriods.
+    m_listStates->setCurrentWidget(m_list);
+    if (m_drawnVersion == m_rowsVersion && m_list->state() != CardList::State::Loading)
         return;
-    }
     m_drawnVersion = m_rowsVersion;
-    while (m_listRows->count() > 1) {
-        QLayoutItem* item = m_listRows->takeAt(0);
-        delete item->widget();
-        delete item;
+    m_list->setRecords(int(m_rows.size()), [this](int index) { return makeRowCard(index); });
+}
+
+QWidget* GuruMapelAttendanceScreen::makeRowCard(int index)
+{
+    const rules::LessonRow& row = m_rows.at(index);
+    const QString& id = row.student.id;
+    period_monitor::StudentAttendanceTile::Data data;
+    data.student = row.student;
+    data.effectiveStatus = _effective(row);
+    data.baseStatus = row.baseStatus.isEmpty() ? QStringLiteral("hadir") : row.baseStatus;
+    data.hasOverride = m_overrides.contains(id);
+    data.locked = m_locked.contains(id);
+    if (m_lockReasons.contains(id))
+        data.lockReason = m_lockReasons.value(id);
+    if (data.effectiveStatus == kMonitorHt && m_dailyNotes.contains(id))
+        data.notes = m_dailyNotes.value(id);
+
+    // The student's tile, and under it the chooser of missed lessons for a partly present one.
+    auto* card = new QWidget;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new period_monitor::StudentAttendanceTile(data));
+    if (data.effectiveStatus == kMonitorHt) {
+        auto* selector =
+            new MissingPeriodSelector(id, rules::periodLabels(m_classDay.periods), m_missedPeriods.value(id));
+        connect(
+            selector, &MissingPeriodSelector::changed, this,
+            [this](const QString& student, const QStringList& labels) { _onMissedPeriodsChanged(student, labels); });
+        column->addWidget(selector);
     }
-    if (m_rows.isEmpty()) {
-        m_listStates->setCurrentIndex(1);
-        return;
-    }
-    const QStringList periodLabels = rules::periodLabels(m_classDay.periods);
-    int at = 0;
-    for (const rules::LessonRow& row : m_rows) {
-        const QString& id = row.student.id;
-        period_monitor::StudentAttendanceTile::Data data;
-        data.student = row.student;
-        data.effectiveStatus = _effective(row);
-        data.baseStatus = row.baseStatus.isEmpty() ? QStringLiteral("hadir") : row.baseStatus;
-        data.hasOverride = m_overrides.contains(id);
-        data.locked = m_locked.contains(id);
-        if (m_lockReasons.contains(id))
-            data.lockReason = m_lockReasons.value(id);
-        if (data.effectiveStatus == kMonitorHt && m_dailyNotes.contains(id))
-            data.notes = m_dailyNotes.value(id);
-        m_listRows->insertWidget(at++, new period_monitor::StudentAttendanceTile(data));
-        if (data.effectiveStatus == kMonitorHt) {
-            auto* selector = new MissingPeriodSelector(id, periodLabels, m_missedPeriods.value(id));
-            connect(selector, &MissingPeriodSelector::changed, this,
-                    [this](const QString& student, const QStringList& labels) {
-                        _onMissedPeriodsChanged(student, labels);
-                    });
-            m_listRows->insertWidget(at++, selector);
-        }
-    }
-    m_listStates->setCurrentIndex(3);
+    return card;
 }

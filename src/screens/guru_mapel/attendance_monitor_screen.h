@@ -5,7 +5,8 @@
 // the students who arrived late and the lessons a partly present student missed. Nothing is
 // saved: the choice of missed lessons lives on the screen only, and while one has been changed
 // the screen does not reload on another client's changes (the next reload the user starts
-// discards it).
+// discards it). The students are the shared list's lazy cards, made from the loaded rows and the
+// choice of missed lessons as they come into view.
 #include "models/schedule_model.h"
 #include "models/teaching_assignment_model.h"
 #include "screens/guru_mapel/period_attendance_rules.h"
@@ -23,11 +24,10 @@
 #include <exception>
 #include <optional>
 
+class CardList;
 class LoadingWidget;
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace toolkit {
 class Chip;
@@ -58,6 +58,8 @@ public:
     const QList<period_attendance::LateArrival>& lateArrivals() const { return m_lateArrivals; }
     const QSet<QString>& changedStudents() const { return m_changedStudents; }
     QString _effective(const period_attendance::LessonRow& row) const;
+    // How many reads of the rows have begun.
+    int rowReadsBegun() const { return m_rowReadsBegun; }
     period_attendance::Counts counts() const;
 
 private:
@@ -76,6 +78,7 @@ private:
     void render();
     void renderChoosers();
     void renderRows();
+    QWidget* makeRowCard(int index);
     QString assignmentText(const TeachingAssignmentModel& assignment) const;
 
     GuruMapelService m_service;
@@ -97,6 +100,7 @@ private:
     // Bumped by every stored row load; the list is redrawn when it differs from the drawn one.
     int m_rowsVersion = 0;
     int m_drawnVersion = -1;
+    int m_rowReadsBegun = 0;
     // Whether lessons have been read once (until then the list area shows a progress ring). A new
     // choice keeps what is shown until its own lessons and rows replace it.
     bool m_lessonsKnown = false;
@@ -126,6 +130,5 @@ private:
     QLabel* m_lateLines = nullptr;
     QStackedWidget* m_listStates = nullptr;
     QLabel* m_noScheduleText = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_listRows = nullptr;
+    CardList* m_list = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "screens/wali_kelas/attendance_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
@@ -23,7 +24,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
-#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/circular_progress.h"
@@ -38,12 +38,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonObject>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,6 +57,8 @@ constexpr qint64 kRealtimeThrottleUs = 3'000'000;
 constexpr int kJustSavedMs = 2000;
 // Free space under the last row, so that the floating buttons never cover it.
 constexpr int kListTail = 160;
+// The list leaves this much room under its last card itself; the tail record adds the rest.
+constexpr int kCardListBottom = 88;
 
 // The status filter's chips: their labels and the status each stands for ("Semua": none, then
 // every status of the table by its label).
@@ -148,16 +148,10 @@ AttendanceScreen::AttendanceScreen(bool piketMode, QWidget* parent)
     m_sheet = buildSheetPage();
     m_pages->addWidget(m_sheet);
     setBody(m_pages);
-    setScrollTarget(m_list);
+    setScrollTarget(m_list->scrollArea());
 
     m_floating = buildFloatingActions();
     setFloatingActions(m_floating);
-
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (m_list->isVisible())
-            toolkit::fireAndForget(refresh());
-    });
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();
@@ -274,53 +268,23 @@ QWidget* AttendanceScreen::buildSheetPage()
 
 QWidget* AttendanceScreen::buildListStates()
 {
-    m_listStates = new QStackedWidget;
-    m_listStates->setObjectName(QStringLiteral("listStates"));
-    m_listStates->addWidget(new LoadingWidget);
-
-    auto* error = new QWidget;
-    error->setObjectName(QStringLiteral("errorView"));
-    auto* errorColumn = new QVBoxLayout(error);
-    errorColumn->setContentsMargins(32, 24, 32, 24);
-    errorColumn->addStretch(1);
-    errorColumn->addWidget(new IconView(toolkit::Icon("error_outline"), 56, AppTheme::error()), 0, Qt::AlignHCenter);
-    errorColumn->addSpacing(8);
-    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, "errorText");
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setWordWrap(true);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addSpacing(12);
-    auto* retry =
-        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] {
+    m_list = new CardList(
+        statePage(toolkit::Icon("people"), QStringLiteral("Belum ada siswa di kelas ini"), "noStudentsView"),
+        QStringLiteral("studentList"));
+    m_list->setObjectName(QStringLiteral("listStates"));
+    m_list->setNoMatchView(statePage(toolkit::Icon("search_off"),
+                                     QStringLiteral("Tidak ada siswa yang cocok dengan pencarian/filter."),
+                                     "noMatchView"));
+    m_list->setRetry([this] {
         if (m_selectedClassId)
             toolkit::fireAndForget(_loadSheet(*m_selectedClassId, false));
     });
-    errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    m_listStates->addWidget(error);
-
-    m_listStates->addWidget(
-        statePage(toolkit::Icon("people"), QStringLiteral("Belum ada siswa di kelas ini"), "noStudentsView"));
-    m_listStates->addWidget(statePage(toolkit::Icon("search_off"),
-                                      QStringLiteral("Tidak ada siswa yang cocok dengan pencarian/filter."),
-                                      "noMatchView"));
-
-    m_list = new QScrollArea;
-    m_list->setObjectName(QStringLiteral("studentList"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    m_rows = new QVBoxLayout(content);
-    m_rows->setContentsMargins(0, 4, 0, kListTail);
-    m_rows->setSpacing(0);
-    m_rows->addStretch(1);
-    m_list->setWidget(content);
-    m_list->viewport()->installEventFilter(this);
-    m_listStates->addWidget(m_list);
-    return m_listStates;
+    // Pull-down (or F5) to reload.
+    m_list->setPullToRefresh([this] {
+        if (!m_provider.isLoading())
+            toolkit::fireAndForget(refresh());
+    });
+    return m_list;
 }
 
 QWidget* AttendanceScreen::buildFloatingActions()
@@ -635,13 +599,6 @@ void AttendanceScreen::showPage(Page page)
         m_pages->setCurrentWidget(widget);
 }
 
-void AttendanceScreen::showListState(ListState state)
-{
-    const int index = int(state);
-    if (m_listStates->currentIndex() != index)
-        m_listStates->setCurrentIndex(index);
-}
-
 void AttendanceScreen::render()
 {
     m_renderPending = false;
@@ -751,19 +708,23 @@ void AttendanceScreen::renderClassPicker()
 
 bool AttendanceScreen::isFiltering() const { return !m_searchText.trimmed().isEmpty() || m_statusFilter.has_value(); }
 
-bool AttendanceScreen::matches(const QString& studentId, const QString& status) const
+bool AttendanceScreen::matches(const StudentModel& s) const
 {
-    if (m_statusFilter && status != *m_statusFilter)
+    if (m_statusFilter && m_provider.getStatusForStudent(s.id) != *m_statusFilter)
         return false;
     const QString query = m_searchText.trimmed().toLower();
     if (query.isEmpty())
         return true;
-    const auto tile = m_tiles.constFind(studentId);
-    if (tile == m_tiles.constEnd())
-        return false;
-    const StudentModel& s = (*tile)->student();
     const QString number = s.nisn && !s.nisn->isEmpty() ? *s.nisn : s.nis;
     return s.fullName.toLower().contains(query) || number.toLower().contains(query);
+}
+
+bool AttendanceScreen::keepsRecord(int index) const
+{
+    // The tail stays while any student is shown, so that a filter keeping none shows its page.
+    if (index >= int(m_students.size()))
+        return m_anyShown;
+    return matches(m_students.at(index));
 }
 
 QStringList AttendanceScreen::lessonLabels() const
@@ -774,75 +735,47 @@ QStringList AttendanceScreen::lessonLabels() const
     return labels;
 }
 
+QWidget* AttendanceScreen::makeTile(int index)
+{
+    if (index >= int(m_students.size())) {
+        // The room under the last row.
+        auto* tail = new QWidget;
+        tail->setObjectName(QStringLiteral("listTail"));
+        tail->setFixedHeight(kListTail - kCardListBottom);
+        return tail;
+    }
+    auto* tile = new StudentAttendanceTile(m_students.at(index));
+    connect(tile, &StudentAttendanceTile::statusTapped, this, &AttendanceScreen::_onStatusTapped);
+    connect(tile, &StudentAttendanceTile::missedPeriodsChanged, this, &AttendanceScreen::_onMissedPeriodsChanged);
+    feedTile(tile, lessonLabels());
+    return tile;
+}
+
+void AttendanceScreen::feedTile(StudentAttendanceTile* tile, const QStringList& labels)
+{
+    const QString& id = tile->studentId();
+    const QString status = m_provider.getStatusForStudent(id);
+    StudentAttendanceTile::State state;
+    state.status = status;
+    const bool periodLocked = m_provider.isGuruMapelLocked(id);
+    state.locked = periodLocked || m_provider.isLocked(id);
+    state.lockReason =
+        periodLocked ? std::optional<QString>(QStringLiteral("Guru Mapel")) : m_provider.lockReasonFor(id);
+    state.notes = m_provider.notesForStudent(id);
+    tile->setState(state);
+    if (status == kSheetHt)
+        tile->setMissedPeriods(labels, m_missedSelection.value(id));
+}
+
 void AttendanceScreen::renderRows()
 {
     const QList<StudentModel>& students = m_provider.students();
     const int all = int(students.size());
 
-    // The rows follow the class's students; a row that stays is kept and updated in place.
-    QStringList order;
-    order.reserve(all);
-    for (const StudentModel& s : students)
-        order << s.id;
-    if (!students.isEmpty() && order != m_tileOrder) {
-        QHash<QString, attendance_sheet::StudentAttendanceTile*> kept;
-        for (const StudentModel& s : students) {
-            attendance_sheet::StudentAttendanceTile* tile = m_tiles.take(s.id);
-            if (tile
-                && (tile->student().fullName != s.fullName || tile->student().nis != s.nis
-                    || tile->student().nisn != s.nisn)) {
-                delete tile;
-                tile = nullptr;
-            }
-            if (!tile) {
-                tile = new attendance_sheet::StudentAttendanceTile(s);
-                connect(tile, &attendance_sheet::StudentAttendanceTile::statusTapped, this,
-                        &AttendanceScreen::_onStatusTapped);
-                connect(tile, &attendance_sheet::StudentAttendanceTile::missedPeriodsChanged, this,
-                        &AttendanceScreen::_onMissedPeriodsChanged);
-            }
-            kept.insert(s.id, tile);
-        }
-        qDeleteAll(m_tiles);
-        m_tiles = kept;
-        // Lay the rows out again in the students' order, the stretch last.
-        while (m_rows->count() > 0)
-            delete m_rows->takeAt(0);
-        for (const QString& id : order)
-            m_rows->addWidget(m_tiles.value(id));
-        m_rows->addStretch(1);
-        m_tileOrder = order;
-    }
-
     int shown = 0;
-    QStringList labels;
-    bool labelsMade = false;
-    for (const StudentModel& s : students) {
-        attendance_sheet::StudentAttendanceTile* tile = m_tiles.value(s.id);
-        if (!tile)
-            continue;
-        const QString status = m_provider.getStatusForStudent(s.id);
-        attendance_sheet::StudentAttendanceTile::State state;
-        state.status = status;
-        const bool periodLocked = m_provider.isGuruMapelLocked(s.id);
-        state.locked = periodLocked || m_provider.isLocked(s.id);
-        state.lockReason =
-            periodLocked ? std::optional<QString>(QStringLiteral("Guru Mapel")) : m_provider.lockReasonFor(s.id);
-        state.notes = m_provider.notesForStudent(s.id);
-        tile->setState(state);
-        if (status == kSheetHt) {
-            if (!labelsMade) {
-                labels = lessonLabels();
-                labelsMade = true;
-            }
-            tile->setMissedPeriods(labels, m_missedSelection.value(s.id));
-        }
-        const bool visible = matches(s.id, status);
-        if (tile->isHidden() == visible)
-            tile->setVisible(visible);
-        if (visible)
+    for (const StudentModel& s : students)
+        if (matches(s))
             ++shown;
-    }
 
     m_countLabel->setText(isFiltering() ? QStringLiteral("%1 dari %2 siswa").arg(shown).arg(all)
                                         : QStringLiteral("%1 siswa").arg(all));
@@ -850,46 +783,64 @@ void AttendanceScreen::renderRows()
     m_filledLabel->setText(QStringLiteral("%1 sudah diisi").arg(m_provider.filledCount()));
 
     if (m_provider.isLoading() || m_isLoadingLessons) {
-        showListState(ListState::Loading);
-    } else if (m_provider.error()) {
-        m_errorText->setText(QStringLiteral("Error: ") + *m_provider.error());
-        showListState(ListState::Error);
-    } else if (students.isEmpty()) {
-        showListState(ListState::NoStudents);
-    } else if (shown == 0) {
-        showListState(ListState::NoMatch);
-    } else {
-        showListState(ListState::Rows);
+        m_list->showLoading();
+        return;
     }
+    if (m_provider.error()) {
+        m_list->showError(QStringLiteral("Error: ") + *m_provider.error());
+        return;
+    }
+
+    // The records follow the class's students; while they stay the same, the cards that exist are
+    // kept and fed the new state in place (a tap repaints its own row only).
+    QStringList signature;
+    signature.reserve(all);
+    for (const StudentModel& s : students)
+        signature << s.id + QLatin1Char('\n') + s.fullName + QLatin1Char('\n') + s.nis + QLatin1Char('\n')
+                         + s.nisn.value_or(QString());
+    m_anyShown = shown > 0;
+    const bool listShown = m_list->state() != CardList::State::Loading && m_list->state() != CardList::State::Error;
+    if (signature != m_studentsSignature || !listShown) {
+        m_students = students;
+        m_studentsSignature = signature;
+        // Replacing the records keeps the list's scroll position.
+        m_list->setRecords(all > 0 ? all + 1 : 0, [this](int index) { return makeTile(index); });
+    } else {
+        QStringList labels;
+        bool labelsMade = false;
+        for (QWidget* card : m_list->cards()) {
+            auto* tile = qobject_cast<StudentAttendanceTile*>(card);
+            if (!tile)
+                continue;
+            if (!labelsMade) {
+                labels = lessonLabels();
+                labelsMade = true;
+            }
+            feedTile(tile, labels);
+        }
+    }
+    m_list->setFilter([this](int index) { return keepsRecord(index); });
 }
 
 QStringList AttendanceScreen::visibleStudentIds() const
 {
     QStringList ids;
-    if (m_listStates->currentWidget() != m_list)
+    if (m_list->state() != CardList::State::Cards)
         return ids;
-    for (const QString& id : m_tileOrder) {
-        attendance_sheet::StudentAttendanceTile* tile = m_tiles.value(id);
-        if (tile && !tile->isHidden())
-            ids << id;
+    for (int position = 0; position < m_list->shownCount(); ++position) {
+        const int index = m_list->recordAt(position);
+        if (index < int(m_students.size()))
+            ids << m_students.at(index).id;
     }
     return ids;
 }
 
 bool AttendanceScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    // The rows are as wide as the list, never wider: the list does not scroll sideways.
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
-        m_list->widget()->setMaximumWidth(m_list->viewport()->width());
     if (event->type() == QEvent::Wheel) {
+        // The status filter scrolls sideways.
         const auto* wheel = static_cast<QWheelEvent*>(event);
-        // Pull-down to reload: a wheel turn upwards at the top of the list.
-        if (m_list && watched == m_list->viewport()) {
-            QScrollBar* bar = m_list->verticalScrollBar();
-            if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum() && !m_provider.isLoading())
-                toolkit::fireAndForget(refresh());
-        } else if (auto* viewport = qobject_cast<QWidget*>(watched)) {
-            // The status filter scrolls sideways.
+        if (auto* viewport = qobject_cast<QWidget*>(watched)) {
             if (auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget())) {
                 QScrollBar* bar = area->horizontalScrollBar();
                 bar->setValue(bar->value() - wheel->angleDelta().y());

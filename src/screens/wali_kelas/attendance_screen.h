@@ -7,16 +7,17 @@
 //
 // The rows' state lives in the shared AttendanceProvider; the screen adds the class choice, the
 // day's lessons, search and filter, the save and reset flows, and reloads when another client
-// changes master data (at most once per 3 s, never over unsaved edits). Rows are kept per student
-// and updated in place on each change of the state, so one tap repaints one row.
+// changes master data (at most once per 3 s, never over unsaved edits). The rows are the shared
+// list's lazy cards, each fed from the provider's state; the cards that exist are updated in place
+// on each change of the state, so one tap repaints one row.
 #include "models/class_lesson_model.h"
 #include "models/class_model.h"
+#include "models/student_model.h"
 #include "services/piket_service.h"
 #include "services/wali_kelas_service.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -25,11 +26,11 @@
 #include <optional>
 
 class AttendanceProvider;
+class CardList;
 class LoadingWidget;
 class SearchField;
 class QButtonGroup;
 class QLabel;
-class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -60,6 +61,8 @@ public:
     bool isSaving() const { return m_isSaving; }
     bool isJustSaved() const { return m_justSaved; }
     bool isSwitchingClass() const { return m_isSwitchingClass; }
+    // How many loads of the sheet have begun.
+    int loadsBegun() const { return _screenLoadToken; }
     // The day's lessons as the timetable returned them, and each label's lesson number.
     const QList<ClassLessonModel>& lessons() const { return m_lessons; }
     const QMap<QString, int>& lessonNumbers() const { return m_lessonNumbers; }
@@ -80,8 +83,6 @@ protected:
 private:
     // Pages of the body.
     enum class Page { Loading, ClassPicker, NoClass, Sheet };
-    // States of the list area.
-    enum class ListState { Loading, Error, NoStudents, NoMatch, Rows };
 
     QCoro::Task<> _findClass();
     QCoro::Task<> _loadSheet(QString classId, bool fromRealtime);
@@ -104,8 +105,10 @@ private:
     void renderClassPicker();
     void renderRows();
     void showPage(Page page);
-    void showListState(ListState state);
-    bool matches(const QString& studentId, const QString& status) const;
+    QWidget* makeTile(int index);
+    void feedTile(attendance_sheet::StudentAttendanceTile* tile, const QStringList& lessonLabels);
+    bool keepsRecord(int index) const;
+    bool matches(const StudentModel& student) const;
     bool isFiltering() const;
     QStringList lessonLabels() const;
 
@@ -147,12 +150,13 @@ private:
     QLabel* m_countLabel = nullptr;
     attendance_sheet::TooltipMessage* m_lockHint = nullptr;
     QLabel* m_filledLabel = nullptr;
-    QStackedWidget* m_listStates = nullptr;
-    QLabel* m_errorText = nullptr;
-    QScrollArea* m_list = nullptr;
-    QVBoxLayout* m_rows = nullptr;
-    QHash<QString, attendance_sheet::StudentAttendanceTile*> m_tiles;
-    QStringList m_tileOrder;
+    CardList* m_list = nullptr;
+    // The students the list's records stand for (the provider's, as of the last time they
+    // changed), and what they were told apart by; the record after the last student is the room
+    // below the list.
+    QList<StudentModel> m_students;
+    QStringList m_studentsSignature;
+    bool m_anyShown = false;
     QWidget* m_floating = nullptr;
     toolkit::FloatingActionButton* m_markAllButton = nullptr;
     toolkit::FloatingActionButton* m_resetButton = nullptr;
