@@ -24,8 +24,6 @@
 namespace {
 
 constexpr int kTopMargin = 8;
-// Room below the last card for the floating action button.
-constexpr int kBottomMargin = 88;
 // A card's height before any card has been measured.
 constexpr int kFirstEstimate = 76;
 // The height the window is reckoned with before the list has one of its own.
@@ -105,6 +103,12 @@ CardList::CardList(QWidget* empty, const QString& listName, QWidget* parent)
 CardList::~CardList() = default;
 
 QAbstractScrollArea* CardList::scrollArea() const { return m_scroller; }
+
+void CardList::setBottomRoom(int room)
+{
+    m_bottomRoom = std::max(0, room);
+    layoutCards();
+}
 
 void CardList::show(State state)
 {
@@ -322,7 +326,7 @@ void CardList::layoutCards()
             y += h >= 0 ? h : estimate;
         }
         m_offsets[m_shown.size()] = y;
-        const int contentHeight = y + kBottomMargin;
+        const int contentHeight = y + m_bottomRoom;
         bar->setRange(0, std::max(0, contentHeight - viewport->height()));
         bar->setPageStep(viewport->height());
         if (anchorPosition >= 0 && std::size_t(anchorPosition) < m_shown.size())

@@ -65,6 +65,8 @@ public:
     QList<QWidget*> cards() const;
 
     QAbstractScrollArea* scrollArea() const;
+    // The free space under the last card (88 by default: room for one floating action button).
+    void setBottomRoom(int room);
 
     // The pull-down refresh: a wheel turn upwards while the list is at its top, or F5 while the
     // list is shown, runs `refresh`.
@@ -105,6 +107,7 @@ private:
     int m_measuredCount = 0;
     int m_measuredWidth = -1;
     bool m_layingOut = false;
+    int m_bottomRoom = 88;
 
     std::function<void()> m_retry;
     std::function<void()> m_refresh;

@@ -57,8 +57,6 @@ constexpr qint64 kRealtimeThrottleUs = 3'000'000;
 constexpr int kJustSavedMs = 2000;
 // Free space under the last row, so that the floating buttons never cover it.
 constexpr int kListTail = 160;
-// The list leaves this much room under its last card itself; the tail record adds the rest.
-constexpr int kCardListBottom = 88;
 
 // The status filter's chips: their labels and the status each stands for ("Semua": none, then
 // every status of the table by its label).
@@ -272,6 +270,7 @@ QWidget* AttendanceScreen::buildListStates()
         statePage(toolkit::Icon("people"), QStringLiteral("Belum ada siswa di kelas ini"), "noStudentsView"),
         QStringLiteral("studentList"));
     m_list->setObjectName(QStringLiteral("listStates"));
+    m_list->setBottomRoom(kListTail);
     m_list->setNoMatchView(statePage(toolkit::Icon("search_off"),
                                      QStringLiteral("Tidak ada siswa yang cocok dengan pencarian/filter."),
                                      "noMatchView"));
@@ -719,13 +718,7 @@ bool AttendanceScreen::matches(const StudentModel& s) const
     return s.fullName.toLower().contains(query) || number.toLower().contains(query);
 }
 
-bool AttendanceScreen::keepsRecord(int index) const
-{
-    // The tail stays while any student is shown, so that a filter keeping none shows its page.
-    if (index >= int(m_students.size()))
-        return m_anyShown;
-    return matches(m_students.at(index));
-}
+bool AttendanceScreen::keepsRecord(int index) const { return matches(m_students.at(index)); }
 
 QStringList AttendanceScreen::lessonLabels() const
 {
@@ -737,13 +730,6 @@ QStringList AttendanceScreen::lessonLabels() const
 
 QWidget* AttendanceScreen::makeTile(int index)
 {
-    if (index >= int(m_students.size())) {
-        // The room under the last row.
-        auto* tail = new QWidget;
-        tail->setObjectName(QStringLiteral("listTail"));
-        tail->setFixedHeight(kListTail - kCardListBottom);
-        return tail;
-    }
     auto* tile = new StudentAttendanceTile(m_students.at(index));
     connect(tile, &StudentAttendanceTile::statusTapped, this, &AttendanceScreen::_onStatusTapped);
     connect(tile, &StudentAttendanceTile::missedPeriodsChanged, this, &AttendanceScreen::_onMissedPeriodsChanged);
@@ -798,13 +784,12 @@ void AttendanceScreen::renderRows()
     for (const StudentModel& s : students)
         signature << s.id + QLatin1Char('\n') + s.fullName + QLatin1Char('\n') + s.nis + QLatin1Char('\n')
                          + s.nisn.value_or(QString());
-    m_anyShown = shown > 0;
     const bool listShown = m_list->state() != CardList::State::Loading && m_list->state() != CardList::State::Error;
     if (signature != m_studentsSignature || !listShown) {
         m_students = students;
         m_studentsSignature = signature;
         // Replacing the records keeps the list's scroll position.
-        m_list->setRecords(all > 0 ? all + 1 : 0, [this](int index) { return makeTile(index); });
+        m_list->setRecords(all, [this](int index) { return makeTile(index); });
     } else {
         QStringList labels;
         bool labelsMade = false;
@@ -828,9 +813,7 @@ QStringList AttendanceScreen::visibleStudentIds() const
     if (m_list->state() != CardList::State::Cards)
         return ids;
     for (int position = 0; position < m_list->shownCount(); ++position) {
-        const int index = m_list->recordAt(position);
-        if (index < int(m_students.size()))
-            ids << m_students.at(index).id;
+        ids << m_students.at(m_list->recordAt(position)).id;
     }
     return ids;
 }

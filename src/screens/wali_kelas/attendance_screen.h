@@ -156,7 +156,6 @@ private:
     // below the list.
     QList<StudentModel> m_students;
     QStringList m_studentsSignature;
-    bool m_anyShown = false;
     QWidget* m_floating = nullptr;
     toolkit::FloatingActionButton* m_markAllButton = nullptr;
     toolkit::FloatingActionButton* m_resetButton = nullptr;
