@@ -71,24 +71,12 @@ QWidget* assignmentCard(const TeachingAssignmentModel& assignment)
 QWidget* quickActions(QWidget* context)
 {
     static const QuickActionEntry actions[] = {
-        {"Nilai / Rapor", toolkit::Icon("grade"), material::kIndigo500.rgb(), &AppRoutes::guruMapelGrades},
-        {"Presensi", toolkit::Icon("fact_check"), material::kTeal500.rgb(), &AppRoutes::guruMapelAttendance},
-        {"Jadwal", toolkit::Icon("schedule"), material::kOrange500.rgb(), &AppRoutes::guruMapelSchedule},
-        {"Jurnal Siswa", toolkit::Icon("note"), material::kPurple500.rgb(), &AppRoutes::guruMapelJournal},
+        {"Nilai / Rapor", toolkit::Icon("grade"), material::kIndigo500, &AppRoutes::guruMapelGrades},
+        {"Presensi", toolkit::Icon("fact_check"), material::kTeal500, &AppRoutes::guruMapelAttendance},
+        {"Jadwal", toolkit::Icon("schedule"), material::kOrange500, &AppRoutes::guruMapelSchedule},
+        {"Jurnal Siswa", toolkit::Icon("note"), material::kPurple500, &AppRoutes::guruMapelJournal},
     };
     return dashboardPadded(quickActionTiles(context, actions, 8));
-}
-
-// Waits for a read and gives its result, or names it among the failures and gives none.
-template <typename T>
-QCoro::Task<std::optional<T>> keptOrNamed(QCoro::Task<T> task, QString what, std::shared_ptr<QStringList> failures)
-{
-    try {
-        co_return co_await task;
-    } catch (const std::exception& e) {
-        failures->append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
 }
 
 } // namespace
@@ -146,8 +134,8 @@ QCoro::Task<> GuruMapelDashboard::_load()
     AdminService admin = *m_admin;
     auto failures = std::make_shared<QStringList>();
     auto [assignments, links] = co_await toolkit::whenAll(
-        keptOrNamed(service.getMyTeachingAssignments(user->id), QStringLiteral("Tugas mengajar"), failures),
-        keptOrNamed(admin.getLinksCount(), QStringLiteral("Link"), failures));
+        attempt(service.getMyTeachingAssignments(user->id), QStringLiteral("Tugas mengajar"), failures),
+        attempt(admin.getLinksCount(), QStringLiteral("Link"), failures));
     if (!self || !m_loads.isCurrent(ticket))
         co_return;
     // Each figure that arrived replaces its old value; a failed one keeps it.
@@ -175,31 +163,6 @@ void GuruMapelDashboard::render()
     m_frame.states->setCurrentWidget(m_scroll);
 }
 
-// What failed, and a retry; the figures that arrived show below it.
-QWidget* GuruMapelDashboard::buildLoadErrorCard()
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("loadErrorCard"));
-    card->setTintColor(material::kRed50);
-    auto* box = new QHBoxLayout(card);
-    box->setContentsMargins(16, 12, 12, 12);
-    box->setSpacing(12);
-    box->addWidget(new IconView(toolkit::Icon("error_outline"), 24, material::kRed800), 0, Qt::AlignTop);
-    auto* text = styledLabel(QStringLiteral("Sebagian data gagal dimuat:\n") + m_loadErrors.join(QLatin1Char('\n')),
-                             toolkit::TextStyle::BodySmall, QStringLiteral("loadErrorText"));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, material::kRed900);
-    text->setPalette(palette);
-    text->setWordWrap(true);
-    box->addWidget(text, 1);
-    auto* retry =
-        new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    box->addWidget(retry, 0, Qt::AlignVCenter);
-    return card;
-}
-
 QWidget* GuruMapelDashboard::buildPage()
 {
     auto* page = new QWidget;
@@ -209,7 +172,7 @@ QWidget* GuruMapelDashboard::buildPage()
     column->setSpacing(8);
 
     if (!m_loadErrors.isEmpty())
-        column->addWidget(buildLoadErrorCard());
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
 
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     const QString name = user ? user->fullName : QString();

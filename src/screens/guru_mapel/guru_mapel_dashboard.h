@@ -45,7 +45,6 @@ private:
     QCoro::Task<> _load();
     void render();
     QWidget* buildPage();
-    QWidget* buildLoadErrorCard();
 
     std::unique_ptr<GuruMapelService> m_service;
     std::unique_ptr<AdminService> m_admin;
