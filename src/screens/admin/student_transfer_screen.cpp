@@ -593,19 +593,20 @@ QWidget* StudentTransferScreen::historyCard(int index)
         QTimer::singleShot(0, this, [this] { maybeLoadNextPage(); });
         return more;
     }
-    // Entries after the first are divided from the one above.
+    // Entries are divided from the one below, so that a search which hides the first entry leaves
+    // no line above the list.
     auto* card = new QWidget;
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (index > 0)
-        column->addWidget(new toolkit::Divider);
     QPointer<StudentTransferScreen> self(this);
     const StudentTransferModel t = m_history.at(index);
     column->addWidget(historyTile(t, [self, t] {
         if (self)
             toolkit::fireAndForget(self->_undoTransfer(t));
     }));
+    if (index + 1 < int(m_history.size()))
+        column->addWidget(new toolkit::Divider);
     return card;
 }
 
