@@ -1,14 +1,22 @@
 #include "widgets/dashboard_widgets.h"
 
 #include "config/theme.h"
+#include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
-#include "widgets/elided_label.h"
-#include "widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,8 +24,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 QString dashboardCssColor(const QColor& color)
@@ -415,3 +424,38 @@ QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry)
     box->addWidget(button, 0, Qt::AlignVCenter);
     return card;
 }
+
+DashboardFrame::DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
+                               std::function<void()> refresh)
+{
+    if (refreshName.isEmpty()) {
+        screen->setAppBar(new toolkit::AppBar(title));
+        screen->setDrawer(new AppDrawer);
+    } else {
+        m_refreshAction = setUpTitleBar(screen, title, refreshName);
+        QObject::connect(m_refreshAction, &QAbstractButton::clicked, screen, refresh);
+    }
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_scroll = new RefreshableScrollArea(std::move(refresh));
+    m_scroll->setObjectName(QStringLiteral("dashboardList"));
+    m_states->addWidget(m_scroll);
+    screen->setBody(body);
+    screen->setScrollTarget(m_scroll);
+}
+
+bool DashboardFrame::isPageShown() const { return m_states->currentWidget() == m_scroll; }
+
+void DashboardFrame::showLoading() { m_states->setCurrentWidget(m_loadingView); }
+
+void DashboardFrame::showPage(QWidget* page)
+{
+    const int position = m_scroll->verticalScrollBar()->value();
+    m_scroll->setWidget(page);
+    m_scroll->verticalScrollBar()->setValue(position);
+    showPage();
+}
+
+void DashboardFrame::showPage() { m_states->setCurrentWidget(m_scroll); }

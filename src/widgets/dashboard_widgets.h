@@ -138,3 +138,36 @@ QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::sh
 // name "loadErrorCard"): the error icon, "Sebagian data gagal dimuat:" over one line per failure
 // ("loadErrorText"), and "Coba Lagi" ("retryButton"), which runs `retry`.
 QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry);
+
+class QScrollArea;
+class QStackedLayout;
+namespace toolkit {
+class IconButton;
+class Scaffold;
+} // namespace toolkit
+
+// The frame every dashboard stands in: the title bar (with the refresh action named
+// `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
+// indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs
+// `refresh` when pulled down at its top. A page drawn anew keeps the scroll position.
+class DashboardFrame {
+public:
+    DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,
+                   std::function<void()> refresh);
+
+    toolkit::IconButton* refreshAction() const { return m_refreshAction; }
+    QScrollArea* scroll() const { return m_scroll; }
+    bool isPageShown() const;
+
+    void showLoading();
+    // Shows `page` (taken over) in place of the one before.
+    void showPage(QWidget* page);
+    // Shows the page given last, for a dashboard that updates parts of it in place.
+    void showPage();
+
+private:
+    toolkit::IconButton* m_refreshAction = nullptr;
+    QStackedLayout* m_states;
+    QWidget* m_loadingView;
+    QScrollArea* m_scroll;
+};

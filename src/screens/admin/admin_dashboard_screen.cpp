@@ -8,9 +8,7 @@
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
 #include "services/admin_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
 #include "widgets/student_demographics_widget.h"
 #include "widgets/styled_label.h"
 
@@ -19,7 +17,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
 
@@ -29,12 +26,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <memory>
 #include <stdexcept>
 
@@ -101,21 +94,8 @@ toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
 AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_service(std::make_unique<AdminService>())
 {
     setObjectName(QStringLiteral("adminDashboard"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Dashboard Admin")));
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("dashboardList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->installEventFilter(this);
-    m_states->addWidget(m_scroll);
-    setBody(body);
-    setScrollTarget(m_scroll);
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Admin"), QString(),
+                                               [this] { toolkit::fireAndForget(refresh()); });
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, [this] {
@@ -138,7 +118,7 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
 
 AdminDashboard::~AdminDashboard() = default;
 
-bool AdminDashboard::isContentShown() const { return m_states->currentWidget() == m_scroll; }
+bool AdminDashboard::isContentShown() const { return m_frame->isPageShown(); }
 
 QCoro::Task<> AdminDashboard::_load()
 {
@@ -180,23 +160,12 @@ QCoro::Task<> AdminDashboard::refresh()
         m_refreshing = false;
 }
 
-bool AdminDashboard::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_scroll->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
-            toolkit::fireAndForget(refresh());
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
-}
-
 void AdminDashboard::render()
 {
     const bool show = toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData()
                       || m_usersLoaded || !m_loadErrors.isEmpty();
     if (!show) {
-        m_states->setCurrentWidget(m_loadingView);
+        m_frame->showLoading();
         return;
     }
     if (!m_summary)
@@ -237,7 +206,7 @@ void AdminDashboard::render()
                                   toolkit::Icon("verified_user"), material::kBlue500);
     teachers->setObjectName(QStringLiteral("statWaliKelas"));
     m_summaryLayout->addWidget(teachers);
-    m_states->setCurrentWidget(m_scroll);
+    m_frame->showPage();
 }
 
 void AdminDashboard::buildContent()
@@ -268,7 +237,7 @@ void AdminDashboard::buildContent()
     box->addWidget(m_demographics);
     column->addWidget(demographicsBox);
     column->addStretch(1);
-    m_scroll->setWidget(content);
+    m_frame->showPage(content);
 }
 
 QWidget* AdminDashboard::_buildMenuGrid()

@@ -14,8 +14,7 @@
 #include <memory>
 
 class AdminService;
-class QScrollArea;
-class QStackedLayout;
+class DashboardFrame;
 class QVBoxLayout;
 class StudentDemographicsWidget;
 
@@ -37,9 +36,6 @@ public:
     // pull-down, F5 and the retry); nothing while a load runs.
     QCoro::Task<> refresh();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QCoro::Task<> _load();
     void render();
@@ -53,9 +49,7 @@ private:
     bool m_refreshing = false;
     QStringList m_loadErrors;
 
-    QStackedLayout* m_states;
-    QWidget* m_loadingView;
-    QScrollArea* m_scroll;
+    std::unique_ptr<DashboardFrame> m_frame;
     QWidget* m_summary = nullptr;
     QVBoxLayout* m_summaryLayout = nullptr;
     StudentDemographicsWidget* m_demographics = nullptr;

@@ -9,11 +9,10 @@
 #include "widgets/dashboard_widgets.h"
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
-#include "widgets/refreshable_scroll_area.h"
-#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
+#include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
@@ -88,11 +87,9 @@ GuruMapelDashboard::GuruMapelDashboard(QWidget* parent)
 {
     setObjectName(QStringLiteral("guruMapelDashboard"));
     m_frame =
-        setUpScreenFrame(this, QStringLiteral("Dashboard Guru Mapel"), [this] { toolkit::fireAndForget(_load()); });
-    m_scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
-    m_scroll->setObjectName(QStringLiteral("dashboardList"));
-    m_frame.states->addWidget(m_scroll);
-    setScrollTarget(m_scroll);
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Guru Mapel"), QStringLiteral("refreshAction"),
+                                         [this] { toolkit::fireAndForget(_load()); });
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
 
     // The greeting names whoever is signed in now.
     toolkit::watch<AuthProvider>(this, [this] {
@@ -152,15 +149,12 @@ QCoro::Task<> GuruMapelDashboard::_load()
 
 void GuruMapelDashboard::render()
 {
-    m_frame.refreshAction->setEnabled(!m_loading);
+    m_frame->refreshAction()->setEnabled(!m_loading);
     if (m_loading) {
-        m_frame.states->setCurrentWidget(m_frame.loadingView);
+        m_frame->showLoading();
         return;
     }
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(buildPage());
-    m_scroll->verticalScrollBar()->setValue(position);
-    m_frame.states->setCurrentWidget(m_scroll);
+    m_frame->showPage(buildPage());
 }
 
 QWidget* GuruMapelDashboard::buildPage()

@@ -10,7 +10,6 @@
 // the page ("Sebagian data gagal dimuat:", "Coba Lagi") and in a notice. A load that a newer one
 // overtook drops its results.
 #include "models/teaching_assignment_model.h"
-#include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -22,8 +21,8 @@
 #include <memory>
 
 class AdminService;
+class DashboardFrame;
 class GuruMapelService;
-class QScrollArea;
 
 class GuruMapelDashboard : public toolkit::Scaffold {
     Q_OBJECT
@@ -54,6 +53,5 @@ private:
     int m_linkCount = 0;
     QStringList m_loadErrors;
 
-    ScreenFrame m_frame;
-    QScrollArea* m_scroll = nullptr;
+    std::unique_ptr<DashboardFrame> m_frame;
 };

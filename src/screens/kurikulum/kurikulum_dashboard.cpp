@@ -5,10 +5,7 @@
 #include "providers/auth_provider.h"
 #include "services/admin_service.h"
 #include "services/kurikulum_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
-#include "widgets/refreshable_scroll_area.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -18,14 +15,11 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QGridLayout>
 #include <QPointer>
-#include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <iterator>
 #include <memory>
@@ -79,25 +73,11 @@ KurikulumDashboard::KurikulumDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("kurikulumDashboard"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Dashboard Kurikulum"));
-    m_refreshButton = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refreshButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_scroll = new RefreshableScrollArea([this] {
-        if (!m_loading)
-            toolkit::fireAndForget(_load());
-    });
-    m_scroll->setObjectName(QStringLiteral("dashboardList"));
-    m_states->addWidget(m_scroll);
-    setBody(body);
-    setScrollTarget(m_scroll);
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kurikulum"),
+                                               QStringLiteral("refreshButton"), [this] {
+                                                   if (!m_loading)
+                                                       toolkit::fireAndForget(_load());
+                                               });
 
     // The greeting follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
@@ -152,15 +132,12 @@ QCoro::Task<> KurikulumDashboard::_load()
 
 void KurikulumDashboard::render()
 {
-    m_refreshButton->setEnabled(!m_loading);
+    m_frame->refreshAction()->setEnabled(!m_loading);
     if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+        m_frame->showLoading();
         return;
     }
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(buildPage());
-    m_scroll->verticalScrollBar()->setValue(position);
-    m_states->setCurrentWidget(m_scroll);
+    m_frame->showPage(buildPage());
 }
 
 QWidget* KurikulumDashboard::buildPage()

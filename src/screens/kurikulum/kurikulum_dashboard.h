@@ -14,14 +14,9 @@
 #include <memory>
 
 class AdminService;
+class DashboardFrame;
 class KurikulumService;
-class QScrollArea;
-class QStackedLayout;
 class QWidget;
-
-namespace toolkit {
-class IconButton;
-}
 
 class KurikulumDashboard : public toolkit::Scaffold {
     Q_OBJECT
@@ -50,8 +45,5 @@ private:
     QMap<QString, int> m_counts;
     QStringList m_loadErrors;
 
-    toolkit::IconButton* m_refreshButton;
-    QStackedLayout* m_states;
-    QWidget* m_loadingView;
-    QScrollArea* m_scroll;
+    std::unique_ptr<DashboardFrame> m_frame;
 };

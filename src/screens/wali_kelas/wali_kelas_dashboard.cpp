@@ -11,10 +11,7 @@
 #include "providers/student_provider.h"
 #include "services/reporting_service.h"
 #include "services/wali_kelas_service.h"
-#include "widgets/app_drawer.h"
 #include "widgets/dashboard_widgets.h"
-#include "widgets/loading_widget.h"
-#include "widgets/refreshable_scroll_area.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -25,7 +22,6 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/providers.h"
-#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
@@ -37,9 +33,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -374,22 +367,9 @@ WaliKelasDashboard::WaliKelasDashboard(QWidget* parent)
     , m_figures(std::make_unique<Figures>())
 {
     setObjectName(QStringLiteral("waliKelasDashboard"));
-    auto* bar = new toolkit::AppBar(QStringLiteral("Dashboard Wali Kelas"));
-    m_refreshAction = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
-    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(refresh()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
-
-    auto* body = new QWidget;
-    m_states = new QStackedLayout(body);
-    m_loadingView = new LoadingWidget;
-    m_states->addWidget(m_loadingView);
-    m_scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(refresh()); });
-    m_scroll->setObjectName(QStringLiteral("dashboardList"));
-    m_states->addWidget(m_scroll);
-    setBody(body);
-    setScrollTarget(m_scroll);
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Wali Kelas"), QStringLiteral("refreshAction"),
+                                         [this] { toolkit::fireAndForget(refresh()); });
 
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_loading)
@@ -534,15 +514,12 @@ QCoro::Task<> WaliKelasDashboard::_loadStats(QString classId)
 
 void WaliKelasDashboard::render()
 {
-    m_refreshAction->setVisible(!m_loading && m_class.has_value());
+    m_frame->refreshAction()->setVisible(!m_loading && m_class.has_value());
     if (m_loading) {
-        m_states->setCurrentWidget(m_loadingView);
+        m_frame->showLoading();
         return;
     }
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(buildPage());
-    m_scroll->verticalScrollBar()->setValue(position);
-    m_states->setCurrentWidget(m_scroll);
+    m_frame->showPage(buildPage());
 }
 
 QWidget* WaliKelasDashboard::buildPage()

@@ -20,15 +20,10 @@
 #include <optional>
 
 class BkLayananModel;
-class QScrollArea;
-class QStackedLayout;
+class DashboardFrame;
 class ReportingService;
 class StudentRecordModel;
 class WaliKelasService;
-
-namespace toolkit {
-class IconButton;
-}
 
 class WaliKelasDashboard : public toolkit::Scaffold {
     Q_OBJECT
@@ -78,8 +73,5 @@ private:
     std::optional<ClassModel> m_class;
     QStringList m_loadErrors;
 
-    QStackedLayout* m_states = nullptr;
-    QWidget* m_loadingView = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    toolkit::IconButton* m_refreshAction = nullptr;
+    std::unique_ptr<DashboardFrame> m_frame;
 };
