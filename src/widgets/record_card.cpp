@@ -73,42 +73,42 @@ RecordAction RecordAction::menuOf(const QString& name, const QString& menuName, 
             .menuName = menuName};
 }
 
-QWidget* makeRecordCard(const RecordCard& spec)
+QWidget* makeRecordCard(const RecordCard& described)
 {
     auto* card = new toolkit::Card;
-    card->setObjectName(spec.name);
-    for (const auto& [key, value] : spec.properties)
+    card->setObjectName(described.name);
+    for (const auto& [key, value] : described.properties)
         card->setProperty(key, value);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
 
-    if (spec.iconTile.isValid()) {
-        auto* tile = new TintedBox(spec.iconTile, 10);
+    if (described.iconTile.isValid()) {
+        auto* tile = new TintedBox(described.iconTile, 10);
         tile->setFixedSize(kTileSize, kTileSize);
         auto* tileLayout = new QHBoxLayout(tile);
         tileLayout->setContentsMargins(0, 0, 0, 0);
-        tileLayout->addWidget(new IconView(spec.icon, kTileIconSize, spec.iconColor), 0, Qt::AlignCenter);
+        tileLayout->addWidget(new IconView(described.icon, kTileIconSize, described.iconColor), 0, Qt::AlignCenter);
         row->addWidget(tile, 0, Qt::AlignVCenter);
     } else {
-        row->addWidget(new IconView(spec.icon, kLeadingIconSize, spec.iconColor), 0, Qt::AlignVCenter);
+        row->addWidget(new IconView(described.icon, kLeadingIconSize, described.iconColor), 0, Qt::AlignVCenter);
     }
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* title = styledLabel(spec.title, toolkit::TextStyle::TitleMedium, spec.titleName);
+    QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
     texts->addWidget(title);
-    if (!spec.subtitle.isEmpty() || !spec.subtitleName.isEmpty()) {
-        QLabel* subtitle = styledLabel(spec.subtitle, toolkit::TextStyle::BodyMedium, spec.subtitleName);
+    if (!described.subtitle.isEmpty() || !described.subtitleName.isEmpty()) {
+        QLabel* subtitle = styledLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName);
         subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setWordWrap(spec.wrapSubtitle);
+        subtitle->setWordWrap(described.wrapSubtitle);
         toolkit::setSecondaryText(subtitle);
         texts->addWidget(subtitle);
     }
     row->addLayout(texts, 1);
 
-    for (const RecordAction& action : spec.actions) {
+    for (const RecordAction& action : described.actions) {
         auto* button = new toolkit::IconButton(action.icon, action.toolTip);
         button->setObjectName(action.name);
         if (action.kind == RecordAction::Kind::Delete)
@@ -127,9 +127,9 @@ QWidget* makeRecordCard(const RecordCard& spec)
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
 
-    if (spec.onTap) {
+    if (described.onTap) {
         card->setClickable(true);
-        QObject::connect(card, &toolkit::Card::clicked, card, spec.onTap);
+        QObject::connect(card, &toolkit::Card::clicked, card, described.onTap);
     }
     return card;
 }
