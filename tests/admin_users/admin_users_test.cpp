@@ -542,6 +542,17 @@ protected:
         )")
                                   .arg(sqlText(wali)));
     }
+    // Signed in as the administrator, the report seeded and opened, its class filter filled.
+    std::pair<VerificationReportScreen*, toolkit::DropDown*> openReport()
+    {
+        signInAdmin();
+        seedReport();
+        auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
+        EXPECT_NE(screen, nullptr);
+        auto* filter = screen ? screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter")) : nullptr;
+        EXPECT_TRUE(filter && testing_support::waitUntil([&] { return filter->count() == 3; }, 10000));
+        return {screen, filter};
+    }
     static QString figure(VerificationReportScreen* screen, const char* name)
     {
         QWidget* chip = screen->findChild<QWidget*>(QString::fromLatin1(name));
@@ -631,12 +642,7 @@ TEST_F(VerificationReportTest, LoadsOnDemandCountsRowsAndShowsEachRowsState)
 
 TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoesNotLoadAgain)
 {
-    signInAdmin();
-    seedReport();
-    auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
-    ASSERT_NE(screen, nullptr);
-    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter"));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000));
+    auto [screen, filter] = openReport();
     const QString refuse = QStringLiteral("REVOKE SELECT ON public.student_verifications FROM authenticated");
     const QString grant = QStringLiteral("GRANT SELECT ON public.student_verifications TO authenticated");
 
@@ -669,15 +675,12 @@ TEST_F(VerificationReportTest, ARefusedLoadIsANoticeOverTheRowsShownBeforeAndDoe
     EXPECT_EQ(figure(screen, "statTotal"), "Total: 4");
 }
 
-TEST_F(VerificationReportTest, AClassChosenWhileALoadRunsOvertakesIt)
+TEST_F(VerificationReportTest, AClassChosenWhileALoadRunsIsTheOneShown)
 {
-    signInAdmin();
-    seedReport();
-    auto* screen = open<VerificationReportScreen>(AppRoutes::adminVerificationReport);
-    ASSERT_NE(screen, nullptr);
-    auto* filter = screen->findChild<toolkit::DropDown*>(QStringLiteral("classFilter"));
-    ASSERT_TRUE(testing_support::waitUntil([&] { return filter->count() == 3; }, 10000));
-    // The whole school is asked for, then class 10B before that answer is drawn: only 10B shows.
+    // The choice of a class is not swallowed by the load under way: its rows are what stays. (One
+    // signed-in client's calls reach the database in order, so the older answer arrives first here;
+    // dropping an answer that arrives late is the load cycle's, tested on its own.)
+    auto [screen, filter] = openReport();
     screen->findChild<QPushButton*>(QStringLiteral("loadButton"))->click();
     ASSERT_TRUE(screen->isLoading());
     filter->comboBox()->setCurrentIndex(2);
