@@ -177,25 +177,6 @@ void CardList::setRecords(int count, CardFactory make)
     showRecordsOrEmpty();
 }
 
-void CardList::setCards(const QList<QWidget*>& cards)
-{
-    // The given cards become the records; they are made already, so the factory hands them out.
-    for (QWidget* card : cards)
-        card->setProperty("cardListFixed", true);
-    auto owned = std::make_shared<QList<QWidget*>>(cards);
-    m_keep = nullptr;
-    setRecords(int(cards.size()), [owned](int index) { return owned->at(index); });
-    // Cards not yet in the window are made now, so the list owns every one of them.
-    for (int i = 0; i < int(cards.size()); ++i)
-        if (!m_made.count(i)) {
-            cards[i]->setParent(m_scroller->viewport());
-            cards[i]->setProperty("cardListIndex", i);
-            cards[i]->hide();
-            m_made.emplace(i, cards[i]);
-        }
-    layoutCards();
-}
-
 void CardList::setFilter(std::function<bool(int)> keep)
 {
     m_keep = std::move(keep);
@@ -300,10 +281,6 @@ void CardList::layoutCards()
         m_measuredWidth = width;
     }
     const int viewHeight = std::max(viewport->height(), kMinimumWindow);
-    const bool keepAll = m_make && m_made.size() == std::size_t(m_count) && m_count > 0
-                         && std::all_of(m_made.begin(), m_made.end(), [](const auto& entry) {
-                                return entry.second->property("cardListFixed").toBool();
-                            });
 
     // The card at the top of the view keeps its place while cards above it are measured.
     int anchorPosition = -1;
@@ -335,8 +312,8 @@ void CardList::layoutCards()
             first = last = 0;
             break;
         }
-        const int windowTop = keepAll ? 0 : bar->value() - viewHeight;
-        const int windowBottom = keepAll ? contentHeight : bar->value() + 2 * viewHeight;
+        const int windowTop = bar->value() - viewHeight;
+        const int windowBottom = bar->value() + 2 * viewHeight;
         first = std::size_t(std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, windowTop) - m_offsets.begin());
         first = first > 0 ? first - 1 : 0;
         bool measured = false;
@@ -347,7 +324,6 @@ void CardList::layoutCards()
             if (!card) {
                 card = m_make(index);
                 card->setParent(viewport);
-                card->setProperty("cardListIndex", index);
                 m_made.emplace(index, card);
             }
             int& height = m_heights[std::size_t(index)];
@@ -362,7 +338,7 @@ void CardList::layoutCards()
             break;
     }
 
-    // Place the window's cards; drop those outside it (a fixed list only hides them).
+    // Place the window's cards; drop those outside it.
     std::unordered_set<int> inWindow;
     for (std::size_t p = first; p < last; ++p) {
         const int index = m_shown[p];
@@ -373,9 +349,6 @@ void CardList::layoutCards()
     }
     for (auto it = m_made.begin(); it != m_made.end();) {
         if (inWindow.count(it->first)) {
-            ++it;
-        } else if (it->second->property("cardListFixed").toBool()) {
-            it->second->hide();
             ++it;
         } else {
             delete it->second;

@@ -50,10 +50,6 @@ public:
     // Remakes the card of record `index`, for a record that changed.
     void refreshCard(int index);
 
-    // A fixed list of cards, for short lists that are built whole (taken over; none shows the
-    // empty page).
-    void setCards(const QList<QWidget*>& cards);
-
     int recordCount() const { return m_count; }
     // How many records the filter keeps, and the record shown at `position` among them.
     int shownCount() const { return int(m_shown.size()); }
