@@ -365,7 +365,7 @@ void ManageStudentsScreen::_applySearch()
     // The cards kept show their new places; the others were made with them.
     for (QWidget* card : m_list->cards())
         if (auto* number = card->findChild<QLabel*>(QStringLiteral("studentNumber")))
-            number->setText(QString::number(positionOf(card->property("cardListIndex").toInt()) + 1));
+            number->setText(QString::number(positionOf(card->property("studentIndex").toInt()) + 1));
 }
 
 int ManageStudentsScreen::positionOf(int index) const
@@ -468,6 +468,7 @@ QWidget* ManageStudentsScreen::studentCard(int index)
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("studentCard"));
     card->setProperty("studentId", s.id);
+    card->setProperty("studentIndex", index); // renumbered in place when the search changes
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(10);
