@@ -11,6 +11,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
+#include "widgets/styled_label.h"
 
 #include "helpers/format_helpers.h"
 #include "toolkit/dialogs.h"
@@ -68,7 +69,7 @@ QWidget* transferMessageView(toolkit::Icon icon, const QString& text, const char
 }
 
 // A tinted box with an icon and a text, for the notes under the fields and in the question.
-QWidget* noteBox(toolkit::Icon icon, const QString& text, const QColor& color, int pixelSize, const char* name)
+QWidget* noteBox(toolkit::Icon icon, const QString& text, const QColor& color, const char* name)
 {
     auto* box = new QWidget;
     box->setObjectName(QString::fromLatin1(name));
@@ -85,12 +86,8 @@ QWidget* noteBox(toolkit::Icon icon, const QString& text, const QColor& color, i
     auto* picture = new QLabel;
     picture->setPixmap(toolkit::iconPixmap(icon, color, 20));
     row->addWidget(picture, 0, Qt::AlignTop);
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("noteText"));
+    QLabel* label = styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("noteText"));
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
     row->addWidget(label, 1);
     return box;
 }
@@ -109,24 +106,19 @@ public:
         icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("swap_horiz"), AppTheme::primary(), 56));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
-        auto* title = new QLabel(QStringLiteral("Konfirmasi Pindah Kelas"));
-        title->setObjectName(QStringLiteral("dialogTitle"));
+        QLabel* title = styledLabel(QStringLiteral("Konfirmasi Pindah Kelas"), toolkit::TextStyle::TitleLarge,
+                                    QStringLiteral("dialogTitle"));
         title->setAlignment(Qt::AlignCenter);
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(20);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
+        title->setStyleSheet(QStringLiteral("font-weight: 600;")); // semi-bold over the theme's style
         layout->addWidget(title);
-        auto* message = new QLabel(QString::number(count) + QStringLiteral(" siswa akan dipindahkan ke ") + className);
-        message->setObjectName(QStringLiteral("dialogMessage"));
+        QLabel* message =
+            styledLabel(QString::number(count) + QStringLiteral(" siswa akan dipindahkan ke ") + className,
+                        toolkit::TextStyle::TitleSmall, QStringLiteral("dialogMessage"));
         message->setAlignment(Qt::AlignCenter);
         message->setWordWrap(true);
-        QFont messageFont = message->font();
-        messageFont.setWeight(QFont::DemiBold);
-        message->setFont(messageFont);
         layout->addWidget(message);
         layout->addWidget(noteBox(toolkit::Icon("check_circle"),
-                                  QStringLiteral("Hafalan, sholat & absensi mengikuti siswa"), material::kGreen800, 13,
+                                  QStringLiteral("Hafalan, sholat & absensi mengikuti siswa"), material::kGreen800,
                                   "followsBox"));
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
@@ -163,9 +155,7 @@ QWidget* historyTile(const StudentTransferModel& t, std::function<void()> onUndo
     row->addWidget(new InitialAvatar(t.studentName.value_or(QString()), 40), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(orDash(shownName(t)));
-    name->setObjectName(QStringLiteral("historyName"));
-    toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
+    QLabel* name = styledLabel(orDash(shownName(t)), toolkit::TextStyle::TitleSmall, QStringLiteral("historyName"));
     texts->addWidget(name);
     auto* classes = new QLabel(orDash(t.fromClassName) + QStringLiteral(" → ") + orDash(t.toClassName));
     classes->setObjectName(QStringLiteral("historyClasses"));
@@ -185,11 +175,7 @@ QWidget* historyTile(const StudentTransferModel& t, std::function<void()> onUndo
                                : QStringLiteral("-");
     if (t.transferredByName && !t.transferredByName->isEmpty())
         when += QStringLiteral(" • ") + *t.transferredByName;
-    auto* time = new QLabel(when);
-    time->setObjectName(QStringLiteral("historyTime"));
-    QFont small = time->font();
-    small.setPixelSize(11);
-    time->setFont(small);
+    QLabel* time = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("historyTime"));
     toolkit::setSecondaryText(time);
     texts->addWidget(time);
     row->addLayout(texts, 1);
@@ -245,7 +231,7 @@ StudentTransferScreen::StudentTransferScreen(std::optional<QString> studentId, s
     column->addWidget(m_reason);
     column->addWidget(noteBox(toolkit::Icon("info"),
                               QStringLiteral("Hafalan, sholat & absensi akan otomatis mengikuti siswa ke kelas baru."),
-                              material::kBlue700, 13, "infoBox"));
+                              material::kBlue700, "infoBox"));
     m_search = new SearchField(QStringLiteral("Cari nama atau NIS/NISN..."), QStringLiteral("Hapus pencarian"));
     m_search->setObjectName(QStringLiteral("studentSearch"));
     connect(m_search, &toolkit::TextField::textChanged, this, [this](const QString& text) { _filterStudents(text); });
@@ -442,17 +428,12 @@ QWidget* StudentTransferScreen::studentRow(const StudentModel& s)
     layout->addWidget(new InitialAvatar(s.fullName, 36));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(s.fullName);
-    name->setObjectName(QStringLiteral("studentName"));
-    toolkit::setTextStyle(name, toolkit::TextStyle::TitleSmall);
-    texts->addWidget(name);
+    texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName")));
     QString detail = QStringLiteral("NISN: ") + s.identifier();
     if (s.className && !s.className->isEmpty())
         detail += QStringLiteral(" • ") + *s.className;
-    auto* subtitle = new QLabel(detail);
-    subtitle->setObjectName(QStringLiteral("studentDetail"));
+    QLabel* subtitle = styledLabel(detail, toolkit::TextStyle::BodySmall, QStringLiteral("studentDetail"));
     toolkit::setSecondaryText(subtitle);
-    toolkit::setTextStyle(subtitle, toolkit::TextStyle::BodySmall);
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
     return row;
