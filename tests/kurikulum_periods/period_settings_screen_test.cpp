@@ -402,7 +402,12 @@ TEST_F(PeriodSettingsAppTest, TheAdministratorSignedInThroughTheFormReachesThePe
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/period-settings"}));
     auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(currentPage());
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChildren<QWidget*>("periodRow").size() == 20; }, 8000));
+    // The list makes only the cards near its view: count the records it shows, two level headings
+    // and the demo's twenty periods.
+    auto* list = screen->findChild<CardList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !ts::loadingShown(screen) && list->shownCount() == 22; }, 8000))
+        << list->shownCount();
     EXPECT_EQ(screen->appBar()->title(), "Pengaturan Jam Pelajaran");
 }
 
