@@ -1,9 +1,12 @@
 // The homeroom teacher's screens on the demo school, signed in through the form: the dashboard's
 // figures against the seeded class, a failing read with its notice and retry while the other
 // figures show, the attendance recap over a month and a chosen range with its PDF, the permission
-// recap with its per-student statistics, and the permission report's PDF.
+// recap with its per-student statistics, and the permission report's PDF; the recap's warning
+// ladder on its own.
 #include "config/routes.h"
+#include "models/bk_layanan_model.h"
 #include "models/permission_request_model.h"
+#include "models/student_record_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
 #include "purnama_app.h"
@@ -52,6 +55,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -153,6 +157,10 @@ protected:
 
 TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
 {
+    // One of the class's checks found the data not yet right.
+    count("UPDATE student_verifications SET is_verified = false WHERE student_id = (SELECT v.student_id FROM"
+          " student_verifications v JOIN students s ON s.id = v.student_id WHERE s.class_id = :class ORDER BY s.nis"
+          " LIMIT 1)");
     signInThroughTheForm();
     WaliKelasDashboard* screen = dashboard();
     ASSERT_NE(screen, nullptr);
@@ -172,9 +180,18 @@ TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
     EXPECT_EQ(metric("Kas"), "Rp"
                                  + count("SELECT to_char(sum(CASE WHEN type = 'pemasukan' THEN amount ELSE -amount"
                                          " END), 'FM999,999,999') FROM class_cash WHERE class_id = :class"));
-    EXPECT_EQ(metric("Verif"), count("SELECT count(*) FILTER (WHERE v.is_verified) FROM student_verifications v"
-                                     " JOIN students s ON s.id = v.student_id WHERE s.class_id = :class")
-                                   + "/" + students);
+    // The card counts the verified against the class's students; the progress against the class's
+    // verification rows, so students never checked are in neither of its figures.
+    const QString verified = count("SELECT count(*) FILTER (WHERE v.is_verified) FROM student_verifications v"
+                                   " JOIN students s ON s.id = v.student_id WHERE s.class_id = :class");
+    EXPECT_EQ(metric("Verif"), verified + "/" + students);
+    const QString checked = count("SELECT count(*) FROM student_verifications v JOIN students s ON s.id ="
+                                  " v.student_id WHERE s.class_id = :class");
+    ASSERT_LT(checked.toInt(), students.toInt()) << "the seed leaves students of the class unchecked";
+    ASSERT_LT(verified.toInt(), checked.toInt());
+    EXPECT_EQ(find<QLabel>("verificationCount")->text(), verified + " dari " + checked);
+    EXPECT_EQ(find<QLabel>("verificationPercent")->text(),
+              QString::number(std::lround(100.0 * verified.toInt() / checked.toInt())) + "%");
     EXPECT_EQ(metric("Presensi"), count("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id"
                                         " WHERE s.class_id = :class AND a.date = :today")
                                       + "/" + students);
@@ -418,6 +435,56 @@ TEST_F(HomeroomAppTest, ANewHomeroomTeacherTakesTodaysAttendanceAndSeesItInTheRe
     EXPECT_EQ(chip("Hari"), QString::number(QDate::currentDate().daysInMonth()));
     ts::settle(300);
     ts::saveGrab(app.get(), QStringLiteral("homeroom_walkthrough_recap"));
+}
+
+// The warning a recap line keeps, on the ladder peringatan < sp1 < sp2 < sp3 < do: a line without
+// a warning on the ladder takes any warning, one on it only a higher one.
+TEST(HomeroomRecap, KeepsTheHighestWarningOnTheLadder)
+{
+    const struct {
+        const char* current;
+        const char* candidate;
+        const char* kept;
+    } cases[] = {
+        {"", "sp1", "sp1"},
+        {"", "skor", "skor"},
+        {"skor", "teguran", "teguran"},
+        {"skor", "peringatan", "peringatan"},
+        {"peringatan", "skor", "peringatan"},
+        {"sp1", "sp2", "sp2"},
+        {"sp3", "sp1", "sp3"},
+        {"sp3", "do", "do"},
+        {"do", "skor", "do"},
+        {"sp2", "sp2", "sp2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            WaliKelasDashboard::_highestPeringatan(QString::fromLatin1(c.current), QString::fromLatin1(c.candidate)),
+            QString::fromLatin1(c.kept))
+            << c.current << " + " << c.candidate;
+
+    // A student whose only warning is off the ladder keeps a line with it; a student with a
+    // service without a warning and no record has none.
+    const auto service = [](const char* warning, const QStringList& ids, const QStringList& names) {
+        BkLayananModel layanan;
+        if (*warning)
+            layanan.jenisPeringatan = QString::fromLatin1(warning);
+        layanan.studentIds = ids;
+        layanan.studentNames = names;
+        return layanan;
+    };
+    StudentRecordModel record;
+    record.studentId = QStringLiteral("s-budi");
+    record.type = QStringLiteral("pelanggaran");
+    record.studentName = QStringLiteral("Budi");
+    const QList<WaliKelasDashboard::RekapSiswaRow> rows = WaliKelasDashboard::buildRekap(
+        {record}, {service("skor", {"s-cici"}, {"Cici"}), service("", {"s-dodi"}, {"Dodi"}),
+                   service("skor", {"s-budi"}, {"Budi"}), service("sp1", {"s-budi"}, {"Budi"}),
+                   service("skor", {"s-budi"}, {"Budi"})});
+    QStringList lines;
+    for (const WaliKelasDashboard::RekapSiswaRow& row : rows)
+        lines << QStringLiteral("%1 %2/%3 %4").arg(row.name).arg(row.pelanggaran).arg(row.prestasi).arg(row.peringatan);
+    EXPECT_EQ(lines, (QStringList{"Budi 1/0 sp1", "Cici 0/0 skor"}));
 }
 
 } // namespace

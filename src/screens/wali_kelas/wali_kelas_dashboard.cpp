@@ -308,10 +308,10 @@ QString WaliKelasDashboard::_greeting(const QTime& time)
 
 QString WaliKelasDashboard::_highestPeringatan(const QString& current, const QString& candidate)
 {
+    // A row's warning off the ladder (none included) gives way to any warning; one on the ladder
+    // only to a higher one.
     const qsizetype mine = ladder().indexOf(current);
     const qsizetype theirs = ladder().indexOf(candidate);
-    if (theirs < 0)
-        return mine < 0 ? current : current;
     return mine < 0 || theirs > mine ? candidate : current;
 }
 

@@ -50,8 +50,9 @@ public:
 
     // "Selamat Pagi" before 12, "Selamat Siang" from 12 to 16, "Selamat Malam" from 17.
     static QString _greeting(const QTime& time);
-    // The higher of two warnings on the ladder peringatan < sp1 < sp2 < sp3 < do; a warning off
-    // the ladder never replaces one on it.
+    // The higher of two warnings on the ladder peringatan < sp1 < sp2 < sp3 < do: `candidate`
+    // replaces `current` when `current` is off the ladder (or empty) or stands lower on it; a
+    // warning off the ladder never replaces one on it.
     static QString _highestPeringatan(const QString& current, const QString& candidate);
     // The recap's lines: records and counselling services by student, those with a record or a
     // warning, by lower-cased name.
