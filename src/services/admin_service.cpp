@@ -464,7 +464,8 @@ QCoro::Task<QList<QJsonObject>> AdminService::bulkTransferStudents(QString reaso
         auto call = m_client->rpc(QStringLiteral("transfer_students"),
                                   {{QStringLiteral("p_student_ids"), textArray(studentIds)},
                                    {QStringLiteral("p_to_class_id"), toClassId},
-                                   {QStringLiteral("p_reason"), reason}});
+                                   {QStringLiteral("p_reason"),
+                                    reason.trimmed().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason)}});
         const QJsonValue answer = co_await call.execute();
         if (!answer.isArray())
             throw std::runtime_error("transfer_students answered no list of rows");

@@ -105,16 +105,18 @@ public:
     // ---- Transfers -------------------------------------------------------------------------------
 
     // Moves the student (and the attendance rows kept under the class left) to `toClassId` and
-    // records the move, in one transaction; answers the `student_transfers` row.
-    // "Gagal memindahkan siswa: ".
+    // records the move, in one transaction; answers the `student_transfers` row. A student already
+    // in `toClassId` stays there and the move is recorded with that class on both sides; a blank
+    // reason is recorded as none. "Gagal memindahkan siswa: ".
     QCoro::Task<QJsonObject> transferStudent(QString studentId, std::optional<QString> fromClassId, QString toClassId,
                                              QString reason);
     // transferStudent for every student, in one transaction; answers the rows in the order of the
     // ids (none for an empty list). "Gagal memindahkan siswa: ".
     QCoro::Task<QList<QJsonObject>> bulkTransferStudents(QString reason, QStringList studentIds, QString toClassId);
     // Undoes the student's latest transfer from `fromClassId` to `toClassId`: the student returns to
-    // `fromClassId` and the history gains a row "Pembatalan perpindahan". Refused when the student
-    // has moved since. "Gagal membatalkan perpindahan: ".
+    // `fromClassId` (to no class when the transfer came from none) and the history gains a row
+    // "Pembatalan perpindahan". Refused when the student has moved since.
+    // "Gagal membatalkan perpindahan: ".
     QCoro::Task<QJsonObject> undoTransfer(QString studentId, std::optional<QString> fromClassId, QString toClassId);
     // Up to 50 history rows, newest first, starting after `loadedCount` rows, each with the names of
     // its `students`, `from_class`, `to_class` and `transfer_user`. A backend failure reads

@@ -1,6 +1,6 @@
 // The administration data service against the local backend: users with their merged roles and
 // the account procedures, the write guard's prefixes, classes, students and the NISN check, and
-// transfers with their history and undo.
+// transfers with their history and undo, from a class, from no class and to the class itself.
 #include "admin_fixture.h"
 
 #include "models/student_transfer_model.h"
@@ -8,12 +8,14 @@
 
 #include "supabase/supabase_client.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cstddef>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <new>
+#include <optional>
 
 using namespace admin_tests;
 
@@ -214,8 +216,12 @@ TEST_F(AdminServiceTest, TheGuardPrefixesTheBackendsRefusalByTheKindOfWrite)
          "Exception: Gagal memproses: Data reset tidak dikenal: semua"},
         {"a book's classes", [&] { return service().syncBookClassAssignments(classA, {classB}); },
          "Exception: Gagal mengubah data: Buku tidak ditemukan"},
-        {"a transfer", [&] { return withoutAnswer(service().bulkTransferStudents("Pindah", {student}, classA)); },
-         "Exception: Gagal memindahkan siswa: Siswa sudah berada di kelas tujuan"},
+        {"a transfer",
+         [&] {
+             return withoutAnswer(
+                 service().bulkTransferStudents("Pindah", {student}, "00000000-0000-0000-0000-000000000000"));
+         },
+         "Exception: Gagal memindahkan siswa: Kelas tujuan tidak ditemukan"},
         {"a room below capacity 0",
          [&] {
              return service().createRoom({{"name", "Kamar 1"}, {"capacity", -1}});
@@ -415,18 +421,102 @@ TEST_F(AdminServiceTest, ABulkTransferMovesEveryStudentOrNone)
     const QString cici = addStudent("Cici", to);
 
     EXPECT_TRUE(testing_support::waitFor(service().bulkTransferStudents("Naik kelas", {}, to)).isEmpty());
-    // Cici is in the target class already: the whole move is refused, Ani stays too.
-    EXPECT_EQ(failureOf(service().bulkTransferStudents("Naik kelas", {ani, cici, budi}, to)),
-              "Exception: Gagal memindahkan siswa: Siswa sudah berada di kelas tujuan");
+    // A student deleted meanwhile: the whole move is refused, Ani stays too.
+    const QString gone = addStudent("Dodi", from);
+    exec("DELETE FROM students WHERE id = " + literal(gone));
+    EXPECT_EQ(failureOf(service().bulkTransferStudents("Naik kelas", {ani, gone, budi}, to)),
+              "Exception: Gagal memindahkan siswa: Siswa tidak ditemukan");
     EXPECT_EQ(scalar("SELECT count(*) FROM students WHERE class_id = " + literal(from)), "2");
     EXPECT_EQ(scalar("SELECT count(*) FROM student_transfers"), "0");
 
+    // Cici is in the target class already: she stays, and her move is recorded with that class on
+    // both sides.
     const QList<QJsonObject> moved =
-        testing_support::waitFor(service().bulkTransferStudents("Naik kelas", {budi, ani}, to));
-    ASSERT_EQ(moved.size(), 2);
+        testing_support::waitFor(service().bulkTransferStudents("Naik kelas", {budi, cici, ani}, to));
+    ASSERT_EQ(moved.size(), 3);
     EXPECT_EQ(moved[0].value("student_id").toString(), budi);
-    EXPECT_EQ(moved[1].value("student_id").toString(), ani);
+    EXPECT_EQ(moved[1].value("student_id").toString(), cici);
+    EXPECT_EQ(moved[2].value("student_id").toString(), ani);
     EXPECT_EQ(scalar("SELECT count(*) FROM students WHERE class_id = " + literal(to)), "3");
+    EXPECT_EQ(rows("SELECT s.full_name, coalesce(f.name, '-'), t.name, r.reason FROM student_transfers r"
+                   " JOIN students s ON s.id = r.student_id LEFT JOIN classes f ON f.id = r.from_class_id"
+                   " JOIN classes t ON t.id = r.to_class_id ORDER BY s.full_name"),
+              (QList<QStringList>{{"Ani", "VII A", "VIII A", "Naik kelas"},
+                                  {"Budi", "VII A", "VIII A", "Naik kelas"},
+                                  {"Cici", "VIII A", "VIII A", "Naik kelas"}}));
+}
+
+// A transfer and its undo by where the student starts: a class, no class, or the target itself.
+// Every student has an attendance row in a third class, one in the class he starts in, and one
+// taken in the target class after the move.
+TEST_F(AdminServiceTest, TransfersAndTheirUndoByWhereTheStudentStarts)
+{
+    const QString classA = addClass("VII A", "7");
+    const QString classB = addClass("VII B", "7");
+    const QString classC = addClass("VIII A", "8");
+    const QHash<QString, QString> byName{{"VII A", classA}, {"VII B", classB}};
+    const struct {
+        const char* start; // "" for no class
+        const char* reason;
+        const char* stored; // the reason as stored
+        const char* moved;  // the move as recorded, left class > joined class
+        const char* attendanceAfterMove;
+        const char* classAfterUndo; // "-" for no class
+        const char* undoneMove;
+        const char* attendanceAfterUndo;
+    } cases[] = {
+        {"VII A", " Pindah rombel ", "Pindah rombel", "VII A>VII B", "VIII A,VII B", "VII A", "VII B>VII A",
+         "VIII A,VII A,VII A"},
+        {"", "   ", "<none>", "->VII B", "VIII A", "-", "VII B>-", "VIII A,VII B"},
+        {"VII B", "", "<none>", "VII B>VII B", "VIII A,VII B", "VII B", "VII B>VII B", "VIII A,VII B,VII B"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const QString start = *c.start ? byName.value(QString::fromLatin1(c.start)) : QString();
+        const QString id = addStudent(QStringLiteral("Siswa %1").arg(++n), start);
+        exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status) VALUES (%1, %2, '2026-01-01',"
+                            " 'hadir')")
+                 .arg(literal(id), literal(classC)));
+        if (!start.isEmpty())
+            exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status) VALUES (%1, %2,"
+                                " '2026-01-05', 'hadir')")
+                     .arg(literal(id), literal(start)));
+        const auto classOf = [&] {
+            return scalar("SELECT coalesce(c.name, '-') FROM students s LEFT JOIN classes c ON c.id = s.class_id"
+                          " WHERE s.id = "
+                          + literal(id));
+        };
+        const auto attendance = [&] {
+            return scalar("SELECT string_agg(c.name, ',' ORDER BY a.date) FROM attendance a JOIN classes c ON"
+                          " c.id = a.class_id WHERE a.student_id = "
+                          + literal(id));
+        };
+        const auto lastMove = [&] {
+            return scalar("SELECT coalesce(f.name, '-') || '>' || coalesce(t.name, '-') || ':' || coalesce(r.reason,"
+                          " '<none>') FROM student_transfers r LEFT JOIN classes f ON f.id = r.from_class_id LEFT JOIN"
+                          " classes t ON t.id = r.to_class_id WHERE r.student_id = "
+                          + literal(id) + " ORDER BY r.created_at DESC LIMIT 1");
+        };
+        const std::optional<QString> from = start.isEmpty() ? std::nullopt : std::optional<QString>(start);
+
+        const QJsonObject moved =
+            testing_support::waitFor(service().transferStudent(id, from, classB, QString::fromLatin1(c.reason)));
+        EXPECT_EQ(moved.value("to_class_id").toString(), classB);
+        EXPECT_EQ(classOf(), "VII B");
+        EXPECT_EQ(lastMove(), QStringLiteral("%1:%2").arg(c.moved, c.stored));
+        EXPECT_EQ(attendance(), c.attendanceAfterMove);
+
+        exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status) VALUES (%1, %2, '2026-01-08',"
+                            " 'hadir')")
+                 .arg(literal(id), literal(classB)));
+        const QJsonObject undone = testing_support::waitFor(service().undoTransfer(id, from, classB));
+        EXPECT_EQ(undone.value("reason").toString(), "Pembatalan perpindahan");
+        EXPECT_EQ(classOf(), c.classAfterUndo);
+        EXPECT_EQ(lastMove(), QStringLiteral("%1:Pembatalan perpindahan").arg(c.undoneMove));
+        EXPECT_EQ(attendance(), c.attendanceAfterUndo);
+        EXPECT_EQ(scalar("SELECT count(*) FROM student_transfers WHERE student_id = " + literal(id)), "2");
+    }
 }
 
 // A screen that closes while its service's read runs drops the service with it; the read goes on

@@ -676,18 +676,37 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     ASSERT_TRUE(testing_support::waitUntil([&] { return transfer() && rows().size() == 4; }, 8000));
     EXPECT_TRUE(transfer()->selection().isEmpty());
     ASSERT_TRUE(testing_support::waitUntil([&] { return targets().size() == 3; })) << "every class is offered";
-    // Moving Citra into the class she is in is refused: one notice, the selection and target stay.
+    // Citra moved into the class she is in stays there, and the move is recorded with her class on
+    // both sides.
+    const int loads = transfer()->studentLoads()->loadsBegun();
     row(kCitra)->findChild<toolkit::CheckBox*>()->click();
     chooseTarget(QStringLiteral("VII B (7B)"));
+    confirmTransfer();
+    EXPECT_TRUE(noticeIs(QStringLiteral("1 siswa berhasil dipindahkan"))) << notice().toStdString();
+    EXPECT_EQ(localbase().db().query(
+                  QStringLiteral("SELECT s.class_id, t.from_class_id, t.to_class_id FROM public.students s JOIN "
+                                 "public.student_transfers t ON t.student_id = s.id WHERE s.id = '%1'")
+                      .arg(kCitra)),
+              QList<QStringList>({{kClassB, kClassB, kClassB}}));
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        return transfer()->studentLoads()->loadsBegun() > loads && !transfer()->studentLoads()->isLoading()
+               && row(kCitra);
+    }));
+
+    // Citra removed by another administrator meanwhile: one notice, the selection and target stay.
+    row(kCitra)->findChild<toolkit::CheckBox*>()->click();
+    chooseTarget(QStringLiteral("VIII A (8A)"));
+    sql(QStringLiteral("DELETE FROM public.students WHERE id = '%1'").arg(kCitra));
     confirmTransfer();
     QString refused;
     ASSERT_TRUE(testing_support::waitUntil(
         [&] { return (refused = notice()).startsWith(QStringLiteral("Exception: Gagal memindahkan siswa: ")); }, 8000))
         << notice().toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("Siswa tidak ditemukan"))) << refused.toStdString();
     EXPECT_EQ(transfer()->selection(), QStringList({kCitra}));
-    EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentText(), "VII B (7B)");
+    EXPECT_EQ(find<toolkit::DropDown>("targetClassField")->currentText(), "VIII A (8A)");
     EXPECT_TRUE(find<toolkit::Button>("transferButton")->isEnabled()) << "the screen left its transferring state";
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "0");
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers")), "0") << "her history went with her";
     click(find("clearSelectionButton"));
     EXPECT_TRUE(transfer()->selection().isEmpty());
     EXPECT_FALSE(find("selectionBar")->isVisible());
@@ -702,10 +721,10 @@ TEST_F(StudentTransferTest, SeveralStudentsMoveTogetherAndTheUndoRestoresOrIsRef
     EXPECT_TRUE(noticeIs(QStringLiteral("2 siswa berhasil dipindahkan"))) << notice().toStdString();
     EXPECT_EQ(studentsIn(kClassC), "2");
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM public.student_transfers WHERE to_class_id = '%1' AND "
-                                 "coalesce(reason, '') = ''")
+                                 "reason IS NULL")
                       .arg(kClassC)),
               "2")
-        << "an empty reason records no text";
+        << "an empty reason records none";
     EXPECT_TRUE(transfer()->selection().isEmpty());
 
     showHistory();

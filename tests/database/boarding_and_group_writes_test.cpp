@@ -124,10 +124,11 @@ TEST_F(BoardingAndGroupWritesTest, TransferMovesStudentsAttendanceAndHistoryToge
 
     // A transfer that fails for one student moves nobody.
     const QString eka = student("Eka", klass);
-    EXPECT_EQ(
-        as(office).run("SELECT transfer_students(ARRAY[$1, $2]::uuid[], $3, 'x')", {eka, budi, otherClass}).sqlstate,
-        "22023")
-        << "Budi is already there";
+    EXPECT_EQ(as(office)
+                  .run("SELECT transfer_students(ARRAY[$1, gen_random_uuid()]::uuid[], $2, 'x')", {eka, otherClass})
+                  .sqlstate,
+              "P0002")
+        << "a student that is not there";
     EXPECT_EQ(super().value("SELECT class_id FROM students WHERE id = $1", {eka}), klass);
     EXPECT_EQ(as(homeroom).run("SELECT transfer_students(ARRAY[$1]::uuid[], $2, 'x')", {eka, otherClass}).sqlstate,
               "42501");
