@@ -1,8 +1,9 @@
 // The subject teacher's grade book offscreen on the demo school, as the demo subject teacher:
 // the semester and year of today, scores entered and saved (only the changed ones sent), the
-// fill-all dialog, daily columns added and deleted with their stored scores, the contract's draft
-// and approval, an overtaken recap load dropped, a refused write reported, the recap exported
-// and read back, and the sign-in through the login form that reaches the grade book by the drawer.
+// fill-all dialog, daily columns added and deleted with their stored scores, writes that go to
+// the loaded term whatever the term fields hold, the contract's draft and approval, an overtaken
+// recap load dropped, a refused write reported, the recap exported and read back, and the sign-in
+// through the login form that reaches the grade book by the drawer.
 #include "config/routes.h"
 #include "helpers/academic_year.h"
 #include "providers/auth_provider.h"
@@ -303,6 +304,64 @@ TEST_F(GradeBookTest, AddsAndDeletesDailyColumns)
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
     ts::settle(200);
     EXPECT_EQ(toolkit::topDialog(&window), nullptr);
+}
+
+// A semester or year typed and not loaded (no Enter) changes where nothing is written: the scores
+// go to the term whose scores are on screen, the contract to the term of the loaded recap.
+TEST_F(GradeBookTest, WritesGoToTheLoadedTermNotToOneTypedAndNotLoaded)
+{
+    storeScore(0, "harian", "H1", 70);
+    reload();
+    const QString otherSemester = semester == "1" ? QStringLiteral("2") : QStringLiteral("1");
+    const QString inTerm = QStringLiteral("class_id = '%1' AND subject_id = '%2' AND semester = %3 AND"
+                                          " academic_year = '%4'")
+                               .arg(klass, subject, semester, year);
+    const QString elsewhere = QStringLiteral("class_id = '%1' AND subject_id = '%2' AND NOT (semester = %3 AND"
+                                             " academic_year = '%4')")
+                                  .arg(klass, subject, semester, year);
+    const struct {
+        const char* field;
+        QString typed;
+        QString loaded;
+        int student;
+        const char* score;
+    } cases[] = {
+        {"semesterField", otherSemester, semester, 1, "81.00"},
+        {"yearField", QStringLiteral("2030/2031"), year, 2, "82.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* field = find<toolkit::TextField>(QString::fromLatin1(c.field));
+        type(field, c.typed);
+        type(scoreField(c.student), QString::fromLatin1(c.score).left(2));
+        click(find("saveAction"));
+        waitIdle();
+        EXPECT_EQ(notice(), "Nilai tersimpan");
+        EXPECT_EQ(sql(QStringLiteral("SELECT score FROM grades WHERE student_id = '%1' AND label = 'H1' AND %2")
+                          .arg(students[c.student], inTerm)),
+                  c.score);
+        EXPECT_EQ(sql("SELECT count(*) FROM grades WHERE " + elsewhere), "0");
+        EXPECT_EQ(scoreField(0)->text(), "70") << "the loaded term's scores stay on screen";
+        type(field, c.loaded);
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM grades WHERE " + inTerm), "3");
+
+    // The recap of the term on screen; its weights saved after another semester is typed.
+    openSummaryTab();
+    type(find<toolkit::TextField>("semesterField"), otherSemester);
+    type(find<toolkit::TextField>("weightField_harian"), "40");
+    type(find<toolkit::TextField>("weightField_uts"), "30");
+    click(find("saveContractButton"));
+    waitIdle();
+    EXPECT_EQ(notice(), "Kontrak nilai disimpan (draft)");
+    EXPECT_EQ(sql("SELECT weight_harian || ',' || weight_uts FROM grade_contracts WHERE " + inTerm), "40,30");
+    EXPECT_EQ(sql("SELECT count(*) FROM grade_contracts WHERE " + elsewhere), "0");
+
+    // Enter loads the typed term: its empty column, and nothing of the other term's.
+    QTest::keyClick(find<toolkit::TextField>("semesterField")->lineEdit(), Qt::Key_Return);
+    waitIdle();
+    EXPECT_EQ(scoreField(0)->text(), "");
+    EXPECT_EQ(find<toolkit::TextField>("weightField_harian")->text(), "50");
 }
 
 TEST_F(GradeBookTest, ContractDraftAndApproval)

@@ -11,6 +11,10 @@
 // Loads are numbered: the students-and-scores load and the recap load each count their runs, and
 // a run that a newer one of its kind overtook drops its result. The score fields keep the texts
 // they were loaded with, so a save sends only the scores the teacher changed.
+//
+// Writes go to the term whose data is on screen: scores (and a column's delete) to the class,
+// subject, semester and year the score fields were loaded for, the contract to those the recap
+// was loaded for. A semester or year typed and not yet loaded (Enter loads it) writes nothing.
 #include "models/grade_model.h"
 #include "models/student_model.h"
 #include "models/teaching_assignment_model.h"
@@ -127,7 +131,7 @@ private:
     QWidget* buildGradeTable();
     QCoro::Task<> exportExcel();
 
-    // The class, subject, semester and year the score fields were loaded for.
+    // The class, subject, semester and year a load read.
     struct LoadContext {
         QString classId;
         QString subjectId;
@@ -154,8 +158,9 @@ private:
     // The score fields' texts: label → student id → text, and the texts they were loaded with.
     QMap<QString, QHash<QString, QString>> m_scoreCtl;
     QMap<QString, QHash<QString, QString>> m_loadedScores;
-    std::optional<LoadContext> m_loadedContext;
+    std::optional<LoadContext> m_loadedContext; // of the score fields
     QList<GradeModel> m_summaryGrades;
+    std::optional<LoadContext> m_summaryContext; // of the recap, its weights and its contract
     QMap<QString, int> m_weights;
     QString m_contractStatus = QStringLiteral("draft");
     std::optional<QString> m_contractId;

@@ -84,6 +84,7 @@ QCoro::Task<> GuruMapelGradesScreen::loadSummary()
         if (!self || token != m_summaryLoadToken)
             co_return;
         m_summaryGrades = grades;
+        m_summaryContext = LoadContext{classId, subjectId, semester, year};
         ++m_summaryVersion;
         m_weights = contract ? contract->weights() : GradeContractModel::defaultWeights();
         m_contractStatus = contract ? contract->status : QStringLiteral("draft");
@@ -181,7 +182,8 @@ void GuruMapelGradesScreen::renderWeightEditor()
     m_totalLabel->setText(QStringLiteral("Total: ") + QString::number(total) + QStringLiteral("%"));
     setTextColor(m_totalLabel, total == 100 ? material::kGreen800 : material::kRed700);
     m_totalHint->setVisible(total != 100);
-    const bool canStore = total == 100 && !m_savingContract;
+    // The weights shown are those of a loaded recap's term, or nothing to store yet.
+    const bool canStore = total == 100 && !m_savingContract && m_summaryContext.has_value();
     m_saveContractButton->setEnabled(canStore);
     m_approveContractButton->setEnabled(canStore);
     m_approvedNote->setVisible(approved);
@@ -204,17 +206,18 @@ QCoro::Task<> GuruMapelGradesScreen::approveContract() { return storeContract(tr
 
 QCoro::Task<> GuruMapelGradesScreen::storeContract(bool approve)
 {
-    if (!m_selectedAssignment || m_savingContract || totalOf(m_weights) != 100)
+    if (!m_selectedAssignment || !m_summaryContext || m_savingContract || totalOf(m_weights) != 100)
         co_return;
     QPointer<GuruMapelGradesScreen> self(this);
     m_savingContract = true;
     renderWeightEditor();
 
+    // The contract of the recap's term, whatever the term fields hold now.
     GradeContractModel contract;
-    contract.classId = m_selectedAssignment->classId;
-    contract.subjectId = m_selectedAssignment->subjectId.value_or(QString());
-    contract.semester = semesterNumber();
-    contract.academicYear = academicYear();
+    contract.classId = m_summaryContext->classId;
+    contract.subjectId = m_summaryContext->subjectId;
+    contract.semester = m_summaryContext->semester;
+    contract.academicYear = m_summaryContext->academicYear;
     contract.weightHarian = m_weights.value(grade_summary::kKinds[0], 0);
     contract.weightUts = m_weights.value(grade_summary::kKinds[1], 0);
     contract.weightUas = m_weights.value(grade_summary::kKinds[2], 0);

@@ -451,19 +451,18 @@ void GuruMapelGradesScreen::fillAllScores(int value)
 
 QCoro::Task<> GuruMapelGradesScreen::save()
 {
-    if (!m_selectedAssignment || m_saving)
+    if (!m_selectedAssignment || !m_loadedContext || m_saving)
         co_return;
     QPointer<GuruMapelGradesScreen> self(this);
     m_saving = true;
     render();
 
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    const int semester = semesterNumber();
-    const QString year = academicYear();
+    // The scores belong to the term they were loaded for, whatever the term fields hold now.
+    const LoadContext context = *m_loadedContext;
     const QDateTime now = platform::Services::clock().now();
     const QString type = grade_summary::kKinds[m_typeIndex];
     const QString label = activeLabel();
-    const TeachingAssignmentModel assignment = *m_selectedAssignment;
     const QList<StudentModel> students = m_students;
     try {
         for (const StudentModel& student : students) {
@@ -477,15 +476,15 @@ QCoro::Task<> GuruMapelGradesScreen::save()
                 continue;
             GradeModel grade;
             grade.studentId = student.id;
-            grade.subjectId = assignment.subjectId.value_or(QString());
-            grade.classId = assignment.classId;
+            grade.subjectId = context.subjectId;
+            grade.classId = context.classId;
             if (user)
                 grade.teacherId = user->id;
             grade.type = type;
             grade.label = label;
             grade.score = std::clamp(number, 0.0, 100.0);
-            grade.semester = semester;
-            grade.academicYear = year;
+            grade.semester = context.semester;
+            grade.academicYear = context.academicYear;
             grade.date = now;
             co_await m_service.upsertGrade(grade);
             if (!self)
