@@ -208,12 +208,19 @@ bool AttendanceProvider::applyAutoStatus(const QString& studentId, QString* stat
             AttendanceModel(studentId, QDateTime(m_selectedDate.date(), QTime(0, 0)), automatic, false, false));
         return true;
     }
+    // The automatic status wins over whatever the row holds, a status entered by hand before the
+    // leave or the suspension was recorded included: the row is locked, so the teacher could not
+    // correct it, and the sheet shows, counts and saves what the lock stands for.
     AttendanceModel& row = m_records[i];
-    if (!row.isManual && row.status != automatic) {
-        row.status = automatic;
-        return true;
+    if (row.status == automatic)
+        return false;
+    // The missed lessons belong to a partly present day.
+    if (row.status == kProviderHt) {
+        row.notes.reset();
+        row.htJams.reset();
     }
-    return false;
+    row.status = automatic;
+    return true;
 }
 
 QString AttendanceProvider::getAutoStatus(const QString& studentId)

@@ -2,8 +2,9 @@
 // The state of the daily class attendance sheet: the class's students, their rows of the selected
 // date, the class's open leave permissions and running suspensions, and the edits not yet saved.
 // It works out each student's automatic status of the date ("skor" inside a suspension, the
-// leave statuses from a permission's departure on), locks those rows and the rows of the subject
-// teacher's per-period attendance against manual change, and saves the sheet in one call.
+// leave statuses from a permission's departure on), which replaces the status the row holds, one
+// entered by hand included; locks those rows and the rows of the subject teacher's per-period
+// attendance against manual change, and saves the sheet in one call.
 // One object lives at the root for the signed-in user; it is dropped at sign-out.
 #include "models/attendance_model.h"
 #include "models/permission_request_model.h"
@@ -66,7 +67,8 @@ public:
     // The status the sheet shows; applies the automatic status first (notifying later, outside
     // the drawing that asked, when it changed a row).
     QString getStatusForStudent(const QString& studentId);
-    // Applies the automatic status of selectedDate to the student's row; "" when there is none.
+    // Applies the automatic status of selectedDate to the student's row (a row that leaves
+    // "hadir_tidak_lengkap" so loses its notes and missed periods); "" when there is none.
     QString getAutoStatus(const QString& studentId);
     // The automatic status of `day` from the loaded permission and suspensions ("" for none).
     QString autoStatusFor(const QString& studentId, const QDate& day) const;

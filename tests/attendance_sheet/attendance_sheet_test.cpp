@@ -626,7 +626,7 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
             .arg(kDeviceToday, klass));
     signIn(kHomeroom);
     open(AppRoutes::waliKelasAttendance, 3);
-    EXPECT_EQ(shownStatus(ids[0]), "hadir") << "a stored manual row keeps its status";
+    EXPECT_EQ(shownStatus(ids[0]), "pulang_izin") << "the leave's status wins over the one stored by hand";
     EXPECT_TRUE(tile(ids[0])->state().locked);
 
     auto* reset = find<toolkit::FloatingActionButton>(QStringLiteral("resetButton"));
@@ -891,6 +891,74 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
             shot(app.get(), QStringLiteral("demo_homeroom_ht_row"));
             break;
         }
+}
+
+// The demo class's two suspended students: one whose stored row of the day the seed made "skor",
+// one marked present by hand before the suspension that begins that day was recorded. Both show
+// "skor", count under BO and not under Hadir, and are saved as "skor".
+TEST_F(DemoSheetTest, TheDemoClassesSuspendedStudentsAreShownCountedAndSavedAsSuspended)
+{
+    const auto db = [&](const QString& sql) { return localbase().db().scalar(sql); };
+    // The seed's day (Western Indonesian Time): the latest suspension of 7A begins on it.
+    const QString day = db(QStringLiteral("SELECT max(k.tanggal_mulai)::text FROM bk_skorsing k JOIN classes c ON"
+                                          " c.id = k.class_id WHERE c.name = '7A' AND k.status = 'aktif'"));
+    const QString suspendedOn = QStringLiteral(
+        "SELECT %1 FROM bk_skorsing k JOIN students s ON s.id = k.student_id JOIN classes c ON c.id = s.class_id"
+        " WHERE c.name = '7A' AND k.status = 'aktif' AND '%2' BETWEEN k.tanggal_mulai AND k.tanggal_selesai");
+    const QStringList suspended =
+        db(suspendedOn.arg(QStringLiteral("string_agg(s.id::text, ',' ORDER BY s.full_name)"), day)).split(u',');
+    ASSERT_EQ(suspended.size(), 2) << day.toStdString();
+    // On a Sunday the seed marks nobody; the teacher's morning entry is made here then.
+    localbase().db().exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual)"
+                                         " SELECT k.student_id, k.class_id, k.tanggal_mulai, 'hadir', true FROM"
+                                         " bk_skorsing k WHERE k.student_id IN ('%1') AND k.tanggal_mulai = '%2'"
+                                         " ON CONFLICT (student_id, date) DO NOTHING")
+                              .arg(suspended.join(QStringLiteral("', '")), day));
+    const QString storedOfThem =
+        QStringLiteral(
+            "SELECT string_agg(a.status || ' ' || a.is_manual || ' ' || coalesce(a.notes, '-'), ', ' ORDER BY"
+            " s.full_name) FROM attendance a JOIN students s ON s.id = a.student_id WHERE a.date = '%1' AND"
+            " a.student_id IN ('%2')")
+            .arg(day, suspended.join(QStringLiteral("', '")));
+    const QString before = db(storedOfThem);
+    EXPECT_TRUE(before.contains(QStringLiteral(" true "))) << "one was marked by hand: " << before.toStdString();
+
+    ts::waitFor(session->auth->init());
+    signInAndOpen(QStringLiteral("walikelas@demo.wiramani.id"), QStringLiteral("wali_kelas"),
+                  AppRoutes::waliKelasDashboard, QStringLiteral("Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000)) << rows();
+    AttendanceProvider& state = toolkit::read<AttendanceProvider>();
+    if (state.selectedDate().date() != QDate::fromString(day, Qt::ISODate)) {
+        state.setDate(QDateTime(QDate::fromString(day, Qt::ISODate), QTime(8, 0)));
+        ts::waitFor(sheet()->refresh());
+    }
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000));
+    auto* list = sheet()->findChild<CardList*>(QStringLiteral("listStates"));
+    const QStringList shown = sheet()->visibleStudentIds();
+    for (const QString& id : suspended) {
+        const int at = int(shown.indexOf(id));
+        ASSERT_GE(at, 0);
+        auto* t = qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(at)));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->state().status, "skor") << t->student().fullName.toStdString();
+        EXPECT_TRUE(t->state().locked);
+        EXPECT_EQ(t->state().lockReason, QStringLiteral("BO"));
+    }
+    QMap<QString, int> counts;
+    for (auto* chip : sheet()->findChild<attendance_sheet::SummaryBar*>(QStringLiteral("summaryBar"))->visibleChips())
+        counts.insert(chip->label(), chip->count());
+    EXPECT_EQ(counts.value("BO"), 2);
+    const QString othersPresent =
+        db(QStringLiteral("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id JOIN classes c ON"
+                          " c.id = s.class_id WHERE c.name = '7A' AND a.date = '%1' AND a.status IN ('hadir',"
+                          " 'hadir_mulai') AND a.student_id NOT IN ('%2')")
+               .arg(day, suspended.join(QStringLiteral("', '"))));
+    EXPECT_EQ(QString::number(counts.value("Hadir")), othersPresent);
+    shot(app.get(), QStringLiteral("demo_homeroom_suspended"));
+
+    QTest::mouseClick(sheet()->findChild<QWidget*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet()->isSaving() && sheet()->isJustSaved(); }, 8000));
+    EXPECT_EQ(db(storedOfThem), "skor true -, skor true -") << "before: " << before.toStdString();
 }
 
 TEST_F(DemoSheetTest, TheDemoDutyTeacherReachesTheDutySheetFromTheDrawer)
