@@ -30,6 +30,7 @@ using namespace attendance_tests;
 namespace {
 
 QDateTime day(int d) { return QDateTime(QDate(2026, 3, d), QTime(9, 0)); }
+const QString kHt = QStringLiteral("hadir_tidak_lengkap");
 
 class AttendanceStateTest : public SchoolTest {
 protected:
@@ -259,6 +260,64 @@ TEST_F(AttendanceStateTest, LoadsClearTheFormerRowsAndASaveIsRefusedUntilTheRows
     } catch (const AppException& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Exception: Gagal menyimpan: ")));
     }
+}
+
+TEST_F(AttendanceStateTest, AReloadOfTheRowsOnShowKeepsThemUntilTheNewOnesArriveAndNeverOverAChangeMadeMeanwhile)
+{
+    const struct {
+        const char* label;
+        int date;
+        QString* classId;
+        bool kept;
+    } cases[] = {
+        {"the same class and day", 11, &klass, true},
+        {"another day", 12, &klass, false},
+        {"another class", 11, &otherClass, false},
+    };
+    for (const auto& c : cases) {
+        loadOn(11);
+        provider->setDate(day(c.date));
+        auto load = provider->loadAttendance(*c.classId);
+        EXPECT_TRUE(provider->isLoading()) << c.label;
+        EXPECT_EQ(provider->students().size(), c.kept ? 6 : 0) << c.label;
+        EXPECT_EQ(provider->records().isEmpty(), !c.kept) << c.label;
+        EXPECT_EQ(provider->loadedClassId().has_value(), c.kept) << c.label;
+        EXPECT_EQ(provider->getStatusForStudent(eka), c.kept ? kHt : QString()) << c.label;
+        testing_support::waitFor(std::move(load));
+        EXPECT_EQ(provider->loadedClassId(), *c.classId) << c.label;
+    }
+
+    // Another client marks Dedi absent; the teacher marks Fajar sick while the reload runs: the
+    // reload leaves the rows on show.
+    loadOn(11);
+    const auto otherClient = [&](const QString& student, const char* status) {
+        sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual) VALUES ('%1', '%2',"
+                           " '2026-03-11', '%3', true) ON CONFLICT (student_id, date) DO UPDATE SET status ="
+                           " EXCLUDED.status")
+                .arg(student, klass, QString::fromLatin1(status)));
+    };
+    otherClient(dedi, "absen");
+    auto reload = provider->loadAttendance(klass);
+    provider->setStatus(fajar, QStringLiteral("sakit"));
+    testing_support::waitFor(std::move(reload));
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("sakit"));
+    EXPECT_TRUE(provider->hasUnsavedChanges());
+    EXPECT_EQ(provider->getStatusForStudent(dedi), QString());
+
+    // A save while the kept rows reload is taken, and the saved rows stay on show.
+    reload = provider->loadAttendance(klass);
+    EXPECT_EQ(testing_support::waitFor(provider->saveAll(klass)), 4) << "Ani, Citra, Eka, Fajar";
+    testing_support::waitFor(std::move(reload));
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("sakit"));
+    EXPECT_EQ(storedRow(fajar, "2026-03-11", "status || ' ' || is_manual"), QStringLiteral("sakit true"));
+    EXPECT_FALSE(provider->hasUnsavedChanges());
+
+    // With nothing changed meanwhile, the reload's rows replace them.
+    otherClient(fajar, "izin");
+    testing_support::waitFor(provider->loadAttendance(klass));
+    EXPECT_EQ(provider->getStatusForStudent(dedi), QStringLiteral("absen"));
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("izin"));
 }
 
 TEST_F(AttendanceStateTest, TheMissedPeriodSelectionIsRebuiltFromTheStoredPeriodsOfTheDay)

@@ -57,8 +57,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ts = testing_support;
 using namespace attendance_tests;
@@ -548,6 +550,68 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(shownStatus(ids[3]), "hadir");
     EXPECT_EQ(shownStatus(ids[0]), "izin");
+}
+
+// The sheet as drawn at each change of its state while a load runs: what the count line, the
+// list, the rows and the "Sakit" chip show. A look is taken once the sheet has drawn the change.
+struct SheetLook {
+    QString count;
+    CardList::State list;
+    int rows;
+    int sakit;
+};
+
+TEST_F(SheetTest, ItsOwnSavesReloadKeepsTheRowsOnShowOnlyAnotherDayClearsThem)
+{
+    const QStringList ids = fillClass(klass, 4);
+    signIn(kHomeroom);
+    startRealtime();
+    AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 4);
+    ASSERT_NE(sheet, nullptr);
+    auto* list = find<CardList>(QStringLiteral("listStates"));
+    QList<SheetLook> looks;
+    QString shotName;
+    state().addListener(sheet, [&] {
+        if (!state().isLoading())
+            return;
+        QTimer::singleShot(0, sheet, [&] {
+            if (!state().isLoading())
+                return;
+            looks.append({labelText(sheet, QStringLiteral("countLabel")), list->state(),
+                          int(sheet->visibleStudentIds().size()), summary().value("Sakit")});
+            if (!shotName.isEmpty())
+                ts::saveGrab(&window, QStringLiteral("attendance_sheet_") + std::exchange(shotName, QString()));
+        });
+    });
+
+    tap(ids[0], QStringLiteral("sakit"));
+    tap(ids[1], QStringLiteral("hadir"));
+    const int loadsBefore = sheet->loadsBegun();
+    shotName = QStringLiteral("homeroom_own_save_reload");
+    save();
+    EXPECT_EQ(notice(), "Presensi 2 siswa tersimpan");
+    // The save's change notice reloads the sheet.
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->loadsBegun() > loadsBefore && idle(); }, 8000));
+    ASSERT_FALSE(looks.isEmpty()) << "the sheet was drawn while it reloaded";
+    for (const SheetLook& look : looks) {
+        EXPECT_EQ(look.count, "4 siswa");
+        EXPECT_EQ(look.list, CardList::State::Cards);
+        EXPECT_EQ(look.rows, 4);
+        EXPECT_EQ(look.sakit, 1);
+    }
+    EXPECT_EQ(shownStatus(ids[0]), "sakit");
+    EXPECT_TRUE(shotName.isEmpty());
+
+    // Another day's rows are not this day's: the loading indicator stands in for them.
+    looks.clear();
+    state().setDate(QDateTime(kDeviceDate.addDays(-1), QTime(0, 0)));
+    ts::waitFor(sheet->refresh());
+    ASSERT_FALSE(looks.isEmpty());
+    EXPECT_EQ(looks.first().count, "0 siswa");
+    EXPECT_EQ(looks.first().list, CardList::State::Loading);
+    EXPECT_EQ(looks.first().sakit, 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 4; }, 8000));
+    EXPECT_EQ(shownStatus(ids[0]), "");
 }
 
 TEST_F(SheetTest, LockedRowsTakeNoTapsSayWhyAndKeepTheirOwnership)
