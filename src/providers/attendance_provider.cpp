@@ -90,30 +90,38 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
     const int token = ++m_loadCounter;
     QPointer<AttendanceProvider> self(this);
     const QDate date = m_selectedDate.date();
+    // A reload of the class and date on show (a change feed's, the sheet's own save's, a pull)
+    // keeps their rows until the new ones arrive. Another class or date clears them first:
+    // nothing of the former may be shown or saved for this one.
+    const bool keepsRows = m_loadedClassId == classId && m_loadedDate == date;
+    const quint64 changesAtStart = m_changeSerial;
     m_isLoading = true;
     m_hasUnsavedChanges = false;
-    // Nothing of the previous class or date may be shown or saved for this one.
-    m_records.clear();
-    m_permissions.clear();
-    m_suspensions.clear();
-    m_students.clear();
-    m_loadedClassId.reset();
+    if (!keepsRows) {
+        m_records.clear();
+        m_permissions.clear();
+        m_suspensions.clear();
+        m_students.clear();
+        m_loadedClassId.reset();
+    }
     notifyListeners();
-    qDebug() << "[AttendanceProv] memuat kelas" << classId << "tanggal" << AttendanceModel::formatDate(date);
+    qDebug() << "[AttendanceProv] memuat kelas" << classId << "tanggal" << AttendanceModel::formatDate(date)
+             << (keepsRows ? "(baris tetap tampil)" : "");
     try {
         QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
         if (!self || token != m_loadCounter)
             co_return;
-        m_students = students;
+        if (!keepsRows)
+            m_students = students;
 
         const QList<AttendanceModel> stored = co_await m_service.getAttendance(classId, date);
         if (!self || token != m_loadCounter)
             co_return;
         QHash<QString, const StudentModel*> byId;
-        for (const StudentModel& s : m_students)
+        for (const StudentModel& s : students)
             byId.insert(s.id, &s);
         QStringList ids;
-        for (const StudentModel& s : m_students)
+        for (const StudentModel& s : students)
             ids.append(s.id);
         QList<AttendanceModel> records;
         for (const AttendanceModel& row : stored) {
@@ -123,29 +131,38 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
             records.append(row.copyWith(
                 {.studentName = student->fullName, .studentNis = student->nis, .studentNisn = student->nisn}));
         }
-        m_records = records;
-        qDebug() << "[AttendanceProv] siswa" << m_students.size() << "baris" << m_records.size();
-        for (int i = 0; i < std::min<qsizetype>(3, m_records.size()); ++i)
-            qDebug() << "[AttendanceProv]  " << m_records[i].studentId << m_records[i].status << "manual"
-                     << m_records[i].isManual;
+        if (!keepsRows)
+            m_records = records;
+        qDebug() << "[AttendanceProv] siswa" << students.size() << "baris" << records.size();
+        for (int i = 0; i < std::min<qsizetype>(3, records.size()); ++i)
+            qDebug() << "[AttendanceProv]  " << records[i].studentId << records[i].status << "manual"
+                     << records[i].isManual;
 
         BkService bk(m_service.client());
         auto [permissions, suspensions] = co_await toolkit::whenAll(m_service.getActivePermissionsByClass(classId),
                                                                     bk.getSkorsingAktifForStudents(ids));
         if (!self || token != m_loadCounter)
             co_return;
-        m_permissions.clear();
-        for (const PermissionRequestModel& p : permissions)
-            m_permissions.insert(p.studentId, p);
-        m_suspensions.clear();
-        for (const SkorsingModel& s : suspensions)
-            m_suspensions[s.studentId].append(s);
-        for (const QString& id : m_permissions.keys())
-            getAutoStatus(id);
-        for (const QString& id : m_suspensions.keys())
-            getAutoStatus(id);
-        m_loadedClassId = classId;
-        m_loadedDate = date;
+        // A change the teacher made, or a save, while the kept rows reloaded is newer than what
+        // this load read: the rows on show stay.
+        if (!keepsRows || m_changeSerial == changesAtStart) {
+            m_students = students;
+            m_records = records;
+            m_permissions.clear();
+            for (const PermissionRequestModel& p : permissions)
+                m_permissions.insert(p.studentId, p);
+            m_suspensions.clear();
+            for (const SkorsingModel& s : suspensions)
+                m_suspensions[s.studentId].append(s);
+            for (const QString& id : m_permissions.keys())
+                getAutoStatus(id);
+            for (const QString& id : m_suspensions.keys())
+                getAutoStatus(id);
+            m_loadedClassId = classId;
+            m_loadedDate = date;
+        } else {
+            qDebug() << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
+        }
         m_error.reset();
     } catch (...) {
         const QString text = attendanceFailureText(std::current_exception());
@@ -208,12 +225,19 @@ bool AttendanceProvider::applyAutoStatus(const QString& studentId, QString* stat
             AttendanceModel(studentId, QDateTime(m_selectedDate.date(), QTime(0, 0)), automatic, false, false));
         return true;
     }
+    // The automatic status wins over whatever the row holds, a status entered by hand before the
+    // leave or the suspension was recorded included: the row is locked, so the teacher could not
+    // correct it, and the sheet shows, counts and saves what the lock stands for.
     AttendanceModel& row = m_records[i];
-    if (!row.isManual && row.status != automatic) {
-        row.status = automatic;
-        return true;
+    if (row.status == automatic)
+        return false;
+    // The missed lessons belong to a partly present day.
+    if (row.status == kProviderHt) {
+        row.notes.reset();
+        row.htJams.reset();
     }
-    return false;
+    row.status = automatic;
+    return true;
 }
 
 QString AttendanceProvider::getAutoStatus(const QString& studentId)
@@ -286,6 +310,7 @@ void AttendanceProvider::setStatus(const QString& studentId, const QString& stat
         if (status != kProviderHt)
             row.notes.reset();
     }
+    ++m_changeSerial;
     m_hasUnsavedChanges = true;
     notifyListeners();
 }
@@ -298,6 +323,7 @@ void AttendanceProvider::setNotesForStudent(const QString& studentId, const std:
     if (i < 0)
         return;
     m_records[i].notes = notes;
+    ++m_changeSerial;
     m_hasUnsavedChanges = true;
     notifyListeners();
 }
@@ -310,6 +336,7 @@ void AttendanceProvider::setHtJamsForStudent(const QString& studentId, const std
     if (i < 0)
         return;
     m_records[i].htJams = jams;
+    ++m_changeSerial;
     m_hasUnsavedChanges = true;
     notifyListeners();
 }
@@ -357,9 +384,12 @@ QList<QJsonObject> AttendanceProvider::savePayload(const QString& classId) const
 
 QCoro::Task<int> AttendanceProvider::saveAll(QString classId)
 {
-    if (m_isLoading || m_error || m_loadedClassId != classId || m_loadedDate != m_selectedDate.date())
+    // The rows must be this class's and date's, from a load that did not fail; a reload of them
+    // may be running (it then leaves the saved rows on show).
+    if (m_error || m_loadedClassId != classId || m_loadedDate != m_selectedDate.date())
         throw AppException(QStringLiteral("Gagal menyimpan: data presensi kelas dan tanggal ini belum dimuat"));
     const QList<QJsonObject> rows = savePayload(classId);
+    ++m_changeSerial;
     QPointer<AttendanceProvider> self(this);
     try {
         co_await m_service.upsertAttendanceBatch(rows);

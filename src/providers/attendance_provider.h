@@ -2,8 +2,9 @@
 // The state of the daily class attendance sheet: the class's students, their rows of the selected
 // date, the class's open leave permissions and running suspensions, and the edits not yet saved.
 // It works out each student's automatic status of the date ("skor" inside a suspension, the
-// leave statuses from a permission's departure on), locks those rows and the rows of the subject
-// teacher's per-period attendance against manual change, and saves the sheet in one call.
+// leave statuses from a permission's departure on), which replaces the status the row holds, one
+// entered by hand included; locks those rows and the rows of the subject teacher's per-period
+// attendance against manual change, and saves the sheet in one call.
 // One object lives at the root for the signed-in user; it is dropped at sign-out.
 #include "models/attendance_model.h"
 #include "models/permission_request_model.h"
@@ -42,8 +43,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }
     bool hasUnsavedChanges() const { return m_hasUnsavedChanges; }
-    // The class and date the current rows belong to (none before a successful load).
+    // The class and date the current rows belong to (none before a successful load and while a
+    // load of another class or date runs).
     const std::optional<QString>& loadedClassId() const { return m_loadedClassId; }
+    const QDate& loadedDate() const { return m_loadedDate; }
 
     int totalHadir() const;
     int totalHt() const;
@@ -60,13 +63,16 @@ public:
 
     // --- operations --------------------------------------------------------------------------
     // Loads students, the stored rows of selectedDate, the open permissions and the running
-    // suspensions. The previous rows are cleared at its start; a load that a newer one overtook
-    // leaves everything to the newer one. Failures go to error().
+    // suspensions. A reload of the class and date whose rows are on show keeps them until the new
+    // ones arrive, and keeps them for good when the teacher changed a row or saved meanwhile; for
+    // another class or date the previous rows are cleared at its start. A load that a newer one
+    // overtook leaves everything to the newer one. Failures go to error().
     QCoro::Task<> loadAttendance(QString classId);
     // The status the sheet shows; applies the automatic status first (notifying later, outside
     // the drawing that asked, when it changed a row).
     QString getStatusForStudent(const QString& studentId);
-    // Applies the automatic status of selectedDate to the student's row; "" when there is none.
+    // Applies the automatic status of selectedDate to the student's row (a row that leaves
+    // "hadir_tidak_lengkap" so loses its notes and missed periods); "" when there is none.
     QString getAutoStatus(const QString& studentId);
     // The automatic status of `day` from the loaded permission and suspensions ("" for none).
     QString autoStatusFor(const QString& studentId, const QDate& day) const;
@@ -84,9 +90,9 @@ public:
     // The rows saveAll sends for `classId`: every row with a status, "is_manual" true except for a
     // row locked for the subject teacher, which stays not manual.
     QList<QJsonObject> savePayload(const QString& classId) const;
-    // Saves the sheet in one call and returns the number of rows sent. Refused (throws) while a
-    // load runs, after a failed load, and for another class or date than the loaded one. Failures
-    // throw with "Gagal menyimpan: " before the text.
+    // Saves the sheet in one call and returns the number of rows sent. Refused (throws) after a
+    // failed load and for another class or date than the loaded one (so also while a load of
+    // another class or date runs). Failures throw with "Gagal menyimpan: " before the text.
     QCoro::Task<int> saveAll(QString classId);
     // Deletes the class's rows of selectedDate, then loads again.
     QCoro::Task<> resetAttendance(QString classId);
@@ -122,6 +128,8 @@ private:
     int m_loadCounter = 0;
     std::optional<QString> m_loadedClassId;
     QDate m_loadedDate;
+    // Raised by every change of a row by the teacher and by every save.
+    quint64 m_changeSerial = 0;
     QHash<QString, PermissionRequestModel> m_permissions;
     QHash<QString, QList<SkorsingModel>> m_suspensions;
     bool m_notifyPending = false;

@@ -703,9 +703,9 @@ protected:
         EXPECT_NE(dashboard, nullptr);
         EXPECT_TRUE(testing_support::waitUntil(
             [&] {
-                return dashboard->isContentShown() && dashboard->isUsersLoaded()
-                       && toolkit::read<StudentProvider>().isLoaded() && toolkit::read<ClassProvider>().isLoaded()
-                       && dashboard->demographics() && !dashboard->demographics()->isLoading();
+                return dashboard->isContentShown() && dashboard->isUsersLoaded() && dashboard->studentCount()
+                       && toolkit::read<ClassProvider>().isLoaded() && dashboard->demographics()
+                       && !dashboard->demographics()->isLoading();
             },
             15000));
         testing_support::settle(100);
@@ -774,6 +774,40 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
             click(tile);
     EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
               QStringList({"/admin/dashboard", "/admin/users"}));
+}
+
+TEST_F(AdminDashboardTest, TheStudentCountIsTheWholeSchoolsWhateverClassTheStudentScreenLastOpened)
+{
+    signInAdmin();
+    localbase().db().exec(QStringLiteral(R"(
+        INSERT INTO classes (id, name, code, grade) VALUES
+          ('00000000-0000-0000-0000-0000000000a7', 'Kelas 7A', '7A', 7),
+          ('00000000-0000-0000-0000-0000000000b8', 'Kelas 8B', '8B', 8);
+        INSERT INTO students (full_name, nis, class_id) VALUES
+          ('Ahmad', '1', '00000000-0000-0000-0000-0000000000a7'),
+          ('Aisyah', '2', '00000000-0000-0000-0000-0000000000a7'),
+          ('Bilal', '3', '00000000-0000-0000-0000-0000000000a7'),
+          ('Cahya', '4', '00000000-0000-0000-0000-0000000000b8'),
+          ('Dina', '5', NULL);
+    )"));
+    const QString classA = QStringLiteral("00000000-0000-0000-0000-0000000000a7");
+    const QString classB = QStringLiteral("00000000-0000-0000-0000-0000000000b8");
+    StudentProvider& students = toolkit::read<StudentProvider>();
+    // The student screen opened class 7A before the dashboard was shown.
+    testing_support::waitFor(students.loadStudents(classA));
+    AdminDashboard* dashboard = openDashboard();
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
+    // It opens class 8B while the dashboard waits beneath it, and the dashboard is refreshed.
+    testing_support::waitFor(students.loadStudents(classB));
+    testing_support::settle(50);
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
+    testing_support::waitFor(dashboard->refresh());
+    testing_support::settle(50);
+    EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
+    // The student screen's state is left as it was: its class and its list.
+    EXPECT_EQ(students.classId(), classB);
+    ASSERT_EQ(students.students().size(), 1);
+    EXPECT_EQ(students.students().first().fullName, "Cahya");
 }
 
 TEST_F(AdminDashboardTest, AnEmptySchoolShowsZerosOnceTheTeachersAreRead)
@@ -994,8 +1028,8 @@ TEST_F(DemoDashboardTest, TheDemoAdministratorsDashboardCountsTheDemoSchool)
     ASSERT_NE(dashboard, nullptr);
     ASSERT_TRUE(testing_support::waitUntil(
         [&] {
-            return dashboard->isUsersLoaded() && toolkit::read<StudentProvider>().isLoaded()
-                   && toolkit::read<ClassProvider>().isLoaded() && !dashboard->demographics()->isLoading();
+            return dashboard->isUsersLoaded() && dashboard->studentCount() && toolkit::read<ClassProvider>().isLoaded()
+                   && !dashboard->demographics()->isLoading();
         },
         15000));
     testing_support::settle(200);

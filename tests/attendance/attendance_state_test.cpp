@@ -30,6 +30,7 @@ using namespace attendance_tests;
 namespace {
 
 QDateTime day(int d) { return QDateTime(QDate(2026, 3, d), QTime(9, 0)); }
+const QString kHt = QStringLiteral("hadir_tidak_lengkap");
 
 class AttendanceStateTest : public SchoolTest {
 protected:
@@ -62,14 +63,16 @@ protected:
                 " ('%4', '%3', '2026-03-11', '2026-03-13', 'diajukan')")
                 .arg(budi, citra, klass, dedi));
         // Stored rows: Ani's automatic-looking row, Budi's manual one, Eka's from the subject
-        // teacher's periods, Zaki's (another class) on the same day.
+        // teacher's periods, Zaki's (another class) on the same day, and Citra's partly present
+        // one entered by hand on a day of her leave.
         sql(QStringLiteral(
                 "INSERT INTO attendance (student_id, class_id, date, status, is_manual, from_period, ht_jams, notes)"
                 " VALUES ('%1', '%5', '2026-03-11', 'hadir', false, false, NULL, NULL),"
                 " ('%2', '%5', '2026-03-04', 'hadir', true, false, NULL, NULL),"
                 " ('%3', '%5', '2026-03-11', 'hadir_tidak_lengkap', false, true, '{2,3}', 'Tidak lengkap'),"
-                " ('%4', '%6', '2026-03-11', 'sakit', true, false, NULL, NULL)")
-                .arg(ani, budi, eka, zaki, klass, otherClass));
+                " ('%4', '%6', '2026-03-11', 'sakit', true, false, NULL, NULL),"
+                " ('%7', '%5', '2026-03-12', 'hadir_tidak_lengkap', true, false, '{1}', 'Tidak lengkap')")
+                .arg(ani, budi, eka, zaki, klass, otherClass, citra));
         provider = std::make_unique<AttendanceProvider>(as(kHomeroom));
     }
     void TearDown() override
@@ -113,14 +116,14 @@ TEST_F(AttendanceStateTest, AutomaticStatusesLocksAndReasonsFollowTheDate)
         {"the day after the expected return", 13, &ani, "absen", true, "Izin"},
         {"the day before a suspension", 2, &budi, "", false, ""},
         {"a suspension's first day", 3, &budi, "skor", true, "BO"},
-        {"a stored manual row keeps its status but is locked", 4, &budi, "hadir", true, "BO"},
+        {"a stored row entered by hand gives way too", 4, &budi, "skor", true, "BO"},
         {"a suspension's last day", 5, &budi, "skor", true, "BO"},
         {"between two suspensions", 6, &budi, "", false, ""},
         {"the second suspension's first day", 20, &budi, "skor", true, "BO"},
         {"the second suspension's last day", 21, &budi, "skor", true, "BO"},
         {"a permission's day of a suspended student", 10, &citra, "pulang_izin", true, "BO"},
         {"a suspension before a permission", 11, &citra, "skor", true, "BO"},
-        {"a permission after a one-day suspension", 12, &citra, "absen", true, "BO"},
+        {"a permission after a one-day suspension, over a partly present row", 12, &citra, "absen", true, "BO"},
         {"a returned permission locks nothing", 10, &fajar, "", false, ""},
         {"a proposed suspension locks nothing", 12, &dedi, "", false, ""},
     };
@@ -138,6 +141,23 @@ TEST_F(AttendanceStateTest, AutomaticStatusesLocksAndReasonsFollowTheDate)
             EXPECT_FALSE(provider->hasUnsavedChanges()) << c.label;
         }
     }
+    // What the sheet counts and saves is the automatic status; a partly present row that gave way
+    // keeps no missed lessons.
+    loadOn(4);
+    EXPECT_EQ(provider->totalHadir(), 0);
+    EXPECT_EQ(provider->totalSkor(), 1);
+    loadOn(12);
+    EXPECT_EQ(provider->totalHt(), 0);
+    int citraRows = 0;
+    for (const QJsonObject& row : provider->savePayload(klass))
+        if (row.value("student_id").toString() == citra && ++citraRows)
+            EXPECT_EQ(QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString(),
+                      QStringLiteral(R"({"class_id":"%1","date":"2026-03-12","ht_jams":null,"is_manual":true,)"
+                                     R"("notes":null,"status":"absen","student_id":"%2"})")
+                          .arg(klass, citra)
+                          .toStdString());
+    EXPECT_EQ(citraRows, 1);
+
     // Another class's students never come in, and their stored rows are dropped.
     loadOn(11);
     for (const AttendanceModel& r : provider->records())
@@ -240,6 +260,64 @@ TEST_F(AttendanceStateTest, LoadsClearTheFormerRowsAndASaveIsRefusedUntilTheRows
     } catch (const AppException& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Exception: Gagal menyimpan: ")));
     }
+}
+
+TEST_F(AttendanceStateTest, AReloadOfTheRowsOnShowKeepsThemUntilTheNewOnesArriveAndNeverOverAChangeMadeMeanwhile)
+{
+    const struct {
+        const char* label;
+        int date;
+        QString* classId;
+        bool kept;
+    } cases[] = {
+        {"the same class and day", 11, &klass, true},
+        {"another day", 12, &klass, false},
+        {"another class", 11, &otherClass, false},
+    };
+    for (const auto& c : cases) {
+        loadOn(11);
+        provider->setDate(day(c.date));
+        auto load = provider->loadAttendance(*c.classId);
+        EXPECT_TRUE(provider->isLoading()) << c.label;
+        EXPECT_EQ(provider->students().size(), c.kept ? 6 : 0) << c.label;
+        EXPECT_EQ(provider->records().isEmpty(), !c.kept) << c.label;
+        EXPECT_EQ(provider->loadedClassId().has_value(), c.kept) << c.label;
+        EXPECT_EQ(provider->getStatusForStudent(eka), c.kept ? kHt : QString()) << c.label;
+        testing_support::waitFor(std::move(load));
+        EXPECT_EQ(provider->loadedClassId(), *c.classId) << c.label;
+    }
+
+    // Another client marks Dedi absent; the teacher marks Fajar sick while the reload runs: the
+    // reload leaves the rows on show.
+    loadOn(11);
+    const auto otherClient = [&](const QString& student, const char* status) {
+        sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual) VALUES ('%1', '%2',"
+                           " '2026-03-11', '%3', true) ON CONFLICT (student_id, date) DO UPDATE SET status ="
+                           " EXCLUDED.status")
+                .arg(student, klass, QString::fromLatin1(status)));
+    };
+    otherClient(dedi, "absen");
+    auto reload = provider->loadAttendance(klass);
+    provider->setStatus(fajar, QStringLiteral("sakit"));
+    testing_support::waitFor(std::move(reload));
+    EXPECT_FALSE(provider->isLoading());
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("sakit"));
+    EXPECT_TRUE(provider->hasUnsavedChanges());
+    EXPECT_EQ(provider->getStatusForStudent(dedi), QString());
+
+    // A save while the kept rows reload is taken, and the saved rows stay on show.
+    reload = provider->loadAttendance(klass);
+    EXPECT_EQ(testing_support::waitFor(provider->saveAll(klass)), 4) << "Ani, Citra, Eka, Fajar";
+    testing_support::waitFor(std::move(reload));
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("sakit"));
+    EXPECT_EQ(storedRow(fajar, "2026-03-11", "status || ' ' || is_manual"), QStringLiteral("sakit true"));
+    EXPECT_FALSE(provider->hasUnsavedChanges());
+
+    // With nothing changed meanwhile, the reload's rows replace them.
+    otherClient(fajar, "izin");
+    testing_support::waitFor(provider->loadAttendance(klass));
+    EXPECT_EQ(provider->getStatusForStudent(dedi), QStringLiteral("absen"));
+    EXPECT_EQ(provider->getStatusForStudent(fajar), QStringLiteral("izin"));
 }
 
 TEST_F(AttendanceStateTest, TheMissedPeriodSelectionIsRebuiltFromTheStoredPeriodsOfTheDay)

@@ -57,8 +57,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ts = testing_support;
 using namespace attendance_tests;
@@ -550,6 +552,68 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     EXPECT_EQ(shownStatus(ids[0]), "izin");
 }
 
+// The sheet as drawn at each change of its state while a load runs: what the count line, the
+// list, the rows and the "Sakit" chip show. A look is taken once the sheet has drawn the change.
+struct SheetLook {
+    QString count;
+    CardList::State list;
+    int rows;
+    int sakit;
+};
+
+TEST_F(SheetTest, ItsOwnSavesReloadKeepsTheRowsOnShowOnlyAnotherDayClearsThem)
+{
+    const QStringList ids = fillClass(klass, 4);
+    signIn(kHomeroom);
+    startRealtime();
+    AttendanceScreen* sheet = open(AppRoutes::waliKelasAttendance, 4);
+    ASSERT_NE(sheet, nullptr);
+    auto* list = find<CardList>(QStringLiteral("listStates"));
+    QList<SheetLook> looks;
+    QString shotName;
+    state().addListener(sheet, [&] {
+        if (!state().isLoading())
+            return;
+        QTimer::singleShot(0, sheet, [&] {
+            if (!state().isLoading())
+                return;
+            looks.append({labelText(sheet, QStringLiteral("countLabel")), list->state(),
+                          int(sheet->visibleStudentIds().size()), summary().value("Sakit")});
+            if (!shotName.isEmpty())
+                ts::saveGrab(&window, QStringLiteral("attendance_sheet_") + std::exchange(shotName, QString()));
+        });
+    });
+
+    tap(ids[0], QStringLiteral("sakit"));
+    tap(ids[1], QStringLiteral("hadir"));
+    const int loadsBefore = sheet->loadsBegun();
+    shotName = QStringLiteral("homeroom_own_save_reload");
+    save();
+    EXPECT_EQ(notice(), "Presensi 2 siswa tersimpan");
+    // The save's change notice reloads the sheet.
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->loadsBegun() > loadsBefore && idle(); }, 8000));
+    ASSERT_FALSE(looks.isEmpty()) << "the sheet was drawn while it reloaded";
+    for (const SheetLook& look : looks) {
+        EXPECT_EQ(look.count, "4 siswa");
+        EXPECT_EQ(look.list, CardList::State::Cards);
+        EXPECT_EQ(look.rows, 4);
+        EXPECT_EQ(look.sakit, 1);
+    }
+    EXPECT_EQ(shownStatus(ids[0]), "sakit");
+    EXPECT_TRUE(shotName.isEmpty());
+
+    // Another day's rows are not this day's: the loading indicator stands in for them.
+    looks.clear();
+    state().setDate(QDateTime(kDeviceDate.addDays(-1), QTime(0, 0)));
+    ts::waitFor(sheet->refresh());
+    ASSERT_FALSE(looks.isEmpty());
+    EXPECT_EQ(looks.first().count, "0 siswa");
+    EXPECT_EQ(looks.first().list, CardList::State::Loading);
+    EXPECT_EQ(looks.first().sakit, 0);
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 4; }, 8000));
+    EXPECT_EQ(shownStatus(ids[0]), "");
+}
+
 TEST_F(SheetTest, LockedRowsTakeNoTapsSayWhyAndKeepTheirOwnership)
 {
     const QStringList ids = fillClass(klass, 5);
@@ -626,7 +690,7 @@ TEST_F(SheetTest, ResetAsksFirstThenDeletesTheDaysRowsAndTheLeaveComesBack)
             .arg(kDeviceToday, klass));
     signIn(kHomeroom);
     open(AppRoutes::waliKelasAttendance, 3);
-    EXPECT_EQ(shownStatus(ids[0]), "hadir") << "a stored manual row keeps its status";
+    EXPECT_EQ(shownStatus(ids[0]), "pulang_izin") << "the leave's status wins over the one stored by hand";
     EXPECT_TRUE(tile(ids[0])->state().locked);
 
     auto* reset = find<toolkit::FloatingActionButton>(QStringLiteral("resetButton"));
@@ -891,6 +955,74 @@ TEST_F(DemoSheetTest, TheDemoHomeroomTeacherReachesTheSheetOfTheClassFromTheDraw
             shot(app.get(), QStringLiteral("demo_homeroom_ht_row"));
             break;
         }
+}
+
+// The demo class's two suspended students: one whose stored row of the day the seed made "skor",
+// one marked present by hand before the suspension that begins that day was recorded. Both show
+// "skor", count under BO and not under Hadir, and are saved as "skor".
+TEST_F(DemoSheetTest, TheDemoClassesSuspendedStudentsAreShownCountedAndSavedAsSuspended)
+{
+    const auto db = [&](const QString& sql) { return localbase().db().scalar(sql); };
+    // The seed's day (Western Indonesian Time): the latest suspension of 7A begins on it.
+    const QString day = db(QStringLiteral("SELECT max(k.tanggal_mulai)::text FROM bk_skorsing k JOIN classes c ON"
+                                          " c.id = k.class_id WHERE c.name = '7A' AND k.status = 'aktif'"));
+    const QString suspendedOn = QStringLiteral(
+        "SELECT %1 FROM bk_skorsing k JOIN students s ON s.id = k.student_id JOIN classes c ON c.id = s.class_id"
+        " WHERE c.name = '7A' AND k.status = 'aktif' AND '%2' BETWEEN k.tanggal_mulai AND k.tanggal_selesai");
+    const QStringList suspended =
+        db(suspendedOn.arg(QStringLiteral("string_agg(s.id::text, ',' ORDER BY s.full_name)"), day)).split(u',');
+    ASSERT_EQ(suspended.size(), 2) << day.toStdString();
+    // On a Sunday the seed marks nobody; the teacher's morning entry is made here then.
+    localbase().db().exec(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, is_manual)"
+                                         " SELECT k.student_id, k.class_id, k.tanggal_mulai, 'hadir', true FROM"
+                                         " bk_skorsing k WHERE k.student_id IN ('%1') AND k.tanggal_mulai = '%2'"
+                                         " ON CONFLICT (student_id, date) DO NOTHING")
+                              .arg(suspended.join(QStringLiteral("', '")), day));
+    const QString storedOfThem =
+        QStringLiteral(
+            "SELECT string_agg(a.status || ' ' || a.is_manual || ' ' || coalesce(a.notes, '-'), ', ' ORDER BY"
+            " s.full_name) FROM attendance a JOIN students s ON s.id = a.student_id WHERE a.date = '%1' AND"
+            " a.student_id IN ('%2')")
+            .arg(day, suspended.join(QStringLiteral("', '")));
+    const QString before = db(storedOfThem);
+    EXPECT_TRUE(before.contains(QStringLiteral(" true "))) << "one was marked by hand: " << before.toStdString();
+
+    ts::waitFor(session->auth->init());
+    signInAndOpen(QStringLiteral("walikelas@demo.wiramani.id"), QStringLiteral("wali_kelas"),
+                  AppRoutes::waliKelasDashboard, QStringLiteral("Presensi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000)) << rows();
+    AttendanceProvider& state = toolkit::read<AttendanceProvider>();
+    if (state.selectedDate().date() != QDate::fromString(day, Qt::ISODate)) {
+        state.setDate(QDateTime(QDate::fromString(day, Qt::ISODate), QTime(8, 0)));
+        ts::waitFor(sheet()->refresh());
+    }
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && rows() > 20; }, 10000));
+    auto* list = sheet()->findChild<CardList*>(QStringLiteral("listStates"));
+    const QStringList shown = sheet()->visibleStudentIds();
+    for (const QString& id : suspended) {
+        const int at = int(shown.indexOf(id));
+        ASSERT_GE(at, 0);
+        auto* t = qobject_cast<StudentAttendanceTile*>(list->cardFor(list->recordAt(at)));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->state().status, "skor") << t->student().fullName.toStdString();
+        EXPECT_TRUE(t->state().locked);
+        EXPECT_EQ(t->state().lockReason, QStringLiteral("BO"));
+    }
+    QMap<QString, int> counts;
+    for (auto* chip : sheet()->findChild<attendance_sheet::SummaryBar*>(QStringLiteral("summaryBar"))->visibleChips())
+        counts.insert(chip->label(), chip->count());
+    EXPECT_EQ(counts.value("BO"), 2);
+    const QString othersPresent =
+        db(QStringLiteral("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id JOIN classes c ON"
+                          " c.id = s.class_id WHERE c.name = '7A' AND a.date = '%1' AND a.status IN ('hadir',"
+                          " 'hadir_mulai') AND a.student_id NOT IN ('%2')")
+               .arg(day, suspended.join(QStringLiteral("', '"))));
+    EXPECT_EQ(QString::number(counts.value("Hadir")), othersPresent);
+    shot(app.get(), QStringLiteral("demo_homeroom_suspended"));
+
+    QTest::mouseClick(sheet()->findChild<QWidget*>(QStringLiteral("saveButton")), Qt::LeftButton);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet()->isSaving() && sheet()->isJustSaved(); }, 8000));
+    EXPECT_EQ(db(storedOfThem), "skor true -, skor true -") << "before: " << before.toStdString();
 }
 
 TEST_F(DemoSheetTest, TheDemoDutyTeacherReachesTheDutySheetFromTheDrawer)

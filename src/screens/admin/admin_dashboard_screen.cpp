@@ -6,7 +6,6 @@
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
-#include "providers/student_provider.h"
 #include "services/admin_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/student_demographics_widget.h"
@@ -105,7 +104,6 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
-    toolkit::watch<StudentProvider>(this, [this] { render(); });
     render();
 
     QPointer<AdminDashboard> self(this);
@@ -126,15 +124,21 @@ QCoro::Task<> AdminDashboard::_load()
     // The service works on in this frame should the screen close meanwhile.
     AdminService service = *m_service;
     ClassProvider& classes = toolkit::read<ClassProvider>();
-    StudentProvider& students = toolkit::read<StudentProvider>();
     auto failures = std::make_shared<QStringList>();
-    // All three are in flight together; the two states' counts show as each arrives.
+    // All three are in flight together; each count shows as it arrives.
     auto classesRead = attempt(adminStateRead(classes, classes.loadClasses()), QStringLiteral("Kelas"), failures);
-    auto studentsRead = attempt(adminStateRead(students, students.loadStudents()), QStringLiteral("Siswa"), failures);
+    auto studentsRead = attempt(service.getStudents(), QStringLiteral("Siswa"), failures);
     auto teachersRead =
         attempt(service.getUsersByRole(QStringLiteral("wali_kelas")), QStringLiteral("Wali Kelas"), failures);
     co_await classesRead;
-    co_await studentsRead;
+    const std::optional<QList<StudentModel>> students = co_await studentsRead;
+    if (!self)
+        co_return;
+    // The students' count keeps its previous value when their read failed.
+    if (students) {
+        m_studentCount = int(students->size());
+        render();
+    }
     std::optional<QList<UserModel>> teachers = co_await teachersRead;
     if (!self)
         co_return;
@@ -162,8 +166,8 @@ QCoro::Task<> AdminDashboard::refresh()
 
 void AdminDashboard::render()
 {
-    const bool show = toolkit::read<ClassProvider>().hasData() || toolkit::read<StudentProvider>().hasData()
-                      || m_usersLoaded || !m_loadErrors.isEmpty();
+    const bool show = toolkit::read<ClassProvider>().hasData() || m_studentCount.value_or(0) > 0 || m_usersLoaded
+                      || !m_loadErrors.isEmpty();
     if (!show) {
         m_frame->showLoading();
         return;
@@ -196,9 +200,8 @@ void AdminDashboard::render()
                      toolkit::Icon("class"));
     classes->setObjectName(QStringLiteral("statTotalKelas"));
     row->addWidget(classes, 1);
-    auto* students =
-        new StatCard(QStringLiteral("Total Siswa"), QString::number(toolkit::read<StudentProvider>().students().size()),
-                     toolkit::Icon("people"), material::kGreen500);
+    auto* students = new StatCard(QStringLiteral("Total Siswa"), QString::number(m_studentCount.value_or(0)),
+                                  toolkit::Icon("people"), material::kGreen500);
     students->setObjectName(QStringLiteral("statTotalSiswa"));
     row->addWidget(students, 1);
     m_summaryLayout->addWidget(pair);

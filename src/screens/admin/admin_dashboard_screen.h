@@ -1,9 +1,11 @@
 #pragma once
 // "/admin/dashboard": the administrator's home. The greeting, the numbers of classes, students
 // and homeroom teachers, nine shortcuts to the administrator's screens, the data reset and the
-// school's student demographics. The counts follow the shared class and student states. The
-// three reads run side by side; a read that fails keeps its count as it was and is named on the
-// load error card with a retry and in a notice, while the counts that arrived show.
+// school's student demographics. The classes follow the shared class state; the students are
+// counted from a read of the whole school of the dashboard's own, since the shared student state
+// holds whichever class the student screen last opened. The three reads run side by side; a read
+// that fails keeps its count as it was and is named on the load error card with a retry and in a
+// notice, while the counts that arrived show.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -12,6 +14,7 @@
 #include <QList>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class AdminService;
 class DashboardFrame;
@@ -26,6 +29,8 @@ public:
 
     const QList<UserModel>& homeroomTeachers() const { return m_waliKelas; }
     bool isUsersLoaded() const { return m_usersLoaded; }
+    // The number of students of the whole school, once a read of them has succeeded.
+    const std::optional<int>& studentCount() const { return m_studentCount; }
     // Whether the content (rather than the loading indicator) is shown.
     bool isContentShown() const;
     StudentDemographicsWidget* demographics() const { return m_demographics; }
@@ -46,6 +51,7 @@ private:
     std::unique_ptr<AdminService> m_service;
     QList<UserModel> m_waliKelas;
     bool m_usersLoaded = false;
+    std::optional<int> m_studentCount;
     bool m_refreshing = false;
     QStringList m_loadErrors;
 

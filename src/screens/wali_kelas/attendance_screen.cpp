@@ -383,13 +383,17 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         if (!self || token != _screenLoadToken)
             co_return;
         m_lessons = lessons;
+        m_lessonsFor = {classId, m_provider.selectedDate().date()};
         m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
         qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
     }
     // The selection holds exactly the partly present students of the loaded date, each with its
     // stored periods, so that saving without changes keeps them and nothing of another date or
-    // class is carried over.
-    m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
+    // class is carried over. A load clears the unsaved flag at its start: when it is set again, the
+    // teacher changed the kept rows during a reload, which then left them on show with the
+    // selection as ticked.
+    if (!m_provider.hasUnsavedChanges())
+        m_missedSelection = m_provider.missedPeriodSelection(m_lessons);
     m_isLoadingLessons = false;
     render();
 }
@@ -768,7 +772,13 @@ void AttendanceScreen::renderRows()
     m_lockHint->setVisible(m_provider.hasActiveLocks());
     m_filledLabel->setText(QStringLiteral("%1 sudah diisi").arg(m_provider.filledCount()));
 
-    if (m_provider.isLoading() || m_isLoadingLessons) {
+    // A reload of the class and day on show keeps their rows (and the day's lessons) until the new
+    // ones arrive; the loading indicator stands in for rows of another class or day only.
+    const QDate date = m_provider.selectedDate().date();
+    const bool rowsOnShow = m_selectedClassId && m_provider.loadedClassId() == m_selectedClassId
+                            && m_provider.loadedDate() == date && m_lessonsFor
+                            && *m_lessonsFor == std::pair(*m_selectedClassId, date);
+    if ((m_provider.isLoading() || m_isLoadingLessons) && !rowsOnShow) {
         m_list->showLoading();
         return;
     }

@@ -7,7 +7,9 @@
 //
 // The rows' state lives in the shared AttendanceProvider; the screen adds the class choice, the
 // day's lessons, search and filter, the save and reset flows, and reloads when another client
-// changes master data (at most once per 3 s, never over unsaved edits). The rows are the shared
+// changes master data (at most once per 3 s, never over unsaved edits). A reload of the class and
+// day on show keeps the rows, the counts and the lessons until the new ones arrive; only a change
+// of class or day shows the loading indicator in their place. The rows are the shared
 // list's lazy cards, each fed from the provider's state; the cards that exist are updated in place
 // on each change of the state, so one tap repaints one row.
 #include "models/class_lesson_model.h"
@@ -18,12 +20,14 @@
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 class AttendanceProvider;
 class CardList;
@@ -127,6 +131,8 @@ private:
     int _screenLoadToken = 0;
     std::optional<qint64> m_lastRealtimeReloadUs;
     QList<ClassLessonModel> m_lessons;
+    // The class and date m_lessons are of (none before the first lessons arrive).
+    std::optional<std::pair<QString, QDate>> m_lessonsFor;
     QMap<QString, int> m_lessonNumbers;
     QMap<QString, QStringList> m_missedSelection;
     QString m_searchText;
