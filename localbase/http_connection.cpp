@@ -93,10 +93,11 @@ std::optional<qint64> parseNumber(QByteArrayView text, int base)
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server)
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpServer& server, const QHostAddress& peer)
     : QObject(&server)
     , m_socket(socket)
     , m_server(server)
+    , m_body(server, peer)
 {
     m_socket->setParent(this);
     // Bound what the socket buffers for us: a head at most, and body bytes as they are consumed.
@@ -274,6 +275,10 @@ bool HttpConnection::readHead()
             fail(413, "request body too large");
             return false;
         }
+        if (const int refusal = m_body.grow(*length)) {
+            refuseBody(refusal);
+            return false;
+        }
         m_remaining = *length;
         m_request.body.reserve(*length);
         m_state = State::Body;
@@ -403,6 +408,10 @@ void HttpConnection::readChunked()
             fail(413, "request body too large");
             return;
         }
+        if (const int refusal = m_body.grow(size)) {
+            refuseBody(refusal);
+            return;
+        }
         m_remaining = size;
         m_state = size == 0 ? State::Trailer : State::ChunkData;
         m_trailerBytes = 0;
@@ -449,11 +458,11 @@ void HttpConnection::dispatch()
     m_timer.stop();
     const bool headOnly = m_request.method == "HEAD";
     m_request.peer = m_socket->peerAddress();
-    handle(std::move(m_request), headOnly, m_keepAlive);
+    handle(std::move(m_request), std::move(m_body), headOnly, m_keepAlive);
     m_request = HttpRequest();
 }
 
-QCoro::Task<> HttpConnection::handle(HttpRequest request, bool headOnly, bool keepAlive)
+QCoro::Task<> HttpConnection::handle(HttpRequest request, BodyReservation body, bool headOnly, bool keepAlive)
 {
     QPointer<HttpConnection> self(this);
     HttpServer* server = &m_server;
@@ -465,6 +474,8 @@ QCoro::Task<> HttpConnection::handle(HttpRequest request, bool headOnly, bool ke
         qWarning("localbase: request failed: %s", e.what());
         response = HttpResponse::json(500, QJsonObject{{"message", "internal server error"}});
     }
+    // The handler, and the request's body with it, is done.
+    body.release();
     --server->m_activeRequests;
     if (!self || m_state == State::Closed)
         co_return;
@@ -513,7 +524,23 @@ void HttpConnection::respond(const HttpResponse& response, bool headOnly, bool k
 
 void HttpConnection::fail(int status, const char* message)
 {
-    respond(HttpResponse::json(status, QJsonObject{{"message", QString::fromLatin1(message)}}), false, false);
+    // Whatever of a body was read goes now, not when the client has taken the answer.
+    m_request = HttpRequest();
+    m_body.release();
+    HttpResponse response = HttpResponse::json(status, QJsonObject{{"message", QString::fromLatin1(message)}});
+    if (status == 503)
+        response.setHeader("Retry-After", "1");
+    respond(response, false, false);
+}
+
+// As the hosted gateway answers: a body that can never fit is too large; one that does not fit
+// while others are held may be sent again a moment later.
+void HttpConnection::refuseBody(int status)
+{
+    if (status == 413)
+        fail(413, "request body too large");
+    else
+        fail(503, "too many request bodies in flight");
 }
 
 // The WebSocket server reads the handshake from the socket itself; it takes the socket over.

@@ -3,9 +3,11 @@
 // writes the response, then waits for the next request on the same connection. One timer bounds
 // each phase: the wait for a request, its head, its body, and a response the client does not take.
 #include "http_message.h"
+#include "http_server.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -13,12 +15,11 @@ class QTcpSocket;
 
 namespace localbase {
 
-class HttpServer;
-
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket* socket, HttpServer& server);
+    // `peer` is the client address the server counts the connection and its bodies against.
+    HttpConnection(QTcpSocket* socket, HttpServer& server, const QHostAddress& peer);
     ~HttpConnection() override;
 
 private:
@@ -30,9 +31,11 @@ private:
     void readBody();
     void readChunked();
     void dispatch();
-    QCoro::Task<> handle(HttpRequest request, bool headOnly, bool keepAlive);
+    QCoro::Task<> handle(HttpRequest request, BodyReservation body, bool headOnly, bool keepAlive);
     void respond(const HttpResponse& response, bool headOnly, bool keepAlive);
     void fail(int status, const char* message);
+    // Refuses a body the server's bounds do not take (`status` from BodyReservation::grow).
+    void refuseBody(int status);
     void handOverToWebSockets();
     void onTimeout();
     void onBytesWritten();
@@ -50,6 +53,7 @@ private:
     bool m_keepAlive = true;
     qint64 m_remaining = 0; // body bytes still to come, or bytes left in the current chunk
     qint64 m_bodyLimit = 0;
+    BodyReservation m_body; // the current request's body bytes against the server's bounds
     qint64 m_trailerBytes = 0;
     bool m_deleteScheduled = false;
     QTimer m_timer;

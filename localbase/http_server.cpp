@@ -6,7 +6,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocketServer>
+#include <cstdlib>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace localbase {
 
@@ -76,6 +80,8 @@ HttpServer::Limits HttpServer::Limits::fromConfig(const ServerConfig& config)
     limits.idleTimeoutMs = config.keepAliveTimeoutMs;
     limits.maxConnections = config.maxConnections;
     limits.maxConnectionsPerPeer = config.maxConnectionsPerPeer;
+    limits.maxBodyBytesInFlight = config.maxBodyBytesInFlight;
+    limits.maxBodyBytesInFlightPerPeer = config.maxBodyBytesInFlightPerPeer;
     return limits;
 }
 
@@ -121,7 +127,7 @@ void HttpServer::onNewConnection()
         ++m_open;
         ++m_openPerPeer[peer];
         new ConnectionSlot(socket, this, peer);
-        m_connections.insert(new HttpConnection(socket, *this));
+        m_connections.insert(new HttpConnection(socket, *this, peer));
     }
 }
 
@@ -160,6 +166,86 @@ void HttpServer::release(const QHostAddress& peer)
     const auto it = m_openPerPeer.find(peer);
     if (it != m_openPerPeer.end() && --*it <= 0)
         m_openPerPeer.erase(it);
+}
+
+int HttpServer::reserveBody(const QHostAddress& peer, qint64 held, qint64 bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    const qint64 overall = m_limits.maxBodyBytesInFlight;
+    const qint64 perPeer = m_limits.maxBodyBytesInFlightPerPeer;
+    if ((overall > 0 && held + bytes > overall) || (perPeer > 0 && held + bytes > perPeer))
+        return 413;
+    const qint64 peerBytes = m_bodyBytesPerPeer.value(peer);
+    if ((overall > 0 && m_bodyBytes + bytes > overall) || (perPeer > 0 && peerBytes + bytes > perPeer))
+        return 503;
+    m_bodyBytes += bytes;
+    m_bodyBytesPerPeer.insert(peer, peerBytes + bytes);
+    return 0;
+}
+
+void HttpServer::releaseBody(const QHostAddress& peer, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    m_bodyBytes -= bytes;
+    const auto it = m_bodyBytesPerPeer.find(peer);
+    if (it != m_bodyBytesPerPeer.end() && (*it -= bytes) <= 0)
+        m_bodyBytesPerPeer.erase(it);
+    // Once a burst of large bodies is over, the allocator is asked to give the freed memory back
+    // (glibc keeps large freed blocks for reuse otherwise); later, so the bodies are gone by then.
+    constexpr qint64 kTrimAfterBytes = 8 * 1024 * 1024;
+    m_bodyBytesSinceTrim += bytes;
+    if (m_bodyBytes == 0 && m_bodyBytesSinceTrim >= kTrimAfterBytes && !m_trimQueued) {
+        m_trimQueued = true;
+        QTimer::singleShot(0, this, &HttpServer::returnMemory);
+    }
+}
+
+void HttpServer::returnMemory()
+{
+    m_trimQueued = false;
+    m_bodyBytesSinceTrim = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+BodyReservation::BodyReservation(HttpServer& server, QHostAddress peer) : m_server(&server), m_peer(std::move(peer)) {}
+
+BodyReservation::BodyReservation(BodyReservation&& other) noexcept
+    : m_server(other.m_server)
+    , m_peer(other.m_peer)
+    , m_bytes(std::exchange(other.m_bytes, 0))
+{
+}
+
+BodyReservation& BodyReservation::operator=(BodyReservation&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_server = other.m_server;
+        m_peer = other.m_peer;
+        m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+}
+
+int BodyReservation::grow(qint64 bytes)
+{
+    if (!m_server)
+        return 503;
+    const int refusal = m_server->reserveBody(m_peer, m_bytes, bytes);
+    if (refusal == 0)
+        m_bytes += qMax<qint64>(bytes, 0);
+    return refusal;
+}
+
+void BodyReservation::release()
+{
+    if (m_server && m_bytes > 0)
+        m_server->releaseBody(m_peer, m_bytes);
+    m_bytes = 0;
 }
 
 } // namespace localbase

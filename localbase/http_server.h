@@ -2,7 +2,9 @@
 // A small HTTP/1.1 server on one port: keep-alive, bounded request heads and bodies, time limits
 // for slow clients, asynchronous handlers, and WebSocket upgrades handed to a QWebSocketServer.
 // Connections are capped overall and per client address, so that one client cannot hold every
-// slot; an upgraded WebSocket keeps its slot for as long as its socket lives.
+// slot; an upgraded WebSocket keeps its slot for as long as its socket lives. The bytes of request
+// bodies held at once are bounded the same two ways, so that many large bodies cannot take the
+// server's memory.
 #include "http_message.h"
 
 #include <QCoroTask>
@@ -39,6 +41,10 @@ public:
         int idleTimeoutMs = 5000;        // a connection without a request, before the first and between requests
         int maxConnections = 512;        // HTTP connections and WebSockets together
         int maxConnectionsPerPeer = 128; // the same, from one client address
+        // Body bytes of the requests being read or handled, overall and from one client address
+        // (0: no bound).
+        qint64 maxBodyBytesInFlight = 256 * 1024 * 1024;
+        qint64 maxBodyBytesInFlightPerPeer = 64 * 1024 * 1024;
 
         static Limits fromConfig(const ServerConfig& config);
     };
@@ -62,10 +68,13 @@ public:
     void close();
     // Requests whose handler has not finished yet.
     int activeRequests() const { return m_activeRequests; }
+    // Body bytes that requests hold now (announced or read, until the request is answered).
+    qint64 bodyBytesInFlight() const { return m_bodyBytes; }
 
 private:
     friend class HttpConnection;
     friend class ConnectionSlot;
+    friend class BodyReservation;
     // A socket upgraded to a WebSocket; `watch` is this server's own connection to it.
     struct Upgraded {
         QPointer<QTcpSocket> socket;
@@ -76,6 +85,11 @@ private:
     void release(const QHostAddress& peer);
     void handOver(QTcpSocket* socket);
     void sweepUpgraded();
+    // 0 when `bytes` more fit beside the `held` bytes of the peer's request (and are counted now);
+    // 503 when they do not fit now, 413 when they never can.
+    int reserveBody(const QHostAddress& peer, qint64 held, qint64 bytes);
+    void releaseBody(const QHostAddress& peer, qint64 bytes);
+    void returnMemory();
 
     Handler m_handler;
     BodyLimit m_bodyLimit;
@@ -87,8 +101,33 @@ private:
     int m_activeRequests = 0;
     int m_open = 0;
     QHash<QHostAddress, int> m_openPerPeer; // only peers with open connections
+    qint64 m_bodyBytes = 0;
+    QHash<QHostAddress, qint64> m_bodyBytesPerPeer; // only peers that hold body bytes
+    qint64 m_bodyBytesSinceTrim = 0;                // released since memory was last given back
+    bool m_trimQueued = false;
     QList<Upgraded> m_upgraded;
     QTimer m_sweep;
+};
+
+// The body bytes one request holds against the server's bounds, given back when it is released
+// or destroyed. A moved-from reservation holds nothing and stays bound to its server and peer.
+class BodyReservation {
+public:
+    BodyReservation(HttpServer& server, QHostAddress peer);
+    BodyReservation(BodyReservation&& other) noexcept;
+    BodyReservation& operator=(BodyReservation&& other) noexcept;
+    BodyReservation(const BodyReservation&) = delete;
+    BodyReservation& operator=(const BodyReservation&) = delete;
+    ~BodyReservation() { release(); }
+
+    // 0 when `bytes` more are held now; otherwise the status to refuse the request with.
+    int grow(qint64 bytes);
+    void release();
+
+private:
+    QPointer<HttpServer> m_server;
+    QHostAddress m_peer;
+    qint64 m_bytes = 0;
 };
 
 } // namespace localbase

@@ -47,6 +47,18 @@ constexpr NumericOption kNumericOptions[] = {
     {"--realtime-messages-per-second", &ServerConfig::realtimeMessagesPerSecond, false},
 };
 
+// Byte counts, where 0 lifts the bound.
+struct ByteOption {
+    const char* name;
+    qint64 ServerConfig::*field;
+};
+
+constexpr ByteOption kByteOptions[] = {
+    {"--max-response-bytes", &ServerConfig::maxResponseBytes},
+    {"--max-body-bytes-in-flight", &ServerConfig::maxBodyBytesInFlight},
+    {"--max-body-bytes-in-flight-per-peer", &ServerConfig::maxBodyBytesInFlightPerPeer},
+};
+
 bool setNumericOption(const QString& option, const QString& value, ServerConfig& config)
 {
     for (const NumericOption& known : kNumericOptions) {
@@ -55,13 +67,15 @@ bool setNumericOption(const QString& option, const QString& value, ServerConfig&
             return true;
         }
     }
-    if (option == QLatin1String("--max-response-bytes")) {
-        bool ok = false;
-        const qint64 n = value.toLongLong(&ok);
-        if (!ok || n < 0)
-            invalid(QStringLiteral("%1 needs a number of 0 or more, not \"%2\"").arg(option, value));
-        config.maxResponseBytes = n;
-        return true;
+    for (const ByteOption& known : kByteOptions) {
+        if (option == QLatin1String(known.name)) {
+            bool ok = false;
+            const qint64 n = value.toLongLong(&ok);
+            if (!ok || n < 0)
+                invalid(QStringLiteral("%1 needs a number of 0 or more, not \"%2\"").arg(option, value));
+            config.*known.field = n;
+            return true;
+        }
     }
     return false;
 }
@@ -96,7 +110,8 @@ QString ServerConfig::usage()
                "                 [--statement-timeout MILLISECONDS] [--head-timeout MILLISECONDS]\n"
                "                 [--request-timeout MILLISECONDS] [--keep-alive-timeout MILLISECONDS]\n"
                "                 [--max-connections N] [--max-connections-per-peer N]\n"
-               "                 [--max-response-bytes N] [--sign-in-failures-per-account N]\n"
+               "                 [--max-response-bytes N] [--max-body-bytes-in-flight N]\n"
+               "                 [--max-body-bytes-in-flight-per-peer N] [--sign-in-failures-per-account N]\n"
                "                 [--sign-in-failures-per-peer N] [--sign-in-window SECONDS]\n"
                "                 [--sign-in-tracked N] [--realtime-max-channels N]\n"
                "                 [--realtime-messages-per-second N]\n"
@@ -107,6 +122,9 @@ QString ServerConfig::usage()
                "--keep-alive-timeout (%3 ms). At most --max-connections (%4) are open at once, WebSockets\n"
                "included, and at most --max-connections-per-peer (%5) from one client address.\n"
                "A REST reply longer than --max-response-bytes (%6) is refused; 0 lifts the bound.\n"
+               "Request bodies held at once are bounded by --max-body-bytes-in-flight (%10) and, from one\n"
+               "address, --max-body-bytes-in-flight-per-peer (%11): past them a request is answered 503\n"
+               "before its body is read (413 when it could never fit); 0 lifts a bound.\n"
                "Password sign-ins answer 429 after --sign-in-failures-per-account (%7) failures for one\n"
                "e-mail or --sign-in-failures-per-peer (%8) from one address within --sign-in-window (%9 s);\n"
                "0 turns that bound off.\n")
@@ -118,7 +136,9 @@ QString ServerConfig::usage()
         .arg(defaults.maxResponseBytes)
         .arg(defaults.signInFailuresPerAccount)
         .arg(defaults.signInFailuresPerPeer)
-        .arg(defaults.signInWindowSeconds);
+        .arg(defaults.signInWindowSeconds)
+        .arg(defaults.maxBodyBytesInFlight)
+        .arg(defaults.maxBodyBytesInFlightPerPeer);
 }
 
 QByteArray ServerConfig::readSecretFile(const QString& path)

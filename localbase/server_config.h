@@ -19,7 +19,13 @@ struct ServerConfig {
     int statementTimeoutMs = 8000;
     qint64 maxBodyBytes = 16 * 1024 * 1024;   // REST and auth request bodies
     qint64 maxUploadBytes = 50 * 1024 * 1024; // storage uploads
-    int realtimeIdleTimeoutMs = 60000;        // a socket that sends nothing (not even heartbeats)
+    // Request bodies held at once, from the head that announces a body (or each chunk of it) until
+    // the request is answered: overall and from one client address. A request past either bound
+    // is answered 503 before its body is read, one that could never fit 413; 0 lifts a bound. The
+    // bound per address must leave room for one upload.
+    qint64 maxBodyBytesInFlight = 256 * 1024 * 1024;
+    qint64 maxBodyBytesInFlightPerPeer = 64 * 1024 * 1024;
+    int realtimeIdleTimeoutMs = 60000; // a socket that sends nothing (not even heartbeats)
 
     // The REST request path. statementTimeoutMs above is the longest any statement of a request
     // may run; a REST request runs under its role's own statement_timeout (ALTER ROLE ... SET, read

@@ -148,6 +148,16 @@ TEST_F(AuthTest, HashesOfEveryBcryptVariantSignIn)
         EXPECT_EQ(signIn(email, QStringLiteral("sandi-%1").arg(QLatin1String(who))).status, 200) << who;
         EXPECT_EQ(signIn(email, QStringLiteral("sandi-x")).status, 400) << who;
     }
+
+    // A hash planted with cost 31 would take days to check: it is refused without being checked.
+    localbase().db().exec(QStringLiteral(
+        "INSERT INTO auth.users (id, aud, role, email, encrypted_password, email_confirmed_at, created_at, updated_at)"
+        " VALUES (gen_random_uuid(), 'authenticated', 'authenticated', 'z@example.com',"
+        "         overlay(extensions.crypt('sandi-z', extensions.gen_salt('bf', 4)) placing '31' from 5 for 2), now(),"
+        "         now(), now())"));
+    const TestReply planted = signIn(QStringLiteral("z@example.com"), QStringLiteral("sandi-z"));
+    EXPECT_EQ(planted.status, 400);
+    EXPECT_EQ(planted.object().value("error_code").toString(), "invalid_credentials");
 }
 
 TEST_F(AuthTest, RefusedSignInsAnswerAsTheHostedService)

@@ -387,6 +387,39 @@ protected:
     }
 };
 
+// Small bounds on the body bytes held at once: two bodies from one address, three in all.
+class BodyBoundTest : public LocalbaseTest {
+protected:
+    static constexpr qint64 kBody = 100 * 1024;
+    static constexpr qint64 kPerPeer = 250 * 1024;
+    static constexpr qint64 kOverall = 350 * 1024;
+    TestServerOptions options() const override
+    {
+        TestServerOptions o;
+        o.adjustConfig = [](localbase::ServerConfig& config) {
+            config.maxBodyBytesInFlight = kOverall;
+            config.maxBodyBytesInFlightPerPeer = kPerPeer;
+        };
+        return o;
+    }
+    quint16 port() { return localbase().server().port(); }
+    // An anonymous REST write whose body of `length` bytes is sent once the server has answered
+    // "100 Continue": an answered head means the server holds the body's bytes.
+    QByteArray head(qint64 length)
+    {
+        return "POST /rest/v1/lb_nothing HTTP/1.1\r\nHost: x\r\napikey: " + localbase().anonKey()
+               + "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: "
+               + QByteArray::number(length) + "\r\n\r\n";
+    }
+    // The same announced chunk by chunk: the server holds each chunk's bytes once its size is read.
+    QByteArray chunkedHead(qint64 chunk)
+    {
+        return "POST /rest/v1/lb_nothing HTTP/1.1\r\nHost: x\r\napikey: " + localbase().anonKey()
+               + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+               + QByteArray::number(chunk, 16) + "\r\n";
+    }
+};
+
 } // namespace
 
 TEST_F(ConnectionCapTest, OnePeerCannotTakeEverySlot)
@@ -517,4 +550,72 @@ TEST_F(SlowClientTest, SlowHeadsAndIdleConnectionsAreCutOff)
                       "invalid_credentials");
         }
     }
+}
+
+TEST_F(BodyBoundTest, BodiesHeldAtOnceAreBoundedPerAddressAndOverallWhileOthersAreServed)
+{
+    const QHostAddress fourthPeer(QStringLiteral("127.0.0.4"));
+    std::vector<std::unique_ptr<RawConnection>> held;
+    const struct {
+        const char* label;
+        QHostAddress from;
+        qint64 length;
+        bool chunked;
+        int status; // 100: the server takes the body
+    } steps[] = {
+        {"a first body", kGreedyPeer, kBody, false, 100},
+        {"a second body from the same address", kGreedyPeer, kBody, false, 100},
+        {"a third one: past the address's bound", kGreedyPeer, kBody, false, 503},
+        {"a chunk past the address's bound", kGreedyPeer, kBody, true, 503},
+        {"a body from another address", kThirdPeer, kBody, false, 100},
+        {"a second one from there: past the overall bound", kThirdPeer, kBody, false, 503},
+        {"a body no address's bound can take", kClient, kPerPeer + 1, false, 413},
+    };
+    for (const auto& step : steps) {
+        auto connection = std::make_unique<RawConnection>(port(), step.from);
+        connection->send(step.chunked ? chunkedHead(step.length) : head(step.length));
+        const RawResponse response = connection->read().value(0);
+        EXPECT_EQ(response.status, step.status) << step.label;
+        if (step.status == 503) {
+            EXPECT_TRUE(response.head.contains("Retry-After: 1")) << step.label;
+        }
+        if (step.status == 100)
+            held.push_back(std::move(connection));
+    }
+    ASSERT_EQ(held.size(), 3u);
+
+    // A burst of large bodies from a fourth address is refused at once, none of them read.
+    std::vector<std::unique_ptr<RawConnection>> burst;
+    for (int i = 0; i < 6; ++i) {
+        burst.push_back(std::make_unique<RawConnection>(port(), fourthPeer));
+        burst.back()->send(head(kBody));
+    }
+    for (const auto& connection : burst)
+        EXPECT_EQ(connection->read().value(0).status, 503);
+
+    // A well-behaved client is served meanwhile: no body, and a small one.
+    EXPECT_EQ(localbase().request("GET", QStringLiteral("/auth/v1/health")).status, 200);
+    const TestReply signIn =
+        localbase().request("POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+                            R"({"email":"nobody@example.com","password":"x"})", {{"Content-Type", "application/json"}});
+    EXPECT_EQ(signIn.status, 400);
+    EXPECT_EQ(signIn.object().value("error_code").toString(), "invalid_credentials");
+
+    // A held body that arrives whole is handled, and its bytes are free again once it is answered.
+    held[0]->send(QByteArray(kBody, ' '));
+    const int handled = held[0]->read().value(0).status;
+    EXPECT_NE(handled, 0);
+    EXPECT_NE(handled, 503);
+    RawConnection again(port(), fourthPeer);
+    again.send(head(kBody));
+    EXPECT_EQ(again.read().value(0).status, 100) << "the answered body's bytes went back";
+
+    // A client that goes away with its body unsent gives its bytes back too.
+    held[1]->close();
+    held[2]->close();
+    EXPECT_TRUE(testing_support::waitUntil([&] {
+        RawConnection next(port(), kThirdPeer);
+        next.send(head(kBody));
+        return next.read().value(0).status == 100;
+    }));
 }

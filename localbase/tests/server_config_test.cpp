@@ -63,6 +63,10 @@ TEST_F(ServerConfigTest, EveryNumericOptionSetsItsField)
         QStringLiteral("20"),
         QStringLiteral("--max-response-bytes"),
         QStringLiteral("5000000000"),
+        QStringLiteral("--max-body-bytes-in-flight"),
+        QStringLiteral("3000000000"),
+        QStringLiteral("--max-body-bytes-in-flight-per-peer"),
+        QStringLiteral("0"),
     });
     EXPECT_EQ(config.maxRows, 7);
     EXPECT_EQ(config.headTimeoutMs, 1500);
@@ -74,6 +78,8 @@ TEST_F(ServerConfigTest, EveryNumericOptionSetsItsField)
     EXPECT_EQ(config.realtimeMaxChannels, 4);
     EXPECT_EQ(config.realtimeMessagesPerSecond, 20);
     EXPECT_EQ(config.maxResponseBytes, 5'000'000'000LL);
+    EXPECT_EQ(config.maxBodyBytesInFlight, 3'000'000'000LL);
+    EXPECT_EQ(config.maxBodyBytesInFlightPerPeer, 0);
     EXPECT_EQ(parse({QStringLiteral("--max-response-bytes"), QStringLiteral("0")}).maxResponseBytes, 0);
 }
 
@@ -92,6 +98,8 @@ TEST_F(ServerConfigTest, WrongValuesAreRefusedNamingTheOption)
         {"--pool-size", "ten", "--pool-size needs a positive number, not \"ten\""},
         {"--max-rows", "99999999999", "--max-rows needs a positive number, not \"99999999999\""},
         {"--max-response-bytes", "-5", "--max-response-bytes needs a number of 0 or more, not \"-5\""},
+        {"--max-body-bytes-in-flight-per-peer", "lots",
+         "--max-body-bytes-in-flight-per-peer needs a number of 0 or more, not \"lots\""},
         {"--no-such-option", "1", "unknown option --no-such-option"},
     };
     for (const Case& c : cases)

@@ -10,6 +10,7 @@
 
 #include "support/async.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -56,11 +57,13 @@ TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneBut
                                                                 {"is_manual", true}}}}};
     };
     const QJsonObject deleteDay{{"p_class_id", klass}, {"p_date", "2026-03-12"}};
+    // A trip of the last day; the back-fill runs to the database's own today (p_today null).
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     const QJsonObject permission{{"p_row", QJsonObject{{"student_id", budi},
                                                        {"reason", "sakit"},
-                                                       {"departure_time", "2026-03-10T05:00:00Z"},
-                                                       {"expected_return_time", "2026-03-11T05:00:00Z"}}},
-                                 {"p_today", "2026-03-11"}};
+                                                       {"departure_time", now.addDays(-1).toString(Qt::ISODate)},
+                                                       {"expected_return_time", now.toString(Qt::ISODate)}}},
+                                 {"p_today", QJsonValue()}};
     const QJsonObject classDay{{"p_class_id", klass}, {"p_date", "2026-03-11"}};
     const QJsonObject classRange{{"p_class_id", klass}, {"p_start", "2026-03-01"}, {"p_end", "2026-03-31"}};
     const QJsonObject classOnly{{"p_class_id", klass}};

@@ -98,6 +98,35 @@ TEST_F(AccountProceduresTest, PasswordHashIsSetByEmailAndAnUnknownAccountIsRepor
               "42501");
 }
 
+TEST_F(AccountProceduresTest, BothProceduresTakeOnlyTheHashCostTheClientMakes)
+{
+    // A cost-31 hash would make every sign-in of the account take hours.
+    const struct {
+        const char* prefix;
+        bool accepted;
+    } cases[] = {
+        {"$2a$10$", true},  {"$2b$10$", true},  {"$2y$31$", false},
+        {"$2a$12$", false}, {"$2b$09$", false}, {"$2a$04$", false},
+    };
+    int created = 0;
+    for (const auto& c : cases) {
+        const QString hash = QString::fromLatin1(c.prefix) + QString(53, QLatin1Char('c'));
+        const QString email = QStringLiteral("cost%1@test.id").arg(created);
+        const SqlOutcome create = as(admin).run("SELECT admin_create_user($1, $2, 'X', 'bk')", {email, hash});
+        const SqlOutcome change =
+            as(admin).run("SELECT admin_set_password_hash('teacher@test.wiramani.id', $1)", {hash});
+        EXPECT_EQ(create.sqlstate, c.accepted ? "" : "22023") << c.prefix << ": " << create.message.toStdString();
+        EXPECT_EQ(change.sqlstate, c.accepted ? "" : "22023") << c.prefix << ": " << change.message.toStdString();
+        if (!c.accepted) {
+            EXPECT_TRUE(create.message.startsWith("Biaya hash password harus 10")) << create.message.toStdString();
+            EXPECT_NE(super().value("SELECT encrypted_password FROM auth.users WHERE id = $1", {teacher}), hash);
+        }
+        created += create.ok ? 1 : 0;
+    }
+    EXPECT_EQ(super().value("SELECT count(*) FROM auth.users WHERE email LIKE 'cost%'"), QString::number(created));
+    EXPECT_EQ(created, 2);
+}
+
 TEST_F(AccountProceduresTest, EmailChangesInSignInAccountAndProfileTogether)
 {
     ASSERT_TRUE(as(admin).run("SELECT admin_update_user_email($1, ' New.Mail@Test.id ')", {teacher}).ok);

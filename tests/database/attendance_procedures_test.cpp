@@ -243,6 +243,147 @@ TEST_F(AttendanceProceduresTest, PermissionWithBackfillWritesEveryTripDayAndUndo
     EXPECT_EQ(super().value("SELECT count(*) FROM permission_requests"), "0");
 }
 
+TEST_F(AttendanceProceduresTest, PermissionBackfillRunsToTheDatabasesTodayAndRefusesTripsNoPermissionSpans)
+{
+    const auto at = [this](const char* dayExpression, const char* time) {
+        return super().value(QStringLiteral("SELECT to_char((%1) + time '%2', 'YYYY-MM-DD\"T\"HH24:MI:SS+07:00')")
+                                 .arg(QLatin1String(dayExpression), QLatin1String(time)));
+    };
+    const QString today = super().value("SELECT current_date::text");
+    const struct {
+        const char* label;
+        QString departure;
+        QString expectedReturn;
+        QString today; // the p_today sent; a null string sends null
+        const char* sqlstate;
+        const char* days; // the back-filled days, as days before today
+    } cases[] = {
+        {"a trip of the last two days", at("current_date - 1", "08:00"), at("current_date", "17:00"), today, "", "1,0"},
+        {"no today sent", at("current_date - 1", "08:00"), at("current_date", "17:00"), QString(), "", "1,0"},
+        {"a trip that starts after today", at("current_date + 2", "08:00"), at("current_date + 3", "17:00"), QString(),
+         "", ""},
+        {"a today far ahead", at("current_date - 1", "08:00"), at("current_date", "17:00"), "2099-12-31", "22023", ""},
+        {"a today in the past", at("current_date - 3", "08:00"), at("current_date", "17:00"),
+         super().value("SELECT (current_date - 1)::text"), "22023", ""},
+        {"an expected return over a year away", at("current_date - 2", "08:00"), at("current_date + 400", "17:00"),
+         QString(), "22023", ""},
+        {"a departure over a year ago", at("current_date - 400", "08:00"), at("current_date - 399", "17:00"), QString(),
+         "22023", ""},
+        {"a departure before 2020", "2019-12-30T08:00:00+07:00", "2020-01-02T17:00:00+07:00", QString(), "22023", ""},
+        {"from year 1 to 9999", "0001-01-01T08:00:00+07:00", "9999-12-31T17:00:00+07:00", QString(), "22023", ""},
+    };
+    for (const auto& c : cases) {
+        const QString row =
+            QStringLiteral(
+                R"({"student_id":"%1","reason":"keperluan","departure_time":"%2","expected_return_time":"%3"})")
+                .arg(budi, c.departure, c.expectedReturn);
+        const SqlOutcome saved =
+            as(homeroom).run("SELECT (save_permission_with_backfill($1::jsonb, $2::date)).id", {row, c.today});
+        EXPECT_EQ(saved.sqlstate, c.sqlstate) << c.label << ": " << saved.message.toStdString();
+        EXPECT_EQ(super().value("SELECT coalesce(string_agg((current_date - date)::text, ',' ORDER BY date), '')"
+                                " FROM attendance"),
+                  c.days)
+            << c.label;
+        EXPECT_EQ(super().value("SELECT count(*) FROM permission_requests"), saved.ok ? "1" : "0") << c.label;
+        super().must("DELETE FROM permission_requests");
+        super().must("DELETE FROM attendance");
+    }
+}
+
+TEST_F(AttendanceProceduresTest, SchoolDayDatesOfEveryTableLieBetween2020AndTomorrow)
+{
+    const QString schedule = super().value(
+        "INSERT INTO schedules (class_id, day, start_time, end_time) VALUES ($1, 1, '07:00', '08:00') RETURNING id",
+        {klass});
+    super().must("INSERT INTO piket_notes (user_id, note_date, note) VALUES ($1, current_date, 'tersimpan')",
+                 {piketOnDuty});
+    enum Extent { Day, Month }; // teacher attendance reaches the end of tomorrow's month
+    // %1 student, %2 class, %3 teacher, %4 schedule; $1 the date as text.
+    const struct {
+        const char* label;
+        bool asAdmin; // through the procedure as the administrator, else a direct write as the owner
+        Extent extent;
+        const char* sql;
+    } writers[] = {
+        {"upsert_attendance", true, Day, "SELECT upsert_attendance('%1', '%2', $1::date, 'hadir', NULL, true)"},
+        {"upsert_attendance_batch", true, Day,
+         "SELECT upsert_attendance_batch(jsonb_build_array(jsonb_build_object('student_id', '%1'::uuid,"
+         " 'class_id', '%2'::uuid, 'date', $1::text, 'status', 'hadir')))"},
+        {"upsert_prayer_attendance_batch", true, Day,
+         "SELECT upsert_prayer_attendance_batch(jsonb_build_array(jsonb_build_object('student_id', '%1'::uuid,"
+         " 'date', $1::text, 'prayer_type', 'subuh', 'status', 'hadir')))"},
+        {"student_period_attendance", false, Day,
+         "INSERT INTO student_period_attendance (student_id, schedule_id, date, status)"
+         " VALUES ('%1', '%4', $1::date, 'hadir')"},
+        {"upsert_teacher_attendance", true, Month,
+         "SELECT upsert_teacher_attendance('%3', $1::date, 'izin', NULL, NULL)"},
+        {"upsert_teacher_attendance_batch", true, Month,
+         "SELECT upsert_teacher_attendance_batch(jsonb_build_array(jsonb_build_object('teacher_id', '%3'::uuid,"
+         " 'date', $1::text, 'status', 'hadir')))"},
+        {"insert_missing_teacher_attendance", true, Month,
+         "SELECT insert_missing_teacher_attendance($1::date, jsonb_build_array(jsonb_build_object('teacher_id',"
+         " '%3'::uuid, 'status', 'hadir')))"},
+        {"piket_notes", false, Day, "INSERT INTO piket_notes (user_id, note_date, note) VALUES ('%3', $1::date, 'x')"},
+        {"piket_notes, a stored note moved", false, Day,
+         "UPDATE piket_notes SET note_date = $1::date WHERE note = 'tersimpan'"},
+        {"memorizations", false, Day,
+         "INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date)"
+         " VALUES ('%1', 30, 'An-Naba', 1, 5, $1::date)"},
+        {"quran_readings", false, Day,
+         "INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date)"
+         " VALUES ('%1', 30, 'An-Naba', 1, 5, $1::date)"},
+    };
+    enum Expect { Refused, Accepted, Either };
+    const auto day = [this](const char* expression) {
+        return super().value(QStringLiteral("SELECT (%1)::date::text").arg(QLatin1String(expression)));
+    };
+    const struct {
+        QString date;
+        Expect day;
+        Expect month;
+    } dates[] = {
+        {"infinity", Refused, Refused},
+        {"-infinity", Refused, Refused},
+        {"0001-01-01", Refused, Refused},
+        {"9999-12-31", Refused, Refused},
+        {"294276-12-31", Refused, Refused},
+        {"2019-12-31", Refused, Refused},
+        {"2020-01-01", Accepted, Accepted},
+        {day("current_date"), Accepted, Accepted},
+        {day("current_date + 1"), Accepted, Accepted},
+        {day("current_date + 2"), Refused, Either},
+        {day("date_trunc('month', current_date + 1) + interval '1 month - 1 day'"), Either, Accepted},
+        {day("date_trunc('month', current_date + 1) + interval '1 month'"), Refused, Refused},
+    };
+    for (const auto& w : writers) {
+        for (const auto& d : dates) {
+            const Expect expect = w.extent == Day ? d.day : d.month;
+            DbSession& session = w.asAdmin ? as(admin) : super();
+            const SqlOutcome outcome = session.run(QString::fromLatin1(w.sql)
+                                                       .replace("%1", budi)
+                                                       .replace("%2", klass)
+                                                       .replace("%3", subjectTeacher)
+                                                       .replace("%4", schedule),
+                                                   {d.date});
+            if (expect == Accepted) {
+                EXPECT_TRUE(outcome.ok) << w.label << ' ' << d.date.toStdString() << ": "
+                                        << outcome.message.toStdString();
+            } else if (expect == Refused) {
+                EXPECT_EQ(outcome.sqlstate, "22023") << w.label << ' ' << d.date.toStdString();
+                EXPECT_TRUE(outcome.message.startsWith("Tanggal " + d.date + " di luar rentang yang diizinkan"))
+                    << w.label << ": " << outcome.message.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(super().value(
+                  "SELECT count(*) FROM (SELECT date FROM attendance UNION ALL SELECT date FROM prayer_attendance"
+                  " UNION ALL SELECT date FROM student_period_attendance UNION ALL SELECT note_date FROM piket_notes"
+                  " UNION ALL SELECT date FROM memorizations UNION ALL SELECT date FROM quran_readings"
+                  " UNION ALL SELECT date FROM teacher_attendance) AS d(date)"
+                  " WHERE date < '2020-01-01' OR date > current_date + 40"),
+              "0");
+}
+
 TEST_F(AttendanceProceduresTest, TeacherAttendanceIsWrittenByCoordinatorsAndDutyTeachersAndSkipsUnchangedRows)
 {
     const QString coordinator = staff("kurikulum", {"kurikulum"});

@@ -120,7 +120,7 @@ TEST_F(RestFixture, ProceduresAnswerWithTheHostedCodesAndTheirShapes)
 {
     const QString admin = staff("admin", {"admin"});
     const QString teacher = staff("guru", {"guru_mapel"});
-    const QByteArray hash = localbase::PasswordHash::hash("sandi-guru-baru", 4);
+    const QByteArray hash = localbase::PasswordHash::hash("sandi-guru-baru", 10);
     const TestReply created = rpc("admin_create_user",
                                   {{"p_email", "Baru@Test.id"},
                                    {"p_hash", QString::fromLatin1(hash)},
