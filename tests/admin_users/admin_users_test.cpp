@@ -764,6 +764,22 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
         titles << tile->property("title").toString();
     EXPECT_EQ(titles, QStringList({"Users", "Kelas", "Siswa", "Buku", "Link", "Kartu Siswa", "Pengaturan", "Pemilu",
                                    "SK TPM"}));
+    // A tile whose screen is not in the route table yet is dimmed and opens nothing, as the drawer
+    // treats the same item; the others are live.
+    QList<QWidget*> tiles = dashboard->findChildren<QWidget*>(QStringLiteral("menuCard"));
+    tiles << dashboard->findChild<QWidget*>(QStringLiteral("resetDataCard"));
+    for (QWidget* tile : tiles) {
+        const QString route = tile->property("route").toString();
+        SCOPED_TRACE(route.toStdString());
+        const bool registered = navigator->hasRoute(route);
+        EXPECT_EQ(tile->property("available").toBool(), registered);
+        EXPECT_EQ(tile->isEnabled(), registered);
+        if (!registered) {
+            testing_support::click(tile, 50, false);
+            EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
+        }
+    }
+    testing_support::saveGrab(dashboard, QStringLiteral("admin_dashboard_tiles"));
 
     // A new homeroom teacher shows after the refresh; the users tile opens the user screen above.
     testing_support::createStaff(localbase(), QStringLiteral("wali2@sekolah.test"), QStringLiteral("Pak Wali"),
