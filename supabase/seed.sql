@@ -146,9 +146,11 @@ BEGIN
     ('Ilmu Pengetahuan Alam', 'IPA', '#558B2F'), ('Ilmu Pengetahuan Sosial', 'IPS', '#AD1457'),
     ('Pendidikan Pancasila', 'PP', '#4E342E'), ('Tahfidz', 'THF', '#00695C');
 
+  -- One bell for the whole school, stored under "Default" (what the timetable editor shows before a
+  -- level is chosen) and under each level.
   INSERT INTO public.period_settings (level_name, start_time, end_time, sort_order, is_break)
   SELECT l.level_name, p.start_time::time, p.end_time::time, p.sort_order, p.is_break
-    FROM (VALUES ('MTs'), ('MA')) AS l(level_name)
+    FROM (VALUES ('Default'), ('MTs'), ('MA')) AS l(level_name)
    CROSS JOIN (VALUES ('07:30', '08:10', 0, false), ('08:10', '08:50', 1, false), ('08:50', '09:30', 2, false),
                       ('09:30', '09:50', 3, true), ('09:50', '10:30', 4, false), ('10:30', '11:10', 5, false),
                       ('11:10', '11:50', 6, false), ('11:50', '12:30', 7, true), ('12:30', '13:10', 8, false),

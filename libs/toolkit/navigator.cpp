@@ -35,9 +35,17 @@ Navigator::~Navigator()
         entry.promise.complete(QVariant());
 }
 
-void Navigator::setRoutes(QHash<QString, RouteFactory> routes) { m_routes = std::move(routes); }
+void Navigator::setRoutes(QHash<QString, RouteFactory> routes)
+{
+    m_routes = std::move(routes);
+    emit routesChanged();
+}
 
-void Navigator::addRoute(const QString& name, RouteFactory factory) { m_routes.insert(name, std::move(factory)); }
+void Navigator::addRoute(const QString& name, RouteFactory factory)
+{
+    m_routes.insert(name, std::move(factory));
+    emit routesChanged();
+}
 
 bool Navigator::hasRoute(const QString& name) const { return m_routes.contains(name); }
 

@@ -79,6 +79,8 @@ public:
 
 signals:
     void routeChanged(const QString& name);
+    // The table of routes was set or grew.
+    void routesChanged();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

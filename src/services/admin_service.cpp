@@ -26,14 +26,23 @@ const QString kTransferFailed = QStringLiteral("Gagal memindahkan siswa: ");
 const QString kUndoFailed = QStringLiteral("Gagal membatalkan perpindahan: ");
 const QString kHistoryFailed = QStringLiteral("Gagal memuat riwayat: ");
 
+// What an assignment refused as a duplicate says in place of the backend's own text, which is
+// English and names the unique constraint.
+const QString kTeacherAssignmentExists =
+    QStringLiteral("Guru tersebut sudah ditugaskan untuk kelas dan mata pelajaran ini");
+const QString kMusrifAssignmentExists = QStringLiteral("Musrif/Musrifah tersebut sudah ditugaskan di kamar ini");
+
 // The write guard, called from a catch block: a REST error of the backend becomes an AppException
-// with the operation's prefix and the backend's message alone; the client's other failures and
-// the guard's own exceptions pass unchanged; a program error becomes "Terjadi kesalahan: ".
-[[noreturn]] void rethrowGuarded(const QString& prefix)
+// with the operation's prefix and the backend's message alone (or `duplicateText`, when given, for
+// a refused duplicate); the client's other failures and the guard's own exceptions pass
+// unchanged; a program error becomes "Terjadi kesalahan: ".
+[[noreturn]] void rethrowGuarded(const QString& prefix, const QString& duplicateText = QString())
 {
     try {
         throw;
     } catch (const supabase::PostgrestException& e) {
+        if (!duplicateText.isEmpty() && e.code() == QStringLiteral("23505"))
+            throw AppException(prefix + duplicateText);
         throw AppException(prefix + e.message());
     } catch (const supabase::SupabaseException&) {
         throw;
@@ -275,13 +284,13 @@ QCoro::Task<> AdminService::deleteUser(QString userId)
 
 // ---- Table writes shared by the operations below ------------------------------------------------
 
-QCoro::Task<> AdminService::insertInto(QString table, QJsonValue values, QString prefix)
+QCoro::Task<> AdminService::insertInto(QString table, QJsonValue values, QString prefix, QString duplicateText)
 {
     try {
         auto query = m_client->from(table).insert(values);
         co_await query.execute();
     } catch (...) {
-        rethrowGuarded(prefix);
+        rethrowGuarded(prefix, duplicateText);
     }
 }
 
@@ -562,7 +571,7 @@ QCoro::Task<> AdminService::createMusrifAssignment(QString userId, QString roomI
 {
     co_await insertInto(QStringLiteral("musrif_room_assignments"),
                         QJsonObject{{QStringLiteral("user_id"), userId}, {QStringLiteral("room_id"), roomId}},
-                        kInsertFailed);
+                        kInsertFailed, kMusrifAssignmentExists);
 }
 
 QCoro::Task<> AdminService::deleteMusrifAssignment(QString assignmentId)
@@ -584,7 +593,7 @@ QCoro::Task<> AdminService::createTeacherAssignment(QString userId, QString clas
                         QJsonObject{{QStringLiteral("user_id"), userId},
                                     {QStringLiteral("class_id"), classId},
                                     {QStringLiteral("subject_id"), subjectId}},
-                        kInsertFailed);
+                        kInsertFailed, kTeacherAssignmentExists);
 }
 
 QCoro::Task<> AdminService::deleteTeacherAssignment(QString assignmentId)

@@ -136,14 +136,16 @@ public:
     // Boarding supervisors' rooms with `users(full_name, email)` and `rooms(name, code)`, by the
     // supervisor's name.
     QCoro::Task<QList<MusrifAssignmentModel>> getMusrifAssignments();
-    // "Gagal menambah data: ".
+    // "Gagal menambah data: "; an assignment that exists already is refused with
+    // "Musrif/Musrifah tersebut sudah ditugaskan di kamar ini".
     QCoro::Task<> createMusrifAssignment(QString userId, QString roomId);
     // "Gagal menghapus data: ".
     QCoro::Task<> deleteMusrifAssignment(QString assignmentId);
     // Subject teachers' classes and subjects with `users(full_name, email)`, `classes(name, code)`
     // and `subjects(name, code)`, by the teacher's name.
     QCoro::Task<QList<TeacherAssignmentModel>> getTeacherAssignments();
-    // "Gagal menambah data: ".
+    // "Gagal menambah data: "; an assignment that exists already is refused with
+    // "Guru tersebut sudah ditugaskan untuk kelas dan mata pelajaran ini".
     QCoro::Task<> createTeacherAssignment(QString userId, QString classId, QString subjectId);
     // "Gagal menghapus data: ".
     QCoro::Task<> deleteTeacherAssignment(QString assignmentId);
@@ -257,8 +259,9 @@ private:
     // The users with their merged roles, in the server's order.
     QCoro::Task<QList<UserModel>> usersWithRoles();
     // One guarded table write each, with the operation's failure prefix (a delete's is always
-    // "Gagal menghapus data: ").
-    QCoro::Task<> insertInto(QString table, QJsonValue values, QString prefix);
+    // "Gagal menghapus data: "); an insert refused as a duplicate says `duplicateText` after the
+    // prefix when one is given.
+    QCoro::Task<> insertInto(QString table, QJsonValue values, QString prefix, QString duplicateText = QString());
     QCoro::Task<> updateWhere(QString table, QString column, QString value, QJsonObject data, QString prefix);
     QCoro::Task<> deleteWhere(QString table, QString column, QString value);
 

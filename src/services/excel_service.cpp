@@ -341,12 +341,25 @@ QCoro::Task<QList<QJsonObject>> ExcelService::importSubjectsFromFile()
     co_return bytes ? readSubjectRows(*bytes) : QList<QJsonObject>();
 }
 
-QCoro::Task<int> ExcelService::importBooks(QList<QJsonObject> rows)
+QCoro::Task<BookImportResult> ExcelService::importBooks(QList<QJsonObject> rows)
 {
+    BookImportResult result;
     const auto [inserted, lastError] = co_await insertEach(QStringLiteral("books"), rows);
     if (!lastError.isEmpty() && inserted == 0)
         throw AppException(lastError);
-    co_return inserted;
+    // A partial import is reported with its refused rows and the last reason, never as a plain
+    // success.
+    result.imported = inserted;
+    result.failed = int(rows.size()) - inserted;
+    result.lastError = lastError;
+    co_return result;
+}
+
+QString BookImportResult::summary(int rowCount) const
+{
+    if (failed > 0)
+        return QStringLiteral("%1 berhasil, %2 gagal: %3").arg(imported).arg(failed).arg(lastError);
+    return QStringLiteral("Berhasil import %1 dari %2 buku").arg(imported).arg(rowCount);
 }
 
 QCoro::Task<SubjectImportResult> ExcelService::importSubjects(QList<QJsonObject> rows)

@@ -75,6 +75,17 @@ struct SubjectImportResult {
     QString summary() const;
 };
 
+// The counts of a textbook import. Rows whose insert failed are counted in `failed`, with the text
+// of the last failure.
+struct BookImportResult {
+    int imported = 0;
+    int failed = 0;
+    QString lastError;
+
+    // "Berhasil import 3 dari 3 buku", or with refused rows "2 berhasil, 1 gagal: <alasan>".
+    QString summary(int rowCount) const;
+};
+
 class ExcelService {
 public:
     ExcelService();
@@ -151,7 +162,8 @@ public:
     QCoro::Task<QString> downloadBookTemplate();
     QCoro::Task<QList<QJsonObject>> importBooksFromFile();
     static QList<QJsonObject> readBookRows(const QByteArray& bytes);
-    QCoro::Task<int> importBooks(QList<QJsonObject> rows);
+    // Inserts each row on its own; fails with the last failure's text only when no row went in.
+    QCoro::Task<BookImportResult> importBooks(QList<QJsonObject> rows);
     QCoro::Task<QString> downloadSubjectTemplate();
     QCoro::Task<QList<QJsonObject>> importSubjectsFromFile();
     static QList<QJsonObject> readSubjectRows(const QByteArray& bytes);

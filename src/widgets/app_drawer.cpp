@@ -7,6 +7,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "services/update_service.h"
+#include "widgets/dashboard_widgets.h"
 #include "widgets/packaged_logo.h"
 #include "widgets/storage_image.h"
 
@@ -129,7 +130,7 @@ protected:
             p.setBrush(material::withAlpha(m_accent, m_active ? 30 : 14));
             p.drawRoundedRect(row, 10, 10);
         }
-        const qreal opacity = m_available ? 1.0 : 0.45;
+        const qreal opacity = m_available ? 1.0 : kUnavailableOpacity;
         p.setOpacity(opacity);
         const QRectF tile(row.left() + 8, row.center().y() - 15, 30, 30);
         paintIconTile(p, tile, m_item.icon, m_accent, m_active ? 46 : 26, 18);
@@ -635,8 +636,7 @@ QWidget* AppDrawer::buildHeader()
 void AppDrawer::addRoleBlock(QVBoxLayout* layout)
 {
     const QString current = currentRouteName();
-    const toolkit::Navigator* navigator = toolkit::Navigator::of(this);
-    const auto available = [navigator](const QString& route) { return navigator && navigator->hasRoute(route); };
+    const auto available = [this](const QString& route) { return routeAvailable(this, route); };
     const auto open = [this](const QString& route) { openItem(route); };
     for (const DrawerMenuEntry& entry : drawerMenuFor(toolkit::read<AuthProvider>().effectiveRole())) {
         if (entry.isGroup) {
@@ -691,11 +691,10 @@ void AppDrawer::addTail(QVBoxLayout* layout)
 
     AuthProvider& auth = toolkit::read<AuthProvider>();
     const QString current = currentRouteName();
-    const toolkit::Navigator* navigator = toolkit::Navigator::of(this);
     const auto addItem = [&](const QString& labelText, toolkit::Icon icon, const QString& route) {
         const DrawerMenuItem item{labelText, icon, route};
-        layout->addWidget(new MenuItemRow(item, AppTheme::primary(), route == current,
-                                          navigator && navigator->hasRoute(route), [this, route] { openItem(route); }));
+        layout->addWidget(new MenuItemRow(item, AppTheme::primary(), route == current, routeAvailable(this, route),
+                                          [this, route] { openItem(route); }));
     };
     addItem(QStringLiteral("Panduan"), toolkit::Icon("help_outline"), AppRoutes::panduan);
     if (auth.user() && auth.roles().size() >= 2)

@@ -18,6 +18,8 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -28,6 +30,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 QString dashboardCssColor(const QColor& color)
 {
@@ -43,6 +46,8 @@ namespace {
 // Tints of an element's colour.
 constexpr int kSquareTint = 0x1F;
 constexpr int kBorderTint = 0x4D;
+// The corner radius of a quick-action tile.
+constexpr qreal kQuickActionRadius = 12;
 // Translucent white on the header's gradient.
 constexpr int kHeaderText = 0xB3;
 constexpr int kHeaderFillAlpha = 0x40;
@@ -243,12 +248,12 @@ void DashboardQuickAction::paintEvent(QPaintEvent*)
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(material::withAlpha(m_color, kBorderTint), 1));
     p.setBrush(Qt::white);
-    p.drawRoundedRect(shape, 12, 12);
+    p.drawRoundedRect(shape, kQuickActionRadius, kQuickActionRadius);
     if (m_hovered || m_pressed) {
         // The colour's state layer: 4 % on hover, 10 % while pressed.
         p.setPen(Qt::NoPen);
         p.setBrush(material::withAlpha(m_color, m_pressed ? 0x1A : 0x0A));
-        p.drawRoundedRect(shape, 12, 12);
+        p.drawRoundedRect(shape, kQuickActionRadius, kQuickActionRadius);
     }
 }
 
@@ -372,6 +377,106 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     row->addLayout(column, 1);
 }
 
+// ---------------------------------------------------------------------------------------------
+
+bool routeAvailable(const QWidget* context, const QString& route)
+{
+    const toolkit::Navigator* navigator = toolkit::Navigator::of(context);
+    return navigator && navigator->hasRoute(route);
+}
+
+namespace {
+
+// Laid over a control whose screen is not built yet: white, so that the control shows at the
+// opacity of the drawer's dimmed items; clicks pass through to the (disabled) control.
+class RouteVeil : public QWidget {
+public:
+    RouteVeil(QWidget* control, qreal radius) : QWidget(control), m_radius(radius)
+    {
+        setObjectName(QStringLiteral("routeVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, int(std::lround(255 * (1 - kUnavailableOpacity)))));
+        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    qreal m_radius;
+};
+
+// Follows the route table for one control; it lives as the control's child.
+class RouteFollower : public QObject {
+public:
+    RouteFollower(QWidget* control, const QString& route, std::optional<qreal> veilRadius)
+        : QObject(control)
+        , m_control(control)
+        , m_route(route)
+        , m_cursor(control->cursor())
+    {
+        if (veilRadius)
+            m_veil = new RouteVeil(control, *veilRadius);
+        control->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_control) {
+            if (event->type() == QEvent::Show)
+                apply();
+            else if (event->type() == QEvent::Resize && m_veil)
+                m_veil->setGeometry(m_control->rect());
+        }
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        toolkit::Navigator* navigator = toolkit::Navigator::of(m_control);
+        if (navigator != m_navigator) {
+            if (m_navigator)
+                disconnect(m_navigator, nullptr, this, nullptr);
+            m_navigator = navigator;
+            if (navigator)
+                connect(navigator, &toolkit::Navigator::routesChanged, this, [this] { apply(); });
+        }
+        const bool available = routeAvailable(m_control, m_route);
+        m_control->setEnabled(available);
+        m_control->setProperty("available", available);
+        m_control->setCursor(available ? m_cursor : QCursor(Qt::ArrowCursor));
+        if (m_veil) {
+            m_veil->setGeometry(m_control->rect());
+            m_veil->setVisible(!available);
+            m_veil->raise();
+        }
+    }
+
+    QWidget* m_control;
+    QString m_route;
+    QCursor m_cursor;
+    QPointer<toolkit::Navigator> m_navigator;
+    RouteVeil* m_veil = nullptr;
+};
+
+} // namespace
+
+void followRouteTable(QWidget* control, const QString& route, std::optional<qreal> veilRadius)
+{
+    new RouteFollower(control, route, veilRadius);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing)
 {
     auto* wrap = new QWidget;
@@ -391,6 +496,7 @@ QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> ac
             action.color);
         tile->setProperty("label", label);
         tile->setProperty("route", route);
+        followRouteTable(tile, route, kQuickActionRadius);
         flow->addWidget(tile);
     }
     return wrap;

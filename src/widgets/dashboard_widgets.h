@@ -101,6 +101,25 @@ QString dashboardCssColor(const QColor& color);
 QWidget* dashboardIconTile(toolkit::Icon icon, int iconSize, int side, int radius, const QColor& iconColor,
                            const QColor& tint);
 
+// ---- Entries whose screen is not built yet ----------------------------------------------------
+//
+// The drawer's items, the dashboards' tiles and the guide's buttons all ask routeAvailable(), so an
+// entry whose screen is not in the route table yet is dimmed and does nothing wherever it is
+// offered, and comes alive by itself once its route is registered.
+
+// Whether the screen of `route` can be opened from `context`: the route table of the navigator that
+// shows `context` holds it. False while `context` stands in no navigator.
+bool routeAvailable(const QWidget* context, const QString& route);
+
+// How opaque an unavailable entry is drawn (its content at 45 % on its white ground).
+inline constexpr qreal kUnavailableOpacity = 0.45;
+
+// Keeps `control` enabled only while routeAvailable(control, route), asked again each time the
+// control is shown and whenever its navigator's table changes; the control's "available" property
+// says which. With `veilRadius`, an unavailable control is dimmed as the drawer dims its items (a
+// white veil with corners of that radius over it); without, it shows its own disabled look.
+void followRouteTable(QWidget* control, const QString& route, std::optional<qreal> veilRadius = std::nullopt);
+
 // One tile of a home screen's quick actions: it opens `route` above the home screen.
 struct QuickActionEntry {
     const char* label; // UTF-8
@@ -111,7 +130,8 @@ struct QuickActionEntry {
 
 // The quick-action tiles in a wrapping flow, `spacing` apart both ways (object name
 // "quickActions"); each tile carries its "label" and "route" as properties. A tap pushes the route
-// on the navigator of `context`.
+// on the navigator of `context`; a tile whose route is not available is dimmed and does nothing
+// (followRouteTable).
 // `child` inside the given margins; by default the page's side margins, in line with the cards.
 QWidget* dashboardPadded(QWidget* child, const QMargins& margins = QMargins(16, 0, 16, 0));
 // A section title in line with the cards' edges.

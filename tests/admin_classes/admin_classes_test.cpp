@@ -597,12 +597,16 @@ TEST_F(AdminClassesTest, SubjectTeacherAssignmentsAreAddedDeletedAndFollowAnothe
     ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
     EXPECT_EQ(labelTexts(page(), QStringLiteral("assignmentSubtitle")), QStringList({"X A • Quran Hadis"}));
 
-    // The same assignment again: the backend refuses the duplicate and the screen says so.
+    // The same assignment again: the backend refuses the duplicate and the screen says so in a
+    // sentence, not in the database's words.
     click(find(QStringLiteral("addAssignmentButton")));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("teacherField")), QStringLiteral("Wati"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("classField")), QStringLiteral("X A"));
     answer("confirmButton");
-    EXPECT_TRUE(notice().startsWith("Gagal: Exception: Gagal menambah data: ")) << notice().toStdString();
+    EXPECT_EQ(notice(), "Gagal: Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk kelas dan mata "
+                        "pelajaran ini");
+    shot(QStringLiteral("admin_teacher_assignments_duplicate"));
+    EXPECT_EQ(exec("SELECT count(*) FROM public.teacher_assignments"), "1");
 
     // Another client's assignment arrives through the notifier.
     std::unique_ptr<supabase::SupabaseClient> other = otherAdmin();
@@ -661,6 +665,13 @@ TEST_F(AdminClassesTest, BoardingSupervisorAssignmentsAreAddedAndDeleted)
                                   "= %2")
                        .arg(sqlText(hasan), sqlText(usman))),
               "1");
+    // The same supervisor and room again: refused, in a sentence.
+    ASSERT_TRUE(ts::waitUntil([&] { return cards(QStringLiteral("assignmentCard")).size() == 1; }));
+    click(find(QStringLiteral("addAssignmentButton")));
+    answer("confirmButton");
+    EXPECT_EQ(notice(),
+              "Gagal: Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini");
+    EXPECT_EQ(exec("SELECT count(*) FROM public.musrif_room_assignments"), "1");
     click(find(QStringLiteral("addAssignmentButton")));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("supervisorField")), QStringLiteral("Umar"));
     choose(inDialog<toolkit::DropDown>(QStringLiteral("roomField")), QStringLiteral("Abu Bakar"));

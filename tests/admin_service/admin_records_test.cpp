@@ -69,8 +69,12 @@ TEST_F(AdminRecordsTest, RoomsAndAssignmentsAreWrittenAndReadWithTheirPeople)
 
     testing_support::waitFor(service().createMusrifAssignment(ahmad, abuBakar));
     testing_support::waitFor(service().createMusrifAssignment(zainal, umar));
-    EXPECT_TRUE(failureOf(service().createMusrifAssignment(ahmad, abuBakar))
-                    .startsWith("Exception: Gagal menambah data: duplicate key value"));
+    EXPECT_EQ(failureOf(service().createMusrifAssignment(ahmad, abuBakar)),
+              "Exception: Gagal menambah data: Musrif/Musrifah tersebut sudah ditugaskan di kamar ini");
+    // Another refusal keeps the backend's own reason.
+    const QString noRoom = failureOf(service().createMusrifAssignment(ahmad, "00000000-0000-0000-0000-00000000dead"));
+    EXPECT_TRUE(noRoom.startsWith("Exception: Gagal menambah data: ")) << noRoom.toStdString();
+    EXPECT_FALSE(noRoom.contains("sudah ditugaskan")) << noRoom.toStdString();
     const QList<MusrifAssignmentModel> supervisors = testing_support::waitFor(service().getMusrifAssignments());
     EXPECT_EQ(fieldOf(supervisors, &MusrifAssignmentModel::musrifName), (QStringList{"Zainal", "Ahmad"}));
     EXPECT_EQ(fieldOf(supervisors, &MusrifAssignmentModel::roomName), (QStringList{"Kamar Umar", "Kamar Abu Bakar"}));
@@ -82,6 +86,8 @@ TEST_F(AdminRecordsTest, RoomsAndAssignmentsAreWrittenAndReadWithTheirPeople)
     EXPECT_EQ(fieldOf(subjects, &SubjectModel::name), (QStringList{"Fikih", "Bahasa Arab"}));
     testing_support::waitFor(service().createTeacherAssignment(zainal, klass, subjects[0].id));
     testing_support::waitFor(service().createTeacherAssignment(ahmad, klass, subjects[1].id));
+    EXPECT_EQ(failureOf(service().createTeacherAssignment(ahmad, klass, subjects[1].id)),
+              "Exception: Gagal menambah data: Guru tersebut sudah ditugaskan untuk kelas dan mata pelajaran ini");
     const QList<TeacherAssignmentModel> teachers = testing_support::waitFor(service().getTeacherAssignments());
     EXPECT_EQ(fieldOf(teachers, &TeacherAssignmentModel::teacherName), (QStringList{"Zainal", "Ahmad"}));
     EXPECT_EQ(fieldOf(teachers, &TeacherAssignmentModel::subjectName), (QStringList{"Fikih", "Bahasa Arab"}));

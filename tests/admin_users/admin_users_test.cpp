@@ -296,9 +296,10 @@ TEST_F(AdminScreensTest, CreatedAccountSignsInWithTheChosenRolesAndBadInputSends
     const QList<Refused> refused = {
         {"five characters", QStringLiteral("12345"), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
         {"empty password", QString(), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
-        {"73 bytes", QString(73, u'a'), QStringLiteral("Siti"), "passwordField", "Minimal 6 karakter"},
+        {"73 bytes", QString(73, u'a'), QStringLiteral("Siti"), "passwordField",
+         "Password terlalu panjang (maksimal 72 byte)"},
         {"37 two-byte letters", QString(37, QChar(0x00E9)), QStringLiteral("Siti"), "passwordField",
-         "Minimal 6 karakter"},
+         "Password terlalu panjang (maksimal 72 byte)"},
         {"a name of blanks", QStringLiteral("rahasia-456"), QStringLiteral("   "), "nameField",
          "Nama tidak boleh kosong"},
     };
@@ -406,11 +407,15 @@ TEST_F(AdminScreensTest, PasswordChangeTakesEffectAndAnAccountThatIsGoneShowsThe
     chooseFromMenu(screen, QStringLiteral("Budi Santoso"), 0);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
               QStringLiteral("Ubah Password \u2014 Budi Santoso"));
-    for (const QString& bad : {QStringLiteral("abc"), QString(73, u'x')}) {
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("abc"), QStringLiteral("Minimal 6 karakter")},
+        {QString(73, u'x'), QStringLiteral("Password terlalu panjang (maksimal 72 byte)")},
+    };
+    for (const auto& [bad, why] : refused) {
         inDialog<toolkit::TextField>("passwordField")->setText(bad);
         save();
         ASSERT_NE(dialog(), nullptr);
-        EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->errorText(), "Minimal 6 karakter");
+        EXPECT_EQ(inDialog<toolkit::TextField>("passwordField")->errorText(), why);
     }
     EXPECT_TRUE(signsIn(QStringLiteral("budi@sekolah.test"), kPassword)) << "nothing was sent";
     inDialog<toolkit::TextField>("passwordField")->setText(QStringLiteral("sandi-baru"));
@@ -759,6 +764,22 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
         titles << tile->property("title").toString();
     EXPECT_EQ(titles, QStringList({"Users", "Kelas", "Siswa", "Buku", "Link", "Kartu Siswa", "Pengaturan", "Pemilu",
                                    "SK TPM"}));
+    // A tile whose screen is not in the route table yet is dimmed and opens nothing, as the drawer
+    // treats the same item; the others are live.
+    QList<QWidget*> tiles = dashboard->findChildren<QWidget*>(QStringLiteral("menuCard"));
+    tiles << dashboard->findChild<QWidget*>(QStringLiteral("resetDataCard"));
+    for (QWidget* tile : tiles) {
+        const QString route = tile->property("route").toString();
+        SCOPED_TRACE(route.toStdString());
+        const bool registered = navigator->hasRoute(route);
+        EXPECT_EQ(tile->property("available").toBool(), registered);
+        EXPECT_EQ(tile->isEnabled(), registered);
+        if (!registered) {
+            testing_support::click(tile, 50, false);
+            EXPECT_EQ(navigator->currentRouteName(), "/admin/dashboard");
+        }
+    }
+    testing_support::saveGrab(dashboard, QStringLiteral("admin_dashboard_tiles"));
 
     // A new homeroom teacher shows after the refresh; the users tile opens the user screen above.
     testing_support::createStaff(localbase(), QStringLiteral("wali2@sekolah.test"), QStringLiteral("Pak Wali"),

@@ -112,7 +112,7 @@ TEST_F(DemoSchoolTest, EveryDemoAccountSignsInAndSeesTheDemoSchool)
           "memorizations", "quran_readings", "tahfidz", "bk_layanan", "bk_skorsing", "spp_settings", "spp_payments",
           "institution_profiles", "musrif_room_assignments"})
         EXPECT_NE(sql(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))), "0") << table;
-    EXPECT_EQ(sql("SELECT count(DISTINCT level_name) FROM period_settings"), "2");
+    EXPECT_EQ(sql("SELECT count(DISTINCT level_name) FROM period_settings"), "3");
     EXPECT_EQ(sql("SELECT count(DISTINCT date) >= 10 FROM attendance"), "t") << "a few weeks of school days";
 }
 

@@ -449,7 +449,9 @@ TEST_F(ExcelServiceTest, TextbookSubjectAndExamNumberWorkbooks)
     const QList<QJsonObject> books = testing_support::waitFor(service().importBooksFromFile());
     EXPECT_EQ(books,
               (QList<QJsonObject>{{{"name", "Matematika Wajib"}, {"subject", "Matematika"}, {"abbreviation", "Mi"}}}));
-    EXPECT_EQ(testing_support::waitFor(service().importBooks(books)), 1);
+    const BookImportResult one = testing_support::waitFor(service().importBooks(books));
+    EXPECT_EQ(one.imported, 1);
+    EXPECT_EQ(one.summary(int(books.size())), "Berhasil import 1 dari 1 buku");
     const QString subjectsPath = testing_support::waitFor(service().downloadSubjectTemplate());
     EXPECT_EQ(QFileInfo(subjectsPath).fileName(), "template_mapel.xlsx");
     choose(subjectsPath);
@@ -466,9 +468,20 @@ TEST_F(ExcelServiceTest, TextbookSubjectAndExamNumberWorkbooks)
     const QList<QJsonObject> more = testing_support::waitFor(service().importBooksFromFile());
     ASSERT_EQ(more.size(), 2);
     EXPECT_EQ(more[0], (QJsonObject{{"name", "Fiqih Dasar"}, {"subject", QJsonValue()}, {"abbreviation", ""}}));
-    EXPECT_EQ(testing_support::waitFor(service().importBooks(more)), 2);
+    EXPECT_EQ(testing_support::waitFor(service().importBooks(more)).imported, 2);
     EXPECT_EQ(scalar("SELECT coalesce(subject, 'null') || '/' || abbreviation FROM books WHERE name = 'Akidah'"),
               "null/");
+    // A row the backend refuses, between two it takes: the import counts it and names the last
+    // reason; the others stay inserted. When every row is refused the import fails with it.
+    const QJsonObject refused{{"name", QJsonValue()}, {"subject", QJsonValue()}, {"abbreviation", ""}};
+    const QList<QJsonObject> mixed = {more[0], refused, more[1]};
+    const BookImportResult partial = testing_support::waitFor(service().importBooks(mixed));
+    EXPECT_EQ(partial.imported, 2);
+    EXPECT_EQ(partial.failed, 1);
+    EXPECT_TRUE(partial.lastError.startsWith("Gagal menambah data: ")) << partial.lastError.toStdString();
+    EXPECT_EQ(partial.summary(int(mixed.size())), "2 berhasil, 1 gagal: " + partial.lastError);
+    EXPECT_EQ(scalar("SELECT count(*) FROM books WHERE name = 'Fiqih Dasar'"), "2");
+    EXPECT_EQ(failureOf(service().importBooks({refused})), "Exception: " + partial.lastError);
     EXPECT_EQ(failureOf(service().importSubjects({QJsonObject{{"name", QJsonValue()}, {"code", "X"}}})).left(32),
               "Exception: Gagal menambah data: ");
 

@@ -220,6 +220,10 @@ TEST_F(HomeroomAppTest, TheDashboardShowsTheSeededClass)
     EXPECT_NE(find<QWidget>("rekapTable"), nullptr) << "records and a warning give the recap";
     EXPECT_NE(find<QWidget>("verificationProgress"), nullptr);
     EXPECT_EQ(page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")).size(), 16);
+    // Tiles of screens not built yet are dimmed and inert, as the drawer's items are.
+    for (QWidget* tile : page()->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+        EXPECT_EQ(tile->property("available").toBool(), navigator()->hasRoute(tile->property("route").toString()))
+            << tile->property("label").toString().toStdString();
     ts::saveGrab(app.get(), QStringLiteral("homeroom_dashboard"));
 
     // A quick action opens its screen above the dashboard.

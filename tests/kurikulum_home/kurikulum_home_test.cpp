@@ -213,12 +213,22 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
         {"Absensi Guru", AppRoutes::kurikulumTeacherAttendance},
         {"Jam Pelajaran", AppRoutes::kurikulumPeriodSettings},
     };
-    for (const auto& [label, route] : actions)
-        if (!navigator()->hasRoute(route))
-            navigator()->addRoute(route, [](const QVariant&) -> QWidget* { return new toolkit::Scaffold; });
     QWidget* homePage = currentPage();
     const QList<QWidget*> tiles = homePage->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction"));
     ASSERT_EQ(tiles.size(), actions.size());
+    // A tile whose screen is not in the route table is dimmed and inert, as its drawer item is; a
+    // stand-in registered for it brings it to life.
+    for (int i = 0; i < actions.size(); ++i) {
+        const bool registered = navigator()->hasRoute(actions[i].second);
+        EXPECT_EQ(tiles[i]->property("available").toBool(), registered) << actions[i].first.toStdString();
+        if (!registered) {
+            ts::click(tiles[i], 50, false);
+            EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::kurikulumDashboard}));
+        }
+    }
+    for (const auto& [label, route] : actions)
+        if (!navigator()->hasRoute(route))
+            navigator()->addRoute(route, [](const QVariant&) -> QWidget* { return new toolkit::Scaffold; });
     for (int i = 0; i < actions.size(); ++i) {
         EXPECT_EQ(tiles[i]->findChild<QLabel*>(QStringLiteral("quickActionLabel"))->text(), actions[i].first);
         click(tiles[i]);

@@ -140,6 +140,11 @@ protected:
     // its view, so it is walked through, and then scrolled back to its top.
     template <typename Visit> void eachPeriodRow(Visit visit) const
     {
+        eachCardPart(QStringLiteral("periodRow"), visit);
+    }
+    // The same for the widgets named `name` of the whole list, whichever card holds them.
+    template <typename Visit> void eachCardPart(const QString& name, Visit visit) const
+    {
         auto* list = page()->findChild<CardList*>();
         if (!list)
             return;
@@ -147,13 +152,23 @@ protected:
             QWidget* card = list->cardFor(list->recordAt(position));
             if (!card)
                 continue;
-            QWidget* row = card->objectName() == QLatin1String("periodRow")
-                               ? card
-                               : card->findChild<QWidget*>(QStringLiteral("periodRow"));
-            if (row)
-                visit(row);
+            QWidget* part = card->objectName() == name ? card : card->findChild<QWidget*>(name);
+            if (part)
+                visit(part);
         }
         list->scrollArea()->verticalScrollBar()->setValue(0);
+    }
+    // The level headings of the whole list, top to bottom, each with its lesson count.
+    QStringList levelHeadings() const
+    {
+        QStringList headings;
+        eachCardPart(QStringLiteral("levelTitle"), [&](QWidget* title) {
+            QWidget* heading = title->parentWidget();
+            auto* chip = heading ? heading->findChild<toolkit::Chip*>(QStringLiteral("lessonCountChip")) : nullptr;
+            headings << qobject_cast<QLabel*>(title)->text() + QStringLiteral(" / ")
+                            + (chip ? chip->text() : QString());
+        });
+        return headings;
     }
     // How many period rows of the whole list carry a child named `name`.
     int rowsWith(const QString& name) const
@@ -212,18 +227,14 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(title(), "Pengaturan Jam Pelajaran");
     EXPECT_TRUE(shown("readOnlyBanner").isEmpty());
     EXPECT_TRUE(find<toolkit::FloatingActionButton>("addPeriodButton")->isVisible());
-    EXPECT_EQ(shownTexts("levelTitle"), QStringList({"MA", "MTs"}));
-    QStringList chips;
-    for (QWidget* chip : shown("lessonCountChip"))
-        chips << qobject_cast<toolkit::Chip*>(chip)->text();
-    EXPECT_EQ(chips, QStringList({"8 jam", "8 jam"}));
+    EXPECT_EQ(levelHeadings(), QStringList({"Default / 8 jam", "MA / 8 jam", "MTs / 8 jam"}));
     const QStringList day = {"Jam ke-1 07:30 - 08:10",  "Jam ke-2 08:10 - 08:50",  "Jam ke-3 08:50 - 09:30",
                              "Istirahat 09:30 - 09:50", "Jam ke-5 09:50 - 10:30",  "Jam ke-6 10:30 - 11:10",
                              "Jam ke-7 11:10 - 11:50",  "Istirahat 11:50 - 12:30", "Jam ke-9 12:30 - 13:10",
                              "Jam ke-10 13:10 - 13:50"};
-    EXPECT_EQ(rows(), day + day);
-    EXPECT_EQ(rowsWith("editPeriodButton"), 20);
-    EXPECT_EQ(rowsWith("deletePeriodButton"), 20);
+    EXPECT_EQ(rows(), day + day + day);
+    EXPECT_EQ(rowsWith("editPeriodButton"), 30);
+    EXPECT_EQ(rowsWith("deletePeriodButton"), 30);
     ts::saveGrab(&window, QStringLiteral("period_settings_admin"));
 
     // The filter shows one level; a new period of another level follows the filtered level's order.
@@ -272,7 +283,7 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     EXPECT_EQ(inDialog<toolkit::TextField>("startField")->text(), "14:00");
     type("endField", QStringLiteral("14:40"));
     EXPECT_FALSE(inDialog("timeErrorText")->isVisible()) << "typing clears the message";
-    EXPECT_EQ(sql("SELECT count(*) FROM period_settings"), "20") << "nothing was sent";
+    EXPECT_EQ(sql("SELECT count(*) FROM period_settings"), "30") << "nothing was sent";
     confirmAndWaitForReload();
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(sql("SELECT start_time || '-' || end_time || ' #' || sort_order || ' ' || is_break FROM period_settings "
@@ -375,7 +386,7 @@ TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListR
         EXPECT_FALSE(find("addPeriodButton")->isVisible());
         EXPECT_EQ(rowsWith("editPeriodButton"), 0);
         EXPECT_EQ(rowsWith("deletePeriodButton"), 0);
-        EXPECT_EQ(rows().size(), 20);
+        EXPECT_EQ(rows().size(), 30);
         if (!c.role)
             ts::saveGrab(&window, QStringLiteral("period_settings_read_only"));
         navigator->pop();
@@ -402,11 +413,11 @@ TEST_F(PeriodSettingsAppTest, TheAdministratorSignedInThroughTheFormReachesThePe
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/period-settings"}));
     auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(currentPage());
     ASSERT_NE(screen, nullptr);
-    // The list makes only the cards near its view: count the records it shows, two level headings
-    // and the demo's twenty periods.
+    // The list makes only the cards near its view: count the records it shows, three level headings
+    // and the demo's thirty periods.
     auto* list = screen->findChild<CardList*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(ts::waitUntil([&] { return !ts::loadingShown(screen) && list->shownCount() == 22; }, 8000))
+    ASSERT_TRUE(ts::waitUntil([&] { return !ts::loadingShown(screen) && list->shownCount() == 33; }, 8000))
         << list->shownCount();
     EXPECT_EQ(screen->appBar()->title(), "Pengaturan Jam Pelajaran");
 }

@@ -95,6 +95,9 @@ protected:
         return screen;
     }
     KurikulumScheduleScreen* screen() const { return qobject_cast<KurikulumScheduleScreen*>(navigator->currentPage()); }
+    // The demo keeps its bell under "Default" as well; without those rows "Default" has the
+    // built-in rows, where no stored entry starts.
+    void dropDefaultPeriods() { sql(QStringLiteral("DELETE FROM period_settings WHERE level_name = 'Default'")); }
     template <typename T = QWidget> T* find(const QString& name) const { return screen()->findChild<T*>(name); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -280,36 +283,47 @@ TEST_F(ScheduleScreenTest, TheWeekOfAClassIsShownFromEveryStoredEntryPastTheRepl
     EXPECT_EQ(tabTexts, QStringList({"7A", "7B", "8A", "8B", "9A", "9B", "10A", "10B", "11A", "11B", "12A", "12B"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
 
-    // No level chosen reads "Default", which the demo school has not stored: the built-in rows,
-    // where no stored entry starts.
+    // No level chosen reads "Default", where the demo school keeps its bell: the editor opens on a
+    // filled week.
     auto* levels = find<toolkit::DropDown>(QStringLiteral("levelField"));
     QStringList choices;
     for (int i = 0; i < levels->count(); ++i)
         choices << levels->comboBox()->itemText(i);
     EXPECT_EQ(choices, QStringList({"Default", "MA", "MTs"}));
     EXPECT_EQ(levels->currentText(), "Default");
+    const QStringList demoRows = {"07:30", "08:10", "08:50", "09:30", "09:50",
+                                  "10:30", "11:10", "11:50", "12:30", "13:10"};
+    EXPECT_EQ(rowStarts(), demoRows);
+    // Every lesson row of every day shows the stored entry of 7A, the Monday ones included.
+    const auto showsTheWeekOf7A = [&] {
+        for (int day = 1; day <= 6; ++day)
+            for (const QString& start : rowStarts()) {
+                if (start == "09:30" || start == "11:50")
+                    continue; // breaks
+                const QString entry = stored(QStringLiteral("7A"), day, start);
+                const Shown expected =
+                    entry.contains(QLatin1Char('|'))
+                        ? Shown{QStringLiteral("lesson"), entry.section('|', 0, 0), entry.section('|', 1)}
+                        : Shown{QStringLiteral("activity"), entry, QString()};
+                EXPECT_EQ(shown(day, start), expected) << day << " " << start.toStdString();
+            }
+    };
+    showsTheWeekOf7A();
+    EXPECT_EQ(shown(5, QStringLiteral("07:30")), (Shown{"activity", "Upacara / Kultum", ""}));
+    shot(QStringLiteral("week_7A"));
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
+    EXPECT_EQ(rowStarts(), demoRows);
+    showsTheWeekOf7A();
+
+    // A level without stored periods ("Default" once its rows are gone) gets the built-in rows,
+    // where no stored entry starts.
+    dropDefaultPeriods();
+    ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("Default")));
     EXPECT_EQ(rowStarts(), QStringList({"07:00", "07:45", "08:30", "09:15", "10:00", "10:45", "11:30", "12:15", "13:00",
                                         "13:45", "14:30", "15:15"}));
     EXPECT_EQ(screen()->findChildren<QWidget*>(QStringLiteral("breakRow")).size(), 2);
     EXPECT_EQ(shown(1, QStringLiteral("07:00")).kind, "empty");
-
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("MTs")));
-    EXPECT_EQ(rowStarts(),
-              QStringList({"07:30", "08:10", "08:50", "09:30", "09:50", "10:30", "11:10", "11:50", "12:30", "13:10"}));
-    // Every lesson row of every day shows the stored entry of 7A, the Monday ones included.
-    for (int day = 1; day <= 6; ++day)
-        for (const QString& start : rowStarts()) {
-            if (start == "09:30" || start == "11:50")
-                continue; // breaks
-            const QString entry = stored(QStringLiteral("7A"), day, start);
-            const Shown expected =
-                entry.contains(QLatin1Char('|'))
-                    ? Shown{QStringLiteral("lesson"), entry.section('|', 0, 0), entry.section('|', 1)}
-                    : Shown{QStringLiteral("activity"), entry, QString()};
-            EXPECT_EQ(shown(day, start), expected) << day << " " << start.toStdString();
-        }
-    EXPECT_EQ(shown(5, QStringLiteral("07:30")), (Shown{"activity", "Upacara / Kultum", ""}));
-    shot(QStringLiteral("week_7A"));
 
     // Another class's tab shows its own week.
     ASSERT_NO_FATAL_FAILURE(chooseClass(QStringLiteral("12B")));
@@ -409,6 +423,7 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
 
 TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThemAsShown)
 {
+    dropDefaultPeriods();
     KurikulumScheduleScreen* editor = open();
     ASSERT_NE(editor, nullptr);
     const QString klass = sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
@@ -454,6 +469,7 @@ TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThem
 
 TEST_F(ScheduleScreenTest, TheSaveRefusesALessonThatAnotherCoordinatorDoubleBookedMeanwhile)
 {
+    dropDefaultPeriods();
     KurikulumScheduleScreen* editor = open();
     ASSERT_NE(editor, nullptr);
     ASSERT_NO_FATAL_FAILURE(chooseLevel(QStringLiteral("Default")));
@@ -571,6 +587,7 @@ TEST_F(ScheduleScreenTest, ThePickedTeachersLessonsInOtherClassesLockTheFreeCell
 
 TEST_F(ScheduleScreenTest, StaffOtherThanTheCoordinatorAndTheAdministratorSeeTheTimetableReadOnly)
 {
+    dropDefaultPeriods();
     KurikulumScheduleScreen* editor = open(kHomeroom);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->canEdit());
@@ -628,7 +645,16 @@ TEST_F(ScheduleSignInTest, TheCoordinatorSignedInThroughTheFormReachesTheEditorF
     EXPECT_TRUE(editor->canEdit());
     EXPECT_EQ(editor->cells().size(), 576);
     EXPECT_EQ(editor->findChild<toolkit::TabBar*>(QStringLiteral("classTabs"))->count(), 12);
+    // It opens on "Default" with the first class's week filled: eight lessons a day, Monday to
+    // Saturday, the Friday assembly among them.
     ts::settle(300);
+    QStringList kinds;
+    for (QWidget* cell : editor->findChildren<QWidget*>(QStringLiteral("dayCell")))
+        if (cell->isVisible())
+            kinds << cell->property("kind").toString();
+    EXPECT_EQ(kinds.size(), 48);
+    EXPECT_EQ(kinds.count(QStringLiteral("lesson")), 47);
+    EXPECT_EQ(kinds.count(QStringLiteral("activity")), 1);
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_schedule_from_drawer"));
 }
 

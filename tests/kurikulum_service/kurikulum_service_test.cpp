@@ -141,12 +141,12 @@ TEST_F(KurikulumServiceTest, ReadsGiveEveryRowOfTheSeedPastTheReplyCapInTheAsked
     EXPECT_EQ(subjects.first().name, "Tahfidz");
     EXPECT_EQ(subjects.last().name, "Akidah Akhlak");
 
-    EXPECT_EQ(ts::waitFor(service.getPeriodLevels()), QStringList({"MA", "MTs"}));
+    EXPECT_EQ(ts::waitFor(service.getPeriodLevels()), QStringList({"Default", "MA", "MTs"}));
     const QList<PeriodSettingModel> mts = ts::waitFor(service.getPeriodSettings(QStringLiteral("MTs")));
     ASSERT_EQ(mts.size(), 10);
     EXPECT_EQ(mts.first().sortOrder, 9);
     EXPECT_EQ(mts.last().startTimeShort(), "07:30");
-    EXPECT_EQ(ts::waitFor(service.getPeriodSettings()).size(), 20);
+    EXPECT_EQ(ts::waitFor(service.getPeriodSettings()).size(), 30);
 
     QStringList classNames;
     for (const ClassModel& c : ts::waitFor(service.getClasses()))
@@ -320,12 +320,12 @@ TEST_F(KurikulumServiceTest, ALevelsPeriodsAreReplacedInOneTransactionAndBadTime
             << c.start;
     }
     EXPECT_EQ(scalar(server, levelRows + "'MTs'"), mtsSaved);
-    EXPECT_EQ(scalar(server, "SELECT count(*) FROM period_settings"), "13");
+    EXPECT_EQ(scalar(server, "SELECT count(*) FROM period_settings"), "23");
 
     // An empty list leaves the level without periods, and its name leaves the levels.
     ts::waitFor(service.savePeriodSettingsForLevel(QStringLiteral("MTs"), {}));
     EXPECT_EQ(scalar(server, "SELECT count(*) FROM period_settings WHERE level_name = 'MTs'"), "0");
-    EXPECT_EQ(ts::waitFor(service.getPeriodLevels()), QStringList{"MA"});
+    EXPECT_EQ(ts::waitFor(service.getPeriodLevels()), QStringList({"Default", "MA"}));
     EXPECT_EQ(scalar(server, levelRows + "'MA'"), maBefore);
     EXPECT_FALSE(mtsBefore.isEmpty());
 }

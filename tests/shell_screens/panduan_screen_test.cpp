@@ -231,6 +231,37 @@ TEST_F(PanduanScreenTest, BukaOpensTheStepDirectlyAboveTheRolesDashboard)
     EXPECT_EQ(navigator->routeNames(), QStringList({"/admin/users"}));
 }
 
+// A step whose screen is not in the route table keeps its explanation; its "Buka" is disabled and
+// opens nothing, as the drawer's item of the same screen, until the route is registered.
+TEST_F(PanduanScreenTest, BukaOfAStepWhoseScreenIsNotBuiltIsDisabledUntilItsRouteIsRegistered)
+{
+    const QString students = QStringLiteral("/admin/students");
+    QHash<QString, toolkit::RouteFactory> routes;
+    for (const QString& name : {QStringLiteral("/login"), QStringLiteral("/admin/dashboard")})
+        routes.insert(name, [name](const QVariant&) { return new QLabel(name); });
+    routes.insert(QStringLiteral("/panduan"), [](const QVariant&) { return new PanduanScreen; });
+    navigator->setRoutes(routes);
+    openGuide({QStringLiteral("/admin/dashboard")});
+    FlowStepCard* step = card(QStringLiteral("Kelola Siswa"));
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(step->step().route, students);
+    tap(step);
+    auto* open = step->findChild<QPushButton*>(QStringLiteral("openButton"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(testing_support::waitUntil([open] { return open->isVisible() && open->height() > 0; }));
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_FALSE(open->property("available").toBool());
+    testing_support::settle(400);
+    testing_support::saveGrab(&window, QStringLiteral("panduan_step_not_built"));
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/admin/dashboard", "/panduan"}));
+
+    navigator->addRoute(students, [students](const QVariant&) { return new QLabel(students); });
+    EXPECT_TRUE(open->isEnabled());
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(navigator->routeNames(), QStringList({"/admin/dashboard", "/admin/students"}));
+}
+
 TEST_F(PanduanScreenTest, ARoleChangeRedrawsAndAStepOfAnotherAreaOpensAboveTheOwnDashboard)
 {
     openGuide({QStringLiteral("/login"), QStringLiteral("/tata-usaha/dashboard")});

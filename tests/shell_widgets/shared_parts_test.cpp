@@ -10,6 +10,7 @@
 #include "config/theme.h"
 #include "toolkit/async.h"
 #include "toolkit/fonts.h"
+#include "toolkit/navigator.h"
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/color_scheme.h"
 #include "toolkit/widgets/icons.h"
@@ -171,6 +172,89 @@ TEST(DashboardPartsTest, TapsRunTheActionAndTheColoursDefaultToPrimary)
     EXPECT_TRUE(value->font().bold());
     auto* label = action->findChild<QLabel*>(QStringLiteral("quickActionLabel"));
     EXPECT_LE(label->height(), 2 * QFontMetrics(label->font()).height() + 1);
+}
+
+// A tile whose screen is not in the navigator's route table is dimmed and does nothing, by mouse or
+// key; it comes alive once the route is registered. Tiles are built before their page stands in
+// the navigator, as every dashboard builds them.
+TEST(DashboardPartsTest, ATileWhoseRouteIsNotInTheTableIsDimmedAndInertUntilTheRouteIsRegistered)
+{
+    applyTheme();
+    static const QString home = QStringLiteral("/home");
+    static const QString built = QStringLiteral("/built");
+    static const QString later = QStringLiteral("/later");
+    static const QuickActionEntry actions[] = {
+        {"Siap", toolkit::Icon("schedule"), QColor(0x3F, 0x51, 0xB5), &built},
+        {"Belum", toolkit::Icon("schedule"), QColor(0x3F, 0x51, 0xB5), &later},
+    };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* navigator = new toolkit::Navigator;
+    layout->addWidget(navigator);
+    navigator->addRoute(home, [](const QVariant&) -> QWidget* {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(quickActionTiles(page, actions, 8));
+        column->addStretch(1);
+        return page;
+    });
+    navigator->addRoute(built, [](const QVariant&) -> QWidget* { return new QLabel(QStringLiteral("built")); });
+    window.resize(420, 300);
+    window.show();
+    navigator->pushNamed(home);
+    settle(50);
+    QWidget* page = navigator->currentPage();
+    const auto tile = [page](const char* label) -> QWidget* {
+        for (QWidget* t : page->findChildren<QWidget*>(QStringLiteral("dashboardQuickAction")))
+            if (t->property("label").toString() == QString::fromUtf8(label))
+                return t;
+        return nullptr;
+    };
+    QWidget* ready = tile("Siap");
+    QWidget* missing = tile("Belum");
+    ASSERT_NE(ready, nullptr);
+    ASSERT_NE(missing, nullptr);
+    const auto veiled = [](QWidget* t) {
+        auto* veil = t->findChild<QWidget*>(QStringLiteral("routeVeil"));
+        return veil && veil->isVisible();
+    };
+    EXPECT_TRUE(ready->property("available").toBool());
+    EXPECT_TRUE(ready->isEnabled());
+    EXPECT_FALSE(veiled(ready));
+    EXPECT_FALSE(missing->property("available").toBool());
+    EXPECT_FALSE(missing->isEnabled());
+    EXPECT_TRUE(veiled(missing));
+    // Drawn as the drawer draws an item not built: the icon much paler than the live one's (the
+    // darkest pixel of its square is the glyph).
+    const auto iconLightness = [](QWidget* t) {
+        const QImage image = t->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QWidget* icon = t->findChild<QWidget*>(QStringLiteral("quickActionIcon"));
+        const QRect square(icon->mapTo(t, QPoint(0, 0)), icon->size());
+        int darkest = 255;
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                darkest = std::min(darkest, QColor(image.pixel(x, y)).lightness());
+        return darkest;
+    };
+    EXPECT_GT(iconLightness(missing), iconLightness(ready) + 40);
+    testing_support::saveGrab(&window, QStringLiteral("quick_action_not_built"));
+
+    QTest::mouseClick(missing, Qt::LeftButton, {}, missing->rect().center());
+    missing->setFocus();
+    QTest::keyClick(missing, Qt::Key_Space);
+    settle(20);
+    EXPECT_EQ(navigator->routeNames(), QStringList{home});
+
+    // Registered later: the same tile comes alive and opens its screen.
+    navigator->addRoute(later, [](const QVariant&) -> QWidget* { return new QLabel(QStringLiteral("later")); });
+    EXPECT_TRUE(missing->property("available").toBool());
+    EXPECT_TRUE(missing->isEnabled());
+    EXPECT_FALSE(veiled(missing));
+    QTest::mouseClick(missing, Qt::LeftButton, {}, missing->rect().center());
+    EXPECT_EQ(navigator->routeNames(), QStringList({home, later}));
+    navigator->pop();
+    QTest::mouseClick(ready, Qt::LeftButton, {}, ready->rect().center());
+    EXPECT_EQ(navigator->routeNames(), QStringList({home, built}));
 }
 
 TEST(DashboardPartsTest, EmptyStateAndStatCardShowWhatTheyAreGiven)

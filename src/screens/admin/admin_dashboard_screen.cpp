@@ -59,7 +59,11 @@ struct MenuEntry {
     const QString* route;
 };
 
-// A shortcut tile: the whole card reacts to a tap; the icon on its tinted square above the title.
+// The card's own corner radius; its content and a veil over it are cut to it.
+constexpr qreal kMenuCardRadius = 16;
+
+// A shortcut tile: the whole card reacts to a tap; the icon on its tinted square above the title;
+// dimmed and inert while its screen is not built (followRouteTable).
 toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
 {
     auto* card = new toolkit::Card;
@@ -85,6 +89,7 @@ toolkit::Card* menuCard(const MenuEntry& entry, QWidget* context)
         if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
             navigator->pushNamed(route);
     });
+    followRouteTable(card, route, kMenuCardRadius);
     return card;
 }
 
@@ -275,6 +280,7 @@ QWidget* AdminDashboard::_buildResetButton()
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("resetDataCard"));
+    card->setProperty("route", AppRoutes::adminResetData);
     card->setClickable(true);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 12, 12);
@@ -294,5 +300,6 @@ QWidget* AdminDashboard::_buildResetButton()
         if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
             navigator->pushNamed(AppRoutes::adminResetData);
     });
+    followRouteTable(card, AppRoutes::adminResetData, kMenuCardRadius);
     return card;
 }

@@ -46,7 +46,8 @@
 
 namespace {
 
-const QString kPasswordRule = QStringLiteral("Minimal 6 karakter");
+const QString kPasswordTooShort = QStringLiteral("Minimal 6 karakter");
+const QString kPasswordTooLong = QStringLiteral("Password terlalu panjang (maksimal 72 byte)");
 const QString kEmptyName = QStringLiteral("Nama tidak boleh kosong");
 const QString kOwnAccount = QStringLiteral("Tidak dapat menghapus akun sendiri");
 const QString kLastAdmin = QStringLiteral("Tidak dapat menghapus peran admin dari admin terakhir");
@@ -207,9 +208,7 @@ public:
             m_password = addField(new toolkit::TextField(fields.passwordLabel), QStringLiteral("passwordField"));
             m_password->setPrefixIcon(toolkit::Icon("lock"));
             m_password->setPasswordMode(true);
-            m_password->setValidator([](const QString& text) {
-                return ManageUsersScreen::isAcceptablePassword(text) ? QString() : kPasswordRule;
-            });
+            m_password->setValidator(&ManageUsersScreen::passwordProblem);
         }
         if (fields.name) {
             m_name = addRequiredField(QStringLiteral("Nama Lengkap"), kEmptyName, QStringLiteral("nameField"));
@@ -234,9 +233,13 @@ private:
 
 } // namespace
 
-bool ManageUsersScreen::isAcceptablePassword(const QString& password)
+QString ManageUsersScreen::passwordProblem(const QString& password)
 {
-    return password.toUcs4().size() >= kMinPasswordLength && password.toUtf8().size() <= kMaxPasswordBytes;
+    if (password.toUcs4().size() < kMinPasswordLength)
+        return kPasswordTooShort;
+    if (password.toUtf8().size() > kMaxPasswordBytes)
+        return kPasswordTooLong;
+    return QString();
 }
 
 // ---- Building

@@ -33,7 +33,9 @@ public:
     static constexpr int kMinPasswordLength = 6;
     // … and at most this many bytes in UTF-8 (what bcrypt takes).
     static constexpr int kMaxPasswordBytes = 72;
-    static bool isAcceptablePassword(const QString& password);
+    // Why the password field refuses `password` ("Minimal 6 karakter", or the over-long message);
+    // empty when it is accepted.
+    static QString passwordProblem(const QString& password);
 
     explicit ManageUsersScreen(QWidget* parent = nullptr);
     ~ManageUsersScreen() override;

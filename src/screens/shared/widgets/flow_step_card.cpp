@@ -2,6 +2,7 @@
 
 #include "providers/auth_provider.h"
 #include "screens/auth/role_selection_screen.h"
+#include "widgets/dashboard_widgets.h"
 
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
@@ -173,11 +174,19 @@ void setRoleButtonColor(QPushButton* button, const QColor& color)
 {
     // The role's colour is data, not a theme colour, so it goes on the button itself; the
     // theme's shape, padding and label size stay.
-    button->setStyleSheet(
-        QStringLiteral("toolkit--Button { background-color: %1; color: %4; }"
-                       "toolkit--Button:hover { background-color: %2; }"
-                       "toolkit--Button:pressed { background-color: %3; }")
-            .arg(color.name(), color.darker(110).name(), color.darker(125).name(), QColor(Qt::white).name()));
+    // Disabled, it is dimmed as the drawer dims an item whose screen is not built yet.
+    const auto dimmed = [](const QColor& c) {
+        const auto blend = [](int part) {
+            return int(std::lround(part * kUnavailableOpacity + 255 * (1 - kUnavailableOpacity)));
+        };
+        return QColor(blend(c.red()), blend(c.green()), blend(c.blue()));
+    };
+    button->setStyleSheet(QStringLiteral("toolkit--Button { background-color: %1; color: %4; }"
+                                         "toolkit--Button:hover { background-color: %2; }"
+                                         "toolkit--Button:pressed { background-color: %3; }"
+                                         "toolkit--Button:disabled { background-color: %5; color: %4; }")
+                              .arg(color.name(), color.darker(110).name(), color.darker(125).name(),
+                                   QColor(Qt::white).name(), dimmed(color).name()));
 }
 
 // ---- FlowStepCard ----
@@ -249,6 +258,8 @@ public:
         setRoleButtonColor(open, color);
         open->setStyleSheet(open->styleSheet() + QStringLiteral("toolkit--Button { padding: 0 16px; }"));
         connect(open, &QPushButton::clicked, card, [card] { card->navigateToStep(); });
+        // A step whose screen is not built yet keeps its explanation, with the button disabled.
+        followRouteTable(open, card->step().route);
         column->addWidget(open);
         setFraction(0);
     }
