@@ -263,6 +263,11 @@ QLineEdit#textFieldInput {
     color: @onSurface@; selection-background-color: @selection@; selection-color: @onSurface@;
 }
 QLineEdit#textFieldInput:disabled { color: @disabledText@; }
+QPlainTextEdit#textAreaInput {
+    background: transparent; border: none; padding: 0; margin: 0; font-size: @inputTextSize@px;
+    color: @onSurface@; selection-background-color: @selection@; selection-color: @onSurface@;
+}
+QPlainTextEdit#textAreaInput:disabled { color: @disabledText@; }
 toolkit--DropDown {
     qproperty-fillColor: transparent;
     qproperty-borderColor: @inputBorder@;
