@@ -76,6 +76,7 @@ Future<QVariant> Navigator::pushPage(QWidget* page, const RouteSettings& setting
     addWidget(page);
     m_stack.append(std::move(entry));
     showTop();
+    emit stackChanged();
     return future;
 }
 
@@ -90,6 +91,7 @@ Future<QVariant> Navigator::pushBelow(QWidget* page, const RouteSettings& settin
     page->setObjectName(page->objectName().isEmpty() ? settings.name : page->objectName());
     insertWidget(0, page);
     m_stack.prepend(std::move(entry));
+    emit stackChanged();
     return future;
 }
 
@@ -174,6 +176,7 @@ void Navigator::removeEntry(int index, const QVariant& result)
     // The page may be the one whose handler asked for this; delete it once that handler returned.
     entry.page->deleteLater();
     showTop();
+    emit stackChanged();
     // Resume whoever waits for the result after the navigator is consistent again.
     QTimer::singleShot(0, this, [promise = entry.promise, result]() mutable { promise.complete(result); });
 }

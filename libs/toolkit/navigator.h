@@ -85,6 +85,8 @@ public:
 
 signals:
     void routeChanged(const QString& name);
+    // A page was opened, removed or put below the others.
+    void stackChanged();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

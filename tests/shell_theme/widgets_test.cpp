@@ -198,6 +198,9 @@ TEST_F(WidgetsTest, LeadingButtonsGoBackWhereTheRouteCanAndOpenTheDrawer)
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(alone->leadingButton(), nullptr);
     EXPECT_EQ(alone->titleLabel()->x() + alone->titleLabel()->indent(), 16);
+    // A page put below it gives it one.
+    navigator->pushBelow(new QLabel(QStringLiteral("/")), {QStringLiteral("/"), QVariant()});
+    EXPECT_NE(alone->backButton(), nullptr);
 }
 
 TEST_F(WidgetsTest, CardClipsItsContentToTheRoundedShape)
@@ -257,6 +260,7 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
     showWindow();
     settle(200);
     const QImage img = image();
+    ts::saveGrab(row, QStringLiteral("buttons_chips_switches"));
 
     auto background = [&](QWidget* w) { return QColor(img.pixel(at(w, QPoint(w->width() - 8, w->height() / 2)))); };
     const QColor onSurface = AppTheme::light().colorScheme.onSurface;

@@ -149,7 +149,7 @@ void AppBar::showEvent(QShowEvent* event)
             disconnect(m_navigator, nullptr, this, nullptr);
         m_navigator = navigator;
         if (navigator)
-            connect(navigator, &Navigator::routeChanged, this, [this] {
+            connect(navigator, &Navigator::stackChanged, this, [this] {
                 if (isVisible())
                     resolveLeading();
             });
