@@ -4,8 +4,25 @@
 #include <QMouseEvent>
 #include <QShortcut>
 #include <QTimer>
+#include <algorithm>
 
 namespace toolkit {
+
+namespace {
+
+// The page itself and any widget inside it may hold back requests (a guard wraps the page).
+QList<BackHandler*> backHandlers(QWidget* page)
+{
+    QList<BackHandler*> handlers;
+    if (auto* handler = dynamic_cast<BackHandler*>(page))
+        handlers << handler;
+    for (QWidget* child : page->findChildren<QWidget*>())
+        if (auto* handler = dynamic_cast<BackHandler*>(child))
+            handlers << handler;
+    return handlers;
+}
+
+} // namespace
 
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent)
 {
@@ -67,6 +84,7 @@ Future<QVariant> Navigator::pushPage(QWidget* page, const RouteSettings& setting
     addWidget(page);
     m_stack.append(std::move(entry));
     showTop();
+    emit stackChanged();
     return future;
 }
 
@@ -81,6 +99,7 @@ Future<QVariant> Navigator::pushBelow(QWidget* page, const RouteSettings& settin
     page->setObjectName(page->objectName().isEmpty() ? settings.name : page->objectName());
     insertWidget(0, page);
     m_stack.prepend(std::move(entry));
+    emit stackChanged();
     return future;
 }
 
@@ -122,6 +141,16 @@ Future<QVariant> Navigator::pushNamedAndRemoveUntil(const QString& name, const R
 
 bool Navigator::canPop() const { return m_stack.size() > 1; }
 
+bool Navigator::canGoBack() const
+{
+    QWidget* page = currentPage();
+    if (!page || !canPop())
+        return false;
+    const QList<BackHandler*> handlers = backHandlers(page);
+    return std::none_of(handlers.begin(), handlers.end(),
+                        [](const BackHandler* handler) { return handler->keepsPageOnBack(); });
+}
+
 bool Navigator::pop(const QVariant& result)
 {
     if (!canPop())
@@ -135,11 +164,8 @@ bool Navigator::maybePop(const QVariant& result)
     QWidget* page = currentPage();
     if (!page)
         return false;
-    // The page itself or any widget inside it may hold the back request (a guard wraps the page).
-    if (auto* handler = dynamic_cast<BackHandler*>(page); handler && handler->handleBack())
-        return true;
-    for (QWidget* child : page->findChildren<QWidget*>())
-        if (auto* handler = dynamic_cast<BackHandler*>(child); handler && handler->handleBack())
+    for (BackHandler* handler : backHandlers(page))
+        if (handler->handleBack())
             return true;
     return pop(result);
 }
@@ -158,6 +184,7 @@ void Navigator::removeEntry(int index, const QVariant& result)
     // The page may be the one whose handler asked for this; delete it once that handler returned.
     entry.page->deleteLater();
     showTop();
+    emit stackChanged();
     // Resume whoever waits for the result after the navigator is consistent again.
     QTimer::singleShot(0, this, [promise = entry.promise, result]() mutable { promise.complete(result); });
 }

@@ -18,6 +18,9 @@ class BackHandler {
 public:
     virtual ~BackHandler() = default;
     virtual bool handleBack() = 0;
+    // True when the handler holds every back action, so that the page never goes back by one
+    // (its title bar then shows no back arrow).
+    virtual bool keepsPageOnBack() const { return false; }
 };
 
 struct RouteSettings {
@@ -61,6 +64,9 @@ public:
     // True when the request was handled either way.
     bool maybePop(const QVariant& result = {});
     bool canPop() const;
+    // Whether a back action can leave the current page: a page lies below it and no back handler
+    // of the page holds every back action.
+    bool canGoBack() const;
     // Pops pages until `keep` accepts the current one (or one page is left).
     void popUntil(const RoutePredicate& keep);
 
@@ -81,6 +87,8 @@ signals:
     void routeChanged(const QString& name);
     // The table of routes was set or grew.
     void routesChanged();
+    // A page was opened, removed or put below the others.
+    void stackChanged();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

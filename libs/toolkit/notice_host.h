@@ -1,7 +1,8 @@
 #pragma once
 // Hosts of the two kinds of notice a window shows:
-//  - NoticeHost: one notice at a time, floating above the bottom edge of the window; a new notice
-//    replaces the one on screen, and each leaves by itself after its display time.
+//  - NoticeHost: one notice at a time, floating above the bottom edge of the window and above any
+//    open dialog's dimming; a new notice replaces the one on screen, and each leaves by itself
+//    after its display time.
 //  - ToastLayer: toasts at the top of the window above every screen and dialog; several may be on
 //    screen, the newest on top, each leaving after its own display time or when closed.
 // The look of a notice or toast is the caller's widget; the hosts place, stack and time them.

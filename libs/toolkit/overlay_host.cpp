@@ -54,7 +54,7 @@ QList<QWidget*> OverlayHost::overlays(Level level) const
 void OverlayHost::restack()
 {
     // Raise level by level, oldest first, so that the newest of the highest level ends on top.
-    for (Level level : {Level::Notice, Level::Dialog, Level::Toast})
+    for (Level level : {Level::Dialog, Level::Notice, Level::Toast})
         for (const auto& item : m_items)
             if (item.level == level && item.widget)
                 item.widget->raise();

@@ -1,7 +1,8 @@
 #pragma once
-// The layers a window draws above its screens: notices (above the screens), dialogs and bottom
-// sheets (above the notices), and toasts (above everything, dialogs included). Each overlay is a
-// child widget of the window that the host keeps placed and stacked as the window resizes.
+// The layers a window draws above its screens: dialogs and bottom sheets with their dimming,
+// notices (above the dimming, so that a notice about a dialog's input is read undimmed), and
+// toasts (above everything). Each overlay is a child widget of the window that the host keeps
+// placed and stacked as the window resizes.
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -13,7 +14,7 @@ namespace toolkit {
 class OverlayHost : public QObject {
     Q_OBJECT
 public:
-    enum class Level { Notice = 0, Dialog = 1, Toast = 2 };
+    enum class Level { Dialog = 0, Notice = 1, Toast = 2 };
     using Placer = std::function<void(QWidget* overlay, const QRect& windowRect)>;
 
     // The host of the window that shows `context` (created on first use, lives with the window).

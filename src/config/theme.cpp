@@ -263,6 +263,11 @@ QLineEdit#textFieldInput {
     color: @onSurface@; selection-background-color: @selection@; selection-color: @onSurface@;
 }
 QLineEdit#textFieldInput:disabled { color: @disabledText@; }
+QPlainTextEdit#textAreaInput {
+    background: transparent; border: none; padding: 0; margin: 0; font-size: @inputTextSize@px;
+    color: @onSurface@; selection-background-color: @selection@; selection-color: @onSurface@;
+}
+QPlainTextEdit#textAreaInput:disabled { color: @disabledText@; }
 toolkit--DropDown {
     qproperty-fillColor: transparent;
     qproperty-borderColor: @inputBorder@;
@@ -330,6 +335,10 @@ toolkit--Button[kind="text"] {
     background: transparent; color: @primary@; border: none; border-radius: @textButtonRadius@px;
     padding: 10px 12px; font-size: 14px; font-weight: @textButtonWeight@;
 }
+/* The kind's rule outweighs the plain push button's states, so the text kind names its own */
+toolkit--Button[kind="text"]:hover { background-color: @primaryHover@; }
+toolkit--Button[kind="text"]:pressed { background-color: @primaryPressed@; }
+toolkit--Button[kind="text"]:disabled { background: transparent; color: @disabledText@; }
 
 /* Floating action button */
 toolkit--FloatingActionButton {

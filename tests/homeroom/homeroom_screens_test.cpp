@@ -13,7 +13,6 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
-#include "screens/wali_kelas/recap_date_picker.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
@@ -37,6 +36,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
@@ -140,12 +140,12 @@ protected:
     void pickDate(const QDate& day)
     {
         ASSERT_TRUE(ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }));
-        auto* picker = qobject_cast<RecapDatePickerDialog*>(toolkit::topDialog(app.get()));
+        auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(app.get()));
         ASSERT_NE(picker, nullptr);
         if (picker->showsYears())
             picker->chooseYear(day.year());
         picker->calendar()->setSelectedDate(day);
-        click(picker->findChild<QWidget*>(QStringLiteral("pickerOk")));
+        click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
     }
 
     QTemporaryDir home;

@@ -41,6 +41,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -464,9 +465,26 @@ TEST_F(PermissionScreensTest, TheFormChecksItsFieldsAndTheCompanionRules)
     EXPECT_EQ(students->errorText(), "Pilih siswa");
     EXPECT_EQ(find<toolkit::DropDown>(QStringLiteral("reasonField"))->errorText(), "Pilih alasan");
     EXPECT_EQ(type->errorText(), "Pilih pendamping");
+    EXPECT_EQ(detail->errorText(), "") << "a hidden field carries no message";
+    EXPECT_EQ(name->errorText(), "");
     shot(QStringLiteral("create_permission_validation"));
     choose(students, QStringLiteral("Budi Santoso (001002)"));
     choose(find<toolkit::DropDown>(QStringLiteral("reasonField")), QStringLiteral("Pangkas"));
+    // A valid choice takes its field's message away; a companion's fields just shown start without
+    // one, while the type's message follows the check.
+    EXPECT_EQ(students->errorText(), "");
+    EXPECT_EQ(find<toolkit::DropDown>(QStringLiteral("reasonField"))->errorText(), "");
+    choose(type, QStringLiteral("Orang Tua"));
+    ASSERT_TRUE(detail->isVisible() && name->isVisible());
+    EXPECT_EQ(detail->errorText(), "");
+    EXPECT_EQ(name->errorText(), "");
+    EXPECT_EQ(type->errorText(), "Pilih ayah/ibu");
+    // The two-line notes field.
+    auto* notes = find<toolkit::TextArea>(QStringLiteral("descriptionField"));
+    ASSERT_NE(notes, nullptr);
+    notes->setText(QStringLiteral("Potong rambut di pangkas depan sekolah, dijemput ayah sesudah jam ketiga"));
+    shot(QStringLiteral("create_permission_followed"));
+    notes->setText(QString());
 
     const CompanionCase cases[] = {
         {"Orang Tua", nullptr, "", "Pilih ayah/ibu"},
@@ -547,7 +565,7 @@ TEST_F(PermissionScreensTest, ARecordedPermissionWritesItsDaysOnceEvenWhenTheBut
     choose(find<toolkit::DropDown>(QStringLiteral("companionTypeField")), QStringLiteral("Orang Tua"));
     choose(find<toolkit::DropDown>(QStringLiteral("companionDetailField")), QStringLiteral("Ibu"));
     find<toolkit::TextField>(QStringLiteral("companionNameField"))->setText(QStringLiteral("  Ibu Nur "));
-    find<toolkit::TextField>(QStringLiteral("descriptionField"))->setText(QStringLiteral(" Demam "));
+    find<toolkit::TextArea>(QStringLiteral("descriptionField"))->setText(QStringLiteral(" Demam "));
     // Sick since yesterday morning, due back at noon today.
     pickVia(QStringLiteral("departureTimeBox"), at(-1, 8));
     pickVia(QStringLiteral("expectedReturnTimeBox"), at(0, 12));
@@ -730,7 +748,7 @@ TEST_F(PermissionScreensTest, AReturnedPermissionIsEditedWholeAndItsVerdictFollo
     EXPECT_EQ(find<QLabel>(QStringLiteral("verdictText"))->text(),
               "Terlambat 1 jam 15 menit dari waktu yang diharapkan");
     EXPECT_TRUE(find(QStringLiteral("saveFullButton"))->styleSheet().contains("#f44336"));
-    find<toolkit::TextField>(QStringLiteral("lateNotesField"))->setText(QStringLiteral("Macet"));
+    find<toolkit::TextArea>(QStringLiteral("lateNotesField"))->setText(QStringLiteral("Macet"));
     // The verdict sits low in the form: scrolled down for the picture.
     auto* form = find<QScrollArea>(QStringLiteral("permissionForm"));
     form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());

@@ -256,6 +256,10 @@ TEST_F(GalleryTest, DialogSheetMenuNoticesAndToast)
     dialog->setMinimumWidth(400);
     auto result = showDialog(&window, dialog);
     settle(20);
+    SnackBarHelper::info(dialog, QStringLiteral("Pilih siswa dan isi catatan"));
+    settle(20);
+    saveGrab(&window, QStringLiteral("notice_over_dialog"));
+    NoticeHost::hideCurrent(&window);
     AppNotificationService::success(QStringLiteral("Login berhasil"), QStringLiteral("Selamat datang"));
     settle(50);
     saveGrab(&window, QStringLiteral("toast_over_dialog"));

@@ -5,11 +5,15 @@
 #include "support/async.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -220,6 +224,37 @@ TEST_F(TextFieldTest, ReservedErrorLineKeepsTheFieldsHeightWhenAOneLineMessageAp
     field->setErrorText(QStringLiteral("Alamat email harus memakai domain sekolah dan tidak boleh memuat spasi, "
                                        "tanda kutip atau karakter lain di luar huruf, angka, titik dan @"));
     EXPECT_GT(field->heightForWidth(field->width()), reserved) << "a longer message still gets its lines";
+}
+
+TEST_F(TextFieldTest, ATwoLineFieldHoldsTwoLinesWrapsLongTextAndTakesNewLines)
+{
+    auto* notes = new TextArea(QStringLiteral("Keterangan"));
+    window.layout()->addWidget(notes);
+    settle(50);
+    QPlainTextEdit* edit = notes->textEdit();
+    const QFontMetrics metrics(edit->font());
+    // As tall as a one-line field plus one line, the text starting 14 inside the container.
+    EXPECT_EQ(notes->containerRect().height() - field->containerRect().height(), metrics.lineSpacing());
+    EXPECT_GE(edit->viewport()->height(), metrics.height() + metrics.lineSpacing());
+    EXPECT_EQ(edit->mapTo(notes, QPoint()).x(), 16);
+    EXPECT_FALSE(notes->isLabelFloating());
+
+    focus(edit);
+    QTest::keyClicks(edit, QStringLiteral("Demam"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("sejak pagi"));
+    EXPECT_EQ(notes->text(), "Demam\nsejak pagi") << "Enter starts a new line";
+    EXPECT_TRUE(notes->isLabelFloating());
+    const int height = notes->height();
+    notes->setText(QStringLiteral("Pulang lebih awal karena demam tinggi sejak pagi dan dijemput oleh ibunya di gerbang"
+                                  " sekolah setelah jam istirahat kedua"));
+    settle(20);
+    EXPECT_EQ(notes->height(), height) << "a long text wraps and scrolls inside the same two lines";
+    EXPECT_GT(edit->document()->documentLayout()->documentSize().height(), 2) << "it wraps onto further lines";
+    EXPECT_EQ(edit->horizontalScrollBar()->maximum(), 0);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus()) << "Tab moves on to the next field";
+    EXPECT_FALSE(notes->text().contains('\t'));
 }
 
 TEST_F(TextFieldTest, DropDownLabelFloatsWithASelectionAndOpensOnPress)

@@ -3,6 +3,7 @@
 #include "theme_fixture.h"
 
 #include "support/async.h"
+#include "support/screenshots.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
@@ -109,12 +110,18 @@ TEST_F(WidgetsTest, TitleBarRisesWhileTheListIsScrolledUnderIt)
     EXPECT_EQ(belowBar(), flat);
 }
 
-TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
+// A page that holds every back action, as the start screens' guard does.
+struct KeptPage : Scaffold, BackHandler {
+    bool handleBack() override { return true; }
+    bool keepsPageOnBack() const override { return true; }
+};
+
+TEST_F(WidgetsTest, LeadingButtonsGoBackWhereTheRouteCanAndOpenTheDrawer)
 {
     auto* navigator = new Navigator;
-    auto page = [](const QString& title, bool drawer) {
-        return [title, drawer](const QVariant&) -> QWidget* {
-            auto* scaffold = new Scaffold;
+    auto page = [](const QString& title, bool drawer, bool kept = false) {
+        return [title, drawer, kept](const QVariant&) -> QWidget* {
+            Scaffold* scaffold = kept ? new KeptPage : new Scaffold;
             scaffold->setAppBar(new AppBar(title));
             scaffold->setBody(new QWidget);
             if (drawer)
@@ -124,6 +131,8 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     };
     navigator->addRoute(QStringLiteral("/a"), page(QStringLiteral("Beranda"), true));
     navigator->addRoute(QStringLiteral("/b"), page(QStringLiteral("Detail"), false));
+    navigator->addRoute(QStringLiteral("/c"), page(QStringLiteral("Data Kelas"), true));
+    navigator->addRoute(QStringLiteral("/kept"), page(QStringLiteral("Piket"), true, true));
     layout->addWidget(navigator);
     navigator->pushNamed(QStringLiteral("/a"));
     showWindow();
@@ -132,6 +141,7 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     IconButton* menu = home->appBar()->leadingButton();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->materialIcon(), Icon("menu"));
+    EXPECT_EQ(home->appBar()->backButton(), nullptr) << "nothing below the first page";
     EXPECT_EQ(
         home->appBar()->titleLabel()->mapTo(home->appBar(), QPoint()).x() + home->appBar()->titleLabel()->indent(), 72)
         << "title after the 56-wide leading slot and 16 of space";
@@ -146,14 +156,51 @@ TEST_F(WidgetsTest, LeadingButtonGoesBackOrOpensTheDrawer)
     EXPECT_FALSE(home->isDrawerOpen());
     EXPECT_TRUE(waitUntil([&] { return !layer->isVisible(); }));
 
-    navigator->pushNamed(QStringLiteral("/b"));
+    // Pages opened over the first one: the back arrow wherever a back action leaves the page, the
+    // menu button beside it wherever the page has a drawer.
+    struct Case {
+        const char* route;
+        bool back;
+        bool menu;
+    };
+    const Case cases[] = {{"/b", true, false}, {"/c", true, true}, {"/kept", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        navigator->pushNamed(QString::fromLatin1(c.route));
+        settle(20);
+        AppBar* bar = static_cast<Scaffold*>(navigator->currentPage())->appBar();
+        ASSERT_EQ(bar->backButton() != nullptr, c.back);
+        EXPECT_EQ(bar->menuButton() != nullptr, c.menu);
+        if (c.back) {
+            EXPECT_EQ(bar->leadingButton(), bar->backButton()) << "the back arrow comes first";
+            EXPECT_EQ(bar->backButton()->materialIcon(), Icon("arrow_back"));
+        }
+        if (c.back && c.menu) {
+            EXPECT_LT(bar->backButton()->x(), bar->menuButton()->x());
+            EXPECT_GT(bar->titleLabel()->x() + bar->titleLabel()->indent(), bar->menuButton()->geometry().right());
+            ts::saveGrab(bar, QStringLiteral("title_bar_back_and_menu"));
+        }
+        if (c.back) {
+            QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+            EXPECT_EQ(navigator->currentRouteName(), "/a");
+        } else {
+            navigator->pop();
+        }
+        settle(20);
+    }
+
+    // A page that replaces every page below it has nothing to go back to.
+    navigator->pushNamed(QStringLiteral("/c"));
     settle(20);
-    auto* detail = static_cast<Scaffold*>(navigator->currentPage());
-    IconButton* back = detail->appBar()->leadingButton();
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->materialIcon(), Icon("arrow_back"));
-    QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_EQ(navigator->currentRouteName(), "/a");
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/b"), Navigator::none());
+    settle(20);
+    AppBar* alone = static_cast<Scaffold*>(navigator->currentPage())->appBar();
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(alone->leadingButton(), nullptr);
+    EXPECT_EQ(alone->titleLabel()->x() + alone->titleLabel()->indent(), 16);
+    // A page put below it gives it one.
+    navigator->pushBelow(new QLabel(QStringLiteral("/")), {QStringLiteral("/"), QVariant()});
+    EXPECT_NE(alone->backButton(), nullptr);
 }
 
 TEST_F(WidgetsTest, CardClipsItsContentToTheRoundedShape)
@@ -196,6 +243,8 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
     auto* disabled = new FilledButton(QStringLiteral("Simpan"));
     disabled->setEnabled(false);
     auto* text = new TextButton(QStringLiteral("Batal"));
+    auto* textOff = new TextButton(QStringLiteral("Simpan"));
+    textOff->setEnabled(false);
     auto* chip = new Chip(QStringLiteral("Hadir"));
     auto* selected = new Chip(QStringLiteral("Izin"));
     selected->setSelected(true);
@@ -204,12 +253,14 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
     auto* on = new Switch;
     on->setChecked(true);
     auto* off = new Switch;
-    for (QWidget* w : std::initializer_list<QWidget*>{filled, disabled, text, chip, selected, chipOff, on, off})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{filled, disabled, text, textOff, chip, selected, chipOff, on, off})
         rowLayout->addWidget(w, 0, Qt::AlignLeft);
     layout->addWidget(row);
     showWindow();
     settle(200);
     const QImage img = image();
+    ts::saveGrab(row, QStringLiteral("buttons_chips_switches"));
 
     auto background = [&](QWidget* w) { return QColor(img.pixel(at(w, QPoint(w->width() - 8, w->height() / 2)))); };
     const QColor onSurface = AppTheme::light().colorScheme.onSurface;
@@ -231,6 +282,22 @@ TEST_F(WidgetsTest, ButtonsChipsAndSwitchesShowTheirStateColours)
         EXPECT_LE(colourDistance(background(c.widget), c.expected), 2) << c.name;
     EXPECT_EQ(filled->height(), 14 + 14 + QFontMetrics(filled->font()).height()) << "14 above and below the label";
     EXPECT_EQ(text->palette().color(QPalette::ButtonText), kPrimary);
+    // The label's ink: the pixel inside the button farthest from the canvas.
+    auto ink = [&](QWidget* w) {
+        QColor farthest = kCanvas;
+        for (int y = 0; y < w->height(); ++y)
+            for (int x = 0; x < w->width(); ++x)
+                if (const QColor c(img.pixel(at(w, QPoint(x, y))));
+                    colourDistance(c, kCanvas) > colourDistance(farthest, kCanvas))
+                    farthest = c;
+        return farthest;
+    };
+    EXPECT_LE(colourDistance(ink(text), kPrimary), 12) << "an enabled text button's label is purple";
+    EXPECT_LE(colourDistance(ink(textOff),
+                             blend(QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 0x61), kCanvas)),
+              12)
+        << "a disabled one's is the faded grey of disabled content";
+    EXPECT_EQ(background(textOff), kCanvas) << "and it has no container";
     EXPECT_EQ(selected->font().pixelSize(), 12);
 
     auto thumb = [&](Switch* s) { return QColor(img.pixel(at(s, s->thumbRect().center().toPoint()))); };

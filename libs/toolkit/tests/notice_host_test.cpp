@@ -48,6 +48,25 @@ TEST_F(NoticeTest, NewNoticeReplacesTheShownOneAndEachLeavesAfterItsTime)
     EXPECT_EQ(toolkit::NoticeHost::current(&window), nullptr);
 }
 
+TEST_F(NoticeTest, NoticesShowAboveADialogsDimming)
+{
+    // A notice about the dialog's input (shown while it stays open), and one shown before a dialog
+    // opens: both are drawn above the dimming, not under it.
+    auto first = toolkit::showDialog(&window, new QDialog);
+    QPointer<QWidget> notice = label(QStringLiteral("Pilih siswa dan isi catatan"));
+    toolkit::NoticeHost::show(&window, notice, 4000);
+    QWidget* atTop = window.childAt(notice->geometry().center());
+    EXPECT_TRUE(atTop == notice || notice->isAncestorOf(atTop));
+    auto second = toolkit::showDialog(&window, new QDialog);
+    atTop = window.childAt(notice->geometry().center());
+    EXPECT_TRUE(atTop == notice || notice->isAncestorOf(atTop));
+    toolkit::NoticeHost::hideCurrent(&window);
+    toolkit::topDialog(&window)->reject();
+    toolkit::topDialog(&window)->reject();
+    settle();
+    EXPECT_TRUE(first.isFinished() && second.isFinished());
+}
+
 TEST_F(NoticeTest, ToastsStackAboveDialogsAndSurviveEarlyClose)
 {
     auto dialogResult = toolkit::showDialog(&window, new QDialog);

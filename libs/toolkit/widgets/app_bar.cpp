@@ -33,12 +33,18 @@ AppBar::AppBar(const QString& title, QWidget* parent) : QWidget(parent)
     m_row->setContentsMargins(0, 0, 8, 0);
     m_row->setSpacing(0);
 
-    m_leadingButton = new IconButton("arrow_back", QString(), m_toolbar);
-    m_leadingButton->setObjectName(QStringLiteral("appBarLeading"));
-    m_leadingButton->hide();
-    connect(m_leadingButton, &QToolButton::clicked, this, &AppBar::leadingPressed);
+    // Material's own (English) texts for the two buttons, as the toolkit's built-in texts are.
+    m_backButton = new IconButton("arrow_back", QStringLiteral("Back"), m_toolbar);
+    m_backButton->setObjectName(QStringLiteral("appBarBack"));
+    m_backButton->hide();
+    connect(m_backButton, &QToolButton::clicked, this, &AppBar::backPressed);
+    m_menuButton = new IconButton("menu", QStringLiteral("Open navigation menu"), m_toolbar);
+    m_menuButton->setObjectName(QStringLiteral("appBarMenu"));
+    m_menuButton->hide();
+    connect(m_menuButton, &QToolButton::clicked, this, &AppBar::menuPressed);
     m_row->addSpacing(kTitleSpacing);
-    m_row->addWidget(m_leadingButton);
+    m_row->addWidget(m_backButton);
+    m_row->addWidget(m_menuButton);
 
     m_title = new QLabel(title, m_toolbar);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
@@ -65,7 +71,9 @@ void AppBar::setLeading(Leading leading)
     resolveLeading();
 }
 
-IconButton* AppBar::leadingButton() const { return m_resolved == Leading::None ? nullptr : m_leadingButton; }
+IconButton* AppBar::leadingButton() const { return m_showsBack ? m_backButton : menuButton(); }
+IconButton* AppBar::backButton() const { return m_showsBack ? m_backButton : nullptr; }
+IconButton* AppBar::menuButton() const { return m_showsMenu ? m_menuButton : nullptr; }
 
 IconButton* AppBar::addAction(Icon icon, const QString& toolTip)
 {
@@ -135,48 +143,63 @@ void AppBar::updateShape()
 void AppBar::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Pages opened or removed elsewhere on the stack change whether this page can go back.
+    if (Navigator* navigator = Navigator::of(this); navigator != m_navigator) {
+        if (m_navigator)
+            disconnect(m_navigator, nullptr, this, nullptr);
+        m_navigator = navigator;
+        if (navigator)
+            connect(navigator, &Navigator::stackChanged, this, [this] {
+                if (isVisible())
+                    resolveLeading();
+            });
+    }
     resolveLeading();
 }
 
 void AppBar::resolveLeading()
 {
-    Leading resolved = m_leading;
-    if (resolved == Leading::Automatic) {
-        const Scaffold* scaffold = Scaffold::of(this);
+    const Scaffold* scaffold = Scaffold::of(this);
+    const bool drawer = scaffold && scaffold->drawer();
+    switch (m_leading) {
+    case Leading::Automatic: {
         const Navigator* navigator = Navigator::of(this);
-        if (scaffold && scaffold->drawer())
-            resolved = Leading::Menu;
-        else if (navigator && navigator->canPop() && navigator->currentPage()
-                 && (navigator->currentPage() == this || navigator->currentPage()->isAncestorOf(this)))
-            resolved = Leading::Back;
-        else
-            resolved = Leading::None;
+        const QWidget* page = navigator ? navigator->currentPage() : nullptr;
+        m_showsBack = page && (page == this || page->isAncestorOf(this)) && navigator->canGoBack();
+        m_showsMenu = drawer;
+        break;
     }
-    m_resolved = resolved;
-    m_leadingButton->setVisible(resolved != Leading::None);
-    if (resolved == Leading::Back) {
-        m_leadingButton->setMaterialIcon("arrow_back");
-        m_leadingButton->setToolTip(QStringLiteral("Back"));
-    } else if (resolved == Leading::Menu) {
-        m_leadingButton->setMaterialIcon("menu");
-        m_leadingButton->setToolTip(QStringLiteral("Open navigation menu"));
+    case Leading::Back:
+        m_showsBack = true;
+        m_showsMenu = false;
+        break;
+    case Leading::Menu:
+        m_showsBack = false;
+        m_showsMenu = true;
+        break;
+    case Leading::None:
+        m_showsBack = m_showsMenu = false;
+        break;
     }
-    // With a leading button the title starts at the end of the button's 56-wide slot plus 16.
+    m_backButton->setVisible(m_showsBack);
+    m_menuButton->setVisible(m_showsMenu);
+    // With leading buttons the title starts 16 after the end of their 56-wide slot.
+    const bool leading = m_showsBack || m_showsMenu;
     auto* spacer = m_row->itemAt(0)->spacerItem();
-    const int lead = resolved == Leading::None ? kTitleSpacing : (kLeadingSlot - 40) / 2;
-    spacer->changeSize(lead, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-    m_title->setIndent(resolved == Leading::None ? 0 : (kLeadingSlot - 40) / 2 + kTitleSpacing);
+    spacer->changeSize(leading ? (kLeadingSlot - 40) / 2 : kTitleSpacing, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_title->setIndent(leading ? (kLeadingSlot - 40) / 2 + kTitleSpacing : 0);
     m_row->invalidate();
 }
 
-void AppBar::leadingPressed()
+void AppBar::menuPressed()
 {
-    if (m_resolved == Leading::Menu) {
-        emit menuRequested();
-        if (Scaffold* scaffold = Scaffold::of(this); scaffold && scaffold->drawer())
-            scaffold->openDrawer();
-        return;
-    }
+    emit menuRequested();
+    if (Scaffold* scaffold = Scaffold::of(this); scaffold && scaffold->drawer())
+        scaffold->openDrawer();
+}
+
+void AppBar::backPressed()
+{
     if (isSignalConnected(QMetaMethod::fromSignal(&AppBar::backRequested))) {
         emit backRequested();
         return;

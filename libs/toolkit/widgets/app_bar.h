@@ -1,11 +1,12 @@
 #pragma once
-// The title bar of a screen: an optional leading button (back or drawer menu), a left-aligned
-// title, action buttons at the end and an optional widget underneath (usually a TabBar). Its
+// The title bar of a screen: optional leading buttons (back, drawer menu), a left-aligned title,
+// action buttons at the end and an optional widget underneath (usually a TabBar). Its
 // lower corners are rounded and it casts a shadow once content has scrolled under it; colours,
 // sizes and radii come from the theme's sheet.
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -15,6 +16,7 @@ class QVBoxLayout;
 namespace toolkit {
 
 class IconButton;
+class Navigator;
 class ShapeEffect;
 
 class AppBar : public QWidget {
@@ -27,7 +29,10 @@ class AppBar : public QWidget {
     Q_PROPERTY(bool scrolledUnder READ isScrolledUnder WRITE setScrolledUnder)
 public:
     enum class Leading {
-        Automatic, // the drawer's menu button when the scaffold has a drawer, else back when the page can go back
+        // The back arrow while a back action leaves the page (another page lies below it and the
+        // page does not keep itself on back), and the drawer's menu button beside it when the
+        // scaffold has a drawer.
+        Automatic,
         Back,
         Menu,
         None,
@@ -41,8 +46,11 @@ public:
 
     void setLeading(Leading leading);
     Leading leading() const { return m_leading; }
-    // The leading button, or null when none is shown.
+    // The first leading button (back, else menu), or null when none is shown.
     IconButton* leadingButton() const;
+    // The back arrow and the drawer's menu button, each null while it is not shown.
+    IconButton* backButton() const;
+    IconButton* menuButton() const;
 
     IconButton* addAction(Icon icon, const QString& toolTip);
     void addActionWidget(QWidget* widget);
@@ -74,19 +82,23 @@ protected:
 
 private:
     void resolveLeading();
-    void leadingPressed();
+    void backPressed();
+    void menuPressed();
     void updateShape();
 
     QVBoxLayout* m_column;
     QWidget* m_toolbar;
     QHBoxLayout* m_row;
-    IconButton* m_leadingButton;
+    IconButton* m_backButton;
+    IconButton* m_menuButton;
     QLabel* m_title;
     QHBoxLayout* m_actions;
     QWidget* m_bottom = nullptr;
     ShapeEffect* m_shape;
     Leading m_leading = Leading::Automatic;
-    Leading m_resolved = Leading::None;
+    bool m_showsBack = false;
+    bool m_showsMenu = false;
+    QPointer<Navigator> m_navigator; // followed for changes of the route stack
     bool m_scrolledUnder = false;
     int m_cornerRadius = 20;
     qreal m_elevation = 0;

@@ -183,10 +183,20 @@ qreal InputDecorator::labelTopSpace() const
     return std::ceil(QFontMetricsF(labelFont()).height() * kFloatingScale / 2.0);
 }
 
-qreal InputDecorator::containerHeight() const
+void InputDecorator::setLines(int lines)
 {
-    return std::ceil(2 * m_paddingV + QFontMetricsF(inputFont()).height());
+    m_lines = std::max(1, lines);
+    changedLook();
 }
+
+qreal InputDecorator::lineHeight() const
+{
+    // Lines after the first are a line spacing apart, as the editor lays them out.
+    const QFontMetricsF metrics(inputFont());
+    return metrics.height() + (m_lines - 1) * metrics.lineSpacing();
+}
+
+qreal InputDecorator::containerHeight() const { return std::ceil(2 * m_paddingV + lineHeight()); }
 
 int InputDecorator::errorHeight(int width) const
 {
@@ -235,10 +245,10 @@ void InputDecorator::layoutChildren()
 {
     const QRectF box = containerRect();
     if (m_editor) {
-        const int lineHeight = int(std::ceil(QFontMetricsF(inputFont()).height())) + 2;
+        const int textHeight = int(std::ceil(lineHeight())) + 2;
         const int left = int(textLeft());
-        m_editor->setGeometry(left, int(std::lround(box.center().y() - lineHeight / 2.0)),
-                              std::max(0, int(textRight()) - left), lineHeight);
+        m_editor->setGeometry(left, int(std::lround(box.center().y() - textHeight / 2.0)),
+                              std::max(0, int(textRight()) - left), textHeight);
     }
     if (m_suffixWidget) {
         const QSize size = m_suffixWidget->sizeHint().boundedTo(QSize(kIconSlot, kIconSlot));
@@ -330,7 +340,10 @@ void InputDecorator::paintEvent(QPaintEvent*)
         hf.setPixelSize(m_hintPixelSize);
         p.setFont(hf);
         p.setPen(faded(m_hintColor));
-        const QRectF textRect(textLeft(), box.top(), available, box.height());
+        // On the first line where the field holds several.
+        const QRectF textRect =
+            m_lines > 1 ? QRectF(textLeft(), box.top() + m_paddingV, available, QFontMetricsF(inputFont()).height())
+                        : QRectF(textLeft(), box.top(), available, box.height());
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(hf).elidedText(m_hint, Qt::ElideRight, available));
     }

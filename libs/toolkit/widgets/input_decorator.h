@@ -2,9 +2,9 @@
 // The decoration around an input control, as Material draws it: a filled rounded container with
 // an outline, a label that rests inside the field and rises onto the outline (the outline opening
 // around it) when the field has focus or content, a hint, prefix and suffix icons and an error
-// text under the field. The border is #E0E0E0 1 wide at rest, primary 2 wide with focus, red 1.5
-// wide with an error and red 2 wide with both (values from the theme's sheet).
-// TextField and DropDown put their control inside it.
+// text under the field; one line of text, or a fixed number of lines. The border is #E0E0E0 1 wide at rest, primary 2
+// wide with focus, red 1.5 wide with an error and red 2 wide with both (values from the theme's sheet). TextField and
+// DropDown put their control inside it.
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
@@ -91,6 +91,8 @@ protected:
     QWidget* editor() const { return m_editor; }
     // A widget at the end of the field in place of a suffix icon (the password toggle).
     void setSuffixWidget(QWidget* widget);
+    // The number of text lines the container holds (1 by default).
+    void setLines(int lines);
     virtual bool isEmpty() const = 0;
     // Call after the content changed: the label rises or rests.
     void contentChanged();
@@ -108,6 +110,7 @@ private:
     QFont labelFont() const;
     qreal labelTopSpace() const;
     qreal containerHeight() const;
+    qreal lineHeight() const;
     int errorHeight(int width) const;
     qreal textLeft() const;
     qreal textRight() const;
@@ -127,6 +130,7 @@ private:
     qreal m_floatProgress = 0;
     bool m_floatingTarget = false;
     bool m_reserveErrorSpace = false;
+    int m_lines = 1;
     QVariantAnimation m_floatAnimation;
 
     QColor m_fillColor = QColor(0xF7, 0xF8, 0xFA);

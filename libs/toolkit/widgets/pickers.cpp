@@ -5,10 +5,12 @@
 
 #include <QCalendarWidget>
 #include <QFont>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QSpinBox>
+#include <QStackedLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -111,8 +113,30 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
     initial = std::clamp(initial, m_calendar->minimumDate(), m_calendar->maximumDate());
     m_calendar->setSelectedDate(initial);
     m_calendar->setMinimumSize(320, 260);
-    layout->addWidget(m_calendar, 1);
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &DatePickerDialog::showSelection);
+
+    auto* pages = new QWidget(this);
+    m_pages = new QStackedLayout(pages);
+    m_pages->addWidget(m_calendar);
+    if (options.startWithYears) {
+        // The year list: three years a row, the initial day's year filled.
+        m_years = new QWidget(this);
+        m_years->setObjectName(QStringLiteral("datePickerYears"));
+        auto* grid = new QGridLayout(m_years);
+        grid->setSpacing(4);
+        int index = 0;
+        for (int year = minimumDate().year(); year <= maximumDate().year(); ++year, ++index) {
+            auto* button = new Button(year == initial.year() ? Button::Kind::Filled : Button::Kind::Text,
+                                      QString::number(year), m_years);
+            button->setObjectName(QStringLiteral("pickerYear_%1").arg(year));
+            connect(button, &QPushButton::clicked, this, [this, year] { chooseYear(year); });
+            grid->addWidget(button, index / 3, index % 3);
+        }
+        grid->setRowStretch(grid->rowCount(), 1);
+        m_pages->addWidget(m_years);
+        m_pages->setCurrentWidget(m_years);
+    }
+    layout->addWidget(pages, 1);
     addAnswers(this, layout, options.cancelText, options.confirmText);
     showSelection();
 }
@@ -120,6 +144,16 @@ DatePickerDialog::DatePickerDialog(const DatePickerOptions& options, QWidget* pa
 QDate DatePickerDialog::selectedDate() const { return m_calendar->selectedDate(); }
 QDate DatePickerDialog::minimumDate() const { return m_calendar->minimumDate(); }
 QDate DatePickerDialog::maximumDate() const { return m_calendar->maximumDate(); }
+bool DatePickerDialog::showsYears() const { return m_years && m_pages->currentWidget() == m_years; }
+
+void DatePickerDialog::chooseYear(int year)
+{
+    const QDate current = selectedDate();
+    const QDate first(year, current.month(), 1);
+    const QDate day = first.addDays(std::min(current.day(), first.daysInMonth()) - 1);
+    m_calendar->setSelectedDate(std::clamp(day, minimumDate(), maximumDate()));
+    m_pages->setCurrentWidget(m_calendar);
+}
 
 bool DatePickerDialog::selectDate(const QDate& date)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The date picker (a month calendar between a first and a last selectable day) and the time
-// picker (hour and minute, 24-hour clock), each a small dialog with a help text, the chosen value
-// in large type, "Batal" and "OK". Awaited like every dialog; a cancel gives none.
+// The date picker (a month calendar between a first and a last selectable day, optionally opening
+// on the list of their years) and the time picker (hour and minute, 24-hour clock), each a small
+// dialog with a help text, the chosen value in large type ("Sel, 1 Des 2026" for a day), "Batal"
+// and "OK". Awaited like every dialog; a cancel gives none.
 //     std::optional<QDate> day = co_await showDatePicker(this, {.initialDate = today, ...});
 #include <QCoroTask>
 #include <QDate>
@@ -13,6 +14,7 @@
 class QCalendarWidget;
 class QLabel;
 class QSpinBox;
+class QStackedLayout;
 
 namespace toolkit {
 
@@ -23,6 +25,8 @@ struct DatePickerOptions {
     QString helpText = QStringLiteral("Pilih tanggal");
     QString cancelText = QStringLiteral("Batal");
     QString confirmText = QStringLiteral("OK");
+    // Opens on the years of the range; choosing one shows that year's calendar.
+    bool startWithYears = false;
 };
 
 class DatePickerDialog : public QDialog {
@@ -37,11 +41,17 @@ public:
     bool selectDate(const QDate& date);
     QDate minimumDate() const;
     QDate maximumDate() const;
+    bool showsYears() const;
+    // Chooses a year in the year list: the calendar opens on the same month and day of that year,
+    // kept inside the range.
+    void chooseYear(int year);
 
 private:
     void showSelection();
     QCalendarWidget* m_calendar;
     QLabel* m_headline;
+    QStackedLayout* m_pages;
+    QWidget* m_years = nullptr; // only when the picker opens on the years
 };
 
 class TimePickerDialog : public QDialog {

@@ -5,7 +5,6 @@
 #include "models/attendance_status.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
-#include "screens/wali_kelas/recap_date_picker.h"
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
@@ -25,6 +24,7 @@
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QDebug>
@@ -543,12 +543,19 @@ QCoro::Task<> AttendanceReportScreen::_pickMonth()
     QPointer<AttendanceReportScreen> self(this);
     const QDate first(2020, 1, 1);
     const QDate last(2030, 1, 1);
-    const std::optional<QDate> year = co_await showRecapDatePicker(
-        this, {QStringLiteral("Pilih bulan & tahun"), m_selectedMonth.date(), first, last, true});
+    const std::optional<QDate> year =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_selectedMonth.date(),
+                                                .firstDate = first,
+                                                .lastDate = last,
+                                                .helpText = QStringLiteral("Pilih bulan & tahun"),
+                                                .startWithYears = true});
     if (!year || !self)
         co_return;
-    const std::optional<QDate> month = co_await showRecapDatePicker(
-        this, {QStringLiteral("Pilih bulan"), QDate(year->year(), year->month(), 1), first, last, false});
+    const std::optional<QDate> month =
+        co_await toolkit::showDatePicker(this, {.initialDate = QDate(year->year(), year->month(), 1),
+                                                .firstDate = first,
+                                                .lastDate = last,
+                                                .helpText = QStringLiteral("Pilih bulan")});
     if (!month || !self)
         co_return;
     m_selectedMonth = atMidnight(QDate(month->year(), month->month(), 1));
@@ -559,13 +566,19 @@ QCoro::Task<> AttendanceReportScreen::_pickMonth()
 QCoro::Task<> AttendanceReportScreen::_pickDateRange()
 {
     QPointer<AttendanceReportScreen> self(this);
-    const std::optional<QDate> start = co_await showRecapDatePicker(
-        this, {QStringLiteral("Pilih tanggal mulai"), m_rangeStart.date(), QDate(2020, 1, 1), m_rangeEnd.date()});
+    const std::optional<QDate> start =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_rangeStart.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = m_rangeEnd.date(),
+                                                .helpText = QStringLiteral("Pilih tanggal mulai")});
     if (!start || !self)
         co_return;
     const QDate initialEnd = m_rangeEnd.date() > *start ? m_rangeEnd.date() : *start;
-    const std::optional<QDate> end = co_await showRecapDatePicker(
-        this, {QStringLiteral("Pilih tanggal selesai"), initialEnd, *start, QDate(2030, 1, 1)});
+    const std::optional<QDate> end =
+        co_await toolkit::showDatePicker(this, {.initialDate = initialEnd,
+                                                .firstDate = *start,
+                                                .lastDate = QDate(2030, 1, 1),
+                                                .helpText = QStringLiteral("Pilih tanggal selesai")});
     if (!end || !self)
         co_return;
     m_rangeStart = atMidnight(*start);

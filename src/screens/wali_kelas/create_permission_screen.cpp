@@ -18,6 +18,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QComboBox>
@@ -58,33 +59,41 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
 
     m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
     m_student->setObjectName(QStringLiteral("studentField"));
-    connect(m_student, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_studentId = permission_ui::chosenKey(m_student); });
+    connect(m_student, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        m_studentId = permission_ui::chosenKey(m_student);
+        followMessages();
+    });
     column->addWidget(m_student);
 
     m_reasonField = permission_ui::reasonField();
-    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
+    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        m_reason = permission_ui::chosenKey(m_reasonField);
+        followMessages();
+    });
     column->addWidget(m_reasonField);
 
     m_companionTypeField = permission_ui::companionTypeField();
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         m_companionType = permission_ui::chosenKey(m_companionTypeField);
         companionChanged();
+        followMessages();
     });
     column->addWidget(m_companionTypeField);
 
     m_companionDetailField = permission_ui::companionDetailField();
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
+    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        m_companionDetail = permission_ui::chosenKey(m_companionDetailField);
+        followMessages();
+    });
     column->addWidget(m_companionDetailField);
 
     m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
     m_companionName->setObjectName(QStringLiteral("companionNameField"));
     m_companionName->setValidateOnEdit(false);
+    connect(m_companionName, &toolkit::TextField::textChanged, this, [this] { followMessages(); });
     column->addWidget(m_companionName);
 
-    m_description = new toolkit::TextField(QStringLiteral("Keterangan (opsional)"));
+    m_description = new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     column->addWidget(m_description);
 
@@ -191,19 +200,46 @@ QString CreatePermissionScreen::_validateCompanion() const
     return QString();
 }
 
+QString CreatePermissionScreen::studentMessage() const
+{
+    return m_studentId ? QString() : QStringLiteral("Pilih siswa");
+}
+
+QString CreatePermissionScreen::reasonMessage() const { return m_reason ? QString() : QStringLiteral("Pilih alasan"); }
+
+QList<toolkit::InputDecorator*> CreatePermissionScreen::companionFields() const
+{
+    return {m_companionTypeField, m_companionDetailField, m_companionName};
+}
+
 bool CreatePermissionScreen::validateForm()
 {
-    const QString student = m_studentId ? QString() : QStringLiteral("Pilih siswa");
-    const QString reason = m_reason ? QString() : QStringLiteral("Pilih alasan");
+    const QString student = studentMessage();
+    const QString reason = reasonMessage();
     const QString companion = _validateCompanion();
     const QString times = permission_ui::checkTripTimes(m_departure, m_expected);
     m_student->setErrorText(student);
     m_reasonField->setErrorText(reason);
-    m_companionTypeField->setErrorText(companion);
-    m_companionDetailField->setErrorText(companion);
-    m_companionName->setErrorText(companion);
+    // The companion's one message under each of its fields on screen.
+    for (toolkit::InputDecorator* field : companionFields())
+        field->setErrorText(field->isVisibleTo(field->parentWidget()) ? companion : QString());
     m_expectedField->setError(times);
     return student.isEmpty() && reason.isEmpty() && companion.isEmpty() && times.isEmpty();
+}
+
+void CreatePermissionScreen::followMessages()
+{
+    // Only messages already shown follow: the fields are checked when saving.
+    if (m_student->hasError())
+        m_student->setErrorText(studentMessage());
+    if (m_reasonField->hasError())
+        m_reasonField->setErrorText(reasonMessage());
+    const QString companion = _validateCompanion();
+    for (toolkit::InputDecorator* field : companionFields())
+        if (!field->isVisibleTo(field->parentWidget()))
+            field->setErrorText(QString()); // a field shown again starts without a message
+        else if (field->hasError())
+            field->setErrorText(companion);
 }
 
 void CreatePermissionScreen::setSaving(bool saving)

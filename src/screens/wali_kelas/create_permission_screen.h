@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -19,6 +20,8 @@ class TripTimeField;
 namespace toolkit {
 class Button;
 class DropDown;
+class InputDecorator;
+class TextArea;
 class TextField;
 } // namespace toolkit
 
@@ -39,8 +42,15 @@ private:
     QCoro::Task<> _pickDateTime(bool departure);
     // The one check of the companion's three fields: "" when they are valid.
     QString _validateCompanion() const;
+    QString studentMessage() const;
+    QString reasonMessage() const;
+    // The three fields of the companion, which share its check.
+    QList<toolkit::InputDecorator*> companionFields() const;
     // Runs every field's check and shows the messages; true when all pass.
     bool validateForm();
+    // After a change: each message on screen shows the field's check again (a valid choice clears
+    // it); a field just shown starts without one.
+    void followMessages();
     QCoro::Task<> _save();
 
     void fillStudents();
@@ -67,7 +77,7 @@ private:
     toolkit::DropDown* m_companionTypeField = nullptr;
     toolkit::DropDown* m_companionDetailField = nullptr;
     toolkit::TextField* m_companionName = nullptr;
-    toolkit::TextField* m_description = nullptr;
+    toolkit::TextArea* m_description = nullptr;
     TripTimeField* m_departureField = nullptr;
     TripTimeField* m_expectedField = nullptr;
     toolkit::Button* m_saveButton = nullptr;

@@ -25,6 +25,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
@@ -236,7 +237,7 @@ void ReturnPermissionScreen::buildView()
     });
     column->addWidget(m_reasonField);
 
-    m_description = new toolkit::TextField(QStringLiteral("Keterangan"));
+    m_description = new toolkit::TextArea(QStringLiteral("Keterangan"), 2);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
@@ -282,7 +283,7 @@ void ReturnPermissionScreen::buildView()
         m_verdictCard = new VerdictCard;
         returnedColumn->addWidget(m_verdictCard);
         column->addWidget(returned);
-        m_lateNotes = new toolkit::TextField(QStringLiteral("Catatan keterlambatan (opsional)"));
+        m_lateNotes = new toolkit::TextArea(QStringLiteral("Catatan keterlambatan (opsional)"), 2);
         m_lateNotes->setObjectName(QStringLiteral("lateNotesField"));
         m_lateNotes->setText(p.lateNotes.value_or(QString()));
         column->addWidget(m_lateNotes);

@@ -24,6 +24,7 @@ namespace toolkit {
 class Button;
 class DropDown;
 class IconButton;
+class TextArea;
 class TextField;
 } // namespace toolkit
 
@@ -88,11 +89,11 @@ private:
     QWidget* m_view = nullptr;
     toolkit::IconButton* m_deleteAction = nullptr;
     toolkit::DropDown* m_reasonField = nullptr;
-    toolkit::TextField* m_description = nullptr;
+    toolkit::TextArea* m_description = nullptr;
     toolkit::DropDown* m_companionTypeField = nullptr;
     toolkit::DropDown* m_companionDetailField = nullptr;
     toolkit::TextField* m_companionName = nullptr;
-    toolkit::TextField* m_lateNotes = nullptr;
+    toolkit::TextArea* m_lateNotes = nullptr;
     TripTimeField* m_departureField = nullptr;
     TripTimeField* m_expectedField = nullptr;
     TripTimeField* m_actualField = nullptr;

@@ -22,6 +22,7 @@ public:
 
     QWidget* child() const { return m_child; }
     bool handleBack() override;
+    bool keepsPageOnBack() const override { return true; }
 
     // What "Keluar" does; closes the application unless a test replaces it.
     void setExitAction(std::function<void()> exit) { m_exit = std::move(exit); }
