@@ -13,8 +13,10 @@ namespace pdf::detail {
 
 namespace {
 
-// QTextLayout aligns by the absolute flags only: Start and End are resolved here against the
-// paragraph's direction.
+// Start and End are resolved here against the paragraph's direction, and marked absolute so that
+// QTextLayout does not mirror them again. Justify stays bare: QTextLayout justifies only when the
+// horizontal flags are exactly AlignJustify, and it sets the last line of a paragraph (and a line
+// ended by '\n') at the start of its direction itself.
 Qt::Alignment alignment(Align align, bool rightToLeft)
 {
     switch (align) {
@@ -32,6 +34,12 @@ Qt::Alignment alignment(Align align, bool rightToLeft)
         return Qt::AlignJustify;
     }
     return Qt::AlignLeft;
+}
+
+Qt::Alignment textAlignment(Align align, bool rightToLeft)
+{
+    const Qt::Alignment resolved = alignment(align, rightToLeft);
+    return resolved == Qt::AlignJustify ? resolved : resolved | Qt::AlignAbsolute;
 }
 
 class TextFrag : public Frag {
@@ -115,7 +123,7 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
     QTextLayout& layout = *laid->layout;
     const bool rightToLeft =
         text.direction == Direction::Auto ? string.isRightToLeft() : text.direction == Direction::RightToLeft;
-    QTextOption option(alignment(text.align, rightToLeft) | Qt::AlignAbsolute);
+    QTextOption option(textAlignment(text.align, rightToLeft));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
@@ -140,6 +148,20 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
         return QPair<qreal, qreal>(ascent, descent);
     };
     const qreal spacing = std::max<qreal>(text.lineSpacing, 0.1);
+    // The lines QTextLayout justifies: all but the last of a paragraph and one ended by '\n'.
+    const bool justifyRightToLeft = rightToLeft && option.alignment() == Qt::AlignJustify;
+    const auto isStretched = [&](const QTextLine& line) {
+        const int end = line.textStart() + line.textLength();
+        return end < string.size() && string[end - 1] != QChar::LineSeparator;
+    };
+    const auto trailingSpaceWidth = [&](const QTextLine& line) {
+        qreal advance = 0;
+        for (int i = line.textStart() + line.textLength() - 1; i >= line.textStart() && string[i].isSpace(); --i)
+            for (const QTextLayout::FormatRange& range : formats)
+                if (i >= range.start && i < range.start + range.length)
+                    advance += QFontMetricsF(range.format.font(), ctx.fonts.device()).horizontalAdvance(string[i]);
+        return advance;
+    };
     qreal y = 0; // device pixels
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -149,6 +171,12 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
             break;
         }
         line.setLineWidth(width * kScale);
+        if (justifyRightToLeft && isStretched(line))
+            // QTextLayout stretches a right-to-left line by the trailing spaces' width too little
+            // (it takes them off the room to share out, and then again off the line's start), so
+            // such a line stopped short of the right edge. The same characters aligned to a width
+            // wider by those spaces end exactly at it.
+            line.setNumColumns(line.textLength(), width * kScale + trailingSpaceWidth(line));
         const auto [ascent, descent] = lineMetrics(line);
         const qreal natural = ascent + descent;
         const qreal box = natural * spacing;

@@ -132,6 +132,65 @@ TEST(TextLayout, AlignmentPlacesLinesInTheWidth)
     EXPECT_NEAR(justified.glyphBounds(0, 1).top(), first.top(), 0.01);
 }
 
+// The ink of one line of a paragraph: the glyphs of the characters laid on it.
+QRectF inkOfLine(const MeasuredText& text, int line)
+{
+    QRectF ink;
+    const QRectF box = text.lineRect(line);
+    for (int i = 0; i < int(text.layoutText().size()); ++i) {
+        const QRectF glyph = text.glyphBounds(i, 1);
+        if (!glyph.isEmpty() && box.contains(glyph.center()))
+            ink = ink.isNull() ? glyph : ink.united(glyph);
+    }
+    return ink;
+}
+
+TEST(TextLayout, JustifiedLinesReachBothEdgesAndTheLastLineStaysAtTheStart)
+{
+    const TextStyle sans{QStringLiteral("Liberation Sans"), 10};
+    const TextStyle amiri{QStringLiteral("Amiri"), 13};
+    const QString latin = QStringLiteral("bahwa untuk meningkatkan kualitas kinerja dan pengembangan sekolah, perlu "
+                                         "dibentuk Tim Penjamin Mutu Madrasah Aliyah Swasta Lestara Wiramani;");
+    const QString arabic = QStringLiteral("بسم الله الرحمن الرحيم الحمد لله رب العالمين الرحمن الرحيم مالك يوم الدين "
+                                          "إياك نعبد وإياك نستعين اهدنا الصراط المستقيم");
+    struct Case {
+        const char* name;
+        QString text;
+        TextStyle style;
+        Direction direction;
+        qreal width;
+    };
+    const Case cases[] = {
+        {"left to right", latin, sans, Direction::LeftToRight, 160},
+        {"left to right, wider", latin, sans, Direction::Auto, 251.5},
+        {"right to left", arabic, amiri, Direction::RightToLeft, 170},
+        {"a line break ends a paragraph", QStringLiteral("satu dua tiga empat lima\n") + latin, sans,
+         Direction::LeftToRight, 200},
+    };
+    constexpr qreal kInk = 1.5; // side bearings of the first and last glyphs
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeasuredText text(Text{{{c.text, c.style}}, Align::Justify, c.direction}, c.width);
+        const int lines = text.lineCount();
+        ASSERT_GE(lines, 3);
+        const bool rightToLeft = c.direction == Direction::RightToLeft;
+        const int breakLine = c.text.contains(QLatin1Char('\n')) ? 0 : -1;
+        for (int i = 0; i < lines; ++i) {
+            SCOPED_TRACE(i);
+            const QRectF ink = inkOfLine(text, i);
+            ASSERT_FALSE(ink.isNull());
+            if (i == lines - 1 || i == breakLine) {
+                // Not stretched: at the start of the paragraph's direction, short of the other edge.
+                EXPECT_NEAR(rightToLeft ? c.width - ink.right() : ink.left(), 0, kInk);
+                EXPECT_GT(rightToLeft ? ink.left() : c.width - ink.right(), 10);
+            } else {
+                EXPECT_NEAR(ink.left(), 0, kInk);
+                EXPECT_NEAR(ink.right(), c.width, kInk);
+            }
+        }
+    }
+}
+
 TEST(TextLayout, CharactersTheFontLacksComeFromABundledFontThatHasThem)
 {
     const TextStyle roboto{QStringLiteral("Roboto"), 10};
