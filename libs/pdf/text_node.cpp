@@ -107,15 +107,24 @@ Flow flowLines(const std::shared_ptr<const LaidText>& text, size_t first, const 
             last < count ? std::make_shared<TextRest>(text, last) : nullptr};
 }
 
-} // namespace
+// A word too wide for its line is set smaller down to this share of its size, no further: a word
+// wider still breaks where it must rather than become unreadable.
+constexpr qreal kSmallestShrink = 0.4;
 
-std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width)
+// The paragraph laid out in its spans' sizes times `scale`. `widest` gets the natural width of its
+// widest line, in points.
+std::shared_ptr<LaidText> layoutScaled(Context& ctx, const Text& text, qreal width, qreal scale,
+                                       QTextOption::WrapMode wrap, qreal& widest)
 {
     QString string;
     QList<QTextLayout::FormatRange> formats;
+    const auto scaled = [scale](TextStyle style) {
+        style.size *= scale;
+        return style;
+    };
     for (const Span& span : text.spans)
-        ctx.fonts.append(span.text, span.style, string, formats);
-    const TextStyle base = text.spans.isEmpty() ? TextStyle{} : text.spans.first().style;
+        ctx.fonts.append(span.text, scaled(span.style), string, formats);
+    const TextStyle base = scaled(text.spans.isEmpty() ? TextStyle{} : text.spans.first().style);
 
     auto laid = std::make_shared<LaidText>();
     laid->width = width;
@@ -124,7 +133,7 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
     const bool rightToLeft =
         text.direction == Direction::Auto ? string.isRightToLeft() : text.direction == Direction::RightToLeft;
     QTextOption option(textAlignment(text.align, rightToLeft));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     option.setUseDesignMetrics(true);
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
@@ -163,6 +172,7 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
         return advance;
     };
     qreal y = 0; // device pixels
+    widest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         if (text.maxLines > 0 && laid->lines.size() >= size_t(text.maxLines)) {
@@ -171,6 +181,7 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
             break;
         }
         line.setLineWidth(width * kScale);
+        widest = std::max(widest, line.naturalTextWidth() / kScale);
         if (justifyRightToLeft && isStretched(line))
             // QTextLayout stretches a right-to-left line by the trailing spaces' width too little
             // (it takes them off the room to share out, and then again off the line's start), so
@@ -186,6 +197,26 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
         y += box;
     }
     layout.endLayout();
+    return laid;
+}
+
+} // namespace
+
+std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width)
+{
+    // Lines break between words only. A word wider than the whole width has a line of its own
+    // and reaches past it: then the paragraph is set smaller, so that its widest word fits (a
+    // word is never split, a number least of all), and breaks inside a word only where even the
+    // smallest size is too wide.
+    qreal widest = 0, scale = 1;
+    auto laid = layoutScaled(ctx, text, width, scale, QTextOption::WordWrap, widest);
+    // Widths do not shrink quite in proportion to the size (the shaper rounds to device pixels):
+    // a few more steps if the first one is a hair short.
+    for (int step = 0; step < 4 && widest > width + kEpsilon && width > 0 && scale > kSmallestShrink; ++step) {
+        scale = std::max(scale * width / widest * (1 - 1e-4), kSmallestShrink);
+        const auto wrap = scale > kSmallestShrink ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        laid = layoutScaled(ctx, text, width, scale, wrap, widest);
+    }
     return laid;
 }
 
@@ -241,6 +272,12 @@ QRectF MeasuredText::lineRect(int line) const
 }
 
 qreal MeasuredText::lineAscent(int line) const { return d->laid->lines[size_t(line)].ascent; }
+
+QString MeasuredText::lineText(int line) const
+{
+    const QTextLine laid = d->laid->layout->lineAt(line);
+    return d->laid->layout->text().mid(laid.textStart(), laid.textLength()).trimmed();
+}
 
 QString MeasuredText::layoutText() const { return d->laid->layout->text(); }
 
