@@ -11,6 +11,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
