@@ -183,10 +183,9 @@ std::shared_ptr<LaidText> layoutScaled(Context& ctx, const Text& text, qreal wid
         line.setLineWidth(width * kScale);
         widest = std::max(widest, line.naturalTextWidth() / kScale);
         if (justifyRightToLeft && isStretched(line))
-            // QTextLayout stretches a right-to-left line by the trailing spaces' width too little
-            // (it takes them off the room to share out, and then again off the line's start), so
-            // such a line stopped short of the right edge. The same characters aligned to a width
-            // wider by those spaces end exactly at it.
+            // QTextLayout shares out the room of a right-to-left line less the width of its
+            // trailing spaces, so such a line stopped that much short of the right edge. The same
+            // characters aligned to a width wider by those spaces end exactly at it.
             line.setNumColumns(line.textLength(), width * kScale + trailingSpaceWidth(line));
         const auto [ascent, descent] = lineMetrics(line);
         const qreal natural = ascent + descent;
