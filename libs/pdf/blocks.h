@@ -74,7 +74,10 @@ private:
     std::shared_ptr<const detail::Node> m_node;
 };
 
-// A paragraph of rich text: wraps at the width it gets; a '\n' starts a new line.
+// A paragraph of rich text: wraps between words at the width it gets, and a word wider than that
+// width sets the whole paragraph smaller until it fits (down to 40 % of its size); a '\n' starts a
+// new line. Justified lines reach both edges but for the last line of a paragraph and a line ended
+// by '\n', which stay at the paragraph's start.
 struct Text {
     QList<Span> spans;
     Align align = Align::Start;

@@ -20,6 +20,8 @@ public:
     int lineCount() const;
     QRectF lineRect(int line) const;
     qreal lineAscent(int line) const;
+    // The characters of a line in logical order, without the spaces around them.
+    QString lineText(int line) const;
     // The text the layout holds: the given spans joined, characters no bundled font has left out,
     // '\n' as U+2028. Positions below are indexes into it.
     QString layoutText() const;

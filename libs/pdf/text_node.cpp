@@ -13,8 +13,10 @@ namespace pdf::detail {
 
 namespace {
 
-// QTextLayout aligns by the absolute flags only: Start and End are resolved here against the
-// paragraph's direction.
+// Start and End are resolved here against the paragraph's direction, and marked absolute so that
+// QTextLayout does not mirror them again. Justify stays bare: QTextLayout justifies only when the
+// horizontal flags are exactly AlignJustify, and it sets the last line of a paragraph (and a line
+// ended by '\n') at the start of its direction itself.
 Qt::Alignment alignment(Align align, bool rightToLeft)
 {
     switch (align) {
@@ -32,6 +34,12 @@ Qt::Alignment alignment(Align align, bool rightToLeft)
         return Qt::AlignJustify;
     }
     return Qt::AlignLeft;
+}
+
+Qt::Alignment textAlignment(Align align, bool rightToLeft)
+{
+    const Qt::Alignment resolved = alignment(align, rightToLeft);
+    return resolved == Qt::AlignJustify ? resolved : resolved | Qt::AlignAbsolute;
 }
 
 class TextFrag : public Frag {
@@ -99,15 +107,24 @@ Flow flowLines(const std::shared_ptr<const LaidText>& text, size_t first, const 
             last < count ? std::make_shared<TextRest>(text, last) : nullptr};
 }
 
-} // namespace
+// A word too wide for its line is set smaller down to this share of its size, no further: a word
+// wider still breaks where it must rather than become unreadable.
+constexpr qreal kSmallestShrink = 0.4;
 
-std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width)
+// The paragraph laid out in its spans' sizes times `scale`. `widest` gets the natural width of its
+// widest line, in points.
+std::shared_ptr<LaidText> layoutScaled(Context& ctx, const Text& text, qreal width, qreal scale,
+                                       QTextOption::WrapMode wrap, qreal& widest)
 {
     QString string;
     QList<QTextLayout::FormatRange> formats;
+    const auto scaled = [scale](TextStyle style) {
+        style.size *= scale;
+        return style;
+    };
     for (const Span& span : text.spans)
-        ctx.fonts.append(span.text, span.style, string, formats);
-    const TextStyle base = text.spans.isEmpty() ? TextStyle{} : text.spans.first().style;
+        ctx.fonts.append(span.text, scaled(span.style), string, formats);
+    const TextStyle base = scaled(text.spans.isEmpty() ? TextStyle{} : text.spans.first().style);
 
     auto laid = std::make_shared<LaidText>();
     laid->width = width;
@@ -115,8 +132,8 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
     QTextLayout& layout = *laid->layout;
     const bool rightToLeft =
         text.direction == Direction::Auto ? string.isRightToLeft() : text.direction == Direction::RightToLeft;
-    QTextOption option(alignment(text.align, rightToLeft) | Qt::AlignAbsolute);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option(textAlignment(text.align, rightToLeft));
+    option.setWrapMode(wrap);
     option.setUseDesignMetrics(true);
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
@@ -140,7 +157,22 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
         return QPair<qreal, qreal>(ascent, descent);
     };
     const qreal spacing = std::max<qreal>(text.lineSpacing, 0.1);
+    // The lines QTextLayout justifies: all but the last of a paragraph and one ended by '\n'.
+    const bool justifyRightToLeft = rightToLeft && option.alignment() == Qt::AlignJustify;
+    const auto isStretched = [&](const QTextLine& line) {
+        const int end = line.textStart() + line.textLength();
+        return end < string.size() && string[end - 1] != QChar::LineSeparator;
+    };
+    const auto trailingSpaceWidth = [&](const QTextLine& line) {
+        qreal advance = 0;
+        for (int i = line.textStart() + line.textLength() - 1; i >= line.textStart() && string[i].isSpace(); --i)
+            for (const QTextLayout::FormatRange& range : formats)
+                if (i >= range.start && i < range.start + range.length)
+                    advance += QFontMetricsF(range.format.font(), ctx.fonts.device()).horizontalAdvance(string[i]);
+        return advance;
+    };
     qreal y = 0; // device pixels
+    widest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         if (text.maxLines > 0 && laid->lines.size() >= size_t(text.maxLines)) {
@@ -149,6 +181,12 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
             break;
         }
         line.setLineWidth(width * kScale);
+        widest = std::max(widest, line.naturalTextWidth() / kScale);
+        if (justifyRightToLeft && isStretched(line))
+            // QTextLayout shares out the room of a right-to-left line less the width of its
+            // trailing spaces, so such a line stopped that much short of the right edge. The same
+            // characters aligned to a width wider by those spaces end exactly at it.
+            line.setNumColumns(line.textLength(), width * kScale + trailingSpaceWidth(line));
         const auto [ascent, descent] = lineMetrics(line);
         const qreal natural = ascent + descent;
         const qreal box = natural * spacing;
@@ -158,6 +196,26 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
         y += box;
     }
     layout.endLayout();
+    return laid;
+}
+
+} // namespace
+
+std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width)
+{
+    // Lines break between words only. A word wider than the whole width has a line of its own
+    // and reaches past it: then the paragraph is set smaller, so that its widest word fits (a
+    // word is never split, a number least of all), and breaks inside a word only where even the
+    // smallest size is too wide.
+    qreal widest = 0, scale = 1;
+    auto laid = layoutScaled(ctx, text, width, scale, QTextOption::WordWrap, widest);
+    // Widths do not shrink quite in proportion to the size (the shaper rounds to device pixels):
+    // a few more steps if the first one is a hair short.
+    for (int step = 0; step < 4 && widest > width + kEpsilon && width > 0 && scale > kSmallestShrink; ++step) {
+        scale = std::max(scale * width / widest * (1 - 1e-4), kSmallestShrink);
+        const auto wrap = scale > kSmallestShrink ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere;
+        laid = layoutScaled(ctx, text, width, scale, wrap, widest);
+    }
     return laid;
 }
 
@@ -213,6 +271,12 @@ QRectF MeasuredText::lineRect(int line) const
 }
 
 qreal MeasuredText::lineAscent(int line) const { return d->laid->lines[size_t(line)].ascent; }
+
+QString MeasuredText::lineText(int line) const
+{
+    const QTextLine laid = d->laid->layout->lineAt(line);
+    return d->laid->layout->text().mid(laid.textStart(), laid.textLength()).trimmed();
+}
 
 QString MeasuredText::layoutText() const { return d->laid->layout->text(); }
 

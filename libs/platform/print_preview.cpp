@@ -1,38 +1,64 @@
 // The print dialog with a preview of a finished PDF, built as a module of its own: Qt PDF and Qt
 // Print Support (with what they bring) are loaded when something is first printed, not with the
 // program. PreviewDialogPrinter (printer.cpp) loads it.
+#include "platform/print_pages.h"
+
 #include <QBuffer>
 #include <QDialog>
 #include <QImage>
+#include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTransform>
 #include <memory>
 
 namespace {
 
-// Draws every page of `document` onto the printer's pages, each filling its page.
-void paintPages(QPdfDocument& document, QPrinter* printer)
+QPageLayout::Orientation orientationOf(const QSizeF& page)
 {
+    return page.width() > page.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+} // namespace
+
+namespace platform {
+
+void printPdfPages(QPdfDocument& document, QPrinter* printer)
+{
+    if (document.pageCount() == 0)
+        return;
+    // The preview draws each sheet as a picture and shows them all in the orientation the printer
+    // has at the end: there the sheets keep the first page's orientation.
+    const bool preview = printer->paintEngine() && printer->paintEngine()->type() == QPaintEngine::Picture;
+    printer->setPageOrientation(orientationOf(document.pagePointSize(0)));
     QPainter painter(printer);
     // Pages go to the printer as pictures at the printer's resolution, at most 300 dots per inch.
     const qreal dpi = qMin(300, printer->resolution());
     for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0)
-            printer->newPage();
         const QSizeF points = document.pagePointSize(page);
-        const QSize pixels = (points * dpi / 72.0).toSize();
-        const QImage image = document.render(page, pixels);
-        const QRectF target = painter.viewport();
-        QSizeF fitted = QSizeF(image.size());
-        fitted.scale(target.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(target.topLeft(), fitted), image);
+        const QPageLayout::Orientation wanted = orientationOf(points);
+        if (page > 0) {
+            // Set before the new sheet starts: it takes the orientation the printer has then.
+            if (!preview)
+                printer->setPageOrientation(wanted);
+            printer->newPage();
+        }
+        QImage image = document.render(page, (points * dpi / 72.0).toSize());
+        if (printer->pageLayout().orientation() != wanted)
+            image = image.transformed(QTransform().rotate(90));
+        // The printable area, from the painter's origin at its top left corner.
+        const QRectF target(QPointF(0, 0), printer->pageLayout().paintRectPixels(printer->resolution()).size());
+        QRectF placed(QPointF(0, 0), QSizeF(image.size()).scaled(target.size(), Qt::KeepAspectRatio));
+        placed.moveCenter(target.center());
+        painter.drawImage(placed, image);
     }
 }
 
-} // namespace
+} // namespace platform
 
 // Opens (without waiting) the preview dialog of `pdf` as the print job `jobName` on A4. The dialog
 // deletes itself when closed, and the document and printer go with it.
@@ -50,7 +76,7 @@ extern "C" Q_DECL_EXPORT QDialog* wiramani_open_print_preview(const QByteArray& 
     auto* dialog = new QPrintPreviewDialog(printer.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [document](QPrinter* target) { paintPages(*document, target); });
+                     [document](QPrinter* target) { platform::printPdfPages(*document, target); });
     // The printer, document and buffer live until the dialog is gone.
     QObject::connect(dialog, &QObject::destroyed, [buffer, document, printer] {});
     dialog->open();

@@ -13,7 +13,8 @@ public:
     virtual ~Printer() = default;
 
     // Shows the print dialog with a preview of `pdf` as a print job called `jobName` on A4; ends
-    // when the dialog is closed. The document's pages are printed as they are, not laid out again.
+    // when the dialog is closed. The document's pages are printed as they are, not laid out again,
+    // each on a sheet of its own orientation.
     virtual QCoro::Task<> previewPdf(QByteArray pdf, QString jobName) = 0;
 };
 

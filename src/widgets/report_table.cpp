@@ -30,6 +30,15 @@ const toolkit::ColorScheme& tableScheme()
     return colors;
 }
 
+// The advance of a text's widest line: a '\n' starts a new line of the cell.
+int widestLine(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+    return widest;
+}
+
 Qt::Alignment horizontal(Qt::Alignment alignment)
 {
     if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
@@ -49,7 +58,7 @@ public:
         QColor color;
         bool bold = false;
         QWidget* widget = nullptr;
-        int textWidth = 0; // single-line advance of the text
+        int textWidth = 0; // advance of the text's widest line
     };
 
     ReportGrid(const QStringList& headers, const QList<ReportTable::Row>& rows,
@@ -77,7 +86,7 @@ public:
         const QFontMetrics bold(m_bold);
         m_cells.reserve(size_t(rows.size() + 1) * size_t(m_columns));
         for (const QString& header : headers)
-            m_cells.push_back(GridCell{header, QColor(), true, nullptr, bold.horizontalAdvance(header)});
+            m_cells.push_back(GridCell{header, QColor(), true, nullptr, widestLine(bold, header)});
         for (int r = 0; r < rows.size(); ++r) {
             const ReportTable::Row& row = rows[r];
             if (row.size() != m_columns)
@@ -94,7 +103,7 @@ public:
                 if (cell.widget) {
                     adopt(cell.widget);
                 } else {
-                    cell.textWidth = (cell.bold ? bold : normal).horizontalAdvance(cell.text);
+                    cell.textWidth = widestLine(cell.bold ? bold : normal, cell.text);
                 }
                 m_cells.push_back(std::move(cell));
             }
@@ -274,7 +283,7 @@ private:
                     const int width = std::min(cell.widget->sizeHint().width(), inner);
                     height = std::max(height, cell.widget->hasHeightForWidth() ? cell.widget->heightForWidth(width)
                                                                                : cell.widget->sizeHint().height());
-                } else if (cell.textWidth > inner && !cell.text.isEmpty()) {
+                } else if (!cell.text.isEmpty() && (cell.textWidth > inner || cell.text.contains(QLatin1Char('\n')))) {
                     const QFontMetrics& metrics = cell.bold ? bold : normal;
                     height = std::max(
                         height,

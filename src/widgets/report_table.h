@@ -4,7 +4,7 @@
 // colour and the highest surface-container colour at alpha 45, per-column widths and alignments,
 // an outer border 0.8 and inner lines 0.6 wide in the outline-variant colour, every cell centred
 // vertically. Texts are at `fontSize` pixels (screens pass 12, one dense table 11) in the
-// on-surface colour.
+// on-surface colour; a '\n' in a text starts a new line of its cell, and the row grows to hold it.
 //
 // The table draws its text cells itself, so thousands of cells cost no widgets; a cell that is a
 // widget (a chip, a button, a label of its own) is placed in its cell and inherits the table's

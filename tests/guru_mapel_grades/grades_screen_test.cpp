@@ -11,6 +11,7 @@
 #include "screens/guru_mapel/grades_screen.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/report_table.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -39,6 +40,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -534,6 +536,14 @@ TEST_F(GradeBookTest, RecapAndItsWorkbook)
     EXPECT_EQ(labelText("summaryCounts"), QStringLiteral("%1 siswa • 5 kolom nilai").arg(students.size()));
     ASSERT_NE(find("gradeTable"), nullptr);
     shot("summary_tab");
+    // The part columns' headers are the kind over its weight, both lines inside the header row.
+    auto* table = find<ReportTable>("gradeTable");
+    ASSERT_NE(table, nullptr);
+    const int harian = 2 + 5 + 1; // after "#", "Nama", the five labels and "Rata² Harian"
+    QFont bold = table->table()->font();
+    bold.setBold(true);
+    EXPECT_GE(table->cellRect(-1, harian).height(), 2 * QFontMetrics(bold).height());
+    ts::saveGrab(table->table(), QStringLiteral("guru_mapel_grades_summary_table"));
 
     click(find("exportAction"), 300);
     ASSERT_TRUE(ts::waitUntil([&] { return !opener->openedFiles().isEmpty(); }, 10000));

@@ -16,6 +16,7 @@
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
+#include "widgets/elided_label.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/open_drawer.h"
@@ -261,6 +262,16 @@ TEST_F(HomeroomAppTest, AFailingReadShowsItsErrorAndRetryWhileTheOthersShow)
 
 TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
 {
+    // One student incompletely present on six days of the last week, each with a long note: more
+    // details than three lines hold.
+    const QString noted =
+        count(QStringLiteral("SELECT id FROM students WHERE class_id = :class ORDER BY full_name LIMIT 1"));
+    count(
+        QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status, notes) SELECT '%1', :class, d, "
+                       "'hadir_tidak_lengkap', 'pulang lebih awal karena mengikuti lomba di luar sekolah' FROM "
+                       "generate_series(:today - 7, :today - 2, interval '1 day') AS d ON CONFLICT (student_id, date) "
+                       "DO UPDATE SET status = excluded.status, notes = excluded.notes RETURNING 1")
+            .arg(noted));
     signInThroughTheForm();
     open(AppRoutes::waliKelasAttendanceReport);
     auto* screen = qobject_cast<AttendanceReportScreen*>(page());
@@ -308,6 +319,18 @@ TEST_F(HomeroomAppTest, TheAttendanceRecapOfAMonthAndOfARangeWithItsPdf)
     click(find<QWidget>("segmentRange"));
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
     expectPeriod(today.addDays(-30), today);
+    // Those details take three lines, the last one cut with an ellipsis.
+    ElidedLabel* details = nullptr;
+    for (QWidget* row : page()->findChildren<QWidget*>(QStringLiteral("recapRow")))
+        if (row->property("studentId").toString() == noted)
+            details = row->findChild<ElidedLabel*>(QStringLiteral("recapDetails"));
+    ASSERT_NE(details, nullptr);
+    const QStringList lines = details->linesFor(details->contentsRect().width());
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << lines.last().toStdString();
+    EXPECT_GE(details->height(), 3 * details->fontMetrics().height());
+    EXPECT_TRUE(details->toolTip().contains(QStringLiteral("lomba di luar sekolah")));
+    ts::saveGrab(app.get(), QStringLiteral("homeroom_attendance_recap_details"));
     click(find<toolkit::TextField>("rangeField")->lineEdit());
     pickDate(today.addDays(-14));
     pickDate(today.addDays(-1));

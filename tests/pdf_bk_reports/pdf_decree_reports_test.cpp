@@ -2,7 +2,11 @@
 // PDF bytes: pages, texts, the member table's grouping, the fallbacks and the embedded Bookman face.
 #include "pdf_read_back.h"
 
+#include "app_support/pdf_read_back.h"
+
 #include <QFile>
+#include <QMap>
+#include <algorithm>
 
 namespace pdf_bk_tests {
 namespace {
@@ -94,7 +98,8 @@ TEST_F(ReportTest, TheDecreePrintsFourPageGroupsInBookmanWithThreeSignatures)
 {
     QFile logo(QStringLiteral(":/image/OIP.jpg"));
     ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
-    const ReadBack back = readBack(wait(service->generateSkTpmPdf(decree(), logo.readAll())), QStringLiteral("sk_tpm"));
+    const QByteArray pdf = wait(service->generateSkTpmPdf(decree(), logo.readAll()));
+    const ReadBack back = readBack(pdf, QStringLiteral("sk_tpm"));
     // Page 1, page 2, Lampiran I, Lampiran II running onto a second page.
     EXPECT_EQ(back.pageCount(), 5);
     EXPECT_EQ(back.pageSize, QStringLiteral("595 x 842"));
@@ -154,6 +159,20 @@ TEST_F(ReportTest, TheDecreePrintsFourPageGroupsInBookmanWithThreeSignatures)
           "NIP. 197501012005011001"})
         EXPECT_TRUE(l2.contains(QString::fromUtf8(text))) << text << "\n" << l2.toStdString();
     EXPECT_EQ(back.text.count(QStringLiteral("KEPALA MADRASAH,")), 3) << "three signature blocks";
+
+    // The considerations and legal bases are justified: every line of a paragraph but its last
+    // ends at the right margin (595.28 - 44), none beyond it.
+    QMap<int, qreal> lineEnds; // by the line's top, on page 1
+    for (const testing_support::PdfWord& word : testing_support::words(pdf))
+        if (word.page == 0)
+            lineEnds[qRound(word.box.top())] = std::max(lineEnds.value(qRound(word.box.top())), word.box.right());
+    const qreal margin = 595.28 - 44;
+    int atMargin = 0;
+    for (const qreal end : lineEnds) {
+        EXPECT_LE(end, margin + 1);
+        atMargin += end > margin - 1 ? 1 : 0;
+    }
+    EXPECT_GE(atMargin, 14) << "of " << lineEnds.size() << " lines";
 }
 
 TEST_F(ReportTest, ADecreeWithoutDatesNumberPeriodMembersOrFontsStillComesOut)

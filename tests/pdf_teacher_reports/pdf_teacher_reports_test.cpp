@@ -285,8 +285,8 @@ TEST_F(PdfTeacherReportsTest, TheSummaryCountsEachTeachersAbsencesAndTheirTotals
     EXPECT_TRUE(text.contains(QStringLiteral("REKAP ABSENSI PER GURU")));
     EXPECT_TRUE(text.contains(QStringLiteral("3 3 4 3 4\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Total Guru Total Absen Total Sakit Total Izin Total HT")));
-    // The frame's narrow "No" column breaks its heading.
-    EXPECT_TRUE(text.contains(QStringLiteral("Nama Guru Absen Sakit Izin HT Total")));
+    // The frame's narrow "No" column keeps its heading whole.
+    EXPECT_TRUE(text.contains(QStringLiteral("No Nama Guru Absen Sakit Izin HT Total"))) << text.toStdString();
     EXPECT_EQ(lineStarting(text, QStringLiteral("1 Ahmad")), QStringLiteral("1 Ahmad Fauzi 2 1 0 0 3"));
     EXPECT_EQ(lineStarting(text, QStringLiteral("2 Siti")), QStringLiteral("2 Siti Aminah 0 3 2 4 9"));
     EXPECT_EQ(lineStarting(text, QStringLiteral("3 Rahmat")), QStringLiteral("3 Rahmat Hidayat 1 0 1 0 2"));
@@ -779,6 +779,66 @@ TEST_F(PdfTeacherReportsTest, ALongLedgerShowsTheBandOnlyOnTheFirstPageAndItsHea
     // 70 + 40/2 = 90; 90 + 80 + 90 = 260, mean 86.67 → 87; 70.5 → 71 (half away from zero).
     EXPECT_EQ(lineStarting(text, QStringLiteral("40 Siswa")), QStringLiteral("40 Siswa 40 90 80 90 260 87"));
     EXPECT_EQ(lineStarting(text, QStringLiteral("1 Siswa")), QStringLiteral("1 Siswa 01 71 80 90 241 80"));
+}
+
+// Narrow columns: the summary's "No" column of two-digit numbers, a ledger of many subjects.
+TEST_F(PdfTeacherReportsTest, NarrowColumnsKeepEveryWordAndNumberWholeAndSetTooWideOnesSmaller)
+{
+    QList<QVariantMap> teachers;
+    for (int i = 1; i <= 12; ++i)
+        teachers << teacher(QStringLiteral("Guru %1").arg(i), {{"absen", i}, {"sakit", 0}, {"izin", 0}});
+    const QByteArray summary = wait(service->generateTeacherAttendanceSummaryReport(11, teachers, 2025));
+    readBack(summary, QStringLiteral("teacher_summary_narrow"));
+
+    RaporConfig config = ledgerConfig(1);
+    const QStringList subjects = {
+        QStringLiteral("Al-Qur'an Hadis"),
+        QStringLiteral("Sejarah Kebudayaan Islam"),
+        QStringLiteral("Pendidikan Kewarganegaraan"),
+        QStringLiteral("Bahasa Indonesia"),
+        QStringLiteral("Matematika"),
+        QStringLiteral("Ilmu Pengetahuan Alam"),
+        QStringLiteral("Ilmu Pengetahuan Sosial"),
+        QStringLiteral("Bahasa Inggris"),
+        QStringLiteral("Seni Budaya dan Prakarya"),
+        QStringLiteral("Pendidikan Jasmani"),
+        QStringLiteral("Informatika"),
+        QStringLiteral("Muatan Lokal"),
+    };
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        config.subjects << RaporSubjectRow{QStringLiteral("m%1").arg(i), QStringLiteral("m%1").arg(i), subjects[i]};
+    QList<RaporData> cards;
+    for (int i = 1; i <= 11; ++i)
+        cards << card(config, QStringLiteral("Siswa %1").arg(i), {{"fiq", 80}});
+    const QByteArray ledger = wait(service->generateLeggerPdf(cards, QStringLiteral("VII A"), config));
+    readBack(ledger, QStringLiteral("ledger_narrow"));
+
+    struct Case {
+        const char* document;
+        const QByteArray& pdf;
+        QStringList whole; // each read back as one word, once
+    };
+    const Case cases[] = {
+        {"summary", summary, {QStringLiteral("No"), QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")}},
+        {"ledger",
+         ledger,
+         {QStringLiteral("Kebudayaan"), QStringLiteral("Prakarya"), QStringLiteral("Kewarganegaraan"),
+          QStringLiteral("Pengetahuan"), QStringLiteral("Rata-rata"), QStringLiteral("11")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        const QList<PdfWord> placed = testing_support::words(c.pdf);
+        for (const QString& word : c.whole)
+            EXPECT_GE(wordsReading(placed, word).size(), 1) << word.toStdString();
+        // Nothing of a word is left on a line of its own: no piece of one is read back.
+        for (const QString& piece : {QStringLiteral("N"), QStringLiteral("o"), QStringLiteral("Kebuda"),
+                                     QStringLiteral("yaan"), QStringLiteral("Prakary"), QStringLiteral("a")})
+            EXPECT_TRUE(wordsReading(placed, piece).isEmpty()) << piece.toStdString();
+    }
+    // A subject heading wider than its column is smaller than the 7 pt of "Nama Siswa", which fits.
+    const QList<PdfWord> placed = testing_support::words(ledger);
+    const qreal fitting = wordsReading(placed, QStringLiteral("Siswa")).first().box.height();
+    EXPECT_LT(wordsReading(placed, QStringLiteral("Kewarganegaraan")).first().box.height(), fitting * 0.8);
 }
 
 // ---- The duty report ----------------------------------------------------------------------------------------

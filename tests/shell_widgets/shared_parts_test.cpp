@@ -767,6 +767,44 @@ TEST_F(ReportTableTest, WidthRulesFixedFlexAndContent)
     EXPECT_GE(inkLeft, table.cellRect(0, 1).left() + 8 - 1);
 }
 
+TEST_F(ReportTableTest, ALineBreakInACellMakesItsRowTallEnoughForEveryLine)
+{
+    // The grade recap's part headers: the kind over its weight.
+    ReportTable table({"Nama", "Harian\n×50%", "UTS\n×20%"}, {{"Ani Lestari", "42.5", "14.0\nremedial"}}, {}, 12,
+                      {{1, Qt::AlignHCenter}, {2, Qt::AlignHCenter}});
+    const QFontMetrics normal(tableFont(12));
+    const QFontMetrics bold(tableFont(12, true));
+    EXPECT_EQ(table.cellRect(-1, 1).width(), bold.horizontalAdvance("Harian") + 16) << "as wide as its widest line";
+    const QImage image = drawn(table);
+    struct Case {
+        int row, column;
+        QStringList lines;
+        const QFontMetrics& metrics;
+    };
+    const Case cases[] = {{-1, 1, {"Harian", "×50%"}, bold},
+                          {-1, 2, {"UTS", "×20%"}, bold},
+                          {0, 2, {"14.0", "remedial"}, normal},
+                          {0, 0, {"Ani Lestari"}, normal}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(" / ").toStdString());
+        const QRect cell = table.cellRect(c.row, c.column);
+        EXPECT_GE(cell.height(), int(c.lines.size()) * c.metrics.height() + 12);
+        // The ink of every line lies inside the cell: the rows of dark pixels span the lines.
+        int top = INT_MAX, bottom = -1;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, top);
+        EXPECT_GT(bottom - top, (int(c.lines.size()) - 1) * c.metrics.lineSpacing() + c.metrics.ascent() / 2);
+        EXPECT_GE(top, cell.top() + 6 - 1);
+        EXPECT_LE(bottom, cell.bottom() - 6 + 1);
+    }
+    EXPECT_EQ(table.cellRect(-1, 0).height(), table.cellRect(-1, 1).height()) << "one height for the whole row";
+}
+
 TEST_F(ReportTableTest, WithoutRowsOnlyTheHeaderRowShows)
 {
     ReportTable table({"No", "Nama", "Kelas"}, {});

@@ -55,8 +55,8 @@ TEST(TextLayout, LineHeightIsTheFontsAscentPlusDescent)
         const qreal expected = (raw.ascent() + raw.descent()) * style.size / raw.pixelSize();
         EXPECT_NEAR(lineHeight(style), expected, 0.05);
 
-        // Every line of a paragraph is that high, one under the other.
-        const MeasuredText text(Text{{{QStringLiteral("a b c d e f g h"), style}}}, 1);
+        // Every line of a paragraph is that high, one under the other (a letter or two a line).
+        const MeasuredText text(Text{{{QStringLiteral("a b c d e f g h"), style}}}, 12);
         ASSERT_GT(text.lineCount(), 3);
         for (int i = 0; i < text.lineCount(); ++i) {
             EXPECT_NEAR(text.lineRect(i).height(), lineHeight(style), kLayoutTolerance) << "line " << i;
@@ -130,6 +130,136 @@ TEST(TextLayout, AlignmentPlacesLinesInTheWidth)
     const QRectF first = justified.glyphBounds(0, int(laid.indexOf(QStringLiteral("tiga"))));
     EXPECT_NEAR(first.left(), 0, 1.5);
     EXPECT_NEAR(justified.glyphBounds(0, 1).top(), first.top(), 0.01);
+}
+
+// The ink of one line of a paragraph: the glyphs of the characters laid on it.
+QRectF inkOfLine(const MeasuredText& text, int line)
+{
+    QRectF ink;
+    const QRectF box = text.lineRect(line);
+    for (int i = 0; i < int(text.layoutText().size()); ++i) {
+        const QRectF glyph = text.glyphBounds(i, 1);
+        if (!glyph.isEmpty() && box.contains(glyph.center()))
+            ink = ink.isNull() ? glyph : ink.united(glyph);
+    }
+    return ink;
+}
+
+TEST(TextLayout, JustifiedLinesReachBothEdgesAndTheLastLineStaysAtTheStart)
+{
+    const TextStyle sans{QStringLiteral("Liberation Sans"), 10};
+    const TextStyle amiri{QStringLiteral("Amiri"), 13};
+    const QString latin = QStringLiteral("bahwa untuk meningkatkan kualitas kinerja dan pengembangan sekolah, perlu "
+                                         "dibentuk Tim Penjamin Mutu Madrasah Aliyah Swasta Lestara Wiramani;");
+    const QString arabic = QStringLiteral("بسم الله الرحمن الرحيم الحمد لله رب العالمين الرحمن الرحيم مالك يوم الدين "
+                                          "إياك نعبد وإياك نستعين اهدنا الصراط المستقيم");
+    struct Case {
+        const char* name;
+        QString text;
+        TextStyle style;
+        Direction direction;
+        qreal width;
+    };
+    const Case cases[] = {
+        {"left to right", latin, sans, Direction::LeftToRight, 160},
+        {"left to right, wider", latin, sans, Direction::Auto, 251.5},
+        {"right to left", arabic, amiri, Direction::RightToLeft, 170},
+        {"a line break ends a paragraph", QStringLiteral("satu dua tiga empat lima\n") + latin, sans,
+         Direction::LeftToRight, 200},
+    };
+    constexpr qreal kInk = 1.5; // side bearings of the first and last glyphs
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeasuredText text(Text{{{c.text, c.style}}, Align::Justify, c.direction}, c.width);
+        const int lines = text.lineCount();
+        ASSERT_GE(lines, 3);
+        const bool rightToLeft = c.direction == Direction::RightToLeft;
+        const int breakLine = c.text.contains(QLatin1Char('\n')) ? 0 : -1;
+        for (int i = 0; i < lines; ++i) {
+            SCOPED_TRACE(i);
+            const QRectF ink = inkOfLine(text, i);
+            ASSERT_FALSE(ink.isNull());
+            if (i == lines - 1 || i == breakLine) {
+                // Not stretched: at the start of the paragraph's direction, short of the other edge.
+                EXPECT_NEAR(rightToLeft ? c.width - ink.right() : ink.left(), 0, kInk);
+                EXPECT_GT(rightToLeft ? ink.left() : c.width - ink.right(), 10);
+            } else {
+                EXPECT_NEAR(ink.left(), 0, kInk);
+                EXPECT_NEAR(ink.right(), c.width, kInk);
+            }
+        }
+    }
+}
+
+// The width of a text on one line, as the layout sets it.
+qreal naturalWidthOf(const QString& text, const TextStyle& style)
+{
+    return MeasuredText(Text{{{text, style}}}, 1e5).glyphBounds(0, int(text.size())).width();
+}
+
+TEST(TextLayout, WordsAreNeverSplitAndAWordWiderThanTheWidthIsSetSmallerToFit)
+{
+    const TextStyle heading{QStringLiteral("Roboto"), 7, 700};
+    const TextStyle body{QStringLiteral("Roboto"), 8};
+    // Words that fit the width move to the next line whole, in their own size.
+    for (const QString& paragraph : {QStringLiteral("Seni Budaya dan Prakarya"),
+                                     QStringLiteral("Pendidikan Agama dan Budi Pekerti Rata-rata 2025/2026")}) {
+        QStringList words = paragraph.split(QLatin1Char(' '));
+        qreal widestWord = 0;
+        for (const QString& word : words)
+            widestWord = std::max(widestWord, naturalWidthOf(word, heading));
+        for (const qreal width : {widestWord + 0.5, widestWord * 1.4, widestWord * 2.1}) {
+            SCOPED_TRACE(paragraph.toStdString() + " at " + std::to_string(width));
+            const MeasuredText text(Text{{{paragraph, heading}}}, width);
+            ASSERT_GT(text.lineCount(), 1);
+            QStringList lines;
+            for (int i = 0; i < text.lineCount(); ++i) {
+                lines << text.lineText(i);
+                EXPECT_NEAR(text.lineRect(i).height(), lineHeight(heading), kLayoutTolerance) << "line " << i;
+            }
+            // Every line holds whole words (a hyphenated word may part after its hyphen only when
+            // it is wider than the width).
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), paragraph);
+            for (const QString& line : lines)
+                for (const QString& word : line.split(QLatin1Char(' ')))
+                    EXPECT_TRUE(words.contains(word)) << word.toStdString();
+        }
+    }
+    // A word wider than the width stays whole and the paragraph is set smaller, just enough.
+    struct Case {
+        QString text;
+        TextStyle style;
+        QString widestWord;
+        qreal share; // the width as a share of the widest word's width
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Kebudayaan"), heading, QStringLiteral("Kebudayaan"), 0.6, {QStringLiteral("Kebudayaan")}},
+        {QStringLiteral("No"), heading, QStringLiteral("No"), 0.8, {QStringLiteral("No")}},
+        {QStringLiteral("10"), body, QStringLiteral("10"), 0.7, {QStringLiteral("10")}},
+        {QStringLiteral("2025/2026"), body, QStringLiteral("2025/2026"), 0.45, {QStringLiteral("2025/2026")}},
+        {QStringLiteral("Pendidikan Kewarganegaraan"),
+         heading,
+         QStringLiteral("Kewarganegaraan"),
+         0.75,
+         {QStringLiteral("Pendidikan"), QStringLiteral("Kewarganegaraan")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const qreal width = naturalWidthOf(c.widestWord, c.style) * c.share;
+        const MeasuredText text(Text{{{c.text, c.style}}}, width);
+        QStringList lines;
+        qreal widest = 0;
+        for (int i = 0; i < text.lineCount(); ++i) {
+            lines << text.lineText(i);
+            const QRectF ink = inkOfLine(text, i);
+            EXPECT_LE(ink.right(), width + 0.1) << "line " << i; // ink may reach a hair past the advance
+            widest = std::max(widest, ink.width());
+            EXPECT_NEAR(text.lineRect(i).height() / lineHeight(c.style), c.share, 0.02) << "line " << i;
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_GT(widest, width * 0.99);
+    }
 }
 
 TEST(TextLayout, CharactersTheFontLacksComeFromABundledFontThatHasThem)

@@ -8,6 +8,7 @@
 #include "services/pdf_report_service.h"
 #include "services/wali_kelas_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
@@ -26,6 +27,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/text_style.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -454,19 +456,19 @@ void AttendanceReportScreen::fillList()
         for (qsizetype k = 0; k < recapStatuses().size(); ++k)
             counts->addWidget(recapValueCell(values[k], recapStatuses()[k].countColor), 1);
         cells->addLayout(counts, 5);
-        QLabel* details = s.htDetails.isEmpty()
-                              ? recapLabel(QStringLiteral("-"), toolkit::TextStyle::LabelSmall, material::kGrey500)
-                              : recapLabel(s.htDetails.join(QStringLiteral("; ")), toolkit::TextStyle::LabelSmall,
-                                           material::kYellow800);
-        details->setObjectName(QStringLiteral("recapDetails"));
-        details->setWordWrap(true);
-        details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (!s.htDetails.isEmpty()) {
-            // At most three lines; what is cut ends in an ellipsis.
-            const QFontMetrics metrics(details->font());
-            details->setMaximumHeight(metrics.lineSpacing() * 3);
+        QLabel* details = nullptr;
+        if (s.htDetails.isEmpty()) {
+            details = recapLabel(QStringLiteral("-"), toolkit::TextStyle::LabelSmall, material::kGrey500);
+            details->setWordWrap(true);
+        } else {
+            // At most three lines; what is cut ends in an ellipsis, the whole text is the tooltip.
+            details = new ElidedLabel(s.htDetails.join(QStringLiteral("; ")), 3);
+            toolkit::setTextStyle(details, toolkit::TextStyle::LabelSmall);
+            details->setStyleSheet(QStringLiteral("color: %1;").arg(material::kYellow800.name()));
             details->setToolTip(details->text());
         }
+        details->setObjectName(QStringLiteral("recapDetails"));
+        details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         cells->addWidget(details, 5);
         box->addWidget(row);
     }
