@@ -67,7 +67,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_eof = false;
-    bool m_atStart = true;     // nothing but a byte order mark read yet
+    bool m_atStart = true; // nothing but a byte order mark read yet
     bool m_rootSeen = false;
     bool m_pendingEnd = false; // an empty element's end is next
     std::string m_open;        // the qualified names of the open elements, one after another
