@@ -372,7 +372,7 @@ struct WorkbookReader::Impl {
         if (entries < 0 || entries > limits.maxParts)
             throw ReadError(QStringLiteral("the package has more than %1 parts").arg(limits.maxParts));
         // What the directory claims already rules out most bombs before anything is inflated;
-        // what is really inflated is counted as it comes (PartDevice).
+        // what is really inflated is counted as it comes (PartSource).
         qint64 claimed = 0;
         for (zip_int64_t i = 0; i < entries; ++i) {
             zip_stat_t st;
