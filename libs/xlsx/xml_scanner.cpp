@@ -85,6 +85,8 @@ bool needsDecoding(std::string_view value)
     return false;
 }
 
+QString fromUtf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
 } // namespace
 
 XmlScanner::XmlScanner(Fetch fetch, QString partName) : m_fetch(std::move(fetch)), m_part(std::move(partName)) {}
@@ -258,20 +260,38 @@ XmlScanner::Step XmlScanner::declaration(const char* at, const char* end)
     if (target == "xml") {
         if (!m_atStart)
             fail(QStringLiteral("its XML declaration is not at its start"));
-        const size_t encoding = body.find("encoding");
-        if (encoding != std::string_view::npos) {
-            const char* p = skipSpace(body.data() + encoding + 8, body.data() + body.size());
-            const char* bodyEnd = body.data() + body.size();
-            if (p < bodyEnd && *p == '=')
-                p = skipSpace(p + 1, bodyEnd);
-            const char quote = p < bodyEnd ? *p : '\0';
-            const char* valueEnd = p < bodyEnd ? std::find(p + 1, bodyEnd, quote) : bodyEnd;
-            if ((quote != '"' && quote != '\'') || valueEnd == bodyEnd)
+        // version, then optionally encoding and standalone, each as name="value".
+        const char* p = targetEnd;
+        const char* bodyEnd = body.data() + body.size();
+        int next = 0;
+        const std::string_view names[] = {"version", "encoding", "standalone"};
+        for (;;) {
+            const char* nameAt = skipSpace(p, bodyEnd);
+            if (nameAt == bodyEnd)
+                break;
+            const char* nameStop = nameEnd(nameAt, bodyEnd);
+            const std::string_view name(nameAt, size_t(nameStop - nameAt));
+            const char* q = skipSpace(nameStop, bodyEnd);
+            if (nameAt == p || name.empty() || q == bodyEnd || *q != '=')
                 fail(QStringLiteral("its XML declaration is malformed"));
-            const QString name = QString::fromUtf8(p + 1, valueEnd - p - 1).toLower();
-            if (name != u"utf-8" && name != u"utf8")
-                throw ReadError(QStringLiteral("part %1 is not UTF-8").arg(m_part));
+            q = skipSpace(q + 1, bodyEnd);
+            const char quote = q < bodyEnd ? *q : '\0';
+            const char* valueEnd = (quote == '"' || quote == '\'') ? std::find(q + 1, bodyEnd, quote) : bodyEnd;
+            while (next < 3 && names[next] != name)
+                next = next == 0 ? 3 : next + 1; // the version first, then the others in their order
+            if (next >= 3 || valueEnd == bodyEnd)
+                fail(QStringLiteral("its XML declaration is malformed"));
+            const std::string_view value(q + 1, size_t(valueEnd - q - 1));
+            if (next == 1) {
+                const QString encoding = fromUtf8View(value).toLower();
+                if (encoding != u"utf-8" && encoding != u"utf8")
+                    throw ReadError(QStringLiteral("part %1 is not UTF-8").arg(m_part));
+            }
+            ++next;
+            p = valueEnd + 1;
         }
+        if (next == 0)
+            fail(QStringLiteral("its XML declaration has no version"));
     }
     m_begin += 2 + close + 2;
     return Step::Done;

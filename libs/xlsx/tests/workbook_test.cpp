@@ -249,7 +249,8 @@ TEST(WorkbookFixture, EveryFormOfWellFormedXmlReads)
     struct Case {
         const char* name;
         QByteArray sheetData;
-        QString a1;
+        QString text;
+        const char* ref = "A1"; // where the text is
     };
     const QString longText = QString(200'000, u'x') + QStringLiteral("akhir");
     const QList<Case> cases = {
@@ -261,6 +262,8 @@ TEST(WorkbookFixture, EveryFormOfWellFormedXmlReads)
         {"references",
          R"(<row><c t="inlineStr"><is><t>&#65;&#x42;&lt;&amp;&gt;&quot;&apos;&#x1F600;</t></is></c></row>)",
          QStringLiteral("AB<&>\"'😀")},
+        {"references in attributes", R"(<row><c r="&#x42;1" t="inline&#83;tr"><is><t>b</t></is></c></row>)",
+         QStringLiteral("b"), "B1"},
         {"single quotes and spaces around =", R"(<row r = '1' ><c r='A1' t = 'inlineStr' ><is><t>q</t></is></c></row>)",
          QStringLiteral("q")},
         {"line ends", "<row><c t=\"inlineStr\"><is><t>a\r\nb\rc\nd</t></is></c></row>", QStringLiteral("a\nb\nc\nd")},
@@ -269,7 +272,8 @@ TEST(WorkbookFixture, EveryFormOfWellFormedXmlReads)
     for (const Case& c : cases) {
         QList<xlsx_test::Part> parts = workbookParts({{QStringLiteral("S"), c.sheetData}});
         const Sheet sheet = WorkbookReader(zipOf(parts)).sheet(0);
-        EXPECT_EQ(sheet.cell(0, 0).textValue(), c.a1) << c.name;
+        const CellRef at = *parseCellRef(QString::fromLatin1(c.ref));
+        EXPECT_EQ(sheet.cell(at.row, at.column), Cell::text(c.text)) << c.name;
     }
 
     // A writer's own prefix for the main namespace, a byte order mark and the XML declaration.
