@@ -109,10 +109,12 @@ bool XmlScanner::more()
         m_end = kept;
     }
     const size_t target = std::max(kept * 2, kept + kFetchChunk);
-    if (m_buffer.size() < target)
-        m_buffer.resize(target);
     while (m_end < target) {
-        const qint64 n = m_fetch(m_buffer.data() + m_end, qint64(target - m_end));
+        // The buffer grows by what is read, so that memory follows the part's real bytes.
+        const size_t room = std::min(target - m_end, kFetchChunk);
+        if (m_buffer.size() < m_end + room)
+            m_buffer.resize(m_end + room);
+        const qint64 n = m_fetch(m_buffer.data() + m_end, qint64(room));
         if (n <= 0) {
             m_eof = true;
             break;
