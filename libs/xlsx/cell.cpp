@@ -4,13 +4,16 @@
 
 namespace xlsx {
 
-int columnIndex(QStringView letters)
+namespace {
+
+// Column letters and references in either text form: the reader's UTF-8 or a QString's UTF-16.
+template <typename Char> int columnOf(const Char* letters, size_t size)
 {
-    if (letters.isEmpty() || letters.size() > 3)
+    if (size == 0 || size > 3)
         return -1;
     int index = 0;
-    for (QChar c : letters) {
-        const char16_t u = c.unicode();
+    for (size_t i = 0; i < size; ++i) {
+        const auto u = char16_t(letters[i]);
         if (u >= 'a' && u <= 'z')
             index = index * 26 + (u - 'a' + 1);
         else if (u >= 'A' && u <= 'Z')
@@ -21,6 +24,31 @@ int columnIndex(QStringView letters)
     return index <= kMaxColumns ? index - 1 : -1;
 }
 
+template <typename Char> std::optional<CellRef> refOf(const Char* ref, size_t size)
+{
+    const auto isLetter = [](char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    size_t split = 0;
+    while (split < size && isLetter(char16_t(ref[split])))
+        ++split;
+    const int column = columnOf(ref, split);
+    const size_t digits = size - split;
+    if (column < 0 || digits == 0 || digits > 7 || ref[split] == '0')
+        return std::nullopt;
+    int row = 0;
+    for (size_t i = split; i < size; ++i) {
+        if (ref[i] < '0' || ref[i] > '9')
+            return std::nullopt;
+        row = row * 10 + int(ref[i] - '0');
+    }
+    if (row > kMaxRows)
+        return std::nullopt;
+    return CellRef{row - 1, column};
+}
+
+} // namespace
+
+int columnIndex(QStringView letters) { return columnOf(letters.utf16(), size_t(letters.size())); }
+
 QString columnName(int column)
 {
     QString name;
@@ -29,25 +57,9 @@ QString columnName(int column)
     return name;
 }
 
-std::optional<CellRef> parseCellRef(QStringView ref)
-{
-    qsizetype split = 0;
-    while (split < ref.size() && ref[split].isLetter())
-        ++split;
-    const int column = columnIndex(ref.left(split));
-    const QStringView digits = ref.mid(split);
-    if (column < 0 || digits.isEmpty() || digits.size() > 7 || digits.front() == u'0')
-        return std::nullopt;
-    int row = 0;
-    for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        row = row * 10 + (c.unicode() - '0');
-    }
-    if (row > kMaxRows)
-        return std::nullopt;
-    return CellRef{row - 1, column};
-}
+std::optional<CellRef> parseCellRef(QStringView ref) { return refOf(ref.utf16(), size_t(ref.size())); }
+
+std::optional<CellRef> parseCellRef(std::string_view ref) { return refOf(ref.data(), ref.size()); }
 
 QString cellRefName(int row, int column) { return columnName(column) + QString::number(row + 1); }
 

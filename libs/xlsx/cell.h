@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace xlsx {
 
@@ -40,6 +41,7 @@ struct CellRef {
 };
 // "B7" → {6, 1}; none when the text is not a reference inside the format's bounds.
 std::optional<CellRef> parseCellRef(QStringView ref);
+std::optional<CellRef> parseCellRef(std::string_view ref); // the same of UTF-8 text
 // {6, 1} → "B7".
 QString cellRefName(int row, int column);
 

@@ -1,10 +1,13 @@
 #include "xlsx/reader.h"
 #include "xlsx/native.h"
+#include "xlsx/xml_scanner.h"
 
 #include <QHash>
-#include <QXmlStreamReader>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace xlsx {
@@ -15,23 +18,41 @@ namespace {
 const native::Zip& zipLib() { return native::required<ReadError>(native::zip, "zip"); }
 
 // Checks that bytes are well-formed UTF-8 (no overlong forms, surrogates or code points beyond
-// U+10FFFF), fed in chunks that may split a sequence.
+// U+10FFFF) and hold no control character that XML forbids, fed in chunks that may split a
+// sequence. Runs of ASCII are checked eight bytes at a time.
 class Utf8Validator {
 public:
-    bool feed(const unsigned char* data, qint64 size)
+    enum class Fault { None, NotUtf8, Control };
+
+    Fault feed(const unsigned char* data, qint64 size)
     {
-        for (qint64 i = 0; i < size; ++i) {
-            const unsigned char b = data[i];
+        constexpr quint64 kHigh = 0x8080808080808080ULL;
+        constexpr quint64 kSpaces = 0x2020202020202020ULL;
+        qint64 i = 0;
+        while (i < size) {
+            if (m_pending == 0 && size - i >= 8) {
+                quint64 word;
+                std::memcpy(&word, data + i, 8);
+                // Eight ASCII bytes, none below a space: nothing to check one by one.
+                if (!(word & kHigh) && !((word - kSpaces) & ~word & kHigh)) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned char b = data[i++];
             if (m_pending > 0) {
                 if (b < m_low || b > m_high)
-                    return false;
+                    return Fault::NotUtf8;
                 m_low = 0x80;
                 m_high = 0xBF;
                 --m_pending;
                 continue;
             }
-            if (b < 0x80)
+            if (b < 0x80) {
+                if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                    return Fault::Control;
                 continue;
+            }
             m_low = 0x80;
             m_high = 0xBF;
             if (b >= 0xC2 && b <= 0xDF) {
@@ -53,10 +74,10 @@ public:
                 m_pending = 3;
                 m_high = 0x8F;
             } else {
-                return false;
+                return Fault::NotUtf8;
             }
         }
-        return true;
+        return Fault::None;
     }
     bool complete() const { return m_pending == 0; }
 
@@ -73,8 +94,8 @@ struct Budget {
     qint64 perPart = 0;
 };
 
-// One part of the package, inflated a chunk at a time: each chunk is counted against the budget
-// and checked as UTF-8 before the parser sees it.
+// One part of the package, inflated as the parser asks for it: what is inflated is counted
+// against the budget and checked before the parser sees it.
 class PartSource {
 public:
     PartSource(zip_file_t* file, QString name, Budget& budget) : m_file(file), m_name(std::move(name)), m_budget(budget)
@@ -84,36 +105,40 @@ public:
     PartSource(const PartSource&) = delete;
     PartSource& operator=(const PartSource&) = delete;
 
-    bool finished() const { return m_done; }
-    // The next chunk; empty once the part has been read whole.
-    QByteArray next()
+    // Inflates up to `capacity` bytes into `into`; 0 once the part has been read whole.
+    qint64 read(char* into, qint64 capacity)
     {
         if (m_done)
-            return {};
-        QByteArray chunk(kChunk, Qt::Uninitialized);
-        const zip_int64_t n = zipLib().zip_fread(m_file, chunk.data(), zip_uint64_t(chunk.size()));
+            return 0;
+        // Never more than a chunk at once, so that a bound is crossed by a chunk at most.
+        const qint64 n = zipLib().zip_fread(m_file, into, zip_uint64_t(std::min(capacity, kChunk)));
         if (n < 0)
             throw ReadError(QStringLiteral("part %1 is damaged").arg(m_name));
         if (n == 0) {
             m_done = true;
             if (!m_utf8.complete())
                 throw ReadError(QStringLiteral("part %1 is not valid UTF-8").arg(m_name));
-            return {};
+            return 0;
         }
-        chunk.truncate(qsizetype(n));
         m_read += n;
         m_budget.used += n;
         if (m_read > m_budget.perPart)
             throw ReadError(QStringLiteral("part %1 is larger than %2 bytes").arg(m_name).arg(m_budget.perPart));
         if (m_budget.used > m_budget.total)
             throw ReadError(QStringLiteral("the workbook is larger than %1 bytes").arg(m_budget.total));
-        if (!m_utf8.feed(reinterpret_cast<const unsigned char*>(chunk.constData()), n))
+        switch (m_utf8.feed(reinterpret_cast<const unsigned char*>(into), n)) {
+        case Utf8Validator::Fault::NotUtf8:
             throw ReadError(QStringLiteral("part %1 is not valid UTF-8").arg(m_name));
-        return chunk;
+        case Utf8Validator::Fault::Control:
+            throw ReadError(QStringLiteral("part %1 is not well-formed XML: it holds a control character").arg(m_name));
+        case Utf8Validator::Fault::None:
+            break;
+        }
+        return n;
     }
 
 private:
-    static constexpr qsizetype kChunk = 64 * 1024;
+    static constexpr qint64 kChunk = 64 * 1024;
     zip_file_t* m_file;
     QString m_name;
     Budget& m_budget;
@@ -122,118 +147,73 @@ private:
     bool m_done = false;
 };
 
-// A part parsed by QXmlStreamReader as its chunks arrive, refusing any DTD (and so every declared
-// entity) and any encoding but UTF-8.
-class PartXml {
-public:
-    PartXml(std::unique_ptr<PartSource> source, QString name) : m_source(std::move(source)), m_name(std::move(name))
-    {
-        m_xml.setNamespaceProcessing(true);
-    }
+using detail::XmlScanner;
 
-    // The next token; fetches more of the part while the parser waits for it.
-    QXmlStreamReader::TokenType next()
-    {
-        for (;;) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::Invalid && m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
-                && !m_source->finished()) {
-                m_xml.addData(m_source->next());
-                continue;
-            }
-            switch (token) {
-            case QXmlStreamReader::DTD:
-                throw ReadError(QStringLiteral("part %1 declares a DTD").arg(m_name));
-            case QXmlStreamReader::EntityReference:
-                throw ReadError(QStringLiteral("part %1 refers to an entity").arg(m_name));
-            case QXmlStreamReader::StartDocument: {
-                const QString encoding = m_xml.documentEncoding().toString().toLower();
-                if (!encoding.isEmpty() && encoding != u"utf-8" && encoding != u"utf8")
-                    throw ReadError(QStringLiteral("part %1 is not UTF-8").arg(m_name));
-                break;
-            }
-            case QXmlStreamReader::Invalid:
-                throw ReadError(QStringLiteral("part %1 is not well-formed XML: %2").arg(m_name, m_xml.errorString()));
-            default:
-                break;
-            }
-            return token;
-        }
-    }
-    // Walks to the next start element; false at the document's end.
-    bool nextStart()
-    {
-        for (;;) {
-            const auto token = next();
-            if (token == QXmlStreamReader::StartElement)
-                return true;
-            if (token == QXmlStreamReader::EndDocument)
-                return false;
-        }
-    }
-    // The text inside the current element (its descendants' text included), the reader left on
-    // its end element.
-    QString readText()
-    {
-        QString text;
-        int depth = 1;
-        while (depth > 0) {
-            switch (next()) {
-            case QXmlStreamReader::StartElement:
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A whole decimal integer, white space around it allowed; none otherwise.
+template <typename Integer> std::optional<Integer> integerOf(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    Integer value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A finite number in the file's decimal form, white space around it allowed; none otherwise.
+std::optional<double> numberOf(std::string_view text)
+{
+    text = trimmed(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Appends the text of a shared string item or an inline string (the element the scanner is on) to
+// `out`: its <t>, or the <t> of its runs; phonetic runs (<rPh>) are not text.
+void appendItemText(XmlScanner& xml, std::string& out)
+{
+    int depth = 1;
+    while (depth > 0) {
+        const auto token = xml.next();
+        if (token == XmlScanner::Token::Start) {
+            if (xml.name() == "t")
+                xml.appendText(out);
+            else if (xml.name() == "rPh")
+                xml.skipElement();
+            else
                 ++depth;
-                break;
-            case QXmlStreamReader::EndElement:
-                --depth;
-                break;
-            case QXmlStreamReader::Characters:
-                text += m_xml.text();
-                break;
-            case QXmlStreamReader::EndDocument:
-                throw ReadError(QStringLiteral("part %1 ends inside an element").arg(m_name));
-            default:
-                break;
-            }
-        }
-        return text;
-    }
-    void skipElement()
-    {
-        int depth = 1;
-        while (depth > 0) {
-            const auto token = next();
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (token == QXmlStreamReader::EndElement)
-                --depth;
-            else if (token == QXmlStreamReader::EndDocument)
-                throw ReadError(QStringLiteral("part %1 ends inside an element").arg(m_name));
+        } else if (token == XmlScanner::Token::End) {
+            --depth;
+        } else if (token == XmlScanner::Token::EndOfDocument) {
+            xml.fail(QStringLiteral("it ends inside a string"));
         }
     }
-    [[noreturn]] void endedEarly(const QString& where)
-    {
-        throw ReadError(QStringLiteral("part %1 ends inside %2").arg(m_name, where));
-    }
+}
 
-    QStringView name() const { return m_xml.name(); }
-    QString attribute(QStringView attribute) const { return m_xml.attributes().value(attribute.toString()).toString(); }
-    // An attribute in a namespace whatever its prefix (r:id in either relationship namespace).
-    QString namespacedAttribute(QStringView localName) const
-    {
-        const QXmlStreamAttributes attributes = m_xml.attributes();
-        for (const QXmlStreamAttribute& a : attributes)
-            if (a.name() == localName && !a.namespaceUri().isEmpty())
-                return a.value().toString();
-        return {};
-    }
-    QStringView text() const { return m_xml.text(); }
-
-private:
-    std::unique_ptr<PartSource> m_source;
-    QString m_name;
-    QXmlStreamReader m_xml;
-};
-
-bool isTrue(QStringView value) { return value == u"1" || value == u"true"; }
+bool isTrue(std::string_view value)
+{
+    value = trimmed(value);
+    return value == "1" || value == "true";
+}
 
 // The part a relationship target names, from the folder of the part that holds the relationship.
 QString resolveTarget(const QString& baseFolder, QStringView target)
@@ -393,7 +373,7 @@ struct WorkbookReader::Impl {
         if (entries < 0 || entries > limits.maxParts)
             throw ReadError(QStringLiteral("the package has more than %1 parts").arg(limits.maxParts));
         // What the directory claims already rules out most bombs before anything is inflated;
-        // what is really inflated is counted as it comes (PartDevice).
+        // what is really inflated is counted as it comes (PartSource).
         qint64 claimed = 0;
         for (zip_int64_t i = 0; i < entries; ++i) {
             zip_stat_t st;
@@ -418,7 +398,7 @@ struct WorkbookReader::Impl {
         return zipLib().zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
     }
 
-    std::unique_ptr<PartXml> part(const QString& name) const
+    std::unique_ptr<XmlScanner> part(const QString& name) const
     {
         const zip_int64_t index = zipLib().zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
         if (index < 0)
@@ -426,7 +406,9 @@ struct WorkbookReader::Impl {
         zip_file_t* file = zipLib().zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file)
             throw ReadError(QStringLiteral("part %1 cannot be opened").arg(name));
-        return std::make_unique<PartXml>(std::make_unique<PartSource>(file, name, budget), name);
+        auto source = std::make_shared<PartSource>(file, name, budget);
+        return std::make_unique<XmlScanner>(
+            [source](char* into, qint64 capacity) { return source->read(into, capacity); }, name);
     }
 
     struct Relationship {
@@ -441,12 +423,13 @@ struct WorkbookReader::Impl {
             return found;
         auto xml = part(relsPart);
         while (xml->nextStart()) {
-            if (xml->name() != u"Relationship")
+            if (xml->name() != "Relationship")
                 continue;
-            if (xml->attribute(u"TargetMode") == u"External")
+            if (xml->attribute("TargetMode") == "External")
                 continue;
-            found.insert(xml->attribute(u"Id"),
-                         {xml->attribute(u"Type"), resolveTarget(baseFolder, xml->attribute(u"Target"))});
+            found.insert(
+                fromUtf8(xml->attribute("Id")),
+                {fromUtf8(xml->attribute("Type")), resolveTarget(baseFolder, fromUtf8(xml->attribute("Target")))});
         }
         return found;
     }
@@ -474,18 +457,17 @@ struct WorkbookReader::Impl {
         auto xml = part(workbookPart);
         bool sawWorkbook = false;
         while (xml->nextStart()) {
-            const QStringView name = xml->name();
-            if (name == u"workbook") {
+            const std::string_view name = xml->name();
+            if (name == "workbook") {
                 sawWorkbook = true;
-            } else if (name == u"workbookPr") {
-                if (isTrue(xml->attribute(u"date1904")))
+            } else if (name == "workbookPr") {
+                if (isTrue(xml->attribute("date1904")))
                     dateSystem = DateSystem::Date1904;
-            } else if (name == u"sheet") {
-                const QString id = xml->namespacedAttribute(u"id");
-                const auto r = rels.constFind(id);
+            } else if (name == "sheet") {
+                const auto r = rels.constFind(fromUtf8(xml->namespacedAttribute("id")));
                 if (r == rels.cend() || !r->type.endsWith(u"/worksheet"))
                     continue; // chart and dialog sheets hold no cells
-                sheets << SheetEntry{xml->attribute(u"name"), r->target};
+                sheets << SheetEntry{fromUtf8(xml->attribute("name")), r->target};
             }
         }
         if (!sawWorkbook)
@@ -499,28 +481,13 @@ struct WorkbookReader::Impl {
     void loadSharedStrings(const QString& name)
     {
         auto xml = part(name);
+        std::string text;
         while (xml->nextStart()) {
-            if (xml->name() != u"si")
+            if (xml->name() != "si")
                 continue;
-            // The item's text is its <t> or the <t> of its runs; phonetic runs (<rPh>) are not text.
-            QString text;
-            int depth = 1;
-            while (depth > 0) {
-                const auto token = xml->next();
-                if (token == QXmlStreamReader::StartElement) {
-                    if (xml->name() == u"t")
-                        text += xml->readText();
-                    else if (xml->name() == u"rPh")
-                        xml->skipElement();
-                    else
-                        ++depth;
-                } else if (token == QXmlStreamReader::EndElement) {
-                    --depth;
-                } else if (token == QXmlStreamReader::EndDocument) {
-                    xml->endedEarly(QStringLiteral("a shared string"));
-                }
-            }
-            sharedStrings << text;
+            text.clear();
+            appendItemText(*xml, text);
+            sharedStrings << fromUtf8(text);
         }
     }
 
@@ -529,18 +496,19 @@ struct WorkbookReader::Impl {
         QHash<int, QString> customFormats;
         auto xml = part(name);
         bool inCellXfs = false;
-        for (auto token = xml->next(); token != QXmlStreamReader::EndDocument; token = xml->next()) {
-            if (token == QXmlStreamReader::EndElement && xml->name() == u"cellXfs")
+        for (auto token = xml->next(); token != XmlScanner::Token::EndOfDocument; token = xml->next()) {
+            if (token == XmlScanner::Token::End && xml->name() == "cellXfs")
                 inCellXfs = false;
-            if (token != QXmlStreamReader::StartElement)
+            if (token != XmlScanner::Token::Start)
                 continue;
-            const QStringView element = xml->name();
-            if (element == u"numFmt") {
-                customFormats.insert(xml->attribute(u"numFmtId").toInt(), xml->attribute(u"formatCode"));
-            } else if (element == u"cellXfs") {
+            const std::string_view element = xml->name();
+            if (element == "numFmt") {
+                customFormats.insert(integerOf<int>(xml->attribute("numFmtId")).value_or(0),
+                                     fromUtf8(xml->attribute("formatCode")));
+            } else if (element == "cellXfs") {
                 inCellXfs = true;
-            } else if (element == u"xf" && inCellXfs) {
-                const int id = xml->attribute(u"numFmtId").toInt();
+            } else if (element == "xf" && inCellXfs) {
+                const int id = integerOf<int>(xml->attribute("numFmtId")).value_or(0);
                 dateStyles << isDateFormat(id, customFormats.value(id));
             }
         }
@@ -553,41 +521,54 @@ struct WorkbookReader::Impl {
         return sheets[index];
     }
 
-    // One cell's value from its type, style, value text and inline text.
-    Cell makeCell(QStringView type, int style, bool hasValue, const QString& value, bool hasInline,
-                  const QString& inlineText, bool formula, const QString& where) const
+    // What the file says of one cell.
+    struct CellData {
+        std::string_view type;
+        int style = 0;
+        bool hasValue = false;
+        bool hasInline = false;
+        bool formula = false;
+        std::string value;      // of <v>
+        std::string inlineText; // of <is>
+    };
+
+    // One cell's value; a cell whose value is empty (a formula its writer did not calculate, or a
+    // bare <v/>) is an empty cell.
+    Cell makeCell(const CellData& c, int row, int column) const
     {
-        if (type == u"inlineStr")
-            return hasInline ? Cell::text(inlineText, formula) : Cell();
-        if (!hasValue)
+        const auto refused = [&](const char* what) {
+            return ReadError(QStringLiteral("cell %1 %2").arg(cellRefName(row, column), QLatin1String(what)));
+        };
+        if (c.type == "inlineStr")
+            return c.hasInline && !c.inlineText.empty() ? Cell::text(fromUtf8(c.inlineText), c.formula) : Cell();
+        if (c.type == "str")
+            return c.hasValue && !c.value.empty() ? Cell::text(fromUtf8(c.value), c.formula) : Cell();
+        const std::string_view value = trimmed(c.value);
+        if (!c.hasValue || value.empty())
             return Cell();
-        if (type == u"s") {
-            bool ok = false;
-            const qlonglong index = value.trimmed().toLongLong(&ok);
-            if (!ok || index < 0 || index >= sharedStrings.size())
-                throw ReadError(QStringLiteral("cell %1 names a shared string that does not exist").arg(where));
-            return Cell::text(sharedStrings[index], formula);
+        if (c.type == "s") {
+            const auto index = integerOf<qint64>(value);
+            if (!index || *index < 0 || *index >= sharedStrings.size())
+                throw refused("names a shared string that does not exist");
+            return Cell::text(sharedStrings[qsizetype(*index)], c.formula);
         }
-        if (type == u"str")
-            return Cell::text(value, formula);
-        if (type == u"b")
-            return Cell::boolean(value.trimmed() == u"1" || value.trimmed() == u"true", formula);
-        if (type == u"e")
-            return Cell::error(value, formula);
-        if (type == u"d") {
-            const auto serial = isoToSerial(value.trimmed(), dateSystem);
+        if (c.type == "b")
+            return Cell::boolean(isTrue(value), c.formula);
+        if (c.type == "e")
+            return Cell::error(fromUtf8(c.value), c.formula);
+        if (c.type == "d") {
+            const auto serial = isoToSerial(fromUtf8(value), dateSystem);
             if (!serial)
-                throw ReadError(QStringLiteral("cell %1 holds a date that is not one").arg(where));
-            return Cell::number(*serial, true, formula);
+                throw refused("holds a date that is not one");
+            return Cell::number(*serial, true, c.formula);
         }
-        if (!type.isEmpty() && type != u"n")
-            throw ReadError(QStringLiteral("cell %1 has an unknown type").arg(where));
-        bool ok = false;
-        const double number = value.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            throw ReadError(QStringLiteral("cell %1 holds a number that is not one").arg(where));
-        const bool date = style >= 0 && style < dateStyles.size() && dateStyles[style];
-        return Cell::number(number, date, formula);
+        if (!c.type.empty() && c.type != "n")
+            throw refused("has an unknown type");
+        const std::optional<double> number = numberOf(value);
+        if (!number)
+            throw refused("holds a number that is not one");
+        const bool date = c.style >= 0 && c.style < dateStyles.size() && dateStyles[c.style];
+        return Cell::number(*number, date, c.formula);
     }
 
     void readRows(int index, const std::function<bool(const RowCells&)>& onRow) const
@@ -604,114 +585,93 @@ struct WorkbookReader::Impl {
                 throw ReadError(
                     QStringLiteral("sheet %1 spans more than %2 cells").arg(sheet.name).arg(limits.maxGridCells));
         };
+        const auto beyond = [&] {
+            return ReadError(QStringLiteral("sheet %1 has a row beyond the format's bounds").arg(sheet.name));
+        };
+        RowCells row;
+        CellData cell;
+        std::string type; // the cell's type outlives the scanner's views
         while (xml->nextStart()) {
-            if (xml->name() != u"row")
+            if (xml->name() != "row")
                 continue;
-            RowCells row;
-            const QString r = xml->attribute(u"r");
-            if (r.isEmpty()) {
+            row.cells.clear();
+            const std::string_view r = xml->attribute("r");
+            if (r.empty()) {
                 row.row = lastRow + 1;
             } else {
-                bool ok = false;
-                const int number = r.toInt(&ok);
-                if (!ok || number < 1 || number > limits.maxRows)
-                    throw ReadError(QStringLiteral("sheet %1 has a row beyond the format's bounds").arg(sheet.name));
-                row.row = number - 1;
+                const auto number = integerOf<int>(r);
+                if (!number || *number < 1 || *number > limits.maxRows)
+                    throw beyond();
+                row.row = *number - 1;
             }
             if (row.row >= limits.maxRows)
-                throw ReadError(QStringLiteral("sheet %1 has a row beyond the format's bounds").arg(sheet.name));
+                throw beyond();
             lastRow = row.row;
             int lastColumn = -1;
             // The row's cells.
             int depth = 1;
             while (depth > 0) {
                 const auto token = xml->next();
-                if (token == QXmlStreamReader::EndElement) {
+                if (token == XmlScanner::Token::End) {
                     --depth;
                     continue;
                 }
-                if (token == QXmlStreamReader::EndDocument)
-                    xml->endedEarly(QStringLiteral("a row"));
-                if (token != QXmlStreamReader::StartElement)
+                if (token != XmlScanner::Token::Start)
                     continue;
-                if (xml->name() != u"c") {
+                if (xml->name() != "c") {
                     xml->skipElement();
                     continue;
                 }
                 int column = lastColumn + 1;
-                const QString ref = xml->attribute(u"r");
-                if (!ref.isEmpty()) {
+                const std::string_view ref = xml->attribute("r");
+                if (!ref.empty()) {
                     const auto parsed = parseCellRef(ref);
                     if (!parsed || parsed->row != row.row)
                         throw ReadError(QStringLiteral("sheet %1 has a cell reference that is not valid: %2")
-                                            .arg(sheet.name, ref.left(20)));
+                                            .arg(sheet.name, fromUtf8(ref.substr(0, 20))));
                     column = parsed->column;
                 }
                 if (column >= limits.maxColumns || row.row >= limits.maxRows)
                     throw ReadError(QStringLiteral("sheet %1 has a cell beyond the format's bounds").arg(sheet.name));
                 lastColumn = column;
-                const QString type = xml->attribute(u"t");
-                const int style = xml->attribute(u"s").isEmpty() ? 0 : xml->attribute(u"s").toInt();
-                QString value;
-                QString inlineText;
-                bool hasValue = false;
-                bool hasInline = false;
-                bool formula = false;
+                type.assign(xml->attribute("t"));
+                cell.type = type;
+                const std::string_view style = xml->attribute("s");
+                cell.style = style.empty() ? 0 : integerOf<int>(style).value_or(0);
+                cell.value.clear();
+                cell.inlineText.clear();
+                cell.hasValue = false;
+                cell.hasInline = false;
+                cell.formula = false;
                 int cellDepth = 1;
                 while (cellDepth > 0) {
                     const auto t = xml->next();
-                    if (t == QXmlStreamReader::EndElement) {
+                    if (t == XmlScanner::Token::End) {
                         --cellDepth;
-                    } else if (t == QXmlStreamReader::StartElement) {
-                        if (xml->name() == u"v") {
-                            value = xml->readText();
-                            hasValue = true;
-                        } else if (xml->name() == u"f") {
-                            formula = true;
+                    } else if (t == XmlScanner::Token::Start) {
+                        if (xml->name() == "v") {
+                            xml->appendText(cell.value);
+                            cell.hasValue = true;
+                        } else if (xml->name() == "f") {
+                            cell.formula = true;
                             xml->skipElement();
-                        } else if (xml->name() == u"is") {
-                            inlineText = inlineString(*xml);
-                            hasInline = true;
+                        } else if (xml->name() == "is") {
+                            appendItemText(*xml, cell.inlineText);
+                            cell.hasInline = true;
                         } else {
                             xml->skipElement();
                         }
-                    } else if (t == QXmlStreamReader::EndDocument) {
-                        xml->endedEarly(QStringLiteral("a cell"));
                     }
                 }
-                Cell cell = makeCell(type, style, hasValue, value, hasInline, inlineText, formula,
-                                     cellRefName(row.row, column));
-                if (cell.isEmpty())
+                Cell value = makeCell(cell, row.row, column);
+                if (value.isEmpty())
                     continue;
                 grow(row.row, column);
-                row.cells.append({column, std::move(cell)});
+                row.cells.append({column, std::move(value)});
             }
             if (!row.cells.isEmpty() && !onRow(row))
                 return;
         }
-    }
-
-    // The text of an <is> element: its <t>, or its runs' <t>, phonetic runs left out.
-    static QString inlineString(PartXml& xml)
-    {
-        QString text;
-        int depth = 1;
-        while (depth > 0) {
-            const auto token = xml.next();
-            if (token == QXmlStreamReader::StartElement) {
-                if (xml.name() == u"t")
-                    text += xml.readText();
-                else if (xml.name() == u"rPh")
-                    xml.skipElement();
-                else
-                    ++depth;
-            } else if (token == QXmlStreamReader::EndElement) {
-                --depth;
-            } else if (token == QXmlStreamReader::EndDocument) {
-                xml.endedEarly(QStringLiteral("an inline string"));
-            }
-        }
-        return text;
     }
 };
 

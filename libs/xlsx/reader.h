@@ -1,6 +1,7 @@
 #pragma once
 // Reads XLSX workbooks (Office Open XML spreadsheets) from bytes: libzip opens the package in
-// memory and QXmlStreamReader streams each part, so a sheet's rows can be taken one at a time.
+// memory and a UTF-8 scanner of our own (xml_scanner.h) streams each part as it is inflated, so a
+// sheet's rows can be taken one at a time.
 // Files come from users, so every read is bounded: the package's total uncompressed size, each
 // part's size, the number of parts, the format's row and column bounds and the cells of a sheet's
 // grid; documents with a DTD (and so any entity) and parts that are not valid UTF-8 are refused.

@@ -131,6 +131,29 @@ TEST(HostileWorkbooks, EachIsRefusedQuicklyWithinBoundedMemory)
          [] { return oneSheet(R"(<row><c t="s"><v>7</v></c></row>)", "<si><t>x</t></si>"); }, "shared string"},
         {"a number that is none", [] { return oneSheet(R"(<row><c><v>12abc</v></c></row>)"); }, "not one"},
         {"XML cut short", [] { return oneSheet(R"(<row><c><v>1</v></c>)"); }, "XML"},
+        {"an end tag that closes another element", [] { return oneSheet(R"(<row><c><v>1</c></v></row>)"); },
+         "closes no open element"},
+        {"an attribute without quotes", [] { return oneSheet(R"(<row r=1><c><v>1</v></c></row>)"); }, "without quotes"},
+        {"an attribute given twice", [] { return oneSheet(R"(<row r="1" r="2"><c><v>1</v></c></row>)"); }, "twice"},
+        {"an entity never declared",
+         [] { return oneSheet(R"(<row><c t="inlineStr"><is><t>&nbsp;</t></is></c></row>)"); }, "entity"},
+        {"a reference to no character",
+         [] { return oneSheet(R"(<row><c t="inlineStr"><is><t>&#0;</t></is></c></row>)"); }, "not one"},
+        {"a control character", [] { return oneSheet("<row><c t=\"inlineStr\"><is><t>a\x01</t></is></c></row>"); },
+         "control character"},
+        {"a second root element",
+         [] {
+             return zipOf(withPart(workbookParts({{QStringLiteral("S"), QByteArray()}}),
+                                   QStringLiteral("xl/worksheets/sheet1.xml"), "<worksheet/><worksheet/>"));
+         },
+         "second root"},
+        {"an encoding other than UTF-8",
+         [] {
+             return zipOf(withPart(workbookParts({{QStringLiteral("S"), QByteArray()}}),
+                                   QStringLiteral("xl/worksheets/sheet1.xml"),
+                                   R"(<?xml version="1.0" encoding="ISO-8859-1"?><worksheet/>)"));
+         },
+         "not UTF-8"},
     };
     for (const Hostile& c : cases) {
         const QByteArray bytes = c.make();

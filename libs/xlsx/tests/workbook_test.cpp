@@ -1,6 +1,7 @@
-// Workbooks through the writer and back through the reader, a workbook saved by LibreOffice, hand-made
-// parts in the shapes other programs write (inline strings, rich text, the 1904 date system, cells
-// without references), and date serial numbers.
+// Workbooks through the writer and back through the reader, workbooks saved by LibreOffice and
+// openpyxl, hand-made parts in the shapes other programs write (inline strings, rich text, the 1904
+// date system, cells without references, empty values, every form of well-formed XML), and date
+// serial numbers.
 #include "package_builder.h"
 
 #include "xlsx/reader.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,6 +160,133 @@ TEST(WorkbookFixture, AWorkbookSavedByLibreOfficeReadsAsShown)
     EXPECT_EQ(sheet.cell(4, 0).textValue(), "Siti Nurhaliza");  // the same shared string again
     EXPECT_EQ(sheet.cell(4, 4), Cell::text(QStringLiteral("Rata: 88.75"), true));
     EXPECT_EQ(reader.sheet(1).cell(0, 0).textValue(), "Baris kedua ada di lembar kedua");
+}
+
+// The same student list as openpyxl writes it (every string inline, no formula calculated) and as
+// LibreOffice saves it after calculating it (shared strings, cached values, an empty text result
+// as an empty value): both read cell for cell alike, save for what only LibreOffice calculated.
+TEST(WorkbookFixture, TheStudentListOfTwoWritersReads)
+{
+    struct Expected {
+        const char* ref;
+        Cell openpyxl;
+        std::optional<Cell> libreOffice; // none: as openpyxl's
+    };
+    const Cell siti = Cell::text(QStringLiteral("Siti Nurhaliza"));
+    const QList<Expected> cells = {
+        {"A2", Cell::text(QStringLiteral("NIS*")), {}},
+        {"G2", Cell::text(QStringLiteral("Catatan")), {}},
+        {"ZZ2", Cell::text(QStringLiteral("Kolom jauh")), {}},
+        {"A3", Cell::number(1001), {}},
+        {"B3", Cell::text(QStringLiteral("0012345678")), {}},
+        {"C3", siti, {}},
+        {"E3", Cell::number(87.5), {}},
+        {"F3", Cell(), Cell::number(88.75, false, true)},
+        {"G3", Cell::text(QStringLiteral("A & B <c>")), {}},
+        {"B4", Cell(), {}},
+        {"F4", Cell(), Cell::number(180, false, true)},
+        {"G4", Cell::text(QStringLiteral("مدرسة ✓")), {}},
+        {"A5", siti, {}},
+        {"B5", Cell::text(QStringLiteral("  spasi  ")), {}},
+        {"F5", Cell(), {}}, // an empty text result
+        {"G5", Cell(), Cell::text(QStringLiteral("Siti Nurhaliza ok"), true)},
+        {"ZZ5", Cell::text(QStringLiteral("jauh")), {}},
+    };
+    for (const QString& file :
+         {QStringLiteral("openpyxl_students.xlsx"), QStringLiteral("libreoffice_students.xlsx")}) {
+        SCOPED_TRACE(file.toStdString());
+        QFile fixture(QStringLiteral(XLSX_FIXTURES "/") + file);
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        const WorkbookReader reader(fixture.readAll());
+        EXPECT_EQ(reader.sheetNames(), QStringList({"Template Siswa", "Catatan"}));
+        const Sheet sheet = reader.sheet(0);
+        EXPECT_EQ(sheet.rowCount(), 5);
+        EXPECT_EQ(sheet.columnCount(), columnIndex(u"ZZ") + 1);
+        const QList<Cell> first = sheet.row(0);
+        EXPECT_TRUE(std::all_of(first.cbegin(), first.cend(), [](const Cell& c) { return c.isEmpty(); }));
+        const bool libreOffice = file.startsWith(u"libreoffice");
+        for (const Expected& e : cells) {
+            const CellRef at = *parseCellRef(QString::fromLatin1(e.ref));
+            EXPECT_EQ(sheet.cell(at.row, at.column), libreOffice ? e.libreOffice.value_or(e.openpyxl) : e.openpyxl)
+                << e.ref;
+        }
+        EXPECT_TRUE(sheet.cell(2, 3).isDate());
+        EXPECT_EQ(sheet.cell(2, 3).dateTimeValue(reader.dateSystem()), QDateTime(QDate(2010, 3, 14), QTime(0, 0)));
+        EXPECT_EQ(sheet.cell(3, 3).dateTimeValue(reader.dateSystem()), QDateTime(QDate(2009, 12, 1), QTime(6, 30)));
+        EXPECT_EQ(reader.sheet(1).cell(0, 0), Cell::text(QStringLiteral("Lembar kedua")));
+    }
+}
+
+// A cell whose value is empty is an empty cell whatever its type: a formula its writer did not
+// calculate (<f>…</f><v/>), a bare <v></v>, an empty inline string.
+TEST(WorkbookFixture, CellsWithAnEmptyValueAreEmpty)
+{
+    const QList<QByteArray> cells = {
+        R"(<c r="B1"><f>A1*2</f><v></v></c>)",
+        R"(<c r="B1" t="n"><f>A1*2</f><v/></c>)",
+        R"(<c r="B1" t="s"><f>A1</f><v/></c>)",
+        R"(<c r="B1" t="b"><f>A1&gt;1</f><v></v></c>)",
+        R"(<c r="B1" t="e"><f>1/0</f><v/></c>)",
+        R"(<c r="B1" t="d"><v> </v></c>)",
+        R"(<c r="B1" t="str"><f>""</f><v></v></c>)",
+        R"(<c r="B1" t="inlineStr"><is><t></t></is></c>)",
+        R"(<c r="B1" s="1"><v/></c>)",
+    };
+    for (const QByteArray& cell : cells) {
+        const QByteArray data = R"(<row r="1"><c r="A1"><v>3</v></c>)" + cell + "</row>";
+        const Sheet sheet =
+            WorkbookReader(zipOf(workbookParts({{QStringLiteral("S"), data}}, "<si><t>x</t></si>"))).sheet(0);
+        EXPECT_EQ(sheet.columnCount(), 1) << cell.toStdString();
+        EXPECT_EQ(sheet.cell(0, 0), Cell::number(3)) << cell.toStdString();
+    }
+}
+
+// The forms of XML other writers use: prefixed elements, an XML declaration and a byte order mark,
+// comments and processing instructions, CDATA, character references, single quotes, line ends, and
+// a text longer than the chunks a part is inflated in.
+TEST(WorkbookFixture, EveryFormOfWellFormedXmlReads)
+{
+    struct Case {
+        const char* name;
+        QByteArray sheetData;
+        QString text;
+        const char* ref = "A1"; // where the text is
+    };
+    const QString longText = QString(200'000, u'x') + QStringLiteral("akhir");
+    const QList<Case> cases = {
+        {"plain", R"(<row><c t="inlineStr"><is><t>teks</t></is></c></row>)", QStringLiteral("teks")},
+        {"comments and instructions",
+         R"(<!-- a --><row><?pi data?><c t="inlineStr"><!--b--><is><t>te<!-- c -->ks</t></is></c></row>)",
+         QStringLiteral("teks")},
+        {"CDATA", R"(<row><c t="inlineStr"><is><t>a<![CDATA[<&>]]>b</t></is></c></row>)", QStringLiteral("a<&>b")},
+        {"references",
+         R"(<row><c t="inlineStr"><is><t>&#65;&#x42;&lt;&amp;&gt;&quot;&apos;&#x1F600;</t></is></c></row>)",
+         QStringLiteral("AB<&>\"'😀")},
+        {"references in attributes", R"(<row><c r="&#x42;1" t="inline&#83;tr"><is><t>b</t></is></c></row>)",
+         QStringLiteral("b"), "B1"},
+        {"single quotes and spaces around =", R"(<row r = '1' ><c r='A1' t = 'inlineStr' ><is><t>q</t></is></c></row>)",
+         QStringLiteral("q")},
+        {"line ends", "<row><c t=\"inlineStr\"><is><t>a\r\nb\rc\nd</t></is></c></row>", QStringLiteral("a\nb\nc\nd")},
+        {"a long text", R"(<row><c t="inlineStr"><is><t>)" + longText.toUtf8() + "</t></is></c></row>", longText},
+    };
+    for (const Case& c : cases) {
+        QList<xlsx_test::Part> parts = workbookParts({{QStringLiteral("S"), c.sheetData}});
+        const Sheet sheet = WorkbookReader(zipOf(parts)).sheet(0);
+        const CellRef at = *parseCellRef(QString::fromLatin1(c.ref));
+        EXPECT_EQ(sheet.cell(at.row, at.column), Cell::text(c.text)) << c.name;
+    }
+
+    // A writer's own prefix for the main namespace, a byte order mark and the XML declaration.
+    const QByteArray prefixed =
+        "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\r\n<x:worksheet "
+        "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData><x:row r=\"2\"><x:c "
+        "r=\"C2\"><x:v>4.5e1</x:v></x:c></x:row></x:sheetData></x:worksheet>\n";
+    QList<xlsx_test::Part> parts = workbookParts({{QStringLiteral("S"), QByteArray()}});
+    for (xlsx_test::Part& p : parts)
+        if (p.name == QStringLiteral("xl/worksheets/sheet1.xml"))
+            p.data = prefixed;
+    const Sheet sheet = WorkbookReader(zipOf(parts)).sheet(0);
+    EXPECT_EQ(sheet.cell(1, 2), Cell::number(45));
 }
 
 TEST(WorkbookFixture, PartsAsOtherProgramsWriteThem)
