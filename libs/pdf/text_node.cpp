@@ -108,8 +108,21 @@ Flow flowLines(const std::shared_ptr<const LaidText>& text, size_t first, const 
 }
 
 // A word too wide for its line is set smaller down to this share of its size, no further: a word
-// wider still breaks where it must rather than become unreadable.
+// wider still breaks where it must rather than become unreadable, unless it is a number.
 constexpr qreal kSmallestShrink = 0.4;
+
+// Whether `word` is a number ("10", "1.500.000", "2025/2026", "08:50"), which no line splits.
+bool isNumber(QStringView word)
+{
+    bool digit = false;
+    for (const QChar c : word) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u".,/:-+%").contains(c))
+            return false;
+    }
+    return digit;
+}
 
 // The paragraph laid out in its spans' sizes times `scale`. `widest` gets the natural width of its
 // widest line, in points.
@@ -181,6 +194,26 @@ std::shared_ptr<LaidText> layoutScaled(Context& ctx, const Text& text, qreal wid
             break;
         }
         line.setLineWidth(width * kScale);
+        // The shaper may break after a number's "." or "/": a line that ends inside a number ends
+        // before it instead, or after it where the number starts the line (and reaches past it).
+        if (const int start = line.textStart(), end = start + line.textLength();
+            end > start && end < string.size() && !string[end - 1].isSpace() && !string[end].isSpace()) {
+            int first = end, last = end;
+            while (first > 0 && !string[first - 1].isSpace())
+                --first;
+            while (last < string.size() && !string[last].isSpace())
+                ++last;
+            if (isNumber(QStringView(string).mid(first, last - first))) {
+                if (first > start) {
+                    line.setNumColumns(first - start, width * kScale);
+                } else {
+                    // Unbounded first, to learn the number's width; then aligned in that width,
+                    // so that the line holds it whole.
+                    line.setNumColumns(last - start);
+                    line.setNumColumns(last - start, std::max(width * kScale, line.naturalTextWidth() + 1));
+                }
+            }
+        }
         widest = std::max(widest, line.naturalTextWidth() / kScale);
         if (justifyRightToLeft && isStretched(line))
             // QTextLayout shares out the room of a right-to-left line less the width of its
@@ -205,8 +238,8 @@ std::shared_ptr<LaidText> layoutText(Context& ctx, const Text& text, qreal width
 {
     // Lines break between words only. A word wider than the whole width has a line of its own
     // and reaches past it: then the paragraph is set smaller, so that its widest word fits (a
-    // word is never split, a number least of all), and breaks inside a word only where even the
-    // smallest size is too wide.
+    // word is never split, a number least of all), and breaks inside a word other than a number
+    // only where even the smallest size is too wide.
     qreal widest = 0, scale = 1;
     auto laid = layoutScaled(ctx, text, width, scale, QTextOption::WordWrap, widest);
     // Widths do not shrink quite in proportion to the size (the shaper rounds to device pixels):

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace toolkit {
 
 OverlayHost::OverlayHost(QWidget* window) : QObject(window), m_window(window)
@@ -58,6 +60,13 @@ void OverlayHost::restack()
         for (const auto& item : m_items)
             if (item.level == level && item.widget)
                 item.widget->raise();
+    // A notice drawn over an open dialog lets the dialog's clicks through: it floats over the
+    // bottom of the window, where a bottom sheet has its actions.
+    const bool dialogOpen = std::any_of(m_items.cbegin(), m_items.cend(),
+                                        [](const Item& item) { return item.level == Level::Dialog && item.widget; });
+    for (const auto& item : m_items)
+        if (item.level == Level::Notice && item.widget)
+            item.widget->setAttribute(Qt::WA_TransparentForMouseEvents, dialogOpen);
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event)

@@ -385,6 +385,13 @@ QCoro::Task<QList<StudentModel>> AdminService::getStudentsByClass(QString classI
     co_return studentsByLowerName(co_await query.fetchAll());
 }
 
+QCoro::Task<int> AdminService::countStudents()
+{
+    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("id"), supabase::Count::Exact, true);
+    const supabase::PostgrestResponse answer = co_await query.executeWithCount();
+    co_return int(answer.count.value_or(0));
+}
+
 QCoro::Task<QHash<QString, int>> AdminService::getStudentCountByClass()
 {
     auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("id, class_id"));

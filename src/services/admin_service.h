@@ -88,6 +88,8 @@ public:
     QCoro::Task<QList<StudentModel>> getStudents();
     // The students of one class with the class's name and code, by lower-cased full name.
     QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
+    // The number of students of the whole school, counted by the backend (no rows are read).
+    QCoro::Task<int> countStudents();
     // Class id → number of students; classes without students have no entry.
     QCoro::Task<QHash<QString, int>> getStudentCountByClass();
     // Inserts the record's map (NIS, NISN and name trimmed). "Gagal menambah data: ".

@@ -1,6 +1,6 @@
 -- Bounds on the dates of school days. Every row of a day's attendance, prayer, teacher attendance,
--- duty note or Quran record lies between 1 January 2020 (the first day the sheets offer) and
--- tomorrow in the school's zone; teacher attendance may reach the end of tomorrow's month, since
+-- duty note or report, lesson journal or Quran record lies between 1 January 2020 (the first day
+-- the sheets offer) and tomorrow in the school's zone; teacher attendance may reach the end of tomorrow's month, since
 -- approved leave is written for the whole month shown. The leave permission's back-fill takes its
 -- "today" from the database clock and refuses trips no real permission spans.
 -- Re-runnable: functions are replaced, the triggers dropped before they are made again.
@@ -50,7 +50,8 @@ BEGIN
     SELECT * FROM (VALUES ('attendance', 'date', ''), ('student_period_attendance', 'date', ''),
                           ('prayer_attendance', 'date', ''), ('teacher_attendance', 'date', 'month'),
                           ('piket_notes', 'note_date', ''), ('memorizations', 'date', ''),
-                          ('quran_readings', 'date', '')) AS t(tbl, col, extent)
+                          ('quran_readings', 'date', ''), ('student_journals', 'date', ''),
+                          ('piket_report_drafts', 'report_date', '')) AS t(tbl, col, extent)
   LOOP
     EXECUTE format('DROP TRIGGER IF EXISTS check_school_day ON public.%I', v.tbl);
     EXECUTE format('CREATE TRIGGER check_school_day BEFORE INSERT OR UPDATE OF %I ON public.%I'

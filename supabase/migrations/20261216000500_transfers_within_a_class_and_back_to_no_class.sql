@@ -16,7 +16,7 @@ AS $$
 DECLARE
   v_id uuid;
   v_from uuid;
-  v_reason text := NULLIF(btrim(p_reason), '');
+  v_reason text := CASE WHEN btrim(p_reason) = '' THEN NULL ELSE p_reason END;
   v_row student_transfers;
 BEGIN
   IF NOT has_any_role(ARRAY['admin', 'tata_usaha']) THEN

@@ -465,7 +465,7 @@ TEST_F(AdminServiceTest, TransfersAndTheirUndoByWhereTheStudentStarts)
         const char* undoneMove;
         const char* attendanceAfterUndo;
     } cases[] = {
-        {"VII A", " Pindah rombel ", "Pindah rombel", "VII A>VII B", "VIII A,VII B", "VII A", "VII B>VII A",
+        {"VII A", " Pindah rombel ", " Pindah rombel ", "VII A>VII B", "VIII A,VII B", "VII A", "VII B>VII A",
          "VIII A,VII A,VII A"},
         {"", "   ", "<none>", "->VII B", "VIII A", "-", "VII B>-", "VIII A,VII B"},
         {"VII B", "", "<none>", "VII B>VII B", "VIII A,VII B", "VII B", "VII B>VII B", "VIII A,VII B,VII B"},

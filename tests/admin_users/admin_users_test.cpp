@@ -829,6 +829,13 @@ TEST_F(AdminDashboardTest, TheStudentCountIsTheWholeSchoolsWhateverClassTheStude
     EXPECT_EQ(students.classId(), classB);
     ASSERT_EQ(students.students().size(), 1);
     EXPECT_EQ(students.students().first().fullName, "Cahya");
+    // A student added on the student screen, which reloads its class: the count follows without a
+    // refresh of the dashboard.
+    localbase().db().exec(QStringLiteral(
+        "INSERT INTO students (full_name, nis, class_id) VALUES ('Eka', '6', '00000000-0000-0000-0000-0000000000b8')"));
+    testing_support::waitFor(students.loadStudents(classB));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return value(dashboard, "statTotalSiswa") == "6"; }, 5000))
+        << value(dashboard, "statTotalSiswa").toStdString();
 }
 
 TEST_F(AdminDashboardTest, AnEmptySchoolShowsZerosOnceTheTeachersAreRead)

@@ -297,6 +297,7 @@ TEST_F(AttendanceProceduresTest, SchoolDayDatesOfEveryTableLieBetween2020AndTomo
         {klass});
     super().must("INSERT INTO piket_notes (user_id, note_date, note) VALUES ($1, current_date, 'tersimpan')",
                  {piketOnDuty});
+    super().must("INSERT INTO subjects (name, code) VALUES ('Fikih', 'FIK')");
     enum Extent { Day, Month }; // teacher attendance reaches the end of tomorrow's month
     // %1 student, %2 class, %3 teacher, %4 schedule; $1 the date as text.
     const struct {
@@ -332,6 +333,10 @@ TEST_F(AttendanceProceduresTest, SchoolDayDatesOfEveryTableLieBetween2020AndTomo
         {"quran_readings", false, Day,
          "INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date)"
          " VALUES ('%1', 30, 'An-Naba', 1, 5, $1::date)"},
+        {"student_journals", false, Day,
+         "INSERT INTO student_journals (student_id, class_id, subject_id, teacher_id, date, note)"
+         " VALUES ('%1', '%2', (SELECT id FROM subjects WHERE code = 'FIK'), '%3', $1::date, 'x')"},
+        {"piket_report_drafts", false, Day, "INSERT INTO piket_report_drafts (report_date) VALUES ($1::date)"},
     };
     enum Expect { Refused, Accepted, Either };
     const auto day = [this](const char* expression) {
@@ -379,7 +384,8 @@ TEST_F(AttendanceProceduresTest, SchoolDayDatesOfEveryTableLieBetween2020AndTomo
                   "SELECT count(*) FROM (SELECT date FROM attendance UNION ALL SELECT date FROM prayer_attendance"
                   " UNION ALL SELECT date FROM student_period_attendance UNION ALL SELECT note_date FROM piket_notes"
                   " UNION ALL SELECT date FROM memorizations UNION ALL SELECT date FROM quran_readings"
-                  " UNION ALL SELECT date FROM teacher_attendance) AS d(date)"
+                  " UNION ALL SELECT date FROM teacher_attendance UNION ALL SELECT date FROM student_journals"
+                  " UNION ALL SELECT report_date FROM piket_report_drafts) AS d(date)"
                   " WHERE date < '2020-01-01' OR date > current_date + 40"),
               "0");
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -259,6 +260,29 @@ TEST(TextLayout, WordsAreNeverSplitAndAWordWiderThanTheWidthIsSetSmallerToFit)
         }
         EXPECT_EQ(lines, c.lines);
         EXPECT_GT(widest, width * 0.99);
+    }
+    // A number that does not fit after the words before it moves to the next line whole, though
+    // the shaper could part it after its dots.
+    {
+        const qreal width = naturalWidthOf(QStringLiteral("Jumlah 1.500."), body) + 0.5;
+        ASSERT_GE(width, naturalWidthOf(QStringLiteral("1.500.000"), body));
+        const MeasuredText text(Text{{{QStringLiteral("Jumlah 1.500.000"), body}}}, width);
+        ASSERT_EQ(text.lineCount(), 2);
+        EXPECT_EQ(text.lineText(0).trimmed(), "Jumlah");
+        EXPECT_EQ(text.lineText(1), "1.500.000");
+    }
+    // Past the smallest size a number still stays whole and reaches past its line; another word
+    // breaks where it must.
+    for (const auto& [word, whole] :
+         {std::pair{QStringLiteral("1.500.000"), true}, std::pair{QStringLiteral("2025/2026"), true},
+          std::pair{QStringLiteral("Kewarganegaraan"), false}}) {
+        SCOPED_TRACE(word.toStdString());
+        const MeasuredText text(Text{{{word, body}}}, naturalWidthOf(word, body) * 0.2);
+        EXPECT_EQ(text.lineCount() == 1, whole);
+        QStringList lines;
+        for (int i = 0; i < text.lineCount(); ++i)
+            lines << text.lineText(i);
+        EXPECT_EQ(lines.join(QString()), word);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using testing_support::settle;
@@ -52,19 +54,51 @@ TEST_F(NoticeTest, NoticesShowAboveADialogsDimming)
 {
     // A notice about the dialog's input (shown while it stays open), and one shown before a dialog
     // opens: both are drawn above the dimming, not under it.
+    // Siblings are drawn in the order of the window's children, the last on top.
+    const auto drawnLast = [this](QWidget* notice) {
+        QWidget* last = nullptr;
+        for (QObject* child : window.children())
+            if (auto* w = qobject_cast<QWidget*>(child); w && w->isVisible())
+                last = w;
+        return last == notice;
+    };
     auto first = toolkit::showDialog(&window, new QDialog);
     QPointer<QWidget> notice = label(QStringLiteral("Pilih siswa dan isi catatan"));
     toolkit::NoticeHost::show(&window, notice, 4000);
-    QWidget* atTop = window.childAt(notice->geometry().center());
-    EXPECT_TRUE(atTop == notice || notice->isAncestorOf(atTop));
+    EXPECT_TRUE(drawnLast(notice));
     auto second = toolkit::showDialog(&window, new QDialog);
-    atTop = window.childAt(notice->geometry().center());
-    EXPECT_TRUE(atTop == notice || notice->isAncestorOf(atTop));
+    EXPECT_TRUE(drawnLast(notice));
     toolkit::NoticeHost::hideCurrent(&window);
     toolkit::topDialog(&window)->reject();
     toolkit::topDialog(&window)->reject();
     settle();
     EXPECT_TRUE(first.isFinished() && second.isFinished());
+}
+
+TEST_F(NoticeTest, ANoticeOverADialogLetsTheDialogsClicksThrough)
+{
+    // A bottom sheet's action row lies where the notice floats: a click there reaches the button
+    // while a dialog is open, and the notice takes its clicks again once the dialog has closed.
+    auto* dialog = new QDialog;
+    auto* button = new QPushButton(QStringLiteral("Simpan"));
+    (new QVBoxLayout(dialog))->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto shown = toolkit::showDialog(&window, dialog);
+    ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }, 2000));
+    QPointer<QWidget> notice = label(QStringLiteral("Pilih siswa"));
+    toolkit::NoticeHost::show(&window, notice, 4000);
+    notice->setGeometry(QRect(button->mapTo(&window, QPoint(0, 0)), button->size()));
+    const QPoint centre = button->mapTo(&window, button->rect().center());
+    QWidget* target = window.childAt(centre);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&window, centre));
+    EXPECT_EQ(clicks, 1) << target->metaObject()->className();
+    dialog->reject();
+    settle();
+    EXPECT_TRUE(shown.isFinished());
+    EXPECT_FALSE(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+    toolkit::NoticeHost::hideCurrent(&window);
 }
 
 TEST_F(NoticeTest, ToastsStackAboveDialogsAndSurviveEarlyClose)

@@ -6,6 +6,7 @@
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
+#include "providers/student_provider.h"
 #include "services/admin_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/student_demographics_widget.h"
@@ -109,6 +110,10 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });
+    toolkit::watch<StudentProvider>(this, [this] {
+        if (m_studentCount)
+            toolkit::fireAndForget(_recountStudents());
+    });
     render();
 
     QPointer<AdminDashboard> self(this);
@@ -132,16 +137,16 @@ QCoro::Task<> AdminDashboard::_load()
     auto failures = std::make_shared<QStringList>();
     // All three are in flight together; each count shows as it arrives.
     auto classesRead = attempt(adminStateRead(classes, classes.loadClasses()), QStringLiteral("Kelas"), failures);
-    auto studentsRead = attempt(service.getStudents(), QStringLiteral("Siswa"), failures);
+    auto studentsRead = attempt(service.countStudents(), QStringLiteral("Siswa"), failures);
     auto teachersRead =
         attempt(service.getUsersByRole(QStringLiteral("wali_kelas")), QStringLiteral("Wali Kelas"), failures);
     co_await classesRead;
-    const std::optional<QList<StudentModel>> students = co_await studentsRead;
+    const std::optional<int> students = co_await studentsRead;
     if (!self)
         co_return;
     // The students' count keeps its previous value when their read failed.
     if (students) {
-        m_studentCount = int(students->size());
+        m_studentCount = *students;
         render();
     }
     std::optional<QList<UserModel>> teachers = co_await teachersRead;
@@ -156,6 +161,34 @@ QCoro::Task<> AdminDashboard::_load()
     render();
     if (!m_loadErrors.isEmpty())
         SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + m_loadErrors.first());
+}
+
+QCoro::Task<> AdminDashboard::_recountStudents()
+{
+    if (m_counting) {
+        m_countAgain = true;
+        co_return;
+    }
+    QPointer<AdminDashboard> self(this);
+    AdminService service = *m_service;
+    m_counting = true;
+    do {
+        m_countAgain = false;
+        std::optional<int> count;
+        try {
+            count = co_await service.countStudents();
+        } catch (const std::exception& e) {
+            qDebug() << "[AdminDashboard] student count failed:" << e.what();
+        }
+        if (!self)
+            co_return;
+        // A failed count keeps the one shown; the next change or a refresh counts again.
+        if (count && count != m_studentCount) {
+            m_studentCount = count;
+            render();
+        }
+    } while (m_countAgain);
+    m_counting = false;
 }
 
 QCoro::Task<> AdminDashboard::refresh()

@@ -2,10 +2,10 @@
 // "/admin/dashboard": the administrator's home. The greeting, the numbers of classes, students
 // and homeroom teachers, nine shortcuts to the administrator's screens, the data reset and the
 // school's student demographics. The classes follow the shared class state; the students are
-// counted from a read of the whole school of the dashboard's own, since the shared student state
-// holds whichever class the student screen last opened. The three reads run side by side; a read
-// that fails keeps its count as it was and is named on the load error card with a retry and in a
-// notice, while the counts that arrived show.
+// counted by the backend for the whole school, since the shared student state holds whichever
+// class the student screen last opened; they are counted again whenever that state changes. The three reads run side by
+// side; a read that fails keeps its count as it was and is named on the load error card with a retry and in a notice,
+// while the counts that arrived show.
 #include "models/user_model.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -43,6 +43,9 @@ public:
 
 private:
     QCoro::Task<> _load();
+    // Counts the school's students again after the shared student state changed (a student
+    // written or a class reloaded elsewhere): one count in flight, at most one more after it.
+    QCoro::Task<> _recountStudents();
     void render();
     void buildContent();
     QWidget* _buildMenuGrid();
@@ -52,6 +55,8 @@ private:
     QList<UserModel> m_waliKelas;
     bool m_usersLoaded = false;
     std::optional<int> m_studentCount;
+    bool m_counting = false;
+    bool m_countAgain = false;
     bool m_refreshing = false;
     QStringList m_loadErrors;
 
