@@ -10,8 +10,8 @@
 
 struct MonthWindow {
     QDate firstDay;
-    QDate lastDay;      // February 29 in a leap year, December 31 for month 12
-    QDateTime start;    // local 00:00 of the first day
+    QDate lastDay;       // February 29 in a leap year, December 31 for month 12
+    QDateTime start;     // local 00:00 of the first day
     QDateTime endBefore; // local 00:00 of the next month's first day
 
     static MonthWindow of(int year, int month);

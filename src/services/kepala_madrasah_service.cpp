@@ -82,13 +82,15 @@ QCoro::Task<KmDashboardStats> KepalaMadrasahService::getDashboardStats()
     const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
     const QString monthStart = QDate(today.year(), today.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
     auto head = [&self](const char* table) {
-        return self.m_client->from(QString::fromLatin1(table)).select(QStringLiteral("*"), supabase::Count::Exact, true);
+        return self.m_client->from(QString::fromLatin1(table))
+            .select(QStringLiteral("*"), supabase::Count::Exact, true);
     };
     std::vector<QCoro::Task<qint64>> counts;
     counts.push_back(kmCount(head("students")));
     counts.push_back(kmCount(head("users")));
-    counts.push_back(kmCount(
-        head("attendance").eq(QStringLiteral("date"), todayText).eq(QStringLiteral("status"), QStringLiteral("hadir"))));
+    counts.push_back(kmCount(head("attendance")
+                                 .eq(QStringLiteral("date"), todayText)
+                                 .eq(QStringLiteral("status"), QStringLiteral("hadir"))));
     counts.push_back(kmCount(head("attendance").eq(QStringLiteral("date"), todayText)));
     counts.push_back(kmCount(head("permission_requests").eq(QStringLiteral("status"), QStringLiteral("menunggu"))));
     counts.push_back(kmCount(head("class_assets")));
@@ -214,7 +216,8 @@ QCoro::Task<QList<KmTeacher>> KepalaMadrasahService::getTeachers()
 
 QCoro::Task<QList<StudentRecordModel>> KepalaMadrasahService::getRecentAchievements()
 {
-    auto query = m_client->from(QStringLiteral("student_records")).select(QStringLiteral("*, students(full_name, nis)"));
+    auto query =
+        m_client->from(QStringLiteral("student_records")).select(QStringLiteral("*, students(full_name, nis)"));
     query.eq(QStringLiteral("type"), QStringLiteral("prestasi")).order(QStringLiteral("created_at")).limit(5);
     co_return wali_kelas_detail::modelRows<StudentRecordModel>(co_await query.execute());
 }

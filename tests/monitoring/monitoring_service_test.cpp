@@ -95,17 +95,18 @@ TEST_F(MonitoringServiceTest, TheNineCountsAndTheCashBalanceAreTheSchoolsOwn)
 {
     TestServer& server = localbase();
     // Today: two present, one arriving late and one ill, so only "hadir" counts as present.
-    server.db().exec(QStringLiteral(
-        "DELETE FROM attendance WHERE date = %1;"
-        "INSERT INTO attendance (student_id, class_id, date, status)"
-        " SELECT s.id, s.class_id, %1, (ARRAY['hadir','hadir','hadir_mulai','sakit'])[k]"
-        "   FROM (SELECT s.*, row_number() OVER (ORDER BY nis) AS k FROM students s) s WHERE k <= 4;"
-        "DELETE FROM class_cash;"
-        "INSERT INTO class_cash (class_id, date, type, amount)"
-        " SELECT id, %1, t.type, t.amount FROM classes,"
-        "   (VALUES ('pemasukan', 100000), ('pengeluaran', 30000), ('pemasukan', 5000)) AS t(type, amount)"
-        "  WHERE name = '7A';")
-                         .arg(kToday));
+    server.db().exec(
+        QStringLiteral(
+            "DELETE FROM attendance WHERE date = %1;"
+            "INSERT INTO attendance (student_id, class_id, date, status)"
+            " SELECT s.id, s.class_id, %1, (ARRAY['hadir','hadir','hadir_mulai','sakit'])[k]"
+            "   FROM (SELECT s.*, row_number() OVER (ORDER BY nis) AS k FROM students s) s WHERE k <= 4;"
+            "DELETE FROM class_cash;"
+            "INSERT INTO class_cash (class_id, date, type, amount)"
+            " SELECT id, %1, t.type, t.amount FROM classes,"
+            "   (VALUES ('pemasukan', 100000), ('pengeluaran', 30000), ('pemasukan', 5000)) AS t(type, amount)"
+            "  WHERE name = '7A';")
+            .arg(kToday));
     KepalaMadrasahService service(clientAs(server, kHeadmaster));
     const KmDashboardStats stats = ts::waitFor(service.getDashboardStats());
 
@@ -146,11 +147,12 @@ TEST_F(MonitoringServiceTest, TheStaffListHoldsEveryTeacherOnceUnderOneTeachingR
     TestServer& server = localbase();
     // The headmaster also teaches a subject; a homeroom teacher also does duty; the homeroom
     // teacher of 12B gives up his class.
-    server.db().exec(QStringLiteral(
-        "INSERT INTO user_roles (user_id, role) SELECT id, 'guru_mapel' FROM users WHERE email = '%1';"
-        "INSERT INTO user_roles (user_id, role) SELECT id, 'piket' FROM users WHERE email = 'walikelas@demo.wiramani.id';"
-        "UPDATE classes SET wali_kelas_id = NULL WHERE name = '12B';")
-                         .arg(kHeadmaster));
+    server.db().exec(
+        QStringLiteral(
+            "INSERT INTO user_roles (user_id, role) SELECT id, 'guru_mapel' FROM users WHERE email = '%1';"
+            "INSERT INTO user_roles (user_id, role) SELECT id, 'piket' FROM users WHERE email = 'walikelas@demo.wiramani.id';"
+            "UPDATE classes SET wali_kelas_id = NULL WHERE name = '12B';")
+            .arg(kHeadmaster));
     KepalaMadrasahService service(clientAs(server, kHeadmaster));
     const QList<KmTeacher> teachers = ts::waitFor(service.getTeachers());
 
@@ -198,22 +200,33 @@ TEST_F(MonitoringServiceTest, TheStaffListHoldsEveryTeacherOnceUnderOneTeachingR
 
 TEST_F(MonitoringServiceTest, RecentListsAreTheFiveNewest)
 {
-    TestServer& server = sharedLocalbase();
+    TestServer& server = localbase();
+    // Creation times a minute apart, so that "newest" has one answer.
+    server.db().exec(QStringLiteral(
+        "UPDATE student_records r SET created_at = now() - k * interval '1 minute'"
+        "  FROM (SELECT id, row_number() OVER (ORDER BY id) AS k FROM student_records) o WHERE o.id = r.id;"
+        "UPDATE memorizations m SET created_at = now() - k * interval '1 minute'"
+        "  FROM (SELECT id, row_number() OVER (ORDER BY id DESC) AS k FROM memorizations) o WHERE o.id = m.id;"));
     KepalaMadrasahService service(clientAs(server, kHeadmaster));
-    const QList<StudentRecordModel> achievements = ts::waitFor(service.getRecentAchievements());
-    const QList<MemorizationModel> memorizations = ts::waitFor(service.getRecentMemorizations());
-    ASSERT_EQ(achievements.size(), 5);
-    ASSERT_EQ(memorizations.size(), 5);
-    const QString newest = server.db().scalar(QStringLiteral(
-        "SELECT id FROM student_records WHERE type = 'prestasi' ORDER BY created_at DESC, id LIMIT 1"));
-    for (const StudentRecordModel& r : achievements) {
-        EXPECT_TRUE(r.isPrestasi());
+    auto ids = [&](const QString& sql) {
+        QStringList list;
+        for (const QStringList& row : server.db().query(sql))
+            list << row.value(0);
+        return list;
+    };
+    QStringList achievements, memorizations;
+    for (const StudentRecordModel& r : ts::waitFor(service.getRecentAchievements())) {
+        achievements << r.id;
         EXPECT_TRUE(r.studentName.has_value());
     }
-    EXPECT_TRUE(std::any_of(achievements.begin(), achievements.end(),
-                            [&](const StudentRecordModel& r) { return r.id == newest; }));
-    for (const MemorizationModel& m : memorizations)
+    for (const MemorizationModel& m : ts::waitFor(service.getRecentMemorizations())) {
+        memorizations << m.id;
         EXPECT_TRUE(m.studentName.has_value());
+    }
+    EXPECT_EQ(achievements,
+              ids("SELECT id FROM student_records WHERE type = 'prestasi' ORDER BY created_at DESC LIMIT 5"));
+    EXPECT_EQ(memorizations, ids("SELECT id FROM memorizations ORDER BY created_at DESC LIMIT 5"));
+    EXPECT_EQ(achievements.size(), 5);
 }
 
 // ---- Month windows -----------------------------------------------------------------------------------
@@ -233,8 +246,7 @@ TEST(MonthWindowTest, TheMonthRunsFromItsFirstMidnightUpToTheNextOnesInTheDevice
         EXPECT_EQ(w.firstDayText(), QString::fromLatin1(c.first));
         EXPECT_EQ(w.lastDayText(), QString::fromLatin1(c.last));
         // Each text reads back as the local midnight it stands for, whatever zone reads it.
-        EXPECT_EQ(QDateTime::fromString(w.startText(), Qt::ISODate),
-                  QDateTime(QDate(c.year, c.month, 1), QTime(0, 0)));
+        EXPECT_EQ(QDateTime::fromString(w.startText(), Qt::ISODate), QDateTime(QDate(c.year, c.month, 1), QTime(0, 0)));
         EXPECT_EQ(QDateTime::fromString(w.endBeforeText(), Qt::ISODate), QDateTime(c.next, QTime(0, 0)));
         EXPECT_TRUE(w.startText().contains(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$"))))
             << w.startText().toStdString();
@@ -309,8 +321,10 @@ TEST_F(MonitoringServiceTest, AClassesAttendanceOfAMonthHoldsItsDaysOnly)
 TEST_F(MonitoringServiceTest, EachKeeperOfNotesChangesAndRemovesAnyNoteAndTheAuthorStays)
 {
     TestServer& server = localbase();
-    const QString headmasterId = server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kHeadmaster));
-    const QString teacherId = server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
+    const QString headmasterId =
+        server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kHeadmaster));
+    const QString teacherId =
+        server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
     for (const QString& keeper : {kHeadmaster, kCoordinator, kCounsellor, kAdmin}) {
         SCOPED_TRACE(keeper.toStdString());
         // A note by the headmaster that each keeper then edits and removes.
@@ -338,7 +352,8 @@ TEST_F(MonitoringServiceTest, EachKeeperOfNotesChangesAndRemovesAnyNoteAndTheAut
 TEST_F(MonitoringServiceTest, ASubjectTeacherCanNeitherWriteNorChangeNotesAndNobodySignedInSendsNothing)
 {
     TestServer& server = localbase();
-    const QString teacherId = server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
+    const QString teacherId =
+        server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
     KepalaMadrasahService author(clientAs(server, kHeadmaster));
     ts::waitFor(author.createGuruJournal(teacherId, QStringLiteral("Asli")));
     const QString noteId = server.db().scalar(QStringLiteral("SELECT id FROM km_guru_journals"));
@@ -375,10 +390,11 @@ TEST_F(MonitoringServiceTest, ReportingReadsGiveTheSameRowsToEveryWatchingRole)
     const QDate today = QDate::fromString(server.db().scalar(QStringLiteral("SELECT %1").arg(kToday)), Qt::ISODate);
     const QString classId = server.db().scalar(QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
     const QSet<QString> absences{"absen", "sakit", "izin", "pulang_izin", "pulang_sakit", "skor"};
-    const qint64 monthAbsences = count(server, QStringLiteral("SELECT count(*) FROM attendance WHERE status IN ("
-                                                              "'absen','sakit','izin','pulang_izin','pulang_sakit','skor')"
-                                                              " AND date_trunc('month', date) = date_trunc('month', %1)")
-                                                   .arg(kToday));
+    const qint64 monthAbsences =
+        count(server, QStringLiteral("SELECT count(*) FROM attendance WHERE status IN ("
+                                     "'absen','sakit','izin','pulang_izin','pulang_sakit','skor')"
+                                     " AND date_trunc('month', date) = date_trunc('month', %1)")
+                          .arg(kToday));
     for (const QString& role : {kFoundation, kBoardingHead, kStudentAffairs, kOffice, kHeadmaster}) {
         SCOPED_TRACE(role.toStdString());
         ReportingService service(clientAs(server, role));
@@ -400,11 +416,12 @@ TEST_F(MonitoringServiceTest, ReportingReadsGiveTheSameRowsToEveryWatchingRole)
 
         // Counselling of one class lists only that class's students.
         const QList<BkLayananModel> services = ts::waitFor(service.getBkKonseling(classId, 300));
-        EXPECT_EQ(services.size(),
-                  count(server, QStringLiteral("SELECT count(DISTINCT l.id) FROM bk_layanan l JOIN bk_layanan_siswa ls"
-                                               " ON ls.layanan_id = l.id JOIN students s ON s.id = ls.student_id"
-                                               " WHERE s.class_id = '%1' AND l.jenis_layanan IN ('perorangan', 'kelompok')")
-                                    .arg(classId)));
+        EXPECT_EQ(
+            services.size(),
+            count(server, QStringLiteral("SELECT count(DISTINCT l.id) FROM bk_layanan l JOIN bk_layanan_siswa ls"
+                                         " ON ls.layanan_id = l.id JOIN students s ON s.id = ls.student_id"
+                                         " WHERE s.class_id = '%1' AND l.jenis_layanan IN ('perorangan', 'kelompok')")
+                              .arg(classId)));
         for (const BkLayananModel& s : services) {
             EXPECT_TRUE(s.jenisLayanan == "perorangan" || s.jenisLayanan == "kelompok");
             for (const QString& id : s.studentIds)
@@ -419,8 +436,9 @@ TEST_F(MonitoringServiceTest, ReportingReadsGiveTheSameRowsToEveryWatchingRole)
         EXPECT_EQ(ts::waitFor(service.getTahfidzAll()).size(), ts::waitFor(service.countTahfidz()));
         EXPECT_EQ(ts::waitFor(service.getClassAssets()).size(), count(server, "SELECT count(*) FROM class_assets"));
         EXPECT_EQ(ts::waitFor(service.getBkPrograms()).size(), count(server, "SELECT count(*) FROM bk_program"));
-        EXPECT_EQ(ts::waitFor(service.countPrayerAttendanceOn(today.addDays(-1))),
-                  count(server, QStringLiteral("SELECT count(*) FROM prayer_attendance WHERE date = %1 - 1").arg(kToday)));
+        EXPECT_EQ(
+            ts::waitFor(service.countPrayerAttendanceOn(today.addDays(-1))),
+            count(server, QStringLiteral("SELECT count(*) FROM prayer_attendance WHERE date = %1 - 1").arg(kToday)));
     }
 }
 
@@ -428,23 +446,24 @@ TEST_F(MonitoringServiceTest, DayAndMonthCountsCountEveryRowNotTheNewestFiveHund
 {
     TestServer& server = localbase();
     // 600 readings today and 520 misconduct records this month, beside older ones.
-    server.db().exec(QStringLiteral(
-        "INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date)"
-        " SELECT s.id, 30, 'An-Naba', 1, 10, %1 FROM students s, generate_series(1, 2) g"
-        "  ORDER BY s.nis LIMIT 600;"
-        "INSERT INTO student_records (student_id, type, title, date)"
-        " SELECT s.id, 'pelanggaran', 'Terlambat', date_trunc('month', %1)::date FROM students s,"
-        "  generate_series(1, 2) g ORDER BY s.nis LIMIT 520;")
-                         .arg(kToday));
+    server.db().exec(
+        QStringLiteral("INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date)"
+                       " SELECT s.id, 30, 'An-Naba', 1, 10, %1 FROM students s, generate_series(1, 2) g"
+                       "  ORDER BY s.nis LIMIT 600;"
+                       "INSERT INTO student_records (student_id, type, title, date)"
+                       " SELECT s.id, 'pelanggaran', 'Terlambat', date_trunc('month', %1)::date FROM students s,"
+                       "  generate_series(1, 2) g ORDER BY s.nis LIMIT 520;")
+            .arg(kToday));
     const QDate today = QDate::fromString(server.db().scalar(QStringLiteral("SELECT %1").arg(kToday)), Qt::ISODate);
     ReportingService service(clientAs(server, kBoardingHead));
     EXPECT_EQ(ts::waitFor(service.countQuranReadingsOn(today)),
               count(server, QStringLiteral("SELECT count(*) FROM quran_readings WHERE date = %1").arg(kToday)));
     EXPECT_GE(ts::waitFor(service.countQuranReadingsOn(today)), 600);
-    EXPECT_EQ(ts::waitFor(service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month())),
-              count(server, QStringLiteral("SELECT count(*) FROM student_records WHERE type = 'pelanggaran'"
-                                           " AND date_trunc('month', date) = date_trunc('month', %1)")
-                                .arg(kToday)));
+    EXPECT_EQ(
+        ts::waitFor(service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month())),
+        count(server, QStringLiteral("SELECT count(*) FROM student_records WHERE type = 'pelanggaran'"
+                                     " AND date_trunc('month', date) = date_trunc('month', %1)")
+                          .arg(kToday)));
     EXPECT_EQ(ts::waitFor(service.getQuranReadingsRecent()).size(), 500);
 }
 
