@@ -7,7 +7,8 @@
 #include <QVBoxLayout>
 
 SummaryBlock::SummaryBlock(const QString& objectName, const QString& failureText, QWidget* parent)
-    : QWidget(parent), m_failureText(failureText)
+    : QWidget(parent)
+    , m_failureText(failureText)
 {
     setObjectName(objectName);
     m_layout = new QVBoxLayout(this);

@@ -10,9 +10,9 @@
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/shared/widgets/app_back_guard.h"
 #include "screens/shared/widgets/reporting_infographic.h"
 #include "screens/shared/widgets/tata_usaha_infographic.h"
-#include "screens/shared/widgets/app_back_guard.h"
 #include "widgets/student_demographics_widget.h"
 
 #include "app_support/app_sign_in.h"
@@ -83,8 +83,10 @@ protected:
 TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindowsWidth)
 {
     // Today's memorisations come first among the newest; a note of his own on a teacher.
-    sql(QStringLiteral("UPDATE users SET full_name = 'h. abdul  KARIM nasution' WHERE email = '%1'").arg(kHomeHeadmaster));
-    KepalaMadrasahDashboard* home = signInTo<KepalaMadrasahDashboard>(kHomeHeadmaster, AppRoutes::kepalaMadrasahDashboard);
+    sql(QStringLiteral("UPDATE users SET full_name = 'h. abdul  KARIM nasution' WHERE email = '%1'")
+            .arg(kHomeHeadmaster));
+    KepalaMadrasahDashboard* home =
+        signInTo<KepalaMadrasahDashboard>(kHomeHeadmaster, AppRoutes::kepalaMadrasahDashboard);
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
     ts::settle(200);
@@ -95,7 +97,8 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
     EXPECT_EQ(counter("Total Siswa"), sql("SELECT count(*) FROM students"));
     EXPECT_EQ(counter("Tenaga Pendidik"), sql("SELECT count(*) FROM users"));
     EXPECT_EQ(counter("Hafalan Bulan Ini"),
-              sql(QStringLiteral("SELECT count(*) FROM memorizations WHERE date >= date_trunc('month', %1)").arg(kHomeToday)));
+              sql(QStringLiteral("SELECT count(*) FROM memorizations WHERE date >= date_trunc('month', %1)")
+                      .arg(kHomeToday)));
     EXPECT_EQ(counter("Prestasi"), sql("SELECT count(*) FROM student_records WHERE type = 'prestasi'"));
     EXPECT_EQ(counter("Jumlah Aset"), sql("SELECT count(*) FROM class_assets"));
     EXPECT_EQ(counter("Link"), sql("SELECT count(*) FROM links"));
@@ -104,12 +107,22 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
     for (QWidget* tile : home->findChild<QWidget*>(QStringLiteral("quickActions"))->findChildren<QWidget*>())
         if (tile->property("route").isValid())
             routes << tile->property("route").toString();
-    EXPECT_EQ(routes, QStringList({"/kepala-madrasah/student-absent", "/kepala-madrasah/teacher-attendance",
-                                   "/kepala-madrasah/permission", "/admin/assets", "/kepala-madrasah/siswa-bermasalah"}));
+    EXPECT_EQ(routes,
+              QStringList({"/kepala-madrasah/student-absent", "/kepala-madrasah/teacher-attendance",
+                           "/kepala-madrasah/permission", "/admin/assets", "/kepala-madrasah/siswa-bermasalah"}));
     EXPECT_EQ(all("recentTile").size(), 10);
     // The staff by role key; a homeroom teacher with his class.
-    EXPECT_EQ(propertyOf("roleGroup", "role"), QStringList({"guru_mapel", "kurikulum", "musrif", "piket", "wali_kelas"}));
+    EXPECT_EQ(propertyOf("roleGroup", "role"),
+              QStringList({"guru_mapel", "kurikulum", "musrif", "piket", "wali_kelas"}));
     EXPECT_TRUE(propertyOf("staffChip", "text").contains("Siti Aminah (7A)"));
+    // The office member who also teaches is listed once, under "Guru Mapel".
+    QStringList subjectTeachers;
+    for (QWidget* group : all("roleChips"))
+        if (group->property("role").toString() == QStringLiteral("guru_mapel"))
+            for (QWidget* chip : group->findChildren<QWidget*>(QStringLiteral("staffChip")))
+                subjectTeachers << chip->property("text").toString();
+    EXPECT_TRUE(subjectTeachers.contains("Fitri Handayani")) << subjectTeachers.join(", ").toStdString();
+    EXPECT_EQ(propertyOf("staffChip", "text").count("Fitri Handayani"), 1);
     auto* demographics = home->findChild<StudentDemographicsWidget*>();
     ASSERT_NE(demographics, nullptr);
     ASSERT_TRUE(ts::waitUntil([demographics] { return !demographics->isLoading(); }, 20000));
@@ -136,7 +149,8 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
 
 TEST_F(MonitoringHomesTest, FailedReadsShowNoFiguresUntilTheRetryBringsThem)
 {
-    KepalaMadrasahDashboard* home = signInTo<KepalaMadrasahDashboard>(kHomeHeadmaster, AppRoutes::kepalaMadrasahDashboard);
+    KepalaMadrasahDashboard* home =
+        signInTo<KepalaMadrasahDashboard>(kHomeHeadmaster, AppRoutes::kepalaMadrasahDashboard);
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
     // The statistics and the staff list fail; the recent lists and the links still arrive.
@@ -176,13 +190,16 @@ TEST_F(MonitoringHomesTest, EachWatchingRoleSeesItsOwnFiguresCountedExactly)
     const QHash<QString, QString> truth{
         {"Total Santri", sql("SELECT count(*) FROM students")},
         {"Perizinan Bln Ini",
-         sql(QStringLiteral("SELECT count(*) FROM permission_requests WHERE departure_time >= %1::timestamp AT TIME ZONE "
-                            "'%2' AND departure_time < (%1 + interval '1 month')::timestamp AT TIME ZONE '%2'")
+         sql(QStringLiteral(
+                 "SELECT count(*) FROM permission_requests WHERE departure_time >= %1::timestamp AT TIME ZONE "
+                 "'%2' AND departure_time < (%1 + interval '1 month')::timestamp AT TIME ZONE '%2'")
                  .arg(month, QString::fromUtf8(QTimeZone::systemTimeZoneId())))},
-        {"Siswa Bermasalah Bln Ini", sql(QStringLiteral("SELECT count(*) FROM student_records WHERE type = 'pelanggaran'"
-                                                        " AND date_trunc('month', date) = %1")
-                                             .arg(month))},
-        {"Ibadah Hari Ini", sql(QStringLiteral("SELECT count(*) FROM prayer_attendance WHERE date = %1").arg(kHomeToday))},
+        {"Siswa Bermasalah Bln Ini",
+         sql(QStringLiteral("SELECT count(*) FROM student_records WHERE type = 'pelanggaran'"
+                            " AND date_trunc('month', date) = %1")
+                 .arg(month))},
+        {"Ibadah Hari Ini",
+         sql(QStringLiteral("SELECT count(*) FROM prayer_attendance WHERE date = %1").arg(kHomeToday))},
         {"Ngaji Hari Ini", sql(QStringLiteral("SELECT count(*) FROM quran_readings WHERE date = %1").arg(kHomeToday))},
         {"Tahfidz (penanda)", sql("SELECT count(*) FROM tahfidz")},
         {"Ketidakhadiran Bln Ini",
@@ -204,15 +221,26 @@ TEST_F(MonitoringHomesTest, EachWatchingRoleSeesItsOwnFiguresCountedExactly)
     const QStringList recap{"/quran-room", "/kepala-madrasah/permission", "/reporting/siswa-bermasalah",
                             "/reporting/prayer"};
     const Home homes[] = {
-        {"yayasan@demo.wiramani.id", "yayasan", &AppRoutes::yayasanDashboard, "Dashboard Yayasan", "Yayasan",
+        {"yayasan@demo.wiramani.id",
+         "yayasan",
+         &AppRoutes::yayasanDashboard,
+         "Dashboard Yayasan",
+         "Yayasan",
          {"Total Santri", "Perizinan Bln Ini", "Siswa Bermasalah Bln Ini", "Ibadah Hari Ini", "Ngaji Hari Ini",
           "Tahfidz (penanda)"},
          recap},
-        {"kepalaasrama@demo.wiramani.id", "kepala_asrama", &AppRoutes::kepalaAsramaDashboard,
-         "Dashboard Kepala Asrama", "Kepala Asrama",
+        {"kepalaasrama@demo.wiramani.id",
+         "kepala_asrama",
+         &AppRoutes::kepalaAsramaDashboard,
+         "Dashboard Kepala Asrama",
+         "Kepala Asrama",
          {"Ngaji Hari Ini", "Tahfidz (penanda)", "Ibadah Hari Ini", "Perizinan Bln Ini", "Siswa Bermasalah Bln Ini"},
          recap},
-        {"kesiswaan@demo.wiramani.id", "kesiswaan", &AppRoutes::kesiswaanDashboard, "Dashboard Kesiswaan", "Kesiswaan",
+        {"kesiswaan@demo.wiramani.id",
+         "kesiswaan",
+         &AppRoutes::kesiswaanDashboard,
+         "Dashboard Kesiswaan",
+         "Kesiswaan",
          {"Siswa Bermasalah Bln Ini", "Perizinan Bln Ini", "Ketidakhadiran Bln Ini", "Ibadah Hari Ini",
           "Ngaji Hari Ini", "Tahfidz (penanda)"},
          {"/kepala-madrasah/permission", "/kesiswaan/skorsing", "/kurikulum/student-attendance-report",
@@ -246,9 +274,33 @@ TEST_F(MonitoringHomesTest, EachWatchingRoleSeesItsOwnFiguresCountedExactly)
     }
 }
 
+TEST_F(MonitoringHomesTest, AFailedSummaryShowsNoFiguresUntilItsRetryLoadsThem)
+{
+    sql("REVOKE SELECT ON public.tahfidz FROM authenticated");
+    openApp(QSize(420, 900));
+    signIn(QStringLiteral("kepalaasrama@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kepalaAsramaDashboard; }, 30000));
+    ASSERT_TRUE(ts::waitUntil([&] { return infographicLoaded(); }, 20000));
+    auto* block = currentPage()->findChild<ReportingInfographic*>();
+    EXPECT_TRUE(block->error().has_value());
+    EXPECT_TRUE(all("infographicTile").isEmpty());
+    auto* text = block->findChild<QLabel*>(QStringLiteral("summaryFailureText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Gagal memuat ringkasan");
+
+    sql("GRANT SELECT ON public.tahfidz TO authenticated");
+    click(block->findChild<QWidget*>(QStringLiteral("summaryFailureRetry")));
+    ASSERT_TRUE(ts::waitUntil([&] { return infographicLoaded() && !block->error(); }, 20000));
+    EXPECT_EQ(propertyOf("infographicTile", "label").size(), 5);
+    EXPECT_EQ(block->counts().tahfidz, sql("SELECT count(*) FROM tahfidz").toLongLong());
+    EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("summaryFailure")), nullptr);
+}
+
 TEST_F(MonitoringHomesTest, TheOfficeSignsInToItsSummaryOfStudentsAndClassAssets)
 {
-    TataUsahaDashboard* home = signInTo<TataUsahaDashboard>(kHomeOffice, AppRoutes::tataUsahaDashboard, QSize(480, 1000));
+    TataUsahaDashboard* home =
+        signInTo<TataUsahaDashboard>(kHomeOffice, AppRoutes::tataUsahaDashboard, QSize(480, 1000));
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->appBar()->title(), "Dashboard Tata Usaha");
     EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("dashboardHeader"))->property("badge").toString(), "Tata Usaha");
@@ -308,11 +360,16 @@ TEST(TataUsahaSummaryTest, RowsGroupByClassNameAndAssetNamesByTheirExactText)
     };
     const Case cases[] = {
         {"nothing", {}, {}, {"Kelas", "Santri", "Total"}, {{"TOTAL", "0", "0"}}},
-        {"no class and case", {student("7A"), student(std::nullopt), student(QString())},
+        {"no class and case",
+         {student("7A"), student(std::nullopt), student(QString())},
          {asset("7A", "Meja", 2, 1), asset(std::nullopt, "meja", 3, 0), asset("7A", "Kursi", 4, 0)},
          {"Kelas", "Santri", "Total", "Kursi", "Meja", "meja"},
-         {{"7A", "1", "7", "4", "3", "0"}, {"Tanpa Kelas", "2", "3", "0", "0", "3"}, {"TOTAL", "3", "10", "4", "3", "3"}}},
-        {"same name, two classes", {student("8B"), student("8B"), student("10A")}, {asset("10A", "Papan", 1, 0)},
+         {{"7A", "1", "7", "4", "3", "0"},
+          {"Tanpa Kelas", "2", "3", "0", "0", "3"},
+          {"TOTAL", "3", "10", "4", "3", "3"}}},
+        {"same name, two classes",
+         {student("8B"), student("8B"), student("10A")},
+         {asset("10A", "Papan", 1, 0)},
          {"Kelas", "Santri", "Total", "Papan"},
          {{"10A", "1", "1", "1"}, {"8B", "2", "0", "0"}, {"TOTAL", "3", "1", "1"}}},
     };

@@ -325,6 +325,20 @@ TEST_F(MonitoringServiceTest, EachKeeperOfNotesChangesAndRemovesAnyNoteAndTheAut
         server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kHeadmaster));
     const QString teacherId =
         server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
+    // The demo's notes, newest first, each with its teacher.
+    KepalaMadrasahService reader(clientAs(server, kHeadmaster));
+    const QList<KmGuruJournalModel> seeded = ts::waitFor(reader.getGuruJournals());
+    QStringList ids;
+    for (const QStringList& row :
+         server.db().query(QStringLiteral("SELECT id FROM km_guru_journals ORDER BY created_at DESC")))
+        ids << row.value(0);
+    ASSERT_FALSE(ids.isEmpty());
+    ASSERT_EQ(seeded.size(), ids.size());
+    for (qsizetype i = 0; i < seeded.size(); ++i) {
+        EXPECT_EQ(seeded[i].id, ids[i]);
+        EXPECT_TRUE(seeded[i].teacherName.has_value());
+    }
+    server.db().exec(QStringLiteral("DELETE FROM km_guru_journals"));
     for (const QString& keeper : {kHeadmaster, kCoordinator, kCounsellor, kAdmin}) {
         SCOPED_TRACE(keeper.toStdString());
         // A note by the headmaster that each keeper then edits and removes.
@@ -354,6 +368,7 @@ TEST_F(MonitoringServiceTest, ASubjectTeacherCanNeitherWriteNorChangeNotesAndNob
     TestServer& server = localbase();
     const QString teacherId =
         server.db().scalar(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSubjectTeacher));
+    server.db().exec(QStringLiteral("DELETE FROM km_guru_journals"));
     KepalaMadrasahService author(clientAs(server, kHeadmaster));
     ts::waitFor(author.createGuruJournal(teacherId, QStringLiteral("Asli")));
     const QString noteId = server.db().scalar(QStringLiteral("SELECT id FROM km_guru_journals"));

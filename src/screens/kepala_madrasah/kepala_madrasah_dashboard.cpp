@@ -41,7 +41,7 @@ struct KmCounter {
     toolkit::Icon icon;
     QColor color;
     // The figure from the statistics; none for the links count.
-    qint64 KmDashboardStats::* stat;
+    qint64 KmDashboardStats::*stat;
 };
 
 const KmCounter kKmCounters[] = {
@@ -319,10 +319,10 @@ QWidget* KepalaMadrasahDashboard::buildRecent()
     if (m_memorizations) {
         memorizations.emplace();
         for (const MemorizationModel& m : *m_memorizations)
-            memorizations->append(
-                {m.surah + QStringLiteral(" (") + QString::number(m.juz) + QStringLiteral(")"),
-                 (m.studentName ? _capitalizeName(*m.studentName) : QStringLiteral("-")) + QStringLiteral(" • ayat ")
-                     + QString::number(m.fromAyat) + QStringLiteral("-") + QString::number(m.toAyat)});
+            memorizations->append({m.surah + QStringLiteral(" (") + QString::number(m.juz) + QStringLiteral(")"),
+                                   (m.studentName ? _capitalizeName(*m.studentName) : QStringLiteral("-"))
+                                       + QStringLiteral(" • ayat ") + QString::number(m.fromAyat) + QStringLiteral("-")
+                                       + QString::number(m.toAyat)});
     }
     std::optional<QList<KmRecentEntry>> achievements;
     if (m_achievements) {
@@ -344,8 +344,8 @@ QWidget* KepalaMadrasahDashboard::buildRecent()
                       1, Qt::AlignTop);
     layout->addWidget(kmRecentSection(QStringLiteral("recentAchievements"), QStringLiteral("Prestasi Terbaru"),
                                       toolkit::Icon("emoji_events"), achievements,
-                                      QStringLiteral("Tidak ada data prestasi"), QStringLiteral("Gagal memuat prestasi"),
-                                      again),
+                                      QStringLiteral("Tidak ada data prestasi"),
+                                      QStringLiteral("Gagal memuat prestasi"), again),
                       1, Qt::AlignTop);
     return box;
 }
@@ -358,9 +358,8 @@ QWidget* KepalaMadrasahDashboard::buildTeachers()
     column->setContentsMargins(16, 0, 16, 0);
     column->setSpacing(6);
     if (!m_teachers) {
-        column->addWidget(
-            summaryLoadFailure(QStringLiteral("Gagal memuat tenaga pendidik"), QStringLiteral("teachersFailure"),
-                               [this] { retry(); }));
+        column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat tenaga pendidik"),
+                                             QStringLiteral("teachersFailure"), [this] { retry(); }));
         return box;
     }
     if (m_teachers->isEmpty()) {
@@ -374,7 +373,8 @@ QWidget* KepalaMadrasahDashboard::buildTeachers()
     for (const KmTeacher& teacher : *m_teachers) {
         if (!flow || teacher.role != role) {
             role = teacher.role;
-            auto* heading = styledLabel(Roles::label(role), toolkit::TextStyle::LabelLarge, QStringLiteral("roleGroup"));
+            auto* heading =
+                styledLabel(Roles::label(role), toolkit::TextStyle::LabelLarge, QStringLiteral("roleGroup"));
             heading->setProperty("role", role);
             column->addWidget(heading);
             auto* chips = new QWidget;

@@ -23,7 +23,7 @@ namespace {
 
 struct InfographicTile {
     const char* label;
-    qint64 ReportingInfographic::Counts::* count;
+    qint64 ReportingInfographic::Counts::*count;
     QColor color;
     toolkit::Icon icon;
     const QString* route;
@@ -87,8 +87,7 @@ QCoro::Task<> ReportingInfographic::_load()
         std::vector<QCoro::Task<qint64>> reads;
         reads.push_back(service.countStudents());
         reads.push_back(service.countPermissionsMonthly(today.year(), today.month()));
-        reads.push_back(
-            service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month()));
+        reads.push_back(service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month()));
         reads.push_back(service.countQuranReadingsOn(today));
         reads.push_back(service.countTahfidz());
         reads.push_back(service.countPrayerAttendanceOn(today));
@@ -128,10 +127,11 @@ QWidget* ReportingInfographic::buildLoaded()
     for (const InfographicTile* tile : infographicTilesOf(m_role)) {
         const QString route = *tile->route;
         const QString value = QString::number(m_counts.*(tile->count));
-        auto* card = new DashboardStatCard(tile->icon, value, QString::fromUtf8(tile->label), tile->color, [guard, route] {
-            if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
-                navigator->pushNamed(route);
-        });
+        auto* card =
+            new DashboardStatCard(tile->icon, value, QString::fromUtf8(tile->label), tile->color, [guard, route] {
+                if (toolkit::Navigator* navigator = guard ? toolkit::Navigator::of(guard) : nullptr)
+                    navigator->pushNamed(route);
+            });
         card->setObjectName(QStringLiteral("infographicTile"));
         card->setProperty("label", QString::fromUtf8(tile->label));
         card->setProperty("value", value);

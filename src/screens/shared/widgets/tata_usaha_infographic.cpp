@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -32,8 +32,8 @@ const QString kNoClass = QStringLiteral("Tanpa Kelas");
 QString classKey(const std::optional<QString>& name) { return name && !name->isEmpty() ? *name : kNoClass; }
 
 // A total's tile: the icon on a tinted square, the number large and bold in the colour, the label.
-QWidget* officeTotalCard(const QString& name, const QString& label, int value, toolkit::Icon icon,
-                         const QColor& color, const QString& route, QWidget* context)
+QWidget* officeTotalCard(const QString& name, const QString& label, int value, toolkit::Icon icon, const QColor& color,
+                         const QString& route, QWidget* context)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(name);
@@ -47,7 +47,8 @@ QWidget* officeTotalCard(const QString& name, const QString& label, int value, t
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(6);
     column->addWidget(dashboardIconTile(icon, 20, 36, 10, color, tint), 0, Qt::AlignLeft);
-    column->addWidget(styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color));
+    column->addWidget(
+        styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color));
     auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(caption);
     column->addWidget(caption);
@@ -129,8 +130,7 @@ TataUsahaInfographic::Summary TataUsahaInfographic::summarize(const QList<Studen
 
 QStringList TataUsahaInfographic::tableHeaders(const Summary& summary)
 {
-    return QStringList{QStringLiteral("Kelas"), QStringLiteral("Santri"), QStringLiteral("Total")}
-           + summary.assetNames;
+    return QStringList{QStringLiteral("Kelas"), QStringLiteral("Santri"), QStringLiteral("Total")} + summary.assetNames;
 }
 
 QList<QStringList> TataUsahaInfographic::tableRows(const Summary& summary)
