@@ -18,6 +18,7 @@
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
+#include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -112,6 +113,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
+        {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {yayasanDashboard, guardedScreen<YayasanDashboard>()},
         {kepalaAsramaDashboard, guardedScreen<KepalaAsramaDashboard>()},
         {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},
