@@ -906,3 +906,91 @@ BEGIN
   ON CONFLICT DO NOTHING;
 END
 $seed_grade_book$;
+
+-- The headmaster's and the counselling recaps as their readers find them: notes on two teachers
+-- by the headmaster and the curriculum coordinator; counselling programmes of all three kinds with
+-- their students (a school level in 9A's study plan, university plans in 12A's); and an office
+-- member who also teaches a subject, so the headmaster's staff list shows someone whose main role
+-- is not a teaching one under "Guru Mapel".
+DO $seed_monitoring$
+DECLARE
+  v_password text := nullif(current_setting('wiramani.demo_password', true), '');
+  v_headmaster uuid;
+  v_coordinator uuid;
+  v_bk uuid;
+  v_uid uuid;
+  v_program uuid;
+BEGIN
+  SELECT id INTO v_headmaster FROM public.users WHERE email = 'kepalamadrasah@demo.wiramani.id';
+  IF v_headmaster IS NULL OR v_password IS NULL OR EXISTS (SELECT 1 FROM public.km_guru_journals) THEN
+    RETURN;
+  END IF;
+  SELECT id INTO v_coordinator FROM public.users WHERE email = 'kurikulum@demo.wiramani.id';
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+
+  INSERT INTO public.km_guru_journals (kepala_madrasah_id, teacher_id, notes, created_at, updated_at)
+  SELECT a.id, t.id, n.notes, now() - n.ago, now() - n.ago
+    FROM (VALUES ('kepalamadrasah@demo.wiramani.id', 'gurumapel@demo.wiramani.id',
+                  'Persiapan mengajar baik; perlu lebih sering memakai media pembelajaran.', interval '3 days'),
+                 ('kurikulum@demo.wiramani.id', 'guru.hendra@demo.wiramani.id',
+                  'Dua kali terlambat masuk kelas pekan ini; sudah diingatkan secara lisan.', interval '1 day'),
+                 ('kepalamadrasah@demo.wiramani.id', 'guru.hendra@demo.wiramani.id',
+                  'Perangkat pembelajaran semester ini sudah lengkap.', interval '2 hours'))
+         AS n(author, teacher, notes, ago)
+    JOIN public.users a ON a.email = n.author
+    JOIN public.users t ON t.email = n.teacher;
+
+  -- Study plans: university plans for two students of 12A (the seed's programme), a school level
+  -- for two of 9A; interests in 10A and careers in 11A.
+  INSERT INTO public.bk_program (bk_id, class_id, kategori)
+  SELECT v_bk, c.id, p.kategori
+    FROM (VALUES ('9A', 'studi'), ('10A', 'peminatan'), ('11A', 'karier')) AS p(class, kategori)
+    JOIN public.classes c ON c.name = p.class
+  ON CONFLICT (class_id, kategori) DO NOTHING;
+
+  INSERT INTO public.bk_program_siswa (program_id, student_id, prodi_pilihan, jurusan, lokasi_kampus, nama_kampus,
+                                       jalur, sertifikat_nasional, sertifikat_kabupaten, kesimpulan)
+  SELECT p.id, s.id, u.prodi, u.jurusan, u.lokasi, u.kampus, u.jalur, u.nasional, u.kabupaten, u.kesimpulan
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '12A' AND p.kategori = 'studi'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+    JOIN (VALUES (1, 'Pendidikan Agama Islam', 'Tarbiyah', 'Medan', 'UIN Sumatera Utara', 'umptkin', 1, 2,
+                  'Peluang besar melalui jalur prestasi hafalan'),
+                 (2, 'Teknik Informatika', 'Sains dan Teknologi', 'Medan', 'Universitas Sumatera Utara', 'snbp', 0, 1,
+                  'Nilai rapor mendukung; perkuat matematika'))
+         AS u(k, prodi, jurusan, lokasi, kampus, jalur, nasional, kabupaten, kesimpulan) ON u.k = s.k;
+
+  INSERT INTO public.bk_program_siswa (program_id, student_id, jenjang_sekolah, sekolah_tujuan, jurusan_sekolah,
+                                       provinsi, kabupaten, kesimpulan)
+  SELECT p.id, s.id, 'MA', u.sekolah, u.jurusan, 'Sumatera Utara', u.kabupaten, u.kesimpulan
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '9A' AND p.kategori = 'studi'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+    JOIN (VALUES (1, 'MAS Lestara Wiramani', 'IPA', 'Deli Serdang', 'Melanjutkan di madrasah sendiri'),
+                 (2, 'MAN 2 Model Medan', 'Keagamaan', 'Kota Medan', 'Ingin memperdalam ilmu agama'))
+         AS u(k, sekolah, jurusan, kabupaten, kesimpulan) ON u.k = s.k;
+
+  INSERT INTO public.bk_program_siswa (program_id, student_id, minat, test_dilakukan, hasil_test)
+  SELECT p.id, s.id, (ARRAY['ipa', 'ips', 'keagamaan'])[s.k], ARRAY['iq', 'psikologi'],
+         (ARRAY['IQ 118, minat sains tinggi', 'IQ 109, minat sosial', 'IQ 112, minat keagamaan'])[s.k]
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '10A' AND p.kategori = 'peminatan'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+   WHERE s.k <= 3;
+
+  INSERT INTO public.bk_program_siswa (program_id, student_id, bidang_karir, pelajaran_sejalan, saran_jurusan)
+  SELECT p.id, s.id, (ARRAY['pendidikan', 'kesehatan'])[s.k], (ARRAY['Bahasa Arab', 'Biologi'])[s.k],
+         (ARRAY['Pendidikan Bahasa Arab', 'Keperawatan'])[s.k]
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '11A' AND p.kategori = 'karier'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+   WHERE s.k <= 2;
+
+  -- An office member who also teaches Arabic: main role "tata_usaha", "guru_mapel" beside it.
+  v_uid := gen_random_uuid();
+  PERFORM private.auth_create_account(v_uid, 'tu.fitri@demo.wiramani.id', crypt(v_password, gen_salt('bf', 10)));
+  INSERT INTO public.users (id, email, full_name, role, phone)
+  VALUES (v_uid, 'tu.fitri@demo.wiramani.id', 'Fitri Handayani', 'tata_usaha', '081277001122');
+  INSERT INTO public.user_roles (user_id, role) VALUES (v_uid, 'tata_usaha'), (v_uid, 'guru_mapel');
+END
+$seed_monitoring$;

@@ -17,10 +17,16 @@
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
+#include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/reporting/kepala_asrama_dashboard.h"
+#include "screens/reporting/kesiswaan_dashboard.h"
+#include "screens/reporting/tata_usaha_dashboard.h"
+#include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -106,5 +112,13 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
+        {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
+        {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {yayasanDashboard, guardedScreen<YayasanDashboard>()},
+        {kepalaAsramaDashboard, guardedScreen<KepalaAsramaDashboard>()},
+        {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},
+        {tataUsahaDashboard, guardedScreen<TataUsahaDashboard>()},
     };
 }

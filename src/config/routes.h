@@ -169,6 +169,7 @@ public:
     static inline const QString piketTeacherAbsent = QStringLiteral("/piket/teacher-absent");
     static inline const QString bkSiswaBermasalah = QStringLiteral("/bk/siswa-bermasalah");
     static inline const QString bkPermission = QStringLiteral("/bk/permission");
+    static inline const QString bkGuruJournal = QStringLiteral("/bk/guru-journal");
     static inline const QString tataUsahaTeacherAttendanceSheet =
         QStringLiteral("/tata-usaha/teacher-attendance-sheet");
     static inline const QString tataUsahaStudentCard = QStringLiteral("/tata-usaha/student-card");

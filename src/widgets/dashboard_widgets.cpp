@@ -504,6 +504,26 @@ QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> ac
 
 // ---------------------------------------------------------------------------------------------
 
+QWidget* summaryLoadFailure(const QString& text, const QString& name, std::function<void()> retry)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(4);
+    auto* label = new QLabel(text);
+    label->setObjectName(name + QStringLiteral("Text"));
+    toolkit::setTextStyle(label, toolkit::TextStyle::BodySmall);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    auto* button = new toolkit::TextButton(QStringLiteral("Coba lagi"));
+    button->setObjectName(name + QStringLiteral("Retry"));
+    QObject::connect(button, &QAbstractButton::clicked, box, std::move(retry));
+    column->addWidget(button, 0, Qt::AlignCenter);
+    return box;
+}
+
 QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry)
 {
     auto* card = new toolkit::Card;

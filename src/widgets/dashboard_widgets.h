@@ -159,6 +159,11 @@ QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> task, QString what, std::sh
 // ("loadErrorText"), and "Coba Lagi" ("retryButton"), which runs `retry`.
 QWidget* loadErrorCard(const QStringList& failures, std::function<void()> retry);
 
+// A summary block's or section's failed load (object name `name`): `text` (a "Gagal memuat …"
+// line, "<name>Text") in the small body style and under it "Coba lagi" ("<name>Retry"), which
+// runs `retry`. What failed is never shown as figures or as an empty list.
+QWidget* summaryLoadFailure(const QString& text, const QString& name, std::function<void()> retry);
+
 class QScrollArea;
 class QStackedLayout;
 namespace toolkit {

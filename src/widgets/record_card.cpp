@@ -83,7 +83,9 @@ QWidget* makeRecordCard(const RecordCard& described)
     row->setContentsMargins(28, 14, 20, 14); // the card's own margin included
     row->setSpacing(14);
 
-    if (described.iconTile.isValid()) {
+    if (described.leading) {
+        row->addWidget(described.leading, 0, Qt::AlignVCenter);
+    } else if (described.iconTile.isValid()) {
         auto* tile = new TintedBox(described.iconTile, 10);
         tile->setFixedSize(kTileSize, kTileSize);
         auto* tileLayout = new QHBoxLayout(tile);
@@ -99,6 +101,13 @@ QWidget* makeRecordCard(const RecordCard& described)
     QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
     texts->addWidget(title);
+    if (!described.tagline.isEmpty()) {
+        QLabel* tagline = styledLabel(described.tagline, toolkit::TextStyle::LabelSmall, described.taglineName,
+                                      described.taglineColor);
+        tagline->setTextFormat(Qt::PlainText);
+        tagline->setStyleSheet(tagline->styleSheet() + QStringLiteral(" font-weight: bold;"));
+        texts->addWidget(tagline);
+    }
     if (!described.subtitle.isEmpty() || !described.subtitleName.isEmpty()) {
         QLabel* subtitle = styledLabel(described.subtitle, toolkit::TextStyle::BodyMedium, described.subtitleName);
         subtitle->setTextFormat(Qt::PlainText);

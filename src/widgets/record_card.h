@@ -53,8 +53,14 @@ struct RecordCard {
     QColor iconColor;
     // A filled rounded tile behind the icon; none draws the icon alone.
     QColor iconTile;
+    // A widget in the icon's place (an initial's avatar), taken over by the card.
+    QWidget* leading = nullptr;
     QString title;
     QString titleName;
+    // A short line between title and subtitle, small and bold in `taglineColor`; none when empty.
+    QString tagline;
+    QString taglineName;
+    QColor taglineColor;
     QString subtitle;
     QString subtitleName;
     // A subtitle that may run over several lines.

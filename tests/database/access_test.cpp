@@ -77,8 +77,9 @@ const Probe kProbes[] = {
     {"bk_klasikal_absensi", kMonitoring, "UPDATE bk_klasikal_absensi SET status = 'izin'", "admin bk"},
     {"teacher_attendance", kStaff, "DELETE FROM teacher_attendance", "admin kurikulum kepala_madrasah"},
     {"teacher_leave_requests", kStaff, "UPDATE teacher_leave_requests SET description = 'x'", "admin kurikulum"},
+    // Every keeper of the notes changes any note, not only its author.
     {"km_guru_journals", "admin kepala_madrasah kurikulum bk", "UPDATE km_guru_journals SET notes = 'x'",
-     "admin kepala_madrasah"},
+     "admin kepala_madrasah kurikulum bk"},
     {"piket_schedule", kStaff, "DELETE FROM piket_schedule", "admin kurikulum"},
     {"piket_notes", kStaff, "UPDATE piket_notes SET note = 'x'", "piket"},
     {"piket_report_drafts", kStaff, "UPDATE piket_report_drafts SET kegiatan_status = 'Aman'", "piket"},

@@ -1,0 +1,393 @@
+#include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
+
+#include "config/roles.h"
+#include "config/routes.h"
+#include "config/theme.h"
+#include "providers/auth_provider.h"
+#include "services/admin_service.h"
+#include "services/reporting_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/student_demographics_widget.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+// What a counter shows when its read failed.
+const QString kKmFailedValue = QStringLiteral("–");
+
+struct KmCounter {
+    const char* title;
+    toolkit::Icon icon;
+    QColor color;
+    // The figure from the statistics; none for the links count.
+    qint64 KmDashboardStats::*stat;
+};
+
+const KmCounter kKmCounters[] = {
+    {"Total Siswa", toolkit::Icon("school"), material::kIndigo500, &KmDashboardStats::totalStudents},
+    {"Tenaga Pendidik", toolkit::Icon("people"), material::kTeal500, &KmDashboardStats::totalUsers},
+    {"Hafalan Bulan Ini", toolkit::Icon("menu_book"), material::kDeepPurple500, &KmDashboardStats::memorizationMonth},
+    {"Prestasi", toolkit::Icon("emoji_events"), material::kAmber500, &KmDashboardStats::achievementCount},
+    {"Jumlah Aset", toolkit::Icon("inventory_2"), material::kBrown500, &KmDashboardStats::assetCount},
+    {"Link", toolkit::Icon("link"), material::kBlueGrey500, nullptr},
+};
+
+const QuickActionEntry kKmActions[] = {
+    {"Siswa Absen", toolkit::Icon("person_off"), material::kRed500, &AppRoutes::kepalaMadrasahStudentAbsent},
+    {"Absensi Guru", toolkit::Icon("badge"), material::kTeal500, &AppRoutes::kepalaMadrasahTeacherAttendance},
+    {"Perizinan", toolkit::Icon("assignment_late"), material::kOrange500, &AppRoutes::kepalaMadrasahPermission},
+    {"Aset Kelas", toolkit::Icon("inventory_2"), material::kBrown500, &AppRoutes::adminAssets},
+    {"Rekap Siswa Bermasalah & Prestasi", toolkit::Icon("warning"), material::kDeepOrange500,
+     &AppRoutes::kepalaMadrasahSiswaBermasalah},
+};
+
+// One entry of a recent list: a flat outlined card with the title over the smaller subtitle.
+QWidget* kmRecentTile(const QString& title, const QString& subtitle)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("recentTile"));
+    card->setProperty("title", title);
+    card->setProperty("subtitle", subtitle);
+    card->setElevation(0);
+    card->setBorderWidth(1);
+    card->setBorderColor(material::kGrey300);
+    card->setMarginHorizontal(0);
+    card->setMarginVertical(3);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(2);
+    auto* head = styledLabel(title, toolkit::TextStyle::BodyMedium, QStringLiteral("recentTileTitle"));
+    head->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    head->setWordWrap(true);
+    column->addWidget(head);
+    auto* sub = styledLabel(subtitle, toolkit::TextStyle::BodySmall, QStringLiteral("recentTileSubtitle"));
+    toolkit::setSecondaryText(sub);
+    sub->setWordWrap(true);
+    column->addWidget(sub);
+    return card;
+}
+
+struct KmRecentEntry {
+    QString title;
+    QString subtitle;
+};
+
+// A recent list: its heading, then the entries, the empty text, or the failure with a retry.
+QWidget* kmRecentSection(const QString& name, const QString& title, toolkit::Icon icon,
+                         const std::optional<QList<KmRecentEntry>>& entries, const QString& emptyText,
+                         const QString& failureText, std::function<void()> retry)
+{
+    auto* section = new QWidget;
+    section->setObjectName(name);
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(16, 4, 16, 4);
+    column->setSpacing(4);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(new IconView(icon, 20, AppTheme::primary()));
+    auto* label = styledLabel(title, toolkit::TextStyle::TitleSmall);
+    label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    heading->addWidget(label, 1);
+    column->addLayout(heading);
+    if (!entries)
+        column->addWidget(summaryLoadFailure(failureText, name + QStringLiteral("Failure"), std::move(retry)));
+    else if (entries->isEmpty())
+        column->addWidget(styledLabel(emptyText, toolkit::TextStyle::BodySmall, name + QStringLiteral("Empty")));
+    else
+        for (const KmRecentEntry& e : *entries)
+            column->addWidget(kmRecentTile(e.title, e.subtitle));
+    column->addStretch(1);
+    return section;
+}
+
+// A staff member's chip in the role's colour on a faint tint of it, with the initial's avatar.
+QWidget* kmStaffChip(const QString& text, const QColor& color)
+{
+    auto* chip = new QWidget;
+    chip->setObjectName(QStringLiteral("staffChip"));
+    chip->setProperty("text", text);
+    chip->setAttribute(Qt::WA_StyledBackground);
+    QColor tint = color;
+    tint.setAlphaF(0.10);
+    chip->setStyleSheet(QStringLiteral("#staffChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                            .arg(dashboardCssColor(tint), dashboardCssColor(color)));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(4, 3, 10, 3);
+    row->setSpacing(6);
+    auto* avatar = new InitialAvatar(text, 22);
+    avatar->setColor(color);
+    row->addWidget(avatar);
+    row->addWidget(styledLabel(text, toolkit::TextStyle::LabelMedium, QStringLiteral("staffChipText"), color));
+    return chip;
+}
+
+} // namespace
+
+KepalaMadrasahDashboard::KepalaMadrasahDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KepalaMadrasahService>(supabase::SupabaseClient::instance()))
+    , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("kepalaMadrasahDashboard"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Kepala Madrasah"),
+                                               QStringLiteral("refreshButton"), [this] {
+                                                   if (!m_loading)
+                                                       retry();
+                                               });
+    // The greeting follows the signed-in user.
+    toolkit::watch<AuthProvider>(this, [this] {
+        if (!m_loading)
+            fillSections();
+    });
+    render();
+    QPointer<KepalaMadrasahDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+KepalaMadrasahDashboard::~KepalaMadrasahDashboard() = default;
+
+QString KepalaMadrasahDashboard::_capitalizeName(const QString& text)
+{
+    QStringList words = text.split(QLatin1Char(' '));
+    for (QString& word : words)
+        if (!word.isEmpty())
+            word = word.left(1).toUpper() + word.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+void KepalaMadrasahDashboard::retry() { toolkit::fireAndForget(_load()); }
+
+QCoro::Task<> KepalaMadrasahDashboard::_load()
+{
+    QPointer<KepalaMadrasahDashboard> self(this);
+    const int number = ++m_loadNumber;
+    // The services work on in this frame should the screen close meanwhile.
+    KepalaMadrasahService service = *m_service;
+    AdminService admin = *m_admin;
+    auto stats = _safeCall(service.getDashboardStats());
+    auto memorizations = _safeCall(service.getRecentMemorizations());
+    auto achievements = _safeCall(service.getRecentAchievements());
+    auto teachers = _safeCall(service.getTeachers());
+    auto links = _safeCall(admin.getLinksCount());
+    std::optional<KmDashboardStats> newStats = co_await stats;
+    std::optional<QList<MemorizationModel>> newMemorizations = co_await memorizations;
+    std::optional<QList<StudentRecordModel>> newAchievements = co_await achievements;
+    std::optional<QList<KmTeacher>> newTeachers = co_await teachers;
+    std::optional<int> newLinks = co_await links;
+    if (!self || number != m_loadNumber)
+        co_return;
+    m_stats = std::move(newStats);
+    m_memorizations = std::move(newMemorizations);
+    m_achievements = std::move(newAchievements);
+    m_teachers = std::move(newTeachers);
+    m_links = newLinks;
+    m_loading = false;
+    render();
+}
+
+void KepalaMadrasahDashboard::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    if (!m_sections)
+        m_frame->showPage(buildPage());
+    fillSections();
+    m_frame->showPage();
+}
+
+void KepalaMadrasahDashboard::resizeEvent(QResizeEvent* event)
+{
+    toolkit::Scaffold::resizeEvent(event);
+    const bool wide = width() > 600;
+    if (wide == m_wide)
+        return;
+    m_wide = wide;
+    if (m_sections)
+        fillSections();
+}
+
+QWidget* KepalaMadrasahDashboard::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 6, 0, 24);
+    column->setSpacing(8);
+    auto* sections = new QWidget;
+    m_sections = new QVBoxLayout(sections);
+    m_sections->setContentsMargins(0, 0, 0, 0);
+    m_sections->setSpacing(8);
+    column->addWidget(sections);
+
+    // Made once: it loads by itself when first shown and keeps its figures through reloads.
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Demografi Siswa")));
+    m_demographics = new StudentDemographicsWidget(
+        []() -> QCoro::Task<QList<StudentModel>> {
+            ReportingService service(supabase::SupabaseClient::instance());
+            co_return co_await service.getStudents();
+        },
+        QStringLiteral("Demografi Siswa"));
+    column->addWidget(dashboardPadded(m_demographics));
+    column->addStretch(1);
+    return page;
+}
+
+void KepalaMadrasahDashboard::fillSections()
+{
+    if (!m_sections)
+        return;
+    while (QLayoutItem* item = m_sections->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    const QString name = user ? _capitalizeName(user->fullName) : QString();
+    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), name,
+                                       QStringLiteral("Pantauan seluruh aktivitas madrasah"));
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setProperty("name", name);
+    m_sections->addWidget(header);
+
+    m_sections->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan Madrasah")));
+    m_sections->addWidget(buildCounters());
+    m_sections->addWidget(dashboardSectionTitle(QStringLiteral("Monitoring")));
+    m_sections->addWidget(dashboardPadded(quickActionTiles(this, kKmActions, 12)));
+    m_sections->addWidget(buildRecent());
+    m_sections->addWidget(dashboardSectionTitle(QStringLiteral("Tenaga Pendidik")));
+    m_sections->addWidget(buildTeachers());
+}
+
+QWidget* KepalaMadrasahDashboard::buildCounters() const
+{
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("countsGrid"));
+    grid->setProperty("columns", m_wide ? 4 : 2);
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(12, 0, 12, 0);
+    cells->setSpacing(0);
+    const int columns = m_wide ? 4 : 2;
+    int index = 0;
+    for (const KmCounter& counter : kKmCounters) {
+        QString value = kKmFailedValue;
+        if (counter.stat && m_stats)
+            value = QString::number((*m_stats).*counter.stat);
+        else if (!counter.stat && m_links)
+            value = QString::number(*m_links);
+        auto* card = new StatCard(QString::fromUtf8(counter.title), value, counter.icon, counter.color);
+        card->setObjectName(QStringLiteral("counter"));
+        card->setProperty("title", QString::fromUtf8(counter.title));
+        card->setProperty("value", value);
+        cells->addWidget(card, index / columns, index % columns);
+        ++index;
+    }
+    for (int c = 0; c < columns; ++c)
+        cells->setColumnStretch(c, 1);
+    return grid;
+}
+
+QWidget* KepalaMadrasahDashboard::buildRecent()
+{
+    auto again = [this] { retry(); };
+    std::optional<QList<KmRecentEntry>> memorizations;
+    if (m_memorizations) {
+        memorizations.emplace();
+        for (const MemorizationModel& m : *m_memorizations)
+            memorizations->append({m.surah + QStringLiteral(" (") + QString::number(m.juz) + QStringLiteral(")"),
+                                   (m.studentName ? _capitalizeName(*m.studentName) : QStringLiteral("-"))
+                                       + QStringLiteral(" • ayat ") + QString::number(m.fromAyat) + QStringLiteral("-")
+                                       + QString::number(m.toAyat)});
+    }
+    std::optional<QList<KmRecentEntry>> achievements;
+    if (m_achievements) {
+        achievements.emplace();
+        for (const StudentRecordModel& r : *m_achievements)
+            achievements->append({r.title.isEmpty() ? QStringLiteral("-") : r.title,
+                                  r.studentName ? _capitalizeName(*r.studentName) : QStringLiteral("-")});
+    }
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("recentSections"));
+    box->setProperty("sideBySide", m_wide);
+    QBoxLayout* layout = m_wide ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(kmRecentSection(QStringLiteral("recentMemorizations"), QStringLiteral("Hafalan Terbaru"),
+                                      toolkit::Icon("menu_book"), memorizations,
+                                      QStringLiteral("Tidak ada data hafalan"), QStringLiteral("Gagal memuat hafalan"),
+                                      again),
+                      1, Qt::AlignTop);
+    layout->addWidget(kmRecentSection(QStringLiteral("recentAchievements"), QStringLiteral("Prestasi Terbaru"),
+                                      toolkit::Icon("emoji_events"), achievements,
+                                      QStringLiteral("Tidak ada data prestasi"),
+                                      QStringLiteral("Gagal memuat prestasi"), again),
+                      1, Qt::AlignTop);
+    return box;
+}
+
+QWidget* KepalaMadrasahDashboard::buildTeachers()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("teacherGroups"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 0, 16, 0);
+    column->setSpacing(6);
+    if (!m_teachers) {
+        column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat tenaga pendidik"),
+                                             QStringLiteral("teachersFailure"), [this] { retry(); }));
+        return box;
+    }
+    if (m_teachers->isEmpty()) {
+        column->addWidget(styledLabel(QStringLiteral("Belum ada data tenaga pendidik"), toolkit::TextStyle::BodySmall,
+                                      QStringLiteral("teachersEmpty")));
+        return box;
+    }
+    // The service sorts by role key, so each group follows the one before.
+    QString role;
+    toolkit::FlowLayout* flow = nullptr;
+    for (const KmTeacher& teacher : *m_teachers) {
+        if (!flow || teacher.role != role) {
+            role = teacher.role;
+            auto* heading =
+                styledLabel(Roles::label(role), toolkit::TextStyle::LabelLarge, QStringLiteral("roleGroup"));
+            heading->setProperty("role", role);
+            column->addWidget(heading);
+            auto* chips = new QWidget;
+            chips->setObjectName(QStringLiteral("roleChips"));
+            chips->setProperty("role", role);
+            flow = new toolkit::FlowLayout(chips, 6, 6);
+            flow->setContentsMargins(0, 0, 0, 4);
+            column->addWidget(chips);
+        }
+        QString text = _capitalizeName(teacher.fullName.value_or(QStringLiteral("-")));
+        if (teacher.role == QStringLiteral("wali_kelas") && teacher.className && !teacher.className->isEmpty())
+            text += QStringLiteral(" (") + *teacher.className + QStringLiteral(")");
+        flow->addWidget(kmStaffChip(text, Roles::color(teacher.role)));
+    }
+    return box;
+}

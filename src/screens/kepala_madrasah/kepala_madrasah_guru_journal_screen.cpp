@@ -1,0 +1,185 @@
+#include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
+
+#include "helpers/snackbar_helper.h"
+#include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/text_area.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace {
+
+// The empty list: a large grey book over the grey text.
+QWidget* journalEmptyView()
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    column->addWidget(new IconView(toolkit::Icon("menu_book"), 64, material::kGrey400), 0, Qt::AlignHCenter);
+    auto* text = styledLabel(QStringLiteral("Belum ada jurnal guru."), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("emptyText"), material::kGrey600);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+KepalaMadrasahGuruJournalScreen::KepalaMadrasahGuruJournalScreen(QWidget* parent)
+    : ListScreen({.objectName = QStringLiteral("guruJournalScreen"),
+                  .title = QStringLiteral("Jurnal Guru"),
+                  .listName = QStringLiteral("journalList"),
+                  .emptyView = journalEmptyView()},
+                 parent)
+    , m_service(supabase::SupabaseClient::instance())
+{
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
+    m_add->setObjectName(QStringLiteral("addJournalButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+    setFloatingActionButton(m_add);
+    updateAddButton();
+}
+
+KepalaMadrasahGuruJournalScreen::~KepalaMadrasahGuruJournalScreen() = default;
+
+void KepalaMadrasahGuruJournalScreen::updateAddButton() { m_add->setEnabled(!m_busy && !m_teachers.isEmpty()); }
+
+// ---- Loading and drawing -------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahGuruJournalScreen::_load()
+{
+    QPointer<KepalaMadrasahGuruJournalScreen> self(this);
+    auto both = [](KepalaMadrasahService service) -> QCoro::Task<std::tuple<QList<KmGuruJournalModel>, QList<KmTeacher>>> {
+        co_return co_await toolkit::whenAll(service.getGuruJournals(), service.getTeachers());
+    };
+    auto result = co_await loads()->read(both(m_service));
+    if (!self)
+        co_return;
+    if (result) {
+        m_notes = std::move(std::get<0>(*result));
+        m_teachers = std::move(std::get<1>(*result));
+        render();
+    }
+    m_busy = false;
+    updateAddButton();
+}
+
+void KepalaMadrasahGuruJournalScreen::render()
+{
+    cards()->setRecords(int(m_notes.size()), [this](int i) { return noteCard(m_notes.at(i)); });
+    updateAddButton();
+}
+
+QWidget* KepalaMadrasahGuruJournalScreen::noteCard(const KmGuruJournalModel& note)
+{
+    const QString name = note.teacherName && !note.teacherName->isEmpty() ? *note.teacherName : QStringLiteral("-");
+    auto* avatar = new InitialAvatar(name, 40);
+    avatar->setText(name.left(1).toUpper());
+    avatar->setColor(material::kDeepPurple500);
+    return makeRecordCard({
+        .name = QStringLiteral("journalCard"),
+        .properties = {{"noteId", note.id}, {"teacherName", name}},
+        .leading = avatar,
+        .title = name,
+        .titleName = QStringLiteral("journalTitle"),
+        .tagline = note.teacherRole ? note.teacherRole->toUpper() : QString(),
+        .taglineName = QStringLiteral("journalRole"),
+        .taglineColor = material::kDeepPurple500,
+        .subtitle = note.notes.value_or(QString()),
+        .subtitleName = QStringLiteral("journalText"),
+        .wrapSubtitle = true,
+        .actions = {RecordAction::edit(QStringLiteral("editJournalButton"),
+                                       [this, note] { toolkit::fireAndForget(_showForm(note)); }),
+                    RecordAction::remove(QStringLiteral("deleteJournalButton"),
+                                         [this, note] { toolkit::fireAndForget(_delete(note)); })},
+    });
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJournalModel> existing)
+{
+    QPointer<KepalaMadrasahGuruJournalScreen> self(this);
+    const bool editing = existing.has_value();
+    auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Jurnal Guru") : QStringLiteral("Tambah Jurnal Guru"),
+                                  QStringLiteral("Simpan"), QStringLiteral("journalFormDialog"));
+    auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
+    for (const KmTeacher& t : m_teachers)
+        teacher->addItem(t.fullName.value_or(QString()) + (t.role.isEmpty() ? QString() : QStringLiteral(" (") + t.role + QStringLiteral(")")),
+                         t.id);
+    // Editing starts on the note's teacher (none when it is no longer among the staff); the
+    // text alone is saved.
+    teacher->setCurrentIndex(editing ? teacher->findData(existing->teacherId) : -1);
+    auto* text = dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
+    text->setText(editing ? existing->notes.value_or(QString()) : QString());
+    dialog->setCheck([this, teacher, text] {
+        if (teacher->currentIndex() < 0) {
+            SnackBarHelper::plain(this, QStringLiteral("Pilih guru terlebih dahulu"), 4000);
+            return false;
+        }
+        if (text->text().trimmed().isEmpty()) {
+            SnackBarHelper::plain(this, QStringLiteral("Catatan tidak boleh kosong"), 4000);
+            return false;
+        }
+        return true;
+    });
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    const QString teacherId = teacher->currentData().toString();
+    const QString notes = text->text().trimmed();
+    m_busy = true;
+    updateAddButton();
+    const bool saved = co_await writeThenReload(
+        [&]() -> QCoro::Task<> {
+            if (editing)
+                co_await m_service.updateGuruJournal(existing->id, notes);
+            else
+                co_await m_service.createGuruJournal(teacherId, notes);
+        },
+        QStringLiteral("Gagal menyimpan: "));
+    if (!self)
+        co_return;
+    m_busy = false;
+    updateAddButton();
+    if (saved)
+        SnackBarHelper::success(this, QStringLiteral("Jurnal guru disimpan"));
+}
+
+QCoro::Task<> KepalaMadrasahGuruJournalScreen::_delete(KmGuruJournalModel note)
+{
+    QPointer<KepalaMadrasahGuruJournalScreen> self(this);
+    const QString name = note.teacherName && !note.teacherName->isEmpty() ? *note.teacherName : QStringLiteral("-");
+    const bool confirmed = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Jurnal Guru"),
+                                                            .message = QStringLiteral("Hapus jurnal untuk ") + name +
+                                                                       QStringLiteral("?"),
+                                                            .confirmText = QStringLiteral("Hapus"),
+                                                            .destructive = true});
+    if (!confirmed || !self)
+        co_return;
+    m_busy = true;
+    updateAddButton();
+    const bool deleted = co_await writeThenReload(
+        [&]() -> QCoro::Task<> { co_await m_service.deleteGuruJournal(note.id); }, QStringLiteral("Gagal menghapus: "));
+    if (!self)
+        co_return;
+    m_busy = false;
+    updateAddButton();
+    if (deleted)
+        SnackBarHelper::success(this, QStringLiteral("Jurnal guru dihapus"));
+}

@@ -1,0 +1,197 @@
+// The notes on teachers on the demo school, as the headmaster, the curriculum coordinator and the
+// counsellor open them from their routes: the notes newest first with teacher and role, a note
+// added (trimmed, the teacher chosen from the staff list) and another's note edited and deleted,
+// the form's refusals, a failed load, and no "Tambah" without any teacher to choose.
+#include "config/routes.h"
+#include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
+#include "widgets/card_list.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/text_area.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+class MonitoringNotesTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    KepalaMadrasahGuruJournalScreen* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<KepalaMadrasahGuruJournalScreen*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr);
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([screen] { return !ts::loadingShown(screen); }, 15000));
+        ts::settle(200);
+        return screen;
+    }
+    QStringList titles(QWidget* screen) const
+    {
+        QStringList list;
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("journalCard")))
+            list << card->property("teacherName").toString();
+        return list;
+    }
+    QWidget* cardOf(QWidget* screen, const QString& noteId) const
+    {
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("journalCard")))
+            if (card->property("noteId").toString() == noteId)
+                return card;
+        return nullptr;
+    }
+    // Fills the open note form (a teacher entry by its text, none for -1) and presses "Simpan".
+    void fillForm(const QString& teacherText, const QString& notes)
+    {
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        ts::settle(100);
+        auto* teacher = inDialog<toolkit::DropDown>(QStringLiteral("teacherField"));
+        ASSERT_NE(teacher, nullptr);
+        if (!teacherText.isEmpty()) {
+            int index = -1;
+            for (int i = 0; i < teacher->count(); ++i)
+                if (teacher->comboBox()->itemText(i) == teacherText)
+                    index = i;
+            ASSERT_GE(index, 0) << teacherText.toStdString();
+            teacher->setCurrentIndex(index);
+        }
+        inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->setText(notes);
+        click(inDialog(QStringLiteral("confirmButton")));
+    }
+};
+
+TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
+{
+    struct Keeper {
+        const char* email;
+        const QString* route;
+    };
+    const Keeper keepers[] = {{"kepalamadrasah@demo.wiramani.id", &AppRoutes::kepalaMadrasahGuruJournal},
+                              {"kurikulum@demo.wiramani.id", &AppRoutes::kurikulumGuruJournal},
+                              {"bk@demo.wiramani.id", &AppRoutes::bkGuruJournal}};
+    for (const Keeper& k : keepers) {
+        SCOPED_TRACE(k.email);
+        signIn(QString::fromLatin1(k.email));
+        KepalaMadrasahGuruJournalScreen* screen = open(*k.route);
+        ASSERT_NE(screen, nullptr);
+        QStringList expected;
+        for (const QStringList& row : localbase().db().query(QStringLiteral(
+                 "SELECT u.full_name FROM km_guru_journals j JOIN users u ON u.id = j.teacher_id ORDER BY j.created_at DESC")))
+            expected << row.value(0);
+        ASSERT_TRUE(ts::waitUntil([&] { return titles(screen) == expected; }, 8000)) << titles(screen).join(", ").toStdString();
+        EXPECT_EQ(screen->appBar()->title(), "Jurnal Guru");
+        // The office member who teaches is offered once, under the subject teachers' key.
+        int offered = 0;
+        for (const KmTeacher& t : screen->teachers())
+            if (t.fullName == QStringLiteral("Fitri Handayani")) {
+                ++offered;
+                EXPECT_EQ(t.role, "guru_mapel");
+            }
+        EXPECT_EQ(offered, 1);
+
+        // Add: the text is saved trimmed, the signed-in keeper as author.
+        const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
+        click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
+        ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
+        EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals").toInt(), before + 1);
+        EXPECT_EQ(sql("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a ON a.id = j.kepala_madrasah_id"
+                      " ORDER BY j.created_at DESC LIMIT 1"),
+                  QStringLiteral("Rajin hadir|") + QString::fromLatin1(k.email));
+        ASSERT_TRUE(ts::waitUntil([&] { return titles(screen).value(0) == QStringLiteral("Fitri Handayani"); }, 8000));
+
+        // Edit a note of the headmaster's: only the text changes, the author stays.
+        const QString other = sql("SELECT j.id FROM km_guru_journals j JOIN users a ON a.id = j.kepala_madrasah_id"
+                                  " WHERE a.email = 'kepalamadrasah@demo.wiramani.id' ORDER BY j.created_at LIMIT 1");
+        ASSERT_FALSE(other.isEmpty());
+        QWidget* card = cardOf(screen, other);
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("editJournalButton")));
+        ASSERT_NO_FATAL_FAILURE(fillForm(QString(), QStringLiteral("Sudah membaik")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
+        EXPECT_EQ(sql(QStringLiteral("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a"
+                                     " ON a.id = j.kepala_madrasah_id WHERE j.id = '%1'")
+                          .arg(other)),
+                  "Sudah membaik|kepalamadrasah@demo.wiramani.id");
+        if (QString::fromLatin1(k.email).startsWith("kepala"))
+            ts::saveGrab(&window, QStringLiteral("kepala_madrasah_guru_journal"));
+
+        // Delete it after the question.
+        ts::settle(300);
+        card = cardOf(screen, other);
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
+                  QStringLiteral("Hapus jurnal untuk ") + card->property("teacherName").toString() + QStringLiteral("?"));
+        click(inDialog(QStringLiteral("confirmButton")));
+        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru dihapus")));
+        EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM km_guru_journals WHERE id = '%1'").arg(other)), "0");
+        navigator->pop();
+        ts::settle(200);
+        ts::waitFor(auth->logout());
+    }
+}
+
+TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
+{
+    signIn(QStringLiteral("kepalamadrasah@demo.wiramani.id"));
+    KepalaMadrasahGuruJournalScreen* screen = open(AppRoutes::kepalaMadrasahGuruJournal);
+    ASSERT_NE(screen, nullptr);
+    const QString before = sql("SELECT count(*) FROM km_guru_journals");
+    struct Case {
+        QString teacher;
+        QString text;
+        QString notice;
+    };
+    for (const Case& c : {Case{QString(), QStringLiteral("Catatan"), QStringLiteral("Pilih guru terlebih dahulu")},
+                          Case{QStringLiteral("Dedi Kurniawan (guru_mapel)"), QStringLiteral("   \n "),
+                               QStringLiteral("Catatan tidak boleh kosong")}}) {
+        click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
+        ASSERT_NO_FATAL_FAILURE(fillForm(c.teacher, c.text));
+        EXPECT_TRUE(noticeShows(c.notice)) << c.notice.toStdString();
+        EXPECT_NE(dialog(), nullptr) << "the form stays open";
+        click(inDialog(QStringLiteral("cancelButton")));
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals"), before);
+}
+
+TEST_F(MonitoringNotesTest, AFailedLoadIsANoticeAndNoTeacherLeavesTambahOff)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    sql("REVOKE SELECT ON public.km_guru_journals FROM authenticated");
+    KepalaMadrasahGuruJournalScreen* screen = open(AppRoutes::bkGuruJournal);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_TRUE(screen->notes().isEmpty());
+    sql("GRANT SELECT ON public.km_guru_journals TO authenticated");
+    navigator->pop();
+    ts::settle(200);
+
+    // Nobody holds a teaching role: the notes still show, but "Tambah" is off.
+    sql("DELETE FROM user_roles WHERE role IN ('wali_kelas', 'musrif', 'guru_mapel', 'kurikulum', 'piket')");
+    sql("UPDATE users SET role = 'yayasan' WHERE role IN ('wali_kelas', 'musrif', 'guru_mapel', 'kurikulum', 'piket')");
+    screen = open(AppRoutes::bkGuruJournal);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->notes().isEmpty(); }, 8000));
+    EXPECT_TRUE(screen->teachers().isEmpty());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
+    EXPECT_FALSE(screen->findChildren<QWidget*>(QStringLiteral("editJournalButton")).isEmpty());
+}
+
+} // namespace
