@@ -26,26 +26,6 @@ const QString kTransferFailed = QStringLiteral("Gagal memindahkan siswa: ");
 const QString kUndoFailed = QStringLiteral("Gagal membatalkan perpindahan: ");
 const QString kHistoryFailed = QStringLiteral("Gagal memuat riwayat: ");
 
-// The write guard, called from a catch block: a REST error of the backend becomes an AppException
-// with the operation's prefix and the backend's message alone; the client's other failures and
-// the guard's own exceptions pass unchanged; a program error becomes "Terjadi kesalahan: ".
-[[noreturn]] void rethrowGuarded(const QString& prefix)
-{
-    try {
-        throw;
-    } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
-    } catch (const supabase::SupabaseException&) {
-        throw;
-    } catch (const AppException&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
-    }
-}
-
 // Every row of a reply as a record; a row that is no object fails like an empty one.
 template <typename Record> QList<Record> adminRecords(const QJsonArray& rows)
 {
