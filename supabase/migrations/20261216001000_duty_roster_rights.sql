@@ -32,9 +32,21 @@ DROP POLICY piket_report_drafts_update ON public.piket_report_drafts;
 SELECT private.create_write_policies('public.piket_report_drafts',
   $$(SELECT has_role('piket')) AND is_piket_on(report_date)$$, ARRAY['insert', 'update']);
 
--- The draft's save time is the database's, with its zone, on every save.
-CREATE TRIGGER set_updated_at BEFORE INSERT OR UPDATE ON public.piket_report_drafts
-  FOR EACH ROW EXECUTE FUNCTION public.set_updated_at();
+-- The draft's save time is the database's, with its zone, on every save by a signed-in user;
+-- writes without one (service role, maintenance, demo data) keep the time they carry.
+CREATE FUNCTION private.stamp_draft_saved() RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF auth.uid() IS NOT NULL OR NEW.updated_at IS NULL THEN
+    NEW.updated_at := now();
+  END IF;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER stamp_draft_saved BEFORE INSERT OR UPDATE ON public.piket_report_drafts
+  FOR EACH ROW EXECUTE FUNCTION private.stamp_draft_saved();
 
 -- Teacher attendance reaches the table only through the procedures (and the direct writes of the
 -- administrator, the coordinator and the headmaster). A writer whose right comes from the duty
