@@ -14,16 +14,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-
 namespace {
 
 // The roles that are always expected at school.
 const QSet<QString>& alwaysExpectedRoles()
 {
-    static const QSet<QString> roles{QStringLiteral("admin"),         QStringLiteral("kepala_madrasah"),
-                                     QStringLiteral("musrif"),        QStringLiteral("tata_usaha"),
-                                     QStringLiteral("bendahara"),     QStringLiteral("kepala_asrama"),
-                                     QStringLiteral("kesiswaan"),     QStringLiteral("piket")};
+    static const QSet<QString> roles{QStringLiteral("admin"),     QStringLiteral("kepala_madrasah"),
+                                     QStringLiteral("musrif"),    QStringLiteral("tata_usaha"),
+                                     QStringLiteral("bendahara"), QStringLiteral("kepala_asrama"),
+                                     QStringLiteral("kesiswaan"), QStringLiteral("piket")};
     return roles;
 }
 
@@ -49,7 +48,8 @@ QCoro::Task<> PiketService::upsertTeacherAttendance(QDateTime date, std::optiona
 QCoro::Task<QSet<QString>> PiketService::getTeacherIdsWithScheduleForDay(int weekday)
 {
     auto query = m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, teacher_id"));
-    query.eq(QStringLiteral("day"), weekday).notFilter(QStringLiteral("teacher_id"), QStringLiteral("is"), QStringLiteral("null"));
+    query.eq(QStringLiteral("day"), weekday)
+        .notFilter(QStringLiteral("teacher_id"), QStringLiteral("is"), QStringLiteral("null"));
     QSet<QString> ids;
     for (const QJsonValue& v : co_await query.fetchAll())
         ids.insert(v.toObject().value(QStringLiteral("teacher_id")).toString());
@@ -61,7 +61,8 @@ QCoro::Task<int> PiketService::generateTeacherAttendance(QDateTime date, QString
     Q_UNUSED(userId); // the database records the acting user from the session
     PiketService self = *this;
     const QString key = dateKey(date);
-    auto existingQuery = self.m_client->from(QStringLiteral("teacher_attendance")).select(QStringLiteral("id, teacher_id"));
+    auto existingQuery =
+        self.m_client->from(QStringLiteral("teacher_attendance")).select(QStringLiteral("id, teacher_id"));
     existingQuery.eq(QStringLiteral("date"), key);
     QSet<QString> existing;
     for (const QJsonValue& v : co_await existingQuery.fetchAll())

@@ -19,7 +19,6 @@
 #include <map>
 #include <set>
 
-
 namespace {
 
 // Ids per request of the timetable read by id: keeps the request line well under the usual 8 KiB.
@@ -76,9 +75,12 @@ QString CurrentPeriod::label() const
 QString PiketService::statusCode(const QString& status)
 {
     static const QHash<QString, QString> letters{
-        {QStringLiteral("absen"), QStringLiteral("A")},        {QStringLiteral("sakit"), QStringLiteral("S")},
-        {QStringLiteral("izin"), QStringLiteral("I")},         {QStringLiteral("pulang_izin"), QStringLiteral("PI")},
-        {QStringLiteral("pulang_sakit"), QStringLiteral("PS")}, {QStringLiteral("skor"), QStringLiteral("BO")},
+        {QStringLiteral("absen"), QStringLiteral("A")},
+        {QStringLiteral("sakit"), QStringLiteral("S")},
+        {QStringLiteral("izin"), QStringLiteral("I")},
+        {QStringLiteral("pulang_izin"), QStringLiteral("PI")},
+        {QStringLiteral("pulang_sakit"), QStringLiteral("PS")},
+        {QStringLiteral("skor"), QStringLiteral("BO")},
         {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("HT")},
     };
     return letters.value(status, status);
@@ -204,7 +206,8 @@ QCoro::Task<QList<TeacherLesson>> PiketService::getTeacherSchedulesForDate(QDate
 {
     auto query = m_client->from(QStringLiteral("schedules"))
                      .select(QStringLiteral("id, teacher_id, start_time, end_time, subjects(name), classes(name)"));
-    query.eq(QStringLiteral("day"), date.date().dayOfWeek()).notFilter(QStringLiteral("teacher_id"), QStringLiteral("is"), QStringLiteral("null"));
+    query.eq(QStringLiteral("day"), date.date().dayOfWeek())
+        .notFilter(QStringLiteral("teacher_id"), QStringLiteral("is"), QStringLiteral("null"));
     QList<TeacherLesson> lessons;
     for (const QJsonValue& v : co_await query.fetchAll()) {
         const QJsonObject r = v.toObject();
@@ -221,11 +224,12 @@ QCoro::Task<QList<TeacherLesson>> PiketService::getTeacherSchedulesForDate(QDate
 
 QCoro::Task<QList<TeacherAttendanceModel>> PiketService::getTeacherAttendance(QDateTime date)
 {
-    const QJsonValue reply = co_await m_client
-                                 ->rpc(QStringLiteral("get_teacher_attendance_for_date"),
-                                       {{QStringLiteral("p_date"), dateKey(date)}})
-                                 .execute();
-    co_return piket_detail::recordsOf<TeacherAttendanceModel>(piket_detail::requireList(reply, "get_teacher_attendance_for_date"));
+    const QJsonValue reply =
+        co_await m_client
+            ->rpc(QStringLiteral("get_teacher_attendance_for_date"), {{QStringLiteral("p_date"), dateKey(date)}})
+            .execute();
+    co_return piket_detail::recordsOf<TeacherAttendanceModel>(
+        piket_detail::requireList(reply, "get_teacher_attendance_for_date"));
 }
 
 QCoro::Task<QList<TeacherAttendanceModel>> PiketService::getTeacherAttendanceForReport(QDateTime date)
@@ -326,7 +330,8 @@ QCoro::Task<QList<ClassAttendanceReport>> PiketService::getStudentAttendanceForR
     }
     auto query =
         self.m_client->from(QStringLiteral("attendance"))
-            .select(QStringLiteral("id, student_id, class_id, status, notes, students(full_name, class_id, classes(name, grade))"));
+            .select(QStringLiteral(
+                "id, student_id, class_id, status, notes, students(full_name, class_id, classes(name, grade))"));
     query.eq(QStringLiteral("date"), dateKey(date));
     for (const QJsonValue& v : co_await query.fetchAll()) {
         const QJsonObject r = v.toObject();
@@ -347,14 +352,15 @@ QCoro::Task<QList<ClassAttendanceReport>> PiketService::getStudentAttendanceForR
             index.insert(*classId, reports.size());
             reports.append(ClassAttendanceReport{*classId, className, grade ? *grade : gradeFromName(className), {}});
         }
-        reports[index.value(*classId)].students.append(StudentStatusReport{
-            *name, row::requireText(r, QStringLiteral("student_id")), statusCode(status), status});
+        reports[index.value(*classId)].students.append(
+            StudentStatusReport{*name, row::requireText(r, QStringLiteral("student_id")), statusCode(status), status});
     }
-    std::stable_sort(reports.begin(), reports.end(), [](const ClassAttendanceReport& a, const ClassAttendanceReport& b) {
-        if (a.grade != b.grade)
-            return a.grade < b.grade;
-        return a.className < b.className;
-    });
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const ClassAttendanceReport& a, const ClassAttendanceReport& b) {
+                         if (a.grade != b.grade)
+                             return a.grade < b.grade;
+                         return a.className < b.className;
+                     });
     co_return reports;
 }
 
@@ -362,7 +368,8 @@ QCoro::Task<QMap<QString, QList<int>>> PiketService::getMissingTimesByStudent(QD
 {
     PiketService self = *this;
     const QString key = dateKey(date);
-    auto lessonsQuery = self.m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, class_id, start_time"));
+    auto lessonsQuery =
+        self.m_client->from(QStringLiteral("schedules")).select(QStringLiteral("id, class_id, start_time"));
     lessonsQuery.eq(QStringLiteral("day"), date.date().dayOfWeek());
     QJsonArray lessons = co_await lessonsQuery.fetchAll();
     const ClassPeriods numbers = numberClassPeriods(lessons);
@@ -407,7 +414,8 @@ QCoro::Task<QMap<QString, QList<int>>> PiketService::getMissingTimesByStudent(QD
     }
 
     auto htQuery = self.m_client->from(QStringLiteral("attendance")).select(QStringLiteral("id, student_id, ht_jams"));
-    htQuery.eq(QStringLiteral("date"), key).notFilter(QStringLiteral("ht_jams"), QStringLiteral("is"), QStringLiteral("null"));
+    htQuery.eq(QStringLiteral("date"), key)
+        .notFilter(QStringLiteral("ht_jams"), QStringLiteral("is"), QStringLiteral("null"));
     for (const QJsonValue& v : co_await htQuery.fetchAll()) {
         const QJsonObject r = v.toObject();
         for (const QJsonValue& n : r.value(QStringLiteral("ht_jams")).toArray())

@@ -75,14 +75,20 @@ TEST(PiketRules, LevelsLettersAndGradesFollowTheirTables)
     EXPECT_TRUE(ClassAttendanceReport().isAman());
     EXPECT_FALSE(ClassAttendanceReport({QString(), QString(), 7, {StudentStatusReport{}}}).isAman());
 
-    const std::map<QString, int> grades{{"Kelas 10A", 10}, {"XII IPA", 99}, {"7", 7},
-                                        {"Kelas 1234567890123456789012345", 99}, {"A 3 B 4", 3}};
+    const std::map<QString, int> grades{
+        {"Kelas 10A", 10}, {"XII IPA", 99}, {"7", 7}, {"Kelas 1234567890123456789012345", 99}, {"A 3 B 4", 3}};
     for (const auto& [name, grade] : grades)
         EXPECT_EQ(PiketService::gradeFromName(name), grade) << name.toStdString();
 
-    const std::map<QString, QString> letters{{"absen", "A"}, {"sakit", "S"},         {"izin", "I"},
-                                             {"pulang_izin", "PI"}, {"pulang_sakit", "PS"}, {"skor", "BO"},
-                                             {"hadir_tidak_lengkap", "HT"}, {"terlambat", "terlambat"}, {"", ""}};
+    const std::map<QString, QString> letters{{"absen", "A"},
+                                             {"sakit", "S"},
+                                             {"izin", "I"},
+                                             {"pulang_izin", "PI"},
+                                             {"pulang_sakit", "PS"},
+                                             {"skor", "BO"},
+                                             {"hadir_tidak_lengkap", "HT"},
+                                             {"terlambat", "terlambat"},
+                                             {"", ""}};
     for (const auto& [status, letter] : letters)
         EXPECT_EQ(PiketService::statusCode(status), letter) << status.toStdString();
 }
@@ -97,15 +103,15 @@ TEST(PiketRules, RecordsReadTheirRowsAndRefuseBrokenOnes)
     EXPECT_FALSE(draft.authorName);
     EXPECT_EQ(draft.updatedAt->toUTC(), QDateTime(QDate(2026, 1, 5), QTime(2, 30), Qt::UTC));
 
-    const PiketNoteModel note = PiketNoteModel::fromMap(json(
-        R"({"id":"n1","user_id":"u1","note":"Aman","note_date":"2026-01-05","users":{"full_name":"Agus"}})"));
+    const PiketNoteModel note = PiketNoteModel::fromMap(
+        json(R"({"id":"n1","user_id":"u1","note":"Aman","note_date":"2026-01-05","users":{"full_name":"Agus"}})"));
     EXPECT_EQ(note.authorName, "Agus");
     EXPECT_FALSE(note.createdAt);
     EXPECT_FALSE(PiketScheduleModel::fromMap(json(R"({"id":"p","user_id":"u","day":1})")).fullName);
 
     const char* broken[] = {
-        R"({"id":"n1","user_id":"u1","note":"x"})",                                   // note without its date
-        R"({"id":"n1","user_id":"u1","note":"x","note_date":"5 Jan"})",               // a date that does not parse
+        R"({"id":"n1","user_id":"u1","note":"x"})",                     // note without its date
+        R"({"id":"n1","user_id":"u1","note":"x","note_date":"5 Jan"})", // a date that does not parse
         R"({"id":"n1","user_id":"u1","note":"x","note_date":"2026-01-05","updated_at":"kemarin"})",
     };
     for (const char* row : broken)
@@ -136,9 +142,9 @@ TEST(PiketRules, EveryClassOnTheLiveBoardTakesItsOwnRunningLesson)
 {
     // The levels' lessons start at different times; 10A has two rows covering 08:00, and 9A is in
     // an activity. Rows come latest start first, as the timetable read gives them.
-    const QList<ScheduleModel> rows{lesson("10A", "07:50:00", "08:30:00", "t3"), lesson("7A", "07:40:00", "08:20:00", "t1"),
-                                    lesson("10A", "07:15:00", "08:05:00", "t4"),
-                                    lesson("9A", "07:30:00", "09:00:00", "t2", "Upacara")};
+    const QList<ScheduleModel> rows{
+        lesson("10A", "07:50:00", "08:30:00", "t3"), lesson("7A", "07:40:00", "08:20:00", "t1"),
+        lesson("10A", "07:15:00", "08:05:00", "t4"), lesson("9A", "07:30:00", "09:00:00", "t2", "Upacara")};
     const QList<ClassModel> classes{schoolClass("7A", 7), schoolClass("9A", 9), schoolClass("10A", 10),
                                     schoolClass("12C", std::nullopt)};
     const QHash<QString, QString> statuses{{"t1", "sakit (demam)"}, {"t2", "hadir"}};
@@ -185,8 +191,8 @@ TEST(PiketRules, CountsAndAbsentSubjectTeachersFollowTheirStatuses)
                                       QString::fromUtf8(name), QString::fromUtf8(role));
     };
     const QList<TeacherAttendanceModel> attendance{
-        teacher("z", "Zainal", "guru_mapel", "izin"),   teacher("a", "Ani", "guru_mapel", "sakit"),
-        teacher("w", "Wati", "wali_kelas", "sakit"),    teacher("n", "Nur", "guru_mapel", "izin"),
+        teacher("z", "Zainal", "guru_mapel", "izin"), teacher("a", "Ani", "guru_mapel", "sakit"),
+        teacher("w", "Wati", "wali_kelas", "sakit"), teacher("n", "Nur", "guru_mapel", "izin"),
         teacher("h", "Hadi", "guru_mapel", "hadir")};
     const QList<TeacherLesson> lessons{{"a", "8A", "Fikih", "10:00:00", "10:40:00"},
                                        {"a", "7A", "Fikih", "07:30:00", "08:10:00"},
@@ -279,12 +285,14 @@ TEST_F(PiketServiceTest, TheRosterKeepsOneRowPerDayAndItsRoleOutlivesTheRow)
     ts::waitFor(kurikulum.addPiketSchedule(teacher, 3));
     ts::waitFor(kurikulum.addPiketSchedule(teacher, 3));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM piket_schedule WHERE user_id = '%1'").arg(teacher)), "1");
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(teacher)),
-              "1");
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(teacher)),
+        "1");
     ts::waitFor(kurikulum.removePiketSchedule(teacher, 3));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM piket_schedule WHERE user_id = '%1'").arg(teacher)), "0");
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(teacher)),
-              "1");
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(teacher)),
+        "1");
 
     const QList<PiketScheduleModel> monday = ts::waitFor(kurikulum.getPiketSchedule(1));
     ASSERT_EQ(monday.size(), 1);
@@ -304,8 +312,9 @@ TEST_F(PiketServiceTest, TheRosterKeepsOneRowPerDayAndItsRoleOutlivesTheRow)
     EXPECT_TRUE(outcome(duty.addPiketSchedule(homeroom, 4)).startsWith("Exception: Gagal menyimpan data: "));
     EXPECT_EQ(outcome(lastClient().rpc("ensure_piket_role", {{"p_user_id", homeroom}}).execute()).left(12),
               "Akses ditola");
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(homeroom)),
-              "0");
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(homeroom)),
+        "0");
 }
 
 TEST_F(PiketServiceTest, TheStaffListFallsBackToTheUsersTableWhenTheProcedureFails)
@@ -374,7 +383,7 @@ TEST_F(PiketServiceTest, TheDatabaseAdmitsOnlyTheOfficerOnTheRosterOfTheDatesWee
         bool notes, draft, attendance;
     };
     const Case cases[] = {
-        {"officer@sekolah.test", "", true, true, true}, // on Monday's roster
+        {"officer@sekolah.test", "", true, true, true},                                       // on Monday's roster
         {"selasa@sekolah.test", "00000000-0000-0000-0000-0000000000e1", false, false, false}, // Tuesday only
         {"former@sekolah.test", "00000000-0000-0000-0000-0000000000e2", false, false, false}, // kept the role
         {"kurikulum@sekolah.test", "00000000-0000-0000-0000-0000000000e3", false, false, true},
@@ -416,16 +425,18 @@ TEST_F(PiketServiceTest, GenerationCreatesEachMissingRowOnceAndLeavesRowsThatExi
     // The subject teacher was recorded sick before the generation; the homeroom teacher has no
     // lesson on Monday and no duty role.
     localbase().db().exec(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status, notes) "
-                                         "VALUES ('%1', '2026-01-05', 'sakit', 'Demam')").arg(teacher));
+                                         "VALUES ('%1', '2026-01-05', 'sakit', 'Demam')")
+                              .arg(teacher));
     PiketService first = as("officer@sekolah.test");
     PiketService second = as("officer@sekolah.test");
-    const auto [a, b] = ts::waitFor(
-        toolkit::whenAll(first.generateTeacherAttendance(kMonday, officer), second.generateTeacherAttendance(kMonday, officer)));
+    const auto [a, b] = ts::waitFor(toolkit::whenAll(first.generateTeacherAttendance(kMonday, officer),
+                                                     second.generateTeacherAttendance(kMonday, officer)));
     // Expected: the three holders of "piket" (one of them teaching on Monday) and the administrative
     // officer (an always-expected role): 4 rows beside the subject teacher's.
     EXPECT_EQ(a + b, 4);
     EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2026-01-05'"), "5");
-    EXPECT_EQ(sql(QStringLiteral("SELECT status || '/' || notes FROM teacher_attendance WHERE teacher_id = '%1'").arg(teacher)),
+    EXPECT_EQ(sql(QStringLiteral("SELECT status || '/' || notes FROM teacher_attendance WHERE teacher_id = '%1'")
+                      .arg(teacher)),
               "sakit/Demam");
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM teacher_attendance WHERE teacher_id IN ('%1', '%2')")
                       .arg(homeroom, foundation)),
@@ -437,14 +448,17 @@ TEST_F(PiketServiceTest, GenerationCreatesEachMissingRowOnceAndLeavesRowsThatExi
 
     // A lesson on Monday brings the homeroom teacher in; the foundation's member never comes, even
     // with a lesson and the duty role.
-    localbase().db().exec(QStringLiteral("INSERT INTO user_roles (user_id, role) VALUES ('%2', 'piket');"
-                                         "UPDATE schedules SET teacher_id = '%1' WHERE teacher_id = '%3' AND start_time = '08:10';"
-                                         "INSERT INTO schedules (class_id, teacher_id, day, start_time, end_time, activity)"
-                                         " VALUES ('00000000-0000-0000-0000-0000000000b7', '%2', 1, '07:30', '08:10', 'Upacara')")
-                              .arg(homeroom, foundation, former));
+    localbase().db().exec(
+        QStringLiteral("INSERT INTO user_roles (user_id, role) VALUES ('%2', 'piket');"
+                       "UPDATE schedules SET teacher_id = '%1' WHERE teacher_id = '%3' AND start_time = '08:10';"
+                       "INSERT INTO schedules (class_id, teacher_id, day, start_time, end_time, activity)"
+                       " VALUES ('00000000-0000-0000-0000-0000000000b7', '%2', 1, '07:30', '08:10', 'Upacara')")
+            .arg(homeroom, foundation, former));
     EXPECT_EQ(ts::waitFor(first.generateTeacherAttendance(kMonday, officer)), 1);
-    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM teacher_attendance WHERE teacher_id = '%1'").arg(homeroom)), "hadir");
-    EXPECT_EQ(ts::waitFor(first.getTeacherIdsWithScheduleForDay(1)), (QSet<QString>{teacher, former, homeroom, foundation}));
+    EXPECT_EQ(sql(QStringLiteral("SELECT status FROM teacher_attendance WHERE teacher_id = '%1'").arg(homeroom)),
+              "hadir");
+    EXPECT_EQ(ts::waitFor(first.getTeacherIdsWithScheduleForDay(1)),
+              (QSet<QString>{teacher, former, homeroom, foundation}));
 }
 
 // The same school behind a reply cap of two rows, so that every read of the day must page.
@@ -459,20 +473,21 @@ TEST_F(PiketSchoolDayTest, TheSchoolDayReadsEveryRowAndGroupsThemByThePresentCla
     // lessons at 07:30 are one period. Citra's day row still names 7A, but she is now in the class
     // without a grade. Budi came late ("hadir_mulai").
     TestServer& s = localbase();
-    s.db().exec(QStringLiteral(
-        "INSERT INTO schedules (id, class_id, teacher_id, day, start_time, end_time) VALUES "
-        "('00000000-0000-0000-0000-0000000000c3', '00000000-0000-0000-0000-0000000000a7', '%1', 1, '08:50', '09:30');"
-        "INSERT INTO attendance (student_id, class_id, date, status, ht_jams) VALUES "
-        "('00000000-0000-0000-0000-000000000501', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', "
-        "'hadir_tidak_lengkap', '{3}'),"
-        "('00000000-0000-0000-0000-000000000502', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', 'hadir_mulai', NULL),"
-        "('00000000-0000-0000-0000-000000000503', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', 'izin', NULL);"
-        "INSERT INTO student_period_attendance (student_id, schedule_id, date, status)"
-        " SELECT '00000000-0000-0000-0000-000000000501', id, '2026-01-05', CASE WHEN start_time = '07:30' THEN 'hadir' ELSE 'absen' END"
-        "   FROM schedules WHERE day = 1 AND teacher_id = '%2';"
-        "INSERT INTO student_period_attendance (student_id, schedule_id, date, status)"
-        " SELECT '00000000-0000-0000-0000-000000000502', id, '2026-01-05', 'absen' FROM schedules WHERE day = 2;")
-                    .arg(teacher, former));
+    s.db().exec(
+        QStringLiteral(
+            "INSERT INTO schedules (id, class_id, teacher_id, day, start_time, end_time) VALUES "
+            "('00000000-0000-0000-0000-0000000000c3', '00000000-0000-0000-0000-0000000000a7', '%1', 1, '08:50', '09:30');"
+            "INSERT INTO attendance (student_id, class_id, date, status, ht_jams) VALUES "
+            "('00000000-0000-0000-0000-000000000501', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', "
+            "'hadir_tidak_lengkap', '{3}'),"
+            "('00000000-0000-0000-0000-000000000502', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', 'hadir_mulai', NULL),"
+            "('00000000-0000-0000-0000-000000000503', '00000000-0000-0000-0000-0000000000a7', '2026-01-05', 'izin', NULL);"
+            "INSERT INTO student_period_attendance (student_id, schedule_id, date, status)"
+            " SELECT '00000000-0000-0000-0000-000000000501', id, '2026-01-05', CASE WHEN start_time = '07:30' THEN 'hadir' ELSE 'absen' END"
+            "   FROM schedules WHERE day = 1 AND teacher_id = '%2';"
+            "INSERT INTO student_period_attendance (student_id, schedule_id, date, status)"
+            " SELECT '00000000-0000-0000-0000-000000000502', id, '2026-01-05', 'absen' FROM schedules WHERE day = 2;")
+            .arg(teacher, former));
     PiketService duty = as("officer@sekolah.test");
     const QMap<QString, QList<int>> missed = ts::waitFor(duty.getMissingTimesByStudent(kMonday));
     EXPECT_EQ(missed.value("00000000-0000-0000-0000-000000000501"), (QList<int>{2, 3}));
@@ -491,7 +506,8 @@ TEST_F(PiketSchoolDayTest, TheSchoolDayReadsEveryRowAndGroupsThemByThePresentCla
     ASSERT_EQ(report[1].students.size(), 1);
     EXPECT_EQ(report[1].students[0].code, "I");
 
-    const QMap<QString, int> counts = ts::waitFor(duty.getStudentAttendanceSummary("00000000-0000-0000-0000-0000000000a7", kMonday));
+    const QMap<QString, int> counts =
+        ts::waitFor(duty.getStudentAttendanceSummary("00000000-0000-0000-0000-0000000000a7", kMonday));
     EXPECT_EQ(counts.value("hadir"), 1);
     EXPECT_EQ(counts.value("hadir_tidak_lengkap"), 1);
     EXPECT_EQ(counts.value("izin"), 0); // Citra counts in her present class
