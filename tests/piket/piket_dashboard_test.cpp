@@ -104,7 +104,8 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
                                          " teacher_attendance WHERE date = %1 AND status = 'hadir' LIMIT 1)")
                               .arg(deviceToday()));
     const QStringList changed = expectedCounts();
-    EXPECT_TRUE(ts::waitUntil([&] { return shownCounts() == changed; }, 15000)) << shownCounts().join(',').toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return shownCounts() == changed; }, 15000))
+        << shownCounts().join(',').toStdString();
 
     // Off today's roster, the refresh shows only the notice.
     localbase().db().exec(QStringLiteral("DELETE FROM piket_schedule WHERE day = extract(isodow FROM %1) AND user_id ="

@@ -80,8 +80,8 @@ PiketDashboard::PiketDashboard(QWidget* parent)
     , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("piketDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"),
-                                               QStringLiteral("refreshButton"), [this] {
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"),
+                                               [this] {
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
@@ -141,7 +141,8 @@ QCoro::Task<> PiketDashboard::_load()
     auto lessons = attempt(service.hasSchedulesToday(), QStringLiteral("Jadwal hari ini"), failures);
     auto teachers = attempt(teacherCounts(service, now), QStringLiteral("Kehadiran guru"), failures);
     auto students = attempt(studentCounts(service, now), QStringLiteral("Kehadiran siswa"), failures);
-    auto officers = attempt(service.getPiketSchedule(now.date().dayOfWeek()), QStringLiteral("Petugas piket"), failures);
+    auto officers =
+        attempt(service.getPiketSchedule(now.date().dayOfWeek()), QStringLiteral("Petugas piket"), failures);
     const std::optional<bool> lessonsToday = co_await lessons;
     const std::optional<std::pair<int, int>> teacherFigures = co_await teachers;
     const std::optional<std::pair<int, int>> studentFigures = co_await students;
