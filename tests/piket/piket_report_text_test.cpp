@@ -18,7 +18,8 @@ TeacherAttendanceModel teacherRow(const char* name, const char* status, std::opt
 
 StudentStatusReport studentRow(const char* id, const char* name, const char* status)
 {
-    return {QString::fromUtf8(name), QString::fromUtf8(id), PiketService::statusCode(QString::fromUtf8(status)), QString::fromUtf8(status)};
+    return {QString::fromUtf8(name), QString::fromUtf8(id), PiketService::statusCode(QString::fromUtf8(status)),
+            QString::fromUtf8(status)};
 }
 
 TEST(PiketReportText, TitleCaseCapitalisesEveryWordAndKeepsTheSpaces)
@@ -48,9 +49,10 @@ TEST(PiketReportText, AFullDayReadsCharacterForCharacter)
                    teacherRow(nullptr, "dinas_luar"),
                    teacherRow("Fadli Rangkuti", "")};
     ClassAttendanceReport a7{QStringLiteral("c7a"), QStringLiteral("7A"), 7, {}};
-    a7.students = {studentRow("s1", "AHMAD  fauzi", "absen"), studentRow("s2", "budi santoso", "hadir_tidak_lengkap"),
-                   studentRow("s3", "citra", "hadir_tidak_lengkap"), studentRow("s4", "dewi", "izin"),
-                   studentRow("s5", "eko", "pulang_izin"), studentRow("s6", "fitri", "cuti")};
+    a7.students = {
+        studentRow("s1", "AHMAD  fauzi", "absen"),        studentRow("s2", "budi santoso", "hadir_tidak_lengkap"),
+        studentRow("s3", "citra", "hadir_tidak_lengkap"), studentRow("s4", "dewi", "izin"),
+        studentRow("s5", "eko", "pulang_izin"),           studentRow("s6", "fitri", "cuti")};
     const ClassAttendanceReport b7{QStringLiteral("c7b"), QStringLiteral("7B"), 7, {}};
     const ClassAttendanceReport other{QStringLiteral("ck"), QStringLiteral("Kelas Khusus"), 99, {}};
     in.classesByLevel = PiketReportText::byLevel({a7, b7, other});

@@ -2,6 +2,7 @@
 // (tables of cases), and against a small school behind a reply cap of four rows: the roster and
 // its role, the staff list and its fallback, notes and drafts, the school day's reads, the
 // generation of teacher attendance, and the database's refusals to callers off the roster.
+#include "helpers/timezone_helper.h"
 #include "models/class_attendance_report.h"
 #include "models/piket_note_model.h"
 #include "models/piket_report_draft_model.h"
@@ -525,6 +526,43 @@ TEST_F(PiketSchoolDayTest, TheSchoolDayReadsEveryRowAndGroupsThemByThePresentCla
     const QHash<QString, QString> statuses = ts::waitFor(duty.getTeacherAttendanceStatusMap(kMonday));
     EXPECT_EQ(statuses.value(teacher), "izin (Rapat dinas)");
     EXPECT_EQ(statuses.value(homeroom), "sakit");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PiketServiceTest, TheLiveBoardReadsTodaysTimetableByTheSchoolsClock)
+{
+    // Today (Western Indonesian Time) 7A has a lesson all day, and the other class an activity that
+    // ended at 00:02; 7A's teacher is recorded sick today.
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time, activity) VALUES"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1', %2,"
+            "  '00:00', '23:59', NULL),"
+            " ('00000000-0000-0000-0000-0000000000b7', NULL, NULL, %2, '00:01', '00:02', 'Apel');"
+            "INSERT INTO teacher_attendance (teacher_id, date, status, notes)"
+            " VALUES ('%1', (now() AT TIME ZONE 'Asia/Jakarta')::date, 'sakit', 'Demam')")
+            .arg(teacher)
+            .arg(wibWeekday()));
+    PiketService duty = as("officer@sekolah.test");
+    const QList<ScheduleModel> today = ts::waitFor(duty.getTodaySchedules());
+    ASSERT_GE(today.size(), 2);
+    EXPECT_EQ(today.last().startTime, "00:00:00");
+    const std::optional<CurrentPeriod> period = ts::waitFor(duty.getCurrentPeriodInfo());
+    if (wibNowFormatted() > QLatin1String("00:02:00")) {
+        ASSERT_TRUE(period);
+        EXPECT_EQ(period->label(), "Jam Ke-1 | 00:00 - 23:59");
+        const QList<LiveClassEntry> board = ts::waitFor(duty.getAllClassesCurrentPeriodInfo());
+        ASSERT_EQ(board.size(), 2);
+        EXPECT_EQ(board[0].className, "7A");
+        EXPECT_TRUE(board[0].hasSchedule);
+        EXPECT_EQ(board[0].subjectName, "Fikih");
+        EXPECT_EQ(board[0].teacherName, "Dedi Guru");
+        EXPECT_EQ(board[0].teacherStatus, "sakit (Demam)");
+        EXPECT_FALSE(board[1].hasSchedule);
+    }
 }
 
 } // namespace
