@@ -114,8 +114,8 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
     click(home->findChild<QWidget*>(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isOnRoster(); }, 15000));
     ts::settle(200);
-    EXPECT_EQ(labelText(home, QStringLiteral("notOnRosterTitle")), "Tidak Ada Jadwal Piket");
-    EXPECT_EQ(labelText(home, QStringLiteral("notOnRosterMessage")),
+    EXPECT_EQ(labelText(home, QStringLiteral("noScheduleTitle")), "Tidak Ada Jadwal Piket");
+    EXPECT_EQ(labelText(home, QStringLiteral("noScheduleMessage")),
               "Anda tidak ditugaskan sebagai petugas piket hari ini.\nHubungi kurikulum untuk penugasan.");
     EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("officerChip")).isEmpty());
     ts::saveGrab(app.get(), QStringLiteral("piket_dashboard_off_roster"));

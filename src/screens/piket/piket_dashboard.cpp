@@ -1,10 +1,10 @@
 #include "screens/piket/piket_dashboard.h"
 
 #include "config/routes.h"
-#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/piket_service.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -249,24 +249,7 @@ QWidget* PiketDashboard::buildOfficers()
 
 QWidget* PiketDashboard::buildNotOnRoster()
 {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("notOnRoster"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 96, 32, 32);
-    column->setSpacing(12);
-    const QColor faint = material::withAlpha(AppTheme::light().colorScheme.error, 128);
-    column->addWidget(new IconView(toolkit::Icon("event_busy"), 64, faint), 0, Qt::AlignHCenter);
-    QLabel* title = styledLabel(QStringLiteral("Tidak Ada Jadwal Piket"), toolkit::TextStyle::TitleMedium,
-                                QStringLiteral("notOnRosterTitle"));
-    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
-    QLabel* message = styledLabel(QStringLiteral("Anda tidak ditugaskan sebagai petugas piket hari ini.\n"
-                                                 "Hubungi kurikulum untuk penugasan."),
-                                  toolkit::TextStyle::BodyMedium, QStringLiteral("notOnRosterMessage"));
-    message->setAlignment(Qt::AlignHCenter);
-    toolkit::setSecondaryText(message);
-    column->addWidget(message);
-    column->addStretch(1);
-    return page;
+    QWidget* panel = noPiketSchedulePanel();
+    panel->setObjectName(QStringLiteral("notOnRoster"));
+    return panel;
 }
