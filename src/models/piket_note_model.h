@@ -12,8 +12,8 @@ public:
     QString id;
     QString userId; // the author
     QString note;
-    std::optional<QDateTime> createdAt;
-    std::optional<QString> authorName; // none without an embedded user or with a null name
+    std::optional<QDateTime> createdAt; // in the device's local time
+    std::optional<QString> authorName;  // none without an embedded user or with a null name
 
     // Fails when `id`, `user_id` or `note` is missing or not text, `note_date` is missing or not a
     // date text, or `created_at` / `updated_at` is present and not a date-time text.

@@ -11,7 +11,8 @@ PiketReportDraftModel PiketReportDraftModel::fromMap(const QJsonObject& row)
     d.kegiatanStatus = row::textOr(row, QStringLiteral("kegiatan_status"), QStringLiteral("Aman"));
     d.kegiatanCatatan = row::optText(row, QStringLiteral("kegiatan_catatan"));
     d.catatanTambahan = row::optText(row, QStringLiteral("catatan_tambahan"));
-    d.updatedAt = row::optDateTimeStrict(row, QStringLiteral("updated_at"));
+    if (const std::optional<QDateTime> saved = row::optDateTimeStrict(row, QStringLiteral("updated_at")))
+        d.updatedAt = saved->toLocalTime();
     row::requireDay(row, QStringLiteral("report_date"));
     row::optText(row, QStringLiteral("user_id"));
     row::optDateTimeStrict(row, QStringLiteral("created_at"));

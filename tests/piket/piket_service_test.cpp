@@ -103,11 +103,16 @@ TEST(PiketRules, RecordsReadTheirRowsAndRefuseBrokenOnes)
     EXPECT_FALSE(draft.kegiatanCatatan);
     EXPECT_FALSE(draft.authorName);
     EXPECT_EQ(draft.updatedAt->toUTC(), QDateTime(QDate(2026, 1, 5), QTime(2, 30), Qt::UTC));
+    EXPECT_EQ(draft.updatedAt->timeSpec(), Qt::LocalTime); // shown as the device's wall clock
 
     const PiketNoteModel note = PiketNoteModel::fromMap(
         json(R"({"id":"n1","user_id":"u1","note":"Aman","note_date":"2026-01-05","users":{"full_name":"Agus"}})"));
     EXPECT_EQ(note.authorName, "Agus");
     EXPECT_FALSE(note.createdAt);
+    const PiketNoteModel stamped = PiketNoteModel::fromMap(json(
+        R"({"id":"n2","user_id":"u1","note":"x","note_date":"2026-01-05","created_at":"2026-01-05T07:05:00+07:00"})"));
+    EXPECT_EQ(stamped.createdAt->timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(stamped.createdAt->toUTC().time(), QTime(0, 5));
     EXPECT_FALSE(PiketScheduleModel::fromMap(json(R"({"id":"p","user_id":"u","day":1})")).fullName);
 
     const char* broken[] = {
