@@ -156,6 +156,8 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     reloaded(screen);
     EXPECT_FALSE(screen->isOnDuty());
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
+    EXPECT_EQ(label(screen, "noScheduleMessage"),
+              "Anda tidak ditugaskan sebagai petugas piket pada tanggal ini.\nHubungi kurikulum untuk penugasan.");
 }
 
 } // namespace

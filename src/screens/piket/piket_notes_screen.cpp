@@ -3,8 +3,8 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/piket/piket_date_row.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
-#include "services/pdf_report_service.h"
 #include "services/piket_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -23,13 +23,11 @@
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
-#include "toolkit/widgets/pickers.h"
 
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -76,22 +74,6 @@ QString noteTime(const PiketNoteModel& note)
 {
     return note.createdAt ? note.createdAt->toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
 }
-
-// A row that runs `onTap` when pressed: the date row.
-class TapRow : public QWidget {
-public:
-    explicit TapRow(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -161,9 +143,7 @@ QCoro::Task<> PiketNotesScreen::_load()
 QCoro::Task<> PiketNotesScreen::_pickDate()
 {
     QPointer<PiketNotesScreen> self(this);
-    const QDateTime now = platform::Services::clock().now();
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_date.date(), .firstDate = now.addSecs(-2592000).date(), .lastDate = now.date()});
+    const std::optional<QDate> picked = co_await pickPiketDate(this, m_date.date());
     if (!self || !picked)
         co_return;
     m_date = QDateTime(*picked, m_date.time());
@@ -265,7 +245,7 @@ void PiketNotesScreen::render()
         return;
     }
     if (!m_onDuty) {
-        m_frame->showPage(noPiketSchedulePanel());
+        m_frame->showPage(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
         return;
     }
     m_frame->showPage(buildPage());
@@ -280,16 +260,7 @@ QWidget* PiketNotesScreen::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    auto* dateRow = new TapRow([this] { toolkit::fireAndForget(_pickDate()); });
-    dateRow->setObjectName(QStringLiteral("dateRow"));
-    auto* dateLine = new QHBoxLayout(dateRow);
-    dateLine->setContentsMargins(0, 8, 0, 8);
-    dateLine->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, AppTheme::light().colorScheme.primary));
-    dateLine->addWidget(styledLabel(PdfReportService::indonesianLongDate(m_date.date()), toolkit::TextStyle::TitleSmall,
-                                    QStringLiteral("dateText")),
-                        1);
-    dateLine->addWidget(new IconView(toolkit::Icon("chevron_right"), 20, AppTheme::light().colorScheme.onSurface));
-    column->addWidget(dashboardPadded(dateRow));
+    column->addWidget(piketDateRow(m_date.date(), [this] { toolkit::fireAndForget(_pickDate()); }));
 
     auto* ownHeadRow = new QWidget;
     auto* ownHead = new QHBoxLayout(ownHeadRow);
@@ -316,8 +287,9 @@ QWidget* PiketNotesScreen::buildPage()
 
     if (!m_all.isEmpty()) {
         column->addSpacing(8);
-        column->addWidget(dashboardPadded(styledLabel(QStringLiteral("Semua Catatan (%1)").arg(m_all.size()),
-                                                      toolkit::TextStyle::TitleMedium, QStringLiteral("allNotesTitle"))));
+        column->addWidget(
+            dashboardPadded(styledLabel(QStringLiteral("Semua Catatan (%1)").arg(m_all.size()),
+                                        toolkit::TextStyle::TitleMedium, QStringLiteral("allNotesTitle"))));
         for (const PiketNoteModel& note : m_all)
             column->addWidget(noteCard(note, true));
     }
@@ -337,8 +309,8 @@ QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
         .iconTile = own ? material::withAlpha(AppTheme::light().colorScheme.primary, 26) : QColor(),
         .title = inAllNotes ? note.authorName.value_or(QStringLiteral("-")) : noteTime(note),
         .titleName = QStringLiteral("noteTitle"),
-        .subtitle = inAllNotes && !noteTime(note).isEmpty() ? noteTime(note) + QStringLiteral(" · ") + note.note
-                                                             : note.note,
+        .subtitle =
+            inAllNotes && !noteTime(note).isEmpty() ? noteTime(note) + QStringLiteral(" · ") + note.note : note.note,
         .subtitleName = QStringLiteral("noteText"),
         .wrapSubtitle = true,
     };
@@ -346,7 +318,8 @@ QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
         card.actions << RecordAction::menuOf(
             QStringLiteral("noteMenuButton"), QStringLiteral("noteMenu"),
             {{QStringLiteral("Edit"), toolkit::Icon("edit"), [this, note] { toolkit::fireAndForget(_edit(note)); }},
-             {QStringLiteral("Hapus"), toolkit::Icon("delete"), [this, note] { toolkit::fireAndForget(_delete(note)); }}});
+             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+              [this, note] { toolkit::fireAndForget(_delete(note)); }}});
     }
     return makeRecordCard(card);
 }

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-QWidget* noPiketSchedulePanel()
+QWidget* noPiketSchedulePanel(NoScheduleDay day)
 {
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("noPiketSchedulePanel"));
@@ -39,8 +39,10 @@ QWidget* noPiketSchedulePanel()
     column->addWidget(heading);
     column->addSpacing(8);
 
-    auto* message = new QLabel(QStringLiteral("Anda tidak ditugaskan sebagai petugas piket hari ini.\n"
-                                              "Hubungi kurikulum untuk penugasan."));
+    auto* message = new QLabel(
+        QStringLiteral("Anda tidak ditugaskan sebagai petugas piket %1.\n"
+                       "Hubungi kurikulum untuk penugasan.")
+            .arg(day == NoScheduleDay::Today ? QStringLiteral("hari ini") : QStringLiteral("pada tanggal ini")));
     message->setObjectName(QStringLiteral("noScheduleMessage"));
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);

@@ -4,4 +4,7 @@
 // whom to ask. Object names "noScheduleIcon", "noScheduleTitle", "noScheduleMessage".
 class QWidget;
 
-QWidget* noPiketSchedulePanel();
+// The screens of today say "hari ini"; those of a chosen date (report, notes, absent teachers)
+// "pada tanggal ini".
+enum class NoScheduleDay { Today, ChosenDate };
+QWidget* noPiketSchedulePanel(NoScheduleDay day = NoScheduleDay::Today);
