@@ -994,3 +994,96 @@ BEGIN
   INSERT INTO public.user_roles (user_id, role) VALUES (v_uid, 'tata_usaha'), (v_uid, 'guru_mapel');
 END
 $seed_monitoring$;
+
+-- The duty teacher's day: two or three officers on every school day (the demo duty teacher every
+-- day, two homeroom teachers who took the duty role beside him), two subject teachers away today
+-- with lessons of their own ("sakit" with a note, "izin"), today's notes by two officers and
+-- yesterday's report draft by another, and in class 9B today one student absent, one permitted and
+-- one partly present who missed the second lesson (by the day row) and the fourth (by its period
+-- row).
+DO $seed_duty_teacher$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_agus uuid;
+  v_yanti uuid;
+  v_fadli uuid;
+  v_class uuid;
+  v_students uuid[];
+  v_second record;
+  v_fourth uuid;
+BEGIN
+  SELECT id INTO v_agus FROM public.users WHERE email = 'piket@demo.wiramani.id';
+  SELECT id INTO v_yanti FROM public.users WHERE email = 'guru.yanti@demo.wiramani.id';
+  SELECT id INTO v_fadli FROM public.users WHERE email = 'guru.fadli@demo.wiramani.id';
+  IF v_agus IS NULL OR v_yanti IS NULL OR v_fadli IS NULL
+     OR EXISTS (SELECT 1 FROM public.piket_schedule WHERE user_id = v_yanti) THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.piket_schedule (user_id, day)
+  VALUES (v_yanti, 1), (v_yanti, 3), (v_yanti, 5), (v_fadli, 1), (v_fadli, 6)
+  ON CONFLICT (user_id, day) DO NOTHING;
+  INSERT INTO public.user_roles (user_id, role) VALUES (v_yanti, 'piket'), (v_fadli, 'piket') ON CONFLICT DO NOTHING;
+
+  -- The subject teachers (primary role "guru_mapel") who teach today, first by name, are away.
+  UPDATE public.teacher_attendance t
+     SET status = x.status, notes = x.notes
+    FROM (SELECT u.id, CASE row_number() OVER (ORDER BY u.full_name) WHEN 1 THEN 'sakit' ELSE 'izin' END AS status,
+                 CASE row_number() OVER (ORDER BY u.full_name) WHEN 1 THEN 'Demam, surat dokter menyusul' END AS notes
+            FROM public.users u
+           WHERE u.role = 'guru_mapel'
+             AND EXISTS (SELECT 1 FROM public.schedules s
+                          WHERE s.teacher_id = u.id AND s.day = extract(isodow FROM v_today))
+           ORDER BY u.full_name LIMIT 2) AS x
+   WHERE t.teacher_id = x.id AND t.date = v_today;
+
+  -- Today's notes by the demo duty teacher and another officer of the day; yesterday's draft by an
+  -- officer of yesterday other than the demo duty teacher.
+  INSERT INTO public.piket_notes (user_id, note_date, note, created_at, updated_at)
+  SELECT n.user_id, v_today, n.note, (v_today + n.at) AT TIME ZONE 'Asia/Jakarta',
+         (v_today + n.at) AT TIME ZONE 'Asia/Jakarta'
+    FROM (VALUES (v_agus, 'Gerbang dibuka pukul 06.30; tiga siswa terlambat dicatat di pos piket.', time '07:05'),
+                 (coalesce((SELECT p.user_id FROM public.piket_schedule p JOIN public.users u ON u.id = p.user_id
+                             WHERE p.day = extract(isodow FROM v_today) AND p.user_id <> v_agus
+                             ORDER BY u.full_name LIMIT 1), v_yanti),
+                  'Kelas 8B menunggu guru pengganti pada jam ke-2.', time '08:20')) AS n(user_id, note, at);
+  INSERT INTO public.piket_report_drafts (report_date, user_id, kegiatan_status, kegiatan_catatan, catatan_tambahan,
+                                          updated_at)
+  VALUES (v_today - 1,
+          coalesce((SELECT p.user_id FROM public.piket_schedule p JOIN public.users u ON u.id = p.user_id
+                     WHERE p.day = extract(isodow FROM v_today - 1) AND p.user_id <> v_agus
+                     ORDER BY u.full_name LIMIT 1), v_fadli),
+          'Aman', 'Pergantian jam berjalan tertib.', 'Kunjungan pengawas madrasah pukul 10.00.',
+          (v_today - 1 + time '13:30') AT TIME ZONE 'Asia/Jakarta')
+  ON CONFLICT (report_date) DO NOTHING;
+
+  -- Class 9B today, on a school day with lessons.
+  SELECT id INTO v_class FROM public.classes WHERE name = '9B';
+  SELECT array_agg(a.student_id ORDER BY s.nis) INTO v_students
+    FROM public.attendance a JOIN public.students s ON s.id = a.student_id
+   WHERE s.class_id = v_class AND a.date = v_today AND a.status = 'hadir'
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id);
+  SELECT sc.start_time, j.name AS subject, u.full_name AS teacher INTO v_second
+    FROM public.schedules sc LEFT JOIN public.subjects j ON j.id = sc.subject_id
+    LEFT JOIN public.users u ON u.id = sc.teacher_id
+   WHERE sc.class_id = v_class AND sc.day = extract(isodow FROM v_today)
+   ORDER BY sc.start_time OFFSET 1 LIMIT 1;
+  SELECT sc.id INTO v_fourth FROM public.schedules sc
+   WHERE sc.class_id = v_class AND sc.day = extract(isodow FROM v_today)
+   ORDER BY sc.start_time OFFSET 3 LIMIT 1;
+  IF coalesce(array_length(v_students, 1), 0) < 3 OR v_fourth IS NULL THEN
+    RETURN;
+  END IF;
+  UPDATE public.attendance SET status = 'absen', notes = 'Tanpa keterangan', ht_jams = NULL
+   WHERE student_id = v_students[1] AND date = v_today;
+  UPDATE public.attendance SET status = 'izin', notes = 'Acara keluarga', ht_jams = NULL
+   WHERE student_id = v_students[2] AND date = v_today;
+  UPDATE public.attendance
+     SET status = 'hadir_tidak_lengkap', ht_jams = ARRAY[2],
+         notes = 'Tidak lengkap: tidak hadir Jam ' || to_char(v_second.start_time, 'HH24:MI') || ' ('
+                 || coalesce(v_second.subject, '-') || ', ' || coalesce(v_second.teacher, '-') || ')'
+   WHERE student_id = v_students[3] AND date = v_today;
+  INSERT INTO public.student_period_attendance (student_id, schedule_id, date, status)
+  VALUES (v_students[3], v_fourth, v_today, 'absen')
+  ON CONFLICT (student_id, schedule_id, date) DO UPDATE SET status = EXCLUDED.status;
+END
+$seed_duty_teacher$;

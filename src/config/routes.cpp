@@ -27,6 +27,8 @@
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/piket/piket_dashboard.h"
+#include "screens/piket/piket_notes_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -120,5 +122,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kepalaAsramaDashboard, guardedScreen<KepalaAsramaDashboard>()},
         {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},
         {tataUsahaDashboard, guardedScreen<TataUsahaDashboard>()},
+        {piketDashboard, guardedScreen<PiketDashboard>()},
+        {piketNotes, guardedScreen<PiketNotesScreen>()},
     };
 }

@@ -20,6 +20,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -476,6 +477,28 @@ void followRouteTable(QWidget* control, const QString& route, std::optional<qrea
 }
 
 // ---------------------------------------------------------------------------------------------
+
+QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts)
+{
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("countsGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(0);
+    int index = 0;
+    for (const CountCardEntry& entry : entries) {
+        const QString key = QString::fromLatin1(entry.key);
+        const QString value = QString::number(counts.value(key, 0));
+        auto* card = new StatCard(QString::fromUtf8(entry.title), value, entry.icon, entry.color);
+        card->setProperty("countKey", key);
+        card->setProperty("value", value);
+        cells->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
+    return grid;
+}
 
 QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing)
 {

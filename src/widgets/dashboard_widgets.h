@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QLabel>
+#include <QMap>
 #include <QMargins>
 #include <QString>
 #include <QStringList>
@@ -138,6 +139,18 @@ QWidget* dashboardPadded(QWidget* child, const QMargins& margins = QMargins(16, 
 DashboardSectionTitle* dashboardSectionTitle(const QString& title);
 
 QWidget* quickActionTiles(QWidget* context, std::span<const QuickActionEntry> actions, int spacing);
+
+// One count of a dashboard's grid of statistic cards, found in the counts by `key`.
+struct CountCardEntry {
+    const char* title; // UTF-8
+    const char* key;
+    toolkit::Icon icon;
+    QColor color;
+};
+
+// The counts as StatCards in two columns (object name "countsGrid"), a missing count as 0; each
+// card carries its "countKey" and shown "value" as properties.
+QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts);
 
 // Waits for one read of a dashboard and gives its result; when the read fails, gives nothing and
 // names it among `failures` as "<what>: <error>". Reads started through it one after another run

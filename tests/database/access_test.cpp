@@ -164,8 +164,8 @@ INSERT INTO teacher_attendance (teacher_id, date, status) VALUES (:guru_mapel, c
 INSERT INTO teacher_leave_requests (teacher_id, reason, start_date, end_date) VALUES (:guru_mapel, 'sakit', current_date, current_date);
 INSERT INTO km_guru_journals (kepala_madrasah_id, teacher_id, notes) VALUES (:kepala_madrasah, :guru_mapel, 'Disiplin');
 INSERT INTO piket_schedule (user_id, day) VALUES (:piket, 1);
-INSERT INTO piket_notes (user_id, note_date, note) VALUES (:piket, current_date, 'Aman');
-INSERT INTO piket_report_drafts (report_date, user_id) VALUES (current_date, :piket);
+INSERT INTO piket_notes (user_id, note_date, note) VALUES (:piket, '2026-01-05', 'Aman');
+INSERT INTO piket_report_drafts (report_date, user_id) VALUES ('2026-01-05', :piket);
 INSERT INTO spp_settings (grade, amount) VALUES (7, 150000);
 INSERT INTO spp_payments (student_id, year, month, amount) VALUES (:S, 2026, 1, 150000);
 INSERT INTO spp_scholarships (student_id, type, value) VALUES (:S, 'persen', 50);

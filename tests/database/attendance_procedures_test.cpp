@@ -401,7 +401,8 @@ TEST_F(AttendanceProceduresTest, TeacherAttendanceIsWrittenByCoordinatorsAndDuty
     } cases[] = {
         {"curriculum coordinator", coordinator, ""},
         {"headmaster (monthly grid)", headmaster, ""},
-        {"duty teacher, on the roster or not", piketOffDuty, ""},
+        {"duty teacher on the roster of the day", piketOnDuty, ""},
+        {"duty teacher off the roster of the day", piketOffDuty, "42501"},
         {"administrator", admin, ""},
         {"homeroom teacher", homeroom, "42501"},
     };
@@ -450,6 +451,11 @@ TEST_F(AttendanceProceduresTest, TeacherBatchAndMissingRowGenerationAreAtomicAnd
         QStringLiteral(R"([{"teacher_id":"%1","status":"hadir"},{"teacher_id":"%2","status":"hadir"},
                                                {"teacher_id":"%3","status":"hadir"}])")
             .arg(subjectTeacher, homeroom, musrif);
+    // 2 February 2026 is a Monday: the duty teacher writes it from the Monday roster.
+    EXPECT_EQ(
+        as(piketOnDuty).run("SELECT insert_missing_teacher_attendance('2026-02-02', $1::jsonb)", {missing}).sqlstate,
+        "42501");
+    super().must("INSERT INTO piket_schedule (user_id, day) VALUES ($1, 1) ON CONFLICT DO NOTHING", {piketOnDuty});
     EXPECT_EQ(as(piketOnDuty).value("SELECT insert_missing_teacher_attendance('2026-02-02', $1::jsonb)", {missing}),
               "1");
     EXPECT_EQ(super().value("SELECT status FROM teacher_attendance WHERE teacher_id = $1 AND date = '2026-02-02'",

@@ -31,6 +31,7 @@ TEST_F(TriggersTest, AttributionColumnsNameTheSignedInUserWhateverTheClientSends
     const QString forged = admin;
     const QString treasurer = staff("bendahara", {"bendahara"});
     const QString duty = staff("piket", {"piket"});
+    onDutyToday(duty);
     const QString counsellor = staff("bk", {"bk"});
     const struct {
         const char* label;

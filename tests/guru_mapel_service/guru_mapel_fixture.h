@@ -40,15 +40,7 @@ protected:
                         const QString& start, const QString& end, const QString& activity = {});
 
     // Runs the task; "ok", or the failure's what() text.
-    template <typename T> QString outcome(QCoro::Task<T> task)
-    {
-        try {
-            testing_support::waitFor(std::move(task));
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QStringLiteral("ok");
-    }
+    template <typename T> QString outcome(QCoro::Task<T> task) { return testing_support::outcome(std::move(task)); }
 
     QString dedi, budi, nur;
     QString kelas7a, kelas7b, kelas8a, fikih, matematika;

@@ -34,16 +34,7 @@ const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
 const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
 const QString kToday = QStringLiteral("(now() AT TIME ZONE 'Asia/Jakarta')::date");
 
-// Runs `task` to its end: its failure's what() text, or "ok".
-template <typename T> QString outcome(QCoro::Task<T> task)
-{
-    try {
-        ts::waitFor(std::move(task));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("ok");
-}
+using ts::outcome;
 template <typename T> QCoro::Task<> withoutAnswer(QCoro::Task<T> task) { co_await std::move(task); }
 
 PeriodSettingModel period(const QString& start, const QString& end, bool isBreak = false)

@@ -9,6 +9,7 @@
 #include "models/teacher_attendance_sheet_day.h"
 #include "services/app_exception.h"
 #include "services/pdf_report_service.h"
+#include "services/piket_report_text.h"
 
 #include "localbase/testing/test_server.h"
 #include "pdf/text.h"
@@ -955,6 +956,45 @@ TEST_F(PdfTeacherReportsTest, ALongDutyReportCarriesItsBannerAndFooterOnEveryPag
     EXPECT_EQ(text.count(QStringLiteral("Selasa, 6 Januari 2026")), back.pages);
     EXPECT_EQ(text.count(QStringLiteral("Dicetak: 05/01/2026 08:30")), back.pages);
     EXPECT_TRUE(text.contains(QStringLiteral("90. Petugas Nomor 90")));
+}
+
+TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEmbedded)
+{
+    // Sixty teachers away push the report onto a second page.
+    PiketReportInput in;
+    in.date = QDate(2026, 1, 5);
+    in.kegiatanStatus = QStringLiteral("Gangguan");
+    in.kegiatanCatatan = QStringLiteral("Listrik padam pukul 09.00");
+    for (int i = 1; i <= 60; ++i)
+        in.teachers << TeacherAttendanceModel(QString::number(i), QString::number(i), QDateTime(in.date, QTime()),
+                                              QStringLiteral("sakit"), QStringLiteral("Demam"), std::nullopt,
+                                              std::nullopt, QStringLiteral("Guru Nomor %1").arg(i));
+    ClassAttendanceReport klass{QStringLiteral("c"), QStringLiteral("7A"), 7, {}};
+    klass.students = {{QStringLiteral("budi santoso"), QStringLiteral("s"), QStringLiteral("HT"),
+                       QStringLiteral("hadir_tidak_lengkap")}};
+    in.classesByLevel = PiketReportText::byLevel({klass});
+    in.missingTimes = {{QStringLiteral("s"), {2, 5}}};
+    in.officers = {QStringLiteral("agus salim")};
+    in.catatanTambahan = QStringLiteral("Kunjungan pengawas");
+    const QByteArray pdf =
+        wait(service->generatePiketReportPdf(PiketReportText::build(in), QDateTime(in.date, QTime(13, 0))));
+    const PdfReadBack back = readBack(pdf, QStringLiteral("duty_built"));
+    ASSERT_EQ(back.pages, 2);
+    for (const QString& font : testing_support::fonts(pdf))
+        EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
+    const QString text = squeezed(back.text);
+    qsizetype at = 0;
+    for (const char* section :
+         {"A. Kegiatan Belajar-Mengajar", "Listrik padam pukul 09.00", "B. Kehadiran Guru & Staf",
+          "• Guru Nomor 60 — Demam — *SAKIT*", "C. Kehadiran Siswa", "• Budi Santoso — *(HT)* · Jam Ke-2,5",
+          "D. Absensi Ibadah (Dzuhur)", "• 7A: Aman", "E. Petugas Piket", "1. Agus Salim", "F. Catatan Tambahan",
+          "Kunjungan pengawas", "Sekian, terima kasih."}) {
+        const qsizetype found = text.indexOf(QString::fromUtf8(section), at);
+        EXPECT_GE(found, at) << section;
+        at = std::max(at, found);
+    }
+    EXPECT_EQ(text.count(QStringLiteral("LAPORAN PIKET")), 3); // the banner on both pages and the title line
+    EXPECT_EQ(text.count(QStringLiteral("Dicetak: 05/01/2026 08:30")), 2);
 }
 
 } // namespace

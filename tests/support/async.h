@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
+#include <QString>
 #include <QTimer>
 #include <exception>
 #include <functional>
@@ -96,6 +97,17 @@ inline void settle(int ms = 0)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs `task` to its end: its failure's what() text, or "ok".
+template <typename T> QString outcome(QCoro::Task<T> task)
+{
+    try {
+        testing_support::waitFor(std::move(task));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("ok");
 }
 
 } // namespace testing_support

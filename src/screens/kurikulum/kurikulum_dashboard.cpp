@@ -18,7 +18,6 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
-#include <QGridLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <iterator>
@@ -27,15 +26,8 @@
 
 namespace {
 
-struct Count {
-    const char* title;
-    const char* key;
-    toolkit::Icon icon;
-    QColor color;
-};
-
 // In the order the load reads them.
-const Count kCounts[] = {
+const CountCardEntry kCounts[] = {
     {"Mata Pelajaran", "subjects", toolkit::Icon("menu_book"), material::kIndigo500},
     {"Jadwal", "schedules", toolkit::Icon("schedule"), material::kOrange500},
     {"Tenaga Pendidik", "teachers", toolkit::Icon("people"), material::kTeal500},
@@ -53,7 +45,7 @@ const QuickActionEntry kActions[] = {
 // A failed count is named by its card's title.
 QString kurikulumCountTitle(const char* key)
 {
-    for (const Count& count : kCounts)
+    for (const CountCardEntry& count : kCounts)
         if (qstrcmp(count.key, key) == 0)
             return QString::fromUtf8(count.title);
     return QString::fromLatin1(key);
@@ -161,24 +153,7 @@ QWidget* KurikulumDashboard::buildPage()
     column->addWidget(header);
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
-    auto* grid = new QWidget;
-    grid->setObjectName(QStringLiteral("countsGrid"));
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(0);
-    int index = 0;
-    for (const Count& count : kCounts) {
-        const QString key = QString::fromLatin1(count.key);
-        const QString value = QString::number(m_counts.value(key, 0));
-        auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, count.color);
-        card->setProperty("countKey", key);
-        card->setProperty("value", value);
-        cells->addWidget(card, index / 2, index % 2);
-        ++index;
-    }
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
-    column->addWidget(grid);
+    column->addWidget(countCardGrid(kCounts, m_counts));
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Menu Cepat")));
     column->addWidget(dashboardPadded(quickActionTiles(this, kActions, 8)));

@@ -1,5 +1,7 @@
 #include "screens/shared/route_wrappers.h"
 
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+
 #include "config/theme.h"
 #include "helpers/snackbar_helper.h"
 #include "models/class_model.h"
@@ -69,13 +71,6 @@ void replaceContent(QVBoxLayout* layout, QPointer<QWidget>& current, QWidget* ne
 QString routeFailureText(const std::exception& failure)
 {
     return QStringLiteral("Gagal: ") + QString::fromUtf8(failure.what());
-}
-
-// The theme's error colour halfway to white.
-QColor paleError()
-{
-    const QColor error = AppTheme::error();
-    return QColor((error.red() + 255) / 2, (error.green() + 255) / 2, (error.blue() + 255) / 2);
 }
 
 } // namespace
@@ -169,39 +164,6 @@ QWidget* PiketStudentAttendanceWrapper::buildNoDutyPage() const
     page->setAppBar(new toolkit::AppBar(QStringLiteral("Presensi Siswa")));
     page->setDrawer(new AppDrawer);
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(0);
-    column->addStretch(1);
-
-    constexpr int kIconSize = 80;
-    auto* icon = new QLabel;
-    icon->setObjectName(QStringLiteral("noScheduleIcon"));
-    icon->setFixedSize(kIconSize, kIconSize);
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("event_busy"), paleError(), kIconSize));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-
-    auto* heading = new QLabel(QStringLiteral("Tidak Ada Jadwal Piket"));
-    heading->setObjectName(QStringLiteral("noScheduleTitle"));
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    toolkit::setTextStyle(heading, toolkit::TextStyle::TitleLarge);
-    heading->setStyleSheet(QStringLiteral("font-weight: 700;")); // bold over the theme's style
-    column->addWidget(heading);
-    column->addSpacing(8);
-
-    auto* message = new QLabel(QStringLiteral("Anda tidak ditugaskan sebagai petugas piket hari ini.\n"
-                                              "Hubungi kurikulum untuk penugasan."));
-    message->setObjectName(QStringLiteral("noScheduleMessage"));
-    message->setAlignment(Qt::AlignCenter);
-    message->setWordWrap(true);
-    toolkit::setTextStyle(message, toolkit::TextStyle::BodyMedium);
-    toolkit::setSecondaryText(message);
-    column->addWidget(message);
-    column->addStretch(1);
-
-    page->setBody(body);
+    page->setBody(noPiketSchedulePanel());
     return page;
 }

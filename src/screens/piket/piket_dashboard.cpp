@@ -1,0 +1,255 @@
+#include "screens/piket/piket_dashboard.h"
+
+#include "config/routes.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+#include "services/piket_service.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const CountCardEntry kPiketCounts[] = {
+    {"Guru Hadir", "guruHadir", toolkit::Icon("how_to_reg"), material::kGreen500},
+    {"Guru Tdk Hadir", "guruTidakHadir", toolkit::Icon("person_off"), material::kRed500},
+    {"Siswa Hadir", "siswaHadir", toolkit::Icon("groups"), material::kIndigo500},
+    {"Siswa Tdk Hadir", "siswaTidakHadir", toolkit::Icon("group_remove"), material::kOrange500},
+};
+
+// "Absensi Guru" first: it shows only on a day with a roster or lessons.
+const QuickActionEntry kPiketActions[] = {
+    {"Absensi Guru", toolkit::Icon("badge"), material::kGreen500, &AppRoutes::piketTeacherAttendance},
+    {"Monitoring Siswa", toolkit::Icon("fact_check"), material::kIndigo500, &AppRoutes::piketStudentAttendance},
+    {"Guru Tidak Hadir", toolkit::Icon("person_off"), material::kRed500, &AppRoutes::piketTeacherAbsent},
+};
+
+// Teachers present ("hadir") and not present (any other status) today.
+QCoro::Task<std::pair<int, int>> teacherCounts(PiketService service, QDateTime now)
+{
+    int present = 0;
+    int absent = 0;
+    for (const TeacherAttendanceModel& row : co_await service.getTeacherAttendance(now))
+        ++(row.status == QLatin1String("hadir") ? present : absent);
+    co_return std::pair{present, absent};
+}
+
+// Students present ("hadir", "hadir_mulai") and not present ("absen", "sakit", "izin") today over
+// every class; the classes' counts are read side by side.
+QCoro::Task<std::pair<int, int>> studentCounts(PiketService service, QDateTime now)
+{
+    std::vector<QCoro::Task<QMap<QString, int>>> reads;
+    for (const ClassModel& c : co_await service.getClasses())
+        reads.push_back(service.getStudentAttendanceSummary(c.id, now));
+    int present = 0;
+    int absent = 0;
+    for (const QMap<QString, int>& counts : co_await toolkit::whenAll(std::move(reads))) {
+        present += counts.value(QStringLiteral("hadir"));
+        absent += counts.value(QStringLiteral("absen")) + counts.value(QStringLiteral("sakit"))
+                  + counts.value(QStringLiteral("izin"));
+    }
+    co_return std::pair{present, absent};
+}
+
+} // namespace
+
+PiketDashboard::PiketDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("piketDashboard"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Piket"), QStringLiteral("refreshButton"),
+                                               [this] {
+                                                   if (!m_loading)
+                                                       toolkit::fireAndForget(_load());
+                                               });
+    toolkit::watch<AuthProvider>(this, [this] {
+        if (!m_loading)
+            render();
+    });
+    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
+    render();
+    QPointer<PiketDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+PiketDashboard::~PiketDashboard() = default;
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PiketDashboard::_load()
+{
+    QPointer<PiketDashboard> self(this);
+    const int number = ++m_loadNumber;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user) {
+        m_onRoster = false;
+        m_loading = false;
+        render();
+        co_return;
+    }
+    // The service works on in this frame should the screen close meanwhile.
+    PiketService service = *m_service;
+    const QDateTime now = platform::Services::clock().now();
+    bool onRoster = false;
+    try {
+        onRoster = co_await service.isUserScheduledForPiket(user->id, now);
+    } catch (const std::exception& e) {
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (!self || number != m_loadNumber)
+        co_return;
+    if (!onRoster) {
+        m_onRoster = false;
+        m_loading = false;
+        render();
+        co_return;
+    }
+
+    auto failures = std::make_shared<QStringList>();
+    // All four are in flight together; each is waited for in turn.
+    auto lessons = attempt(service.hasSchedulesToday(), QStringLiteral("Jadwal hari ini"), failures);
+    auto teachers = attempt(teacherCounts(service, now), QStringLiteral("Kehadiran guru"), failures);
+    auto students = attempt(studentCounts(service, now), QStringLiteral("Kehadiran siswa"), failures);
+    auto officers =
+        attempt(service.getPiketSchedule(now.date().dayOfWeek()), QStringLiteral("Petugas piket"), failures);
+    const std::optional<bool> lessonsToday = co_await lessons;
+    const std::optional<std::pair<int, int>> teacherFigures = co_await teachers;
+    const std::optional<std::pair<int, int>> studentFigures = co_await students;
+    std::optional<QList<PiketScheduleModel>> officersToday = co_await officers;
+    if (!self || number != m_loadNumber)
+        co_return;
+    // What arrived replaces its old value; what failed keeps it.
+    m_onRoster = true;
+    if (lessonsToday)
+        m_lessonsToday = *lessonsToday;
+    if (teacherFigures) {
+        m_counts.insert(QStringLiteral("guruHadir"), teacherFigures->first);
+        m_counts.insert(QStringLiteral("guruTidakHadir"), teacherFigures->second);
+    }
+    if (studentFigures) {
+        m_counts.insert(QStringLiteral("siswaHadir"), studentFigures->first);
+        m_counts.insert(QStringLiteral("siswaTidakHadir"), studentFigures->second);
+    }
+    if (officersToday)
+        m_officers = std::move(*officersToday);
+    m_loadErrors = *failures;
+    m_loading = false;
+    render();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + m_loadErrors.first());
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void PiketDashboard::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(m_onRoster ? buildPage() : buildNotOnRoster());
+}
+
+QWidget* PiketDashboard::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    if (!m_loadErrors.isEmpty())
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), user ? user->fullName : QString(),
+                                       std::nullopt, QStringLiteral("Piket"));
+    header->setObjectName(QStringLiteral("dashboardHeader"));
+    header->setProperty("name", user ? user->fullName : QString());
+    column->addWidget(header);
+
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Petugas Piket Hari Ini")));
+    column->addWidget(dashboardPadded(buildOfficers()));
+
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Kehadiran Hari Ini")));
+    column->addWidget(countCardGrid(kPiketCounts, m_counts));
+
+    column->addWidget(dashboardSectionTitle(QStringLiteral("Menu Cepat")));
+    const std::span<const QuickActionEntry> actions(kPiketActions);
+    column->addWidget(dashboardPadded(quickActionTiles(this, m_lessonsToday ? actions : actions.subspan(1), 8)));
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PiketDashboard::buildOfficers()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("officers"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (m_officers.isEmpty()) {
+        column->addWidget(styledLabel(QStringLiteral("Belum ada petugas piket yang ditugaskan hari ini."),
+                                      toolkit::TextStyle::BodyMedium, QStringLiteral("noOfficers")));
+        return box;
+    }
+    column->addWidget(styledLabel(QStringLiteral("Ditugaskan (%1)").arg(m_officers.size()),
+                                  toolkit::TextStyle::LabelLarge, QStringLiteral("officerCount")));
+    auto* chips = new QWidget;
+    auto* flow = new toolkit::FlowLayout(chips, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const PiketScheduleModel& officer : m_officers) {
+        auto* chip = new TintedBox(material::withAlpha(material::kGreen500, 26), 16);
+        chip->setObjectName(QStringLiteral("officerChip"));
+        chip->setBorder(material::withAlpha(material::kGreen500, 89), 1);
+        auto* row = new QHBoxLayout(chip);
+        row->setContentsMargins(10, 6, 12, 6);
+        row->setSpacing(6);
+        row->addWidget(new IconView(toolkit::Icon("badge"), 16, material::kGreen700));
+        const QString name = officer.fullName.value_or(QStringLiteral("-"));
+        row->addWidget(styledLabel(name, toolkit::TextStyle::LabelMedium, QStringLiteral("officerName")));
+        chip->setProperty("name", name);
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+    return box;
+}
+
+QWidget* PiketDashboard::buildNotOnRoster()
+{
+    QWidget* panel = noPiketSchedulePanel();
+    panel->setObjectName(QStringLiteral("notOnRoster"));
+    return panel;
+}

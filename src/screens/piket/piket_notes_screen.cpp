@@ -1,0 +1,325 @@
+#include "screens/piket/piket_notes_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/piket/piket_date_row.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+#include "services/piket_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "config/theme.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+// The add and edit dialog: one text of 3 to 4 lines; "Simpan" closes it only with a text.
+class NoteDialog : public QDialog {
+public:
+    NoteDialog(const QString& title, const QString& text)
+    {
+        setObjectName(QStringLiteral("noteDialog"));
+        setWindowTitle(title);
+        setMinimumWidth(360);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 16);
+        column->setSpacing(16);
+        column->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("noteDialogTitle")));
+        m_field = new QPlainTextEdit(text);
+        m_field->setObjectName(QStringLiteral("noteField"));
+        m_field->setPlaceholderText(QStringLiteral("Tulis catatan piket..."));
+        const int line = QFontMetrics(m_field->font()).lineSpacing();
+        m_field->setMinimumHeight(3 * line + 16);
+        m_field->setMaximumHeight(4 * line + 16);
+        column->addWidget(m_field);
+        QPushButton* save = toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
+        QObject::disconnect(save, &QPushButton::clicked, this, &QDialog::accept);
+        QObject::connect(save, &QPushButton::clicked, this, [this] {
+            if (!this->text().isEmpty())
+                accept();
+        });
+        m_field->setFocus();
+    }
+    QString text() const { return m_field->toPlainText().trimmed(); }
+
+private:
+    QPlainTextEdit* m_field;
+};
+
+// The hour and minute of a note in the device's local time; empty without a creation time.
+QString noteTime(const PiketNoteModel& note)
+{
+    return note.createdAt ? note.createdAt->toLocalTime().toString(QStringLiteral("HH:mm")) : QString();
+}
+
+} // namespace
+
+PiketNotesScreen::PiketNotesScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+    , m_date(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("piketNotesScreen"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Catatan Piket"), QStringLiteral("refreshButton"),
+                                               [this] {
+                                                   if (!m_loading)
+                                                       toolkit::fireAndForget(_load());
+                                               });
+    render();
+    QPointer<PiketNotesScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+PiketNotesScreen::~PiketNotesScreen() = default;
+
+bool PiketNotesScreen::isToday() const { return m_date.date() == platform::Services::clock().currentDate(); }
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PiketNotesScreen::_load()
+{
+    QPointer<PiketNotesScreen> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    PiketService service = *m_service;
+    const QDateTime date = m_date;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    bool onDuty = false;
+    QList<PiketNoteModel> all;
+    std::optional<QString> failure;
+    try {
+        if (user)
+            onDuty = co_await service.isUserScheduledForPiket(user->id, date);
+        all = co_await service.getNotesByDate(date);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || number != m_loadNumber)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat catatan: ") + *failure);
+        co_return;
+    }
+    m_onDuty = onDuty;
+    m_all = all;
+    m_own.clear();
+    for (const PiketNoteModel& n : m_all)
+        if (user && n.userId == user->id)
+            m_own << n;
+    render();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+QCoro::Task<> PiketNotesScreen::_pickDate()
+{
+    QPointer<PiketNotesScreen> self(this);
+    const std::optional<QDate> picked = co_await pickPiketDate(this, m_date.date());
+    if (!self || !picked)
+        co_return;
+    m_date = QDateTime(*picked, m_date.time());
+    render();
+    co_await _load();
+}
+
+QCoro::Task<std::optional<QString>> PiketNotesScreen::askNote(QString title, QString text)
+{
+    QPointer<PiketNotesScreen> self(this);
+    auto* dialog = new NoteDialog(title, text);
+    QPointer<NoteDialog> guard(dialog);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    const QString typed = guard ? guard->text() : QString();
+    if (!self || answer != QDialog::Accepted || typed.isEmpty())
+        co_return std::nullopt;
+    co_return typed;
+}
+
+QCoro::Task<> PiketNotesScreen::saveNote(QCoro::Task<> write, QString success, QString failurePrefix)
+{
+    QPointer<PiketNotesScreen> self(this);
+    m_saving = true;
+    render();
+    std::optional<QString> failure;
+    try {
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        render();
+        SnackBarHelper::error(this, failurePrefix + *failure);
+        co_return;
+    }
+    SnackBarHelper::success(this, success);
+    co_await _load();
+}
+
+QCoro::Task<> PiketNotesScreen::_add()
+{
+    const std::optional<QString> text = co_await askNote(QStringLiteral("Tambah Catatan"), QString());
+    if (!text)
+        co_return;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    PiketService service = *m_service;
+    co_await saveNote(service.createNote(m_date, *text, user->id), QStringLiteral("Catatan tersimpan"),
+                      QStringLiteral("Gagal menyimpan: "));
+}
+
+QCoro::Task<> PiketNotesScreen::_edit(PiketNoteModel note)
+{
+    const std::optional<QString> text = co_await askNote(QStringLiteral("Edit Catatan"), note.note);
+    if (!text)
+        co_return;
+    PiketService service = *m_service;
+    co_await saveNote(service.updateNote(*text, note.id), QStringLiteral("Catatan diperbarui"),
+                      QStringLiteral("Gagal memperbarui: "));
+}
+
+QCoro::Task<> PiketNotesScreen::_delete(PiketNoteModel note)
+{
+    QPointer<PiketNotesScreen> self(this);
+    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Catatan"),
+                                                      .message = QStringLiteral("Yakin ingin menghapus catatan ini?"),
+                                                      .confirmText = QStringLiteral("Hapus"),
+                                                      .destructive = true});
+    if (!self || !yes)
+        co_return;
+    PiketService service = *m_service;
+    std::optional<QString> failure;
+    try {
+        co_await service.deleteNote(note.id);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + *failure);
+        co_return;
+    }
+    SnackBarHelper::success(this, QStringLiteral("Catatan dihapus"));
+    co_await _load();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void PiketNotesScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    if (!m_onDuty) {
+        m_frame->showPage(noPiketSchedulePanel(NoScheduleDay::ChosenDate));
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* PiketNotesScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("notesContent"));
+    auto* column = new QVBoxLayout(page);
+    // The cards bring their own side margins; the other rows line up with them.
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    column->addWidget(piketDateRow(m_date.date(), [this] { toolkit::fireAndForget(_pickDate()); }));
+
+    auto* ownHeadRow = new QWidget;
+    auto* ownHead = new QHBoxLayout(ownHeadRow);
+    ownHead->setContentsMargins(0, 0, 0, 0);
+    ownHead->addWidget(new IconView(toolkit::Icon("edit_note"), 22, AppTheme::light().colorScheme.primary));
+    ownHead->addWidget(styledLabel(isToday() ? QStringLiteral("Catatan Saya Hari Ini") : QStringLiteral("Catatan Saya"),
+                                   toolkit::TextStyle::TitleMedium, QStringLiteral("ownTitle")),
+                       1);
+    auto* add = new toolkit::IconButton(toolkit::Icon("add_circle"), QStringLiteral("Tambah Catatan"));
+    add->setObjectName(QStringLiteral("addNoteButton"));
+    add->setEnabled(!m_saving);
+    connect(add, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_add()); });
+    ownHead->addWidget(add);
+    column->addWidget(dashboardPadded(ownHeadRow));
+    if (m_own.isEmpty()) {
+        QLabel* none =
+            styledLabel(isToday() ? QStringLiteral("Belum ada catatan hari ini") : QStringLiteral("Tidak ada catatan"),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("noOwnNotes"));
+        toolkit::setSecondaryText(none);
+        column->addWidget(dashboardPadded(none));
+    }
+    for (const PiketNoteModel& note : m_own)
+        column->addWidget(noteCard(note, false));
+
+    if (!m_all.isEmpty()) {
+        column->addSpacing(8);
+        column->addWidget(
+            dashboardPadded(styledLabel(QStringLiteral("Semua Catatan (%1)").arg(m_all.size()),
+                                        toolkit::TextStyle::TitleMedium, QStringLiteral("allNotesTitle"))));
+        for (const PiketNoteModel& note : m_all)
+            column->addWidget(noteCard(note, true));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
+{
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    const bool own = user && note.userId == user->id;
+    RecordCard card{
+        .name = inAllNotes ? QStringLiteral("noteCard") : QStringLiteral("ownNoteCard"),
+        .properties = {{"noteId", note.id}, {"own", own}},
+        .icon = inAllNotes ? toolkit::Icon("person") : toolkit::Icon("sticky_note_2"),
+        .iconColor = own ? AppTheme::light().colorScheme.primary : material::kBlueGrey500,
+        .iconTile = own ? material::withAlpha(AppTheme::light().colorScheme.primary, 26) : QColor(),
+        .title = inAllNotes ? note.authorName.value_or(QStringLiteral("-")) : noteTime(note),
+        .titleName = QStringLiteral("noteTitle"),
+        .subtitle =
+            inAllNotes && !noteTime(note).isEmpty() ? noteTime(note) + QStringLiteral(" · ") + note.note : note.note,
+        .subtitleName = QStringLiteral("noteText"),
+        .wrapSubtitle = true,
+    };
+    if (own) {
+        card.actions << RecordAction::menuOf(
+            QStringLiteral("noteMenuButton"), QStringLiteral("noteMenu"),
+            {{QStringLiteral("Edit"), toolkit::Icon("edit"), [this, note] { toolkit::fireAndForget(_edit(note)); }},
+             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+              [this, note] { toolkit::fireAndForget(_delete(note)); }}});
+    }
+    return makeRecordCard(card);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// "/piket/notes": the duty notes of a school day, inside the back guard. The signed-in officer's
+// own notes of the chosen date in a panel of their own (add, and edit or delete through each
+// card's menu), then every officer's notes of that date, the own ones highlighted; other officers'
+// notes carry no menu. Only a user on the roster of the chosen date's weekday sees them; everybody
+// else sees the "Tidak Ada Jadwal Piket" panel. The date is picked among the last 30 days (device
+// clock). It reloads on its refresh button, the pull-down, a picked date and after every change;
+// it does not follow the master-data notifier. Times show in the device's local time.
+#include "models/piket_note_model.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class PiketService;
+class QWidget;
+class DashboardFrame;
+
+class PiketNotesScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit PiketNotesScreen(QWidget* parent = nullptr);
+    ~PiketNotesScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isOnDuty() const { return m_onDuty; }
+    const QDateTime& selectedDate() const { return m_date; }
+    const QList<PiketNoteModel>& notes() const { return m_all; }
+
+    QCoro::Task<> _load();
+    // The chosen date becomes the selected one and a load starts.
+    QCoro::Task<> _pickDate();
+    QCoro::Task<> _add();
+    QCoro::Task<> _edit(PiketNoteModel note);
+    QCoro::Task<> _delete(PiketNoteModel note);
+
+private:
+    // The add or edit dialog's trimmed text; none when it was cancelled or the screen closed.
+    QCoro::Task<std::optional<QString>> askNote(QString title, QString text);
+    // Runs a note's write with the saving flag on; its notice, then a load on success.
+    QCoro::Task<> saveNote(QCoro::Task<> write, QString success, QString failurePrefix);
+    void render();
+    QWidget* buildPage();
+    QWidget* noteCard(const PiketNoteModel& note, bool inAllNotes);
+    bool isToday() const;
+
+    std::unique_ptr<PiketService> m_service;
+    std::unique_ptr<DashboardFrame> m_frame;
+    QDateTime m_date;
+    bool m_loading = true;
+    bool m_saving = false;
+    bool m_onDuty = false;
+    int m_loadNumber = 0;
+    QList<PiketNoteModel> m_all;
+    QList<PiketNoteModel> m_own;
+};

@@ -1,0 +1,124 @@
+// The duty teacher's dashboard in the whole application on the demo school: the demo duty teacher
+// signs in through the login form, chooses the duty role and reaches the dashboard, whose officers
+// and counts match the seed's rows of today and follow another client's change; taken off today's
+// roster, the refresh shows the notice instead.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/piket/piket_dashboard.h"
+
+#include "app_support/app_client.h"
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kDutyTeacher = QStringLiteral("piket@demo.wiramani.id");
+// The dashboard's today is the device's, which may be another day than the school's (WIB).
+QString deviceToday()
+{
+    return QStringLiteral("'%1'::date").arg(platform::Services::clock().currentDate().toString(Qt::ISODate));
+}
+
+QString labelText(const QWidget* root, const QString& name)
+{
+    const auto* label = root->findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+class PiketDashboardAppTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement.arg(deviceToday())); }
+    PiketDashboard* dashboard() const { return currentPage()->findChild<PiketDashboard*>(); }
+    // The dashboard's figures as its cards show them, in the cards' order.
+    QStringList shownCounts() const
+    {
+        QStringList values;
+        for (const QWidget* card : dashboard()->findChildren<QWidget*>())
+            if (card->property("countKey").isValid())
+                values << card->property("value").toString();
+        return values;
+    }
+    // The four figures of today as the database holds them.
+    QStringList expectedCounts()
+    {
+        return {sql("SELECT count(*) FROM teacher_attendance WHERE date = %1 AND status = 'hadir'"),
+                sql("SELECT count(*) FROM teacher_attendance WHERE date = %1 AND status <> 'hadir'"),
+                sql("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id"
+                    " WHERE a.date = %1 AND s.class_id IS NOT NULL AND a.status IN ('hadir', 'hadir_mulai')"),
+                sql("SELECT count(*) FROM attendance a JOIN students s ON s.id = a.student_id"
+                    " WHERE a.date = %1 AND s.class_id IS NOT NULL AND a.status IN ('absen', 'sakit', 'izin')")};
+    }
+};
+
+TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesTodaysDuty)
+{
+    ASSERT_NO_FATAL_FAILURE(openApp(QSize(420, 900)));
+    signIn(kDutyTeacher, kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 20000))
+        << navigator()->currentRouteName().toStdString();
+    ts::settle(100);
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_piket")));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketDashboard; }, 15000));
+    PiketDashboard* home = dashboard();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
+    ts::settle(200);
+    ASSERT_TRUE(home->isOnRoster()) << home->loadErrors().join('\n').toStdString();
+    EXPECT_TRUE(home->loadErrors().isEmpty());
+
+    // Today's officers by name, Z to A: the demo duty teacher and one or two more.
+    QStringList officers;
+    for (const QWidget* chip : home->findChildren<QWidget*>(QStringLiteral("officerChip")))
+        officers << chip->property("name").toString();
+    const QString expected = sql("SELECT string_agg(u.full_name, ',' ORDER BY u.full_name DESC) FROM piket_schedule p"
+                                 " JOIN users u ON u.id = p.user_id WHERE p.day = extract(isodow FROM %1)");
+    EXPECT_EQ(officers.join(','), expected);
+    EXPECT_GE(officers.size(), 1);
+    if (sql("SELECT extract(isodow FROM %1) <= 6") == "t")
+        EXPECT_GE(officers.size(), 2);
+    EXPECT_EQ(labelText(home, QStringLiteral("officerCount")), QStringLiteral("Ditugaskan (%1)").arg(officers.size()));
+    EXPECT_EQ(shownCounts(), expectedCounts());
+    EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("dashboardHeader"))->property("name").toString(), "Agus Salim");
+    QStringList actions;
+    for (const QWidget* tile : home->findChildren<QWidget*>())
+        if (tile->property("route").isValid() && tile->property("label").isValid())
+            actions << tile->property("label").toString();
+    EXPECT_EQ(actions, QStringList({"Absensi Guru", "Monitoring Siswa", "Guru Tidak Hadir"}));
+    ts::saveGrab(app.get(), QStringLiteral("piket_dashboard"));
+
+    // Another client marks a present teacher sick: the counts follow after the quiet time.
+    localbase().db().exec(QStringLiteral("UPDATE teacher_attendance SET status = 'sakit' WHERE id = (SELECT id FROM"
+                                         " teacher_attendance WHERE date = %1 AND status = 'hadir' LIMIT 1)")
+                              .arg(deviceToday()));
+    const QStringList changed = expectedCounts();
+    EXPECT_TRUE(ts::waitUntil([&] { return shownCounts() == changed; }, 15000))
+        << shownCounts().join(',').toStdString();
+
+    // Off today's roster, the refresh shows only the notice.
+    localbase().db().exec(QStringLiteral("DELETE FROM piket_schedule WHERE day = extract(isodow FROM %1) AND user_id ="
+                                         " (SELECT id FROM users WHERE email = '%2')")
+                              .arg(deviceToday(), kDutyTeacher));
+    click(home->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitUntil([home] { return !home->isOnRoster(); }, 15000));
+    ts::settle(200);
+    EXPECT_EQ(labelText(home, QStringLiteral("noScheduleTitle")), "Tidak Ada Jadwal Piket");
+    EXPECT_EQ(labelText(home, QStringLiteral("noScheduleMessage")),
+              "Anda tidak ditugaskan sebagai petugas piket hari ini.\nHubungi kurikulum untuk penugasan.");
+    EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("officerChip")).isEmpty());
+    ts::saveGrab(app.get(), QStringLiteral("piket_dashboard_off_roster"));
+}
+
+} // namespace

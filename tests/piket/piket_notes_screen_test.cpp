@@ -1,0 +1,163 @@
+// The duty notes screen offscreen as an officer on Monday's roster, on a pinned Monday: the own
+// panel and every officer's notes, adding (a blank text does nothing), editing and deleting through
+// the own card's menu, another officer's note without a menu, a picked Tuesday showing the
+// "Tidak Ada Jadwal Piket" panel.
+#include "config/routes.h"
+#include "screens/piket/piket_notes_screen.h"
+
+#include "app_support/app_client.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/popup_menu.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ts = testing_support;
+
+namespace {
+
+class PiketNotesScreenTest : public ts::ScreenTest<> {
+protected:
+    void prepare() override
+    {
+        ts::ScreenTest<>::prepare();
+        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(
+            QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+    }
+    void TearDown() override
+    {
+        ts::ScreenTest<>::TearDown();
+        clock.reset();
+    }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    PiketNotesScreen* openNotes()
+    {
+        navigator->pushNamed(AppRoutes::piketNotes);
+        auto* screen = window.findChild<PiketNotesScreen*>();
+        EXPECT_NE(screen, nullptr);
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+        ts::settle(150);
+        return screen;
+    }
+    static QString label(const QWidget* root, const char* name)
+    {
+        const auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    void reloaded(PiketNotesScreen* screen)
+    {
+        ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+        ts::settle(150);
+    }
+    void choose(QWidget* card, const QString& entry)
+    {
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(QStringLiteral("noteMenuButton")), 200);
+        toolkit::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (auto* m : window.findChildren<toolkit::PopupMenu*>())
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }));
+        for (QAction* action : menu->actions())
+            if (action->text() == entry)
+                action->trigger();
+        menu->hide();
+        ts::settle(300);
+    }
+    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
+};
+
+TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
+{
+    const QString officer = ts::createStaff(localbase(), "officer@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    const QString other = ts::createStaff(localbase(), "rina@sekolah.test", "Rina Marlina", "guru_mapel", {"piket"});
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1), ('%2', 1);"
+                                         "INSERT INTO piket_notes (user_id, note_date, note, created_at) VALUES"
+                                         " ('%2', '2026-01-05', 'Gerbang dibuka 06.30', '2026-01-05 07:05+07')")
+                              .arg(officer, other));
+    signIn("officer@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    PiketNotesScreen* screen = openNotes();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOnDuty());
+    EXPECT_EQ(label(screen, "dateText"), "Senin, 5 Januari 2026");
+    EXPECT_EQ(label(screen, "ownTitle"), "Catatan Saya Hari Ini");
+    EXPECT_EQ(label(screen, "noOwnNotes"), "Belum ada catatan hari ini");
+    EXPECT_EQ(label(screen, "allNotesTitle"), "Semua Catatan (1)");
+    QWidget* othersCard = screen->findChild<QWidget*>(QStringLiteral("noteCard"));
+    ASSERT_NE(othersCard, nullptr);
+    EXPECT_EQ(label(othersCard, "noteTitle"), "Rina Marlina");
+    // The creation time in the device's local time.
+    const QString at = QDateTime(QDate(2026, 1, 5), QTime(0, 5), Qt::UTC).toLocalTime().toString("HH:mm");
+    EXPECT_EQ(label(othersCard, "noteText"), at + QStringLiteral(" · Gerbang dibuka 06.30"));
+    EXPECT_EQ(othersCard->findChild<QWidget*>(QStringLiteral("noteMenuButton")), nullptr);
+
+    // Adding: a blank text keeps the dialog open; a text is stored under the selected date.
+    click(screen->findChild<QWidget*>(QStringLiteral("addNoteButton")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* field = inDialog<QPlainTextEdit>(QStringLiteral("noteField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), "Tulis catatan piket...");
+    field->setPlainText(QStringLiteral("   "));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_NE(dialog(), nullptr) << "a blank note is not saved";
+    field->setPlainText(QStringLiteral("  Dua kelas tanpa guru jam ke-3 "));
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Catatan tersimpan")));
+    reloaded(screen);
+    EXPECT_EQ(sql(QStringLiteral("SELECT note_date || ' ' || note FROM piket_notes WHERE user_id = '%1'").arg(officer)),
+              "2026-01-05 Dua kelas tanpa guru jam ke-3");
+    EXPECT_EQ(label(screen, "allNotesTitle"), "Semua Catatan (2)");
+    QWidget* own = screen->findChild<QWidget*>(QStringLiteral("ownNoteCard"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(label(own, "noteText"), "Dua kelas tanpa guru jam ke-3");
+    ts::saveGrab(&window, QStringLiteral("piket_notes"));
+
+    // Editing and deleting through the own card's menu.
+    choose(own, QStringLiteral("Edit"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    inDialog<QPlainTextEdit>(QStringLiteral("noteField"))->setPlainText(QStringLiteral("Kelas 8B tanpa guru"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Catatan diperbarui")));
+    reloaded(screen);
+    EXPECT_EQ(sql(QStringLiteral("SELECT note FROM piket_notes WHERE user_id = '%1'").arg(officer)),
+              "Kelas 8B tanpa guru");
+    choose(screen->findChild<QWidget*>(QStringLiteral("ownNoteCard")), QStringLiteral("Hapus"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Catatan dihapus")));
+    reloaded(screen);
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM piket_notes WHERE user_id = '%1'").arg(officer)), "0");
+
+    // The last 30 days can be picked; a Tuesday is off the roster.
+    click(screen->findChild<QWidget*>(QStringLiteral("dateRow")));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->minimumDate(), QDate(2025, 12, 6));
+    EXPECT_EQ(picker->maximumDate(), QDate(2026, 1, 5));
+    ASSERT_TRUE(picker->selectDate(QDate(2025, 12, 30)));
+    picker->accept();
+    ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 12, 30); }));
+    reloaded(screen);
+    EXPECT_FALSE(screen->isOnDuty());
+    EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
+    EXPECT_EQ(label(screen, "noScheduleMessage"),
+              "Anda tidak ditugaskan sebagai petugas piket pada tanggal ini.\nHubungi kurikulum untuk penugasan.");
+}
+
+} // namespace
