@@ -21,6 +21,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/musrif/musrif_dashboard.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -106,5 +107,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
+        {musrifDashboard, guardedScreen<MusrifDashboard>()},
     };
 }

@@ -55,7 +55,6 @@ public:
     // The segments of `juz` not yet covered, in table order.
     QList<SurahInfo> missingSegments(int juz) const;
 
-
 private:
     QHash<int, QHash<QString, QSet<int>>> m_ayat;
 };

@@ -13,8 +13,8 @@ public:
     QString id; // "" while the mark exists only on the sheet
     QString studentId;
     QString prayerType;
-    QDateTime date;      // a stored row: local midnight of its date
-    QString status;      // "" when not filled
+    QDateTime date; // a stored row: local midnight of its date
+    QString status; // "" when not filled
     std::optional<QString> notes;
     std::optional<QString> createdBy;
     std::optional<QDateTime> createdAt;

@@ -2,8 +2,8 @@
 #include "services/musrif_service.h"
 
 #include "services/musrif_service_support.h"
-#include "services/write_failures.h"
 #include "services/wali_kelas_service.h"
+#include "services/write_failures.h"
 
 #include "models/row_reader.h"
 #include "supabase/supabase_client.h"
@@ -13,7 +13,6 @@
 #include <QJsonValue>
 #include <QSet>
 #include <algorithm>
-
 
 namespace {
 
@@ -91,7 +90,8 @@ QCoro::Task<QList<RoomModel>> MusrifService::getAllRooms()
 
 QCoro::Task<QList<StudentModel>> MusrifService::getRoomStudents(QString roomId)
 {
-    auto query = m_client->from(QStringLiteral("student_rooms")).select(QStringLiteral("*, ") + kMusrifRoomStudentSelect);
+    auto query =
+        m_client->from(QStringLiteral("student_rooms")).select(QStringLiteral("*, ") + kMusrifRoomStudentSelect);
     query.eq(QStringLiteral("room_id"), roomId).order(QStringLiteral("students(full_name)"));
     QList<StudentModel> students = musrifEmbeddedStudents(co_await query.fetchAll());
     musrifSortByName(students);
@@ -131,8 +131,8 @@ QCoro::Task<QList<StudentModel>> MusrifService::getStudentsWithoutRoom()
     // The students with their placement embedded, read in pages past the reply cap, keeping those
     // that have none. (The id procedure's answer is one capped reply of bare ids, so it cannot be
     // read whole.)
-    auto query = m_client->from(QStringLiteral("students"))
-                     .select(QStringLiteral("*, classes(name, code), student_rooms(id)"));
+    auto query =
+        m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code), student_rooms(id)"));
     query.order(QStringLiteral("full_name"));
     const QJsonArray rows = co_await query.fetchAll();
     QList<StudentModel> students;
@@ -160,7 +160,7 @@ QCoro::Task<QList<ClassModel>> MusrifService::getClasses()
 }
 
 QCoro::Task<QList<MusrifService::RoomConflict>> MusrifService::getStudentRoomConflicts(QStringList studentIds,
-                                                                                     QString targetRoomId)
+                                                                                       QString targetRoomId)
 {
     QList<RoomConflict> conflicts;
     if (studentIds.isEmpty())
@@ -169,19 +169,21 @@ QCoro::Task<QList<MusrifService::RoomConflict>> MusrifService::getStudentRoomCon
         QJsonArray ids;
         for (const QString& id : studentIds)
             ids.append(id);
-        const QJsonValue answer = co_await m_client
-                                      ->rpc(QStringLiteral("get_student_room_conflicts"),
-                                            {{QStringLiteral("p_student_ids"), ids},
-                                             {QStringLiteral("p_target_room_id"), targetRoomId}})
-                                      .execute();
+        const QJsonValue answer =
+            co_await m_client
+                ->rpc(QStringLiteral("get_student_room_conflicts"),
+                      {{QStringLiteral("p_student_ids"), ids}, {QStringLiteral("p_target_room_id"), targetRoomId}})
+                .execute();
         for (const QJsonValue& value : answer.toArray()) {
             const QJsonObject row = value.toObject();
             const QString roomId = row.value(QStringLiteral("room_id")).toString();
             auto found = std::find_if(conflicts.begin(), conflicts.end(),
                                       [&](const RoomConflict& c) { return c.roomId == roomId; });
             if (found == conflicts.end()) {
-                conflicts.append({roomId, row::textOr(row, QStringLiteral("room_name"), QStringLiteral("-")),
-                                  row::textOr(row, QStringLiteral("musrif_name"), QStringLiteral("-")), {}});
+                conflicts.append({roomId,
+                                  row::textOr(row, QStringLiteral("room_name"), QStringLiteral("-")),
+                                  row::textOr(row, QStringLiteral("musrif_name"), QStringLiteral("-")),
+                                  {}});
                 found = conflicts.end() - 1;
             }
             found->studentIds << row.value(QStringLiteral("student_id")).toString();
@@ -214,11 +216,11 @@ QCoro::Task<> MusrifService::assignStudentToRoom(QString studentId, QString room
     QString message = QStringLiteral("siswa tersebut telah berada di kamar lain");
     try {
         QJsonArray ids{studentId};
-        const QJsonValue answer = co_await self.m_client
-                                      ->rpc(QStringLiteral("get_student_room_conflicts"),
-                                            {{QStringLiteral("p_student_ids"), ids},
-                                             {QStringLiteral("p_target_room_id"), roomId}})
-                                      .execute();
+        const QJsonValue answer =
+            co_await self.m_client
+                ->rpc(QStringLiteral("get_student_room_conflicts"),
+                      {{QStringLiteral("p_student_ids"), ids}, {QStringLiteral("p_target_room_id"), roomId}})
+                .execute();
         const QJsonArray rows = answer.toArray();
         if (!rows.isEmpty()) {
             const QJsonObject row = rows.first().toObject();
@@ -236,7 +238,8 @@ QCoro::Task<> MusrifService::assignStudentToRoom(QString studentId, QString room
 QCoro::Task<> MusrifService::unassignStudent(QString studentId)
 {
     try {
-        co_await m_client->rpc(QStringLiteral("unassign_student_from_room"), {{QStringLiteral("p_student_id"), studentId}})
+        co_await m_client
+            ->rpc(QStringLiteral("unassign_student_from_room"), {{QStringLiteral("p_student_id"), studentId}})
             .execute();
     } catch (...) {
         musrif_detail::rethrowWrite(kDeleteFailed);
@@ -252,8 +255,8 @@ QCoro::Task<QHash<QString, int>> MusrifService::getCounts(QString userId)
     int memorization = 0;
     if (!ids.isEmpty()) {
         // Only the total: no rows travel.
-        auto query =
-            self.m_client->from(QStringLiteral("memorizations")).select(QStringLiteral("id"), supabase::Count::Exact, true);
+        auto query = self.m_client->from(QStringLiteral("memorizations"))
+                         .select(QStringLiteral("id"), supabase::Count::Exact, true);
         query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(ids));
         const supabase::PostgrestResponse answer = co_await query.executeWithCount();
         memorization = int(answer.count.value_or(0));
@@ -325,9 +328,9 @@ QCoro::Task<PermissionRequestModel> MusrifService::savePermission(PermissionRequ
     }
     if (!stored.isObject())
         throw AppException(kSaveFailed + QStringLiteral("izin tidak tersimpan"));
-    co_return PermissionRequestModel::fromMap(stored.toObject()).copyWith(
-        stored.toObject().value(QStringLiteral("id")).toString(), permission.studentName, permission.studentNis,
-        permission.studentNisn);
+    co_return PermissionRequestModel::fromMap(stored.toObject())
+        .copyWith(stored.toObject().value(QStringLiteral("id")).toString(), permission.studentName,
+                  permission.studentNis, permission.studentNisn);
 }
 
 QCoro::Task<> MusrifService::updatePermission(QString permissionId, QJsonObject values)
@@ -357,7 +360,8 @@ QCoro::Task<QList<PermissionRequestModel>> MusrifService::getPermissions(QString
     if (studentIds.isEmpty())
         co_return QList<PermissionRequestModel>();
     auto query = m_client->from(QStringLiteral("permission_requests")).select(kMusrifPermissionSelect);
-    query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds)).order(QStringLiteral("created_at"));
+    query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds))
+        .order(QStringLiteral("created_at"));
     co_return musrif_detail::records<PermissionRequestModel>(co_await query.fetchAll());
 }
 

@@ -10,7 +10,6 @@
 #include <QJsonValue>
 #include <algorithm>
 
-
 namespace {
 
 QString prayerDayText(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
@@ -43,7 +42,8 @@ QCoro::Task<> MusrifService::upsertPrayerAttendanceBatch(QList<QJsonObject> rows
     for (const QJsonObject& row : rows)
         records.append(row);
     try {
-        co_await m_client->rpc(QStringLiteral("upsert_prayer_attendance_batch"), {{QStringLiteral("p_records"), records}})
+        co_await m_client
+            ->rpc(QStringLiteral("upsert_prayer_attendance_batch"), {{QStringLiteral("p_records"), records}})
             .execute();
     } catch (...) {
         musrif_detail::rethrowWrite(kSaveFailed);

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
-
 namespace {
 
 const QString kMusrifQuranSelect = QStringLiteral("*, students(full_name, nis, nisn)");
@@ -28,7 +27,8 @@ QCoro::Task<QSet<QString>> MusrifService::getQuranReadingStudentIds(QStringList 
     if (studentIds.isEmpty())
         co_return readers;
     auto query = m_client->from(QStringLiteral("quran_readings")).select(QStringLiteral("student_id, surah"));
-    query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds)).neq(QStringLiteral("surah"), QString());
+    query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds))
+        .neq(QStringLiteral("surah"), QString());
     const QJsonArray rows = co_await query.fetchAll({QStringLiteral("student_id")});
     for (const QJsonValue& row : rows) {
         const QJsonObject r = row.toObject();
@@ -143,7 +143,8 @@ QCoro::Task<QList<DoaMemorizationModel>> MusrifService::getDoaMemorizationsByStu
     try {
         auto query = m_client->from(QStringLiteral("doa_memorizations"))
                          .select(QStringLiteral("*, students(full_name), doa_items(name, category)"));
-        query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds)).order(QStringLiteral("created_at"));
+        query.inFilter(QStringLiteral("student_id"), musrif_detail::idValues(studentIds))
+            .order(QStringLiteral("created_at"));
         co_return musrif_detail::records<DoaMemorizationModel>(co_await query.fetchAll());
     } catch (...) {
         musrif_detail::rethrowBackend(QStringLiteral("Gagal mengambil progres doa: "));
@@ -210,8 +211,8 @@ QCoro::Task<> MusrifService::markTahfidzWithMemorizations(QString studentId, int
                                 {QStringLiteral("marked_by"), marker}},
                     QStringLiteral("student_id, juz"))
             .execute();
-        auto held = self.m_client->from(QStringLiteral("memorizations"))
-                        .select(QStringLiteral("surah, from_ayat, to_ayat"));
+        auto held =
+            self.m_client->from(QStringLiteral("memorizations")).select(QStringLiteral("surah, from_ayat, to_ayat"));
         held.eq(QStringLiteral("student_id"), studentId).eq(QStringLiteral("juz"), QString::number(juz));
         MemorizationCoverage coverage;
         const QJsonArray rows = co_await held.fetchAll({QStringLiteral("id")});
@@ -269,12 +270,11 @@ QCoro::Task<DoaItemModel> MusrifService::createDoaItem(QString name, QString cat
 {
     try {
         auto query = m_client->from(QStringLiteral("doa_items"))
-                         .insert(QJsonObject{{QStringLiteral("name"), name},
-                                             {QStringLiteral("category"), category},
-                                             {QStringLiteral("description"),
-                                              description ? QJsonValue(*description) : QJsonValue()},
-                                             {QStringLiteral("created_by"),
-                                              createdBy ? QJsonValue(*createdBy) : QJsonValue()}});
+                         .insert(QJsonObject{
+                             {QStringLiteral("name"), name},
+                             {QStringLiteral("category"), category},
+                             {QStringLiteral("description"), description ? QJsonValue(*description) : QJsonValue()},
+                             {QStringLiteral("created_by"), createdBy ? QJsonValue(*createdBy) : QJsonValue()}});
         query.select().single();
         co_return DoaItemModel::fromMap((co_await query.execute()).toObject());
     } catch (...) {

@@ -39,9 +39,9 @@ TEST(JuzTable, HoldsTheSchoolsDivisionOfTheThirtyJuz)
         int nextFirst;
     };
     const Boundary boundaries[] = {
-        {11, "Yunus", 109, "Hud", 1},          {18, "Al-Furqan", 77, "Asy-Syu'ara", 1},
-        {19, "An-Naml", 59, "An-Naml", 60},    {20, "Al-Qasas", 88, "Al-Ankabut", 1},
-        {21, "As-Sajdah", 30, "Al-Ahzab", 1},  {26, "Al-Qamar", 55, "Ar-Rahman", 1},
+        {11, "Yunus", 109, "Hud", 1},         {18, "Al-Furqan", 77, "Asy-Syu'ara", 1},
+        {19, "An-Naml", 59, "An-Naml", 60},   {20, "Al-Qasas", 88, "Al-Ankabut", 1},
+        {21, "As-Sajdah", 30, "Al-Ahzab", 1}, {26, "Al-Qamar", 55, "Ar-Rahman", 1},
     };
     for (const Boundary& b : boundaries) {
         SCOPED_TRACE(b.juz);
@@ -84,7 +84,7 @@ TEST(MemorizationCoverage, CountsAyatUnderTheRowsOwnJuzAndExactSurahName)
 
 TEST(PrayerAttendanceModel, ReadsEachEmbeddedLevelAsFarAsTheRowCarriesIt)
 {
-    const QJsonObject bare{{"id", "p1"},         {"student_id", "s1"}, {"prayer_type", "Subuh"},
+    const QJsonObject bare{{"id", "p1"},           {"student_id", "s1"}, {"prayer_type", "Subuh"},
                            {"date", "2026-03-02"}, {"status", "hadir"},  {"created_at", "2026-03-02T05:00:00+07:00"}};
     const PrayerAttendanceModel plain = PrayerAttendanceModel::fromMap(bare);
     EXPECT_EQ(plain.date.date(), QDate(2026, 3, 2));
@@ -93,16 +93,18 @@ TEST(PrayerAttendanceModel, ReadsEachEmbeddedLevelAsFarAsTheRowCarriesIt)
     EXPECT_FALSE(plain.roomId);
 
     QJsonObject full = bare;
-    full.insert("students",
-                QJsonObject{{"full_name", "Ahmad"},
-                            {"nis", "101"},
-                            {"student_rooms",
-                             QJsonArray{QJsonObject{
-                                 {"room_id", "r1"},
-                                 {"rooms", QJsonObject{{"name", "Kamar Abu Bakar"},
-                                                       {"musrif_room_assignments",
-                                                        QJsonArray{QJsonObject{
-                                                            {"users", QJsonObject{{"full_name", "Ustadz Fauzan"}}}}}}}}}}}});
+    full.insert(
+        "students",
+        QJsonObject{
+            {"full_name", "Ahmad"},
+            {"nis", "101"},
+            {"student_rooms",
+             QJsonArray{QJsonObject{
+                 {"room_id", "r1"},
+                 {"rooms",
+                  QJsonObject{{"name", "Kamar Abu Bakar"},
+                              {"musrif_room_assignments",
+                               QJsonArray{QJsonObject{{"users", QJsonObject{{"full_name", "Ustadz Fauzan"}}}}}}}}}}}});
     const PrayerAttendanceModel rich = PrayerAttendanceModel::fromMap(full);
     EXPECT_EQ(rich.studentName, "Ahmad");
     EXPECT_EQ(rich.roomId, "r1");

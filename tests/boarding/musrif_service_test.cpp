@@ -97,9 +97,8 @@ protected:
     // The school's today (the database's own, in Western Indonesian Time) plus `days`, at `time`.
     static QDateTime schoolTime(TestServer& server, int days, const QTime& time)
     {
-        const QDate today =
-            QDate::fromString(scalar(server, QStringLiteral("SELECT (now() AT TIME ZONE 'Asia/Jakarta')::date")),
-                              Qt::ISODate);
+        const QDate today = QDate::fromString(
+            scalar(server, QStringLiteral("SELECT (now() AT TIME ZONE 'Asia/Jakarta')::date")), Qt::ISODate);
         return QDateTime(today.addDays(days), time, QTimeZone("Asia/Jakarta"));
     }
 
@@ -141,9 +140,10 @@ TEST_F(MusrifServiceTest, TheSupervisorsRoomsStudentsAndCountsComeWholePastTheRe
     const QHash<QString, int> counts = ts::waitFor(service.getCounts(me));
     EXPECT_EQ(counts.value("rooms"), 3);
     EXPECT_EQ(counts.value("students"), placed);
-    EXPECT_EQ(counts.value("memorization"),
-              scalar(server, "SELECT count(*) FROM memorizations WHERE student_id IN (SELECT sr.student_id " + mine + ")")
-                  .toInt());
+    EXPECT_EQ(
+        counts.value("memorization"),
+        scalar(server, "SELECT count(*) FROM memorizations WHERE student_id IN (SELECT sr.student_id " + mine + ")")
+            .toInt());
 
     const QList<StudentModel> without = ts::waitFor(service.getStudentsWithoutRoom());
     EXPECT_EQ(without.size(), scalar(server, "SELECT count(*) FROM students s WHERE NOT EXISTS (SELECT 1 FROM "
@@ -169,13 +169,13 @@ TEST_F(MusrifServiceTest, TheSupervisorsRoomsStudentsAndCountsComeWholePastTheRe
 
     const QList<PermissionRequestModel> permissions = ts::waitFor(service.getPermissions(ids));
     EXPECT_EQ(permissions.size(), scalar(server, "SELECT count(*) FROM permission_requests WHERE student_id IN "
-                                                 "(SELECT sr.student_id " + mine + ")")
+                                                 "(SELECT sr.student_id "
+                                                     + mine + ")")
                                       .toInt());
     EXPECT_GE(permissions.size(), 5);
-    EXPECT_TRUE(std::is_sorted(permissions.begin(), permissions.end(),
-                               [](const PermissionRequestModel& a, const PermissionRequestModel& b) {
-                                   return a.createdAt > b.createdAt;
-                               }));
+    EXPECT_TRUE(std::is_sorted(
+        permissions.begin(), permissions.end(),
+        [](const PermissionRequestModel& a, const PermissionRequestModel& b) { return a.createdAt > b.createdAt; }));
     for (const PermissionRequestModel& p : ts::waitFor(service.getActivePermissionsForStudents(ids)))
         EXPECT_FALSE(p.actualReturnTime.has_value());
 
@@ -222,10 +222,10 @@ TEST_F(MusrifServiceTest, ASecondRoomIsRefusedWithItsNamesAndAnotherSupervisorsR
     const QString guestRoom = scalar(server, "INSERT INTO rooms (name, code, gender, capacity) VALUES "
                                              "('Kamar Tamu', 'PA-09', 'L', 4) RETURNING id");
     const QString guest = roomless(server, "L", 5);
-    server.db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')")
-                         .arg(guest, guestRoom));
-    const QString aisyahGirl =
-        scalar(server, QStringLiteral("SELECT student_id FROM student_rooms WHERE room_id = '%1' LIMIT 1").arg(girlsRoom));
+    server.db().exec(
+        QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')").arg(guest, guestRoom));
+    const QString aisyahGirl = scalar(
+        server, QStringLiteral("SELECT student_id FROM student_rooms WHERE room_id = '%1' LIMIT 1").arg(girlsRoom));
 
     const QString newcomer = roomless(server, "L");
     ASSERT_EQ(outcome(musrif.assignStudentToRoom(newcomer, third)), "ok");
@@ -286,8 +286,8 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
     QStringList boys;
     for (int i = 0; i < 5; ++i) {
         boys << roomless(server, "L", 0);
-        server.db().exec(
-            QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')").arg(boys.last(), third));
+        server.db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')")
+                             .arg(boys.last(), third));
     }
     server.db().exec(QStringLiteral("UPDATE students SET class_id = NULL WHERE id = '%1'").arg(boys[4]));
 
@@ -303,9 +303,19 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
     const Case cases[] = {
         {"departure after today", 1, QTime(8, 0), 2, QTime(17, 0), "keperluan", {}},
         {"today to tomorrow", 0, QTime(8, 0), 1, QTime(17, 0), "pangkas", {"0:pulang_izin"}},
-        {"three days ago to yesterday", -3, QTime(8, 0), -1, QTime(17, 0), "sakit",
+        {"three days ago to yesterday",
+         -3,
+         QTime(8, 0),
+         -1,
+         QTime(17, 0),
+         "sakit",
          {"-3:pulang_sakit", "-2:pulang_sakit", "-1:pulang_sakit", "0:absen"}},
-        {"the expected day itself", -1, QTime(8, 0), 0, QTime(23, 30), "acara_keluarga",
+        {"the expected day itself",
+         -1,
+         QTime(8, 0),
+         0,
+         QTime(23, 30),
+         "acara_keluarga",
          {"-1:pulang_izin", "0:pulang_izin"}},
         {"a student without a class", -1, QTime(8, 0), 0, QTime(20, 0), "keperluan", {}},
     };
@@ -336,11 +346,11 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
     again.reason = QStringLiteral("pangkas");
     again.departureTime = schoolTime(server, 0, QTime(9, 0));
     again.expectedReturnTime = schoolTime(server, 0, QTime(11, 0));
-    EXPECT_EQ(outcome(service.savePermission(again)), "Exception: Siswa ini masih memiliki izin aktif yang belum kembali");
+    EXPECT_EQ(outcome(service.savePermission(again)),
+              "Exception: Siswa ini masih memiliki izin aktif yang belum kembali");
 
     // An edit to a later departure takes back the days it no longer covers.
-    PermissionRequestModel edited =
-        ts::waitFor(service.getActivePermissionsForStudents({boys[2]})).value(0);
+    PermissionRequestModel edited = ts::waitFor(service.getActivePermissionsForStudents({boys[2]})).value(0);
     ASSERT_FALSE(edited.id.isEmpty());
     edited.departureTime = schoolTime(server, -1, QTime(8, 0));
     ts::waitFor(service.savePermission(edited));
@@ -350,14 +360,15 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
               "pulang_sakit,absen");
 
     // The return is one update; a deletion takes the days along.
-    EXPECT_EQ(outcome(service.updatePermission(edited.id, edited.returnValues(schoolTime(server, 0, QTime(0, 1)),
-                                                                               QStringLiteral("Macet")))),
+    EXPECT_EQ(outcome(service.updatePermission(
+                  edited.id, edited.returnValues(schoolTime(server, 0, QTime(0, 1)), QStringLiteral("Macet")))),
               "ok");
     EXPECT_FALSE(ts::waitFor(service.hasActivePermission(boys[2])));
     EXPECT_EQ(ts::waitFor(service.getPermissionById(edited.id))->status, "terlambat");
     ASSERT_EQ(outcome(service.deletePermission(edited.id)), "ok");
-    EXPECT_EQ(scalar(server, QStringLiteral("SELECT count(*) FROM attendance WHERE permission_id = '%1'").arg(edited.id)),
-              "0");
+    EXPECT_EQ(
+        scalar(server, QStringLiteral("SELECT count(*) FROM attendance WHERE permission_id = '%1'").arg(edited.id)),
+        "0");
 
     // Another supervisor's student's permission is out of reach: refused, not answered as done.
     const QString girl = scalar(server, "SELECT sr.student_id FROM student_rooms sr JOIN rooms r ON r.id = "
@@ -386,10 +397,8 @@ TEST_F(MusrifServiceTest, PrayerMarksAreReplacedAndResetByPrayerDayAndStudent)
     const QDate day = schoolTime(server, 0, QTime(0, 0)).date();
     const QString custom = QStringLiteral("Sholawat & Dzikir, Malam");
     const auto mark = [&](const QString& student, const QString& type, const QString& status) {
-        return QJsonObject{{"student_id", student},
-                           {"date", day.toString(Qt::ISODate)},
-                           {"prayer_type", type},
-                           {"status", status}};
+        return QJsonObject{
+            {"student_id", student}, {"date", day.toString(Qt::ISODate)}, {"prayer_type", type}, {"status", status}};
     };
     ts::waitFor(service.upsertPrayerAttendanceBatch(
         {mark(ids[0], custom, "hadir"), mark(ids[1], custom, "sakit"), mark(ids[0], "Isya", "hadir")}));
@@ -474,9 +483,10 @@ TEST_F(MusrifServiceTest, MarkingAJuzFillsInTheSegmentsItLacksAndUnmarkingRemove
     // Taking juz 3 back removes the filled-in row and keeps the two entered by hand.
     ts::waitFor(service.removeMemorizationsForJuz(student, 3));
     ts::waitFor(service.unmarkTahfidz(student, 3));
-    EXPECT_EQ(scalar(server, QStringLiteral("SELECT count(*) FROM memorizations WHERE student_id = '%1' AND juz = 3")
-                                 .arg(student)),
-              "2");
+    EXPECT_EQ(
+        scalar(server,
+               QStringLiteral("SELECT count(*) FROM memorizations WHERE student_id = '%1' AND juz = 3").arg(student)),
+        "2");
     EXPECT_EQ(ts::waitFor(service.getTahfidzJuzForStudent(student)), (QSet<int>{1, 2, 4}));
     EXPECT_EQ(ts::waitFor(service.getMemorizationsByStudent(student)).size(), 9);
 
@@ -486,7 +496,8 @@ TEST_F(MusrifServiceTest, MarkingAJuzFillsInTheSegmentsItLacksAndUnmarkingRemove
         ts::waitFor(service.createDoaItem("Doa Masuk Asrama", "hafalan_lain", std::nullopt, std::nullopt));
     EXPECT_EQ(item.categoryLabel(), "Hafalan Lain");
     ts::waitFor(service.setDoaMemorization(student, item.id, "sedang", std::nullopt));
-    server.db().exec(QStringLiteral("UPDATE doa_memorizations SET notes = 'catatan' WHERE doa_item_id = '%1'").arg(item.id));
+    server.db().exec(
+        QStringLiteral("UPDATE doa_memorizations SET notes = 'catatan' WHERE doa_item_id = '%1'").arg(item.id));
     ts::waitFor(service.setDoaMemorization(student, item.id, "lengkap", std::nullopt));
     EXPECT_EQ(ts::waitFor(service.getDoaMemorizationsByStudent(student)).value(item.id), "lengkap");
     EXPECT_EQ(scalar(server, QStringLiteral("SELECT coalesce(notes, 'null') FROM doa_memorizations WHERE doa_item_id = "
@@ -496,8 +507,9 @@ TEST_F(MusrifServiceTest, MarkingAJuzFillsInTheSegmentsItLacksAndUnmarkingRemove
     MusrifService musrifah = serviceAs(server, kMusrifah);
     EXPECT_TRUE(outcome(musrifah.deleteDoaItem(item.id)).startsWith("Exception: Gagal menghapus doa: "));
     ts::waitFor(service.deleteDoaItem(item.id));
-    EXPECT_EQ(scalar(server, QStringLiteral("SELECT count(*) FROM doa_memorizations WHERE doa_item_id = '%1'").arg(item.id)),
-              "0");
+    EXPECT_EQ(
+        scalar(server, QStringLiteral("SELECT count(*) FROM doa_memorizations WHERE doa_item_id = '%1'").arg(item.id)),
+        "0");
 }
 
 } // namespace
