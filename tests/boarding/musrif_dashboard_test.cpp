@@ -92,9 +92,9 @@ TEST_F(MusrifDashboardTest, CountsHisRoomsStudentsAndMemorisationsAndFollowsPlac
     EXPECT_EQ(dashboardCount(screen, "memorization"),
               sql("SELECT count(*) FROM memorizations WHERE student_id IN (SELECT sr.student_id " + mine + ")"));
     EXPECT_EQ(dashboardCount(screen, "links"), sql("SELECT count(*) FROM links"));
-    EXPECT_EQ(roomCards(screen), QStringList({"Kamar Umar bin Khattab | Putra • PA-02",
-                                              "Kamar Ali bin Abi Thalib | Putra • PA-03",
-                                              "Kamar Abu Bakar | Putra • PA-01"}));
+    EXPECT_EQ(roomCards(screen),
+              QStringList({"Kamar Umar bin Khattab | Putra • PA-02", "Kamar Ali bin Abi Thalib | Putra • PA-03",
+                           "Kamar Abu Bakar | Putra • PA-01"}));
     EXPECT_EQ(quickActions(screen),
               QStringList({"Hafalan", "Absensi Ibadah", "Perizinan", "Rekap Perizinan", "Cetak Laporan"}));
     ASSERT_NE(screen->reloadChannel(), nullptr);

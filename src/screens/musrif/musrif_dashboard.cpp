@@ -69,12 +69,12 @@ MusrifDashboard::MusrifDashboard(QWidget* parent)
     });
     render();
     QPointer<MusrifDashboard> self(this);
-    m_channel = new ReloadChannel(this, supabase::SupabaseClient::instance(),
-                                  QStringLiteral("musrif_dashboard_student_rooms"),
-                                  {QStringLiteral("student_rooms"), QStringLiteral("students")}, [self]() -> QCoro::Task<> {
-                                      if (self)
-                                          co_await self->_load();
-                                  });
+    m_channel =
+        new ReloadChannel(this, supabase::SupabaseClient::instance(), QStringLiteral("musrif_dashboard_student_rooms"),
+                          {QStringLiteral("student_rooms"), QStringLiteral("students")}, [self]() -> QCoro::Task<> {
+                              if (self)
+                                  co_await self->_load();
+                          });
     toolkit::afterFirstFrame(this, [self] {
         if (self)
             self->m_channel->request();
