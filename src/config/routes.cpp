@@ -22,6 +22,7 @@
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -108,5 +109,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {musrifDashboard, guardedScreen<MusrifDashboard>()},
+        {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
     };
 }

@@ -4,6 +4,8 @@
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_prayer_attendance_screen.h"
+#include "screens/musrif/prayer_attendance_parts.h"
 #include "screens/shared/widgets/app_back_guard.h"
 
 #include "app_support/app_sign_in.h"
@@ -168,6 +170,20 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     auto* header = screen->findChild<QWidget*>(QStringLiteral("dashboardHeader"));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->property("name").toString(), "Ustadz Fauzan Lubis");
+
+    // "Absensi Ibadah" from the drawer, and a save of the sheet there.
+    openFromDrawer(QStringLiteral("Absensi Ibadah"));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::musrifPrayerAttendance; }, 10000));
+    auto* sheet = qobject_cast<MusrifPrayerAttendanceScreen*>(currentPage());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return !sheet->findChildren<prayer_sheet::PrayerStudentTile*>().isEmpty(); }, 10000));
+    ts::settle(200);
+    click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(
+        QStringLiteral("Absensi ibadah 43 siswa tersimpan")
+            .replace("43", QString::number(sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size()))));
 }
 
 } // namespace

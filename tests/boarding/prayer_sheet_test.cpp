@@ -52,7 +52,8 @@ protected:
     QList<StudentModel> roomStudents(supabase::SupabaseClient& client, const QString& code)
     {
         MusrifService service(client);
-        return ts::waitFor(service.getRoomStudents(sql(QStringLiteral("SELECT id FROM rooms WHERE code = '%1'").arg(code))));
+        return ts::waitFor(
+            service.getRoomStudents(sql(QStringLiteral("SELECT id FROM rooms WHERE code = '%1'").arg(code))));
     }
     // Clears what the seed put on these students, so that each case states its own.
     void clearLocks(const QList<StudentModel>& students)
@@ -124,9 +125,8 @@ TEST_F(PrayerSheetTest, SuspensionsPermissionsAndTheFlagGiveEachDateItsStatusAnd
         EXPECT_TRUE(provider.isMm(girl));
         // A locked row takes no edit.
         ts::waitFor(provider.setStatus(b, QStringLiteral("hadir")));
-        EXPECT_EQ(provider.getStatusForStudent(b), c.rows[1].section('/', 0, 0).isEmpty()
-                                                       ? QStringLiteral("hadir")
-                                                       : c.rows[1].section('/', 0, 0));
+        EXPECT_EQ(provider.getStatusForStudent(b),
+                  c.rows[1].section('/', 0, 0).isEmpty() ? QStringLiteral("hadir") : c.rows[1].section('/', 0, 0));
     }
     // A reset leaves the automatic rows (the suspension, the leave, the flag) as unsaved marks.
     ts::waitFor(provider.loadPrayerAttendance(sheet, march(10), QStringLiteral("Subuh")));
@@ -173,8 +173,8 @@ TEST_F(PrayerSheetTest, UnsavedMarksSurviveAReloadAndTheFlagIsWrittenBeforeTheRo
     // A flag write the backend refuses (a boy of another supervisor on this sheet) leaves the row.
     QList<StudentModel> mixed = sheet;
     MusrifService service(client);
-    const QList<StudentModel> boys = ts::waitFor(
-        service.getRoomStudents(sql("SELECT id FROM rooms WHERE code = 'PA-01'")));
+    const QList<StudentModel> boys =
+        ts::waitFor(service.getRoomStudents(sql("SELECT id FROM rooms WHERE code = 'PA-01'")));
     mixed << boys.first();
     clearLocks({boys.first()});
     ts::waitFor(provider.loadPrayerAttendance(mixed, today, type));
@@ -192,8 +192,9 @@ TEST_F(PrayerSheetTest, UnsavedMarksSurviveAReloadAndTheFlagIsWrittenBeforeTheRo
     ts::waitFor(provider.loadPrayerAttendance(sheet, today, type));
     ts::waitFor(provider.setStatus(third, QStringLiteral("izin")));
     EXPECT_EQ(ts::waitFor(provider.saveAll()), 2);
-    EXPECT_EQ(sql("SELECT string_agg(status, ',' ORDER BY status) FROM prayer_attendance WHERE prayer_type = 'Sholawat'"),
-              "hadir,izin");
+    EXPECT_EQ(
+        sql("SELECT string_agg(status, ',' ORDER BY status) FROM prayer_attendance WHERE prayer_type = 'Sholawat'"),
+        "hadir,izin");
     ts::waitFor(provider.loadPrayerAttendance(mixed, today, type));
     ts::waitFor(provider.setStatus(boys.first().id, QStringLiteral("hadir")));
     try {
