@@ -8,6 +8,7 @@
 #include "providers/class_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/permission_provider.h"
+#include "providers/prayer_attendance_provider.h"
 #include "providers/student_provider.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
@@ -47,6 +48,7 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     registerSchoolData<ClassProvider>();
     registerSchoolData<StudentProvider>();
     registerSchoolData<AttendanceProvider>();
+    registerSchoolData<PrayerAttendanceProvider>();
     // The permission channel closes at sign-out, not only when the dropped object goes.
     registerSchoolData<PermissionProvider>([this] {
         auto provider = std::make_unique<PermissionProvider>();

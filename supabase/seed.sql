@@ -867,6 +867,114 @@ BEGIN
                   ORDER BY s.nis LIMIT 1);
 END
 $seed_late_arrival$;
+
+-- The boarding supervisor's day in his rooms: today's Subuh is saved, one boarder is suspended
+-- from today and one is away on leave; his leave permissions waiting, back on time and back late
+-- (with the minutes and a note) with several kinds of companion, each with the attendance days
+-- that recording it writes (from the departure to the last day away); a girl in the second
+-- supervisor's rooms is flagged "mm". His third room stays empty.
+DO $seed_boarding$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_musrif uuid;
+  v_bk uuid;
+  v_kesiswaan uuid;
+  v_boys uuid[];
+  v_perm record;
+  v_id uuid;
+BEGIN
+  SELECT id INTO v_musrif FROM public.users WHERE email = 'musrif@demo.wiramani.id';
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+  SELECT id INTO v_kesiswaan FROM public.users WHERE email = 'kesiswaan@demo.wiramani.id';
+  IF v_musrif IS NULL THEN
+    RETURN;
+  END IF;
+  -- His boarders with a class and no permission or suspension yet, by NIS.
+  SELECT array_agg(s.id ORDER BY s.nis) INTO v_boys
+    FROM public.student_rooms sr
+    JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id AND m.user_id = v_musrif
+    JOIN public.students s ON s.id = sr.student_id
+   WHERE s.class_id IS NOT NULL
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+     AND NOT EXISTS (SELECT 1 FROM public.bk_skorsing k WHERE k.student_id = s.id);
+  IF coalesce(array_length(v_boys, 1), 0) < 6 THEN
+    RETURN;
+  END IF;
+
+  INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                  disetujui_oleh, disetujui_pada)
+  SELECT s.id, s.class_id, v_bk, v_today, v_today + 2, 'Keluar asrama tanpa izin pada malam hari', 'aktif',
+         v_kesiswaan, now() - interval '2 hours'
+    FROM public.students s WHERE s.id = v_boys[1];
+  UPDATE public.attendance SET status = 'skor', notes = NULL, ht_jams = NULL, is_manual = false
+   WHERE student_id = v_boys[1] AND date = v_today;
+
+  FOR v_perm IN
+    SELECT * FROM (VALUES
+      -- Away since yesterday afternoon for a family gathering, due back tomorrow.
+      (v_boys[2], 'acara_keluarga', 'Walimah kakak kandung', v_today - 1 + time '15:00', v_today + 1 + time '17:00',
+       NULL::timestamp, 'menunggu', NULL::integer, NULL, 'orang_tua', 'ayah', 'Bapak Syahrial'),
+      -- A haircut five days ago, back a quarter of an hour early.
+      (v_boys[3], 'pangkas', NULL, v_today - 5 + time '08:00', v_today - 5 + time '11:00',
+       v_today - 5 + time '10:45', 'tepat_waktu', 0, NULL, 'musrif', NULL, 'Ustadz Fauzan Lubis'),
+      -- An errand three days ago, back 2 hours 15 minutes late.
+      (v_boys[4], 'keperluan', 'Mengambil berkas di rumah', v_today - 3 + time '13:00', v_today - 3 + time '16:00',
+       v_today - 3 + time '18:15', 'terlambat', 135, 'Terjebak macet di jalan pulang', 'teman', NULL, 'Ahmad Fadli'),
+      -- Home sick a week ago, due back the next day, back a day, two hours and five minutes late.
+      (v_boys[5], 'sakit', 'Demam tinggi', v_today - 8 + time '09:00', v_today - 7 + time '09:00',
+       v_today - 6 + time '11:05', 'terlambat', 1565, 'Masih kontrol ke dokter', 'keluarga', NULL, 'Paman Rahmat'),
+      -- Yesterday morning to the clinic with a teacher, back on time.
+      (v_boys[6], 'lainnya', 'Periksa gigi', v_today - 1 + time '07:30', v_today - 1 + time '10:00',
+       v_today - 1 + time '09:50', 'tepat_waktu', 0, NULL, 'guru', NULL, 'Bapak Dedi Kurniawan')
+    ) AS p(student_id, reason, description, departure, expected, actual, status, late_minutes, late_notes,
+           companion_type, companion_detail, companion_name)
+  LOOP
+    INSERT INTO public.permission_requests (student_id, reason, description, departure_time, expected_return_time,
+                                            actual_return_time, status, late_minutes, late_notes, created_by,
+                                            companion_type, companion_detail, companion_name, created_at)
+    VALUES (v_perm.student_id, v_perm.reason, v_perm.description, v_perm.departure AT TIME ZONE 'Asia/Jakarta',
+            v_perm.expected AT TIME ZONE 'Asia/Jakarta', v_perm.actual AT TIME ZONE 'Asia/Jakarta', v_perm.status,
+            v_perm.late_minutes, v_perm.late_notes, v_musrif, v_perm.companion_type, v_perm.companion_detail,
+            v_perm.companion_name, v_perm.departure AT TIME ZONE 'Asia/Jakarta')
+    RETURNING id INTO v_id;
+    INSERT INTO public.attendance AS a (student_id, class_id, date, status, notes, is_manual, permission_id, updated_by)
+    SELECT s.id, s.class_id, d::date,
+           private.permission_day_status(d::date, v_perm.expected::date, v_perm.reason), NULL, true, v_id, v_musrif
+      FROM public.students s,
+           generate_series(v_perm.departure::date, coalesce(v_perm.actual::date, v_today), interval '1 day') AS d
+     WHERE s.id = v_perm.student_id
+    ON CONFLICT (student_id, date) DO UPDATE
+      SET class_id = EXCLUDED.class_id, status = EXCLUDED.status, notes = NULL, ht_jams = NULL, is_manual = true,
+          permission_id = EXCLUDED.permission_id, updated_by = EXCLUDED.updated_by;
+  END LOOP;
+
+  -- Today's Subuh in his rooms, as the sheet saves it: the suspension and the leave show their
+  -- own statuses.
+  INSERT INTO public.prayer_attendance AS p (student_id, prayer_type, date, status, created_by, updated_by)
+  SELECT DISTINCT ON (sr.student_id) sr.student_id, 'Subuh', v_today,
+         CASE WHEN k.student_id IS NOT NULL THEN 'skor'
+              WHEN q.student_id IS NOT NULL
+              THEN private.permission_day_status(v_today, (q.expected_return_time AT TIME ZONE 'Asia/Jakarta')::date,
+                                                 q.reason)
+              ELSE 'hadir' END,
+         v_musrif, v_musrif
+    FROM public.student_rooms sr
+    JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id AND m.user_id = v_musrif
+    LEFT JOIN public.bk_skorsing k ON k.student_id = sr.student_id AND k.status = 'aktif'
+                                  AND v_today BETWEEN k.tanggal_mulai AND k.tanggal_selesai
+    LEFT JOIN public.permission_requests q ON q.student_id = sr.student_id AND q.actual_return_time IS NULL
+                                          AND q.status <> 'ditolak'
+  ON CONFLICT (student_id, date, prayer_type) DO UPDATE SET status = EXCLUDED.status, updated_by = EXCLUDED.updated_by;
+
+  -- The first girl of the second supervisor's rooms is in her days.
+  UPDATE public.students SET mm_active = true
+   WHERE id = (SELECT s.id FROM public.student_rooms sr
+                 JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id
+                 JOIN public.users u ON u.id = m.user_id AND u.email = 'musrifah@demo.wiramani.id'
+                 JOIN public.students s ON s.id = sr.student_id
+                WHERE s.gender = 'P' ORDER BY s.nis LIMIT 1);
+END
+$seed_boarding$;
 -- The demo subject teacher is on the duty roster on Wednesdays: his week shows it as a full duty day.
 INSERT INTO public.piket_schedule (user_id, day)
 SELECT id, 3 FROM public.users WHERE email = 'gurumapel@demo.wiramani.id'

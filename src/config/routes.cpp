@@ -29,6 +29,8 @@
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_notes_screen.h"
+#include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -124,5 +126,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {tataUsahaDashboard, guardedScreen<TataUsahaDashboard>()},
         {piketDashboard, guardedScreen<PiketDashboard>()},
         {piketNotes, guardedScreen<PiketNotesScreen>()},
+        {musrifDashboard, guardedScreen<MusrifDashboard>()},
+        {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
     };
 }

@@ -1,0 +1,478 @@
+#include "screens/musrif/musrif_prayer_attendance_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/musrif/prayer_attendance_parts.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "services/app_exception.h"
+#include "widgets/app_drawer.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PrayerTotal {
+    const char* label;
+    int (PrayerAttendanceProvider::*count)() const;
+    QColor color;
+};
+
+const PrayerTotal kPrayerTotals[] = {
+    {"Hadir", &PrayerAttendanceProvider::totalHadir, material::kGreen800},
+    {"Absen", &PrayerAttendanceProvider::totalAbsen, material::kRed800},
+    {"Sakit", &PrayerAttendanceProvider::totalSakit, material::kOrange900},
+    {"Izin", &PrayerAttendanceProvider::totalIzin, material::kBlue800},
+    {"MM", &PrayerAttendanceProvider::totalMm, QColor(0xAD, 0x14, 0x57)},
+};
+
+void prayerFabColor(toolkit::FloatingActionButton* button, const QColor& color)
+{
+    button->setStyleSheet(QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: white; }")
+                              .arg(color.name()));
+}
+
+} // namespace
+
+const QStringList& MusrifPrayerAttendanceScreen::fixedTypes()
+{
+    static const QStringList types{"Subuh", "Dzuhur", "Ashar", "Maghrib", "Isya", "Duha", "Tahajud", "Witir", "Rawatib"};
+    return types;
+}
+
+MusrifPrayerAttendanceScreen::MusrifPrayerAttendanceScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_sheet(toolkit::read<PrayerAttendanceProvider>())
+    , m_service(supabase::SupabaseClient::instance())
+    , m_types(fixedTypes())
+{
+    setObjectName(QStringLiteral("musrifPrayerAttendanceScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Absensi Ibadah")));
+    setDrawer(new AppDrawer);
+    // The device's own types, after the fixed ones.
+    try {
+        const std::optional<QStringList> custom = platform::Services::settings().getStringList(customTypesKey);
+        for (const QString& type : custom.value_or(QStringList()))
+            if (!m_types.contains(type))
+                m_types << type;
+    } catch (const std::exception&) {
+        // The fixed types stay.
+    }
+    buildPage();
+    toolkit::watch<PrayerAttendanceProvider>(this, [this] { render(); });
+    render();
+
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    m_channel = new ReloadChannel(
+        this, supabase::SupabaseClient::instance(), QStringLiteral("musrif_prayer_student_rooms"),
+        {QStringLiteral("prayer_attendance"), QStringLiteral("students")},
+        [self]() -> QCoro::Task<> {
+            if (self)
+                co_await self->_load();
+        },
+        [self](const supabase::PostgresChangePayload& change) { return self && self->concernsSheet(change); });
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            self->m_channel->request();
+    });
+}
+
+MusrifPrayerAttendanceScreen::~MusrifPrayerAttendanceScreen() = default;
+
+// ---- Building ------------------------------------------------------------------------------------------
+
+void MusrifPrayerAttendanceScreen::buildPage()
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(8);
+
+    auto* typeScroll = new QScrollArea;
+    typeScroll->setObjectName(QStringLiteral("prayerTypeSelector"));
+    typeScroll->setFrameShape(QFrame::NoFrame);
+    typeScroll->setWidgetResizable(true);
+    typeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    typeScroll->setFixedHeight(48);
+    m_typeRow = new QWidget;
+    new QHBoxLayout(m_typeRow);
+    m_typeRow->layout()->setContentsMargins(16, 4, 16, 4);
+    m_typeRow->layout()->setSpacing(8);
+    typeScroll->setWidget(m_typeRow);
+    column->addWidget(typeScroll);
+    renderTypes();
+
+    m_date = new attendance_sheet::DateSelector;
+    m_date->setObjectName(QStringLiteral("dateSelector"));
+    connect(m_date, &attendance_sheet::DateSelector::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setContentsMargins(16, 0, 16, 0);
+    dateRow->addWidget(m_date);
+    column->addLayout(dateRow);
+
+    auto* totals = new QHBoxLayout;
+    totals->setContentsMargins(16, 0, 16, 0);
+    totals->setSpacing(6);
+    for (const PrayerTotal& total : kPrayerTotals) {
+        auto* chip = new attendance_sheet::SummaryChip(QString::fromLatin1(total.label), total.color);
+        chip->setObjectName(QStringLiteral("total_") + QString::fromLatin1(total.label));
+        totals->addWidget(chip, 1);
+        m_totals << chip;
+    }
+    column->addLayout(totals);
+
+    auto* info = new QHBoxLayout;
+    info->setContentsMargins(16, 0, 16, 0);
+    m_count = new QLabel;
+    m_count->setObjectName(QStringLiteral("studentCount"));
+    info->addWidget(m_count);
+    m_lockHint = new attendance_sheet::TooltipMessage;
+    info->addWidget(m_lockHint);
+    info->addStretch(1);
+    m_filled = new QLabel;
+    m_filled->setObjectName(QStringLiteral("filledCount"));
+    info->addWidget(m_filled);
+    column->addLayout(info);
+
+    // The lock queries failed: the sheet stays read-only until they are in.
+    m_lockError = new QWidget;
+    m_lockError->setObjectName(QStringLiteral("lockErrorCard"));
+    auto* errorRow = new QHBoxLayout(m_lockError);
+    errorRow->setContentsMargins(16, 4, 16, 4);
+    m_lockErrorText = new QLabel;
+    m_lockErrorText->setObjectName(QStringLiteral("lockErrorText"));
+    m_lockErrorText->setWordWrap(true);
+    m_lockErrorText->setStyleSheet(QStringLiteral("color: #C62828;"));
+    errorRow->addWidget(m_lockErrorText, 1);
+    auto* retry = new QPushButton(QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryLocksButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(m_sheet.retryLocks()); });
+    errorRow->addWidget(retry);
+    column->addWidget(m_lockError);
+
+    auto* stack = new QWidget;
+    m_states = new QStackedLayout(stack);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    m_emptyView = new QWidget;
+    m_emptyView->setObjectName(QStringLiteral("emptyView"));
+    auto* emptyColumn = new QVBoxLayout(m_emptyView);
+    emptyColumn->addStretch(1);
+    emptyColumn->addWidget(new IconView(toolkit::Icon("people"), 64, QColor(0xBD, 0xBD, 0xBD)), 0, Qt::AlignHCenter);
+    auto* emptyText = new QLabel(QStringLiteral("Belum ada santri di kamar Anda"));
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyText);
+    emptyColumn->addStretch(1);
+    m_states->addWidget(m_emptyView);
+    auto* scroll = new RefreshableScrollArea([this] {
+        if (!m_sheet.isLoading())
+            m_channel->request();
+    });
+    scroll->setObjectName(QStringLiteral("prayerList"));
+    m_listView = new QWidget;
+    m_rows = new QVBoxLayout(m_listView);
+    m_rows->setContentsMargins(8, 0, 8, 180); // room under the last row for the buttons
+    m_rows->setSpacing(8);
+    m_rows->addStretch(1);
+    scroll->setWidget(m_listView);
+    m_states->addWidget(scroll);
+    column->addWidget(stack, 1);
+    setBody(body);
+
+    m_floating = new QWidget;
+    m_floating->setObjectName(QStringLiteral("floatingActions"));
+    auto* buttons = new QVBoxLayout(m_floating);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    m_markAll = new toolkit::FloatingActionButton(toolkit::Icon("select_all"), QStringLiteral("Absensi Semua (Hadir)"));
+    m_markAll->setObjectName(QStringLiteral("markAllButton"));
+    m_markAll->setSmall(true);
+    connect(m_markAll, &QPushButton::clicked, this, [this] { m_sheet.markAllHadir(); });
+    buttons->addWidget(m_markAll, 0, Qt::AlignRight);
+    m_reset = new toolkit::FloatingActionButton(toolkit::Icon("refresh"), QStringLiteral("Reset Absensi"));
+    m_reset->setObjectName(QStringLiteral("resetButton"));
+    m_reset->setSmall(true);
+    prayerFabColor(m_reset, material::kOrange500);
+    connect(m_reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_confirmReset()); });
+    buttons->addWidget(m_reset, 0, Qt::AlignRight);
+    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Absensi"), true);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    buttons->addWidget(m_saveButton, 0, Qt::AlignRight);
+    setFloatingActions(m_floating);
+}
+
+void MusrifPrayerAttendanceScreen::renderTypes()
+{
+    qDeleteAll(m_typeChips);
+    m_typeChips.clear();
+    auto* row = static_cast<QHBoxLayout*>(m_typeRow->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& type : m_types) {
+        auto* chip = new toolkit::Chip(type);
+        chip->setObjectName(QStringLiteral("typeChip"));
+        chip->setProperty("type", type);
+        chip->setCheckable(true);
+        chip->setSelected(type == m_type);
+        connect(chip, &QAbstractButton::clicked, this, [this, type] {
+            _onPrayerTypeChanged(type);
+            renderTypes();
+        });
+        row->addWidget(chip);
+        m_typeChips << chip;
+    }
+    auto* add = new toolkit::Chip(QStringLiteral("+ Tambah"));
+    add->setObjectName(QStringLiteral("addTypeChip"));
+    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showAddCustomIbadahDialog()); });
+    row->addWidget(add);
+    row->addStretch(1);
+}
+
+// ---- Loading -------------------------------------------------------------------------------------------
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_load()
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    const int ticket = m_loads.begin();
+    MusrifService service = m_service;
+    QPointer<PrayerAttendanceProvider> sheet(&m_sheet);
+    try {
+        QList<StudentModel> students = co_await service.getMyStudents(user->id);
+        if (!self || !m_loads.isCurrent(ticket) || !sheet)
+            co_return;
+        co_await sheet->loadPrayerAttendance(students, sheet->date(), m_type);
+    } catch (const std::exception& e) {
+        if (self && m_loads.isCurrent(ticket))
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+}
+
+bool MusrifPrayerAttendanceScreen::concernsSheet(const supabase::PostgresChangePayload& change) const
+{
+    if (m_saving)
+        return false;
+    const QJsonObject row = change.newRecord.isEmpty() ? change.oldRecord : change.newRecord;
+    if (change.table == QStringLiteral("students")) {
+        const QString id = row.value(QStringLiteral("id")).toString();
+        if (!m_sheet.holds(id))
+            return false;
+        // The flag the sheet shows already (this screen's own write) asks for nothing.
+        const QJsonValue flag = row.value(QStringLiteral("mm_active"));
+        return !flag.isBool() || flag.toBool() != m_sheet.isMm(id) || change.eventType != supabase::PostgresChangeEvent::Update;
+    }
+    if (!m_sheet.holds(row.value(QStringLiteral("student_id")).toString()))
+        return false;
+    if (row.value(QStringLiteral("prayer_type")).toString() != m_sheet.prayerType()
+        || row.value(QStringLiteral("date")).toString() != m_sheet.date().date().toString(Qt::ISODate))
+        return false;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    // A mark this user wrote is what the sheet holds already.
+    return !(user && row.value(QStringLiteral("updated_by")).toString() == user->id
+             && change.eventType != supabase::PostgresChangeEvent::Delete);
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------------
+
+void MusrifPrayerAttendanceScreen::_onPrayerTypeChanged(const QString& type)
+{
+    if (type == m_type)
+        return;
+    m_type = type;
+    m_channel->request();
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_pickDate()
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    const QDateTime now = platform::Services::clock().now();
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+        this, {.initialDate = m_sheet.date().date(), .firstDate = QDate(2020, 1, 1), .lastDate = now.addDays(1).date()});
+    if (!self || !picked)
+        co_return;
+    m_sheet.setDate(QDateTime(*picked, now.time()));
+    co_await _load();
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_showAddCustomIbadahDialog()
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    auto* dialog = new FormDialog(QStringLiteral("Tambah Ibadah Sunnah"), QStringLiteral("Tambah"),
+                                  QStringLiteral("addIbadahDialog"), this);
+    auto* field = dialog->addField(new toolkit::TextField(QStringLiteral("Nama ibadah")), QStringLiteral("ibadahField"));
+    field->lineEdit()->setPlaceholderText(QStringLiteral("Contoh: Dhuha, Tahajud, Witir, Sholawat"));
+    const int result = co_await toolkit::showDialog(this, dialog);
+    const QString name = result == QDialog::Accepted ? field->text().trimmed() : QString();
+    dialog->deleteLater();
+    if (!self || name.isEmpty())
+        co_return;
+    co_await _addCustomType(name);
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_addCustomType(QString name)
+{
+    if (!m_types.contains(name)) {
+        m_types << name;
+        QStringList custom = m_types.mid(fixedTypes().size());
+        try {
+            platform::Services::settings().setStringList(customTypesKey, custom);
+        } catch (const std::exception&) {
+            // The type stays offered on this screen.
+        }
+    }
+    m_type = name;
+    renderTypes();
+    m_channel->request();
+    co_return;
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_setStatus(QString studentId, QString status)
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    try {
+        co_await m_sheet.setStatus(studentId, status);
+    } catch (const std::exception& e) {
+        if (self) {
+            const auto* wrapped = dynamic_cast<const AppException*>(&e);
+            SnackBarHelper::error(this, wrapped ? wrapped->message() : failureText(e));
+        }
+    }
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    m_saving = true;
+    render();
+    try {
+        const int sent = co_await m_sheet.saveAll();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(sent));
+    } catch (const std::exception& e) {
+        // The sheet's failure already begins "Gagal menyimpan: ".
+        if (self) {
+            const auto* wrapped = dynamic_cast<const AppException*>(&e);
+            SnackBarHelper::error(this, wrapped ? wrapped->message() : QStringLiteral("Gagal menyimpan: ") + failureText(e));
+        }
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    render();
+}
+
+QCoro::Task<> MusrifPrayerAttendanceScreen::_confirmReset()
+{
+    QPointer<MusrifPrayerAttendanceScreen> self(this);
+    toolkit::ConfirmOptions options;
+    options.title = QStringLiteral("Reset Absensi Ibadah");
+    options.message = QStringLiteral("Semua data absensi ibadah untuk tanggal ini akan dihapus. Lanjutkan?");
+    options.confirmText = QStringLiteral("Reset");
+    options.destructive = true;
+    const bool confirmed = co_await toolkit::confirm(this, options);
+    if (!confirmed || !self)
+        co_return;
+    try {
+        co_await m_sheet.resetAttendance();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Absensi ibadah telah direset"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
+    }
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------------
+
+void MusrifPrayerAttendanceScreen::render()
+{
+    const QDate day = m_sheet.date().date();
+    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+    m_date->setDate(day, indonesian.toString(day, QStringLiteral("dddd, d MMMM yyyy")),
+                    day == platform::Services::clock().currentDate());
+    for (int i = 0; i < m_totals.size(); ++i)
+        m_totals[i]->setCount((m_sheet.*kPrayerTotals[i].count)());
+    m_count->setText(QString::number(m_sheet.students().size()) + QStringLiteral(" siswa"));
+    m_lockHint->setVisible(m_sheet.hasActiveLocks());
+    m_filled->setText(QString::number(m_sheet.filledCount()) + QStringLiteral(" sudah diisi"));
+    m_lockError->setVisible(!m_sheet.isLoading() && !m_sheet.lockError().isEmpty());
+    m_lockErrorText->setText(QStringLiteral("Status izin dan skorsing gagal dimuat: ") + m_sheet.lockError());
+
+    const bool hasStudents = !m_sheet.students().isEmpty();
+    if (m_sheet.isLoading() && !hasStudents)
+        m_states->setCurrentWidget(m_loadingView);
+    else if (m_sheet.isLoading())
+        m_states->setCurrentWidget(m_loadingView);
+    else if (!hasStudents)
+        m_states->setCurrentWidget(m_emptyView);
+    else
+        m_states->setCurrentIndex(2);
+
+    // The rows: rebuilt when the students change, otherwise repainted one by one.
+    QStringList order;
+    for (const StudentModel& student : m_sheet.students())
+        order << student.id;
+    if (order != m_tileOrder) {
+        for (prayer_sheet::PrayerStudentTile* tile : std::as_const(m_tiles))
+            delete tile;
+        m_tiles.clear();
+        int at = 0;
+        for (const StudentModel& student : m_sheet.students()) {
+            auto* tile = new prayer_sheet::PrayerStudentTile(student);
+            connect(tile, &prayer_sheet::PrayerStudentTile::statusTapped, this,
+                    [this](const QString& id, const QString& status) { toolkit::fireAndForget(_setStatus(id, status)); });
+            m_rows->insertWidget(at++, tile);
+            m_tiles.insert(student.id, tile);
+        }
+        m_tileOrder = order;
+    }
+    const bool readOnly = m_sheet.isReadOnly();
+    for (const StudentModel& student : m_sheet.students()) {
+        prayer_sheet::PrayerStudentTile::State state;
+        state.status = m_sheet.getStatusForStudent(student.id);
+        state.locked = readOnly || m_sheet.isLocked(student.id);
+        state.lockReason = m_sheet.lockReasonFor(student.id);
+        state.mm = m_sheet.isMm(student.id);
+        m_tiles.value(student.id)->setState(state);
+    }
+
+    m_floating->setVisible(hasStudents);
+    m_markAll->setVisible(!m_sheet.hasSavedRecords());
+    m_markAll->setEnabled(!m_sheet.isLoading() && !readOnly);
+    m_reset->setEnabled(!m_sheet.isLoading());
+    m_saveButton->setEnabled(!m_saving && !readOnly);
+    m_saveButton->setText(m_saving ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan Absensi"));
+}

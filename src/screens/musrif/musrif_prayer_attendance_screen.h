@@ -1,0 +1,98 @@
+#pragma once
+// "/musrif/prayer-attendance": the boarding supervisor's sheet for prayers and other acts of
+// worship, over every student of his rooms, one date and one prayer type at a time. The sheet
+// itself lives in PrayerAttendanceProvider; the screen keeps the type list (the nine fixed types
+// and the device's custom ones under "prayer_custom_types"), the chosen type ("Subuh" on every
+// opening), the saving flag, a load counter and its own channel "musrif_prayer_student_rooms" on
+// `prayer_attendance` and `students`. A change reloads the sheet only when it concerns a student
+// on the sheet and is not the screen's own write (a saved mark of this user, a flag the sheet
+// already shows); a burst gives one load in flight and at most one waiting. A failed lock query
+// shows with a retry and keeps the sheet read-only.
+#include "providers/prayer_attendance_provider.h"
+#include "services/musrif_service.h"
+#include "widgets/reload_channel.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace attendance_sheet {
+class DateSelector;
+class SummaryChip;
+class TooltipMessage;
+} // namespace attendance_sheet
+namespace prayer_sheet {
+class PrayerStudentTile;
+}
+namespace toolkit {
+class Chip;
+class FloatingActionButton;
+} // namespace toolkit
+
+class MusrifPrayerAttendanceScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    static const QStringList& fixedTypes();
+    static inline const QString customTypesKey = QStringLiteral("prayer_custom_types");
+
+    explicit MusrifPrayerAttendanceScreen(QWidget* parent = nullptr);
+    ~MusrifPrayerAttendanceScreen() override;
+
+    const QStringList& types() const { return m_types; }
+    const QString& chosenType() const { return m_type; }
+    bool isSaving() const { return m_saving; }
+    ReloadChannel* reloadChannel() const { return m_channel; }
+
+    QCoro::Task<> _load();
+    void _onPrayerTypeChanged(const QString& type);
+    // Adds (or chooses) a type; what the dialog "Tambah Ibadah Sunnah" hands over.
+    QCoro::Task<> _addCustomType(QString name);
+    QCoro::Task<> _save();
+
+private:
+    void buildPage();
+    void render();
+    void renderTypes();
+    bool concernsSheet(const supabase::PostgresChangePayload& change) const;
+    QCoro::Task<> _pickDate();
+    QCoro::Task<> _showAddCustomIbadahDialog();
+    QCoro::Task<> _confirmReset();
+    QCoro::Task<> _setStatus(QString studentId, QString status);
+
+    PrayerAttendanceProvider& m_sheet;
+    MusrifService m_service;
+    QStringList m_types;
+    QString m_type = QStringLiteral("Subuh");
+    bool m_saving = false;
+    toolkit::LoadCounter m_loads;
+    QPointer<ReloadChannel> m_channel;
+
+    QWidget* m_typeRow = nullptr;
+    QList<toolkit::Chip*> m_typeChips;
+    attendance_sheet::DateSelector* m_date = nullptr;
+    QList<attendance_sheet::SummaryChip*> m_totals;
+    QLabel* m_count = nullptr;
+    attendance_sheet::TooltipMessage* m_lockHint = nullptr;
+    QLabel* m_filled = nullptr;
+    QWidget* m_lockError = nullptr;
+    QLabel* m_lockErrorText = nullptr;
+    QStackedLayout* m_states = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QWidget* m_emptyView = nullptr;
+    QWidget* m_listView = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QHash<QString, prayer_sheet::PrayerStudentTile*> m_tiles;
+    QStringList m_tileOrder;
+    toolkit::FloatingActionButton* m_markAll = nullptr;
+    toolkit::FloatingActionButton* m_reset = nullptr;
+    toolkit::FloatingActionButton* m_saveButton = nullptr;
+    QWidget* m_floating = nullptr;
+};

@@ -1,0 +1,136 @@
+#include "screens/musrif/prayer_attendance_parts.h"
+
+#include "screens/wali_kelas/attendance_screen_parts.h"
+#include "widgets/initial_avatar.h"
+
+#include "toolkit/material_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace prayer_sheet {
+
+const QList<AttendanceStatus>& prayerStatuses()
+{
+    static const QList<AttendanceStatus> statuses = [] {
+        QList<AttendanceStatus> list;
+        for (const AttendanceStatus& status : attendanceStatuses())
+            if (status.key != QStringLiteral("hadir_tidak_lengkap"))
+                list << status;
+        const QColor halangan(0xAD, 0x14, 0x57);
+        list << AttendanceStatus{QStringLiteral("mm"), QStringLiteral("MM"), QStringLiteral("MM"),
+                                 QStringLiteral("Halangan"), halangan, halangan};
+        return list;
+    }();
+    return statuses;
+}
+
+namespace {
+
+QLabel* prayerBadge(const QString& name, const QString& text, const QColor& color)
+{
+    auto* badge = new QLabel(text);
+    badge->setObjectName(name);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 30); border-radius: 6px;"
+                                        " padding: 1px 6px; font-size: 10px; font-weight: 600; }")
+                             .arg(color.name())
+                             .arg(color.red())
+                             .arg(color.green())
+                             .arg(color.blue()));
+    badge->hide();
+    return badge;
+}
+
+} // namespace
+
+PrayerStudentTile::PrayerStudentTile(const StudentModel& student, QWidget* parent)
+    : toolkit::Card(parent)
+    , m_student(student)
+{
+    setObjectName(QStringLiteral("prayerStudentTile"));
+    setProperty("studentId", student.id);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 8, 10, 8);
+    column->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    m_avatar = new InitialAvatar(student.fullName, 36);
+    top->addWidget(m_avatar);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(6);
+    m_name = new QLabel(student.fullName);
+    m_name->setObjectName(QStringLiteral("studentName"));
+    m_name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    nameRow->addWidget(m_name, 1);
+    m_lockBadge = prayerBadge(QStringLiteral("lockBadge"), QString(), material::kBlue700);
+    m_mmBadge = prayerBadge(QStringLiteral("mmBadge"), QStringLiteral("♀ Halangan"), QColor(0xAD, 0x14, 0x57));
+    nameRow->addWidget(m_lockBadge);
+    nameRow->addWidget(m_mmBadge);
+    names->addLayout(nameRow);
+    if (student.className && !student.className->isEmpty()) {
+        auto* className = new QLabel(*student.className);
+        className->setObjectName(QStringLiteral("className"));
+        className->setStyleSheet(QStringLiteral("color: #757575; font-size: 11px;"));
+        names->addWidget(className);
+    }
+    top->addLayout(names, 1);
+    column->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(3);
+    const bool girl = student.gender == QStringLiteral("P");
+    for (const AttendanceStatus& kind : prayerStatuses()) {
+        if (kind.key == QStringLiteral("mm") && !girl)
+            continue;
+        auto* button = new attendance_sheet::StatusButton(kind);
+        button->setObjectName(QStringLiteral("status_") + kind.key);
+        connect(button, &QAbstractButton::clicked, this, [this, key = kind.key] {
+            if (!m_state.locked)
+                emit statusTapped(m_student.id, key);
+        });
+        buttons->addWidget(button);
+        m_buttons << button;
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+}
+
+void PrayerStudentTile::setState(const State& state)
+{
+    if (m_drawn && state == m_state)
+        return;
+    const bool lockChanged = !m_drawn || state.locked != m_state.locked || state.lockReason != m_state.lockReason;
+    m_state = state;
+    m_drawn = true;
+    for (attendance_sheet::StatusButton* button : m_buttons)
+        button->setShown(button->status() == state.status);
+    m_mmBadge->setVisible(state.mm && !state.locked);
+    if (!lockChanged)
+        return;
+    if (state.locked) {
+        const QString reason = state.lockReason.value_or(QStringLiteral("Dikunci"));
+        const QColor color = reason == QStringLiteral("BO") ? material::kDeepOrange500 : material::kBlue700;
+        m_lockBadge->setText(QStringLiteral("🔒 ") + reason);
+        m_lockBadge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 30);"
+                                                  " border-radius: 6px; padding: 1px 6px; font-size: 10px;"
+                                                  " font-weight: 600; }")
+                                       .arg(color.name())
+                                       .arg(color.red())
+                                       .arg(color.green())
+                                       .arg(color.blue()));
+    }
+    m_lockBadge->setVisible(state.locked);
+    setProperty("locked", state.locked);
+    setStyleSheet(state.locked ? QStringLiteral("prayer_sheet--PrayerStudentTile { background: #F5F5F5; }") : QString());
+    m_name->setStyleSheet(state.locked ? QStringLiteral("font-weight: 600; color: #9E9E9E;")
+                                       : QStringLiteral("font-weight: 600;"));
+    // A disabled button draws itself at half opacity and takes no tap.
+    for (attendance_sheet::StatusButton* button : m_buttons)
+        button->setEnabled(!state.locked);
+}
+
+} // namespace prayer_sheet

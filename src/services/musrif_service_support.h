@@ -1,0 +1,73 @@
+#pragma once
+// What the boarding data service's source files share: the write guard, the id lists of `in`
+// filters and the check that a write reached a row.
+#include "services/app_exception.h"
+
+#include "supabase/postgrest_syntax.h"
+#include "supabase/supabase_exception.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+
+namespace musrif_detail {
+
+// Inside a catch block: a backend REST error becomes `prefix` and its message; the client's other
+// failures and wrapped ones pass; a program error becomes "Terjadi kesalahan: ".
+[[noreturn]] inline void rethrowWrite(const QString& prefix)
+{
+    try {
+        throw;
+    } catch (const supabase::PostgrestException& e) {
+        throw AppException(prefix + e.message());
+    } catch (const supabase::SupabaseException&) {
+        throw;
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+    }
+}
+
+// Inside a catch block, for the operations whose other failures pass unchanged.
+[[noreturn]] inline void rethrowBackend(const QString& prefix)
+{
+    try {
+        throw;
+    } catch (const supabase::PostgrestException& e) {
+        throw AppException(prefix + e.message());
+    }
+}
+
+inline QList<supabase::FilterValue> idValues(const QStringList& ids)
+{
+    QList<supabase::FilterValue> values;
+    values.reserve(ids.size());
+    for (const QString& id : ids)
+        values << id;
+    return values;
+}
+
+template <typename Record> QList<Record> records(const QJsonArray& rows)
+{
+    QList<Record> list;
+    list.reserve(rows.size());
+    for (const auto& row : rows)
+        list << Record::fromMap(row.toObject());
+    return list;
+}
+
+// An update or delete that the access rules hide changes nothing and answers no rows: a refusal.
+inline void requireWritten(const QJsonValue& returned)
+{
+    if (returned.toArray().isEmpty())
+        throw supabase::PostgrestException(QStringLiteral("data tidak ditemukan atau Anda tidak berhak mengubahnya"),
+                                           QStringLiteral("42501"), QString(), QString(), 403);
+}
+
+} // namespace musrif_detail

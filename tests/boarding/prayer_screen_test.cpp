@@ -1,0 +1,153 @@
+// The prayer attendance screen offscreen as the demo supervisor on the seed's day: his boarders'
+// rows with seven buttons, the suspended boy's inert locked row, "Absensi Semua (Hadir)" only
+// without stored rows, a save of another prayer, saving nothing, a custom type kept on the device,
+// and the second supervisor's flagged girl with her badge.
+#include "config/routes.h"
+#include "providers/prayer_attendance_provider.h"
+#include "screens/musrif/musrif_prayer_attendance_screen.h"
+#include "screens/musrif/prayer_attendance_parts.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/floating_action_button.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ts = testing_support;
+
+namespace {
+
+using Tile = prayer_sheet::PrayerStudentTile;
+
+class PrayerScreenTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    // The device's clock on the school's day (the seed's dates are in Western Indonesian Time).
+    void prepare() override
+    {
+        ts::applyInterfaceLook();
+        const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
+        m_clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(QDateTime(today, QTime(5, 30)));
+        providers.registerLazy<PrayerAttendanceProvider>();
+    }
+    void TearDown() override
+    {
+        ScreenTest::TearDown();
+        m_clock.reset();
+    }
+    MusrifPrayerAttendanceScreen* openSheet()
+    {
+        navigator->pushNamed(AppRoutes::musrifPrayerAttendance);
+        MusrifPrayerAttendanceScreen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<MusrifPrayerAttendanceScreen*>(navigator->currentPage());
+                return screen && !sheet().isLoading() && !sheet().students().isEmpty();
+            },
+            10000));
+        ts::settle(100);
+        return screen;
+    }
+    PrayerAttendanceProvider& sheet() { return providers.read<PrayerAttendanceProvider>(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+    Tile* tileOf(QWidget* screen, const QString& studentId)
+    {
+        for (Tile* tile : screen->findChildren<Tile*>())
+            if (tile->studentId() == studentId)
+                return tile;
+        return nullptr;
+    }
+    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> m_clock;
+};
+
+TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherPrayer)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    MusrifPrayerAttendanceScreen* screen = openSheet();
+    ASSERT_NE(screen, nullptr);
+    const QList<Tile*> tiles = screen->findChildren<Tile*>();
+    EXPECT_EQ(tiles.size(), sheet().students().size());
+    EXPECT_EQ(tiles.first()->buttons().size(), 7) << "boys get no MM button";
+    EXPECT_EQ(screen->types().first(), "Subuh");
+
+    // The seed's Subuh is stored: no "mark all"; the suspended boy's row is locked and inert.
+    auto* markAll = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("markAllButton"));
+    ASSERT_NE(markAll, nullptr);
+    EXPECT_FALSE(markAll->isVisible());
+    const QString suspended = sql("SELECT k.student_id FROM bk_skorsing k JOIN student_rooms sr ON sr.student_id = "
+                                  "k.student_id JOIN rooms r ON r.id = sr.room_id WHERE r.code LIKE 'PA-%' AND "
+                                  "k.status = 'aktif' AND k.tanggal_mulai = (now() AT TIME ZONE 'Asia/Jakarta')::date "
+                                  "LIMIT 1");
+    Tile* locked = tileOf(screen, suspended);
+    ASSERT_NE(locked, nullptr);
+    EXPECT_TRUE(locked->state().locked);
+    EXPECT_EQ(locked->state().status, "skor");
+    EXPECT_EQ(locked->state().lockReason, "BO");
+    clickNeedsEnabled = false;
+    click(locked->buttons().first(), 200);
+    clickNeedsEnabled = true;
+    EXPECT_EQ(sheet().getStatusForStudent(suspended), "skor");
+    ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_locks"));
+
+    // Isya of today holds nothing yet: mark everyone present and save.
+    screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
+    ts::settle(100);
+    EXPECT_TRUE(markAll->isVisible());
+    click(markAll);
+    const int filled = sheet().filledCount();
+    EXPECT_EQ(filled, sheet().students().size());
+    click(screen->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(filled)));
+    EXPECT_EQ(sql("SELECT count(*) FROM prayer_attendance WHERE prayer_type = 'Isya' AND date = (now() AT TIME ZONE "
+                  "'Asia/Jakarta')::date")
+                  .toInt(),
+              filled);
+
+    // A type of his own, kept on the device; a sheet with only its automatic rows saves those.
+    ts::waitFor(screen->_addCustomType(QStringLiteral("Sholawat")));
+    EXPECT_EQ(platform::Services::settings().getStringList(MusrifPrayerAttendanceScreen::customTypesKey),
+              QStringList{"Sholawat"});
+    ts::waitFor(screen->_addCustomType(QStringLiteral("Tahajud")));
+    EXPECT_EQ(screen->types().size(), 10) << "a fixed type is only chosen";
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Tahajud"; }, 10000));
+    const int automatic = sheet().filledCount();
+    EXPECT_LT(automatic, sheet().students().size());
+    click(screen->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(automatic)));
+    navigator->pop();
+    MusrifPrayerAttendanceScreen* again = openSheet();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->types().last(), "Sholawat");
+    EXPECT_EQ(again->chosenType(), "Subuh");
+}
+
+TEST_F(PrayerScreenTest, AFlaggedGirlShowsHerBadgeAndEightButtons)
+{
+    signIn(QStringLiteral("musrifah@demo.wiramani.id"));
+    MusrifPrayerAttendanceScreen* screen = openSheet();
+    ASSERT_NE(screen, nullptr);
+    const QString flagged = sql("SELECT s.id FROM students s WHERE s.mm_active LIMIT 1");
+    Tile* tile = tileOf(screen, flagged);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->buttons().size(), 8);
+    EXPECT_TRUE(tile->state().mm);
+    EXPECT_EQ(tile->state().status, "mm");
+    auto* badge = tile->findChild<QLabel*>(QStringLiteral("mmBadge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    ts::saveGrab(&window, QStringLiteral("musrif_prayer_sheet_mm"));
+}
+
+} // namespace
