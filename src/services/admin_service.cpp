@@ -32,27 +32,9 @@ const QString kTeacherAssignmentExists =
     QStringLiteral("Guru tersebut sudah ditugaskan untuk kelas dan mata pelajaran ini");
 const QString kMusrifAssignmentExists = QStringLiteral("Musrif/Musrifah tersebut sudah ditugaskan di kamar ini");
 
-// The write guard, called from a catch block: a REST error of the backend becomes an AppException
-// with the operation's prefix and the backend's message alone (or `duplicateText`, when given, for
-// a refused duplicate); the client's other failures and the guard's own exceptions pass
-// unchanged; a program error becomes "Terjadi kesalahan: ".
 [[noreturn]] void rethrowGuarded(const QString& prefix, const QString& duplicateText = QString())
 {
-    try {
-        throw;
-    } catch (const supabase::PostgrestException& e) {
-        if (!duplicateText.isEmpty() && e.code() == QStringLiteral("23505"))
-            throw AppException(prefix + duplicateText);
-        throw AppException(prefix + e.message());
-    } catch (const supabase::SupabaseException&) {
-        throw;
-    } catch (const AppException&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
-    }
+    rethrowWriteFailure(prefix, duplicateText);
 }
 
 // Every row of a reply as a record; a row that is no object fails like an empty one.

@@ -1,7 +1,35 @@
 #pragma once
 // The beginnings of the messages a failed write ends with; the backend's reason follows.
+#include "services/app_exception.h"
+
+#include "supabase/supabase_exception.h"
+
 #include <QString>
+#include <exception>
 
 inline const QString kSaveFailed = QStringLiteral("Gagal menyimpan data: ");
 inline const QString kUpdateFailed = QStringLiteral("Gagal mengubah data: ");
 inline const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
+
+// The write guard, called from a catch block: a REST error of the backend becomes an AppException
+// with the operation's prefix and the backend's message alone (or `duplicateText`, when given, for
+// a refused duplicate); the client's other failures and already wrapped ones pass unchanged; a
+// program error becomes "Terjadi kesalahan: ".
+[[noreturn]] inline void rethrowWriteFailure(const QString& prefix, const QString& duplicateText = QString())
+{
+    try {
+        throw;
+    } catch (const supabase::PostgrestException& e) {
+        if (!duplicateText.isEmpty() && e.code() == QStringLiteral("23505"))
+            throw AppException(prefix + duplicateText);
+        throw AppException(prefix + e.message());
+    } catch (const supabase::SupabaseException&) {
+        throw;
+    } catch (const AppException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
+    }
+}
