@@ -58,12 +58,12 @@ public:
 
 class BendaharaTransactionModel {
 public:
-    QString id; // "" for an entry not stored yet
+    QString id;   // "" for an entry not stored yet
     QString type; // "masuk" or "keluar"
     QString category;
     double amount = 0;
-    int qty = 1;       // null reads 1; a real is truncated
-    QDateTime txDate;  // a plain date reads as local midnight
+    int qty = 1;      // null reads 1; a real is truncated
+    QDateTime txDate; // a plain date reads as local midnight
     std::optional<QString> withWho;
     std::optional<QString> note;
     std::optional<QString> createdBy;

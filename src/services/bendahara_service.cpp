@@ -42,7 +42,10 @@ void feeRequireDeleted(const QJsonValue& returned)
                                            QStringLiteral("42501"), QString(), QString(), 403);
 }
 
-QString feeIsoDay(const QDateTime& moment) { return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
+QString feeIsoDay(const QDateTime& moment)
+{
+    return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 // The device's present moment with its offset, as a point in time travels.
 QString feeNowWithOffset()
@@ -122,7 +125,8 @@ QCoro::Task<QHash<QString, SppScholarshipModel>> BendaharaService::getScholarshi
 
 QCoro::Task<QList<StudentModel>> BendaharaService::getStudentsWithClass()
 {
-    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code, grade, spp_amount)"));
+    auto query =
+        m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code, grade, spp_amount)"));
     query.order(QStringLiteral("full_name"));
     const QJsonArray rows = co_await query.fetchAll();
     QList<StudentModel> students;
@@ -144,8 +148,8 @@ QCoro::Task<QList<StudentModel>> BendaharaService::getStudentsWithClass()
 }
 
 QCoro::Task<QList<BendaharaTransactionModel>> BendaharaService::getTransactionsSafe(std::optional<QDateTime> from,
-                                                                                   std::optional<QDateTime> to,
-                                                                                   std::optional<QString> type)
+                                                                                    std::optional<QDateTime> to,
+                                                                                    std::optional<QString> type)
 {
     auto query = m_client->from(QStringLiteral("bendahara_transactions")).select();
     if (from)
@@ -162,11 +166,11 @@ QCoro::Task<double> BendaharaService::getBalance()
 {
     BendaharaService self = *this;
     double balance = 0;
-    for (const BendaharaTransactionModel& t : co_await self.getTransactionsSafe(std::nullopt, std::nullopt,
-                                                                                QStringLiteral("masuk")))
+    for (const BendaharaTransactionModel& t :
+         co_await self.getTransactionsSafe(std::nullopt, std::nullopt, QStringLiteral("masuk")))
         balance += t.amount;
-    for (const BendaharaTransactionModel& t : co_await self.getTransactionsSafe(std::nullopt, std::nullopt,
-                                                                                QStringLiteral("keluar")))
+    for (const BendaharaTransactionModel& t :
+         co_await self.getTransactionsSafe(std::nullopt, std::nullopt, QStringLiteral("keluar")))
         balance -= t.amount;
     co_return balance;
 }
@@ -216,8 +220,8 @@ QString BendaharaService::buildSppNote(int year, const QString& className, const
                                        int studentCount, double total)
 {
     const QString rule(40, QLatin1Char('-'));
-    QString note = QStringLiteral("PEMBAYARAN SPP — ") + feeMonthShortName(month).toUpper() + QLatin1Char(' ') +
-                   QString::number(calendarYearForMonth(year, month)) + QLatin1Char('\n');
+    QString note = QStringLiteral("PEMBAYARAN SPP — ") + feeMonthShortName(month).toUpper() + QLatin1Char(' ')
+                   + QString::number(calendarYearForMonth(year, month)) + QLatin1Char('\n');
     if (items.size() < studentCount) {
         note += QStringLiteral("Jumlah siswa lunas: %1 orang\n").arg(items.size());
         note += rule + QLatin1Char('\n');
@@ -254,7 +258,8 @@ QCoro::Task<> BendaharaService::upsertPayment(QString studentId, int year, int m
 {
     try {
         co_await m_client->from(QStringLiteral("spp_payments"))
-            .upsert(feePaymentRow(studentId, year, month, amount, paid, locked), QStringLiteral("student_id,year,month"))
+            .upsert(feePaymentRow(studentId, year, month, amount, paid, locked),
+                    QStringLiteral("student_id,year,month"))
             .execute();
     } catch (...) {
         rethrowWriteFailure(kSaveFailed);

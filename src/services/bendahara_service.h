@@ -106,8 +106,8 @@ public:
     // the posting is found by class, year and month; with no items or a total of 0 or less the
     // month has none afterwards. With `onlyIfExists` (a cancellation) a month without a posting
     // gets none. "Gagal memproses: ".
-    QCoro::Task<> syncSppTransaction(int year, QString classId, QString className, QList<SppNoteItem> items,
-                                     int month, double total, int studentCount, bool onlyIfExists = false);
+    QCoro::Task<> syncSppTransaction(int year, QString classId, QString className, QList<SppNoteItem> items, int month,
+                                     double total, int studentCount, bool onlyIfExists = false);
 
 private:
     supabase::ClientRef m_client;

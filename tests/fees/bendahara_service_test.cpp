@@ -95,10 +95,11 @@ protected:
 
     QString postings(const QString& where = QStringLiteral("true"))
     {
-        return sql(QStringLiteral("SELECT string_agg(coalesce(spp_class_id::text, '-') || '|' || with_who || '|' || "
-                                  "amount::bigint, ';' ORDER BY spp_class_id NULLS FIRST, with_who) FROM bendahara_transactions "
-                                  "WHERE category = 'spp' AND ") +
-                   where);
+        return sql(QStringLiteral(
+                       "SELECT string_agg(coalesce(spp_class_id::text, '-') || '|' || with_who || '|' || "
+                       "amount::bigint, ';' ORDER BY spp_class_id NULLS FIRST, with_who) FROM bendahara_transactions "
+                       "WHERE category = 'spp' AND ")
+                   + where);
     }
 
 private:
@@ -182,16 +183,24 @@ TEST_F(BendaharaServiceTest, EachRoleWritesOnlyWhatItsWorkAllows)
         {"insert a fee posting by hand", [] { return QStringLiteral("hand"); },
          [](supabase::SupabaseClient& c, QString) {
              return c.from(QStringLiteral("bendahara_transactions"))
-                 .insert(QJsonObject{{"type", "masuk"}, {"category", "spp"}, {"amount", 5}, {"tx_date", "2025-07-10"},
+                 .insert(QJsonObject{{"type", "masuk"},
+                                     {"category", "spp"},
+                                     {"amount", 5},
+                                     {"tx_date", "2025-07-10"},
                                      {"with_who", "tangan"}})
                  .execute();
          },
-         [this](QString) { return sql("SELECT count(*) FROM bendahara_transactions WHERE with_who = 'tangan'") != "0"; }},
+         [this](QString) {
+             return sql("SELECT count(*) FROM bendahara_transactions WHERE with_who = 'tangan'") != "0";
+         }},
         {"insert a ledger entry", [] { return QStringLiteral("setoran"); },
          [](supabase::SupabaseClient& c, QString) {
              return c.from(QStringLiteral("bendahara_transactions"))
-                 .insert(QJsonObject{{"type", "masuk"}, {"category", "setoran"}, {"amount", 5},
-                                     {"tx_date", "2025-07-10"}, {"with_who", "setor"}})
+                 .insert(QJsonObject{{"type", "masuk"},
+                                     {"category", "setoran"},
+                                     {"amount", 5},
+                                     {"tx_date", "2025-07-10"},
+                                     {"with_who", "setor"}})
                  .execute();
          },
          [this](QString) {
@@ -201,24 +210,32 @@ TEST_F(BendaharaServiceTest, EachRoleWritesOnlyWhatItsWorkAllows)
          }},
         {"sync a fee posting", [] { return QString(); },
          [](supabase::SupabaseClient& c, QString) {
-             return c.rpc(QStringLiteral("sync_spp_posting"),
-                          QJsonObject{{"p_class_id", kClassB}, {"p_year", 2025}, {"p_month", 2},
-                                      {"p_with_who", "SPP Ags 2025 - 7B"}, {"p_amount", 150000},
-                                      {"p_tx_date", "2025-08-10"}, {"p_note", "x"}})
+             return c
+                 .rpc(QStringLiteral("sync_spp_posting"), QJsonObject{{"p_class_id", kClassB},
+                                                                      {"p_year", 2025},
+                                                                      {"p_month", 2},
+                                                                      {"p_with_who", "SPP Ags 2025 - 7B"},
+                                                                      {"p_amount", 150000},
+                                                                      {"p_tx_date", "2025-08-10"},
+                                                                      {"p_note", "x"}})
                  .execute();
          },
          [this](QString) {
              const bool made = sql(QStringLiteral("SELECT count(*) FROM bendahara_transactions WHERE spp_class_id "
                                                   "= '%1'")
-                                       .arg(kClassB)) != "0";
+                                       .arg(kClassB))
+                               != "0";
              exec(QStringLiteral("DELETE FROM bendahara_transactions WHERE spp_class_id = '%1'").arg(kClassB));
              return made;
          }},
         {"add to a class cash book", [] { return QString(); },
          [](supabase::SupabaseClient& c, QString) {
              return c.from(QStringLiteral("class_cash"))
-                 .insert(QJsonObject{{"class_id", kClassA}, {"date", "2025-08-02"}, {"type", "pemasukan"},
-                                     {"amount", 7000}, {"description", "iuran baru"}})
+                 .insert(QJsonObject{{"class_id", kClassA},
+                                     {"date", "2025-08-02"},
+                                     {"type", "pemasukan"},
+                                     {"amount", 7000},
+                                     {"description", "iuran baru"}})
                  .execute();
          },
          [this](QString) {
@@ -232,7 +249,9 @@ TEST_F(BendaharaServiceTest, EachRoleWritesOnlyWhatItsWorkAllows)
              q.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
              return q.execute();
          },
-         [this](QString id) { return sql(QStringLiteral("SELECT amount FROM class_cash WHERE id = '%1'").arg(id)) == "9000"; }},
+         [this](QString id) {
+             return sql(QStringLiteral("SELECT amount FROM class_cash WHERE id = '%1'").arg(id)) == "9000";
+         }},
         {"delete a class cash entry", [&] { return sql(cashRow); }, deleteFrom("class_cash"), gone("class_cash")},
     };
     // Admitted writes by role, in the order of `writes`.
@@ -278,7 +297,8 @@ TEST_F(BendaharaServiceTest, TheTreasurerChangesOnlyTheEconomicStatusAndHisOwnNa
         return feeOutcome(q.execute());
     };
     EXPECT_EQ(update({{"economic_status", "kurang_mampu"}, {"economic_note", "Yatim"}}), "ok");
-    EXPECT_EQ(sql("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1001'"), "kurang_mampu/Yatim");
+    EXPECT_EQ(sql("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1001'"),
+              "kurang_mampu/Yatim");
     EXPECT_NE(update({{"full_name", "Nama Lain"}}), "ok");
     EXPECT_EQ(sql("SELECT full_name FROM students WHERE nis = '1001'"), "budi santoso");
 
@@ -325,8 +345,9 @@ TEST_F(BendaharaServiceTest, APostingStaysOnePerClassAndMonthThroughRenamesShare
     EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7A|225000");
     EXPECT_EQ(sql("SELECT tx_date::text || ' ' || qty || ' ' || created_by FROM bendahara_transactions"),
               "2026-01-10 1 " + idOf("bendahara@t.id"));
-    EXPECT_TRUE(sql("SELECT note FROM bendahara_transactions").startsWith("PEMBAYARAN SPP — JAN 2026\nJumlah siswa "
-                                                                          "lunas: 2 orang\n"));
+    EXPECT_TRUE(sql("SELECT note FROM bendahara_transactions")
+                    .startsWith("PEMBAYARAN SPP — JAN 2026\nJumlah siswa "
+                                "lunas: 2 orang\n"));
 
     // Renamed, the class's posting is replaced under the new key.
     exec(QStringLiteral("UPDATE classes SET name = '7Z' WHERE id = '%1'").arg(kClassA));
@@ -388,11 +409,11 @@ TEST_F(BendaharaServiceTest, ReadsLoseNoRowPastTheReplyCap)
     const QList<StudentModel> students = ts::waitFor(service.getStudentsWithClass());
     QStringList names;
     for (const StudentModel& s : students)
-        names << s.fullName + "/" + s.className.value_or("-") + "/" + QString::number(s.grade.value_or(0)) + "/" +
-                     QString::number(s.sppAmount.value_or(-1));
-    EXPECT_EQ(names, QStringList({"Ani Lestari/7A/7/-1", "Budi Santoso/7A/7/-1", "Citra Dewi/7A/7/-1",
-                                  "Dodi Pratama/7B/7/-1", "Eka Putri/7B/7/-1", "Fajar Nugroho/9C/9/90000",
-                                  "Gita Ayu/-/0/-1"}));
+        names << s.fullName + "/" + s.className.value_or("-") + "/" + QString::number(s.grade.value_or(0)) + "/"
+                     + QString::number(s.sppAmount.value_or(-1));
+    EXPECT_EQ(names,
+              QStringList({"Ani Lestari/7A/7/-1", "Budi Santoso/7A/7/-1", "Citra Dewi/7A/7/-1", "Dodi Pratama/7B/7/-1",
+                           "Eka Putri/7B/7/-1", "Fajar Nugroho/9C/9/90000", "Gita Ayu/-/0/-1"}));
     EXPECT_EQ(ts::waitFor(service.getSppSettingsMap()), (QMap<int, double>{{7, 150000}, {8, 160000}, {9, 175000}}));
 
     // Days 1–30 of July without multiples of 3 in, multiples out; the 31st included.
@@ -400,9 +421,9 @@ TEST_F(BendaharaServiceTest, ReadsLoseNoRowPastTheReplyCap)
     for (int d = 0; d <= 30; ++d)
         expected += (d % 3 == 0 ? -1000.0 : 1000.0) * d;
     EXPECT_DOUBLE_EQ(ts::waitFor(service.getBalance()), expected);
-    const auto july = ts::waitFor(service.getTransactionsSafe(QDateTime(QDate(2025, 7, 1), QTime(0, 0)),
-                                                              QDateTime(QDate(2025, 7, 31), QTime(0, 0)),
-                                                              QStringLiteral("masuk")));
+    const auto july =
+        ts::waitFor(service.getTransactionsSafe(QDateTime(QDate(2025, 7, 1), QTime(0, 0)),
+                                                QDateTime(QDate(2025, 7, 31), QTime(0, 0)), QStringLiteral("masuk")));
     EXPECT_EQ(july.size(), 20);
     EXPECT_EQ(july.first().txDate.date(), QDate(2025, 7, 30)); // newest first; the 31st (d 30) is "keluar"
 }
@@ -415,8 +436,8 @@ TEST_F(BendaharaServiceTest, ABulkSaveIsStoredWholeOrNotAtAllAndPaymentsCarryThe
         QDateTime(QDate(2025, 9, 15), QTime(10, 30), Qt::OffsetFromUTC, 7 * 3600));
 
     // One row with a negative amount spoils the save: nothing is stored.
-    EXPECT_TRUE(feeOutcome(service.upsertPayments(2025, {{kStudent1, 3, 150000, true, true},
-                                                         {kStudent2, 3, -5000, true, true}}))
+    EXPECT_TRUE(feeOutcome(service.upsertPayments(
+                               2025, {{kStudent1, 3, 150000, true, true}, {kStudent2, 3, -5000, true, true}}))
                     .startsWith("Exception: Gagal menyimpan data: "));
     EXPECT_EQ(sql("SELECT count(*) FROM spp_payments"), "0");
 

@@ -24,7 +24,7 @@ TEST(FeeCalendar, MapsDatesToAcademicYearsAndFeeMonthsBothWays)
         QDate date;
         int startYear;
     } years[] = {
-        {QDate(2026, 3, 15), 2025}, {QDate(2026, 6, 30), 2025}, {QDate(2026, 7, 1), 2026},
+        {QDate(2026, 3, 15), 2025},  {QDate(2026, 6, 30), 2025}, {QDate(2026, 7, 1), 2026},
         {QDate(2025, 12, 31), 2025}, {QDate(2026, 1, 1), 2025},
     };
     for (const auto& c : years) {
@@ -99,7 +99,8 @@ TEST(FeeRecords, WriteExactlyTheirColumnsWithTheLocalDate)
     s.type = QStringLiteral("persen");
     s.value = 25;
     const QJsonObject scholarship = s.toMap();
-    EXPECT_EQ(scholarship.keys(), QStringList({"active", "created_by", "note", "source", "student_id", "type", "value"}));
+    EXPECT_EQ(scholarship.keys(),
+              QStringList({"active", "created_by", "note", "source", "student_id", "type", "value"}));
     EXPECT_TRUE(scholarship.value("source").isNull());
     EXPECT_TRUE(scholarship.value("note").isNull());
 
@@ -113,8 +114,8 @@ TEST(FeeRecords, WriteExactlyTheirColumnsWithTheLocalDate)
     t.txDate = QDateTime(QDate(2025, 12, 31), QTime(23, 30));
     const QJsonObject entry = t.toMap();
     EXPECT_EQ(entry.value("tx_date").toString(), "2025-12-31");
-    EXPECT_EQ(entry.keys(), QStringList({"amount", "category", "created_by", "note", "qty", "tx_date", "type",
-                                         "with_who"}));
+    EXPECT_EQ(entry.keys(),
+              QStringList({"amount", "category", "created_by", "note", "qty", "tx_date", "type", "with_who"}));
 }
 
 TEST(FeeRecords, CategoriesHaveTheirLabelsAndTheFeeCategoriesAreNotForManualEntries)
@@ -145,9 +146,12 @@ TEST(FeeRule, TakesTheClassFeeThenTheGradePriceThenTheMeanAndBoundsTheDiscount)
         QMap<int, double> prices;
         double fee;
     } fees[] = {
-        {klass(7, 0.0), prices, 0},           {klass(7, 90000.0), prices, 90000},
-        {klass(8, std::nullopt), prices, 150000}, {klass(std::nullopt, std::nullopt), prices, 125000},
-        {klass(12, std::nullopt), prices, 125000}, {klass(7, std::nullopt), {}, 0},
+        {klass(7, 0.0), prices, 0},
+        {klass(7, 90000.0), prices, 90000},
+        {klass(8, std::nullopt), prices, 150000},
+        {klass(std::nullopt, std::nullopt), prices, 125000},
+        {klass(12, std::nullopt), prices, 125000},
+        {klass(7, std::nullopt), {}, 0},
     };
     for (const auto& c : fees)
         EXPECT_DOUBLE_EQ(BendaharaService::effectiveSpp(c.klass, c.prices), c.fee);
@@ -164,10 +168,10 @@ TEST(FeeRule, TakesTheClassFeeThenTheGradePriceThenTheMeanAndBoundsTheDiscount)
         double fee;
         double discount;
     } discounts[] = {
-        {scholarship("persen", 50, false), 150000, 0},      {scholarship("persen", 50, true), 150000, 75000},
-        {scholarship("nominal", 50000, true), 150000, 50000}, {scholarship("nominal", 150000, true), 150000, 150000},
+        {scholarship("persen", 50, false), 150000, 0},          {scholarship("persen", 50, true), 150000, 75000},
+        {scholarship("nominal", 50000, true), 150000, 50000},   {scholarship("nominal", 150000, true), 150000, 150000},
         {scholarship("nominal", 200000, true), 150000, 150000}, {scholarship("persen", 101, true), 150000, 150000},
-        {scholarship("beasiswa", 30000, true), 150000, 30000}, {scholarship("nominal", 50000, true), 0, 0},
+        {scholarship("beasiswa", 30000, true), 150000, 30000},  {scholarship("nominal", 50000, true), 0, 0},
     };
     for (const auto& c : discounts)
         EXPECT_DOUBLE_EQ(BendaharaService::scholarshipDiscount(c.scholarship, c.fee), c.discount)
@@ -187,10 +191,9 @@ TEST(FeeRule, WritesThePostingNotesWordForWord)
               "   Rp75.001 × 1 bulan = Rp75.001\n"
               "----------------------------------------\n"
               "TOTAL SPP DITERIMA: Rp225.001\n");
-    EXPECT_EQ(BendaharaService::buildSppNote(2025, "12B", items, 6, 2, 1250000.5),
-              "PEMBAYARAN SPP — DES 2025\n"
-              "Seluruh siswa 12B membayar SPP\n"
-              "TOTAL SPP DITERIMA: Rp1.250.001\n");
+    EXPECT_EQ(BendaharaService::buildSppNote(2025, "12B", items, 6, 2, 1250000.5), "PEMBAYARAN SPP — DES 2025\n"
+                                                                                   "Seluruh siswa 12B membayar SPP\n"
+                                                                                   "TOTAL SPP DITERIMA: Rp1.250.001\n");
 }
 
 TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)
@@ -200,9 +203,12 @@ TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)
         const char* cut;
         const char* rounded;
     } cases[] = {
-        {1500000.75, "Rp 1.500.000", "Rp1.500.001"}, {-250000, "Rp -250.000", "Rp-250.000"},
-        {149999.5, "Rp 149.999", "Rp150.000"},       {0, "Rp 0", "Rp0"},
-        {999.4, "Rp 999", "Rp999"},                  {-0.5, "Rp 0", "Rp-1"},
+        {1500000.75, "Rp 1.500.000", "Rp1.500.001"},
+        {-250000, "Rp -250.000", "Rp-250.000"},
+        {149999.5, "Rp 149.999", "Rp150.000"},
+        {0, "Rp 0", "Rp0"},
+        {999.4, "Rp 999", "Rp999"},
+        {-0.5, "Rp 0", "Rp-1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rupiahCut(c.amount), QString::fromLatin1(c.cut)) << c.amount;
