@@ -19,6 +19,8 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include "localbase/testing/test_server.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -77,8 +79,8 @@ TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcuts
         titles << tile->property("label").toString();
         tiles << tile;
     }
-    EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun",
-                                   "Siswa Kurang Mampu & Beasiswa", "Transaksi Keuangan"}));
+    EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun", "Siswa Kurang Mampu & Beasiswa",
+                                   "Transaksi Keuangan"}));
     ts::saveGrab(&window, "bendahara_dashboard");
     // None of the four screens is in the route table yet: each tile is dimmed and a tap stays here.
     ASSERT_EQ(tiles.size(), 4);
@@ -95,8 +97,8 @@ TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)
     localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated;");
     BendaharaDashboard* screen = openDashboard();
     ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Saldo Saat Ini: "), 100) ||
-                notice().startsWith(QStringLiteral("Gagal memuat: ")))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Saldo Saat Ini: "), 100)
+                || notice().startsWith(QStringLiteral("Gagal memuat: ")))
         << notice().toStdString();
     EXPECT_EQ(screen->loadErrors().size(), 3);
     EXPECT_EQ(figure(screen, "balanceValue"), "-");
@@ -132,6 +134,28 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
     EXPECT_TRUE(screen->loadErrors().isEmpty()) << screen->loadErrors().join("; ").toStdString();
     EXPECT_TRUE(screen->balance().has_value());
     ts::settle(200);
+
+    // The demo's fee postings are those the client would write for its payments.
+    auto& db = localbase().db();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM (SELECT s.class_id, p.month FROM spp_payments p JOIN students s ON "
+                        "s.id = p.student_id WHERE p.paid GROUP BY 1, 2 HAVING sum(p.amount) > 0) AS m"),
+              db.scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bendahara_transactions t WHERE t.category = 'spp' AND t.amount <> "
+                        "(SELECT round(sum(p.amount)) FROM spp_payments p JOIN students s ON s.id = p.student_id "
+                        "WHERE s.class_id = t.spp_class_id AND p.month = t.spp_month AND p.year = t.spp_year)"),
+              "0");
+    EXPECT_EQ(db.scalar("SELECT DISTINCT p.amount::bigint FROM spp_payments p JOIN students s ON s.id = p.student_id "
+                        "JOIN classes c ON c.id = s.class_id WHERE c.grade = 10 AND s.economic_status = 'kurang_mampu' "
+                        "AND c.spp_amount IS NULL"),
+              "87500");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bendahara_transactions WHERE category IN ('donasi', 'atk', 'listrik')"),
+              "0");
+    EXPECT_EQ(db.scalar("SELECT string_agg(DISTINCT type || ':' || active, ',') FROM spp_scholarships"),
+              "nominal:true,persen:false,persen:true");
+    const double balance = db.scalar("SELECT sum(CASE WHEN type = 'masuk' THEN amount ELSE -amount END) FROM "
+                                     "bendahara_transactions")
+                               .toDouble();
+    EXPECT_EQ(screen->balance().value_or(-1), balance);
     ts::saveGrab(currentPage()->window(), "bendahara_dashboard_demo");
 }
 

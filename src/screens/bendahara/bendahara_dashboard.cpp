@@ -167,8 +167,8 @@ QWidget* BendaharaDashboard::buildPage()
     auto* caption = styledLabel(kBalanceTitle, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(caption);
     inside->addWidget(caption);
-    auto* balance = styledLabel(treasurerFigure(m_balance), toolkit::TextStyle::HeadlineSmall,
-                                QStringLiteral("balanceValue"));
+    auto* balance =
+        styledLabel(treasurerFigure(m_balance), toolkit::TextStyle::HeadlineSmall, QStringLiteral("balanceValue"));
     balance->setStyleSheet(QStringLiteral("font-weight: bold;"));
     inside->addWidget(balance);
     inside->addSpacing(8);
@@ -201,9 +201,8 @@ QWidget* BendaharaDashboard::buildPage()
             .subtitle = QString::fromUtf8(shortcut.subtitle),
             .subtitleName = QStringLiteral("shortcutSubtitle"),
             .wrapSubtitle = true,
-            .actions = {RecordAction{.name = QStringLiteral("shortcutOpen"),
-                                     .icon = toolkit::Icon("chevron_right"),
-                                     .onClick = open}},
+            .actions = {RecordAction{
+                .name = QStringLiteral("shortcutOpen"), .icon = toolkit::Icon("chevron_right"), .onClick = open}},
             .onTap = open,
         });
         // A long title breaks rather than widening the page past a narrow window.
