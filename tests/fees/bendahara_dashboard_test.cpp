@@ -3,6 +3,7 @@
 // screens are not in the route table, a failed read named with a retry instead of zeros, and the
 // demo treasurer reaching the dashboard by signing in through the login form.
 #include "config/routes.h"
+#include "providers/class_provider.h"
 #include "purnama_app.h"
 #include "screens/bendahara/bendahara_dashboard.h"
 
@@ -36,6 +37,7 @@ protected:
     void prepare() override
     {
         ScreenTest::prepare();
+        providers.registerLazy<ClassProvider>();
         ts::createStaff(localbase(), kTreasurer, QStringLiteral("Sri Wahyuni"), QStringLiteral("bendahara"));
     }
     BendaharaDashboard* openDashboard()
@@ -82,14 +84,19 @@ TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcuts
     EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun", "Siswa Kurang Mampu & Beasiswa",
                                    "Transaksi Keuangan"}));
     ts::saveGrab(&window, "bendahara_dashboard");
-    // None of the four screens is in the route table yet: each tile is dimmed and a tap stays here.
+    // The monthly sheet opens above the dashboard; the three screens not in the route table yet are
+    // dimmed and a tap stays here.
     ASSERT_EQ(tiles.size(), 4);
     clickNeedsEnabled = false;
-    for (QWidget* tile : tiles) {
+    for (QWidget* tile : tiles.mid(1)) {
         EXPECT_FALSE(tile->property("available").toBool()) << tile->property("route").toString().toStdString();
         click(tile);
         EXPECT_EQ(navigator->currentRouteName(), AppRoutes::bendaharaDashboard);
     }
+    EXPECT_TRUE(tiles.first()->property("available").toBool());
+    click(tiles.first());
+    EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
+              QStringList({AppRoutes::bendaharaDashboard, AppRoutes::bendaharaSppPayment}));
 }
 
 TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)
