@@ -14,6 +14,7 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bendahara/bendahara_dashboard.h"
 #include "screens/bendahara/spp_payment_screen.h"
+#include "screens/bendahara/spp_settings_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -111,5 +112,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         // The treasurer's home has no back guard.
         {bendaharaDashboard, screen<BendaharaDashboard>()},
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
+        {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
     };
 }

@@ -29,5 +29,4 @@ INSERT INTO spp_settings (grade, amount) VALUES (7, 150000), (8, 160000), (9, 17
 inline const QString kStudent1 = QStringLiteral("5a000000-0000-4000-8000-000000000001");
 inline const QString kStudent2 = QStringLiteral("5a000000-0000-4000-8000-000000000002");
 
-
 } // namespace fee_school

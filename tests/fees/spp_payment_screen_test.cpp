@@ -40,18 +40,21 @@ protected:
     localbase::testing::TestServerOptions options() const override
     {
         localbase::testing::TestServerOptions o;
-        o.setupSql = kFeeSchool + QStringLiteral(
-            "INSERT INTO students (nis, full_name, class_id) VALUES ('1011', 'Dewi Sartika', '%1'), "
-            "('1012', 'Eko Wibowo', '%1');"
-            "INSERT INTO spp_scholarships (student_id, type, value, source) VALUES ('%2', 'nominal', 200000, 'Yayasan');")
-                                      .arg(kClassA, kStudent2);
+        o.setupSql =
+            kFeeSchool
+            + QStringLiteral(
+                  "INSERT INTO students (nis, full_name, class_id) VALUES ('1011', 'Dewi Sartika', '%1'), "
+                  "('1012', 'Eko Wibowo', '%1');"
+                  "INSERT INTO spp_scholarships (student_id, type, value, source) VALUES ('%2', 'nominal', 200000, 'Yayasan');")
+                  .arg(kClassA, kStudent2);
         return o;
     }
     void prepare() override
     {
         ScreenTest::prepare();
         providers.registerLazy<ClassProvider>();
-        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"), QStringLiteral("bendahara"));
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
     }
 
     BendaharaSppPaymentScreen* sheet() const
@@ -66,7 +69,8 @@ protected:
     QWidget* rowOf(const QString& name) const
     {
         for (QWidget* row : sheet()->findChildren<QWidget*>("studentRow"))
-            if (auto* label = row->findChild<QLabel*>("studentName"); label && label->text() == name && row->isVisible())
+            if (auto* label = row->findChild<QLabel*>("studentName");
+                label && label->text() == name && row->isVisible())
                 return row;
         return nullptr;
     }
@@ -109,9 +113,10 @@ protected:
     }
     QString paidRows()
     {
-        return sql("SELECT string_agg(p.month || ' ' || initcap(s.full_name) || ' ' || p.amount::bigint || ' ' || p.locked, "
-                   "', ' ORDER BY p.month, lower(s.full_name)) FROM spp_payments p JOIN students s ON s.id = p.student_id "
-                   "WHERE p.paid");
+        return sql(
+            "SELECT string_agg(p.month || ' ' || initcap(s.full_name) || ' ' || p.amount::bigint || ' ' || p.locked, "
+            "', ' ORDER BY p.month, lower(s.full_name)) FROM spp_payments p JOIN students s ON s.id = p.student_id "
+            "WHERE p.paid");
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2026, 1, 15), QTime(9, 0))};

@@ -44,7 +44,10 @@ namespace {
 // What the save dialog answers.
 enum SaveChoice { kSaveCancelled = 0, kSaveOnly = 1, kSaveAndPost = 2 };
 
-QString pendingKey(const QString& studentId, int month) { return studentId + QLatin1Char('|') + QString::number(month); }
+QString pendingKey(const QString& studentId, int month)
+{
+    return studentId + QLatin1Char('|') + QString::number(month);
+}
 
 // "Simpan Pembayaran SPP?" with its three answers.
 QDialog* feeSaveDialog(int count, double total)
@@ -178,8 +181,8 @@ BendaharaSppPaymentScreen::BendaharaSppPaymentScreen(QWidget* parent)
     m_countLabel = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("paidCount"));
     summaryBox->addWidget(m_countLabel);
     summaryBox->addWidget(styledLabel(QStringLiteral("TOTAL SPP DITERIMA"), toolkit::TextStyle::LabelMedium));
-    m_totalLabel = styledLabel(QString(), toolkit::TextStyle::TitleLarge, QStringLiteral("paidTotal"),
-                               AppTheme::primary());
+    m_totalLabel =
+        styledLabel(QString(), toolkit::TextStyle::TitleLarge, QStringLiteral("paidTotal"), AppTheme::primary());
     summaryBox->addWidget(m_totalLabel);
     sheetBox->addWidget(summary);
     sheetBox->addSpacing(72);
@@ -192,8 +195,7 @@ BendaharaSppPaymentScreen::BendaharaSppPaymentScreen(QWidget* parent)
     setFloatingActionButton(m_saveButton);
 
     connect(m_classPicker, &toolkit::DropDown::currentIndexChanged, this, [this](int index) { chooseClass(index); });
-    connect(m_previous, &QAbstractButton::clicked, this,
-            [this] { toolkit::fireAndForget(_goToMonth(m_month - 1)); });
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_goToMonth(m_month - 1)); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_goToMonth(m_month + 1)); });
     connect(m_allButton, &QAbstractButton::clicked, this, [this] { toggleAll(); });
     connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
@@ -207,7 +209,8 @@ double BendaharaSppPaymentScreen::priceFor(const StudentModel& student) const
 {
     const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), m_prices);
     const auto scholarship = m_scholarships.constFind(student.id);
-    return fee - (scholarship == m_scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
+    return fee
+           - (scholarship == m_scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
 }
 
 QString BendaharaSppPaymentScreen::selectedClassName() const
@@ -357,8 +360,8 @@ void BendaharaSppPaymentScreen::toggle(const QString& studentId)
 
 void BendaharaSppPaymentScreen::toggleAll()
 {
-    const bool allTicked =
-        std::all_of(m_students.cbegin(), m_students.cend(), [this](const StudentModel& s) { return m_ticked.value(s.id); });
+    const bool allTicked = std::all_of(m_students.cbegin(), m_students.cend(),
+                                       [this](const StudentModel& s) { return m_ticked.value(s.id); });
     const bool target = !allTicked;
     for (const StudentModel& s : m_students) {
         if (m_locked.value(s.id) || m_ticked.value(s.id) == target)
@@ -473,9 +476,9 @@ QCoro::Task<> BendaharaSppPaymentScreen::persist(bool post)
             if (!self)
                 co_return;
         }
-        SnackBarHelper::success(this, QString::number(count) +
-                                          (post ? QStringLiteral(" data tersimpan & terekap ke transaksi")
-                                                : QStringLiteral(" data SPP tersimpan")));
+        SnackBarHelper::success(this, QString::number(count)
+                                          + (post ? QStringLiteral(" data tersimpan & terekap ke transaksi")
+                                                  : QStringLiteral(" data SPP tersimpan")));
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -497,8 +500,8 @@ QCoro::Task<> BendaharaSppPaymentScreen::_cancelPayment(QString studentId)
             name = s.fullName;
     const bool confirmed = co_await toolkit::confirm(
         this, {.title = QStringLiteral("Batalkan Pembayaran SPP?"),
-               .message = name + QLatin1Char('\n') + feeMonthLabel(m_year, m_month) +
-                          QStringLiteral("\n\nSPP yang dibatalkan akan langsung dikurangi dari catatan Uang Masuk."),
+               .message = name + QLatin1Char('\n') + feeMonthLabel(m_year, m_month)
+                          + QStringLiteral("\n\nSPP yang dibatalkan akan langsung dikurangi dari catatan Uang Masuk."),
                .confirmText = QStringLiteral("Batalkan"),
                .destructive = true});
     if (!self || !confirmed)
@@ -552,7 +555,8 @@ void BendaharaSppPaymentScreen::buildRows()
         row.lock->setObjectName(QStringLiteral("lockIcon"));
         row.lock->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), AppTheme::primary(), 14));
         row.lock->setToolTip(QStringLiteral("Terkunci — tap untuk batalkan"));
-        auto* fee = styledLabel(rupiahRounded(priceFor(s)), toolkit::TextStyle::BodyMedium, QStringLiteral("studentFee"));
+        auto* fee =
+            styledLabel(rupiahRounded(priceFor(s)), toolkit::TextStyle::BodyMedium, QStringLiteral("studentFee"));
         fee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fee->setMinimumWidth(96);
         row.tick = new toolkit::CheckBox;
@@ -603,8 +607,8 @@ void BendaharaSppPaymentScreen::updateSummary()
 void BendaharaSppPaymentScreen::render()
 {
     m_frame->refreshAction->setEnabled(!m_loading);
-    m_monthLabel->setText(feeMonthShortName(m_month) + QStringLiteral(" (") +
-                          QString::number(calendarYearForMonth(m_year, m_month)) + QLatin1Char(')'));
+    m_monthLabel->setText(feeMonthShortName(m_month) + QStringLiteral(" (")
+                          + QString::number(calendarYearForMonth(m_year, m_month)) + QLatin1Char(')'));
     m_previous->setEnabled(m_month > 1);
     m_next->setEnabled(m_month < 12);
     m_saveButton->setVisible(!m_pending.isEmpty());
