@@ -446,31 +446,8 @@ BEGIN
   SELECT v_uid, c.id, 'studi' FROM public.classes c WHERE c.name = '12A';
 
   -- ----------------------------------------------------------------------------------------
-  -- Fees: prices per grade and the first months' payments of two classes.
+  -- Class cash books (the fees and the treasurer's ledger follow in their own block).
   -- ----------------------------------------------------------------------------------------
-  INSERT INTO public.spp_settings (grade, amount, updated_by)
-  SELECT g, CASE WHEN g <= 9 THEN 150000 ELSE 175000 END, s.id
-    FROM generate_series(7, 12) AS g, seed_staff s WHERE s.key = 'bendahara';
-  INSERT INTO public.spp_payments (student_id, year, month, amount, paid, locked, paid_at)
-  SELECT st.id, v_year_start, m, CASE WHEN st.economic_status = 'kurang_mampu' THEN 75000 ELSE sp.amount END,
-         true, true, (make_date(v_year_start + (m + 5) / 12, 1 + (m + 5) % 12, 10) + time '10:00') AT TIME ZONE 'Asia/Jakarta'
-    FROM public.students st
-    JOIN public.classes c ON c.id = st.class_id
-    JOIN public.spp_settings sp ON sp.grade = c.grade
-    CROSS JOIN generate_series(1, 4) AS m
-   WHERE c.name IN ('7A', '10A')
-     AND make_date(v_year_start + (m + 5) / 12, 1 + (m + 5) % 12, 10) <= v_today;
-  INSERT INTO public.spp_scholarships (student_id, type, value, source, active, note, created_by)
-  SELECT st.id, 'persen', 50, 'Yayasan', true, 'Keringanan keluarga kurang mampu', s.id
-    FROM public.students st, seed_staff s
-   WHERE st.economic_status = 'kurang_mampu' AND s.key = 'bendahara';
-  INSERT INTO public.bendahara_transactions (type, category, amount, qty, tx_date, with_who, note, created_by)
-  SELECT t.type, t.category, t.amount, 1, v_today - t.ago, t.with_who, t.note, s.id
-    FROM (VALUES ('masuk', 'donasi', 5000000, 12, 'Alumni angkatan 2015', 'Donasi pembangunan mushola'),
-                 ('keluar', 'atk', 750000, 9, 'Toko Sinar Jaya', 'Kertas dan tinta'),
-                 ('keluar', 'listrik', 1250000, 5, 'PLN', 'Tagihan listrik bulan ini')) AS t(type, category, amount, ago, with_who, note),
-         seed_staff s
-   WHERE s.key = 'bendahara';
   INSERT INTO public.class_cash (class_id, date, type, amount, description, created_by)
   SELECT c.id, v_today - 14, 'pemasukan', 300000, 'Iuran kas bulan ini', c.wali_kelas_id
     FROM public.classes c WHERE c.name IN ('7A', '7B')
@@ -656,6 +633,110 @@ BEGIN
     (SELECT count(*) FROM seed_staff), (SELECT count(*) FROM public.students);
 END
 $seed$;
+
+-- Fees and the treasurer's ledger: prices per grade, one class with its own fee, the year's
+-- payments of every class but 12B up to this month (a few students behind by one or two months),
+-- each stored at the student's net fee and locked, the fee posting of every paid class and month
+-- as the client writes it, a nominal and an ended scholarship beside the low-income students'
+-- halves, and three months of ledger entries (one of them a form of several item rows).
+DO $seed_fees$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year integer := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                         ELSE extract(year FROM v_today)::integer - 1 END;
+  v_treasurer uuid;
+BEGIN
+  SELECT id INTO v_treasurer FROM public.users WHERE email = 'bendahara@demo.wiramani.id';
+  IF v_treasurer IS NULL OR EXISTS (SELECT 1 FROM public.spp_settings) THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.spp_settings (grade, amount, updated_by)
+  SELECT g, CASE WHEN g <= 9 THEN 150000 ELSE 175000 END, v_treasurer FROM generate_series(7, 12) AS g;
+  UPDATE public.classes SET spp_amount = 125000 WHERE name = '9B';
+
+  INSERT INTO public.spp_scholarships (student_id, type, value, source, active, note, created_by, created_at)
+  SELECT st.id, 'persen', 50, 'Yayasan', true, 'Keringanan keluarga kurang mampu', v_treasurer, now() - interval '60 days'
+    FROM public.students st WHERE st.economic_status = 'kurang_mampu';
+  -- An ended discount and the prize that replaced it, and a second prize of a fixed amount.
+  INSERT INTO public.spp_scholarships (student_id, type, value, source, active, note, created_by, created_at)
+  SELECT s.id, x.type, x.value, x.source, x.active, x.note, v_treasurer, now() - x.ago
+    FROM (SELECT st.id, c.name, row_number() OVER (PARTITION BY c.name ORDER BY st.nis) AS n
+            FROM public.students st JOIN public.classes c ON c.id = st.class_id
+           WHERE c.name IN ('8A', '11A') AND st.economic_status = 'mampu') AS s
+    JOIN (VALUES ('11A', 'persen', 25::numeric, 'Komite Sekolah', false, 'Berakhir semester lalu', interval '200 days'),
+                 ('11A', 'nominal', 50000::numeric, 'Beasiswa Prestasi', true, 'Juara olimpiade sains', interval '30 days'),
+                 ('8A', 'nominal', 40000::numeric, 'Beasiswa Tahfidz', true, 'Hafalan 5 juz', interval '20 days'))
+         AS x(class_name, type, value, source, active, note, ago) ON x.class_name = s.name AND s.n = 1
+   ORDER BY x.ago DESC;
+
+  -- Every due month of the year; a student whose number comes up skips the latest one or two.
+  CREATE TEMP TABLE seed_fee_months ON COMMIT DROP AS
+  SELECT st.id AS student_id, st.full_name, c.id AS class_id, c.name AS class_name, m AS month,
+         greatest(coalesce(c.spp_amount, sp.amount)
+                  - least(coalesce(CASE WHEN sc.type = 'persen' THEN coalesce(c.spp_amount, sp.amount) * sc.value / 100
+                                        ELSE sc.value END, 0),
+                          coalesce(c.spp_amount, sp.amount)), 0) AS amount
+    FROM public.students st
+    JOIN public.classes c ON c.id = st.class_id
+    JOIN public.spp_settings sp ON sp.grade = c.grade
+    LEFT JOIN public.spp_scholarships sc ON sc.student_id = st.id AND sc.active
+   CROSS JOIN generate_series(1, 12) AS m
+   WHERE c.name <> '12B'
+     AND make_date(v_year + (m + 5) / 12, 1 + (m + 5) % 12, 1) <= v_today
+     AND NOT (abs(hashtext(st.nis)) % 9 = 0
+              AND make_date(v_year + (m + 5) / 12, 1 + (m + 5) % 12, 1) > v_today - interval '2 months')
+     AND NOT (abs(hashtext(st.nis)) % 9 = 1
+              AND make_date(v_year + (m + 5) / 12, 1 + (m + 5) % 12, 1) > v_today - interval '1 month');
+  INSERT INTO public.spp_payments (student_id, year, month, amount, paid, locked, paid_at)
+  SELECT f.student_id, v_year, f.month, f.amount, true, true,
+         (least(make_date(v_year + (f.month + 5) / 12, 1 + (f.month + 5) % 12, 10), v_today) + time '10:00')
+           AT TIME ZONE 'Asia/Jakarta'
+    FROM seed_fee_months f;
+
+  -- One posting per class and paid month: the month's paid students by name, or the whole class.
+  INSERT INTO public.bendahara_transactions (type, category, amount, qty, tx_date, with_who, note, created_by,
+                                             spp_class_id, spp_year, spp_month)
+  SELECT 'masuk', 'spp', round(p.total), 1, make_date(v_year + (p.month + 5) / 12, 1 + (p.month + 5) % 12, 10),
+         'SPP ' || p.short || ' ' || p.cal_year || ' - ' || p.class_name,
+         'PEMBAYARAN SPP — ' || upper(p.short) || ' ' || p.cal_year || E'\n'
+         || CASE WHEN p.paid < p.size
+                 THEN 'Jumlah siswa lunas: ' || p.paid || E' orang\n' || repeat('-', 40) || E'\n' || p.lines
+                      || repeat('-', 40) || E'\n'
+                 ELSE 'Seluruh siswa ' || p.class_name || E' membayar SPP\n' END
+         || 'TOTAL SPP DITERIMA: Rp' || replace(to_char(round(p.total), 'FM999,999,999,990'), ',', '.') || E'\n',
+         v_treasurer, p.class_id, v_year, p.month
+    FROM (SELECT f.class_id, f.class_name, f.month,
+                 (ARRAY['Jul', 'Ags', 'Sep', 'Okt', 'Nov', 'Des', 'Jan', 'Feb', 'Mar', 'Apr', 'Mei', 'Jun'])[f.month] AS short,
+                 v_year + (f.month + 5) / 12 AS cal_year,
+                 sum(f.amount) AS total, count(*) AS paid,
+                 (SELECT count(*) FROM public.students s WHERE s.class_id = f.class_id) AS size,
+                 string_agg(f.n || '. ' || f.full_name || E'\n   Rp'
+                            || replace(to_char(round(f.amount), 'FM999,999,999,990'), ',', '.') || ' × 1 bulan = Rp'
+                            || replace(to_char(round(f.amount), 'FM999,999,999,990'), ',', '.') || E'\n', ''
+                            ORDER BY f.n) AS lines
+            FROM (SELECT m.*, row_number() OVER (PARTITION BY m.class_id, m.month ORDER BY lower(m.full_name)) AS n
+                    FROM seed_fee_months m) AS f
+           GROUP BY f.class_id, f.class_name, f.month) AS p
+   WHERE p.total > 0;
+
+  -- Three months of the ledger's own entries; the salaries of this month were entered as one form
+  -- of two item rows.
+  INSERT INTO public.bendahara_transactions (type, category, amount, qty, tx_date, with_who, note, created_by)
+  SELECT t.type, t.category, t.amount, 1, v_today - t.ago, t.with_who, t.note, v_treasurer
+    FROM (VALUES
+      ('keluar', 'setoran', 15000000, 80, 'Bank Syariah Indonesia', E'1. Setoran SPP: Rp 15.000.000\nTotal: Rp 15.000.000'),
+      ('masuk', 'koperasi', 1200000, 75, 'Koperasi Siswa', E'1. Pendapatan Koperasi: Rp 1.200.000\nTotal: Rp 1.200.000'),
+      ('keluar', 'gaji', 4500000, 62, 'Guru honorer', E'1. Gaji: Rp 4.500.000\nTotal: Rp 4.500.000'),
+      ('masuk', 'sumbangan', 2500000, 50, 'Komite Sekolah', E'1. Sumbangan: Rp 2.500.000\nTotal: Rp 2.500.000\n— Perbaikan atap kelas'),
+      ('keluar', 'pemeliharaan', 850000, 41, 'CV Bangun Jaya', E'1. Pemeliharaan: Rp 850.000\nTotal: Rp 850.000'),
+      ('keluar', 'kegiatan', 600000, 27, 'Panitia Maulid', E'1. Kegiatan: 2 × Rp 300.000 = Rp 600.000\nTotal: Rp 600.000'),
+      ('masuk', 'serah_terima', 3000000, 15, 'Kepala Madrasah', E'1. Serah Terima: Rp 3.000.000\nTotal: Rp 3.000.000'),
+      ('keluar', 'kebersihan', 300000, 8, 'Petugas kebersihan', E'1. Kebersihan: Rp 300.000\nTotal: Rp 300.000'),
+      ('keluar', 'gaji', 1650000, 2, 'Staf tata usaha',
+       E'1. Gaji: Rp 1.500.000\n2. Kebersihan: 3 × Rp 50.000 = Rp 150.000\nTotal: Rp 1.650.000\n— Bulan ini'))
+      AS t(type, category, amount, ago, with_who, note);
+END
+$seed_fees$;
 
 -- The first homeroom class (7A) as its homeroom teacher finds it on the dashboard: records of
 -- three students (one with two misconduct records and a first warning from the counsellor), a

@@ -12,6 +12,9 @@
 #include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
+#include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/spp_payment_screen.h"
+#include "screens/bendahara/spp_settings_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -128,5 +131,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketNotes, guardedScreen<PiketNotesScreen>()},
         {musrifDashboard, guardedScreen<MusrifDashboard>()},
         {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
+        // The treasurer's home has no back guard.
+        {bendaharaDashboard, screen<BendaharaDashboard>()},
+        {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
+        {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
     };
 }

@@ -91,7 +91,7 @@ const Probe kProbes[] = {
      "UPDATE spp_scholarships SET note = 'x'", "admin bendahara"},
     {"bendahara_transactions", "admin bendahara yayasan kepala_madrasah", "DELETE FROM bendahara_transactions",
      "admin bendahara"},
-    {"class_cash", kStaff, "UPDATE class_cash SET description = 'x'", "admin wali_kelas"},
+    {"class_cash", kStaff, "UPDATE class_cash SET description = 'x'", "admin wali_kelas kepala_madrasah"},
     {"bos_anggaran", "admin kepala_madrasah yayasan", "UPDATE bos_anggaran SET tahap = tahap", "admin kepala_madrasah"},
     {"bos_rencana_pembelanjaan", "admin kepala_madrasah yayasan", "UPDATE bos_rencana_pembelanjaan SET jumlah = jumlah",
      "admin kepala_madrasah"},

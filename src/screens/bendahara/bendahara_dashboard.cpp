@@ -1,0 +1,216 @@
+#include "screens/bendahara/bendahara_dashboard.h"
+
+#include "config/routes.h"
+#include "config/theme.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "services/bendahara_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+const QString kBalanceTitle = QStringLiteral("Saldo Saat Ini");
+const QString kIncomeTitle = QStringLiteral("Masuk Bulan Ini");
+const QString kSpendingTitle = QStringLiteral("Keluar Bulan Ini");
+
+struct TreasurerShortcut {
+    const char* title;
+    const char* subtitle;
+    toolkit::Icon icon;
+    const QString* route;
+};
+
+const TreasurerShortcut kShortcuts[] = {
+    {"Rekap Pembayaran SPP", "Checklist pelunasan per siswa per bulan (Jul-Jun)", toolkit::Icon("payments"),
+     &AppRoutes::bendaharaSppPayment},
+    {"Pembayaran SPP per Tahun", "Checklist lunas 1 semester / 1 tahun sekaligus", toolkit::Icon("date_range"),
+     &AppRoutes::bendaharaSppPaymentYear},
+    {"Siswa Kurang Mampu & Beasiswa", "Catat status ekonomi & potongan SPP", toolkit::Icon("volunteer_activism"),
+     &AppRoutes::bendaharaScholarship},
+    {"Transaksi Keuangan", "Uang masuk, keluar & penyetoran", toolkit::Icon("swap_horiz"),
+     &AppRoutes::bendaharaTransactions},
+};
+
+// The sum of `amount` of the entries a read gives.
+QCoro::Task<double> treasurerAmountSum(QCoro::Task<QList<BendaharaTransactionModel>> entries)
+{
+    double sum = 0;
+    for (const BendaharaTransactionModel& entry : co_await std::move(entries))
+        sum += entry.amount;
+    co_return sum;
+}
+
+QString treasurerFigure(const std::optional<double>& value) { return value ? rupiahCut(*value) : QStringLiteral("-"); }
+
+// A small grey label over its bold value in `color`.
+QWidget* treasurerMiniStat(const QString& label, const QString& value, const QColor& color, const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    box->setProperty("value", value);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
+    toolkit::setSecondaryText(caption);
+    column->addWidget(caption);
+    auto* figure = styledLabel(value, toolkit::TextStyle::TitleSmall, name + QStringLiteral("Value"), color);
+    figure->setStyleSheet(figure->styleSheet() + QStringLiteral("font-weight: bold;"));
+    column->addWidget(figure);
+    return box;
+}
+
+} // namespace
+
+BendaharaDashboard::BendaharaDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaDashboard"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Bendahara"), QString(), [this] {
+        if (!m_loading)
+            toolkit::fireAndForget(_load());
+    });
+    render();
+    QPointer<BendaharaDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+BendaharaDashboard::~BendaharaDashboard() = default;
+
+// ---- Loading ----------------------------------------------------------------------------------
+
+QCoro::Task<> BendaharaDashboard::_load()
+{
+    QPointer<BendaharaDashboard> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    // This calendar month by the device clock, first to last day.
+    const QDate today = platform::Services::clock().currentDate();
+    const QDateTime first(QDate(today.year(), today.month(), 1), QTime(0, 0));
+    const QDateTime last(first.date().addMonths(1).addDays(-1), QTime(0, 0));
+    BendaharaService service = *m_service;
+    auto failures = std::make_shared<QStringList>();
+    auto balance = attempt(service.getBalance(), kBalanceTitle, failures);
+    auto income = attempt(treasurerAmountSum(service.getTransactionsSafe(first, last, QStringLiteral("masuk"))),
+                          kIncomeTitle, failures);
+    auto spending = attempt(treasurerAmountSum(service.getTransactionsSafe(first, last, QStringLiteral("keluar"))),
+                            kSpendingTitle, failures);
+    const std::optional<double> results[] = {co_await balance, co_await income, co_await spending};
+    if (!self || number != m_loadNumber)
+        co_return;
+    // A figure that arrived replaces its old value; a failed one keeps it.
+    if (results[0])
+        m_balance = results[0];
+    if (results[1])
+        m_monthIncome = results[1];
+    if (results[2])
+        m_monthSpending = results[2];
+    m_loadErrors = *failures;
+    m_loading = false;
+    render();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + m_loadErrors.first());
+}
+
+// ---- Drawing ----------------------------------------------------------------------------------
+
+void BendaharaDashboard::render()
+{
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* BendaharaDashboard::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    if (!m_loadErrors.isEmpty())
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("balanceCard"));
+    QColor tint = AppTheme::primary();
+    tint.setAlphaF(0.08);
+    card->setTintColor(tint);
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(16, 16, 16, 16);
+    inside->setSpacing(4);
+    auto* caption = styledLabel(kBalanceTitle, toolkit::TextStyle::BodySmall);
+    toolkit::setSecondaryText(caption);
+    inside->addWidget(caption);
+    auto* balance =
+        styledLabel(treasurerFigure(m_balance), toolkit::TextStyle::HeadlineSmall, QStringLiteral("balanceValue"));
+    balance->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    inside->addWidget(balance);
+    inside->addSpacing(8);
+    auto* month = new QHBoxLayout;
+    month->setSpacing(12);
+    month->addWidget(treasurerMiniStat(kIncomeTitle, treasurerFigure(m_monthIncome), material::kGreen700,
+                                       QStringLiteral("monthIncome")),
+                     1);
+    month->addWidget(treasurerMiniStat(kSpendingTitle, treasurerFigure(m_monthSpending), material::kRed700,
+                                       QStringLiteral("monthSpending")),
+                     1);
+    inside->addLayout(month);
+    column->addWidget(card);
+
+    for (const TreasurerShortcut& shortcut : kShortcuts) {
+        const QString route = *shortcut.route;
+        QPointer<BendaharaDashboard> self(this);
+        const auto open = [self, route] {
+            if (self)
+                toolkit::Navigator::of(self)->pushNamed(route);
+        };
+        QWidget* tile = makeRecordCard({
+            .name = QStringLiteral("shortcut"),
+            .properties = {{"route", route}, {"label", QString::fromUtf8(shortcut.title)}},
+            .icon = shortcut.icon,
+            .iconColor = Qt::white,
+            .iconTile = AppTheme::primary(),
+            .title = QString::fromUtf8(shortcut.title),
+            .titleName = QStringLiteral("shortcutTitle"),
+            .subtitle = QString::fromUtf8(shortcut.subtitle),
+            .subtitleName = QStringLiteral("shortcutSubtitle"),
+            .wrapSubtitle = true,
+            .actions = {RecordAction{
+                .name = QStringLiteral("shortcutOpen"), .icon = toolkit::Icon("chevron_right"), .onClick = open}},
+            .onTap = open,
+        });
+        // A long title breaks rather than widening the page past a narrow window.
+        if (auto* title = tile->findChild<QLabel*>(QStringLiteral("shortcutTitle")))
+            title->setWordWrap(true);
+        followRouteTable(tile, route, 12);
+        column->addWidget(tile);
+    }
+    column->addStretch(1);
+    return page;
+}

@@ -1,0 +1,169 @@
+// The treasurer's dashboard offscreen on a pinned clock (February of a leap year): the balance and
+// this month's money in and out with the month's edges, the four shortcuts dimmed while their
+// screens are not in the route table, a failed read named with a retry instead of zeros, and the
+// demo treasurer reaching the dashboard by signing in through the login form.
+#include "config/routes.h"
+#include "providers/class_provider.h"
+#include "purnama_app.h"
+#include "screens/bendahara/bendahara_dashboard.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include "localbase/testing/test_server.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kTreasurer = QStringLiteral("bendahara@t.id");
+
+class BendaharaDashboardTest : public ts::ScreenTest<> {
+protected:
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        providers.registerLazy<ClassProvider>();
+        ts::createStaff(localbase(), kTreasurer, QStringLiteral("Sri Wahyuni"), QStringLiteral("bendahara"));
+    }
+    BendaharaDashboard* openDashboard()
+    {
+        signIn(kTreasurer, QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(AppRoutes::bendaharaDashboard);
+        auto* screen = qobject_cast<BendaharaDashboard*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr) << "the dashboard stands in no back guard";
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !ts::loadingShown(screen); }, 8000));
+        ts::settle(100);
+        return screen;
+    }
+    static QString figure(QWidget* screen, const char* name)
+    {
+        auto* label = screen->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("(none)");
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2028, 2, 15), QTime(9, 0))};
+};
+
+TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcutsNotBuiltYet)
+{
+    localbase().db().exec(
+        "INSERT INTO bendahara_transactions (type, category, amount, tx_date) VALUES "
+        "('masuk', 'setoran', 1000000.75, '2028-02-01'), ('masuk', 'koperasi', 500000, '2028-02-29'), "
+        "('masuk', 'sumbangan', 200000, '2028-01-31'), ('keluar', 'gaji', 200000, '2028-03-01'), "
+        "('keluar', 'kebersihan', 100000, '2028-02-10');");
+    BendaharaDashboard* screen = openDashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Bendahara");
+    EXPECT_EQ(figure(screen, "balanceValue"), "Rp 1.400.000");
+    EXPECT_EQ(figure(screen, "monthIncomeValue"), "Rp 1.500.000");
+    EXPECT_EQ(figure(screen, "monthSpendingValue"), "Rp 100.000");
+    EXPECT_EQ(screen->findChild<QWidget*>("loadErrorCard"), nullptr);
+
+    QStringList titles;
+    QList<QWidget*> tiles;
+    for (QWidget* tile : screen->findChildren<QWidget*>("shortcut")) {
+        titles << tile->property("label").toString();
+        tiles << tile;
+    }
+    EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun", "Siswa Kurang Mampu & Beasiswa",
+                                   "Transaksi Keuangan"}));
+    ts::saveGrab(&window, "bendahara_dashboard");
+    // The monthly sheet opens above the dashboard; the three screens not in the route table yet are
+    // dimmed and a tap stays here.
+    ASSERT_EQ(tiles.size(), 4);
+    clickNeedsEnabled = false;
+    for (QWidget* tile : tiles.mid(1)) {
+        EXPECT_FALSE(tile->property("available").toBool()) << tile->property("route").toString().toStdString();
+        click(tile);
+        EXPECT_EQ(navigator->currentRouteName(), AppRoutes::bendaharaDashboard);
+    }
+    EXPECT_TRUE(tiles.first()->property("available").toBool());
+    click(tiles.first());
+    EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
+              QStringList({AppRoutes::bendaharaDashboard, AppRoutes::bendaharaSppPayment}));
+}
+
+TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)
+{
+    localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated;");
+    BendaharaDashboard* screen = openDashboard();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Saldo Saat Ini: "), 100)
+                || notice().startsWith(QStringLiteral("Gagal memuat: ")))
+        << notice().toStdString();
+    EXPECT_EQ(screen->loadErrors().size(), 3);
+    EXPECT_EQ(figure(screen, "balanceValue"), "-");
+    EXPECT_EQ(figure(screen, "monthIncomeValue"), "-");
+    EXPECT_EQ(figure(screen, "monthSpendingValue"), "-");
+    ASSERT_NE(screen->findChild<QWidget*>("loadErrorCard"), nullptr);
+    ts::saveGrab(&window, "bendahara_dashboard_failed");
+
+    // Readable again, the retry shows the empty ledger's zeros.
+    localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated;");
+    click(screen->findChild<QAbstractButton*>("retryButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->loadErrors().isEmpty(); }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(figure(screen, "balanceValue"), "Rp 0");
+    EXPECT_EQ(figure(screen, "monthIncomeValue"), "Rp 0");
+    EXPECT_EQ(figure(screen, "monthSpendingValue"), "Rp 0");
+    EXPECT_EQ(screen->findChild<QWidget*>("loadErrorCard"), nullptr);
+}
+
+class BendaharaSignInTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+};
+
+TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
+{
+    ASSERT_NO_FATAL_FAILURE(openApp());
+    signIn(QStringLiteral("bendahara@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::bendaharaDashboard; }, 30000));
+    auto* screen = qobject_cast<BendaharaDashboard*>(currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 8000));
+    EXPECT_TRUE(screen->loadErrors().isEmpty()) << screen->loadErrors().join("; ").toStdString();
+    EXPECT_TRUE(screen->balance().has_value());
+    ts::settle(200);
+
+    // The demo's fee postings are those the client would write for its payments.
+    auto& db = localbase().db();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM (SELECT s.class_id, p.month FROM spp_payments p JOIN students s ON "
+                        "s.id = p.student_id WHERE p.paid GROUP BY 1, 2 HAVING sum(p.amount) > 0) AS m"),
+              db.scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bendahara_transactions t WHERE t.category = 'spp' AND t.amount <> "
+                        "(SELECT round(sum(p.amount)) FROM spp_payments p JOIN students s ON s.id = p.student_id "
+                        "WHERE s.class_id = t.spp_class_id AND p.month = t.spp_month AND p.year = t.spp_year)"),
+              "0");
+    EXPECT_EQ(db.scalar("SELECT DISTINCT p.amount::bigint FROM spp_payments p JOIN students s ON s.id = p.student_id "
+                        "JOIN classes c ON c.id = s.class_id WHERE c.grade = 10 AND s.economic_status = 'kurang_mampu' "
+                        "AND c.spp_amount IS NULL"),
+              "87500");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM bendahara_transactions WHERE category IN ('donasi', 'atk', 'listrik')"),
+              "0");
+    EXPECT_EQ(db.scalar("SELECT string_agg(DISTINCT type || ':' || active, ',') FROM spp_scholarships"),
+              "nominal:true,persen:false,persen:true");
+    const double balance = db.scalar("SELECT sum(CASE WHEN type = 'masuk' THEN amount ELSE -amount END) FROM "
+                                     "bendahara_transactions")
+                               .toDouble();
+    EXPECT_EQ(screen->balance().value_or(-1), balance);
+    ts::saveGrab(currentPage()->window(), "bendahara_dashboard_demo");
+}
+
+} // namespace
