@@ -12,6 +12,7 @@
 #include "screens/admin/verification_report_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
+#include "screens/bk/bk_dashboard.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -106,5 +107,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
+        {bkDashboard, guardedScreen<BkDashboard>()},
     };
 }

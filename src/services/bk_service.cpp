@@ -1,5 +1,6 @@
 #include "services/bk_service.h"
 
+#include "models/row_reader.h"
 #include "services/app_exception.h"
 #include "supabase/auth_client.h"
 #include "supabase/postgrest_filter_builder.h"
@@ -10,26 +11,143 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <algorithm>
 #include <exception>
 
 namespace {
 
 const QString kSkorsingJoin = QStringLiteral("*, students(full_name, nis, nisn, classes(name))");
 
-QList<SkorsingModel> skorsingRows(const QJsonArray& rows)
+const QString kProgramJoin =
+    QStringLiteral("*, classes(name, code), bk_program_siswa(*, students(full_name, nis, classes(name, code)))");
+
+// Each row through the record's reader, in the order returned.
+template <typename Model> QList<Model> modelRows(const QJsonArray& rows)
 {
-    QList<SkorsingModel> list;
+    QList<Model> list;
     list.reserve(rows.size());
     for (const QJsonValue& v : rows)
-        list.append(SkorsingModel::fromMap(v.toObject()));
+        list.append(Model::fromMap(v.toObject()));
     return list;
 }
 
+QList<StudentModel> studentRows(const QJsonArray& rows)
+{
+    QList<StudentModel> students;
+    students.reserve(rows.size());
+    for (const QJsonValue& v : rows)
+        students.append(StudentModel::fromMap(v.toObject()));
+    // By the lower-cased full names in plain character order, A to Z.
+    std::stable_sort(students.begin(), students.end(), [](const StudentModel& a, const StudentModel& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    return students;
+}
+
+const QStringList kPihakRoles{QStringLiteral("guru_mapel"), QStringLiteral("kepala_madrasah"),
+                              QStringLiteral("wali_kelas")};
+
 } // namespace
+
+PihakPerson PihakPerson::fromMap(const QJsonObject& row)
+{
+    return {row::requireText(row, QStringLiteral("id")),
+            row::textOr(row, QStringLiteral("full_name"), QStringLiteral("-"))};
+}
 
 BkService::BkService() : BkService(supabase::SupabaseClient::instance()) {}
 
 BkService::BkService(supabase::SupabaseClient& client) : m_client(&client) {}
+
+std::optional<QString> BkService::_uid() const
+{
+    const auto user = m_client->auth().currentUser();
+    if (!user)
+        return std::nullopt;
+    return user->id;
+}
+
+void BkService::sortClasses(QList<ClassModel>& classes)
+{
+    std::stable_sort(classes.begin(), classes.end(), [](const ClassModel& a, const ClassModel& b) {
+        const int ga = a.grade.value_or(9999);
+        const int gb = b.grade.value_or(9999);
+        if (ga != gb)
+            return ga < gb;
+        return a.name < b.name; // by character code: upper case before lower case
+    });
+}
+
+QCoro::Task<QList<StudentModel>> BkService::getStudents()
+{
+    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code)"));
+    query.order(QStringLiteral("full_name"));
+    co_return studentRows(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<StudentModel>> BkService::getStudentsByClass(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("students")).select(QStringLiteral("*, classes(name, code, grade)"));
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("full_name"));
+    co_return studentRows(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<ClassModel>> BkService::getClasses()
+{
+    auto query = m_client->from(QStringLiteral("classes")).select(QStringLiteral("id, name, code, grade"));
+    query.order(QStringLiteral("name"));
+    QList<ClassModel> classes = modelRows<ClassModel>(co_await query.fetchAll());
+    sortClasses(classes);
+    co_return classes;
+}
+
+QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecords()
+{
+    auto query = m_client->from(QStringLiteral("student_records"))
+                     .select(QStringLiteral("*, students(full_name, nis, nisn, classes(name))"));
+    query.order(QStringLiteral("date")).limit(300);
+    const QJsonValue rows = co_await query.execute();
+    co_return modelRows<StudentRecordModel>(rows.toArray());
+}
+
+QCoro::Task<QList<BkLayananModel>> BkService::getLayanan()
+{
+    auto query =
+        m_client->from(QStringLiteral("bk_layanan"))
+            .select(QStringLiteral("*, bk_layanan_siswa(student_id, students(full_name, nis, classes(id, name)))"));
+    query.order(QStringLiteral("created_at"));
+    co_return modelRows<BkLayananModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<BkProgramModel>> BkService::getPrograms()
+{
+    auto query = m_client->from(QStringLiteral("bk_program")).select(kProgramJoin);
+    query.order(QStringLiteral("created_at"));
+    co_return modelRows<BkProgramModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<BkProgramModel>> BkService::getProgramsByClass(QString classId)
+{
+    auto query = m_client->from(QStringLiteral("bk_program")).select(kProgramJoin);
+    query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("created_at"));
+    co_return modelRows<BkProgramModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<PihakUsers> BkService::getPihakUsers()
+{
+    BkService self = *this;
+    PihakUsers result;
+    for (const QString& role : kPihakRoles) {
+        const QJsonValue answer =
+            co_await self.m_client
+                ->rpc(QStringLiteral("get_users_by_role"), QJsonObject{{QStringLiteral("p_role"), role}})
+                .execute();
+        if (!answer.isArray())
+            throw RowFormatException(QStringLiteral("get_users_by_role: diharapkan daftar"));
+        result.append({role, modelRows<PihakPerson>(answer.toArray())});
+    }
+    co_return result;
+}
 
 QCoro::Task<QList<SkorsingModel>> BkService::getSkorsing(bool aktifOnly)
 {
@@ -37,7 +155,7 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsing(bool aktifOnly)
     if (aktifOnly)
         query.eq(QStringLiteral("status"), QStringLiteral("aktif"));
     query.order(QStringLiteral("tanggal_mulai"));
-    co_return skorsingRows(co_await query.fetchAll());
+    co_return modelRows<SkorsingModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QStringList studentIds)
@@ -52,7 +170,7 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
     query.eq(QStringLiteral("status"), QStringLiteral("aktif"))
         .inFilter(QStringLiteral("student_id"), ids)
         .order(QStringLiteral("tanggal_mulai"));
-    co_return skorsingRows(co_await query.fetchAll());
+    co_return modelRows<SkorsingModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)

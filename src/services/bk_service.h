@@ -1,24 +1,74 @@
 #pragma once
-// The counselling data service: here the suspension queries the attendance sheets and the
-// permission lists use, and the recording of a suspended student's return. Created over the
-// process's backend client wherever it is needed; it holds nothing else.
+// The counselling data service: every counselling screen and dialog reads and writes through it,
+// and the attendance sheets and permission lists of other roles read the active suspensions
+// through it. Created over the process's backend client wherever it is needed; it holds nothing
+// else, so copies are cheap and independent.
+//
+// Reads let every failure (backend, network, a row a record cannot read) pass unchanged and never
+// retry. Every order asked of the backend is descending with nulls last; where a screen needs
+// another order the read sorts on the client as said. Whole-table reads page past the reply cap.
+#include "models/bk_layanan_model.h"
+#include "models/class_model.h"
 #include "models/skorsing_model.h"
+#include "models/student_model.h"
+#include "models/student_record_model.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace supabase {
 class SupabaseClient;
 }
 
+// A user who can be named as an involved party of a counselling service.
+struct PihakPerson {
+    QString id;
+    QString fullName; // "-" when the row has none
+
+    // `id` must be text.
+    static PihakPerson fromMap(const QJsonObject& row);
+};
+
+// The party roles of the fixed list, in order, each with the users who hold it.
+using PihakUsers = QList<std::pair<QString, QList<PihakPerson>>>;
+
 class BkService {
 public:
     BkService();
     explicit BkService(supabase::SupabaseClient& client);
+
+    // The id of the user signed in to the backend; none when nobody is.
+    std::optional<QString> _uid() const;
+
+    // ---- General reads ------------------------------------------------------------------------
+
+    // Every student with `classes(name, code)`, by lower-cased full name A to Z.
+    QCoro::Task<QList<StudentModel>> getStudents();
+    // The students of one class with `classes(name, code, grade)`, sorted as getStudents.
+    QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
+    // Every class by grade (none after every graded class), then by name in plain character order.
+    QCoro::Task<QList<ClassModel>> getClasses();
+    // The school's 300 newest achievement and misconduct records, newest first.
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecords();
+    // Every counselling service of every counsellor with its students, newest first.
+    QCoro::Task<QList<BkLayananModel>> getLayanan();
+    // Every class programme with its class and entries, newest first.
+    QCoro::Task<QList<BkProgramModel>> getPrograms();
+    // The programmes of one class, as getPrograms.
+    QCoro::Task<QList<BkProgramModel>> getProgramsByClass(QString classId);
+    // For "guru_mapel", "kepala_madrasah" and "wali_kelas" in turn, the users holding the role
+    // (`get_users_by_role`); a role without users is present with an empty list. The calls run one
+    // after another and the first failure ends the read.
+    QCoro::Task<PihakUsers> getPihakUsers();
+
+    // ---- Suspensions ----------------------------------------------------------------------------
 
     // Every suspension, latest first day first; only the running ones ("aktif") with `aktifOnly`.
     QCoro::Task<QList<SkorsingModel>> getSkorsing(bool aktifOnly = false);
@@ -28,6 +78,9 @@ public:
     // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
     // Prefix "Gagal mengubah data: ".
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+
+    // The class sort of getClasses, for lists of classes read elsewhere.
+    static void sortClasses(QList<ClassModel>& classes);
 
 private:
     supabase::ClientRef m_client;
