@@ -13,6 +13,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bk/bk_dashboard.h"
+#include "screens/bk/bk_layanan_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -108,5 +109,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {bkDashboard, guardedScreen<BkDashboard>()},
+        {bkSiswaBermasalah,
+         [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::siswaBermasalah()); }},
+        {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
     };
 }

@@ -44,6 +44,15 @@ QList<StudentModel> studentRows(const QJsonArray& rows)
     return students;
 }
 
+QList<supabase::FilterValue> bkFilterValues(const QStringList& texts)
+{
+    QList<supabase::FilterValue> values;
+    values.reserve(texts.size());
+    for (const QString& text : texts)
+        values.append(text);
+    return values;
+}
+
 const QStringList kPihakRoles{QStringLiteral("guru_mapel"), QStringLiteral("kepala_madrasah"),
                               QStringLiteral("wali_kelas")};
 
@@ -110,6 +119,17 @@ QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecords()
     co_return modelRows<StudentRecordModel>(rows.toArray());
 }
 
+QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecordsOfStudents(QStringList studentIds)
+{
+    if (studentIds.isEmpty())
+        co_return {};
+    const QList<supabase::FilterValue> ids = bkFilterValues(studentIds);
+    auto query = m_client->from(QStringLiteral("student_records"))
+                     .select(QStringLiteral("*, students(full_name, nis, nisn, classes(name))"));
+    query.inFilter(QStringLiteral("student_id"), ids).order(QStringLiteral("date"));
+    co_return modelRows<StudentRecordModel>(co_await query.fetchAll());
+}
+
 QCoro::Task<QList<BkLayananModel>> BkService::getLayanan()
 {
     auto query =
@@ -162,10 +182,7 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
 {
     if (studentIds.isEmpty())
         co_return {};
-    QList<supabase::FilterValue> ids;
-    ids.reserve(studentIds.size());
-    for (const QString& id : studentIds)
-        ids.append(id);
+    const QList<supabase::FilterValue> ids = bkFilterValues(studentIds);
     auto query = m_client->from(QStringLiteral("bk_skorsing")).select(kSkorsingJoin);
     query.eq(QStringLiteral("status"), QStringLiteral("aktif"))
         .inFilter(QStringLiteral("student_id"), ids)

@@ -57,6 +57,9 @@ public:
     QCoro::Task<QList<ClassModel>> getClasses();
     // The school's 300 newest achievement and misconduct records, newest first.
     QCoro::Task<QList<StudentRecordModel>> getStudentRecords();
+    // Every achievement and misconduct record of the students, newest first (the counts of a
+    // class's problem-student panel); no request for an empty list.
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecordsOfStudents(QStringList studentIds);
     // Every counselling service of every counsellor with its students, newest first.
     QCoro::Task<QList<BkLayananModel>> getLayanan();
     // Every class programme with its class and entries, newest first.

@@ -51,8 +51,7 @@ TEST(BkDashboardCounts, ServicesKindsStudentsAndTheBarsOfTheLabelTable)
          {1, 2, 0, 0},
          {1.0 / 3, 2.0 / 3, 0, 0}},
         {"a kind outside the table counts but has no bar",
-         {service("rujukan", {"a"}), service("mediasi", {"b", "c"}), service("konsultasi", {}),
-          service("rujukan", {})},
+         {service("rujukan", {"a"}), service("mediasi", {"b", "c"}), service("konsultasi", {}), service("rujukan", {})},
          4,
          0,
          3,
@@ -74,8 +73,8 @@ TEST(BkDashboardCounts, ServicesKindsStudentsAndTheBarsOfTheLabelTable)
             EXPECT_DOUBLE_EQ(rows[i].fraction, c.fractions[i]);
         }
     }
-    const BkServiceCounts order = BkServiceCounts::of({service("rujukan", {}), service("mediasi", {}),
-                                                       service("rujukan", {})});
+    const BkServiceCounts order =
+        BkServiceCounts::of({service("rujukan", {}), service("mediasi", {}), service("rujukan", {})});
     EXPECT_EQ(order.perKind, (QList<std::pair<QString, int>>{{"rujukan", 2}, {"mediasi", 1}}))
         << "kinds in the order first met";
 }

@@ -104,7 +104,8 @@ TEST_F(BkServiceTest, ReadsGiveEveryRowOfTheSeedPastTheReplyCapInTheirOrder)
 
     const QString classId = scalar(server, "SELECT id FROM classes WHERE name = '8A'");
     const QList<StudentModel> ofClass = ts::waitFor(service.getStudentsByClass(classId));
-    EXPECT_EQ(ofClass.size(), scalar(server, "SELECT count(*) FROM students WHERE class_id = '" + classId + "'").toInt());
+    EXPECT_EQ(ofClass.size(),
+              scalar(server, "SELECT count(*) FROM students WHERE class_id = '" + classId + "'").toInt());
     for (const StudentModel& s : ofClass)
         ASSERT_EQ(s.classId.value_or(QString()), classId);
 
@@ -217,7 +218,8 @@ TEST_F(BkServiceTest, PartyUsersAreAskedRoleByRoleAndTheFirstFailureEndsTheRead)
     EXPECT_EQ(logged.at(0).second.first().fullName, "-");
     EXPECT_EQ(logged.at(1).first, "kepala_madrasah");
     EXPECT_TRUE(logged.at(1).second.isEmpty()) << "a role without users is present, empty";
-    EXPECT_EQ(logged.at(2).second.size(), scalar(server, "SELECT count(*) FROM users WHERE role = 'wali_kelas'").toInt());
+    EXPECT_EQ(logged.at(2).second.size(),
+              scalar(server, "SELECT count(*) FROM users WHERE role = 'wali_kelas'").toInt());
 
     server.db().exec("TRUNCATE public.pihak_calls");
     server.db().exec(replaced.arg("true"));
@@ -294,7 +296,8 @@ TEST_F(BkServiceTest, TheProposalFormReadsStudentsAndClassesTogetherAndAgainOnCh
     QObject counter;
     realtime.addListener(&counter, [&] { ++notices; });
     realtime.start();
-    ASSERT_TRUE(ts::waitUntil([&] { return realtime.channel() && realtime.channel()->state() == supabase::ChannelState::Joined; }, 10000));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return realtime.channel() && realtime.channel()->state() == supabase::ChannelState::Joined; }, 10000));
 
     SkorsingFormState form;
     EXPECT_EQ(form.tanggalMulai.secsTo(form.tanggalSelesai), 72 * 3600);
@@ -306,8 +309,8 @@ TEST_F(BkServiceTest, TheProposalFormReadsStudentsAndClassesTogetherAndAgainOnCh
               scalar(server, "SELECT count(*) FROM students WHERE class_id = '" + classId + "'").toInt());
 
     // A master-data change reads again; while a save runs it does not.
-    server.db().exec("INSERT INTO students (full_name, nis, gender, class_id) VALUES ('Siswa Baru', 'B1', 'P', '" +
-                     classId + "')");
+    server.db().exec("INSERT INTO students (full_name, nis, gender, class_id) VALUES ('Siswa Baru', 'B1', 'P', '"
+                     + classId + "')");
     form.saving = true;
     ASSERT_TRUE(ts::waitUntil([&] { return notices == 1; }, 10000));
     ts::settle(300);

@@ -69,8 +69,8 @@ struct CountCard {
 
 // In the order the grid shows them.
 const CountCard kCards[] = {
-    {"Layanan BK", material::kPink500},         {"Konseling Perorangan", material::kDeepOrange500},
-    {"Siswa Terlayani", material::kTeal500},    {"Program Kelas", material::kIndigo500},
+    {"Layanan BK", material::kPink500},      {"Konseling Perorangan", material::kDeepOrange500},
+    {"Siswa Terlayani", material::kTeal500}, {"Program Kelas", material::kIndigo500},
     {"Link", material::kBlueGrey500},
 };
 
@@ -99,8 +99,8 @@ QWidget* distributionRow(const BkDistributionRow& row)
                                       "QProgressBar::chunk { background: %2; border-radius: 4px; }")
                            .arg(dashboardCssColor(material::kGrey200), dashboardCssColor(material::kPink500)));
     cells->addWidget(bar, 1);
-    cells->addWidget(styledLabel(QString::number(row.count), toolkit::TextStyle::BodyMedium,
-                                 QStringLiteral("distributionCount")));
+    cells->addWidget(
+        styledLabel(QString::number(row.count), toolkit::TextStyle::BodyMedium, QStringLiteral("distributionCount")));
     return line;
 }
 
@@ -146,11 +146,11 @@ BkDashboard::BkDashboard(QWidget* parent)
     , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("bkDashboard"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
     // The user's name follows the signed-in user.
     toolkit::watch<AuthProvider>(this, [this] {
         if (!m_loading)
@@ -244,8 +244,7 @@ QWidget* BkDashboard::buildPage()
     cells->setSpacing(12);
     const int values[] = {m_services.layanan, m_services.perorangan, m_services.siswa, m_programs, m_links};
     for (int i = 0; i < 5; ++i)
-        cells->addWidget(new BkCountCard(QString::fromUtf8(kCards[i].label), values[i], kCards[i].color), i / 2,
-                         i % 2);
+        cells->addWidget(new BkCountCard(QString::fromUtf8(kCards[i].label), values[i], kCards[i].color), i / 2, i % 2);
     cells->setColumnStretch(0, 1);
     cells->setColumnStretch(1, 1);
     column->addWidget(grid);

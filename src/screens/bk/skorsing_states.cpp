@@ -13,15 +13,15 @@
 #include <utility>
 
 SkorsingListState::SkorsingListState(QString waitingHeading, QObject* parent)
-    : QObject(parent), m_waitingHeading(std::move(waitingHeading))
+    : QObject(parent)
+    , m_waitingHeading(std::move(waitingHeading))
 {
 }
 
 QList<SkorsingListState::Group> SkorsingListState::groups() const
 {
-    QList<Group> groups{{m_waitingHeading, {}},
-                        {QStringLiteral("Sedang Skorsing"), {}},
-                        {QStringLiteral("Riwayat"), {}}};
+    QList<Group> groups{
+        {m_waitingHeading, {}}, {QStringLiteral("Sedang Skorsing"), {}}, {QStringLiteral("Riwayat"), {}}};
     for (const SkorsingModel& s : m_items) {
         if (s.isDiajukan())
             groups[0].items << s;
