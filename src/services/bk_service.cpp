@@ -2,6 +2,7 @@
 
 #include "models/row_reader.h"
 #include "services/app_exception.h"
+#include "services/wali_kelas_service_support.h"
 #include "supabase/auth_client.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
@@ -22,7 +23,7 @@ const QString kProgramJoin =
     QStringLiteral("*, classes(name, code), bk_program_siswa(*, students(full_name, nis, classes(name, code)))");
 
 // Each row through the record's reader, in the order returned.
-template <typename Model> QList<Model> modelRows(const QJsonArray& rows)
+template <typename Model> QList<Model> bkRows(const QJsonArray& rows)
 {
     QList<Model> list;
     list.reserve(rows.size());
@@ -105,7 +106,7 @@ QCoro::Task<QList<ClassModel>> BkService::getClasses()
 {
     auto query = m_client->from(QStringLiteral("classes")).select(QStringLiteral("id, name, code, grade"));
     query.order(QStringLiteral("name"));
-    QList<ClassModel> classes = modelRows<ClassModel>(co_await query.fetchAll());
+    QList<ClassModel> classes = bkRows<ClassModel>(co_await query.fetchAll());
     sortClasses(classes);
     co_return classes;
 }
@@ -116,7 +117,7 @@ QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecords()
                      .select(QStringLiteral("*, students(full_name, nis, nisn, classes(name))"));
     query.order(QStringLiteral("date")).limit(300);
     const QJsonValue rows = co_await query.execute();
-    co_return modelRows<StudentRecordModel>(rows.toArray());
+    co_return bkRows<StudentRecordModel>(rows.toArray());
 }
 
 QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecordsOfStudents(QStringList studentIds)
@@ -127,7 +128,7 @@ QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecordsOfStudents(QS
     auto query = m_client->from(QStringLiteral("student_records"))
                      .select(QStringLiteral("*, students(full_name, nis, nisn, classes(name))"));
     query.inFilter(QStringLiteral("student_id"), ids).order(QStringLiteral("date"));
-    co_return modelRows<StudentRecordModel>(co_await query.fetchAll());
+    co_return bkRows<StudentRecordModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<BkLayananModel>> BkService::getLayanan()
@@ -136,21 +137,21 @@ QCoro::Task<QList<BkLayananModel>> BkService::getLayanan()
         m_client->from(QStringLiteral("bk_layanan"))
             .select(QStringLiteral("*, bk_layanan_siswa(student_id, students(full_name, nis, classes(id, name)))"));
     query.order(QStringLiteral("created_at"));
-    co_return modelRows<BkLayananModel>(co_await query.fetchAll());
+    co_return bkRows<BkLayananModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<BkProgramModel>> BkService::getPrograms()
 {
     auto query = m_client->from(QStringLiteral("bk_program")).select(kProgramJoin);
     query.order(QStringLiteral("created_at"));
-    co_return modelRows<BkProgramModel>(co_await query.fetchAll());
+    co_return bkRows<BkProgramModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<BkProgramModel>> BkService::getProgramsByClass(QString classId)
 {
     auto query = m_client->from(QStringLiteral("bk_program")).select(kProgramJoin);
     query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("created_at"));
-    co_return modelRows<BkProgramModel>(co_await query.fetchAll());
+    co_return bkRows<BkProgramModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<PihakUsers> BkService::getPihakUsers()
@@ -164,7 +165,7 @@ QCoro::Task<PihakUsers> BkService::getPihakUsers()
                 .execute();
         if (!answer.isArray())
             throw RowFormatException(QStringLiteral("get_users_by_role: diharapkan daftar"));
-        result.append({role, modelRows<PihakPerson>(answer.toArray())});
+        result.append({role, bkRows<PihakPerson>(answer.toArray())});
     }
     co_return result;
 }
@@ -175,7 +176,7 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsing(bool aktifOnly)
     if (aktifOnly)
         query.eq(QStringLiteral("status"), QStringLiteral("aktif"));
     query.order(QStringLiteral("tanggal_mulai"));
-    co_return modelRows<SkorsingModel>(co_await query.fetchAll());
+    co_return bkRows<SkorsingModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QStringList studentIds)
@@ -187,7 +188,7 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
     query.eq(QStringLiteral("status"), QStringLiteral("aktif"))
         .inFilter(QStringLiteral("student_id"), ids)
         .order(QStringLiteral("tanggal_mulai"));
-    co_return modelRows<SkorsingModel>(co_await query.fetchAll());
+    co_return bkRows<SkorsingModel>(co_await query.fetchAll());
 }
 
 QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
@@ -205,4 +206,117 @@ QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
     } catch (const supabase::PostgrestException& e) {
         throw AppException(QStringLiteral("Gagal mengubah data: ") + e.message());
     }
+}
+
+// ---- Classical guidance ------------------------------------------------------------------------
+
+QCoro::Task<std::optional<BkKlasikalModel>> BkService::getKlasikal(QString classId)
+{
+    const std::optional<QString> uid = _uid();
+    if (!uid)
+        co_return std::nullopt;
+    auto query = m_client->from(QStringLiteral("bk_klasikal")).select(QStringLiteral("*, bk_klasikal_materi(*)"));
+    query.eq(QStringLiteral("class_id"), classId).eq(QStringLiteral("bk_id"), *uid).maybeSingle();
+    const QJsonValue row = co_await query.execute();
+    if (!row.isObject())
+        co_return std::nullopt;
+    co_return BkKlasikalModel::fromMap(row.toObject());
+}
+
+QCoro::Task<> BkService::addKlasikalMateri(QString classId, QDateTime tanggal, QString materi, QString jamMulai,
+                                           QString jamSelesai)
+{
+    BkService self = *this;
+    try {
+        const std::optional<QString> uid = self._uid();
+        if (!uid)
+            throw AppException(QStringLiteral("Sesi tidak valid"));
+        std::optional<BkKlasikalModel> record = co_await self.getKlasikal(classId);
+        QString klasikalId;
+        if (record) {
+            klasikalId = record->id;
+        } else {
+            bool taken = false;
+            try {
+                auto insert =
+                    self.m_client->from(QStringLiteral("bk_klasikal"))
+                        .insert(QJsonObject{{QStringLiteral("bk_id"), *uid}, {QStringLiteral("class_id"), classId}});
+                insert.select(QStringLiteral("id")).single();
+                klasikalId = (co_await insert.execute()).toObject().value(QStringLiteral("id")).toString();
+            } catch (const supabase::PostgrestException& e) {
+                // Another add of this class made the record first: the meeting goes to that one.
+                if (e.code() != QLatin1String("23505"))
+                    throw;
+                taken = true;
+            }
+            if (taken) {
+                record = co_await self.getKlasikal(classId);
+                if (!record)
+                    throw AppException(QStringLiteral("Gagal menyimpan data: data bimbingan kelas tidak ditemukan"));
+                klasikalId = record->id;
+            }
+        }
+        auto insert = self.m_client->from(QStringLiteral("bk_klasikal_materi"))
+                          .insert(QJsonObject{
+                              {QStringLiteral("klasikal_id"), klasikalId},
+                              {QStringLiteral("tanggal"), tanggal.date().toString(QStringLiteral("yyyy-MM-dd"))},
+                              {QStringLiteral("materi"), materi.trimmed()},
+                              {QStringLiteral("jam_mulai"), jamMulai},
+                              {QStringLiteral("jam_selesai"), jamSelesai},
+                          });
+        co_await insert.execute();
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+}
+
+QCoro::Task<> BkService::deleteKlasikalMateri(QString materiId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_klasikal_materi")).delete_();
+        query.eq(QStringLiteral("id"), materiId).select(QStringLiteral("id"));
+        wali_kelas_detail::requireWritten(co_await query.execute());
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menghapus data: "));
+    }
+}
+
+QCoro::Task<QList<BkKlasikalAbsensi>> BkService::getAbsensi(QString materiId)
+{
+    auto query = m_client->from(QStringLiteral("bk_klasikal_absensi")).select(QStringLiteral("*"));
+    query.eq(QStringLiteral("materi_id"), materiId);
+    co_return bkRows<BkKlasikalAbsensi>(co_await query.fetchAll());
+}
+
+QCoro::Task<> BkService::saveAbsensi(QString materiId, QList<BkKlasikalAbsensi> rows)
+{
+    if (rows.isEmpty())
+        co_return;
+    QJsonArray values;
+    for (const BkKlasikalAbsensi& entry : rows)
+        values.append(QJsonObject{
+            {QStringLiteral("materi_id"), materiId},
+            {QStringLiteral("student_id"), entry.studentId},
+            {QStringLiteral("status"), entry.status},
+            {QStringLiteral("keterangan"), row::toJson(entry.keterangan)},
+        });
+    try {
+        co_await m_client->from(QStringLiteral("bk_klasikal_absensi"))
+            .upsert(values, QStringLiteral("materi_id,student_id"))
+            .execute();
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menyimpan data: "));
+    }
+}
+
+QCoro::Task<BkKlasikalRekap> BkService::getKlasikalRekap(QString classId)
+{
+    BkService self = *this;
+    BkKlasikalRekap rekap;
+    rekap.students = BkKlasikalRekap::sortedByName(co_await self.getStudentsByClass(classId));
+    if (const std::optional<BkKlasikalModel> record = co_await self.getKlasikal(classId))
+        rekap.materi = record->materi;
+    for (const BkKlasikalMateri& meeting : rekap.materi)
+        rekap.absensi += co_await self.getAbsensi(meeting.id);
+    co_return rekap;
 }

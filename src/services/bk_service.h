@@ -7,6 +7,7 @@
 // Reads let every failure (backend, network, a row a record cannot read) pass unchanged and never
 // retry. Every order asked of the backend is descending with nulls last; where a screen needs
 // another order the read sorts on the client as said. Whole-table reads page past the reply cap.
+#include "models/bk_klasikal_model.h"
 #include "models/bk_layanan_model.h"
 #include "models/class_model.h"
 #include "models/skorsing_model.h"
@@ -81,6 +82,31 @@ public:
     // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
     // Prefix "Gagal mengubah data: ".
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+
+    // ---- Classical guidance --------------------------------------------------------------------
+    // Every read of meetings is the signed-in counsellor's own. Writes: a backend error becomes
+    // the prefix and the backend's message ("Gagal menyimpan data: " for the add and the save,
+    // "Gagal menghapus data: " for the delete); other exceptions pass unchanged.
+
+    // The counsellor's record of the class with its meetings (newest first); none without one,
+    // and none without a request when nobody is signed in.
+    QCoro::Task<std::optional<BkKlasikalModel>> getKlasikal(QString classId);
+    // Adds a meeting on the date part of `tanggal` with the trimmed topic and the two times as
+    // given, creating the counsellor's record of the class first when there is none (when another
+    // add created it meanwhile, the meeting goes to that one). "Sesi tidak valid" when nobody is
+    // signed in.
+    QCoro::Task<> addKlasikalMateri(QString classId, QDateTime tanggal, QString materi, QString jamMulai,
+                                    QString jamSelesai);
+    // Deletes the meeting; a meeting the access rules keep from the user is a failure.
+    QCoro::Task<> deleteKlasikalMateri(QString materiId);
+    // The attendance rows of one meeting.
+    QCoro::Task<QList<BkKlasikalAbsensi>> getAbsensi(QString materiId);
+    // Writes the rows in one upsert on ("materi_id", "student_id"); a missing note is written as
+    // null. No request for an empty list.
+    QCoro::Task<> saveAbsensi(QString materiId, QList<BkKlasikalAbsensi> rows);
+    // The class's students, the counsellor's meetings of it and their attendance, read meeting
+    // by meeting in the meetings' order.
+    QCoro::Task<BkKlasikalRekap> getKlasikalRekap(QString classId);
 
     // The class sort of getClasses, for lists of classes read elsewhere.
     static void sortClasses(QList<ClassModel>& classes);

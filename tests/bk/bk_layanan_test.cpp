@@ -60,9 +60,12 @@ QStringList idsOf(const QList<BkLayananModel>& services)
 TEST(BkLayananList, TheServicesOfAClassAndKindOnEachRoute)
 {
     const QList<BkLayananModel> services = {
-        layananOf("group", "kelompok", {"7A", "7B", "7B"}), layananOf("one", "perorangan", {"7A"}),
-        layananOf("noclass", "perorangan", {}),             layananOf("ask", "konsultasi", {"7A"}),
-        layananOf("refer", "rujukan", {"7B"}),              layananOf("other", "mediasi", {"7A"}),
+        layananOf("group", "kelompok", {"7A", "7B", "7B"}),
+        layananOf("one", "perorangan", {"7A"}),
+        layananOf("noclass", "perorangan", {}),
+        layananOf("ask", "konsultasi", {"7A"}),
+        layananOf("refer", "rujukan", {"7B"}),
+        layananOf("other", "mediasi", {"7A"}),
     };
     const BkLayananRoute problems = BkLayananRoute::siswaBermasalah();
     const BkLayananRoute layanan = BkLayananRoute::layanan();
@@ -73,14 +76,10 @@ TEST(BkLayananList, TheServicesOfAClassAndKindOnEachRoute)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {problems, std::nullopt, "semua", {}},
-        {problems, "7A", "semua", {"group", "one"}},
-        {problems, "7B", "semua", {"group"}},
-        {problems, "7A", "perorangan", {"one"}},
-        {problems, "7A", "kelompok", {"group"}},
-        {problems, "9C", "semua", {}},
-        {layanan, "7A", "semua", {"ask"}},
-        {layanan, "7B", "semua", {"refer"}},
+        {problems, std::nullopt, "semua", {}},   {problems, "7A", "semua", {"group", "one"}},
+        {problems, "7B", "semua", {"group"}},    {problems, "7A", "perorangan", {"one"}},
+        {problems, "7A", "kelompok", {"group"}}, {problems, "9C", "semua", {}},
+        {layanan, "7A", "semua", {"ask"}},       {layanan, "7B", "semua", {"refer"}},
         {layanan, "7B", "konsultasi", {}},
     };
     for (const Case& c : cases)
@@ -108,10 +107,9 @@ TEST(BkLayananList, TheProblemPanelCountsTheClassStudentsWithRecordsByName)
         r.type = type;
         return r;
     };
-    const QList<StudentRecordModel> records = {record("1", "pelanggaran"), record("1", "pelanggaran"),
-                                               record("1", "prestasi"),    record("2", "prestasi"),
-                                               record("4", "pelanggaran"), record("5", "pelanggaran"),
-                                               record("9", "pelanggaran")};
+    const QList<StudentRecordModel> records = {
+        record("1", "pelanggaran"), record("1", "pelanggaran"), record("1", "prestasi"),   record("2", "prestasi"),
+        record("4", "pelanggaran"), record("5", "pelanggaran"), record("9", "pelanggaran")};
     QStringList lines;
     for (const BkProblemLine& l : bkProblemStudents(students, records, "7A"))
         lines << QStringLiteral("%1 %2 %3").arg(l.name).arg(l.pelanggaran).arg(l.prestasi);
@@ -240,8 +238,8 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     EXPECT_EQ(screen->appBar()->title(), "Layanan BK");
     screen->selectClass(classId("8B"));
     ts::settle(200);
-    EXPECT_EQ(cardTitles(screen), QStringList({"Konsultasi orang tua tentang prestasi belajar",
-                                               "Rujukan ke psikolog puskesmas"}));
+    EXPECT_EQ(cardTitles(screen),
+              QStringList({"Konsultasi orang tua tentang prestasi belajar", "Rujukan ke psikolog puskesmas"}));
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("problemPanel")), nullptr);
     QStringList chips;
     for (auto* chip : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
@@ -276,8 +274,8 @@ TEST_F(BkLayananScreenTest, TheServiceFormStartsFromItsStudentsClassesAndTheEdit
     platform::ScopedOverride<platform::ManualClock> clock(opened);
     const auto form = [&](std::optional<BkLayananModel> existing, std::optional<QList<StudentModel>> initial,
                           QStringList kinds = BkLayananRoute::siswaBermasalah().kinds) {
-        return std::make_unique<BkLayananFormState>(
-            BkLayananFormState::Input{students, {}, QStringLiteral("A"), kinds, std::move(existing), std::move(initial)});
+        return std::make_unique<BkLayananFormState>(BkLayananFormState::Input{
+            students, {}, QStringLiteral("A"), kinds, std::move(existing), std::move(initial)});
     };
     const auto names = [](const QList<StudentModel>& list) {
         QStringList n;

@@ -107,9 +107,8 @@ BkLayananScreen::BkLayananScreen(BkLayananRoute route, QWidget* parent)
     m_classPicker->setObjectName(QStringLiteral("classPicker"));
     m_classPicker->setPrefixIcon(toolkit::Icon("class"));
     m_classPicker->setHint(QStringLiteral("Pilih kelas terlebih dahulu"));
-    connect(m_classPicker, &toolkit::DropDown::activated, this, [this](int index) {
-        selectClass(m_classPicker->comboBox()->itemData(index).toString());
-    });
+    connect(m_classPicker, &toolkit::DropDown::activated, this,
+            [this](int index) { selectClass(m_classPicker->comboBox()->itemData(index).toString()); });
     column->addWidget(m_classPicker);
 
     m_placeholder = new QWidget;
@@ -298,8 +297,8 @@ void BkLayananScreen::renderHeader()
     chipLine->setContentsMargins(0, 0, 0, 0);
     chipLine->setSpacing(8);
     for (const QString& key : m_route.chipKeys()) {
-        auto* chip = new toolkit::Chip(key == QLatin1String("semua") ? QStringLiteral("Semua")
-                                                                      : bkJenisLayananLabel(key));
+        auto* chip =
+            new toolkit::Chip(key == QLatin1String("semua") ? QStringLiteral("Semua") : bkJenisLayananLabel(key));
         chip->setObjectName(QStringLiteral("kindChip"));
         chip->setProperty("kind", key);
         chip->setCheckable(true);

@@ -61,8 +61,9 @@ QList<BkProblemLine> bkProblemStudents(const QList<StudentModel>& students, cons
             ++lines[*at].prestasi;
     }
     lines.removeIf([](const BkProblemLine& l) { return l.pelanggaran == 0 && l.prestasi == 0; });
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const BkProblemLine& a, const BkProblemLine& b) { return a.name.toLower() < b.name.toLower(); });
+    std::stable_sort(lines.begin(), lines.end(), [](const BkProblemLine& a, const BkProblemLine& b) {
+        return a.name.toLower() < b.name.toLower();
+    });
     return lines;
 }
 
