@@ -7,6 +7,7 @@
 
 #include "app_support/app_client.h"
 #include "app_support/staff_session.h"
+#include "bk/bk_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
 #include "supabase/supabase_client.h"
@@ -37,40 +38,21 @@ template <typename T> QString klasikalOutcome(QCoro::Task<T> task)
     return QStringLiteral("ok");
 }
 
-class BkKlasikalTest : public localbase::testing::LocalbaseTest {
+class BkKlasikalTest : public ts::BkSessionTest {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
-    void TearDown() override
-    {
-        m_instance.reset();
-        m_clients.clear();
-        LocalbaseTest::TearDown();
-    }
     // A service signed in as `email` (nobody when empty).
     BkService as(const QString& email, const QString& password = QString::fromLatin1(ts::kDemoPassword))
     {
-        supabase::SupabaseClientOptions o;
-        o.sessionStore = &m_sessionStore;
-        o.persistSession = false;
-        auto client = std::make_unique<supabase::SupabaseClient>(localbase().endpoint(), localbase().anonKey(), o);
-        ts::waitFor(client->auth().ready());
-        if (!email.isEmpty()) {
-            QString login = email;
-            QString secret = password;
-            ts::waitFor(client->auth().signInWithPassword(std::move(login), std::move(secret)));
-        }
-        if (!m_instance)
-            m_instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        m_clients.push_back(std::move(client));
-        return BkService(*m_clients.back());
+        return BkService(clientAs(localbase(), email, 1000, password));
     }
     QString scalar(const QString& sql) { return localbase().db().scalar(sql); }
     QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
     QStringList studentsOf(const QString& name)
     {
         QStringList ids;
-        for (const QStringList& row : localbase().db().query(
-                 "SELECT id FROM students WHERE class_id = '" + classId(name) + "' ORDER BY nis"))
+        for (const QStringList& row :
+             localbase().db().query("SELECT id FROM students WHERE class_id = '" + classId(name) + "' ORDER BY nis"))
             ids << row.at(0);
         return ids;
     }
@@ -83,11 +65,6 @@ protected:
         a.keterangan = note;
         return a;
     }
-
-private:
-    platform::MemoryCredentialStore m_sessionStore;
-    std::vector<std::unique_ptr<supabase::SupabaseClient>> m_clients;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> m_instance;
 };
 
 TEST_F(BkKlasikalTest, TheFirstMeetingMakesTheRecordAndLaterOnesReuseIt)
@@ -98,8 +75,8 @@ TEST_F(BkKlasikalTest, TheFirstMeetingMakesTheRecordAndLaterOnesReuseIt)
 
     ts::waitFor(guide.addKlasikalMateri(seven, QDateTime(QDate(2025, 3, 1), QTime(23, 30)),
                                         QStringLiteral("  Mengenal diri  "), "07:00", "07:40"));
-    ts::waitFor(guide.addKlasikalMateri(seven, QDateTime(QDate(2025, 3, 10), QTime(0, 5)),
-                                        QStringLiteral("Cita-cita"), "08:00", "08:40"));
+    ts::waitFor(guide.addKlasikalMateri(seven, QDateTime(QDate(2025, 3, 10), QTime(0, 5)), QStringLiteral("Cita-cita"),
+                                        "08:00", "08:40"));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal WHERE class_id = '" + seven + "'"), "1");
     const std::optional<BkKlasikalModel> record = ts::waitFor(guide.getKlasikal(seven));
     ASSERT_TRUE(record.has_value());
@@ -120,7 +97,8 @@ TEST_F(BkKlasikalTest, TheFirstMeetingMakesTheRecordAndLaterOnesReuseIt)
     ts::waitFor(toolkit::whenAll(std::move(both)));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal WHERE class_id = '" + sevenB + "'"), "1");
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal_materi m JOIN bk_klasikal k ON k.id = m.klasikal_id "
-                     "WHERE k.class_id = '" + sevenB + "'"),
+                     "WHERE k.class_id = '"
+                     + sevenB + "'"),
               "2");
 }
 
@@ -128,7 +106,8 @@ TEST_F(BkKlasikalTest, AttendanceIsOneUpsertThatUpdatesAndClearsNotesForStudents
 {
     BkService guide = as(kGuide);
     const QString seven = classId("7A");
-    ts::waitFor(guide.addKlasikalMateri(seven, QDateTime::currentDateTime(), QStringLiteral("Topik"), "07:00", "07:40"));
+    ts::waitFor(
+        guide.addKlasikalMateri(seven, QDateTime::currentDateTime(), QStringLiteral("Topik"), "07:00", "07:40"));
     const QString materi = ts::waitFor(guide.getKlasikal(seven))->materi.first().id;
     const QStringList students = studentsOf("7A");
     ASSERT_GE(students.size(), 2);
@@ -147,7 +126,8 @@ TEST_F(BkKlasikalTest, AttendanceIsOneUpsertThatUpdatesAndClearsNotesForStudents
 
     // A student of another class is refused on this meeting.
     const QString outsider = studentsOf("9A").first();
-    EXPECT_TRUE(klasikalOutcome(guide.saveAbsensi(materi, {entry(outsider, "hadir")})).startsWith("Exception: Gagal menyimpan data: "));
+    EXPECT_TRUE(klasikalOutcome(guide.saveAbsensi(materi, {entry(outsider, "hadir")}))
+                    .startsWith("Exception: Gagal menyimpan data: "));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal_absensi WHERE student_id = '" + outsider + "'"), "0");
 
     // Nobody signed in: an empty list sends nothing and succeeds; the rest is refused or empty.
@@ -173,7 +153,8 @@ TEST_F(BkKlasikalTest, AnotherCounsellorKeepsOwnMeetingsAndAHomeroomTeacherWrite
     EXPECT_TRUE(klasikalOutcome(other.saveAbsensi(seeded, {entry(studentsOf("8B").first(), "alpa")}))
                     .startsWith("Exception: Gagal menyimpan data: "));
 
-    ts::waitFor(other.addKlasikalMateri(eight, QDateTime::currentDateTime(), QStringLiteral("Sendiri"), "07:00", "07:40"));
+    ts::waitFor(
+        other.addKlasikalMateri(eight, QDateTime::currentDateTime(), QStringLiteral("Sendiri"), "07:00", "07:40"));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_klasikal WHERE class_id = '" + eight + "'"), "2");
     const QString own = ts::waitFor(other.getKlasikal(eight))->materi.first().id;
     EXPECT_EQ(klasikalOutcome(other.deleteKlasikalMateri(own)), "ok");

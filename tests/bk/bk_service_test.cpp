@@ -8,6 +8,7 @@
 #include "services/realtime_service.h"
 
 #include "app_support/app_client.h"
+#include "bk/bk_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/credential_store.h"
 #include "supabase/realtime_channel.h"
@@ -39,7 +40,7 @@ template <typename T> QString outcome(QCoro::Task<T> task)
     return QStringLiteral("ok");
 }
 
-class BkServiceTest : public localbase::testing::LocalbaseTest {
+class BkServiceTest : public ts::BkSessionTest {
 protected:
     // The demo school behind a reply cap of 250 rows, so that whole-table reads must page.
     localbase::testing::TestServerOptions options() const override
@@ -48,39 +49,7 @@ protected:
         o.maxRows = 250;
         return o;
     }
-    void TearDown() override
-    {
-        m_instance.reset();
-        m_clients.clear();
-        LocalbaseTest::TearDown();
-    }
-
-    // A client of `server`, signed in as `email` unless it is empty; the first one made is the
-    // process's backend client.
-    supabase::SupabaseClient& clientAs(TestServer& server, const QString& email, int pageSize = 100)
-    {
-        supabase::SupabaseClientOptions o;
-        o.sessionStore = &m_sessionStore;
-        o.persistSession = false;
-        o.fetchAllPageSize = pageSize;
-        auto client = std::make_unique<supabase::SupabaseClient>(server.endpoint(), server.anonKey(), o);
-        ts::waitFor(client->auth().ready());
-        if (!email.isEmpty()) {
-            QString login = email;
-            QString password = QString::fromLatin1(ts::kDemoPassword);
-            ts::waitFor(client->auth().signInWithPassword(std::move(login), std::move(password)));
-        }
-        if (!m_instance)
-            m_instance = std::make_unique<supabase::SupabaseClient::ScopedInstance>(*client);
-        m_clients.push_back(std::move(client));
-        return *m_clients.back();
-    }
     static QString scalar(TestServer& server, const QString& sql) { return server.db().scalar(sql); }
-
-private:
-    platform::MemoryCredentialStore m_sessionStore;
-    std::vector<std::unique_ptr<supabase::SupabaseClient>> m_clients;
-    std::unique_ptr<supabase::SupabaseClient::ScopedInstance> m_instance;
 };
 
 TEST_F(BkServiceTest, ReadsGiveEveryRowOfTheSeedPastTheReplyCapInTheirOrder)
