@@ -820,6 +820,89 @@ BEGIN
 END
 $seed_homeroom$;
 
+-- The demo counsellor's own work: the classical guidance of 8B (four meetings of the last month
+-- with their times; the first three with everyone's attendance, each absence with a note, the
+-- latest without attendance yet), a consultation, a referral, a group session over students of
+-- 8A and 8B worked through all three stages, and misconduct and achievements of 8B students for
+-- the problem-student panel.
+DO $seed_counselling$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_bk uuid;
+  v_class uuid;
+  v_other uuid;
+  v_klasikal uuid;
+  v_materi uuid[];
+  v_students uuid[];
+  v_others uuid[];
+  v_layanan uuid;
+BEGIN
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+  SELECT id INTO v_class FROM public.classes WHERE name = '8B';
+  SELECT id INTO v_other FROM public.classes WHERE name = '8A';
+  IF v_bk IS NULL OR v_class IS NULL OR v_other IS NULL
+     OR EXISTS (SELECT 1 FROM public.bk_klasikal k WHERE k.bk_id = v_bk AND k.class_id = v_class) THEN
+    RETURN;
+  END IF;
+  SELECT array_agg(s.id ORDER BY s.nis) INTO v_students FROM public.students s WHERE s.class_id = v_class;
+  SELECT array_agg(s.id ORDER BY s.nis) INTO v_others FROM public.students s WHERE s.class_id = v_other;
+
+  INSERT INTO public.bk_klasikal (bk_id, class_id) VALUES (v_bk, v_class) RETURNING id INTO v_klasikal;
+  WITH meetings AS (
+    INSERT INTO public.bk_klasikal_materi (klasikal_id, tanggal, materi, jam_mulai, jam_selesai)
+    VALUES (v_klasikal, v_today - 28, 'Mengenal gaya belajar', '08:00', '08:40'),
+           (v_klasikal, v_today - 21, 'Mengelola waktu belajar di asrama', '08:00', '08:40'),
+           (v_klasikal, v_today - 14, 'Menghadapi teman yang merundung', '09:20', '10:00'),
+           (v_klasikal, v_today - 7, 'Merencanakan cita-cita', '10:15', '10:55')
+    RETURNING id, tanggal)
+  SELECT array_agg(id ORDER BY tanggal) INTO v_materi FROM meetings;
+  -- Present unless the table below says otherwise; the latest meeting has no rows yet.
+  INSERT INTO public.bk_klasikal_absensi (materi_id, student_id, status, keterangan)
+  SELECT v_materi[m], v_students[i], coalesce(x.status, 'hadir'), x.note
+    FROM generate_series(1, 3) m
+   CROSS JOIN generate_series(1, array_length(v_students, 1)) i
+    LEFT JOIN (VALUES (1, 2, 'izin', 'Menjenguk nenek yang sakit'), (1, 5, 'sakit', 'Demam, istirahat di UKS'),
+                      (2, 2, 'alpa', 'Tidak ada kabar'), (2, 7, 'izin', 'Lomba tilawah di kabupaten'),
+                      (3, 5, 'sakit', 'Flu, surat dari pengasuh'), (3, 9, 'alpa', 'Terlambat bangun'))
+              AS x(meeting, student, status, note) ON x.meeting = m AND x.student = i;
+
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, catatan, pendahuluan, pihak_terlibat, tahap,
+                                 waktu_tahap1, created_at)
+  VALUES (v_bk, 'konsultasi', 'individu', 'Konsultasi orang tua tentang prestasi belajar', 'Ayah datang ke sekolah',
+          'Orang tua menanyakan nilai yang menurun', ARRAY['wali_kelas'], 1, now() - interval '6 days',
+          now() - interval '6 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[3]);
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, catatan, pendahuluan, inti, pihak_terlibat,
+                                 tahap, waktu_tahap1, waktu_tahap2, created_at)
+  VALUES (v_bk, 'rujukan', 'individu', 'Rujukan ke psikolog puskesmas', 'Kecemasan berlebih menjelang ujian',
+          'Siswa sering menangis di kelas', 'Dirujuk bersama orang tua', ARRAY['kepala_madrasah', 'wali_kelas'], 2,
+          now() - interval '4 days', now() - interval '2 days', now() - interval '4 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[5]);
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, jenis_kasus, pendahuluan, inti,
+                                 analisis_kesimpulan, evaluasi, pihak_terlibat, tahap, waktu_tahap1, waktu_tahap2,
+                                 waktu_tahap3, created_at)
+  VALUES (v_bk, 'kelompok', 'kelompok', 'Menjaga kerukunan kamar asrama', 'Hubungan teman',
+          'Perselisihan antar kamar di asrama putra', 'Diskusi kelompok dan permainan peran',
+          'Siswa memahami cara menyampaikan keberatan', 'Tidak ada perselisihan baru selama dua minggu',
+          ARRAY['guru_mapel'], 3, now() - interval '20 days', now() - interval '13 days', now() - interval '3 days',
+          now() - interval '20 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id)
+  VALUES (v_layanan, v_students[1]), (v_layanan, v_students[4]), (v_layanan, v_others[1]), (v_layanan, v_others[3]);
+
+  INSERT INTO public.student_records (student_id, type, title, description, date, created_by)
+  SELECT v_students[x.student], x.type, x.title, x.description, v_today - x.days_ago, v_bk
+    FROM (VALUES (2, 'pelanggaran', 'Tidak mengikuti bimbingan klasikal', 'Tanpa keterangan', 21),
+                 (2, 'pelanggaran', 'Keluar asrama tanpa izin', 'Kembali pukul 21.00', 10),
+                 (9, 'pelanggaran', 'Terlambat salat subuh berjamaah', NULL, 4),
+                 (7, 'prestasi', 'Juara 1 Tilawah tingkat kabupaten', 'Cabang remaja', 18),
+                 (1, 'prestasi', 'Ketua kamar teladan', NULL, 8))
+         AS x(student, type, title, description, days_ago);
+END
+$seed_counselling$;
+
 -- The demo subject teacher (Dedi Kurniawan) as his screens find him: daily scores H1 to H3 and the
 -- mid-semester score of the current semester in the first subject he teaches in each of his first
 -- two classes, a draft contract for the first and an approved one for the second, journal notes

@@ -15,6 +15,8 @@
 #include "screens/bendahara/bendahara_dashboard.h"
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
+#include "screens/bk/bk_dashboard.h"
+#include "screens/bk/bk_layanan_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -135,5 +137,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaDashboard, screen<BendaharaDashboard>()},
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
+        {bkDashboard, guardedScreen<BkDashboard>()},
+        {bkSiswaBermasalah,
+         [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::siswaBermasalah()); }},
+        {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
     };
 }

@@ -1,24 +1,78 @@
 #pragma once
-// The counselling data service: here the suspension queries the attendance sheets and the
-// permission lists use, and the recording of a suspended student's return. Created over the
-// process's backend client wherever it is needed; it holds nothing else.
+// The counselling data service: every counselling screen and dialog reads and writes through it,
+// and the attendance sheets and permission lists of other roles read the active suspensions
+// through it. Created over the process's backend client wherever it is needed; it holds nothing
+// else, so copies are cheap and independent.
+//
+// Reads let every failure (backend, network, a row a record cannot read) pass unchanged and never
+// retry. Every order asked of the backend is descending with nulls last; where a screen needs
+// another order the read sorts on the client as said. Whole-table reads page past the reply cap.
+#include "models/bk_klasikal_model.h"
+#include "models/bk_layanan_model.h"
+#include "models/class_model.h"
 #include "models/skorsing_model.h"
+#include "models/student_model.h"
+#include "models/student_record_model.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace supabase {
 class SupabaseClient;
 }
 
+// A user who can be named as an involved party of a counselling service.
+struct PihakPerson {
+    QString id;
+    QString fullName; // "-" when the row has none
+
+    // `id` must be text.
+    static PihakPerson fromMap(const QJsonObject& row);
+};
+
+// The party roles of the fixed list, in order, each with the users who hold it.
+using PihakUsers = QList<std::pair<QString, QList<PihakPerson>>>;
+
 class BkService {
 public:
     BkService();
     explicit BkService(supabase::SupabaseClient& client);
+
+    // The id of the user signed in to the backend; none when nobody is.
+    std::optional<QString> _uid() const;
+
+    // ---- General reads ------------------------------------------------------------------------
+
+    // Every student with `classes(name, code)`, by lower-cased full name A to Z.
+    QCoro::Task<QList<StudentModel>> getStudents();
+    // The students of one class with `classes(name, code, grade)`, sorted as getStudents.
+    QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
+    // Every class by grade (none after every graded class), then by name in plain character order.
+    QCoro::Task<QList<ClassModel>> getClasses();
+    // The school's 300 newest achievement and misconduct records, newest first.
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecords();
+    // Every achievement and misconduct record of the students, newest first (the counts of a
+    // class's problem-student panel); no request for an empty list.
+    QCoro::Task<QList<StudentRecordModel>> getStudentRecordsOfStudents(QStringList studentIds);
+    // Every counselling service of every counsellor with its students, newest first.
+    QCoro::Task<QList<BkLayananModel>> getLayanan();
+    // Every class programme with its class and entries, newest first.
+    QCoro::Task<QList<BkProgramModel>> getPrograms();
+    // The programmes of one class, as getPrograms.
+    QCoro::Task<QList<BkProgramModel>> getProgramsByClass(QString classId);
+    // For "guru_mapel", "kepala_madrasah" and "wali_kelas" in turn, the users holding the role
+    // (`get_users_by_role`); a role without users is present with an empty list. The calls run one
+    // after another and the first failure ends the read.
+    QCoro::Task<PihakUsers> getPihakUsers();
+
+    // ---- Suspensions ----------------------------------------------------------------------------
 
     // Every suspension, latest first day first; only the running ones ("aktif") with `aktifOnly`.
     QCoro::Task<QList<SkorsingModel>> getSkorsing(bool aktifOnly = false);
@@ -28,6 +82,34 @@ public:
     // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
     // Prefix "Gagal mengubah data: ".
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+
+    // ---- Classical guidance --------------------------------------------------------------------
+    // Every read of meetings is the signed-in counsellor's own. Writes: a backend error becomes
+    // the prefix and the backend's message ("Gagal menyimpan data: " for the add and the save,
+    // "Gagal menghapus data: " for the delete); other exceptions pass unchanged.
+
+    // The counsellor's record of the class with its meetings (newest first); none without one,
+    // and none without a request when nobody is signed in.
+    QCoro::Task<std::optional<BkKlasikalModel>> getKlasikal(QString classId);
+    // Adds a meeting on the date part of `tanggal` with the trimmed topic and the two times as
+    // given, creating the counsellor's record of the class first when there is none (when another
+    // add created it meanwhile, the meeting goes to that one). "Sesi tidak valid" when nobody is
+    // signed in.
+    QCoro::Task<> addKlasikalMateri(QString classId, QDateTime tanggal, QString materi, QString jamMulai,
+                                    QString jamSelesai);
+    // Deletes the meeting; a meeting the access rules keep from the user is a failure.
+    QCoro::Task<> deleteKlasikalMateri(QString materiId);
+    // The attendance rows of one meeting.
+    QCoro::Task<QList<BkKlasikalAbsensi>> getAbsensi(QString materiId);
+    // Writes the rows in one upsert on ("materi_id", "student_id"); a missing note is written as
+    // null. No request for an empty list.
+    QCoro::Task<> saveAbsensi(QString materiId, QList<BkKlasikalAbsensi> rows);
+    // The class's students, the counsellor's meetings of it and their attendance, read meeting
+    // by meeting in the meetings' order.
+    QCoro::Task<BkKlasikalRekap> getKlasikalRekap(QString classId);
+
+    // The class sort of getClasses, for lists of classes read elsewhere.
+    static void sortClasses(QList<ClassModel>& classes);
 
 private:
     supabase::ClientRef m_client;

@@ -1,0 +1,267 @@
+#include "screens/bk/bk_dashboard.h"
+
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/admin_service.h"
+#include "services/bk_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// A count card: tinted with its colour at 12 percent, the analytics icon in the colour, the
+// label in small text over the count in large text; 1.6 times as wide as high.
+class BkCountCard : public toolkit::Card {
+public:
+    BkCountCard(const QString& label, int count, const QColor& color)
+    {
+        setObjectName(QStringLiteral("bkStatCard"));
+        setProperty("label", label);
+        setProperty("value", count);
+        // A sheet of its own, so that the theme's card settings do not replace the tint.
+        setStyleSheet(QStringLiteral("#bkStatCard { qproperty-elevation: 0; qproperty-surfaceColor: %1; }")
+                          .arg(dashboardCssColor(material::withAlpha(color, 31))));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(4);
+        column->addWidget(new IconView(toolkit::Icon("analytics"), 24, color));
+        column->addStretch(1);
+        column->addWidget(styledLabel(label, toolkit::TextStyle::BodySmall, QStringLiteral("bkStatLabel")));
+        column->addWidget(styledLabel(QString::number(count), toolkit::TextStyle::HeadlineSmall,
+                                      QStringLiteral("bkStatValue"), color));
+    }
+
+protected:
+    // The grid gives the width; the height follows it.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        toolkit::Card::resizeEvent(event);
+        const int height = qMax(int(width() / 1.6), layout()->minimumSize().height());
+        if (minimumHeight() != height)
+            setMinimumHeight(height);
+    }
+};
+
+struct CountCard {
+    const char* label;
+    QColor color;
+};
+
+// In the order the grid shows them.
+const CountCard kCards[] = {
+    {"Layanan BK", material::kPink500},      {"Konseling Perorangan", material::kDeepOrange500},
+    {"Siswa Terlayani", material::kTeal500}, {"Program Kelas", material::kIndigo500},
+    {"Link", material::kBlueGrey500},
+};
+
+template <typename Row> QCoro::Task<QList<Row>> bkRead(QCoro::Task<QList<Row>> rows) { co_return co_await rows; }
+
+QWidget* distributionRow(const BkDistributionRow& row)
+{
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("distributionRow"));
+    line->setProperty("kind", row.kind);
+    line->setProperty("count", row.count);
+    line->setProperty("fraction", row.fraction);
+    auto* cells = new QHBoxLayout(line);
+    cells->setContentsMargins(0, 4, 0, 4);
+    cells->setSpacing(8);
+    QLabel* label = styledLabel(row.label, toolkit::TextStyle::BodyMedium, QStringLiteral("distributionLabel"));
+    label->setFixedWidth(140);
+    cells->addWidget(label);
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("distributionBar"));
+    bar->setRange(0, 1000);
+    bar->setValue(int(row.fraction * 1000 + 0.5));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(8);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 4px; }"
+                                      "QProgressBar::chunk { background: %2; border-radius: 4px; }")
+                           .arg(dashboardCssColor(material::kGrey200), dashboardCssColor(material::kPink500)));
+    cells->addWidget(bar, 1);
+    cells->addWidget(
+        styledLabel(QString::number(row.count), toolkit::TextStyle::BodyMedium, QStringLiteral("distributionCount")));
+    return line;
+}
+
+} // namespace
+
+BkServiceCounts BkServiceCounts::of(const QList<BkLayananModel>& services)
+{
+    BkServiceCounts counts;
+    counts.layanan = int(services.size());
+    for (const BkLayananModel& service : services) {
+        if (service.jenisLayanan == QLatin1String("perorangan"))
+            ++counts.perorangan;
+        counts.siswa += int(service.studentIds.size());
+        auto kind = std::find_if(counts.perKind.begin(), counts.perKind.end(),
+                                 [&](const auto& entry) { return entry.first == service.jenisLayanan; });
+        if (kind == counts.perKind.end())
+            counts.perKind.append({service.jenisLayanan, 1});
+        else
+            ++kind->second;
+    }
+    return counts;
+}
+
+QList<BkDistributionRow> bkDistributionRows(const BkServiceCounts& counts)
+{
+    if (counts.perKind.isEmpty())
+        return {};
+    QList<BkDistributionRow> rows;
+    for (const QString& kind : bkJenisLayananKeys()) {
+        BkDistributionRow row{kind, bkJenisLayananLabel(kind), 0, 0};
+        for (const auto& [key, count] : counts.perKind)
+            if (key == kind)
+                row.count = count;
+        row.fraction = counts.layanan > 0 ? double(row.count) / counts.layanan : 0;
+        rows << row;
+    }
+    return rows;
+}
+
+BkDashboard::BkDashboard(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BkService>(supabase::SupabaseClient::instance()))
+    , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bkDashboard"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard BK"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
+    // The user's name follows the signed-in user.
+    toolkit::watch<AuthProvider>(this, [this] {
+        if (!m_loading)
+            render();
+    });
+    render();
+    QPointer<BkDashboard> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+BkDashboard::~BkDashboard() = default;
+
+QCoro::Task<> BkDashboard::_load()
+{
+    QPointer<BkDashboard> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    // The services work on in this frame should the screen close meanwhile.
+    BkService service = *m_service;
+    AdminService admin = *m_admin;
+    auto failures = std::make_shared<QStringList>();
+    auto layanan = attempt(bkRead(service.getLayanan()), QStringLiteral("Layanan BK"), failures);
+    auto programs = attempt(bkRead(service.getPrograms()), QStringLiteral("Program Kelas"), failures);
+    auto links = attempt(admin.getLinksCount(), QStringLiteral("Link"), failures);
+    const std::optional<QList<BkLayananModel>> services = co_await layanan;
+    const std::optional<QList<BkProgramModel>> programList = co_await programs;
+    const std::optional<int> linkCount = co_await links;
+    if (!self || number != m_loadNumber)
+        co_return;
+    // What arrived replaces its counts; what failed keeps them.
+    if (services)
+        m_services = BkServiceCounts::of(*services);
+    if (programList)
+        m_programs = int(programList->size());
+    if (linkCount)
+        m_links = *linkCount;
+    m_loadErrors = *failures;
+    m_loading = false;
+    render();
+    if (!m_loadErrors.isEmpty())
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + m_loadErrors.first());
+}
+
+void BkDashboard::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* BkDashboard::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(12);
+
+    if (!m_loadErrors.isEmpty())
+        column->addWidget(loadErrorCard(m_loadErrors, [this] { toolkit::fireAndForget(_load()); }));
+
+    auto* intro = new toolkit::Card;
+    intro->setObjectName(QStringLiteral("bkIntroCard"));
+    auto* introColumn = new QVBoxLayout(intro);
+    introColumn->setContentsMargins(16, 16, 16, 16);
+    introColumn->setSpacing(6);
+    introColumn->addWidget(
+        styledLabel(QStringLiteral("Bimbingan Konseling"), toolkit::TextStyle::TitleMedium, QStringLiteral("bkTitle")));
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    introColumn->addWidget(styledLabel(QStringLiteral("Pengguna: ") + (user ? user->fullName : QStringLiteral("-")),
+                                       toolkit::TextStyle::BodySmall, QStringLiteral("bkUser")));
+    QLabel* hint = styledLabel(
+        QStringLiteral("Gunakan menu di samping untuk membuka Layanan BK, Pemetaan & Program, dan Laporan."),
+        toolkit::TextStyle::BodySmall, QStringLiteral("bkHint"));
+    hint->setWordWrap(true);
+    toolkit::setSecondaryText(hint);
+    introColumn->addWidget(hint);
+    column->addWidget(intro);
+
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("countsGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(12);
+    const int values[] = {m_services.layanan, m_services.perorangan, m_services.siswa, m_programs, m_links};
+    for (int i = 0; i < 5; ++i)
+        cells->addWidget(new BkCountCard(QString::fromUtf8(kCards[i].label), values[i], kCards[i].color), i / 2, i % 2);
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
+    column->addWidget(grid);
+
+    column->addWidget(styledLabel(QStringLiteral("Distribusi Jenis Layanan"), toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("distributionTitle")));
+    auto* distribution = new toolkit::Card;
+    distribution->setObjectName(QStringLiteral("distributionCard"));
+    auto* rows = new QVBoxLayout(distribution);
+    rows->setContentsMargins(16, 12, 16, 12);
+    const QList<BkDistributionRow> bars = bkDistributionRows(m_services);
+    if (bars.isEmpty())
+        rows->addWidget(styledLabel(QStringLiteral("Belum ada data layanan."), toolkit::TextStyle::BodyMedium,
+                                    QStringLiteral("distributionEmpty"), material::kGrey600));
+    for (const BkDistributionRow& row : bars)
+        rows->addWidget(distributionRow(row));
+    column->addWidget(distribution);
+    column->addStretch(1);
+    return page;
+}

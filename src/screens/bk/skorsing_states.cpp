@@ -1,0 +1,96 @@
+#include "screens/bk/skorsing_states.h"
+
+#include "helpers/failure_text.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "services/realtime_service.h"
+#include "toolkit/async.h"
+
+#include <QPointer>
+#include <QSet>
+#include <exception>
+#include <tuple>
+#include <utility>
+
+SkorsingListState::SkorsingListState(QString waitingHeading, QObject* parent)
+    : QObject(parent)
+    , m_waitingHeading(std::move(waitingHeading))
+{
+}
+
+QList<SkorsingListState::Group> SkorsingListState::groups() const
+{
+    QList<Group> groups{
+        {m_waitingHeading, {}}, {QStringLiteral("Sedang Skorsing"), {}}, {QStringLiteral("Riwayat"), {}}};
+    for (const SkorsingModel& s : m_items) {
+        if (s.isDiajukan())
+            groups[0].items << s;
+        else if (s.isAktif())
+            groups[1].items << s;
+        else if (s.isSelesai())
+            groups[2].items << s;
+    }
+    if (groups[0].items.isEmpty() && groups[1].items.isEmpty() && groups[2].items.isEmpty())
+        return {};
+    return groups;
+}
+
+QCoro::Task<> SkorsingListState::load()
+{
+    QPointer<SkorsingListState> self(this);
+    BkService service = m_service;
+    try {
+        QList<SkorsingModel> items = co_await service.getSkorsing(false);
+        if (!self)
+            co_return;
+        m_items = std::move(items);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    emit changed();
+}
+
+SkorsingFormState::SkorsingFormState(QObject* parent)
+    : QObject(parent)
+    , tanggalMulai(platform::Services::clock().now())
+    , tanggalSelesai(tanggalMulai.addSecs(72 * 3600))
+{
+    RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
+}
+
+QList<StudentModel> SkorsingFormState::studentsOfClass(const QString& classId) const
+{
+    QList<StudentModel> students;
+    QSet<QString> seen;
+    for (const StudentModel& s : m_students)
+        if (s.classId == classId && !seen.contains(s.id)) {
+            seen.insert(s.id);
+            students << s;
+        }
+    return students;
+}
+
+QCoro::Task<> SkorsingFormState::loadData()
+{
+    QPointer<SkorsingFormState> self(this);
+    BkService service = m_service;
+    try {
+        auto [students, classes] = co_await toolkit::whenAll(service.getStudents(), service.getClasses());
+        if (!self)
+            co_return;
+        m_students = std::move(students);
+        m_classes = std::move(classes);
+        emit changed();
+    } catch (const std::exception&) {
+        // Not shown: the lists keep what they held; the next master-data change tries again.
+    }
+}
+
+void SkorsingFormState::onMasterDataChanged()
+{
+    if (!saving)
+        toolkit::fireAndForget(loadData());
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What the suspension screens load, apart from their views: the one list the counsellor's and
+// student affairs' suspension lists show in three groups, and the students and classes the
+// proposal form offers. Both belong to the screen that creates them (their QObject parent) and
+// drop results that arrive after it has gone.
+#include "models/class_model.h"
+#include "models/skorsing_model.h"
+#include "models/student_model.h"
+#include "services/bk_service.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+// The loaded suspensions of "/bk/skorsing" and "/kesiswaan/skorsing". Loading from its creation
+// until the first load ends; later loads (pull-to-refresh, the return from the form) run without
+// the loading state. Overlapping loads each replace the list when they end.
+class SkorsingListState : public QObject {
+    Q_OBJECT
+public:
+    // The heading of each group, in the order the screen shows them.
+    struct Group {
+        QString heading;
+        QList<SkorsingModel> items; // in the list's order
+    };
+
+    // `waitingHeading` names the group of proposals: "Menunggu Persetujuan Kesiswaan" for the
+    // counsellor, "Menunggu Persetujuan" for student affairs.
+    SkorsingListState(QString waitingHeading, QObject* parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    const QList<SkorsingModel>& items() const { return m_items; }
+    // The waiting, running and finished groups; empty when none of them has a row (the screen
+    // then shows emptyText()). A row of another status is in no group.
+    QList<Group> groups() const;
+    static QString emptyText() { return QStringLiteral("Belum ada data skorsing"); }
+
+    // Reads every suspension; a failure keeps the list and is reported through failed().
+    QCoro::Task<> load();
+
+signals:
+    void changed();
+    // "Gagal memuat: " and the failure's text.
+    void failed(const QString& message);
+
+private:
+    BkService m_service;
+    QString m_waitingHeading;
+    bool m_loading = true;
+    QList<SkorsingModel> m_items;
+};
+
+// The proposal form's data: every student and every class, read together, and read again on
+// every master-data change while no save runs. A failed read is not shown: the lists keep what
+// they held and the next change tries again.
+class SkorsingFormState : public QObject {
+    Q_OBJECT
+public:
+    explicit SkorsingFormState(QObject* parent = nullptr);
+
+    const QList<StudentModel>& students() const { return m_students; }
+    const QList<ClassModel>& classes() const { return m_classes; }
+    // The students of one class, each once, in the order of students().
+    QList<StudentModel> studentsOfClass(const QString& classId) const;
+
+    QDateTime tanggalMulai;   // the moment the form opened
+    QDateTime tanggalSelesai; // three days (72 hours) later
+    bool saving = false;
+
+    QCoro::Task<> loadData();
+
+signals:
+    void changed();
+
+private:
+    void onMasterDataChanged();
+
+    BkService m_service;
+    QList<StudentModel> m_students;
+    QList<ClassModel> m_classes;
+};

@@ -1,0 +1,175 @@
+// The counsellor's home: its counts and distribution worked out of a list of services (a kind
+// outside the label table, a group service, one student in two services), and the demo counsellor
+// signing in through the login form to the home with the seed's counts, the empty distribution,
+// and a refused read named with a retry while the other counts show.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/bk/bk_dashboard.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <QMap>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kHomeCounsellor = QStringLiteral("bk@demo.wiramani.id");
+
+BkLayananModel service(const QString& kind, QStringList students)
+{
+    BkLayananModel m;
+    m.jenisLayanan = kind;
+    m.studentIds = std::move(students);
+    return m;
+}
+
+TEST(BkDashboardCounts, ServicesKindsStudentsAndTheBarsOfTheLabelTable)
+{
+    struct Case {
+        const char* what;
+        QList<BkLayananModel> services;
+        int layanan, perorangan, siswa;
+        QList<int> bars; // counts of kelompok, perorangan, konsultasi, rujukan; empty: no bars
+        QList<double> fractions;
+    };
+    const QList<Case> cases = {
+        {"no services", {}, 0, 0, 0, {}, {}},
+        {"a group of five and one student in two services",
+         {service("kelompok", {"a", "b", "c", "d", "e"}), service("perorangan", {"a"}), service("perorangan", {"a"})},
+         3,
+         2,
+         7,
+         {1, 2, 0, 0},
+         {1.0 / 3, 2.0 / 3, 0, 0}},
+        {"a kind outside the table counts but has no bar",
+         {service("rujukan", {"a"}), service("mediasi", {"b", "c"}), service("konsultasi", {}), service("rujukan", {})},
+         4,
+         0,
+         3,
+         {0, 0, 1, 2},
+         {0, 0, 0.25, 0.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BkServiceCounts counts = BkServiceCounts::of(c.services);
+        EXPECT_EQ(counts.layanan, c.layanan);
+        EXPECT_EQ(counts.perorangan, c.perorangan);
+        EXPECT_EQ(counts.siswa, c.siswa);
+        const QList<BkDistributionRow> rows = bkDistributionRows(counts);
+        ASSERT_EQ(rows.size(), c.bars.isEmpty() ? 0 : 4);
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].kind, bkJenisLayananKeys().at(i));
+            EXPECT_EQ(rows[i].label, bkJenisLayananLabel(rows[i].kind));
+            EXPECT_EQ(rows[i].count, c.bars[i]);
+            EXPECT_DOUBLE_EQ(rows[i].fraction, c.fractions[i]);
+        }
+    }
+    const BkServiceCounts order =
+        BkServiceCounts::of({service("rujukan", {}), service("mediasi", {}), service("rujukan", {})});
+    EXPECT_EQ(order.perKind, (QList<std::pair<QString, int>>{{"rujukan", 2}, {"mediasi", 1}}))
+        << "kinds in the order first met";
+}
+
+class BkHomeTest : public ts::AppSignInTest {
+protected:
+    BkHomeTest() { clickSettleMs = 200; }
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    template <typename T = QWidget> T* find(const QString& name) const { return currentPage()->findChild<T*>(name); }
+
+    BkDashboard* signInToHome()
+    {
+        openApp(QSize(480, 900));
+        signIn(kHomeCounsellor, kDemoPassword);
+        if (!ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::bkDashboard; }, 30000)) {
+            ADD_FAILURE() << navigator()->currentRouteName().toStdString();
+            return nullptr;
+        }
+        auto* home = currentPage()->findChild<BkDashboard*>();
+        if (home)
+            EXPECT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
+        ts::settle(200);
+        return home;
+    }
+    // The five count cards' labels and values, in order.
+    QList<std::pair<QString, int>> cards() const
+    {
+        QList<std::pair<QString, int>> shown;
+        for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard")))
+            shown.append({card->property("label").toString(), card->property("value").toInt()});
+        return shown;
+    }
+    // The distribution's rows as "kind count".
+    QStringList bars() const
+    {
+        QStringList rows;
+        for (QWidget* row : currentPage()->findChildren<QWidget*>(QStringLiteral("distributionRow")))
+            rows << row->property("kind").toString() + " " + row->property("count").toString();
+        return rows;
+    }
+};
+
+TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistribution)
+{
+    BkDashboard* home = signInToHome();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::bkDashboard}));
+    EXPECT_EQ(home->appBar()->title(), "Dashboard BK");
+    EXPECT_EQ(find<QLabel>(QStringLiteral("bkUser"))->text(),
+              "Pengguna: " + sql("SELECT full_name FROM users WHERE email = 'bk@demo.wiramani.id'"));
+    const QList<std::pair<QString, int>> expected = {
+        {"Layanan BK", sql("SELECT count(*) FROM bk_layanan").toInt()},
+        {"Konseling Perorangan", sql("SELECT count(*) FROM bk_layanan WHERE jenis_layanan = 'perorangan'").toInt()},
+        {"Siswa Terlayani", sql("SELECT count(*) FROM bk_layanan_siswa").toInt()},
+        {"Program Kelas", sql("SELECT count(*) FROM bk_program").toInt()},
+        {"Link", sql("SELECT count(*) FROM links").toInt()},
+    };
+    EXPECT_EQ(cards(), expected);
+    EXPECT_GT(expected.first().second, 3) << "the seed keeps services of several kinds";
+    QStringList expectedBars;
+    for (const QString& kind : {"kelompok", "perorangan", "konsultasi", "rujukan"})
+        expectedBars << kind + " " + sql("SELECT count(*) FROM bk_layanan WHERE jenis_layanan = '" + kind + "'");
+    EXPECT_EQ(bars(), expectedBars);
+    EXPECT_EQ(notice(), "");
+    ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard"));
+
+    // Without services the card says so; the programmes and links still count.
+    sql("DELETE FROM bk_layanan");
+    click(find(QStringLiteral("refreshButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !home->isLoading() && find(QStringLiteral("distributionEmpty")); }, 15000));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("distributionEmpty"))->text(), "Belum ada data layanan.");
+    EXPECT_TRUE(bars().isEmpty());
+    EXPECT_EQ(cards().at(0).second, 0);
+    EXPECT_EQ(cards().at(2).second, 0);
+    EXPECT_EQ(cards().at(3), expected.at(3));
+}
+
+TEST_F(BkHomeTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
+{
+    sql("REVOKE SELECT ON public.bk_program FROM authenticated");
+    BkDashboard* home = signInToHome();
+    ASSERT_NE(home, nullptr);
+    ASSERT_EQ(home->loadErrors().size(), 1);
+    EXPECT_TRUE(home->loadErrors().first().startsWith("Program Kelas: ")) << home->loadErrors().first().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: Program Kelas: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(cards().at(0).second, sql("SELECT count(*) FROM bk_layanan").toInt());
+    EXPECT_EQ(cards().at(3).second, 0);
+    ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_refused_read"));
+
+    sql("GRANT SELECT ON public.bk_program TO authenticated");
+    click(find(QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !home->isLoading() && !find(QStringLiteral("loadErrorCard")); }, 15000));
+    EXPECT_EQ(cards().at(3).second, sql("SELECT count(*) FROM bk_program").toInt());
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// The counselling service list: which services a class and kind show (a group over two classes,
+// students without a class, the kinds of each route), the problem-student panel's counts, the
+// service form's set-up, and both routes on screen as the demo counsellor over a school whose
+// newest 300 records are all of other classes.
+#include "config/routes.h"
+#include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/layanan_state.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kLayananCounsellor = QStringLiteral("bk@demo.wiramani.id");
+
+BkLayananModel layananOf(const QString& id, const QString& kind, QStringList classIds, QStringList students = {})
+{
+    BkLayananModel m;
+    m.id = id;
+    m.jenisLayanan = kind;
+    m.classIds = std::move(classIds);
+    m.studentIds = students;
+    return m;
+}
+
+StudentModel studentOf(const QString& id, const QString& name, const std::optional<QString>& classId)
+{
+    StudentModel s;
+    s.id = id;
+    s.fullName = name;
+    s.nis = QStringLiteral("N") + id;
+    s.classId = classId;
+    return s;
+}
+
+QStringList idsOf(const QList<BkLayananModel>& services)
+{
+    QStringList ids;
+    for (const BkLayananModel& s : services)
+        ids << s.id;
+    return ids;
+}
+
+TEST(BkLayananList, TheServicesOfAClassAndKindOnEachRoute)
+{
+    const QList<BkLayananModel> services = {
+        layananOf("group", "kelompok", {"7A", "7B", "7B"}),
+        layananOf("one", "perorangan", {"7A"}),
+        layananOf("noclass", "perorangan", {}),
+        layananOf("ask", "konsultasi", {"7A"}),
+        layananOf("refer", "rujukan", {"7B"}),
+        layananOf("other", "mediasi", {"7A"}),
+    };
+    const BkLayananRoute problems = BkLayananRoute::siswaBermasalah();
+    const BkLayananRoute layanan = BkLayananRoute::layanan();
+    struct Case {
+        const BkLayananRoute& route;
+        std::optional<QString> classId;
+        QString filter;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {problems, std::nullopt, "semua", {}},   {problems, "7A", "semua", {"group", "one"}},
+        {problems, "7B", "semua", {"group"}},    {problems, "7A", "perorangan", {"one"}},
+        {problems, "7A", "kelompok", {"group"}}, {problems, "9C", "semua", {}},
+        {layanan, "7A", "semua", {"ask"}},       {layanan, "7B", "semua", {"refer"}},
+        {layanan, "7B", "konsultasi", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(idsOf(bkFilteredLayanan(services, c.classId, c.route.kinds, c.filter)), c.expected)
+            << c.route.title.toStdString() << " " << c.classId.value_or("-").toStdString() << " "
+            << c.filter.toStdString();
+    EXPECT_EQ(problems.chipKeys(), QStringList({"semua", "perorangan", "kelompok"}));
+    EXPECT_EQ(layanan.chipKeys(), QStringList({"semua", "konsultasi", "rujukan"}));
+
+    ClassModel klass;
+    klass.name = QStringLiteral("X IPA");
+    EXPECT_EQ(bkClassLabel(klass), "X IPA");
+    klass.code = QStringLiteral("XA");
+    EXPECT_EQ(bkClassLabel(klass), "X IPA (XA)");
+}
+
+TEST(BkLayananList, TheProblemPanelCountsTheClassStudentsWithRecordsByName)
+{
+    const QList<StudentModel> students = {studentOf("1", "zaki", "7A"), studentOf("2", "Budi", "7A"),
+                                          studentOf("3", "Ahmad", "7A"), studentOf("4", "Cici", "7B"),
+                                          studentOf("5", "Dodi", std::nullopt)};
+    const auto record = [](const QString& student, const QString& type) {
+        StudentRecordModel r;
+        r.studentId = student;
+        r.type = type;
+        return r;
+    };
+    const QList<StudentRecordModel> records = {
+        record("1", "pelanggaran"), record("1", "pelanggaran"), record("1", "prestasi"),   record("2", "prestasi"),
+        record("4", "pelanggaran"), record("5", "pelanggaran"), record("9", "pelanggaran")};
+    QStringList lines;
+    for (const BkProblemLine& l : bkProblemStudents(students, records, "7A"))
+        lines << QStringLiteral("%1 %2 %3").arg(l.name).arg(l.pelanggaran).arg(l.prestasi);
+    EXPECT_EQ(lines, QStringList({"Budi 0 1", "zaki 2 1"})) << "no records, no line; lower-cased name order";
+}
+
+class BkLayananScreenTest : public ts::ScreenTest<> {
+protected:
+    BkLayananScreenTest() { clickSettleMs = 100; }
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
+    void sql(const QString& statement) { localbase().db().exec(statement); }
+
+    BkLayananScreen* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<BkLayananScreen*>(navigator->currentPage());
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([&] { return loaded(screen); }, 15000));
+        return screen;
+    }
+    static bool loaded(BkLayananScreen* screen)
+    {
+        return !screen->loads()->isLoading() && screen->loads()->loadsBegun() > 0;
+    }
+    QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
+    // The titles of the service cards on screen.
+    static QStringList cardTitles(QWidget* screen)
+    {
+        QStringList titles;
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("layananCard")))
+            titles << card->property("title").toString();
+        titles.sort();
+        return titles;
+    }
+    QStringList titlesInDb(const QString& className, const QStringList& kinds)
+    {
+        QStringList titles;
+        for (const QStringList& row :
+             localbase().db().query("SELECT DISTINCT l.judul FROM bk_layanan l JOIN bk_layanan_siswa ls ON "
+                                    "ls.layanan_id = l.id JOIN students s ON s.id = ls.student_id JOIN classes c ON "
+                                    "c.id = s.class_id WHERE c.name = '"
+                                    + className + "' AND l.jenis_layanan IN ('" + kinds.join("','") + "')"))
+            titles << row.at(0);
+        titles.sort();
+        return titles;
+    }
+};
+
+TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords)
+{
+    // 400 newer records of other classes push 8B's out of the school's newest 300.
+    sql("INSERT INTO student_records (student_id, type, title, date) SELECT s.id, 'prestasi', 'Baru ' || g, "
+        "(now() AT TIME ZONE 'Asia/Jakarta')::date FROM generate_series(1, 400) g, LATERAL (SELECT id FROM students "
+        "WHERE class_id = (SELECT id FROM classes WHERE name = '7A') ORDER BY nis OFFSET g % 5 LIMIT 1) s");
+    signIn(kLayananCounsellor);
+    BkLayananScreen* screen = open(AppRoutes::bkSiswaBermasalah);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Siswa Bermasalah");
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("pickClassPlaceholder"))->isVisible());
+    EXPECT_TRUE(screen->_filtered().isEmpty());
+
+    // 8A first, then 8B at once: only 8B's lines and services show.
+    screen->selectClass(classId("8A"));
+    screen->selectClass(classId("8B"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
+    ts::settle(300);
+    QStringList expected;
+    for (const QStringList& row : localbase().db().query(
+             "SELECT s.full_name, count(*) FILTER (WHERE r.type = 'pelanggaran'), count(*) FILTER (WHERE r.type <> "
+             "'pelanggaran') FROM students s JOIN student_records r ON r.student_id = s.id WHERE s.class_id = "
+             "(SELECT id FROM classes WHERE name = '8B') GROUP BY s.full_name ORDER BY lower(s.full_name)"))
+        expected << row.join(' ');
+    QStringList shown;
+    for (const BkProblemLine& l : screen->_problemStudents())
+        shown << QStringLiteral("%1 %2 %3").arg(l.name).arg(l.pelanggaran).arg(l.prestasi);
+    EXPECT_EQ(shown, expected);
+    EXPECT_GE(expected.size(), 3) << "the seed keeps 8B's misconduct and achievements";
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("problemCard")).size(), expected.size());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("problemHeading"))->text(), "Siswa Bermasalah di Kelas Ini");
+    EXPECT_EQ(cardTitles(screen), titlesInDb("8B", {"perorangan", "kelompok"}));
+
+    // The group session over 8A and 8B is under both; the chips filter by kind.
+    QStringList chips;
+    for (auto* chip : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
+        chips << chip->text();
+    EXPECT_EQ(chips, QStringList({"Semua", "Konseling Perorangan", "Konseling Kelompok"}));
+    screen->selectKind(QStringLiteral("kelompok"));
+    ts::settle(100);
+    EXPECT_EQ(cardTitles(screen), titlesInDb("8B", {"kelompok"}));
+    EXPECT_TRUE(cardTitles(screen).contains("Menjaga kerukunan kamar asrama"));
+    screen->selectClass(classId("8A"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChildren<QWidget*>("problemCard").size() > 0; }, 10000));
+    EXPECT_EQ(screen->kindFilter(), "kelompok") << "the kind stays across classes";
+    EXPECT_TRUE(cardTitles(screen).contains("Menjaga kerukunan kamar asrama"));
+    screen->selectClass(classId("8B"));
+    screen->selectKind(QStringLiteral("semua"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->_problemStudents().isEmpty(); }, 10000));
+    ts::settle(200);
+
+    // The three-stage card unfolds its rows and stage times.
+    QWidget* staged = nullptr;
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("layananCard")))
+        if (card->property("title").toString() == "Menjaga kerukunan kamar asrama")
+            staged = card;
+    ASSERT_NE(staged, nullptr);
+    click(staged);
+    QStringList labels;
+    for (QLabel* field : staged->findChildren<QLabel*>(QStringLiteral("layananField")))
+        labels << field->property("label").toString();
+    EXPECT_EQ(labels, QStringList({"Tahap 1 - Orientasi", "Tahap 2 - Kegiatan Inti", "Tahap 3 - Analisis & Kesimpulan",
+                                   "Tahap 3 - Evaluasi", "Waktu Penyelesaian"}));
+    EXPECT_EQ(staged->findChildren<QLabel*>(QStringLiteral("studentChip")).size(), 4);
+    EXPECT_EQ(staged->findChild<QLabel*>(QStringLiteral("layananSubtitle"))->text(),
+              "Konseling Kelompok • Kelompok • Tahap 3/3 • 4 siswa");
+    const QString times = staged->findChildren<QLabel*>(QStringLiteral("layananField")).last()->text();
+    EXPECT_TRUE(times.contains("T1: ") && times.contains("   •   T3: ")) << times.toStdString();
+    ts::saveGrab(screen, QStringLiteral("bk_siswa_bermasalah"));
+}
+
+TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFollowsChanges)
+{
+    signIn(kLayananCounsellor);
+    BkLayananScreen* screen = open(AppRoutes::bkLayanan);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Layanan BK");
+    screen->selectClass(classId("8B"));
+    ts::settle(200);
+    EXPECT_EQ(cardTitles(screen),
+              QStringList({"Konsultasi orang tua tentang prestasi belajar", "Rujukan ke psikolog puskesmas"}));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("problemPanel")), nullptr);
+    QStringList chips;
+    for (auto* chip : screen->findChildren<toolkit::Chip*>(QStringLiteral("kindChip")))
+        chips << chip->text();
+    EXPECT_EQ(chips, QStringList({"Semua", "Konsultasi", "Rujukan"}));
+    ts::saveGrab(screen, QStringLiteral("bk_layanan"));
+
+    // A student leaving 8B takes the referral with him.
+    realtime->start();
+    ASSERT_TRUE(ts::waitUntil([&] { return realtime->channel() != nullptr; }));
+    ts::settle(500);
+    sql("UPDATE students SET class_id = (SELECT id FROM classes WHERE name = '9A') WHERE id = (SELECT student_id "
+        "FROM bk_layanan_siswa ls JOIN bk_layanan l ON l.id = ls.layanan_id WHERE l.judul = 'Rujukan ke psikolog "
+        "puskesmas')");
+    EXPECT_TRUE(ts::waitUntil(
+        [&] { return cardTitles(screen) == QStringList({"Konsultasi orang tua tentang prestasi belajar"}); }, 10000))
+        << cardTitles(screen).join(", ").toStdString();
+
+    // A refused reload is a notice; the list stays.
+    sql("REVOKE SELECT ON public.bk_layanan FROM authenticated");
+    screen->loads()->reload();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat: "); }, 10000)) << notice().toStdString();
+    EXPECT_EQ(cardTitles(screen), QStringList({"Konsultasi orang tua tentang prestasi belajar"}));
+}
+
+TEST_F(BkLayananScreenTest, TheServiceFormStartsFromItsStudentsClassesAndTheEditedService)
+{
+    signIn(kLayananCounsellor);
+    const QList<StudentModel> students = {studentOf("a1", "Ani", "A"), studentOf("a2", "Bayu", "A"),
+                                          studentOf("b1", "Cahya", "B"), studentOf("n1", "Dewi", std::nullopt)};
+    const QDateTime opened(QDate(2026, 5, 4), QTime(9, 30));
+    platform::ScopedOverride<platform::ManualClock> clock(opened);
+    const auto form = [&](std::optional<BkLayananModel> existing, std::optional<QList<StudentModel>> initial,
+                          QStringList kinds = BkLayananRoute::siswaBermasalah().kinds) {
+        return std::make_unique<BkLayananFormState>(BkLayananFormState::Input{
+            students, {}, QStringLiteral("A"), kinds, std::move(existing), std::move(initial)});
+    };
+    const auto names = [](const QList<StudentModel>& list) {
+        QStringList n;
+        for (const StudentModel& s : list)
+            n << s.fullName;
+        return n;
+    };
+
+    // One initial student: individual counselling; two: a group; none: the route's first kind.
+    auto one = form(std::nullopt, QList<StudentModel>{students[0]});
+    EXPECT_EQ(one->jenisLayanan, "perorangan");
+    EXPECT_EQ(one->bentuk, "individu");
+    EXPECT_EQ(one->waktuTahap1, opened);
+    EXPECT_FALSE(one->waktuTahap2 || one->waktuTahap3);
+    EXPECT_EQ(names(one->selectedStudents), QStringList({"Ani"}));
+    EXPECT_EQ(names(one->pool()), QStringList({"Ani", "Bayu"}));
+    auto two = form(std::nullopt, QList<StudentModel>{students[0], students[2]});
+    EXPECT_EQ(two->jenisLayanan, "kelompok");
+    EXPECT_TRUE(two->isKelompok());
+    EXPECT_EQ(two->selectedClassIds, QSet<QString>({"A"}));
+    EXPECT_EQ(form(std::nullopt, std::nullopt, BkLayananRoute::layanan().kinds)->jenisLayanan, "konsultasi");
+
+    // Editing an individual service under class A drops its student of B; a group keeps both
+    // classes' students and pools them.
+    BkLayananModel individu = layananOf("x", "perorangan", {"A", "B"}, {"a2", "b1"});
+    individu.bentuk = QStringLiteral("individu");
+    individu.judul = QStringLiteral("Judul");
+    individu.pihakOrang = {{"wali_kelas", "u1", "Pak A"}, {"wali_kelas", "u2", "Pak B"}};
+    auto edit = form(individu, std::nullopt);
+    EXPECT_EQ(edit->editingId, "x");
+    EXPECT_EQ(edit->jenisPeringatan, "peringatan");
+    EXPECT_EQ(names(edit->selectedStudents), QStringList({"Bayu"}));
+    EXPECT_EQ(edit->pihakOrang.value("wali_kelas").fullName, "Pak B") << "a later person of a role wins";
+    BkLayananModel group = layananOf("g", "kelompok", {"A", "B", "B"}, {"a1", "b1", "n1"});
+    auto groupEdit = form(group, std::nullopt);
+    EXPECT_EQ(groupEdit->selectedClassIds, QSet<QString>({"A", "B"}));
+    EXPECT_EQ(names(groupEdit->pool()), QStringList({"Ani", "Bayu", "Cahya"}));
+    EXPECT_EQ(names(groupEdit->selectedStudents), QStringList({"Ani", "Cahya"})) << "a student without class drops";
+
+    // The party users arrive through the backend.
+    EXPECT_TRUE(ts::waitUntil([&] { return groupEdit->pihakPool.size() == 3; }, 10000));
+    EXPECT_EQ(groupEdit->pihakPool.at(2).first, "wali_kelas");
+    EXPECT_FALSE(groupEdit->pihakPool.at(2).second.isEmpty());
+}
+
+} // namespace
