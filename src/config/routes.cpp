@@ -14,6 +14,7 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bk/bk_dashboard.h"
 #include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/klasikal_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -112,5 +113,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkSiswaBermasalah,
          [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::siswaBermasalah()); }},
         {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
+        {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
     };
 }

@@ -24,8 +24,8 @@ protected:
 
     // A client of `server` asking `pageSize` rows a page, signed in as `email` with `password`
     // unless the e-mail is empty.
-    supabase::SupabaseClient& clientAs(localbase::testing::TestServer& server, const QString& email,
-                                       int pageSize = 100, const QString& password = QString::fromLatin1(kDemoPassword))
+    supabase::SupabaseClient& clientAs(localbase::testing::TestServer& server, const QString& email, int pageSize = 100,
+                                       const QString& password = QString::fromLatin1(kDemoPassword))
     {
         supabase::SupabaseClientOptions o;
         o.sessionStore = &m_sessionStore;
