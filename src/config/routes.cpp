@@ -13,6 +13,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bk/bk_dashboard.h"
+#include "screens/bk/bk_laporan_screen.h"
 #include "screens/bk/bk_layanan_screen.h"
 #include "screens/bk/klasikal_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
@@ -114,5 +115,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
          [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::siswaBermasalah()); }},
         {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
         {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
+        {bkLaporan, screen<BkLaporanScreen>()},
     };
 }

@@ -73,7 +73,8 @@ TEST_F(BkKlasikalScreenTest, MeetingsOfAClassAreAddedThroughTheDialogAndDeletedA
     EXPECT_TRUE(subtitle.endsWith("\nJam: 10:15 - 10:55")) << subtitle.toStdString();
     const QDate newest = QDate::fromString(
         scalar("SELECT max(tanggal) FROM bk_klasikal_materi m JOIN bk_klasikal k ON k.id = m.klasikal_id WHERE "
-               "k.class_id = '" + classId("8B") + "'"),
+               "k.class_id = '"
+               + classId("8B") + "'"),
         Qt::ISODate);
     EXPECT_TRUE(subtitle.startsWith(bkKlasikalDate(newest))) << subtitle.toStdString();
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("recapAction"))->isVisible());
@@ -136,27 +137,29 @@ TEST_F(BkKlasikalScreenTest, AttendanceIsRestoredSavedWholeAndNeverSavedOverAFai
         stored.insert(row[0], row[1]);
     ASSERT_EQ(stored.size(), students);
     for (const StudentModel& s : screen->students())
-        EXPECT_EQ(sheet->statuses().value(s.id) + " " + sheet->note(s.id), stored.value(s.id)) << s.fullName.toStdString();
+        EXPECT_EQ(sheet->statuses().value(s.id) + " " + sheet->note(s.id), stored.value(s.id))
+            << s.fullName.toStdString();
     const QString summary = sheet->findChild<QLabel*>(QStringLiteral("absensiSummary"))->text();
     EXPECT_EQ(summary, QStringLiteral("%1 siswa • Hadir: %2").arg(students).arg(students - 2));
     ts::settle(200);
     ts::saveGrab(sheet, QStringLiteral("bk_klasikal_absensi"));
 
     // A changed status and a cleared note are saved; the sheet closes.
-    const QString izin = scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id +
-                                "' AND status = 'izin'");
-    const QString sakit = scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id +
-                                 "' AND status = 'sakit'");
+    const QString izin =
+        scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND status = 'izin'");
+    const QString sakit =
+        scalar("SELECT student_id FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND status = 'sakit'");
     sheet->setStatus(izin, QStringLiteral("alpa"));
     sheet->setNote(sakit, QStringLiteral("   "));
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Absensi disimpan")));
     EXPECT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }));
     EXPECT_EQ(scalar("SELECT status || ' ' || coalesce(keterangan, '<null>') FROM bk_klasikal_absensi WHERE "
-                     "materi_id = '" + first.id + "' AND student_id = '" + sakit + "'"),
+                     "materi_id = '"
+                     + first.id + "' AND student_id = '" + sakit + "'"),
               "sakit <null>");
-    EXPECT_EQ(scalar("SELECT status FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND student_id = '" +
-                     izin + "'"),
+    EXPECT_EQ(scalar("SELECT status FROM bk_klasikal_absensi WHERE materi_id = '" + first.id + "' AND student_id = '"
+                     + izin + "'"),
               "alpa");
 
     // The latest meeting has no rows: everyone starts present. A refused read saves nothing.

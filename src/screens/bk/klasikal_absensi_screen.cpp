@@ -244,10 +244,10 @@ void BkKlasikalAbsensiScreen::buildRows()
             chip->setCheckable(true);
             chip->setShowCheckmark(false);
             // The chosen status in its colour at 20%: a sheet of its own over the theme's.
-            chip->setStyleSheet(QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
-                                               "qproperty-selectedLabelColor: %2; }")
-                                    .arg(dashboardCssColor(material::withAlpha(status.color, 51)),
-                                         status.color.darker(140).name()));
+            chip->setStyleSheet(
+                QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
+                               "qproperty-selectedLabelColor: %2; }")
+                    .arg(dashboardCssColor(material::withAlpha(status.color, 51)), status.color.darker(140).name()));
             const QString key = QString::fromLatin1(status.key);
             connect(chip, &QAbstractButton::clicked, this, [this, studentId, key] { setStatus(studentId, key); });
             chips->addWidget(chip);

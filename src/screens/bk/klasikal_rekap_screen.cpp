@@ -17,8 +17,8 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 
-#include <QGridLayout>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -58,7 +58,9 @@ QWidget* rekapStatRow(const QString& label, const QString& value, const QString&
 } // namespace
 
 BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWidget* parent)
-    : toolkit::Scaffold(parent), m_pdf(std::make_unique<PdfReportService>()), m_classId(std::move(classId))
+    : toolkit::Scaffold(parent)
+    , m_pdf(std::make_unique<PdfReportService>())
+    , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkRekapScreen"));
     setUpTitleBar(this, QStringLiteral("Rekap Kehadiran Klasikal"), QStringLiteral("reload"))->hide();
@@ -278,9 +280,9 @@ QWidget* BkKlasikalRekapScreen::buildRekap(const BkKlasikalRekap& rekap) const
         grid->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodySmall), r, 1);
         const char* keys[] = {"hadir", "izin", "sakit", "alpa"};
         for (int k = 0; k < 4; ++k)
-            grid->addWidget(styledLabel(QString::number(mine.value(QString::fromLatin1(keys[k]))),
-                                        toolkit::TextStyle::BodySmall),
-                            r, 2 + k);
+            grid->addWidget(
+                styledLabel(QString::number(mine.value(QString::fromLatin1(keys[k]))), toolkit::TextStyle::BodySmall),
+                r, 2 + k);
         const double pct = rekap.kehadiranPct(s.id);
         auto* cell = new QWidget;
         cell->setObjectName(QStringLiteral("kehadiranCell"));
@@ -300,7 +302,8 @@ QWidget* BkKlasikalRekapScreen::buildRekap(const BkKlasikalRekap& rekap) const
                                           "QProgressBar::chunk { background: %1; border-radius: 3px; }")
                                .arg(bkKehadiranColor(pct).name()));
         stack->addWidget(bar);
-        stack->addWidget(styledLabel(QString::number(pct, 'f', 0) + QStringLiteral("%"), toolkit::TextStyle::LabelSmall));
+        stack->addWidget(
+            styledLabel(QString::number(pct, 'f', 0) + QStringLiteral("%"), toolkit::TextStyle::LabelSmall));
         grid->addWidget(cell, r, 6);
         ++r;
     }

@@ -1,12 +1,12 @@
 #include "screens/bk/klasikal_screen.h"
 
+#include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/bk/klasikal_absensi_screen.h"
 #include "screens/bk/klasikal_rekap_screen.h"
 #include "screens/bk/layanan_state.h"
 #include "services/realtime_service.h"
-#include "config/theme.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
 #include "widgets/record_card.h"
@@ -45,7 +45,9 @@ QString bkKlasikalDate(const QDate& date)
 
 QString bkFmtTime(const QTime& time)
 {
-    return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
 // ---- The meeting dialog -------------------------------------------------------------------------
@@ -344,20 +346,20 @@ QCoro::Task<> BkBimbinganKlasikalScreen::_deleteMateri(QString materiId)
 void BkBimbinganKlasikalScreen::openAbsensi(const BkKlasikalMateri& materi)
 {
     QPointer<BkBimbinganKlasikalScreen> self(this);
-    auto closed = toolkit::Navigator::of(this)->push(new BkKlasikalAbsensiScreen(materi.id, materi.materi, m_students),
-                                                     {});
-    toolkit::fireAndForget([](QPointer<BkBimbinganKlasikalScreen> screen,
-                              toolkit::Future<QVariant> done) -> QCoro::Task<> {
-        co_await done;
-        if (!screen)
-            co_return;
-        try {
-            if (co_await screen->_loadKlasikal() && screen)
-                screen->render();
-        } catch (const std::exception&) {
-            // Not reported: the list keeps what it showed.
-        }
-    }(self, std::move(closed)));
+    auto closed =
+        toolkit::Navigator::of(this)->push(new BkKlasikalAbsensiScreen(materi.id, materi.materi, m_students), {});
+    toolkit::fireAndForget(
+        [](QPointer<BkBimbinganKlasikalScreen> screen, toolkit::Future<QVariant> done) -> QCoro::Task<> {
+            co_await done;
+            if (!screen)
+                co_return;
+            try {
+                if (co_await screen->_loadKlasikal() && screen)
+                    screen->render();
+            } catch (const std::exception&) {
+                // Not reported: the list keeps what it showed.
+            }
+        }(self, std::move(closed)));
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------------
