@@ -51,9 +51,12 @@ protected:
     {
         click(screen->findChild<QWidget*>(tile));
         QDialog* dialog = nullptr;
-        if (!ts::waitUntil([&] { return (dialog = toolkit::topDialog(&window)) && dialog->findChild<toolkit::Button*>(
-                                                                                      "action_" + action); },
-                           20000))
+        if (!ts::waitUntil(
+                [&] {
+                    return (dialog = toolkit::topDialog(&window))
+                           && dialog->findChild<toolkit::Button*>("action_" + action);
+                },
+                20000))
             return false;
         click(dialog->findChild<toolkit::Button*>("action_" + action));
         return ts::waitUntil([&] { return !screen->isBusy(); }, 10000);
@@ -79,9 +82,12 @@ protected:
     bool pdfAction(const QString& action)
     {
         QDialog* dialog = nullptr;
-        if (!ts::waitUntil([&] { return (dialog = toolkit::topDialog(&window)) && dialog->findChild<toolkit::Button*>(
-                                                                                      "action_" + action); },
-                           20000))
+        if (!ts::waitUntil(
+                [&] {
+                    return (dialog = toolkit::topDialog(&window))
+                           && dialog->findChild<toolkit::Button*>("action_" + action);
+                },
+                20000))
             return false;
         click(dialog->findChild<toolkit::Button*>("action_" + action));
         return true;
@@ -105,7 +111,8 @@ TEST_F(BkLaporanTest, TheSchoolReportsAreOfferedUnderTheirNamesAndReadBack)
     ASSERT_EQ(sharer->shared().size(), 1);
     EXPECT_EQ(sharer->shared().last().fileName, "layanan_bk.pdf");
     const QByteArray layanan = sharer->shared().last().bytes;
-    const ts::PdfReadBack services = ts::readBack(layanan, QStringLiteral("screenshots"), QStringLiteral("bk_layanan_pdf"));
+    const ts::PdfReadBack services =
+        ts::readBack(layanan, QStringLiteral("screenshots"), QStringLiteral("bk_layanan_pdf"));
     EXPECT_TRUE(services.text.contains("LAPORAN LAYANAN BK")) << services.text.toStdString();
     EXPECT_TRUE(ts::squeezed(services.text).contains("Menjaga kerukunan"));
     for (const QString& font : ts::fonts(layanan))
@@ -117,7 +124,8 @@ TEST_F(BkLaporanTest, TheSchoolReportsAreOfferedUnderTheirNamesAndReadBack)
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray program = file.readAll();
-    const ts::PdfReadBack programs = ts::readBack(program, QStringLiteral("screenshots"), QStringLiteral("bk_program_pdf"));
+    const ts::PdfReadBack programs =
+        ts::readBack(program, QStringLiteral("screenshots"), QStringLiteral("bk_program_pdf"));
     EXPECT_TRUE(programs.text.contains("LAPORAN PEMETAAN")) << programs.text.toStdString();
     for (const QString& font : ts::fonts(program))
         EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();

@@ -50,8 +50,8 @@ QDialog* classChoice(const QList<ClassModel>& classes)
     dialog->setObjectName(QStringLiteral("classChoiceDialog"));
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
-    column->addWidget(styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -80,7 +80,8 @@ QDialog* classChoice(const QList<ClassModel>& classes)
 } // namespace
 
 BkLaporanScreen::BkLaporanScreen(QWidget* parent)
-    : toolkit::Scaffold(parent), m_pdf(std::make_unique<PdfReportService>())
+    : toolkit::Scaffold(parent)
+    , m_pdf(std::make_unique<PdfReportService>())
 {
     setObjectName(QStringLiteral("bkLaporanScreen"));
     setUpTitleBar(this, QStringLiteral("Laporan BK"), QStringLiteral("reload"))->hide();
@@ -199,9 +200,8 @@ QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
         BkKlasikalRekap rekap = co_await service.getKlasikalRekap(chosen.id);
         const QByteArray pdf = co_await m_pdf->generateBkKlasikalRekapReport(std::move(rekap), chosen.name);
         if (self)
-            co_await PdfReportService::showPdfOptions(this, pdf,
-                                                      QStringLiteral("rekap_klasikal_") + chosen.name +
-                                                          QStringLiteral(".pdf"));
+            co_await PdfReportService::showPdfOptions(
+                this, pdf, QStringLiteral("rekap_klasikal_") + chosen.name + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
