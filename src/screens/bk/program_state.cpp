@@ -104,7 +104,9 @@ void BkProgramState::onMasterDataChanged()
 
 BkProgramSiswaFormState::BkProgramSiswaFormState(BkProgramModel program, QList<StudentModel> classStudents,
                                                  std::optional<BkProgramSiswaModel> existing)
-    : m_program(std::move(program)), m_students(std::move(classStudents)), m_existing(std::move(existing))
+    : m_program(std::move(program))
+    , m_students(std::move(classStudents))
+    , m_existing(std::move(existing))
 {
     const auto count = [](int n) { return QString::number(n); };
     if (!m_existing) {
