@@ -81,7 +81,7 @@ QDialog* classChoice(const QList<ClassModel>& classes)
 
 BkLaporanScreen::BkLaporanScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_pdf(std::make_unique<PdfReportService>())
+    , m_pdf(std::make_shared<PdfReportService>())
 {
     setObjectName(QStringLiteral("bkLaporanScreen"));
     setUpTitleBar(this, QStringLiteral("Laporan BK"), QStringLiteral("reload"))->hide();
@@ -135,10 +135,9 @@ void BkLaporanScreen::render() { m_states->setCurrentIndex(m_busy ? 1 : 0); }
 QCoro::Task<> BkLaporanScreen::generateLayanan()
 {
     co_await _generate(
-        [this]() -> QCoro::Task<QByteArray> {
-            BkService service = m_service;
+        [service = m_service, pdf = m_pdf]() mutable -> QCoro::Task<QByteArray> {
             QList<BkLayananModel> items = co_await service.getLayanan();
-            co_return co_await m_pdf->generateBkLayananReport(std::move(items));
+            co_return co_await pdf->generateBkLayananReport(std::move(items));
         },
         QStringLiteral("layanan_bk"));
 }
@@ -146,10 +145,9 @@ QCoro::Task<> BkLaporanScreen::generateLayanan()
 QCoro::Task<> BkLaporanScreen::generateProgram()
 {
     co_await _generate(
-        [this]() -> QCoro::Task<QByteArray> {
-            BkService service = m_service;
+        [service = m_service, pdf = m_pdf]() mutable -> QCoro::Task<QByteArray> {
             QList<BkProgramModel> programs = co_await service.getPrograms();
-            co_return co_await m_pdf->generateBkProgramReport(std::move(programs));
+            co_return co_await pdf->generateBkProgramReport(std::move(programs));
         },
         QStringLiteral("pemetaan_program"));
 }
@@ -181,6 +179,7 @@ QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
         co_return;
     QPointer<BkLaporanScreen> self(this);
     BkService service = m_service;
+    const std::shared_ptr<PdfReportService> reports = m_pdf;
     QList<ClassModel> classes;
     try {
         classes = co_await service.getClassesByName();
@@ -198,7 +197,7 @@ QCoro::Task<> BkLaporanScreen::_generateKlasikalRekap()
     render();
     try {
         BkKlasikalRekap rekap = co_await service.getKlasikalRekap(chosen.id);
-        const QByteArray pdf = co_await m_pdf->generateBkKlasikalRekapReport(std::move(rekap), chosen.name);
+        const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), chosen.name);
         if (self)
             co_await PdfReportService::showPdfOptions(
                 this, pdf, QStringLiteral("rekap_klasikal_") + chosen.name + QStringLiteral(".pdf"));

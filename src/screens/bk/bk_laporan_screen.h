@@ -34,7 +34,8 @@ private:
     void render();
 
     BkService m_service;
-    std::unique_ptr<PdfReportService> m_pdf;
+    // Shared with the report a flow renders, which may outlive the screen.
+    std::shared_ptr<PdfReportService> m_pdf;
     bool m_busy = false;
     QStackedLayout* m_states = nullptr;
 };

@@ -59,7 +59,7 @@ QWidget* rekapStatRow(const QString& label, const QString& value, const QString&
 
 BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWidget* parent)
     : toolkit::Scaffold(parent)
-    , m_pdf(std::make_unique<PdfReportService>())
+    , m_pdf(std::make_shared<PdfReportService>())
     , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkRekapScreen"));
@@ -173,15 +173,16 @@ QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
     m_busy = true;
     render();
     BkService service = m_service;
+    const std::shared_ptr<PdfReportService> reports = m_pdf;
     try {
         BkKlasikalRekap rekap = co_await service.getKlasikalRekap(*m_classId);
         if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_rekap = rekap;
-        const QByteArray pdf = co_await m_pdf->generateBkKlasikalRekapReport(std::move(rekap), className);
+        const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), className);
         if (!self)
             co_return;
-        co_await m_pdf->previewPdf(pdf);
+        co_await reports->previewPdf(pdf);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal mencetak: ") + failureText(e));

@@ -49,7 +49,8 @@ private:
     QWidget* buildRekap(const BkKlasikalRekap& rekap) const;
 
     BkService m_service;
-    std::unique_ptr<PdfReportService> m_pdf;
+    // Shared with the report a flow renders, which may outlive the screen.
+    std::shared_ptr<PdfReportService> m_pdf;
     QList<ClassModel> m_classes;
     std::optional<QString> m_classId;
     bool m_loadingClasses = true;
