@@ -232,4 +232,41 @@ TEST_F(BkKlasikalScreenTest, TheRecapShowsTheClassFiguresAndColoursAndPrintsThro
     EXPECT_FALSE(rekap->findChild<QWidget*>(QStringLiteral("printAction"))->isVisible());
 }
 
+TEST_F(BkKlasikalScreenTest, TheRecapFiguresOfASmallClassWithALeftStudent)
+{
+    // Ani 2 of 3 present, Budi all 3, Cici none; Dodi has left the class and keeps 2 rows: 7 of 8.
+    sql(R"SQL(
+        INSERT INTO classes (name, code, grade) VALUES ('Uji', 'UJ', 9), ('Lain', 'LN', 9);
+        INSERT INTO students (full_name, nis, nisn, gender, class_id)
+          SELECT v.name, v.nis, v.nisn, 'L', c.id FROM (VALUES ('Ani', 'U1', '111'), ('Budi', 'U2', NULL),
+                                                              ('Cici', 'U3', '333')) v(name, nis, nisn),
+                                                      classes c WHERE c.name = 'Uji';
+        INSERT INTO students (full_name, nis, gender, class_id) SELECT 'Dodi', 'U4', 'L', id FROM classes WHERE name = 'Lain';
+        INSERT INTO bk_klasikal (bk_id, class_id)
+          SELECT u.id, c.id FROM users u, classes c WHERE u.email = 'bk@demo.wiramani.id' AND c.name = 'Uji';
+        INSERT INTO bk_klasikal_materi (klasikal_id, tanggal, materi, jam_mulai, jam_selesai)
+          SELECT k.id, current_date - m, 'Uji ' || m, '08:00', '08:40'
+            FROM bk_klasikal k JOIN classes c ON c.id = k.class_id, generate_series(1, 3) m WHERE c.name = 'Uji';
+        INSERT INTO bk_klasikal_absensi (materi_id, student_id, status)
+          SELECT m.id, s.id, CASE WHEN s.nis = 'U1' AND m.materi = 'Uji 3' THEN 'izin' ELSE 'hadir' END
+            FROM bk_klasikal_materi m, students s
+           WHERE m.materi LIKE 'Uji %' AND (s.nis IN ('U1', 'U2') OR (s.nis = 'U4' AND m.materi <> 'Uji 1'));
+    )SQL");
+    signIn(kClassicCounsellor);
+    navigator->push(new BkKlasikalRekapScreen(classId("Uji")), {});
+    auto* rekap = qobject_cast<BkKlasikalRekapScreen*>(navigator->currentPage());
+    ASSERT_NE(rekap, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !rekap->isLoadingClasses() && !rekap->isBusy() && rekap->rekap(); }, 15000));
+    ts::settle(100);
+    EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statKehadiran"))->property("value").toString(), "87.5%");
+    EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statCatatan"))->property("value").toString(), "8");
+    EXPECT_EQ(rekap->findChild<QWidget*>(QStringLiteral("statSiswa"))->property("value").toString(), "3");
+    QStringList cells;
+    for (QWidget* cell : rekap->findChildren<QWidget*>(QStringLiteral("kehadiranCell")))
+        cells << cell->property("percent").toString() + " " + cell->property("color").toString();
+    EXPECT_EQ(cells, QStringList({"67% " + material::kOrange500.name(), "100% " + material::kGreen500.name(),
+                                  "0% " + material::kRed500.name()}))
+        << "Ani, Budi, Cici by name; Dodi only in the class value";
+}
+
 } // namespace
