@@ -7,6 +7,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it with a school of twelve classes and drops it at
 // the end.
+#include "bench_db.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
@@ -45,87 +46,12 @@ namespace {
 
 const char* const kPassword = "bench-rahasia";
 
-void exec(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(result);
-    const std::string message = PQresultErrorMessage(result);
-    PQclear(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error(message + " in: " + sql.left(200).toStdString());
-}
-
-QString scalar(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const QString value = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : QString();
-    PQclear(result);
-    return value;
-}
-
-int rowCount(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        const std::string message = PQresultErrorMessage(result);
-        PQclear(result);
-        throw std::runtime_error(message);
-    }
-    const int n = PQntuples(result);
-    PQclear(result);
-    return n;
-}
-
-PGconn* connect(const QString& conninfo)
-{
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn));
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    return conn;
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return QString::fromUtf8(file.readAll());
-}
-
-// Runs the event loop until the task is done and gives its result.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void await(QCoro::Task<> task)
-{
-    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await t;
-        co_return true;
-    };
-    await(wrapped(std::move(task)));
-}
+using bench_db::await;
+using bench_db::connect;
+using bench_db::exec;
+using bench_db::readFile;
+using bench_db::rowCount;
+using bench_db::scalar;
 
 struct School {
     QString serverConninfo;

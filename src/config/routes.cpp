@@ -16,7 +16,9 @@
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
 #include "screens/bk/bk_dashboard.h"
+#include "screens/bk/bk_laporan_screen.h"
 #include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/klasikal_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -141,5 +143,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkSiswaBermasalah,
          [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::siswaBermasalah()); }},
         {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
+        {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
+        {bkLaporan, screen<BkLaporanScreen>()},
     };
 }

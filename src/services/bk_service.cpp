@@ -111,6 +111,13 @@ QCoro::Task<QList<ClassModel>> BkService::getClasses()
     co_return classes;
 }
 
+QCoro::Task<QList<ClassModel>> BkService::getClassesByName()
+{
+    auto query = m_client->from(QStringLiteral("classes")).select(QStringLiteral("*"));
+    query.order(QStringLiteral("name"));
+    co_return bkRows<ClassModel>(co_await query.fetchAll());
+}
+
 QCoro::Task<QList<StudentRecordModel>> BkService::getStudentRecords()
 {
     auto query = m_client->from(QStringLiteral("student_records"))

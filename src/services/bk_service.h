@@ -56,6 +56,8 @@ public:
     QCoro::Task<QList<StudentModel>> getStudentsByClass(QString classId);
     // Every class by grade (none after every graded class), then by name in plain character order.
     QCoro::Task<QList<ClassModel>> getClasses();
+    // Every class by name as the backend orders it, Z to A (the recap's class chooser).
+    QCoro::Task<QList<ClassModel>> getClassesByName();
     // The school's 300 newest achievement and misconduct records, newest first.
     QCoro::Task<QList<StudentRecordModel>> getStudentRecords();
     // Every achievement and misconduct record of the students, newest first (the counts of a

@@ -5,6 +5,8 @@
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/bk/bk_dashboard.h"
+#include "screens/bk/klasikal_absensi_screen.h"
+#include "screens/bk/klasikal_screen.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
@@ -170,6 +172,35 @@ TEST_F(BkHomeTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     click(find(QStringLiteral("retryButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !home->isLoading() && !find(QStringLiteral("loadErrorCard")); }, 15000));
     EXPECT_EQ(cards().at(3).second, sql("SELECT count(*) FROM bk_program").toInt());
+}
+
+TEST_F(BkHomeTest, TheCounsellorGoesFromTheHomeToAMeetingAndSavesItsAttendance)
+{
+    BkDashboard* home = signInToHome();
+    ASSERT_NE(home, nullptr);
+    openFromDrawer(QStringLiteral("Bimbingan Klasikal"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::bkKlasikal; }, 10000));
+    auto* meetings = qobject_cast<BkBimbinganKlasikalScreen*>(currentPage());
+    ASSERT_NE(meetings, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !meetings->isLoading(); }, 15000));
+    ts::waitFor(meetings->_onSelectClass(sql("SELECT id FROM classes WHERE name = '8B'")));
+    ts::settle(200);
+    const QList<QWidget*> cards = currentPage()->findChildren<QWidget*>(QStringLiteral("materiCard"));
+    ASSERT_EQ(cards.size(), 4);
+    // The latest meeting has no attendance yet: everyone is saved present.
+    click(cards.first()->findChild<QWidget*>(QStringLiteral("absensiButton")));
+    auto* sheet = qobject_cast<BkKlasikalAbsensiScreen*>(currentPage());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->isLoaded() && !sheet->isLoading(); }, 10000));
+    const QString materiId = cards.first()->property("materiId").toString();
+    click(sheet->findChild<QWidget*>(QStringLiteral("saveAction")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi disimpan")));
+    EXPECT_TRUE(ts::waitUntil([&] { return currentPage() == meetings; }));
+    EXPECT_EQ(sql("SELECT count(*) FILTER (WHERE status = 'hadir') || '/' || count(*) FROM bk_klasikal_absensi WHERE "
+                  "materi_id = '"
+                  + materiId + "'"),
+              QStringLiteral("%1/%1").arg(meetings->students().size()));
+    EXPECT_EQ(navigator()->routeNames().mid(0, 3), QStringList({"/", AppRoutes::bkDashboard, AppRoutes::bkKlasikal}));
 }
 
 } // namespace

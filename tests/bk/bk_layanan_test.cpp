@@ -5,6 +5,7 @@
 #include "config/routes.h"
 #include "screens/bk/bk_layanan_screen.h"
 #include "screens/bk/layanan_state.h"
+#include "screens/bk/program_state.h"
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
@@ -114,6 +115,51 @@ TEST(BkLayananList, TheProblemPanelCountsTheClassStudentsWithRecordsByName)
     for (const BkProblemLine& l : bkProblemStudents(students, records, "7A"))
         lines << QStringLiteral("%1 %2 %3").arg(l.name).arg(l.pelanggaran).arg(l.prestasi);
     EXPECT_EQ(lines, QStringList({"Budi 0 1", "zaki 2 1"})) << "no records, no line; lower-cased name order";
+}
+
+TEST(BkProgramEntry, TheDialogOffersTheClassStudentsWithoutAnEntryOrTheEditedOne)
+{
+    const QList<StudentModel> students = {studentOf("a", "Ani", "A"), studentOf("b", "Bayu", "A"),
+                                          studentOf("c", "Cahya", "A")};
+    const auto entryOf = [](const QString& student) {
+        BkProgramSiswaModel e;
+        e.id = "e" + student;
+        e.studentId = student;
+        return e;
+    };
+    BkProgramModel program;
+    program.siswa = {entryOf("b")};
+    const auto ids = [](const QList<StudentModel>& list) {
+        QStringList out;
+        for (const StudentModel& s : list)
+            out << s.id;
+        return out;
+    };
+
+    const BkProgramSiswaFormState fresh(program, students, std::nullopt);
+    EXPECT_EQ(ids(fresh.available()), QStringList({"a", "c"}));
+    EXPECT_EQ(fresh.studentId.value_or(""), "a");
+    EXPECT_EQ(QStringList({fresh.sertifikatInternasional, fresh.sertifikatNasional, fresh.sertifikatKabupaten}),
+              QStringList({"0", "0", "0"}));
+
+    program.siswa = {entryOf("a"), entryOf("b"), entryOf("c")};
+    const BkProgramSiswaFormState full(program, students, std::nullopt);
+    EXPECT_TRUE(full.available().isEmpty());
+    EXPECT_FALSE(full.studentId.has_value()) << "every student has an entry: none chosen";
+
+    BkProgramSiswaModel edited = entryOf("b");
+    edited.sertifikatNasional = 2;
+    edited.testDilakukan = {"iq", "Tes bakat"};
+    edited.hasilTest = QStringLiteral("Baik");
+    const BkProgramSiswaFormState edit(program, students, edited);
+    EXPECT_EQ(ids(edit.available()), QStringList({"b"}));
+    EXPECT_EQ(edit.sertifikatNasional, "2");
+    EXPECT_EQ(edit.tests, QSet<QString>({"iq", "Tes bakat"}));
+    EXPECT_EQ(edit.hasilTest, "Baik");
+    EXPECT_EQ(edit.jurusan, "");
+    const BkProgramSiswaFormState left(program, {students[0]}, edited);
+    EXPECT_TRUE(left.available().isEmpty());
+    EXPECT_EQ(left.studentId.value_or(""), "b") << "a student who left keeps the entry's id";
 }
 
 class BkLayananScreenTest : public ts::ScreenTest<> {
@@ -319,6 +365,41 @@ TEST_F(BkLayananScreenTest, TheServiceFormStartsFromItsStudentsClassesAndTheEdit
     EXPECT_TRUE(ts::waitUntil([&] { return groupEdit->pihakPool.size() == 3; }, 10000));
     EXPECT_EQ(groupEdit->pihakPool.at(2).first, "wali_kelas");
     EXPECT_FALSE(groupEdit->pihakPool.at(2).second.isEmpty());
+}
+
+TEST_F(BkLayananScreenTest, TheProgrammeStateShowsTheChosenClassOnly)
+{
+    signIn(kLayananCounsellor);
+    BkProgramState state;
+    QStringList failures;
+    QObject::connect(&state, &BkProgramState::failed, [&](const QString& m) { failures << m; });
+    EXPECT_TRUE(state.isLoading());
+    ts::waitFor(state.load());
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_EQ(state.classes().size(), scalar("SELECT count(*) FROM classes").toInt());
+
+    // 12A (which has the seed's programme) chosen, then 12B at once: 12B's data only.
+    const QString twelve = classId("12A");
+    auto first = state.selectClass(twelve);
+    ts::waitFor(state.selectClass(classId("12B")));
+    ts::waitFor(std::move(first));
+    EXPECT_EQ(state.selectedClassId().value_or(""), classId("12B"));
+    EXPECT_TRUE(state.programs().isEmpty());
+    for (const StudentModel& s : state.students())
+        ASSERT_EQ(s.classId.value_or(""), classId("12B"));
+    ts::waitFor(state.selectClass(twelve));
+    ASSERT_EQ(state.programs().size(), 1);
+    EXPECT_EQ(state.programs().first().kategori, "studi");
+    EXPECT_EQ(state.selectedClassLabel(),
+              bkClassLabel(ClassModel::fromMap(QJsonObject{
+                  {"id", twelve}, {"name", "12A"}, {"code", scalar("SELECT code FROM classes WHERE name = '12A'")}})));
+
+    // A refused load is reported and keeps what was there.
+    sql("REVOKE SELECT ON public.bk_program FROM authenticated");
+    ts::waitFor(state.load());
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith("Gagal memuat: "));
+    EXPECT_EQ(state.programs().size(), 1);
 }
 
 } // namespace

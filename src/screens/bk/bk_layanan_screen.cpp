@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/bk/layanan_state.h"
 #include "services/realtime_service.h"
 #include "widgets/card_list.h"
 #include "widgets/elided_label.h"
@@ -16,6 +17,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/flow_layout.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -231,14 +233,8 @@ void BkLayananScreen::renderHeader()
     m_placeholder->setVisible(!m_selectedClassId);
     m_classPart->setVisible(m_selectedClassId.has_value());
 
-    while (QLayoutItem* item = m_panelSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    while (QLayoutItem* item = m_chipSlot->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    bkClearLayout(m_panelSlot);
+    bkClearLayout(m_chipSlot);
     if (!m_selectedClassId)
         return;
 

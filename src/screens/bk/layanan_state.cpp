@@ -6,10 +6,20 @@
 #include "toolkit/async.h"
 
 #include <QHash>
+#include <QLayout>
 #include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <exception>
 #include <utility>
+
+void bkClearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
 
 QString bkClassLabel(const ClassModel& klass)
 {

@@ -1,0 +1,286 @@
+#include "screens/bk/klasikal_absensi_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+namespace {
+
+struct AbsensiStatus {
+    const char* key;
+    const char* label;
+    QColor color;
+};
+
+// The statuses in the order the chips show them.
+const AbsensiStatus kAbsensiStatuses[] = {
+    {"hadir", "Hadir", material::kGreen500},
+    {"izin", "Izin", material::kBlue500},
+    {"sakit", "Sakit", material::kOrange500},
+    {"alpa", "Alpa", material::kRed500},
+};
+
+} // namespace
+
+BkKlasikalAbsensiScreen::BkKlasikalAbsensiScreen(QString materiId, QString materi, QList<StudentModel> students,
+                                                 QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_materiId(std::move(materiId))
+    , m_materi(std::move(materi))
+    , m_students(std::move(students))
+{
+    setObjectName(QStringLiteral("bkAbsensiScreen"));
+    toolkit::IconButton* reload = setUpTitleBar(this, QStringLiteral("Absensi Bimbingan"), QStringLiteral("reload"));
+    reload->hide();
+    m_saveAction = new QPushButton(QStringLiteral("Simpan"));
+    m_saveAction->setObjectName(QStringLiteral("saveAction"));
+    m_saveAction->setFlat(true);
+    m_saveAction->setIcon(toolkit::iconIcon(toolkit::Icon("save"), Qt::white, QColor(255, 255, 255, 120), 18));
+    m_saveAction->setStyleSheet(QStringLiteral("QPushButton { color: white; } QPushButton:disabled { color: "
+                                               "rgba(255, 255, 255, 120); }"));
+    appBar()->addActionWidget(m_saveAction);
+    connect(m_saveAction, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    m_saveButton = new toolkit::FloatingActionButton(toolkit::Icon("save"), QStringLiteral("Simpan Absensi"), true);
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
+    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    setFloatingActionButton(m_saveButton);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+
+    // The failed read: what failed and a retry; nothing can be saved from here.
+    m_failure = new QWidget;
+    m_failure->setObjectName(QStringLiteral("loadFailure"));
+    auto* failureColumn = new QVBoxLayout(m_failure);
+    failureColumn->addStretch(1);
+    m_failureText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("loadFailureText"));
+    m_failureText->setWordWrap(true);
+    m_failureText->setAlignment(Qt::AlignCenter);
+    failureColumn->addWidget(m_failureText);
+    auto* retry = new QPushButton(QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    failureColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failureColumn->addStretch(2);
+    m_states->addWidget(m_failure);
+
+    m_sheet = new QWidget;
+    auto* column = new QVBoxLayout(m_sheet);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(4);
+    QLabel* heading = styledLabel(m_materi, toolkit::TextStyle::TitleMedium, QStringLiteral("materiHeading"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    m_summary = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("absensiSummary"));
+    toolkit::setSecondaryText(m_summary);
+    column->addWidget(m_summary);
+    column->addWidget(new toolkit::Divider);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    m_rows = new QVBoxLayout(inner);
+    m_rows->setContentsMargins(0, 4, 0, 88);
+    m_rows->setSpacing(8);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    m_states->addWidget(m_sheet);
+    setBody(body);
+
+    buildRows();
+    render();
+    QPointer<BkKlasikalAbsensiScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+BkKlasikalAbsensiScreen::~BkKlasikalAbsensiScreen() = default;
+
+QString BkKlasikalAbsensiScreen::note(const QString& studentId) const
+{
+    const toolkit::TextField* field = m_notes.value(studentId);
+    return field ? field->text() : QString();
+}
+
+void BkKlasikalAbsensiScreen::setStatus(const QString& studentId, const QString& status)
+{
+    m_statuses.insert(studentId, status);
+    render();
+}
+
+void BkKlasikalAbsensiScreen::setNote(const QString& studentId, const QString& note)
+{
+    if (toolkit::TextField* field = m_notes.value(studentId))
+        field->setText(note);
+}
+
+// ---- Loading and saving --------------------------------------------------------------------------
+
+QCoro::Task<> BkKlasikalAbsensiScreen::_load()
+{
+    QPointer<BkKlasikalAbsensiScreen> self(this);
+    m_loading = true;
+    render();
+    BkService service = m_service;
+    try {
+        const QList<BkKlasikalAbsensi> rows = co_await service.getAbsensi(m_materiId);
+        if (!self)
+            co_return;
+        m_statuses.clear();
+        for (toolkit::TextField* field : std::as_const(m_notes))
+            field->setText(QString());
+        for (const BkKlasikalAbsensi& row : rows) {
+            m_statuses.insert(row.studentId, row.status);
+            if (row.keterangan)
+                setNote(row.studentId, *row.keterangan);
+        }
+        for (const StudentModel& s : m_students)
+            if (!m_statuses.contains(s.id))
+                m_statuses.insert(s.id, QStringLiteral("hadir"));
+        m_loaded = true;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_loaded = false;
+        const QString message = QStringLiteral("Gagal memuat: ") + failureText(e);
+        m_failureText->setText(message);
+        SnackBarHelper::error(this, message);
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> BkKlasikalAbsensiScreen::_save()
+{
+    if (m_loading || m_saving || !m_loaded)
+        co_return;
+    QPointer<BkKlasikalAbsensiScreen> self(this);
+    m_saving = true;
+    render();
+    QList<BkKlasikalAbsensi> rows;
+    for (const StudentModel& s : m_students) {
+        BkKlasikalAbsensi row;
+        row.studentId = s.id;
+        row.status = m_statuses.value(s.id, QStringLiteral("hadir"));
+        const QString text = note(s.id).trimmed();
+        if (!text.isEmpty())
+            row.keterangan = text;
+        rows << row;
+    }
+    BkService service = m_service;
+    try {
+        co_await service.saveAbsensi(m_materiId, rows);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Absensi disimpan"));
+        m_saving = false;
+        toolkit::Navigator::of(this)->pop();
+        co_return;
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    m_saving = false;
+    render();
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void BkKlasikalAbsensiScreen::buildRows()
+{
+    for (const StudentModel& s : m_students) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("absensiCard"));
+        card->setProperty("studentId", s.id);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(6);
+        auto* top = new QHBoxLayout;
+        QLabel* name = styledLabel(s.fullName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName"));
+        name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        top->addWidget(name, 1);
+        QLabel* id = styledLabel(s.identifier(), toolkit::TextStyle::LabelSmall, QStringLiteral("studentIdentifier"));
+        toolkit::setSecondaryText(id);
+        top->addWidget(id);
+        column->addLayout(top);
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(6);
+        const QString studentId = s.id;
+        for (const AbsensiStatus& status : kAbsensiStatuses) {
+            auto* chip = new toolkit::Chip(QString::fromUtf8(status.label));
+            chip->setObjectName(QStringLiteral("statusChip"));
+            chip->setProperty("status", QString::fromLatin1(status.key));
+            chip->setCheckable(true);
+            chip->setShowCheckmark(false);
+            // The chosen status in its colour at 20%: a sheet of its own over the theme's.
+            chip->setStyleSheet(
+                QStringLiteral("toolkit--Chip { qproperty-selectedColor: %1; "
+                               "qproperty-selectedLabelColor: %2; }")
+                    .arg(dashboardCssColor(material::withAlpha(status.color, 51)), status.color.darker(140).name()));
+            const QString key = QString::fromLatin1(status.key);
+            connect(chip, &QAbstractButton::clicked, this, [this, studentId, key] { setStatus(studentId, key); });
+            chips->addWidget(chip);
+            m_chips[studentId] << chip;
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+        auto* field = new toolkit::TextField(QStringLiteral("Keterangan (opsional)"));
+        field->setObjectName(QStringLiteral("noteField"));
+        column->addWidget(field);
+        m_notes.insert(studentId, field);
+        m_rows->addWidget(card);
+    }
+    m_rows->addStretch(1);
+}
+
+void BkKlasikalAbsensiScreen::render()
+{
+    const bool failed = !m_loading && !m_loaded;
+    m_states->setCurrentWidget(m_loading ? m_loadingView : failed ? m_failure : m_sheet);
+    const bool canSave = !m_loading && !m_saving && m_loaded;
+    m_saveAction->setEnabled(canSave);
+    m_saveButton->setVisible(!m_loading && m_loaded);
+    m_saveButton->setEnabled(canSave);
+    m_saveButton->setText(m_saving ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan Absensi"));
+    int hadir = 0;
+    for (const QString& status : std::as_const(m_statuses))
+        if (status == QLatin1String("hadir"))
+            ++hadir;
+    m_summary->setText(QStringLiteral("%1 siswa • Hadir: %2").arg(m_students.size()).arg(hadir));
+    for (auto it = m_chips.constBegin(); it != m_chips.constEnd(); ++it) {
+        const QString status = m_statuses.value(it.key(), QStringLiteral("hadir"));
+        for (toolkit::Chip* chip : it.value())
+            chip->setSelected(chip->property("status").toString() == status);
+    }
+}

@@ -1,0 +1,319 @@
+#include "screens/bk/klasikal_rekap_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/bk/layanan_state.h"
+#include "services/pdf_report_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+QColor bkKehadiranColor(double pct)
+{
+    if (pct >= 80)
+        return material::kGreen500;
+    if (pct >= 60)
+        return material::kOrange500;
+    return material::kRed500;
+}
+
+namespace {
+
+// One summary line: the label at the left, the value in bold at the right.
+QWidget* rekapStatRow(const QString& label, const QString& value, const QString& name)
+{
+    auto* row = new QWidget;
+    row->setObjectName(name);
+    row->setProperty("value", value);
+    auto* cells = new QHBoxLayout(row);
+    cells->setContentsMargins(0, 2, 0, 2);
+    cells->addWidget(styledLabel(label, toolkit::TextStyle::BodyMedium), 1);
+    QLabel* shown = styledLabel(value, toolkit::TextStyle::BodyMedium, name + QStringLiteral("Value"));
+    shown->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    cells->addWidget(shown);
+    return row;
+}
+
+} // namespace
+
+BkKlasikalRekapScreen::BkKlasikalRekapScreen(std::optional<QString> classId, QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_pdf(std::make_shared<PdfReportService>())
+    , m_classId(std::move(classId))
+{
+    setObjectName(QStringLiteral("bkRekapScreen"));
+    setUpTitleBar(this, QStringLiteral("Rekap Kehadiran Klasikal"), QStringLiteral("reload"))->hide();
+    m_printAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
+    m_printAction->setObjectName(QStringLiteral("printAction"));
+    connect(m_printAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_cetakPdf()); });
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rekapScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(16);
+    m_classPicker = new toolkit::DropDown(QStringLiteral("Pilih Kelas"));
+    m_classPicker->setObjectName(QStringLiteral("classPicker"));
+    connect(m_classPicker, &toolkit::DropDown::activated, this,
+            [this](int index) { selectClass(m_classPicker->comboBox()->itemData(index).toString()); });
+    column->addWidget(m_classPicker);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(12);
+    column->addLayout(m_content);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    m_states->addWidget(scroll);
+    setBody(body);
+    render();
+    QPointer<BkKlasikalRekapScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_loadClasses());
+    });
+}
+
+BkKlasikalRekapScreen::~BkKlasikalRekapScreen() = default;
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BkKlasikalRekapScreen::_loadClasses()
+{
+    QPointer<BkKlasikalRekapScreen> self(this);
+    m_loadingClasses = true;
+    render();
+    BkService service = m_service;
+    try {
+        QList<ClassModel> classes = co_await service.getClassesByName();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    }
+    m_loadingClasses = false;
+    render();
+    if (m_classId)
+        co_await _loadRekap();
+}
+
+QCoro::Task<> BkKlasikalRekapScreen::_loadRekap()
+{
+    if (!m_classId)
+        co_return;
+    QPointer<BkKlasikalRekapScreen> self(this);
+    const int ticket = m_loads.begin();
+    const QString classId = *m_classId;
+    m_busy = true;
+    render();
+    BkService service = m_service;
+    try {
+        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(classId);
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_rekap = std::move(rekap);
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat rekap: ") + failureText(e));
+    }
+    m_busy = false;
+    render();
+}
+
+void BkKlasikalRekapScreen::selectClass(const QString& classId)
+{
+    m_classId = classId;
+    m_rekap.reset();
+    render();
+    toolkit::fireAndForget(_loadRekap());
+}
+
+QCoro::Task<> BkKlasikalRekapScreen::_cetakPdf()
+{
+    if (!m_classId || m_busy)
+        co_return;
+    QPointer<BkKlasikalRekapScreen> self(this);
+    QString className = QStringLiteral("-");
+    for (const ClassModel& c : m_classes)
+        if (c.id == *m_classId) {
+            className = c.name;
+            break;
+        }
+    const int ticket = m_loads.begin();
+    m_busy = true;
+    render();
+    BkService service = m_service;
+    const std::shared_ptr<PdfReportService> reports = m_pdf;
+    try {
+        BkKlasikalRekap rekap = co_await service.getKlasikalRekap(*m_classId);
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_rekap = rekap;
+        const QByteArray pdf = co_await reports->generateBkKlasikalRekapReport(std::move(rekap), className);
+        if (!self)
+            co_return;
+        co_await reports->previewPdf(pdf);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------
+
+void BkKlasikalRekapScreen::render()
+{
+    m_printAction->setVisible(m_rekap && !m_rekap->materi.isEmpty());
+    m_printAction->setEnabled(!m_busy);
+    m_states->setCurrentIndex(m_loadingClasses ? 0 : 1);
+    if (m_loadingClasses)
+        return;
+    {
+        const QSignalBlocker quiet(m_classPicker);
+        m_classPicker->clear();
+        for (const ClassModel& c : m_classes)
+            m_classPicker->addItem(c.name, c.id);
+        m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
+    }
+    bkClearLayout(m_content);
+    if (!m_classId)
+        m_content->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk melihat rekap."),
+                                         toolkit::TextStyle::BodyMedium, QStringLiteral("pickClassText"),
+                                         material::kGrey600));
+    else if (m_busy)
+        m_content->addWidget(new LoadingWidget);
+    else if (m_rekap)
+        m_content->addWidget(buildRekap(*m_rekap));
+}
+
+QWidget* BkKlasikalRekapScreen::buildRekap(const BkKlasikalRekap& rekap) const
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("rekapView"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (rekap.materi.isEmpty()) {
+        auto* card = new toolkit::Card;
+        auto* inside = new QVBoxLayout(card);
+        inside->setContentsMargins(16, 16, 16, 16);
+        QLabel* text = styledLabel(QStringLiteral("Belum ada materi bimbingan klasikal untuk kelas ini."),
+                                   toolkit::TextStyle::BodyMedium, QStringLiteral("rekapEmpty"));
+        text->setWordWrap(true);
+        inside->addWidget(text);
+        column->addWidget(card);
+        return view;
+    }
+    auto* summary = new toolkit::Card;
+    summary->setObjectName(QStringLiteral("rekapSummary"));
+    summary->setStyleSheet(QStringLiteral("#rekapSummary { qproperty-elevation: 0; qproperty-surfaceColor: %1; }")
+                               .arg(dashboardCssColor(material::withAlpha(material::kGreen500, 20))));
+    auto* lines = new QVBoxLayout(summary);
+    lines->setContentsMargins(16, 12, 16, 12);
+    QLabel* heading = styledLabel(QStringLiteral("Ringkasan Kelas"), toolkit::TextStyle::TitleSmall);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    lines->addWidget(heading);
+    lines->addWidget(rekapStatRow(QStringLiteral("Jumlah pertemuan (materi)"), QString::number(rekap.materi.size()),
+                                  QStringLiteral("statMateri")));
+    lines->addWidget(rekapStatRow(QStringLiteral("Jumlah siswa"), QString::number(rekap.students.size()),
+                                  QStringLiteral("statSiswa")));
+    lines->addWidget(rekapStatRow(QStringLiteral("Total catatan absensi"), QString::number(rekap.absensi.size()),
+                                  QStringLiteral("statCatatan")));
+    lines->addWidget(rekapStatRow(QStringLiteral("Kehadiran kelas"),
+                                  QString::number(rekap.kehadiranKelas(), 'f', 1) + QStringLiteral("%"),
+                                  QStringLiteral("statKehadiran")));
+    column->addWidget(summary);
+
+    QLabel* tableHeading = styledLabel(QStringLiteral("Rekap per Siswa"), toolkit::TextStyle::TitleSmall);
+    tableHeading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    column->addWidget(tableHeading);
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("rekapTable"));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(8);
+    const QStringList headers{"NISN", "Nama", "H", "I", "S", "A", "Kehadiran"};
+    for (int c = 0; c < headers.size(); ++c) {
+        QLabel* head = styledLabel(headers[c], toolkit::TextStyle::LabelMedium);
+        head->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        grid->addWidget(head, 0, c);
+    }
+    const auto counts = rekap.perStudent();
+    int r = 1;
+    for (const StudentModel& s : rekap.students) {
+        const QMap<QString, int> mine = counts.value(s.id);
+        grid->addWidget(styledLabel(s.identifier(), toolkit::TextStyle::BodySmall), r, 0);
+        grid->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodySmall), r, 1);
+        const char* keys[] = {"hadir", "izin", "sakit", "alpa"};
+        for (int k = 0; k < 4; ++k)
+            grid->addWidget(
+                styledLabel(QString::number(mine.value(QString::fromLatin1(keys[k]))), toolkit::TextStyle::BodySmall),
+                r, 2 + k);
+        const double pct = rekap.kehadiranPct(s.id);
+        auto* cell = new QWidget;
+        cell->setObjectName(QStringLiteral("kehadiranCell"));
+        cell->setProperty("studentId", s.id);
+        cell->setProperty("percent", QString(QString::number(pct, 'f', 0) + QStringLiteral("%")));
+        cell->setProperty("color", bkKehadiranColor(pct).name());
+        cell->setFixedWidth(90);
+        auto* stack = new QVBoxLayout(cell);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 1000);
+        bar->setValue(int(pct * 10 + 0.5));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        bar->setStyleSheet(QStringLiteral("QProgressBar { background: #E0E0E0; border: none; border-radius: 3px; }"
+                                          "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                               .arg(bkKehadiranColor(pct).name()));
+        stack->addWidget(bar);
+        stack->addWidget(
+            styledLabel(QString::number(pct, 'f', 0) + QStringLiteral("%"), toolkit::TextStyle::LabelSmall));
+        grid->addWidget(cell, r, 6);
+        ++r;
+    }
+    auto* card = new toolkit::Card;
+    auto* inside = new QVBoxLayout(card);
+    inside->setContentsMargins(0, 0, 0, 0);
+    auto* zoom = new ZoomableScrollView(table);
+    zoom->setMinimumHeight(qMin(560, table->sizeHint().height() + 60));
+    inside->addWidget(zoom);
+    column->addWidget(card);
+    return view;
+}

@@ -1,0 +1,461 @@
+#include "screens/bk/klasikal_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/bk/klasikal_absensi_screen.h"
+#include "screens/bk/klasikal_rekap_screen.h"
+#include "screens/bk/layanan_state.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+#include <utility>
+
+QString bkKlasikalDate(const QDate& date)
+{
+    return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(date, QStringLiteral("dddd, dd MMMM yyyy"));
+}
+
+QString bkFmtTime(const QTime& time)
+{
+    return QStringLiteral("%1:%2")
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+// ---- The meeting dialog -------------------------------------------------------------------------
+
+namespace {
+
+QPushButton* pickerButton(const QString& name)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; border: 1px solid "
+                                         "#BDBDBD; border-radius: 8px; }"));
+    return button;
+}
+
+// A labelled picker: the caption over its button.
+QWidget* labelled(const QString& caption, QPushButton* button)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(styledLabel(caption, toolkit::TextStyle::LabelMedium));
+    column->addWidget(button);
+    return box;
+}
+
+} // namespace
+
+KlasikalMateriDialog::KlasikalMateriDialog(QString classId, QWidget* parent)
+    : FormDialog(QStringLiteral("Tambah Materi Bimbingan"), QStringLiteral("Simpan"), QStringLiteral("materiDialog"),
+                 parent)
+    , m_classId(std::move(classId))
+    , m_date(platform::Services::clock().now().date())
+    , m_dateButton(pickerButton(QStringLiteral("dateButton")))
+    , m_startButton(pickerButton(QStringLiteral("startButton")))
+    , m_endButton(pickerButton(QStringLiteral("endButton")))
+{
+    addField(labelled(QStringLiteral("Hari / Tanggal"), m_dateButton), QStringLiteral("dateField"));
+    m_topic = addRequiredField(QStringLiteral("Materi Bimbingan"), QStringLiteral("Wajib diisi"),
+                               QStringLiteral("topicField"));
+    m_topic->setPrefixIcon(toolkit::Icon("menu_book"));
+    auto* times = new QWidget;
+    auto* row = new QHBoxLayout(times);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(labelled(QStringLiteral("Jam Mulai"), m_startButton), 1);
+    row->addWidget(labelled(QStringLiteral("Jam Selesai"), m_endButton), 1);
+    addField(times, QStringLiteral("timeFields"));
+    addField(styledLabel(QStringLiteral("Materi berlaku untuk seluruh siswa di kelas terpilih."),
+                         toolkit::TextStyle::BodySmall, QStringLiteral("materiHint"), material::kGrey600),
+             QStringLiteral("materiHint"));
+    QPointer<KlasikalMateriDialog> self(this);
+    connect(m_dateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(pickDate()); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(pickTime(true)); });
+    connect(m_endButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(pickTime(false)); });
+    setCheck([this] {
+        if (m_start && m_end)
+            return true;
+        SnackBarHelper::info(this, QStringLiteral("Isi jam mulai dan jam selesai."));
+        return false;
+    });
+    setSubmit(
+        [this]() -> QCoro::Task<> {
+            BkService service;
+            co_await service.addKlasikalMateri(m_classId, QDateTime(m_date, QTime(12, 0)), m_topic->text().trimmed(),
+                                               bkFmtTime(*m_start), bkFmtTime(*m_end));
+        },
+        QStringLiteral("Gagal menyimpan: "));
+    showValues();
+}
+
+void KlasikalMateriDialog::setDate(const QDate& date)
+{
+    m_date = date;
+    showValues();
+}
+
+void KlasikalMateriDialog::setStart(const QTime& time)
+{
+    m_start = time;
+    showValues();
+}
+
+void KlasikalMateriDialog::setEnd(const QTime& time)
+{
+    m_end = time;
+    showValues();
+}
+
+void KlasikalMateriDialog::showValues()
+{
+    m_dateButton->setText(bkKlasikalDate(m_date));
+    m_startButton->setText(m_start ? bkFmtTime(*m_start) : QStringLiteral("Pilih"));
+    m_endButton->setText(m_end ? bkFmtTime(*m_end) : QStringLiteral("Pilih"));
+}
+
+QCoro::Task<> KlasikalMateriDialog::pickDate()
+{
+    QPointer<KlasikalMateriDialog> self(this);
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+        this, {.initialDate = m_date, .firstDate = QDate(2020, 1, 1), .lastDate = QDate(2030, 1, 1)});
+    if (self && picked)
+        setDate(*picked);
+}
+
+QCoro::Task<> KlasikalMateriDialog::pickTime(bool start)
+{
+    QPointer<KlasikalMateriDialog> self(this);
+    const std::optional<QTime>& current = start ? m_start : m_end;
+    const QTime initial = current ? *current : (start ? platform::Services::clock().now().time() : QTime(12, 0));
+    const std::optional<QTime> picked = co_await toolkit::showTimePicker(this, initial);
+    if (!self || !picked)
+        co_return;
+    if (start)
+        setStart(*picked);
+    else
+        setEnd(*picked);
+}
+
+// ---- The screen: building ------------------------------------------------------------------------
+
+BkBimbinganKlasikalScreen::BkBimbinganKlasikalScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("bkKlasikalScreen"));
+    m_frame = setUpScreenFrame(this, QStringLiteral("Bimbingan Klasikal"), [this] {
+        if (!m_inLoad)
+            toolkit::fireAndForget(_load());
+    });
+    m_recapAction = appBar()->addAction(toolkit::Icon("summarize"), QStringLiteral("Rekap Kehadiran"));
+    m_recapAction->setObjectName(QStringLiteral("recapAction"));
+    connect(m_recapAction, &QAbstractButton::clicked, this, [this] {
+        if (m_classId)
+            toolkit::Navigator::of(this)->push(new BkKlasikalRekapScreen(m_classId), {});
+    });
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Materi"));
+    m_addButton->setObjectName(QStringLiteral("addMateriButton"));
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });
+    setFloatingActionButton(m_addButton);
+
+    m_page = new QWidget;
+    auto* column = new QVBoxLayout(m_page);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+    m_classPicker = new toolkit::DropDown(QStringLiteral("Pilih Kelas"));
+    m_classPicker->setObjectName(QStringLiteral("classPicker"));
+    m_classPicker->setPrefixIcon(toolkit::Icon("class"));
+    m_classPicker->setHint(QStringLiteral("Pilih kelas terlebih dahulu"));
+    connect(m_classPicker, &toolkit::DropDown::activated, this, [this](int index) {
+        toolkit::fireAndForget(_onSelectClass(m_classPicker->comboBox()->itemData(index).toString()));
+    });
+    column->addWidget(dashboardPadded(m_classPicker));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("materiScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    // As wide as the view: the cards fit their texts to it.
+    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_content = new QVBoxLayout(inner);
+    m_content->setContentsMargins(0, 0, 0, 88);
+    m_content->setSpacing(8);
+    scroll->setWidget(inner);
+    column->addWidget(scroll, 1);
+    m_frame.states->addWidget(m_page);
+
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_classId) {
+            toolkit::fireAndForget(_load());
+            return;
+        }
+        QPointer<BkBimbinganKlasikalScreen> self(this);
+        toolkit::fireAndForget([](QPointer<BkBimbinganKlasikalScreen> screen) -> QCoro::Task<> {
+            if (co_await screen->_loadKlasikal() && screen)
+                screen->render();
+        }(self));
+    });
+    render();
+}
+
+BkBimbinganKlasikalScreen::~BkBimbinganKlasikalScreen() = default;
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BkBimbinganKlasikalScreen::_load()
+{
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    m_loading = true;
+    m_inLoad = true;
+    render();
+    BkService service = m_service;
+    try {
+        QList<ClassModel> classes = co_await service.getClasses();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+        if (m_classId)
+            co_await _loadKlasikal();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    m_inLoad = false;
+    render();
+}
+
+QCoro::Task<bool> BkBimbinganKlasikalScreen::_loadKlasikal()
+{
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    if (!m_classId)
+        co_return false;
+    const int ticket = m_loads.begin();
+    const QString classId = *m_classId;
+    BkService service = m_service;
+    QList<StudentModel> students = co_await service.getStudentsByClass(classId);
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return false;
+    m_students = std::move(students);
+    std::optional<BkKlasikalModel> record = co_await service.getKlasikal(classId);
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return false;
+    m_record = std::move(record);
+    co_return true;
+}
+
+// ---- Changes by the user ---------------------------------------------------------------------------
+
+QCoro::Task<> BkBimbinganKlasikalScreen::_onSelectClass(QString classId)
+{
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    if (m_classId != classId)
+        m_students.clear();
+    m_classId = classId;
+    m_loading = true;
+    m_record.reset();
+    render();
+    bool current = true;
+    try {
+        current = co_await _loadKlasikal();
+    } catch (const std::exception& e) {
+        if (self && m_classId == classId)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    if (!self || !current || m_classId != classId)
+        co_return;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> BkBimbinganKlasikalScreen::_openForm()
+{
+    if (!m_classId)
+        co_return;
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    const int result = co_await toolkit::showDialog(this, new KlasikalMateriDialog(*m_classId));
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    try {
+        if (co_await _loadKlasikal() && self)
+            render();
+    } catch (const std::exception&) {
+        // Not reported: the list keeps what it showed.
+    }
+}
+
+QCoro::Task<> BkBimbinganKlasikalScreen::_deleteMateri(QString materiId)
+{
+    if (m_deleting)
+        co_return;
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    m_deleting = true;
+    render();
+    BkService service = m_service;
+    try {
+        co_await service.deleteKlasikalMateri(materiId);
+        co_await _loadKlasikal();
+        if (self) {
+            render();
+            SnackBarHelper::success(this, QStringLiteral("Materi dihapus"));
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_deleting = false;
+    render();
+}
+
+void BkBimbinganKlasikalScreen::openAbsensi(const BkKlasikalMateri& materi)
+{
+    QPointer<BkBimbinganKlasikalScreen> self(this);
+    auto closed =
+        toolkit::Navigator::of(this)->push(new BkKlasikalAbsensiScreen(materi.id, materi.materi, m_students), {});
+    toolkit::fireAndForget(
+        [](QPointer<BkBimbinganKlasikalScreen> screen, toolkit::Future<QVariant> done) -> QCoro::Task<> {
+            co_await done;
+            if (!screen)
+                co_return;
+            try {
+                if (co_await screen->_loadKlasikal() && screen)
+                    screen->render();
+            } catch (const std::exception&) {
+                // Not reported: the list keeps what it showed.
+            }
+        }(self, std::move(closed)));
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------------
+
+void BkBimbinganKlasikalScreen::render()
+{
+    m_recapAction->setVisible(m_classId.has_value());
+    m_addButton->setVisible(m_classId.has_value() && !m_loading);
+    const bool firstLoad = m_loading && m_classes.isEmpty();
+    m_frame.states->setCurrentWidget(firstLoad ? m_frame.loadingView : m_page);
+    if (firstLoad)
+        return;
+    {
+        const QSignalBlocker quiet(m_classPicker);
+        m_classPicker->clear();
+        for (const ClassModel& c : m_classes)
+            m_classPicker->addItem(bkClassLabel(c), c.id);
+        m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
+    }
+    bkClearLayout(m_content);
+    if (!m_classId) {
+        m_content->addSpacing(48);
+        m_content->addWidget(new IconView(toolkit::Icon("class"), 56, material::kGrey400), 0, Qt::AlignHCenter);
+        m_content->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk mengisi bimbingan klasikal."),
+                                         toolkit::TextStyle::BodyMedium, QStringLiteral("pickClassText"),
+                                         material::kGrey600),
+                             0, Qt::AlignHCenter);
+        m_content->addStretch(1);
+        return;
+    }
+    QString label;
+    for (const ClassModel& c : m_classes)
+        if (c.id == *m_classId)
+            label = bkClassLabel(c);
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 4, 16, 4);
+    headerRow->addWidget(new IconView(toolkit::Icon("groups"), 20, AppTheme::primary()));
+    headerRow->addWidget(styledLabel(QStringLiteral("Bimbingan klasikal ") + label, toolkit::TextStyle::TitleSmall,
+                                     QStringLiteral("klasikalHeader")),
+                         1);
+    QLabel* count = styledLabel(QString::number(m_students.size()) + QStringLiteral(" siswa"),
+                                toolkit::TextStyle::LabelSmall, QStringLiteral("studentCount"));
+    count->setStyleSheet(QStringLiteral("QLabel { background: #EDE7F6; border-radius: 8px; padding: 2px 8px; }"));
+    headerRow->addWidget(count);
+    m_content->addWidget(header);
+    m_content->addWidget(new toolkit::Divider);
+    if (m_loading) {
+        m_content->addStretch(1);
+        return;
+    }
+    if (!m_record || m_record->materi.isEmpty()) {
+        m_content->addSpacing(32);
+        m_content->addWidget(styledLabel(QStringLiteral("Belum ada materi bimbingan. Tap + untuk menambah."),
+                                         toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"),
+                                         material::kGrey600),
+                             0, Qt::AlignHCenter);
+    } else {
+        for (const BkKlasikalMateri& materi : m_record->materi)
+            m_content->addWidget(materiCard(materi));
+    }
+    m_content->addStretch(1);
+}
+
+QWidget* BkBimbinganKlasikalScreen::materiCard(const BkKlasikalMateri& materi)
+{
+    QString subtitle = bkKlasikalDate(materi.tanggal);
+    QStringList times;
+    if (materi.jamMulai)
+        times << *materi.jamMulai;
+    if (materi.jamSelesai)
+        times << *materi.jamSelesai;
+    if (!times.isEmpty())
+        subtitle += QStringLiteral("\nJam: ") + times.join(QStringLiteral(" - "));
+    const QString id = materi.id;
+    RecordAction absensi{.kind = RecordAction::Kind::Other,
+                         .name = QStringLiteral("absensiButton"),
+                         .toolTip = QStringLiteral("Absensi"),
+                         .icon = toolkit::Icon("checklist"),
+                         .onClick = [this, materi] { openAbsensi(materi); }};
+    QWidget* card = makeRecordCard({
+        .name = QStringLiteral("materiCard"),
+        .properties = {{"materiId", materi.id}, {"materi", materi.materi}, {"subtitle", subtitle}},
+        .icon = toolkit::Icon("menu_book"),
+        .iconColor = AppTheme::primary(),
+        .iconTile = material::withAlpha(AppTheme::primary(), 28),
+        .title = materi.materi,
+        .titleName = QStringLiteral("materiTitle"),
+        .subtitle = subtitle,
+        .subtitleName = QStringLiteral("materiSubtitle"),
+        .wrapSubtitle = true,
+        .actions = {absensi, RecordAction::remove(QStringLiteral("deleteMateriButton"),
+                                                  [this, id] { toolkit::fireAndForget(_deleteMateri(id)); })},
+        .onTap = [this, materi] { openAbsensi(materi); },
+    });
+    if (auto* remove = card->findChild<QWidget*>(QStringLiteral("deleteMateriButton")))
+        remove->setEnabled(!m_deleting);
+    return card;
+}

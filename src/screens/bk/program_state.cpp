@@ -1,0 +1,160 @@
+#include "screens/bk/program_state.h"
+
+#include "helpers/failure_text.h"
+#include "screens/bk/layanan_state.h"
+#include "services/realtime_service.h"
+
+#include <QPointer>
+#include <exception>
+#include <utility>
+
+BkProgramState::BkProgramState(QObject* parent) : QObject(parent)
+{
+    RealtimeService::current().addListener(this, [this] { onMasterDataChanged(); });
+}
+
+QString BkProgramState::selectedClassLabel() const
+{
+    if (m_classId)
+        for (const ClassModel& c : m_classes)
+            if (c.id == *m_classId)
+                return bkClassLabel(c);
+    return {};
+}
+
+QCoro::Task<> BkProgramState::load()
+{
+    QPointer<BkProgramState> self(this);
+    m_loading = true;
+    emit changed();
+    BkService service = m_service;
+    try {
+        QList<ClassModel> classes = co_await service.getClasses();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+        if (m_classId)
+            co_await loadPrograms();
+    } catch (const std::exception& e) {
+        if (self)
+            emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<> BkProgramState::selectClass(QString classId)
+{
+    QPointer<BkProgramState> self(this);
+    m_classId = classId;
+    m_opened.reset();
+    m_loading = true;
+    m_programs.clear();
+    emit changed();
+    bool current = true;
+    try {
+        current = co_await loadPrograms();
+    } catch (const std::exception& e) {
+        if (self && m_classId == classId)
+            emit failed(QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    if (!self || !current || m_classId != classId)
+        co_return;
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<bool> BkProgramState::loadPrograms()
+{
+    QPointer<BkProgramState> self(this);
+    if (!m_classId)
+        co_return false;
+    const int ticket = m_loads.begin();
+    const QString classId = *m_classId;
+    BkService service = m_service;
+    QList<StudentModel> students = co_await service.getStudentsByClass(classId);
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return false;
+    m_students = std::move(students);
+    QList<BkProgramModel> programs = co_await service.getProgramsByClass(classId);
+    if (!self || !m_loads.isCurrent(ticket))
+        co_return false;
+    m_programs = std::move(programs);
+    co_return true;
+}
+
+void BkProgramState::onMasterDataChanged()
+{
+    if (!m_classId) {
+        toolkit::fireAndForget(load());
+        return;
+    }
+    // Not reported when it fails: what was shown stays.
+    QPointer<BkProgramState> self(this);
+    toolkit::fireAndForget([](QPointer<BkProgramState> state) -> QCoro::Task<> {
+        try {
+            if (co_await state->loadPrograms() && state)
+                emit state->changed();
+        } catch (const std::exception&) {
+        }
+    }(self));
+}
+
+BkProgramSiswaFormState::BkProgramSiswaFormState(BkProgramModel program, QList<StudentModel> classStudents,
+                                                 std::optional<BkProgramSiswaModel> existing)
+    : m_program(std::move(program))
+    , m_students(std::move(classStudents))
+    , m_existing(std::move(existing))
+{
+    const auto count = [](int n) { return QString::number(n); };
+    if (!m_existing) {
+        const QList<StudentModel> offered = available();
+        if (!offered.isEmpty())
+            studentId = offered.first().id;
+        sertifikatInternasional = sertifikatNasional = sertifikatKabupaten = count(0);
+        return;
+    }
+    const BkProgramSiswaModel& e = *m_existing;
+    studentId = e.studentId;
+    minat = e.minat;
+    jalur = e.jalur;
+    jenjangSekolah = e.jenjangSekolah;
+    jurusanSekolah = e.jurusanSekolah;
+    provinsi = e.provinsi;
+    kabupaten = e.kabupaten;
+    bidangKarir = e.bidangKarir;
+    for (const QString& test : e.testDilakukan)
+        tests.insert(test);
+    hasilTest = e.hasilTest.value_or(QString());
+    prodiPilihan = e.prodiPilihan.value_or(QString());
+    jurusan = e.jurusan.value_or(QString());
+    namaKampus = e.namaKampus.value_or(QString());
+    lokasiKampus = e.lokasiKampus.value_or(QString());
+    kesimpulan = e.kesimpulan.value_or(QString());
+    sekolahTujuan = e.sekolahTujuan.value_or(QString());
+    pelajaranSejalan = e.pelajaranSejalan.value_or(QString());
+    saranJurusan = e.saranJurusan.value_or(QString());
+    sertifikatInternasional = count(e.sertifikatInternasional);
+    sertifikatNasional = count(e.sertifikatNasional);
+    sertifikatKabupaten = count(e.sertifikatKabupaten);
+}
+
+QList<StudentModel> BkProgramSiswaFormState::available() const
+{
+    QList<StudentModel> offered;
+    if (m_existing) {
+        for (const StudentModel& s : m_students)
+            if (s.id == m_existing->studentId)
+                offered << s;
+        return offered;
+    }
+    QSet<QString> entered;
+    for (const BkProgramSiswaModel& entry : m_program.siswa)
+        entered.insert(entry.studentId);
+    for (const StudentModel& s : m_students)
+        if (!entered.contains(s.id))
+            offered << s;
+    return offered;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// What the mapping and programme screen ("/bk/potensi") loads, apart from its view: the classes,
+// and for the chosen class its students and programmes (`bk_program` with `bk_program_siswa`),
+// reloaded on the master-data notifier; and the set-up of the per-student entry dialog (the
+// students it offers and the values it starts from). A reload that a newer one or another class
+// overtook is dropped, so only the chosen class's data shows.
+#include "models/bk_layanan_model.h"
+#include "models/class_model.h"
+#include "models/student_model.h"
+#include "services/bk_service.h"
+#include "toolkit/async.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class BkProgramState : public QObject {
+    Q_OBJECT
+public:
+    explicit BkProgramState(QObject* parent = nullptr);
+
+    const QList<ClassModel>& classes() const { return m_classes; }
+    const QList<StudentModel>& students() const { return m_students; }
+    const QList<BkProgramModel>& programs() const { return m_programs; }
+    const std::optional<BkProgramModel>& opened() const { return m_opened; }
+    const std::optional<QString>& selectedClassId() const { return m_classId; }
+    bool isLoading() const { return m_loading; }
+    // The label of the chosen class (bkClassLabel), "" when none is chosen or it is not listed.
+    QString selectedClassLabel() const;
+
+    // The classes, then the chosen class's students and programmes; a failure keeps what was
+    // there and is reported through failed().
+    QCoro::Task<> load();
+    // Chooses a class: its programmes are read anew, the opened one is closed.
+    QCoro::Task<> selectClass(QString classId);
+    void open(const std::optional<BkProgramModel>& program) { m_opened = program; }
+
+signals:
+    void changed();
+    // "Gagal memuat: " and the failure's text.
+    void failed(const QString& message);
+
+private:
+    // The chosen class's students, then its programmes; false when overtaken.
+    QCoro::Task<bool> loadPrograms();
+    void onMasterDataChanged();
+
+    BkService m_service;
+    QList<ClassModel> m_classes;
+    QList<StudentModel> m_students;
+    QList<BkProgramModel> m_programs;
+    std::optional<BkProgramModel> m_opened;
+    std::optional<QString> m_classId;
+    bool m_loading = true;
+    toolkit::LoadCounter m_loads;
+};
+
+// The entry dialog's starting values for a new entry of `program` or for `existing`.
+class BkProgramSiswaFormState {
+public:
+    BkProgramSiswaFormState(BkProgramModel program, QList<StudentModel> classStudents,
+                            std::optional<BkProgramSiswaModel> existing);
+
+    // A new entry: the class's students without an entry in the programme, in the class's order;
+    // an existing one: its own student while still in the class.
+    QList<StudentModel> available() const;
+
+    std::optional<QString> studentId;
+    std::optional<QString> minat, jalur, jenjangSekolah, jurusanSekolah, provinsi, kabupaten, bidangKarir;
+    QSet<QString> tests;
+    QString hasilTest, testLain, prodiPilihan, jurusan, namaKampus, lokasiKampus, kesimpulan, sekolahTujuan,
+        pelajaranSejalan, saranJurusan;
+    QString sertifikatInternasional, sertifikatNasional, sertifikatKabupaten;
+    bool saving = false;
+
+private:
+    BkProgramModel m_program;
+    QList<StudentModel> m_students;
+    std::optional<BkProgramSiswaModel> m_existing;
+};
