@@ -19,6 +19,7 @@
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
+#include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -116,6 +117,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {kurikulumPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {bkPermission, screen<KeputraMadrasahPermissionScreen>()},
         {yayasanDashboard, guardedScreen<YayasanDashboard>()},
         {kepalaAsramaDashboard, guardedScreen<KepalaAsramaDashboard>()},
         {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},

@@ -88,10 +88,12 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         KepalaMadrasahGuruJournalScreen* screen = open(*k.route);
         ASSERT_NE(screen, nullptr);
         QStringList expected;
-        for (const QStringList& row : localbase().db().query(QStringLiteral(
-                 "SELECT u.full_name FROM km_guru_journals j JOIN users u ON u.id = j.teacher_id ORDER BY j.created_at DESC")))
+        for (
+            const QStringList& row : localbase().db().query(QStringLiteral(
+                "SELECT u.full_name FROM km_guru_journals j JOIN users u ON u.id = j.teacher_id ORDER BY j.created_at DESC")))
             expected << row.value(0);
-        ASSERT_TRUE(ts::waitUntil([&] { return titles(screen) == expected; }, 8000)) << titles(screen).join(", ").toStdString();
+        ASSERT_TRUE(ts::waitUntil([&] { return titles(screen) == expected; }, 8000))
+            << titles(screen).join(", ").toStdString();
         EXPECT_EQ(screen->appBar()->title(), "Jurnal Guru");
         // The office member who teaches is offered once, under the subject teachers' key.
         int offered = 0;
@@ -105,12 +107,14 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         // Add: the text is saved trimmed, the signed-in keeper as author.
         const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
-        ASSERT_NO_FATAL_FAILURE(fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
+        ASSERT_NO_FATAL_FAILURE(
+            fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
         ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
         EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals").toInt(), before + 1);
-        EXPECT_EQ(sql("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a ON a.id = j.kepala_madrasah_id"
-                      " ORDER BY j.created_at DESC LIMIT 1"),
-                  QStringLiteral("Rajin hadir|") + QString::fromLatin1(k.email));
+        EXPECT_EQ(
+            sql("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a ON a.id = j.kepala_madrasah_id"
+                " ORDER BY j.created_at DESC LIMIT 1"),
+            QStringLiteral("Rajin hadir|") + QString::fromLatin1(k.email));
         ASSERT_TRUE(ts::waitUntil([&] { return titles(screen).value(0) == QStringLiteral("Fitri Handayani"); }, 8000));
 
         // Edit a note of the headmaster's: only the text changes, the author stays.
@@ -136,7 +140,8 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
-                  QStringLiteral("Hapus jurnal untuk ") + card->property("teacherName").toString() + QStringLiteral("?"));
+                  QStringLiteral("Hapus jurnal untuk ") + card->property("teacherName").toString()
+                      + QStringLiteral("?"));
         click(inDialog(QStringLiteral("confirmButton")));
         ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru dihapus")));
         EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM km_guru_journals WHERE id = '%1'").arg(other)), "0");

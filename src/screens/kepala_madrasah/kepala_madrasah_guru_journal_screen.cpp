@@ -64,7 +64,8 @@ void KepalaMadrasahGuruJournalScreen::updateAddButton() { m_add->setEnabled(!m_b
 QCoro::Task<> KepalaMadrasahGuruJournalScreen::_load()
 {
     QPointer<KepalaMadrasahGuruJournalScreen> self(this);
-    auto both = [](KepalaMadrasahService service) -> QCoro::Task<std::tuple<QList<KmGuruJournalModel>, QList<KmTeacher>>> {
+    auto both =
+        [](KepalaMadrasahService service) -> QCoro::Task<std::tuple<QList<KmGuruJournalModel>, QList<KmTeacher>>> {
         co_return co_await toolkit::whenAll(service.getGuruJournals(), service.getTeachers());
     };
     auto result = co_await loads()->read(both(m_service));
@@ -120,12 +121,14 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
                                   QStringLiteral("Simpan"), QStringLiteral("journalFormDialog"));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
     for (const KmTeacher& t : m_teachers)
-        teacher->addItem(t.fullName.value_or(QString()) + (t.role.isEmpty() ? QString() : QStringLiteral(" (") + t.role + QStringLiteral(")")),
+        teacher->addItem(t.fullName.value_or(QString())
+                             + (t.role.isEmpty() ? QString() : QStringLiteral(" (") + t.role + QStringLiteral(")")),
                          t.id);
     // Editing starts on the note's teacher (none when it is no longer among the staff); the
     // text alone is saved.
     teacher->setCurrentIndex(editing ? teacher->findData(existing->teacherId) : -1);
-    auto* text = dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
+    auto* text =
+        dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan khusus"), 4), QStringLiteral("notesField"));
     text->setText(editing ? existing->notes.value_or(QString()) : QString());
     dialog->setCheck([this, teacher, text] {
         if (teacher->currentIndex() < 0) {
@@ -165,11 +168,11 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_delete(KmGuruJournalModel note)
 {
     QPointer<KepalaMadrasahGuruJournalScreen> self(this);
     const QString name = note.teacherName && !note.teacherName->isEmpty() ? *note.teacherName : QStringLiteral("-");
-    const bool confirmed = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Jurnal Guru"),
-                                                            .message = QStringLiteral("Hapus jurnal untuk ") + name +
-                                                                       QStringLiteral("?"),
-                                                            .confirmText = QStringLiteral("Hapus"),
-                                                            .destructive = true});
+    const bool confirmed =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Jurnal Guru"),
+                                         .message = QStringLiteral("Hapus jurnal untuk ") + name + QStringLiteral("?"),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!confirmed || !self)
         co_return;
     m_busy = true;
