@@ -28,6 +28,7 @@
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -118,6 +119,16 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {kurikulumAttendanceMonitoring,
+         [](const QVariant&) -> QWidget* {
+             return new AttendanceMonitoringScreen(std::nullopt, WaliKelasAttendanceMonitoringWrapper::screenTitle);
+         }},
+        {waliKelasAttendanceMonitoring,
+         [](const QVariant&) -> QWidget* {
+             return new WaliKelasAttendanceMonitoringWrapper([](std::optional<QString> classId) -> QWidget* {
+                 return new AttendanceMonitoringScreen(classId, WaliKelasAttendanceMonitoringWrapper::screenTitle);
+             });
+         }},
         {kurikulumPermission, screen<KeputraMadrasahPermissionScreen>()},
         {bkPermission, screen<KeputraMadrasahPermissionScreen>()},
         {yayasanDashboard, guardedScreen<YayasanDashboard>()},

@@ -31,8 +31,7 @@ TEST(PermissionMonitorLogicTest, FiltersKeepTheRowsTheirValuesName)
     const QDate wednesday(2026, 12, 16);
     ASSERT_EQ(wednesday.dayOfWeek(), 3);
     auto at = [&](int days, int hour = 10) { return QDateTime(wednesday.addDays(days), QTime(hour, 0)); };
-    auto permission = [&](const char* name, const char* gender, const char* musrif, int expected,
-                          bool back) {
+    auto permission = [&](const char* name, const char* gender, const char* musrif, int expected, bool back) {
         Row r;
         r.studentName = QString::fromLatin1(name);
         r.gender = QString::fromLatin1(gender);
@@ -49,8 +48,8 @@ TEST(PermissionMonitorLogicTest, FiltersKeepTheRowsTheirValuesName)
     s.tanggalMulai = QDateTime(wednesday.addDays(-1), QTime(0, 0));
     s.tanggalSelesai = QDateTime(wednesday.addDays(2), QTime(0, 0));
     const QList<Row> rows = {
-        permission("Ahmad", "L", "Ustadz Fauzan", 0, false), // today
-        permission("Budi", "L", "Ustadz Fauzan", 1, true),   // tomorrow
+        permission("Ahmad", "L", "Ustadz Fauzan", 0, false),    // today
+        permission("Budi", "L", "Ustadz Fauzan", 1, true),      // tomorrow
         permission("Citra", "P", "Ustadzah Halimah", 6, false), // next Tuesday
         permission("Dina", "P", "Ustadzah Halimah", 7, false),  // a week on
         permission("Eko", "L", "Ustadz Fauzan", -1, false),     // yesterday
@@ -78,7 +77,8 @@ TEST(PermissionMonitorLogicTest, FiltersKeepTheRowsTheirValuesName)
         {"tomorrow", {.expected = QStringLiteral("besok")}, "Budi"},
         {"this week", {.expected = QStringLiteral("minggu_ini")}, "Ahmad,Budi,Citra,Skors"},
         {"boys back this week",
-         {.gender = QStringLiteral("L"), .returnState = QStringLiteral("sudah_kembali"),
+         {.gender = QStringLiteral("L"),
+          .returnState = QStringLiteral("sudah_kembali"),
           .expected = QStringLiteral("minggu_ini")},
          "Budi"},
     };
@@ -102,9 +102,10 @@ TEST(PermissionMonitorLogicTest, ExpectedReturnsAreComparedOnTheDevicesCalendar)
         bool kept;
     };
     for (const Case& c : {Case{"hari_ini", false}, Case{"besok", true}, Case{"minggu_ini", true}})
-        EXPECT_EQ(KeputraMadrasahPermissionScreen::filtered({r}, {.expected = QString::fromLatin1(c.expected)}, wednesday)
-                      .size(),
-                  c.kept ? 1 : 0)
+        EXPECT_EQ(
+            KeputraMadrasahPermissionScreen::filtered({r}, {.expected = QString::fromLatin1(c.expected)}, wednesday)
+                .size(),
+            c.kept ? 1 : 0)
             << c.expected;
 }
 
@@ -149,8 +150,9 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     const QDate today = QDate::currentDate();
     const QString tz = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     const int permissions =
-        sql(QStringLiteral("SELECT count(*) FROM permission_requests WHERE departure_time >= '%1'::timestamp AT TIME ZONE '%2'"
-                           " AND departure_time < '%3'::timestamp AT TIME ZONE '%2'")
+        sql(QStringLiteral(
+                "SELECT count(*) FROM permission_requests WHERE departure_time >= '%1'::timestamp AT TIME ZONE '%2'"
+                " AND departure_time < '%3'::timestamp AT TIME ZONE '%2'")
                 .arg(QDate(today.year(), today.month(), 1).toString(Qt::ISODate), tz,
                      QDate(today.year(), today.month(), 1).addMonths(1).toString(Qt::ISODate)))
             .toInt();
@@ -195,7 +197,8 @@ TEST_F(PermissionMonitorTest, ARefusedMonthChangeKeepsTheRowsAndTheMonthShown)
     const qsizetype rows = screen->rows().size();
     sql("REVOKE SELECT ON public.permission_requests FROM authenticated");
     ts::waitFor(screen->showMonth(QDate::currentDate().addMonths(-2)));
-    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
+        << notice().toStdString();
     EXPECT_EQ(band(screen, "month"), month);
     EXPECT_EQ(screen->rows().size(), rows);
     EXPECT_EQ(screen->shownMonth(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));

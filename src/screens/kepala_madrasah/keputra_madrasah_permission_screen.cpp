@@ -63,7 +63,7 @@ struct FilterKind {
     const char* name;
     const char* objectName;
     toolkit::Icon icon;
-    std::optional<QString> KeputraMadrasahPermissionScreen::Filters::* value;
+    std::optional<QString> KeputraMadrasahPermissionScreen::Filters::*value;
 };
 const FilterKind kFilterKinds[] = {
     {"Musrif", "musrifChip", toolkit::Icon("person_search"), &KeputraMadrasahPermissionScreen::Filters::musrif},
@@ -107,7 +107,7 @@ QColor rowColor(const Row& row)
     if (row.isSkorsing)
         return material::kDeepOrange500;
     return AppConstants::permissionStatusColors().value(row.status.value_or(QStringLiteral("menunggu")),
-                                                         material::kGrey500);
+                                                        material::kGrey500);
 }
 
 QString rowLabel(const Row& row)
@@ -171,20 +171,23 @@ QWidget* permissionCard(const Row& row)
     QString sub = className;
     if (row.gender)
         sub += *row.gender == QStringLiteral("L") ? QStringLiteral("  ♂ Laki-laki") : QStringLiteral("  ♀ Perempuan");
-    auto* subLabel = styledLabel(sub, toolkit::TextStyle::BodySmall, QStringLiteral("permissionClass"),
-                                 row.gender ? (*row.gender == QStringLiteral("L") ? material::kBlue500 : material::kPink500)
-                                            : material::kGrey600);
+    auto* subLabel =
+        styledLabel(sub, toolkit::TextStyle::BodySmall, QStringLiteral("permissionClass"),
+                    row.gender ? (*row.gender == QStringLiteral("L") ? material::kBlue500 : material::kPink500)
+                               : material::kGrey600);
     who->addWidget(subLabel);
     top->addLayout(who, 1);
     QColor tint = color;
     tint.setAlphaF(0.12);
     auto* badge = styledLabel(rowLabel(row), toolkit::TextStyle::LabelSmall, QStringLiteral("permissionBadge"), color);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;")
-                                                   .arg(dashboardCssColor(tint)));
+    badge->setStyleSheet(
+        badge->styleSheet()
+        + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(dashboardCssColor(tint)));
     top->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(top);
 
-    column->addWidget(infoRow(toolkit::Icon("class"), QStringLiteral("Kelas: ") + className, QStringLiteral("infoClass")));
+    column->addWidget(
+        infoRow(toolkit::Icon("class"), QStringLiteral("Kelas: ") + className, QStringLiteral("infoClass")));
     if (row.musrifName)
         column->addWidget(infoRow(toolkit::Icon("person"), QStringLiteral("Musrif: ") + *row.musrifName,
                                   QStringLiteral("infoMusrif")));
@@ -192,14 +195,14 @@ QWidget* permissionCard(const Row& row)
         infoRow(toolkit::Icon("info_outline"), row.reason.value_or(QStringLiteral("-")), QStringLiteral("infoReason")));
     if (row.departureTime)
         column->addWidget(infoRow(toolkit::Icon("logout"),
-                                  (row.isSkorsing ? QStringLiteral("Mulai: ") : QStringLiteral("Pergi: ")) +
-                                      dayTimeText(*row.departureTime),
+                                  (row.isSkorsing ? QStringLiteral("Mulai: ") : QStringLiteral("Pergi: "))
+                                      + dayTimeText(*row.departureTime),
                                   QStringLiteral("infoDeparture")));
     if (row.expectedReturnTime)
         column->addWidget(infoRow(toolkit::Icon("schedule"),
-                                  row.isSkorsing ? QStringLiteral("Selesai: ") + dayText(row.expectedReturnTime->date())
-                                                 : QStringLiteral("Perkiraan Kembali: ") +
-                                                       dayTimeText(*row.expectedReturnTime),
+                                  row.isSkorsing
+                                      ? QStringLiteral("Selesai: ") + dayText(row.expectedReturnTime->date())
+                                      : QStringLiteral("Perkiraan Kembali: ") + dayTimeText(*row.expectedReturnTime),
                                   QStringLiteral("infoExpected"), AppTheme::tertiary()));
     if (row.actualReturnTime)
         column->addWidget(infoRow(toolkit::Icon("login"),
@@ -220,8 +223,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(4);
-        auto* heading = styledLabel(QStringLiteral("Pilih ") + name, toolkit::TextStyle::TitleMedium,
-                                    QStringLiteral("sheetTitle"));
+        auto* heading =
+            styledLabel(QStringLiteral("Pilih ") + name, toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle"));
         heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
         column->addWidget(heading);
         addEntry(column, toolkit::Icon("clear_all"), QStringLiteral("Semua ") + name, 1);
@@ -283,8 +286,7 @@ Row Row::fromSkorsing(const SkorsingModel& s)
     return row;
 }
 
-QList<Row> KeputraMadrasahPermissionScreen::filtered(const QList<Row>& rows, const Filters& filters,
-                                                      const QDate& today)
+QList<Row> KeputraMadrasahPermissionScreen::filtered(const QList<Row>& rows, const Filters& filters, const QDate& today)
 {
     QList<Row> kept;
     for (const Row& row : rows) {
@@ -302,9 +304,9 @@ QList<Row> KeputraMadrasahPermissionScreen::filtered(const QList<Row>& rows, con
                 continue;
             const QDate day = row.expectedReturnTime->toLocalTime().date();
             const QString& e = *filters.expected;
-            const bool pass = e == QStringLiteral("hari_ini")  ? day == today
-                              : e == QStringLiteral("besok")   ? day == today.addDays(1)
-                                                               : day >= today && day <= today.addDays(6);
+            const bool pass = e == QStringLiteral("hari_ini") ? day == today
+                              : e == QStringLiteral("besok")  ? day == today.addDays(1)
+                                                              : day >= today && day <= today.addDays(6);
             if (!pass)
                 continue;
         }
@@ -329,7 +331,8 @@ std::optional<QString> KeputraMadrasahPermissionScreen::lateText(const std::opti
 // ---- Building and loading --------------------------------------------------------------------------
 
 KeputraMadrasahPermissionScreen::KeputraMadrasahPermissionScreen(QWidget* parent)
-    : toolkit::Scaffold(parent), m_service(supabase::SupabaseClient::instance())
+    : toolkit::Scaffold(parent)
+    , m_service(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("permissionMonitorScreen"));
     const QDate today = platform::Services::clock().currentDate();
@@ -408,10 +411,10 @@ QCoro::Task<> KeputraMadrasahPermissionScreen::showMonth(QDate day)
 QCoro::Task<> KeputraMadrasahPermissionScreen::_pickMonth()
 {
     QPointer<KeputraMadrasahPermissionScreen> self(this);
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_month,
-               .firstDate = QDate(2020, 1, 1),
-               .lastDate = platform::Services::clock().currentDate()});
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
     if (!self || !picked)
         co_return;
     co_await showMonth(*picked);
@@ -438,8 +441,8 @@ QCoro::Task<> KeputraMadrasahPermissionScreen::chooseFilter(int which)
     if (which == 0)
         for (const QString& name : m_musrifNames)
             options << FilterOption{name, name};
-    const int answer = co_await toolkit::showBottomSheet(
-        this, new FilterSheet(QString::fromUtf8(kind.name), kind.icon, options));
+    const int answer =
+        co_await toolkit::showBottomSheet(this, new FilterSheet(QString::fromUtf8(kind.name), kind.icon, options));
     if (!self || answer < 1)
         co_return;
     std::optional<QString>& target = m_filters.*(kind.value);
@@ -560,7 +563,8 @@ QWidget* KeputraMadrasahPermissionScreen::buildPage()
             number->setStyleSheet(number->styleSheet() + QStringLiteral(" font-weight: bold;"));
             number->setAlignment(Qt::AlignCenter);
             cellColumn->addWidget(number);
-            auto* label = styledLabel(QString::fromUtf8(box.label), toolkit::TextStyle::LabelSmall, QString(), box.color);
+            auto* label =
+                styledLabel(QString::fromUtf8(box.label), toolkit::TextStyle::LabelSmall, QString(), box.color);
             label->setAlignment(Qt::AlignCenter);
             cellColumn->addWidget(label);
             boxes->addWidget(cell, 1);
@@ -574,7 +578,8 @@ QWidget* KeputraMadrasahPermissionScreen::buildPage()
         auto* empty = new QWidget;
         auto* emptyColumn = new QVBoxLayout(empty);
         emptyColumn->setContentsMargins(16, 48, 16, 16);
-        emptyColumn->addWidget(new IconView(toolkit::Icon("check_circle"), 48, material::kGrey400), 0, Qt::AlignHCenter);
+        emptyColumn->addWidget(new IconView(toolkit::Icon("check_circle"), 48, material::kGrey400), 0,
+                               Qt::AlignHCenter);
         auto* text = styledLabel(m_filters.any() ? QStringLiteral("Tidak ada data yang cocok dengan filter")
                                                  : QStringLiteral("Tidak ada izin bulan ini"),
                                  toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), material::kGrey600);

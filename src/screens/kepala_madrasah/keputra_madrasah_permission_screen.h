@@ -83,7 +83,7 @@ private:
     QCoro::Task<> chooseFilter(int which);
 
     KepalaMadrasahService m_service;
-    QDate m_month;                    // the month asked for
+    QDate m_month;                     // the month asked for
     std::optional<QDate> m_shownMonth; // the month of the rows shown
     bool m_loading = true;
     bool m_failed = false; // the newest load failed
