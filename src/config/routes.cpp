@@ -20,6 +20,7 @@
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
+#include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -119,6 +120,15 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {kepalaMadrasahStudentAbsent, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {bkStudentAbsent, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {kurikulumStudentAttendanceReport, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {waliKelasStudentAbsent,
+         [](const QVariant&) -> QWidget* {
+             return new WaliKelasStudentAbsentWrapper([](std::optional<QString> classId) -> QWidget* {
+                 return new KeputraMadrasahStudentAbsentScreen(classId, true);
+             });
+         }},
         {kurikulumAttendanceMonitoring,
          [](const QVariant&) -> QWidget* {
              return new AttendanceMonitoringScreen(std::nullopt, WaliKelasAttendanceMonitoringWrapper::screenTitle);

@@ -30,18 +30,19 @@ protected:
     {
         ScreenTest::SetUp();
         // Today everybody is present but four of 7A and one of 8A.
-        localbase().db().exec(QStringLiteral(
-            "DELETE FROM attendance WHERE date = %1;"
-            "INSERT INTO attendance (student_id, class_id, date, status) SELECT id, class_id, %1, 'hadir' FROM students;"
-            "UPDATE attendance a SET status = s.status, notes = s.notes FROM ("
-            "  SELECT st.id, (ARRAY['absen','absen','izin','pulang_izin'])[k] AS status,"
-            "         (ARRAY['Tanpa keterangan',NULL,NULL,NULL])[k] AS notes"
-            "    FROM (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM students s JOIN classes c"
-            "          ON c.id = s.class_id WHERE c.name = '7A') st WHERE k <= 4"
-            "  UNION ALL SELECT s.id, 'sakit', NULL FROM students s JOIN classes c ON c.id = s.class_id"
-            "   WHERE c.name = '8A' AND s.nis = (SELECT min(nis) FROM students s2 WHERE s2.class_id = c.id)) s"
-            " WHERE a.student_id = s.id AND a.date = %1;")
-                                  .arg(kMonitorToday));
+        localbase().db().exec(
+            QStringLiteral(
+                "DELETE FROM attendance WHERE date = %1;"
+                "INSERT INTO attendance (student_id, class_id, date, status) SELECT id, class_id, %1, 'hadir' FROM students;"
+                "UPDATE attendance a SET status = s.status, notes = s.notes FROM ("
+                "  SELECT st.id, (ARRAY['absen','absen','izin','pulang_izin'])[k] AS status,"
+                "         (ARRAY['Tanpa keterangan',NULL,NULL,NULL])[k] AS notes"
+                "    FROM (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM students s JOIN classes c"
+                "          ON c.id = s.class_id WHERE c.name = '7A') st WHERE k <= 4"
+                "  UNION ALL SELECT s.id, 'sakit', NULL FROM students s JOIN classes c ON c.id = s.class_id"
+                "   WHERE c.name = '8A' AND s.nis = (SELECT min(nis) FROM students s2 WHERE s2.class_id = c.id)) s"
+                " WHERE a.student_id = s.id AND a.date = %1;")
+                .arg(kMonitorToday));
     }
     AttendanceMonitoringScreen* open(const QString& route)
     {
@@ -87,15 +88,25 @@ TEST_F(AttendanceMonitoringTest, EachRoleSeesTheClassesItWatchesGroupedByStatus)
         const char* shot;
     };
     const Case cases[] = {
-        {"kurikulum@demo.wiramani.id", &AppRoutes::kurikulumAttendanceMonitoring, 5,
+        {"kurikulum@demo.wiramani.id",
+         &AppRoutes::kurikulumAttendanceMonitoring,
+         5,
          {"Alpha / Tidak Hadir 2", "Izin 1", "Sakit 1", "Pulang Izin 1"},
-         {"Absen: 2", "Izin: 1", "Sakit: 1"}, "attendance_monitoring_coordinator"},
-        {"walikelas@demo.wiramani.id", &AppRoutes::waliKelasAttendanceMonitoring, 4,
-         {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"}, {"Absen: 2", "Izin: 1", "Sakit: 0"},
+         {"Absen: 2", "Izin: 1", "Sakit: 1"},
+         "attendance_monitoring_coordinator"},
+        {"walikelas@demo.wiramani.id",
+         &AppRoutes::waliKelasAttendanceMonitoring,
+         4,
+         {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"},
+         {"Absen: 2", "Izin: 1", "Sakit: 0"},
          "attendance_monitoring_homeroom"},
         // A homeroom teacher on the coordinator's route still sees only his own class.
-        {"walikelas@demo.wiramani.id", &AppRoutes::kurikulumAttendanceMonitoring, 4,
-         {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"}, {"Absen: 2", "Izin: 1", "Sakit: 0"}, nullptr},
+        {"walikelas@demo.wiramani.id",
+         &AppRoutes::kurikulumAttendanceMonitoring,
+         4,
+         {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"},
+         {"Absen: 2", "Izin: 1", "Sakit: 0"},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.email) + " " + c.route->toStdString());
@@ -127,7 +138,8 @@ TEST_F(AttendanceMonitoringTest, AReportedChangeReloadsAndAClosedScreenLoadsNoMo
     signIn(QStringLiteral("kurikulum@demo.wiramani.id"));
     realtime->start();
     ASSERT_TRUE(ts::waitUntil(
-        [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }, 8000));
+        [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; },
+        8000));
     navigator->push(new QLabel(QStringLiteral("/kurikulum/dashboard")), {QStringLiteral("/kurikulum/dashboard"), {}});
     QPointer<AttendanceMonitoringScreen> screen = open(AppRoutes::kurikulumAttendanceMonitoring);
     ASSERT_NE(screen, nullptr);

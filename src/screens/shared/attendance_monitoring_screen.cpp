@@ -62,8 +62,9 @@ QWidget* monitorChip(const QString& text, const QColor& color)
     tint.setAlphaF(0.12);
     auto* chip = styledLabel(text, toolkit::TextStyle::LabelMedium, QStringLiteral("summaryChip"), color);
     chip->setProperty("text", text);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;")
-                                                 .arg(dashboardCssColor(tint)));
+    chip->setStyleSheet(
+        chip->styleSheet()
+        + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;").arg(dashboardCssColor(tint)));
     return chip;
 }
 
@@ -71,13 +72,14 @@ QWidget* monitorChip(const QString& text, const QColor& color)
 
 AttendanceMonitoringScreen::AttendanceMonitoringScreen(std::optional<QString> classId, const QString& title,
                                                        QWidget* parent)
-    : toolkit::Scaffold(parent), m_classId(std::move(classId))
+    : toolkit::Scaffold(parent)
+    , m_classId(std::move(classId))
 {
     Q_UNUSED(title); // both routes give the same title, which the bar shows
     setObjectName(QStringLiteral("attendanceMonitoringScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"),
-                                               QStringLiteral("refreshButton"),
-                                               [this] { toolkit::fireAndForget(_load()); });
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"), QStringLiteral("refreshButton"),
+                                         [this] { toolkit::fireAndForget(_load()); });
     RealtimeService::current().addListener(this, [this] { _onRealtimeChanged(); });
     render();
     QPointer<AttendanceMonitoringScreen> self(this);
@@ -238,7 +240,8 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
             texts->setSpacing(0);
             texts->addWidget(styledLabel(name, toolkit::TextStyle::BodyMedium));
             QStringList detail;
-            const QString className = studentOf(row).value(QStringLiteral("classes")).toObject().value(QStringLiteral("name")).toString();
+            const QString className =
+                studentOf(row).value(QStringLiteral("classes")).toObject().value(QStringLiteral("name")).toString();
             if (!className.isEmpty())
                 detail << className;
             const QString notes = row.value(QStringLiteral("notes")).toString();
