@@ -27,6 +27,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
+#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/attendance_monitoring_screen.h"
@@ -129,6 +130,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
                  return new KeputraMadrasahStudentAbsentScreen(classId, true);
              });
          }},
+        {reportingSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {kepalaMadrasahSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {kurikulumSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {kurikulumAttendanceMonitoring,
          [](const QVariant&) -> QWidget* {
              return new AttendanceMonitoringScreen(std::nullopt, WaliKelasAttendanceMonitoringWrapper::screenTitle);

@@ -130,8 +130,9 @@ protected:
     }
     int studentsWithRows(const QString& className, const QDate& month)
     {
-        return sql(QStringLiteral("SELECT count(DISTINCT a.student_id) FROM attendance a JOIN classes c ON c.id = a.class_id"
-                                  " WHERE c.name = '%1' AND date_trunc('month', a.date) = '%2'::date")
+        return sql(QStringLiteral(
+                       "SELECT count(DISTINCT a.student_id) FROM attendance a JOIN classes c ON c.id = a.class_id"
+                       " WHERE c.name = '%1' AND date_trunc('month', a.date) = '%2'::date")
                        .arg(className, month.toString(Qt::ISODate)))
             .toInt();
     }
@@ -178,8 +179,8 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     // A refused read leaves no earlier rows under the new month.
     sql("REVOKE SELECT ON public.attendance FROM authenticated");
     ts::waitFor(screen->showMonth(month.addMonths(-1)));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat absensi siswa: "), 1) ||
-                notice().startsWith(QStringLiteral("Gagal memuat absensi siswa: ")))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat absensi siswa: "), 1)
+                || notice().startsWith(QStringLiteral("Gagal memuat absensi siswa: ")))
         << notice().toStdString();
     EXPECT_TRUE(screen->gridRows().isEmpty());
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());

@@ -54,7 +54,8 @@ struct CellConfig {
 const CellConfig kCellConfigs[] = {
     {"hadir", "Hadir", QColor(0x2E7D32), QColor(0xC8E6C9), toolkit::Icon("check")},
     {"hadir_mulai", "Hadir (mulai)", QColor(0x00897B), QColor(0xB2DFDB), toolkit::Icon("login")},
-    {"hadir_tidak_lengkap", "Hadir (Tdk Lengkap)", QColor(0xF9A825), QColor(0xFEF3C7), toolkit::Icon("hourglass_bottom")},
+    {"hadir_tidak_lengkap", "Hadir (Tdk Lengkap)", QColor(0xF9A825), QColor(0xFEF3C7),
+     toolkit::Icon("hourglass_bottom")},
     {"absen", "Absen", QColor(0xC62828), QColor(0xFFCDD2), toolkit::Icon("close")},
     {"sakit", "Sakit", QColor(0xE65100), QColor(0xFFE0B2), toolkit::Icon("sick")},
     {"izin", "Izin", QColor(0x1565C0), QColor(0xBBDEFB), toolkit::Icon("info")},
@@ -74,14 +75,14 @@ const CellConfig* cellConfigOf(const QString& status)
 struct Counter {
     const char* heading;
     const char* footer;
-    int StudentRow::* value;
+    int StudentRow::*value;
     QColor color;
 };
 const Counter kCounters[] = {
-    {"H", "Hadir", &StudentRow::h, QColor(0x2E7D32)},  {"HT", "HT", &StudentRow::ht, QColor(0xF9A825)},
-    {"A", "Absen", &StudentRow::a, QColor(0xC62828)},  {"S", "Sakit", &StudentRow::s, QColor(0xE65100)},
-    {"I", "Izin", &StudentRow::i, QColor(0x1565C0)},   {"PI", "PI", &StudentRow::pi, QColor(0x0277BD)},
-    {"PS", "PS", &StudentRow::ps, QColor(0xBF360C)},   {"BO", "BO", &StudentRow::bo, QColor(0x880E4F)},
+    {"H", "Hadir", &StudentRow::h, QColor(0x2E7D32)}, {"HT", "HT", &StudentRow::ht, QColor(0xF9A825)},
+    {"A", "Absen", &StudentRow::a, QColor(0xC62828)}, {"S", "Sakit", &StudentRow::s, QColor(0xE65100)},
+    {"I", "Izin", &StudentRow::i, QColor(0x1565C0)},  {"PI", "PI", &StudentRow::pi, QColor(0x0277BD)},
+    {"PS", "PS", &StudentRow::ps, QColor(0xBF360C)},  {"BO", "BO", &StudentRow::bo, QColor(0x880E4F)},
 };
 
 int* counterFor(StudentRow& row, const QString& status)
@@ -150,10 +151,10 @@ public:
         auto* flow = new toolkit::FlowLayout(buttons, 8, 8);
         flow->setContentsMargins(0, 12, 0, 0);
         const std::pair<const char*, const char*> entries[] = {{"Batal", "cancelButton"},
-                                                              {"Preview", "previewButton"},
-                                                              {"Share", "shareButton"},
-                                                              {"Simpan", "saveButton"},
-                                                              {"Simpan & Buka", "saveOpenButton"}};
+                                                               {"Preview", "previewButton"},
+                                                               {"Share", "shareButton"},
+                                                               {"Simpan", "saveButton"},
+                                                               {"Simpan & Buka", "saveOpenButton"}};
         int code = 0;
         for (const auto& [text, name] : entries) {
             auto* button = new QPushButton(QString::fromUtf8(text));
@@ -225,8 +226,8 @@ QString KeputraMadrasahStudentAbsentScreen::fileName(const QString& className, c
 {
     QString safe = className;
     safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    return QStringLiteral("laporan_absensi_siswa_") + safe + QStringLiteral("_") + month.toString(QStringLiteral("yyyyMM")) +
-           QStringLiteral(".pdf");
+    return QStringLiteral("laporan_absensi_siswa_") + safe + QStringLiteral("_")
+           + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf");
 }
 
 QList<QVariantMap> KeputraMadrasahStudentAbsentScreen::pdfRows(const QList<StudentRow>& rows, int days)
@@ -381,9 +382,10 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::selectClass(QString classId)
 QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_pickMonth()
 {
     QPointer<KeputraMadrasahStudentAbsentScreen> self(this);
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this,
-        {.initialDate = m_month, .firstDate = QDate(2020, 1, 1), .lastDate = platform::Services::clock().currentDate()});
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
     if (!self || !picked)
         co_return;
     co_await showMonth(*picked);
@@ -409,8 +411,8 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_printPdf()
             co_return;
         const int days = _daysInMonth(month.year(), month.month());
         PdfReportService pdf;
-        const QByteArray bytes =
-            co_await pdf.generateStudentAttendanceDetailReport(className, days, month.month(), pdfRows(grid, days), month.year());
+        const QByteArray bytes = co_await pdf.generateStudentAttendanceDetailReport(className, days, month.month(),
+                                                                                    pdfRows(grid, days), month.year());
         if (!self)
             co_return;
         const int action = co_await toolkit::showDialog(this, new StudentAbsentPdfDialog);
@@ -476,16 +478,16 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
     headerRow->setSpacing(10);
     headerRow->addWidget(new IconView(toolkit::Icon("class"), 20, material::kIndigo500));
     if (m_classId) {
-        headerRow->addWidget(styledLabel(_selectedClassName(), toolkit::TextStyle::TitleSmall, QStringLiteral("className")));
+        headerRow->addWidget(
+            styledLabel(_selectedClassName(), toolkit::TextStyle::TitleSmall, QStringLiteral("className")));
     } else {
         auto* classes = new toolkit::DropDown(QStringLiteral("Kelas"));
         classes->setObjectName(QStringLiteral("classDropDown"));
         for (const ClassModel& c : m_classes)
             classes->addItem(c.name, c.id);
         classes->setCurrentIndex(classes->findData(m_selectedClassId));
-        connect(classes, &toolkit::DropDown::activated, this, [this, classes](int) {
-            toolkit::fireAndForget(selectClass(classes->currentData().toString()));
-        });
+        connect(classes, &toolkit::DropDown::activated, this,
+                [this, classes](int) { toolkit::fireAndForget(selectClass(classes->currentData().toString())); });
         headerRow->addWidget(classes, 1);
     }
     const QString monthText = absentLocale().toString(m_month, QStringLiteral("MMMM yyyy"));
@@ -506,7 +508,8 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
         entryRow->setContentsMargins(0, 0, 0, 0);
         entryRow->setSpacing(4);
         entryRow->addWidget(new StatusBadge(c, 16));
-        entryRow->addWidget(styledLabel(QString::fromUtf8(c.label), toolkit::TextStyle::LabelSmall, QStringLiteral("legendLabel")));
+        entryRow->addWidget(
+            styledLabel(QString::fromUtf8(c.label), toolkit::TextStyle::LabelSmall, QStringLiteral("legendLabel")));
         flow->addWidget(entry);
     }
     column->addWidget(legend);
@@ -607,9 +610,9 @@ QWidget* KeputraMadrasahStudentAbsentScreen::buildContent()
                               QStringLiteral("attendanceBadge"), Qt::white);
     badge->setProperty("percent", percent);
     badge->setProperty("color", badgeColor.name());
-    badge->setStyleSheet(badge->styleSheet() +
-                         QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px; font-weight: bold;")
-                             .arg(badgeColor.name()));
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px; font-weight: bold;")
+                               .arg(badgeColor.name()));
     footerFlow->addWidget(badge);
     column->addWidget(footer);
     return content;
