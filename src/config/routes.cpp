@@ -27,6 +27,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
+#include "screens/reporting/reporting_bk_program_screen.h"
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
@@ -131,6 +132,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              });
          }},
         {reportingSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {reportingBkProgram, screen<ReportingBkProgramScreen>()},
         {kepalaMadrasahSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {kurikulumSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {kurikulumAttendanceMonitoring,

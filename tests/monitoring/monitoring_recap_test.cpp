@@ -97,7 +97,7 @@ TEST_F(SiswaBermasalahScreenTest, WatchingRolesSeeEveryStudentWithRecordsOrCouns
         signIn(QString::fromLatin1(email));
         ReportingSiswaBermasalahScreen* screen =
             open(QString::fromLatin1(email).startsWith("yayasan") ? AppRoutes::reportingSiswaBermasalah
-                                                                    : AppRoutes::kepalaMadrasahSiswaBermasalah);
+                                                                  : AppRoutes::kepalaMadrasahSiswaBermasalah);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->appBar()->title(), "Rekap Siswa Bermasalah & Prestasi");
         EXPECT_EQ(screen->shownRows().size(), students);

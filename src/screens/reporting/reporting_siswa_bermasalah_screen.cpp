@@ -62,10 +62,10 @@ void takeFirst(QString& field, const std::optional<QString>& value)
 
 QStringList ReportingSiswaBermasalahScreen::headers()
 {
-    return {QStringLiteral("No"),          QStringLiteral("Nama"),       QStringLiteral("NIS"),
-            QStringLiteral("NISN"),        QStringLiteral("Pelanggaran"), QStringLiteral("Prestasi"),
-            QStringLiteral("Konseling BK"), QStringLiteral("Peringatan"), QStringLiteral("Orientasi"),
-            QStringLiteral("Inti"),        QStringLiteral("Evaluasi")};
+    return {QStringLiteral("No"),           QStringLiteral("Nama"),        QStringLiteral("NIS"),
+            QStringLiteral("NISN"),         QStringLiteral("Pelanggaran"), QStringLiteral("Prestasi"),
+            QStringLiteral("Konseling BK"), QStringLiteral("Peringatan"),  QStringLiteral("Orientasi"),
+            QStringLiteral("Inti"),         QStringLiteral("Evaluasi")};
 }
 
 QList<QStringList> ReportingSiswaBermasalahScreen::tableRows(const QList<StudentRecordModel>& records,
@@ -137,14 +137,15 @@ QList<QStringList> ReportingSiswaBermasalahScreen::tableRows(const QList<Student
 }
 
 ReportingSiswaBermasalahScreen::ReportingSiswaBermasalahScreen(std::optional<QString> classId, QWidget* parent)
-    : toolkit::Scaffold(parent), m_classId(std::move(classId))
+    : toolkit::Scaffold(parent)
+    , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("siswaBermasalahScreen"));
-    m_frame = std::make_unique<DashboardFrame>(
-        this,
-        m_classId ? QStringLiteral("Rekap Siswa Bermasalah & Prestasi (Kelas Saya)")
-                  : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
-        QString(), [this] { toolkit::fireAndForget(_load()); });
+    m_frame =
+        std::make_unique<DashboardFrame>(this,
+                                         m_classId ? QStringLiteral("Rekap Siswa Bermasalah & Prestasi (Kelas Saya)")
+                                                   : QStringLiteral("Rekap Siswa Bermasalah & Prestasi"),
+                                         QString(), [this] { toolkit::fireAndForget(_load()); });
     render();
     QPointer<ReportingSiswaBermasalahScreen> self(this);
     toolkit::afterFirstFrame(this, [self] {

@@ -25,7 +25,8 @@ class ReportingSiswaBermasalahScreen : public toolkit::Scaffold {
 public:
     static QStringList headers();
     // The table's lines, by lower-cased name.
-    static QList<QStringList> tableRows(const QList<StudentRecordModel>& records, const QList<BkLayananModel>& services);
+    static QList<QStringList> tableRows(const QList<StudentRecordModel>& records,
+                                        const QList<BkLayananModel>& services);
 
     explicit ReportingSiswaBermasalahScreen(std::optional<QString> classId = std::nullopt, QWidget* parent = nullptr);
     ~ReportingSiswaBermasalahScreen() override;
