@@ -41,29 +41,25 @@ TEST(BkProgramPreviewTest, EachCategoryWritesItsOwnLine)
     const Case cases[] = {
         {"interest alone", entry([](BkProgramSiswaModel& e) { e.minat = QStringLiteral("ipa"); }), "peminatan",
          "Minat: IPA"},
-        {"interest with tests and result",
-         entry([](BkProgramSiswaModel& e) {
+        {"interest with tests and result", entry([](BkProgramSiswaModel& e) {
              e.minat = QStringLiteral("keagamaan");
              e.testDilakukan = {QStringLiteral("iq"), QStringLiteral("lainnya")};
              e.hasilTest = QStringLiteral("Baik");
          }),
          "peminatan", "Minat: Keagamaan | Tes: Tes IQ, lainnya\nHasil: Baik"},
-        {"school level outside the table",
-         entry([](BkProgramSiswaModel& e) {
+        {"school level outside the table", entry([](BkProgramSiswaModel& e) {
              e.jenjangSekolah = QStringLiteral("pesantren");
              e.jurusanSekolah = QStringLiteral("ipa");
              e.provinsi = QStringLiteral("Sumatera Utara");
              e.kesimpulan = QStringLiteral("Lanjut");
          }),
          "studi", "Jenjang: - | Sekolah: -\nJurusan: IPA\nLokasi: Sumatera Utara\nKesimpulan: Lanjut"},
-        {"university without certificates",
-         entry([](BkProgramSiswaModel& e) {
+        {"university without certificates", entry([](BkProgramSiswaModel& e) {
              e.prodiPilihan = QStringLiteral("Hukum");
              e.jalur = QStringLiteral("snbt");
          }),
          "studi", "Prodi: Hukum | Jurusan: - | Kampus: - (-) | Jalur: SNBT"},
-        {"university with certificates",
-         entry([](BkProgramSiswaModel& e) {
+        {"university with certificates", entry([](BkProgramSiswaModel& e) {
              e.prodiPilihan = QStringLiteral("PAI");
              e.namaKampus = QStringLiteral("UIN");
              e.lokasiKampus = QStringLiteral("Medan");
@@ -72,15 +68,15 @@ TEST(BkProgramPreviewTest, EachCategoryWritesItsOwnLine)
              e.kesimpulan = QStringLiteral("Siap");
          }),
          "studi", "Prodi: PAI | Jurusan: - | Kampus: UIN (Medan) | Jalur: - | Sert: Int 1, Kab 2\nKesimpulan: Siap"},
-        {"career",
-         entry([](BkProgramSiswaModel& e) {
+        {"career", entry([](BkProgramSiswaModel& e) {
              e.bidangKarir = QStringLiteral("teknologi");
              e.saranJurusan = QStringLiteral("Informatika");
          }),
          "karier", "Bidang: Teknologi / IT | Pelajaran: - | Saran Jurusan: Informatika"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ReportingBkProgramScreen::_preview(c.entry, QString::fromLatin1(c.kategori)), QString::fromUtf8(c.text))
+        EXPECT_EQ(ReportingBkProgramScreen::_preview(c.entry, QString::fromLatin1(c.kategori)),
+                  QString::fromUtf8(c.text))
             << c.what;
 }
 
@@ -106,14 +102,16 @@ TEST_F(BkProgramScreenTest, TheCoordinatorSeesTheThreeSectionsAndSavesThePdf)
     for (QWidget* s : screen->findChildren<QWidget*>(QStringLiteral("programSection")))
         sections << s->property("kategori").toString() + QStringLiteral(" ") + s->property("count").toString();
     const auto count = [&](const char* kategori) {
-        return sql(QStringLiteral("SELECT count(*) FROM bk_program WHERE kategori = '%1'").arg(QString::fromLatin1(kategori)));
+        return sql(
+            QStringLiteral("SELECT count(*) FROM bk_program WHERE kategori = '%1'").arg(QString::fromLatin1(kategori)));
     };
-    EXPECT_EQ(sections, QStringList({"peminatan " + count("peminatan"), "studi " + count("studi"),
-                                     "karier " + count("karier")}));
+    EXPECT_EQ(sections,
+              QStringList({"peminatan " + count("peminatan"), "studi " + count("studi"), "karier " + count("karier")}));
     QStringList previews;
     for (QWidget* p : screen->findChildren<QWidget*>(QStringLiteral("preview")))
         previews << p->property("text").toString();
-    EXPECT_TRUE(previews.join("\n").contains("Jenjang: MA | Sekolah: MAS Lestara Wiramani")) << previews.join(" / ").toStdString();
+    EXPECT_TRUE(previews.join("\n").contains("Jenjang: MA | Sekolah: MAS Lestara Wiramani"))
+        << previews.join(" / ").toStdString();
     EXPECT_TRUE(previews.join("\n").contains("Kampus: UIN Sumatera Utara (Medan) | Jalur: UMPTKIN"));
     const QString shots = QFileInfo(ts::saveGrab(&window, QStringLiteral("bk_program"))).absolutePath();
 

@@ -11,6 +11,7 @@
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/loading_widget.h"
+#include "widgets/month_title_bar.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -337,15 +338,9 @@ KeputraMadrasahPermissionScreen::KeputraMadrasahPermissionScreen(QWidget* parent
     setObjectName(QStringLiteral("permissionMonitorScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Perizinan Siswa"));
-    toolkit::IconButton* calendar = bar->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih bulan"));
-    calendar->setObjectName(QStringLiteral("monthButton"));
-    connect(calendar, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_refresh = setUpMonthTitleBar(
+        this, QStringLiteral("Perizinan Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
+        [this] { toolkit::fireAndForget(_load()); });
 
     auto* body = new QWidget;
     m_states = new QStackedLayout(body);
@@ -411,10 +406,7 @@ QCoro::Task<> KeputraMadrasahPermissionScreen::showMonth(QDate day)
 QCoro::Task<> KeputraMadrasahPermissionScreen::_pickMonth()
 {
     QPointer<KeputraMadrasahPermissionScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
+    const std::optional<QDate> picked = co_await pickMonth(this, m_month);
     if (!self || !picked)
         co_return;
     co_await showMonth(*picked);

@@ -6,6 +6,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/month_title_bar.h"
 #include "widgets/report_table.h"
 #include "widgets/styled_label.h"
 
@@ -259,15 +260,9 @@ KeputraMadrasahStudentAbsentScreen::KeputraMadrasahStudentAbsentScreen(std::opti
     setObjectName(QStringLiteral("studentAbsentScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    auto* bar = new toolkit::AppBar(QStringLiteral("Absensi Siswa"));
-    toolkit::IconButton* calendar = bar->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih bulan"));
-    calendar->setObjectName(QStringLiteral("monthButton"));
-    connect(calendar, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
-    setAppBar(bar);
-    setDrawer(new AppDrawer);
+    m_refresh = setUpMonthTitleBar(
+        this, QStringLiteral("Absensi Siswa"), [this] { toolkit::fireAndForget(_pickMonth()); },
+        [this] { toolkit::fireAndForget(_load()); });
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
     m_print->setObjectName(QStringLiteral("printButton"));
     connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
@@ -382,10 +377,7 @@ QCoro::Task<> KeputraMadrasahStudentAbsentScreen::selectClass(QString classId)
 QCoro::Task<> KeputraMadrasahStudentAbsentScreen::_pickMonth()
 {
     QPointer<KeputraMadrasahStudentAbsentScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
+    const std::optional<QDate> picked = co_await pickMonth(this, m_month);
     if (!self || !picked)
         co_return;
     co_await showMonth(*picked);

@@ -35,7 +35,10 @@ const ProgramSection kProgramSections[] = {
     {"karier", toolkit::Icon("work_history"), material::kDeepPurple500},
 };
 
-QString textOrDash(const std::optional<QString>& text) { return text && !text->isEmpty() ? *text : QStringLiteral("-"); }
+QString textOrDash(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty() ? *text : QStringLiteral("-");
+}
 bool present(const std::optional<QString>& text) { return text && !text->isEmpty(); }
 
 } // namespace
@@ -55,8 +58,8 @@ QString ReportingBkProgramScreen::_preview(const BkProgramSiswaModel& e, const Q
         return text;
     }
     if (kategori == QStringLiteral("studi") && e.jenjangSekolah) {
-        QStringList lines{QStringLiteral("Jenjang: ") + bkJenjangSekolahLabel(e.jenjangSekolah) +
-                          QStringLiteral(" | Sekolah: ") + textOrDash(e.sekolahTujuan)};
+        QStringList lines{QStringLiteral("Jenjang: ") + bkJenjangSekolahLabel(e.jenjangSekolah)
+                          + QStringLiteral(" | Sekolah: ") + textOrDash(e.sekolahTujuan)};
         if (e.jurusanSekolah)
             lines << QStringLiteral("Jurusan: ") + bkJurusanSekolahLabel(e.jurusanSekolah);
         if (e.provinsi) {
@@ -72,10 +75,10 @@ QString ReportingBkProgramScreen::_preview(const BkProgramSiswaModel& e, const Q
         return lines.join(QLatin1Char('\n'));
     }
     if (kategori == QStringLiteral("studi")) {
-        QString text = QStringLiteral("Prodi: ") + textOrDash(e.prodiPilihan) + QStringLiteral(" | Jurusan: ") +
-                       textOrDash(e.jurusan) + QStringLiteral(" | Kampus: ") + textOrDash(e.namaKampus) +
-                       QStringLiteral(" (") + textOrDash(e.lokasiKampus) + QStringLiteral(") | Jalur: ") +
-                       bkJalurLabel(e.jalur);
+        QString text = QStringLiteral("Prodi: ") + textOrDash(e.prodiPilihan) + QStringLiteral(" | Jurusan: ")
+                       + textOrDash(e.jurusan) + QStringLiteral(" | Kampus: ") + textOrDash(e.namaKampus)
+                       + QStringLiteral(" (") + textOrDash(e.lokasiKampus) + QStringLiteral(") | Jalur: ")
+                       + bkJalurLabel(e.jalur);
         QStringList certificates;
         if (e.sertifikatInternasional > 0)
             certificates << QStringLiteral("Int %1").arg(e.sertifikatInternasional);
@@ -89,12 +92,13 @@ QString ReportingBkProgramScreen::_preview(const BkProgramSiswaModel& e, const Q
             text += QStringLiteral("\nKesimpulan: ") + *e.kesimpulan;
         return text;
     }
-    return QStringLiteral("Bidang: ") + bkBidangKarirLabel(e.bidangKarir) + QStringLiteral(" | Pelajaran: ") +
-           textOrDash(e.pelajaranSejalan) + QStringLiteral(" | Saran Jurusan: ") + textOrDash(e.saranJurusan);
+    return QStringLiteral("Bidang: ") + bkBidangKarirLabel(e.bidangKarir) + QStringLiteral(" | Pelajaran: ")
+           + textOrDash(e.pelajaranSejalan) + QStringLiteral(" | Saran Jurusan: ") + textOrDash(e.saranJurusan);
 }
 
 ReportingBkProgramScreen::ReportingBkProgramScreen(std::optional<QString> classId, QWidget* parent)
-    : toolkit::Scaffold(parent), m_classId(std::move(classId))
+    : toolkit::Scaffold(parent)
+    , m_classId(std::move(classId))
 {
     setObjectName(QStringLiteral("bkProgramScreen"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Pemetaan & Program BK"), QString(),
@@ -194,15 +198,17 @@ void ReportingBkProgramScreen::render()
         header->setContentsMargins(0, 10, 0, 10);
         header->setSpacing(8);
         header->addWidget(new IconView(section.icon, 20, section.color));
-        auto* title = styledLabel(bkProgramKategoriLabel(kategori), toolkit::TextStyle::TitleSmall, QStringLiteral("sectionTitle"));
+        auto* title = styledLabel(bkProgramKategoriLabel(kategori), toolkit::TextStyle::TitleSmall,
+                                  QStringLiteral("sectionTitle"));
         title->setStyleSheet(QStringLiteral("font-weight: bold;"));
         header->addWidget(title, 1);
         QColor tint = section.color;
         tint.setAlphaF(0.10);
         auto* chip = styledLabel(QStringLiteral("%1 kelas").arg(programs.size()), toolkit::TextStyle::LabelSmall,
                                  QStringLiteral("sectionCount"), section.color);
-        chip->setStyleSheet(chip->styleSheet() +
-                            QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(dashboardCssColor(tint)));
+        chip->setStyleSheet(
+            chip->styleSheet()
+            + QStringLiteral(" background: %1; border-radius: 8px; padding: 2px 8px;").arg(dashboardCssColor(tint)));
         header->addWidget(chip);
         boxColumn->addLayout(header);
         if (programs.isEmpty())
@@ -231,7 +237,8 @@ void ReportingBkProgramScreen::render()
                 cardColumn->addWidget(new toolkit::Divider);
                 cardColumn->addWidget(styledLabel(textOrDash(entry.studentName()), toolkit::TextStyle::LabelLarge,
                                                   QStringLiteral("studentName")));
-                auto* preview = styledLabel(_preview(entry, kategori), toolkit::TextStyle::BodySmall, QStringLiteral("preview"));
+                auto* preview =
+                    styledLabel(_preview(entry, kategori), toolkit::TextStyle::BodySmall, QStringLiteral("preview"));
                 preview->setProperty("text", preview->text());
                 preview->setWordWrap(true);
                 toolkit::setSecondaryText(preview);
