@@ -1234,12 +1234,12 @@ BEGIN
 
   INSERT INTO public.bk_program_siswa (program_id, student_id, jenjang_sekolah, sekolah_tujuan, jurusan_sekolah,
                                        provinsi, kabupaten, kesimpulan)
-  SELECT p.id, s.id, 'MA', u.sekolah, u.jurusan, 'Sumatera Utara', u.kabupaten, u.kesimpulan
+  SELECT p.id, s.id, 'ma', u.sekolah, u.jurusan, 'Sumatera Utara', u.kabupaten, u.kesimpulan
     FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '9A' AND p.kategori = 'studi'
     CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
                          WHERE s.class_id = c.id) s
-    JOIN (VALUES (1, 'MAS Lestara Wiramani', 'IPA', 'Deli Serdang', 'Melanjutkan di madrasah sendiri'),
-                 (2, 'MAN 2 Model Medan', 'Keagamaan', 'Kota Medan', 'Ingin memperdalam ilmu agama'))
+    JOIN (VALUES (1, 'MAS Lestara Wiramani', 'ipa', 'Deli Serdang', 'Melanjutkan di madrasah sendiri'),
+                 (2, 'MAN 2 Model Medan', 'agama', 'Kota Medan', 'Ingin memperdalam ilmu agama'))
          AS u(k, sekolah, jurusan, kabupaten, kesimpulan) ON u.k = s.k;
 
   INSERT INTO public.bk_program_siswa (program_id, student_id, minat, test_dilakukan, hasil_test)

@@ -26,6 +26,8 @@
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
+#include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
+#include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -36,8 +38,11 @@
 #include "screens/piket/piket_notes_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
+#include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -127,6 +132,32 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {kepalaMadrasahStudentAbsent, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {bkStudentAbsent, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {kurikulumStudentAttendanceReport, screen<KeputraMadrasahStudentAbsentScreen>()},
+        {waliKelasStudentAbsent,
+         [](const QVariant&) -> QWidget* {
+             return new WaliKelasStudentAbsentWrapper([](std::optional<QString> classId) -> QWidget* {
+                 return new KeputraMadrasahStudentAbsentScreen(classId, true);
+             });
+         }},
+        {reportingSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {reportingBkProgram, screen<ReportingBkProgramScreen>()},
+        {kepalaMadrasahSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {kurikulumSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
+        {kurikulumAttendanceMonitoring,
+         [](const QVariant&) -> QWidget* {
+             return new AttendanceMonitoringScreen(std::nullopt, WaliKelasAttendanceMonitoringWrapper::screenTitle);
+         }},
+        {waliKelasAttendanceMonitoring,
+         [](const QVariant&) -> QWidget* {
+             return new WaliKelasAttendanceMonitoringWrapper([](std::optional<QString> classId) -> QWidget* {
+                 return new AttendanceMonitoringScreen(classId, WaliKelasAttendanceMonitoringWrapper::screenTitle);
+             });
+         }},
+        {kurikulumPermission, screen<KeputraMadrasahPermissionScreen>()},
+        {bkPermission, screen<KeputraMadrasahPermissionScreen>()},
         {yayasanDashboard, guardedScreen<YayasanDashboard>()},
         {kepalaAsramaDashboard, guardedScreen<KepalaAsramaDashboard>()},
         {kesiswaanDashboard, guardedScreen<KesiswaanDashboard>()},

@@ -14,6 +14,7 @@
 #include "supabase/supabase_client.h"
 
 #include "support/async.h"
+#include "support/time_zone.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -255,6 +256,8 @@ TEST(MonthWindowTest, TheMonthRunsFromItsFirstMidnightUpToTheNextOnesInTheDevice
 
 TEST_F(MonitoringServiceTest, MonthlyPermissionsKeepTheFirstAndLastMomentsOfTheMonthAndNothingBeyond)
 {
+    // A device ten hours behind the school's database: the window must travel with its offset.
+    ts::ScopedTimeZone zone("America/Sao_Paulo");
     TestServer& server = localbase();
     // Departures in the device's local time: inside are 00:30 on the first and 23:59:59.5 on the
     // last day; outside are the half second before and the first moment after.

@@ -1,0 +1,48 @@
+#pragma once
+// "/reporting/siswa-bermasalah", "/kepala-madrasah/siswa-bermasalah", "/kurikulum/siswa-bermasalah"
+// (every student) and, given a class, that class's students: one line per student with an
+// achievement or misconduct record or an individual or group counselling service, with the counts
+// of both kinds of record, the latest counselling, the strongest warning and the texts of the three
+// stages. It reads the newest 500 records and 300 services side by side after the first frame and
+// when the page is pulled down; a newer load overtakes an older one. A failed load is an error
+// notice over the lines of the lists read before.
+#include "models/bk_layanan_model.h"
+#include "models/student_record_model.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class DashboardFrame;
+
+class ReportingSiswaBermasalahScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    static QStringList headers();
+    // The table's lines, by lower-cased name.
+    static QList<QStringList> tableRows(const QList<StudentRecordModel>& records,
+                                        const QList<BkLayananModel>& services);
+
+    explicit ReportingSiswaBermasalahScreen(std::optional<QString> classId = std::nullopt, QWidget* parent = nullptr);
+    ~ReportingSiswaBermasalahScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    QList<QStringList> shownRows() const { return tableRows(m_records, m_services); }
+
+    QCoro::Task<> _load();
+
+private:
+    void render();
+
+    std::optional<QString> m_classId;
+    bool m_loading = true;
+    int m_loadNumber = 0;
+    QList<StudentRecordModel> m_records;
+    QList<BkLayananModel> m_services;
+    std::unique_ptr<DashboardFrame> m_frame;
+};

@@ -1,0 +1,263 @@
+#include "screens/shared/attendance_monitoring_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/kurikulum_service.h"
+#include "services/realtime_service.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+struct StatusGroup {
+    const char* status;
+    const char* label;
+    QColor color;
+    toolkit::Icon icon;
+};
+
+// In the order the cards are shown.
+const StatusGroup kStatusGroups[] = {
+    {"absen", "Alpha / Tidak Hadir", material::kRed500, toolkit::Icon("cancel")},
+    {"izin", "Izin", material::kBlue500, toolkit::Icon("info")},
+    {"sakit", "Sakit", material::kOrange500, toolkit::Icon("local_hospital")},
+    {"cuti", "Cuti", material::kPurple500, toolkit::Icon("event_busy")},
+    {"hadir_tidak_lengkap", "Hadir Tidak Lengkap", material::kAmber500, toolkit::Icon("timelapse")},
+    {"pulang_izin", "Pulang Izin", QColor(0x02, 0x77, 0xBD), toolkit::Icon("logout")},
+    {"pulang_sakit", "Pulang Sakit", QColor(0xBF, 0x36, 0x0C), toolkit::Icon("local_hospital")},
+    {"skor", "Skorsing", QColor(0x88, 0x0E, 0x4F), toolkit::Icon("gavel")},
+};
+
+QString statusOf(const QJsonObject& row)
+{
+    const QString status = row.value(QStringLiteral("status")).toString();
+    return status.isEmpty() ? QStringLiteral("absen") : status;
+}
+QJsonObject studentOf(const QJsonObject& row) { return row.value(QStringLiteral("students")).toObject(); }
+QString studentNameOf(const QJsonObject& row) { return studentOf(row).value(QStringLiteral("full_name")).toString(); }
+
+QWidget* monitorChip(const QString& text, const QColor& color)
+{
+    QColor tint = color;
+    tint.setAlphaF(0.12);
+    auto* chip = styledLabel(text, toolkit::TextStyle::LabelMedium, QStringLiteral("summaryChip"), color);
+    chip->setProperty("text", text);
+    chip->setStyleSheet(
+        chip->styleSheet()
+        + QStringLiteral(" background: %1; border-radius: 10px; padding: 3px 10px;").arg(dashboardCssColor(tint)));
+    return chip;
+}
+
+} // namespace
+
+AttendanceMonitoringScreen::AttendanceMonitoringScreen(std::optional<QString> classId, const QString& title,
+                                                       QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_classId(std::move(classId))
+{
+    Q_UNUSED(title); // both routes give the same title, which the bar shows
+    setObjectName(QStringLiteral("attendanceMonitoringScreen"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Monitoring Kehadiran"), QStringLiteral("refreshButton"),
+                                         [this] { toolkit::fireAndForget(_load()); });
+    RealtimeService::current().addListener(this, [this] { _onRealtimeChanged(); });
+    render();
+    QPointer<AttendanceMonitoringScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+AttendanceMonitoringScreen::~AttendanceMonitoringScreen() = default;
+
+void AttendanceMonitoringScreen::_onRealtimeChanged() { toolkit::fireAndForget(_load()); }
+
+QCoro::Task<> AttendanceMonitoringScreen::_load()
+{
+    QPointer<AttendanceMonitoringScreen> self(this);
+    const int number = ++m_loadNumber;
+    m_frame->refreshAction()->setEnabled(false);
+    const AuthProvider& auth = toolkit::read<AuthProvider>();
+    const std::optional<UserModel> user = auth.user();
+    const QString role = auth.effectiveRole();
+    WaliKelasService homeroom(supabase::SupabaseClient::instance());
+    KurikulumService coordinator(supabase::SupabaseClient::instance());
+    const std::optional<QString> classId = m_classId;
+    try {
+        QList<QJsonObject> rows;
+        if (classId) {
+            rows = co_await homeroom.getAbsentStudentsWithSubject(*classId);
+        } else if (role == QStringLiteral("wali_kelas") && user) {
+            const std::optional<ClassModel> own = co_await homeroom.getMyClass(user->id);
+            if (own)
+                rows = co_await homeroom.getAbsentStudentsWithSubject(own->id);
+        } else {
+            rows = co_await coordinator.getAllAbsentStudentsWithSubject();
+        }
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_rows = std::move(rows);
+    } catch (const std::exception& e) {
+        if (!self || number != m_loadNumber)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+void AttendanceMonitoringScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* AttendanceMonitoringScreen::buildPage() const
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("monitoringContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 0, 24);
+    column->setSpacing(8);
+    if (m_rows.isEmpty()) {
+        auto* empty = new QWidget;
+        empty->setObjectName(QStringLiteral("allPresent"));
+        auto* box = new QVBoxLayout(empty);
+        box->setContentsMargins(16, 80, 16, 16);
+        box->addWidget(new IconView(toolkit::Icon("check_circle"), 72, material::kGreen400), 0, Qt::AlignHCenter);
+        auto* title = styledLabel(QStringLiteral("Semua siswa hadir"), toolkit::TextStyle::TitleMedium,
+                                  QStringLiteral("allPresentTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        box->addWidget(title);
+        auto* text = styledLabel(QStringLiteral("Tidak ada siswa yang tidak hadir hari ini."),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("allPresentText"));
+        toolkit::setSecondaryText(text);
+        text->setAlignment(Qt::AlignCenter);
+        box->addWidget(text);
+        column->addWidget(empty);
+        column->addStretch(1);
+        return page;
+    }
+
+    QHash<QString, QList<QJsonObject>> groups;
+    for (const QJsonObject& row : m_rows)
+        groups[statusOf(row)] << row;
+
+    // The summary: every row, and the four counts by exact status.
+    auto* summary = new toolkit::Card;
+    summary->setObjectName(QStringLiteral("monitoringSummary"));
+    summary->setProperty("total", int(m_rows.size()));
+    auto* summaryColumn = new QVBoxLayout(summary);
+    summaryColumn->setContentsMargins(28, 14, 28, 14);
+    auto* head = new QHBoxLayout;
+    head->addWidget(new IconView(toolkit::Icon("groups"), 22, material::kRed500));
+    auto* total = styledLabel(QStringLiteral("Total Tidak Hadir: ") + QString::number(m_rows.size()),
+                              toolkit::TextStyle::TitleSmall, QStringLiteral("totalText"));
+    total->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    head->addWidget(total, 1);
+    summaryColumn->addLayout(head);
+    auto* chips = new QWidget;
+    auto* flow = new toolkit::FlowLayout(chips, 6, 6);
+    flow->setContentsMargins(0, 6, 0, 0);
+    auto count = [this](const char* status) {
+        return int(std::count_if(m_rows.begin(), m_rows.end(), [status](const QJsonObject& r) {
+            return r.value(QStringLiteral("status")).toString() == QLatin1String(status);
+        }));
+    };
+    flow->addWidget(monitorChip(QStringLiteral("Absen: %1").arg(count("absen")), material::kRed500));
+    flow->addWidget(monitorChip(QStringLiteral("Izin: %1").arg(count("izin")), material::kBlue500));
+    flow->addWidget(monitorChip(QStringLiteral("Sakit: %1").arg(count("sakit")), material::kOrange500));
+    if (count("cuti") > 0)
+        flow->addWidget(monitorChip(QStringLiteral("Cuti: %1").arg(count("cuti")), material::kPurple500));
+    summaryColumn->addWidget(chips);
+    column->addWidget(summary);
+
+    for (const StatusGroup& group : kStatusGroups) {
+        QList<QJsonObject> rows = groups.value(QString::fromLatin1(group.status));
+        if (rows.isEmpty())
+            continue;
+        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return studentNameOf(a).toLower() < studentNameOf(b).toLower();
+        });
+        QColor tint = group.color;
+        tint.setAlphaF(0.12);
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("statusGroup"));
+        card->setProperty("status", QString::fromLatin1(group.status));
+        card->setProperty("label", QString::fromUtf8(group.label));
+        card->setProperty("count", int(rows.size()));
+        auto* cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(28, 12, 28, 12);
+        cardColumn->setSpacing(6);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(10);
+        header->addWidget(dashboardIconTile(group.icon, 18, 32, 8, group.color, tint));
+        auto* label = styledLabel(QString::fromUtf8(group.label), toolkit::TextStyle::TitleSmall);
+        label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        header->addWidget(label, 1);
+        header->addWidget(monitorChip(QString::number(rows.size()) + QStringLiteral(" siswa"), group.color));
+        cardColumn->addLayout(header);
+        cardColumn->addWidget(new toolkit::Divider);
+        for (const QJsonObject& row : rows) {
+            auto* line = new QWidget;
+            line->setObjectName(QStringLiteral("studentLine"));
+            const QString name = studentNameOf(row).isEmpty() ? QStringLiteral("-") : studentNameOf(row);
+            line->setProperty("name", name);
+            auto* lineRow = new QHBoxLayout(line);
+            lineRow->setContentsMargins(0, 2, 0, 2);
+            lineRow->setSpacing(10);
+            auto* bar = new QWidget;
+            bar->setFixedWidth(3);
+            bar->setAttribute(Qt::WA_StyledBackground);
+            bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(group.color.name()));
+            lineRow->addWidget(bar);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            texts->addWidget(styledLabel(name, toolkit::TextStyle::BodyMedium));
+            QStringList detail;
+            const QString className =
+                studentOf(row).value(QStringLiteral("classes")).toObject().value(QStringLiteral("name")).toString();
+            if (!className.isEmpty())
+                detail << className;
+            const QString notes = row.value(QStringLiteral("notes")).toString();
+            if (!notes.isEmpty())
+                detail << notes;
+            if (!detail.isEmpty()) {
+                auto* sub = styledLabel(detail.join(QStringLiteral(" · ")), toolkit::TextStyle::BodySmall,
+                                        QStringLiteral("studentDetail"));
+                toolkit::setSecondaryText(sub);
+                texts->addWidget(sub);
+            }
+            lineRow->addLayout(texts, 1);
+            cardColumn->addWidget(line);
+        }
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    return page;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// "/kurikulum/attendance-monitoring" and, through the homeroom wrapper with the teacher's class,
+// "/wali-kelas/attendance-monitoring": today's students who are not fully present, a summary and
+// one card per status. With a class it reads that class; without one a homeroom teacher reads the
+// class he leads (none: nobody listed) and every other role reads all classes. It reloads after
+// the first frame, on the refresh action and the pull-down, and whenever the realtime notifier
+// reports a change; loads are numbered, so only the newest one's rows are shown and a load that
+// ends after the screen closed changes nothing. A failure is the notice "Gagal: …" over the rows
+// shown before.
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class DashboardFrame;
+
+class AttendanceMonitoringScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    AttendanceMonitoringScreen(std::optional<QString> classId, const QString& title, QWidget* parent = nullptr);
+    ~AttendanceMonitoringScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const QList<QJsonObject>& rows() const { return m_rows; }
+    // How many loads have begun.
+    int loadsBegun() const { return m_loadNumber; }
+
+    QCoro::Task<> _load();
+
+private:
+    void _onRealtimeChanged();
+    void render();
+    QWidget* buildPage() const;
+
+    std::optional<QString> m_classId;
+    bool m_loading = true;
+    int m_loadNumber = 0;
+    QList<QJsonObject> m_rows;
+    std::unique_ptr<DashboardFrame> m_frame;
+};

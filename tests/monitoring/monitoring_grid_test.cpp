@@ -1,0 +1,216 @@
+// The monthly class attendance grid: its days, counters, percentage and file name as tables, and
+// the screen on the demo school as the headmaster: the first class's month, another class chosen,
+// a refused load that clears the grid, a month without rows, the PDF saved from its own dialog and
+// read back, printing stopped by a refused re-read, and a homeroom teacher without a class.
+#include "config/routes.h"
+#include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
+
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+using Screen = KeputraMadrasahStudentAbsentScreen;
+
+AttendanceModel gridRow(const char* student, int day, const char* status)
+{
+    AttendanceModel a;
+    a.studentId = QString::fromLatin1(student);
+    a.studentName = QString::fromLatin1(student);
+    a.studentNis = QStringLiteral("0001");
+    a.date = QDateTime(QDate(2025, 3, day), QTime(0, 0));
+    a.status = QString::fromLatin1(status);
+    return a;
+}
+
+TEST(StudentAbsentGridTest, MonthsHaveTheirDaysAndLeapYearsTheirTwentyNinth)
+{
+    struct Case {
+        int year, month, days;
+    };
+    for (const Case& c : {Case{2024, 2, 29}, Case{2023, 2, 28}, Case{2100, 2, 28}, Case{2000, 2, 29}, Case{2025, 4, 30},
+                          Case{2025, 12, 31}})
+        EXPECT_EQ(Screen::_daysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+}
+
+TEST(StudentAbsentGridTest, CountersAndThePercentageFollowTheStatuses)
+{
+    QList<AttendanceModel> rows;
+    int day = 1;
+    for (int k = 0; k < 18; ++k)
+        rows << gridRow("Siti", day++, "hadir");
+    for (int k = 0; k < 2; ++k)
+        rows << gridRow("Siti", day++, "hadir_mulai");
+    rows << gridRow("Siti", day++, "sakit");
+    for (int k = 0; k < 2; ++k)
+        rows << gridRow("Siti", day++, "pulang_izin");
+    rows << gridRow("Siti", day++, "cuti") << gridRow("Siti", day++, "");
+    const QList<Screen::StudentRow> grid = Screen::_buildRows(rows);
+    ASSERT_EQ(grid.size(), 1);
+    const Screen::StudentRow& siti = grid.first();
+    EXPECT_EQ(siti.h, 20);
+    EXPECT_EQ(siti.s, 1);
+    EXPECT_EQ(siti.pi, 2);
+    EXPECT_EQ(siti.a, 1) << "a row without a status is an absence";
+    EXPECT_EQ(siti.days.value(24), "cuti") << "stored, counted nowhere";
+    EXPECT_EQ(siti.days.value(25), "absen");
+    EXPECT_EQ(Screen::attendancePercent(grid), 91); // 20 of 22
+
+    struct Case {
+        const char* what;
+        int h, a, pi;
+        int percent;
+    };
+    for (const Case& c : {Case{"95 %", 20, 0, 0, 100}, Case{"79 %", 79, 21, 0, 79}, Case{"only away", 0, 0, 5, 0}}) {
+        Screen::StudentRow r;
+        r.h = c.h;
+        r.a = c.a;
+        r.pi = c.pi;
+        EXPECT_EQ(Screen::attendancePercent({r}), c.percent) << c.what;
+    }
+    Screen::StudentRow ninetyFive;
+    ninetyFive.h = 20;
+    ninetyFive.s = 1;
+    EXPECT_EQ(Screen::attendancePercent({ninetyFive}), 95);
+
+    // The PDF's rows: the counters and one status per day of the month.
+    const QList<QVariantMap> maps = Screen::pdfRows(grid, 31);
+    EXPECT_EQ(maps.first().value("hadir").toInt(), 20);
+    EXPECT_EQ(maps.first().value("status_1").toString(), "hadir");
+    EXPECT_EQ(maps.first().value("status_31").toString(), "");
+}
+
+TEST(StudentAbsentGridTest, TheFileNameKeepsOnlySafeCharactersOfTheClassName)
+{
+    struct Case {
+        const char* className;
+        const char* file;
+    };
+    for (const Case& c : {Case{"XI IPS 2", "laporan_absensi_siswa_XI_IPS_2_202503.pdf"},
+                          Case{"../7A/..\\x:y*", "laporan_absensi_siswa____7A____x_y__202503.pdf"},
+                          Case{"Kelas Ü-1_b", "laporan_absensi_siswa_Kelas__-1_b_202503.pdf"}})
+        EXPECT_EQ(Screen::fileName(QString::fromUtf8(c.className), QDate(2025, 3, 1)), QString::fromLatin1(c.file))
+            << c.className;
+}
+
+class StudentAbsentScreenTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    Screen* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                QWidget* page = navigator->currentPage();
+                screen = qobject_cast<Screen*>(page);
+                if (!screen && page)
+                    screen = page->findChild<Screen*>();
+                return screen && !screen->isLoading();
+            },
+            15000));
+        ts::settle(150);
+        return screen;
+    }
+    int studentsWithRows(const QString& className, const QDate& month)
+    {
+        return sql(QStringLiteral(
+                       "SELECT count(DISTINCT a.student_id) FROM attendance a JOIN classes c ON c.id = a.class_id"
+                       " WHERE c.name = '%1' AND date_trunc('month', a.date) = '%2'::date")
+                       .arg(className, month.toString(Qt::ISODate)))
+            .toInt();
+    }
+
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+};
+
+TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
+{
+    signIn(QStringLiteral("kepalamadrasah@demo.wiramani.id"));
+    Screen* screen = open(AppRoutes::kepalaMadrasahStudentAbsent);
+    ASSERT_NE(screen, nullptr);
+    const QDate month(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    EXPECT_EQ(screen->_selectedClassName(), "7A"); // the first by grade, then name
+    EXPECT_EQ(screen->gridRows().size(), studentsWithRows("7A", month));
+    ASSERT_FALSE(screen->gridRows().isEmpty());
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
+    const QString shots = QFileInfo(ts::saveGrab(&window, QStringLiteral("student_absent_grid"))).absolutePath();
+
+    // Save the month's PDF from the screen's own dialog and read it back.
+    click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(dialog()->objectName(), "studentAbsentPdfDialog");
+    click(inDialog(QStringLiteral("saveButton")));
+    const QString file = QDir(folders->documents()).filePath(Screen::fileName("7A", month));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tersimpan di ") + file, 15000)) << notice().toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray pdf = saved.readAll();
+    const ts::PdfReadBack back = ts::readBack(pdf, shots, QStringLiteral("student_absent_pdf"));
+    EXPECT_TRUE(back.text.contains(QStringLiteral("7A"))) << back.text.left(400).toStdString();
+    EXPECT_TRUE(back.text.contains(screen->gridRows().first().fullName));
+    for (const QString& font : ts::fonts(pdf))
+        EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
+
+    // Another class: its own students under its own header.
+    const QString classId = sql("SELECT id FROM classes WHERE name = '8A'");
+    ts::waitFor(screen->selectClass(classId));
+    EXPECT_EQ(screen->_selectedClassName(), "8A");
+    EXPECT_EQ(screen->gridRows().size(), studentsWithRows("8A", month));
+
+    // A refused read leaves no earlier rows under the new month.
+    sql("REVOKE SELECT ON public.attendance FROM authenticated");
+    ts::waitFor(screen->showMonth(month.addMonths(-1)));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat absensi siswa: "), 1)
+                || notice().startsWith(QStringLiteral("Gagal memuat absensi siswa: ")))
+        << notice().toStdString();
+    EXPECT_TRUE(screen->gridRows().isEmpty());
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("printButton"))->isVisible());
+
+    // Printing reads the month again; a refused read stops it with the notice.
+    sql("GRANT SELECT ON public.attendance TO authenticated");
+    ts::waitFor(screen->showMonth(month));
+    ASSERT_FALSE(screen->gridRows().isEmpty());
+    sql("REVOKE SELECT ON public.attendance FROM authenticated");
+    click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal membuat PDF: ")); }, 10000))
+        << notice().toStdString();
+    EXPECT_EQ(dialog(), nullptr);
+    sql("GRANT SELECT ON public.attendance TO authenticated");
+
+    // A month without rows.
+    ts::waitFor(screen->showMonth(QDate(2024, 2, 10)));
+    EXPECT_EQ(screen->month(), QDate(2024, 2, 1));
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noAttendance")), nullptr);
+}
+
+TEST_F(StudentAbsentScreenTest, AHomeroomTeacherWithoutAClassSeesNoOtherClass)
+{
+    localbase().db().exec(QStringLiteral("UPDATE classes SET wali_kelas_id = NULL WHERE name = '12B'"));
+    signIn(QStringLiteral("guru.taufik@demo.wiramani.id"));
+    Screen* screen = open(AppRoutes::waliKelasStudentAbsent);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noClassText")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("classDropDown")), nullptr);
+    EXPECT_TRUE(screen->gridRows().isEmpty());
+}
+
+} // namespace
