@@ -23,6 +23,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
+#include "screens/musrif/musrif_rooms_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -110,5 +111,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {musrifDashboard, guardedScreen<MusrifDashboard>()},
         {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
+        {musrifRooms, screen<MusrifRoomsScreen>()},
     };
 }

@@ -56,15 +56,16 @@ const PrayerTotal kPrayerTotals[] = {
 
 void prayerFabColor(toolkit::FloatingActionButton* button, const QColor& color)
 {
-    button->setStyleSheet(QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: white; }")
-                              .arg(color.name()));
+    button->setStyleSheet(
+        QStringLiteral("toolkit--FloatingActionButton { background-color: %1; color: white; }").arg(color.name()));
 }
 
 } // namespace
 
 const QStringList& MusrifPrayerAttendanceScreen::fixedTypes()
 {
-    static const QStringList types{"Subuh", "Dzuhur", "Ashar", "Maghrib", "Isya", "Duha", "Tahajud", "Witir", "Rawatib"};
+    static const QStringList types{"Subuh", "Dzuhur",  "Ashar", "Maghrib", "Isya",
+                                   "Duha",  "Tahajud", "Witir", "Rawatib"};
     return types;
 }
 
@@ -292,7 +293,8 @@ bool MusrifPrayerAttendanceScreen::concernsSheet(const supabase::PostgresChangeP
             return false;
         // The flag the sheet shows already (this screen's own write) asks for nothing.
         const QJsonValue flag = row.value(QStringLiteral("mm_active"));
-        return !flag.isBool() || flag.toBool() != m_sheet.isMm(id) || change.eventType != supabase::PostgresChangeEvent::Update;
+        return !flag.isBool() || flag.toBool() != m_sheet.isMm(id)
+               || change.eventType != supabase::PostgresChangeEvent::Update;
     }
     if (!m_sheet.holds(row.value(QStringLiteral("student_id")).toString()))
         return false;
@@ -320,7 +322,8 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_pickDate()
     QPointer<MusrifPrayerAttendanceScreen> self(this);
     const QDateTime now = platform::Services::clock().now();
     const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_sheet.date().date(), .firstDate = QDate(2020, 1, 1), .lastDate = now.addDays(1).date()});
+        this,
+        {.initialDate = m_sheet.date().date(), .firstDate = QDate(2020, 1, 1), .lastDate = now.addDays(1).date()});
     if (!self || !picked)
         co_return;
     m_sheet.setDate(QDateTime(*picked, now.time()));
@@ -332,7 +335,8 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_showAddCustomIbadahDialog()
     QPointer<MusrifPrayerAttendanceScreen> self(this);
     auto* dialog = new FormDialog(QStringLiteral("Tambah Ibadah Sunnah"), QStringLiteral("Tambah"),
                                   QStringLiteral("addIbadahDialog"), this);
-    auto* field = dialog->addField(new toolkit::TextField(QStringLiteral("Nama ibadah")), QStringLiteral("ibadahField"));
+    auto* field =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Nama ibadah")), QStringLiteral("ibadahField"));
     field->lineEdit()->setPlaceholderText(QStringLiteral("Contoh: Dhuha, Tahajud, Witir, Sholawat"));
     const int result = co_await toolkit::showDialog(this, dialog);
     const QString name = result == QDialog::Accepted ? field->text().trimmed() : QString();
@@ -385,7 +389,8 @@ QCoro::Task<> MusrifPrayerAttendanceScreen::_save()
         // The sheet's failure already begins "Gagal menyimpan: ".
         if (self) {
             const auto* wrapped = dynamic_cast<const AppException*>(&e);
-            SnackBarHelper::error(this, wrapped ? wrapped->message() : QStringLiteral("Gagal menyimpan: ") + failureText(e));
+            SnackBarHelper::error(this,
+                                  wrapped ? wrapped->message() : QStringLiteral("Gagal menyimpan: ") + failureText(e));
         }
     }
     if (!self)
@@ -452,8 +457,9 @@ void MusrifPrayerAttendanceScreen::render()
         int at = 0;
         for (const StudentModel& student : m_sheet.students()) {
             auto* tile = new prayer_sheet::PrayerStudentTile(student);
-            connect(tile, &prayer_sheet::PrayerStudentTile::statusTapped, this,
-                    [this](const QString& id, const QString& status) { toolkit::fireAndForget(_setStatus(id, status)); });
+            connect(
+                tile, &prayer_sheet::PrayerStudentTile::statusTapped, this,
+                [this](const QString& id, const QString& status) { toolkit::fireAndForget(_setStatus(id, status)); });
             m_rows->insertWidget(at++, tile);
             m_tiles.insert(student.id, tile);
         }

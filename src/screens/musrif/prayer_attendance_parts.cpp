@@ -19,8 +19,12 @@ const QList<AttendanceStatus>& prayerStatuses()
             if (status.key != QStringLiteral("hadir_tidak_lengkap"))
                 list << status;
         const QColor halangan(0xAD, 0x14, 0x57);
-        list << AttendanceStatus{QStringLiteral("mm"), QStringLiteral("MM"), QStringLiteral("MM"),
-                                 QStringLiteral("Halangan"), halangan, halangan};
+        list << AttendanceStatus{QStringLiteral("mm"),
+                                 QStringLiteral("MM"),
+                                 QStringLiteral("MM"),
+                                 QStringLiteral("Halangan"),
+                                 halangan,
+                                 halangan};
         return list;
     }();
     return statuses;
@@ -125,7 +129,8 @@ void PrayerStudentTile::setState(const State& state)
     }
     m_lockBadge->setVisible(state.locked);
     setProperty("locked", state.locked);
-    setStyleSheet(state.locked ? QStringLiteral("prayer_sheet--PrayerStudentTile { background: #F5F5F5; }") : QString());
+    setStyleSheet(state.locked ? QStringLiteral("prayer_sheet--PrayerStudentTile { background: #F5F5F5; }")
+                               : QString());
     m_name->setStyleSheet(state.locked ? QStringLiteral("font-weight: 600; color: #9E9E9E;")
                                        : QStringLiteral("font-weight: 600;"));
     // A disabled button draws itself at half opacity and takes no tap.
