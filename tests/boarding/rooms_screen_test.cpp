@@ -123,7 +123,8 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
                                            "musrif/musrifah \"Ustadz Fauzan Lubis\"\nData tidak bisa ditambahkan.")))
         << notice().toStdString();
     ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 2; }, 10000));
-    EXPECT_EQ(sql("SELECT count(*) FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-03'"), "2");
+    EXPECT_EQ(sql("SELECT count(*) FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-03'"),
+              "2");
     ts::settle(200);
     ts::saveGrab(&window, QStringLiteral("musrif_room_students_warning"));
 

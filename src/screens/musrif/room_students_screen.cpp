@@ -176,7 +176,8 @@ private:
                     m_chosen << id;
                 if (!on)
                     m_chosen.removeAll(id);
-                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { render(); }, Qt::QueuedConnection);
             });
             rows->addWidget(box);
         }
@@ -210,7 +211,8 @@ void showRoomWarning(QWidget* context, const QString& text)
 {
     auto* notice = new QFrame;
     notice->setObjectName(QStringLiteral("roomWarning"));
-    notice->setStyleSheet(QStringLiteral("#roomWarning { background: #EF6C00; border-radius: 6px; } QLabel { color: white; }"));
+    notice->setStyleSheet(
+        QStringLiteral("#roomWarning { background: #EF6C00; border-radius: 6px; } QLabel { color: white; }"));
     auto* column = new QVBoxLayout(notice);
     column->setContentsMargins(16, 10, 16, 10);
     auto* heading = new QLabel(QStringLiteral("Peringatan:"));
@@ -236,19 +238,19 @@ RoomStudentsScreen::RoomStudentsScreen(RoomModel room, QWidget* parent)
     , m_service(supabase::SupabaseClient::instance())
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
-    toolkit::IconButton* add = appBar()->addAction(toolkit::Icon("person_add"), QStringLiteral("Tambah Santri ke Kamar"));
+    toolkit::IconButton* add =
+        appBar()->addAction(toolkit::Icon("person_add"), QStringLiteral("Tambah Santri ke Kamar"));
     add->setObjectName(QStringLiteral("addStudentButton"));
     connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showAddDialog()); });
     loads()->disableWhileLoading(add);
     QPointer<RoomStudentsScreen> self(this);
-    m_channel = new ReloadChannel(this, supabase::SupabaseClient::instance(),
-                                  QStringLiteral("room_students_") + m_room.id,
-                                  {QStringLiteral("student_rooms"), QStringLiteral("students")},
-                                  [self]() -> QCoro::Task<> {
-                                      if (self)
-                                          self->loads()->reload();
-                                      co_return;
-                                  });
+    m_channel =
+        new ReloadChannel(this, supabase::SupabaseClient::instance(), QStringLiteral("room_students_") + m_room.id,
+                          {QStringLiteral("student_rooms"), QStringLiteral("students")}, [self]() -> QCoro::Task<> {
+                              if (self)
+                                  self->loads()->reload();
+                              co_return;
+                          });
 }
 
 RoomStudentsScreen::~RoomStudentsScreen() = default;
@@ -335,8 +337,7 @@ QCoro::Task<> RoomStudentsScreen::_assign(QStringList chosenIds)
     QPointer<RoomStudentsScreen> self(this);
     MusrifService service = m_service;
     cards()->showLoading();
-    const QList<MusrifService::RoomConflict> conflicts =
-        co_await service.getStudentRoomConflicts(chosenIds, m_room.id);
+    const QList<MusrifService::RoomConflict> conflicts = co_await service.getStudentRoomConflicts(chosenIds, m_room.id);
     if (!self)
         co_return;
     if (conflicts.isEmpty()) {
@@ -392,5 +393,6 @@ QCoro::Task<> RoomStudentsScreen::_add(QStringList ids)
     if (failures.isEmpty())
         SnackBarHelper::plain(this, QStringLiteral("%1 santri ditambahkan ke %2").arg(added).arg(m_room.name));
     else
-        SnackBarHelper::plain(this, QStringLiteral("%1 berhasil, %2 gagal.\n%3").arg(added).arg(failures.size()).arg(failures.first()));
+        SnackBarHelper::plain(
+            this, QStringLiteral("%1 berhasil, %2 gagal.\n%3").arg(added).arg(failures.size()).arg(failures.first()));
 }
