@@ -22,6 +22,7 @@
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/musrif/musrif_rooms_screen.h"
 #include "screens/shared/panduan_screen.h"
@@ -112,5 +113,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {musrifDashboard, guardedScreen<MusrifDashboard>()},
         {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
+        {musrifPermission, screen<MusrifPermissionScreen>()},
     };
 }

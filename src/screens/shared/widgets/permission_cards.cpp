@@ -143,8 +143,8 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
                                                         permission.isWaiting() ? 130 : 100),
                               0, Qt::AlignVCenter);
     if (!permission.isWaiting()) {
-        auto* removeButton = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"), material::kRed500,
-                                       "deletePermissionButton");
+        auto* removeButton = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"),
+                                             material::kRed500, "deletePermissionButton");
         QObject::connect(removeButton, &QToolButton::clicked, removeButton, [remove] { remove(); });
         parts.trailing->addWidget(removeButton, 0, Qt::AlignVCenter);
     }
