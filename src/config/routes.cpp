@@ -21,6 +21,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/musrif/musrif_create_permission_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
 #include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
@@ -114,5 +115,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {musrifPrayerAttendance, screen<MusrifPrayerAttendanceScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
+        {musrifCreatePermission, screen<MusrifCreatePermissionScreen>()},
     };
 }

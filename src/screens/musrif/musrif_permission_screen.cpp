@@ -74,7 +74,8 @@ MusrifPermissionScreen::MusrifPermissionScreen(QWidget* parent)
 
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
-    m_emptyText = styledLabel({}, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), AppTheme::secondaryText());
+    m_emptyText =
+        styledLabel({}, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), AppTheme::secondaryText());
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyColumn->addStretch(1);
