@@ -56,8 +56,7 @@ MusrifCreatePermissionScreen::MusrifCreatePermissionScreen(QWidget* parent)
     m_companionTypeField = permission_ui::companionTypeField();
     connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField,
-                                           m_companionName);
+        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
     });
     column->addWidget(m_companionTypeField);
     m_companionDetailField = permission_ui::companionDetailField();
@@ -160,13 +159,7 @@ QCoro::Task<> MusrifCreatePermissionScreen::_pickDateTime(bool departure)
 
 QString MusrifCreatePermissionScreen::_validateCompanion() const
 {
-    if (!m_companionType)
-        return QStringLiteral("Pilih pendamping");
-    if (*m_companionType == QStringLiteral("orang_tua") && !m_companionDetail)
-        return QStringLiteral("Pilih ayah/ibu");
-    if (*m_companionType != QStringLiteral("sendiri") && m_companionName->text().trimmed().isEmpty())
-        return QStringLiteral("Isi nama pendamping");
-    return QString();
+    return permission_ui::companionProblem(m_companionType, m_companionDetail, m_companionName->text());
 }
 
 bool MusrifCreatePermissionScreen::validateForm()
