@@ -25,6 +25,7 @@
 #include "screens/musrif/musrif_dashboard.h"
 #include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
+#include "screens/musrif/musrif_return_permission_screen.h"
 #include "screens/musrif/musrif_rooms_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
@@ -116,5 +117,13 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifCreatePermission, screen<MusrifCreatePermissionScreen>()},
+        {musrifReturnPermission,
+         [](const QVariant& arguments) -> QWidget* {
+             // The permission's id, as text.
+             std::optional<QString> id;
+             if (arguments.isValid() && !arguments.isNull() && !arguments.toString().isEmpty())
+                 id = arguments.toString();
+             return new MusrifReturnPermissionScreen(id);
+         }},
     };
 }
