@@ -192,11 +192,11 @@ void MusrifReturnPermissionScreen::buildView()
         m_buttons << b;
     };
     if (_isReturned()) {
-        button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QStringLiteral("Simpan Perubahan"), "saveFullButton",
-               [this] { return _saveFull(); });
+        button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QStringLiteral("Simpan Perubahan"),
+               "saveFullButton", [this] { return _saveFull(); });
     } else {
-        button(toolkit::Button::Kind::Outlined, toolkit::Icon("mode_edit_outline"), QStringLiteral("Edit"), "editButton",
-               [this] { return _saveEdit(); });
+        button(toolkit::Button::Kind::Outlined, toolkit::Icon("mode_edit_outline"), QStringLiteral("Edit"),
+               "editButton", [this] { return _saveEdit(); });
         button(toolkit::Button::Kind::Filled, toolkit::Icon("task_alt"), QStringLiteral("Kembali"), "returnButton",
                [this] { return _saveReturn(); });
     }
@@ -315,9 +315,8 @@ QCoro::Task<> MusrifReturnPermissionScreen::_saveEdit()
     // The trip and its days in one call.
     MusrifService service = m_service;
     const PermissionRequestModel trip = edited();
-    co_await save(
-        [service, trip]() mutable -> QCoro::Task<> { co_await service.savePermission(trip); },
-        QStringLiteral("Izin berhasil diperbarui"), QStringLiteral("Gagal menyimpan perubahan"));
+    co_await save([service, trip]() mutable -> QCoro::Task<> { co_await service.savePermission(trip); },
+                  QStringLiteral("Izin berhasil diperbarui"), QStringLiteral("Gagal menyimpan perubahan"));
 }
 
 QCoro::Task<> MusrifReturnPermissionScreen::_saveFull()
@@ -329,7 +328,8 @@ QCoro::Task<> MusrifReturnPermissionScreen::_saveFull()
     const PermissionRequestModel trip = edited();
     QJsonObject values = trip.tripValues();
     const QString notes = m_lateNotes->text();
-    const QJsonObject back = trip.returnValues(m_actual, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
+    const QJsonObject back =
+        trip.returnValues(m_actual, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
     for (auto it = back.begin(); it != back.end(); ++it)
         values.insert(it.key(), it.value());
     MusrifService service = m_service;
@@ -345,6 +345,6 @@ QCoro::Task<> MusrifReturnPermissionScreen::_deletePermission()
         co_return;
     MusrifService service = m_service;
     const QString id = m_permission->id;
-    co_await save([service, id]() mutable { return service.deletePermission(id); }, QStringLiteral("Izin berhasil dihapus"),
-                  QStringLiteral("Gagal menghapus izin"));
+    co_await save([service, id]() mutable { return service.deletePermission(id); },
+                  QStringLiteral("Izin berhasil dihapus"), QStringLiteral("Gagal menghapus izin"));
 }

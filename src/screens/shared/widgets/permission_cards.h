@@ -3,11 +3,14 @@
 // leave permission (its state's badge, the student, reason and departure, the companion, the
 // lateness, the state chip and, once returned, a delete button) and one active suspension (class
 // and number, the days, the reason, the "Skorsing" chip and the return button), and the companion
-// text they share. The cards report through the callbacks they are given.
+// text they share, and the parts of the permission recaps. The cards report through the callbacks
+// they are given.
 #include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -26,6 +29,14 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
                         std::function<void()> remove);
 // The return button runs `back`.
 QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back);
+// The recap's parts: the four counts by state, one student's punctuality record ("total",
+// "tepat_waktu", "terlambat", the distinct departure days of each, the late minutes as
+// "jam_terlambat" and "menit_terlambat") and its card, and one permission as a dense line.
+QHash<QString, int> permissionSummary(const QList<PermissionRequestModel>& permissions);
+QHash<QString, int> studentStats(const QList<PermissionRequestModel>& permissions);
+QWidget* summaryRow(const QHash<QString, int>& summary);
+QWidget* studentStatsCard(const QString& name, const QHash<QString, int>& stats);
+QWidget* reportItem(const PermissionRequestModel& permission);
 // An icon button drawn in `colour`.
 void colourIconButton(toolkit::IconButton* button, const QColor& colour);
 
