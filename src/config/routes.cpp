@@ -23,6 +23,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_create_permission_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_pdf_report_screen.h"
 #include "screens/musrif/musrif_permission_report_screen.h"
 #include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
@@ -118,6 +119,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},
+        {musrifPdfReport, screen<MusrifPdfReportScreen>()},
         {musrifCreatePermission, screen<MusrifCreatePermissionScreen>()},
         {musrifReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

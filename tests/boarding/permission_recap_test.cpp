@@ -75,9 +75,9 @@ TEST_F(PermissionRecapTest, HisStudentsCountsAndAChosenStudentsRecord)
                                         "'musrif@demo.wiramani.id')");
     EXPECT_EQ(screen->summary().value("total"),
               sql("SELECT count(*) FROM permission_requests WHERE student_id IN " + mine).toInt());
-    EXPECT_EQ(screen->summary().value("terlambat"),
-              sql("SELECT count(*) FROM permission_requests WHERE status = 'terlambat' AND student_id IN " + mine)
-                  .toInt());
+    EXPECT_EQ(
+        screen->summary().value("terlambat"),
+        sql("SELECT count(*) FROM permission_requests WHERE status = 'terlambat' AND student_id IN " + mine).toInt());
 
     // The boy back a day, two hours and five minutes late.
     const QString late = sql("SELECT student_id FROM permission_requests WHERE late_minutes = 1565 LIMIT 1");

@@ -134,9 +134,9 @@ void MusrifPermissionReportScreen::render()
             column->addWidget(permission_ui::studentStatsCard(name, permission_ui::studentStats(_filtered())));
         }
         column->addSpacing(16);
-        column->addWidget(styledLabel(m_selected ? QStringLiteral("Riwayat Izin (%1)").arg(name)
-                                                 : QStringLiteral("Riwayat Izin"),
-                                      toolkit::TextStyle::TitleMedium, QStringLiteral("historyTitle")));
+        column->addWidget(
+            styledLabel(m_selected ? QStringLiteral("Riwayat Izin (%1)").arg(name) : QStringLiteral("Riwayat Izin"),
+                        toolkit::TextStyle::TitleMedium, QStringLiteral("historyTitle")));
         column->addSpacing(8);
         const QList<PermissionRequestModel> shown = _filtered();
         if (shown.isEmpty()) {
