@@ -106,10 +106,12 @@ TEST_F(PdfMenuTest, TheFourReportsOfThisMonthComeFromTheMenu)
             ASSERT_NE(sheet, nullptr);
             click(sheet->findChild<QPushButton*>(QStringLiteral("period_bulan")), 100);
         }
-        ASSERT_TRUE(ts::waitUntil([&] {
-            QDialog* d = ts::openDialog(&window);
-            return d && d->findChild<toolkit::Button*>(QStringLiteral("action_share"));
-        }, 20000));
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                QDialog* d = ts::openDialog(&window);
+                return d && d->findChild<toolkit::Button*>(QStringLiteral("action_share"));
+            },
+            20000));
         const qsizetype before = sharer->shared().size();
         QTest::mouseClick(ts::openDialog(&window)->findChild<toolkit::Button*>(QStringLiteral("action_share")),
                           Qt::LeftButton);

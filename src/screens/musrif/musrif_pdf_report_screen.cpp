@@ -45,15 +45,15 @@ const PdfReportKind kPdfReportKinds[] = {
      toolkit::Icon("assignment_turned_in"), "permission", "Laporan Perizinan"},
     {"Laporan Hafalan", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kDeepPurple500,
      toolkit::Icon("auto_stories"), "memorization", "Hafalan"},
-    {"Laporan Ngaji", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kTeal500,
-     toolkit::Icon("menu_book"), "ngaji", "Ngaji"},
+    {"Laporan Ngaji", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kTeal500, toolkit::Icon("menu_book"),
+     "ngaji", "Ngaji"},
     {"Laporan Hafalan Doa", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kGreen500,
      toolkit::Icon("volunteer_activism"), "doa", "Hafalan Doa"},
 };
 
 const std::pair<const char*, const char*> kPdfPeriods[] = {
-    {"hari", "Hari Ini"}, {"minggu", "Minggu Ini"}, {"bulan", "Bulan Ini"}, {"semester", "Semester Ini"},
-    {"semua", "Semua Data"},
+    {"hari", "Hari Ini"},         {"minggu", "Minggu Ini"}, {"bulan", "Bulan Ini"},
+    {"semester", "Semester Ini"}, {"semua", "Semua Data"},
 };
 
 template <typename Record, typename DateOf>
