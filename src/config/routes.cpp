@@ -32,7 +32,11 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/musrif/musrif_create_permission_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_pdf_report_screen.h"
+#include "screens/musrif/musrif_permission_report_screen.h"
+#include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_notes_screen.h"
@@ -43,6 +47,8 @@
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/attendance_monitoring_screen.h"
+#include "screens/musrif/musrif_return_permission_screen.h"
+#include "screens/musrif/musrif_rooms_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -176,5 +182,18 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
         {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
         {bkLaporan, screen<BkLaporanScreen>()},
+        {musrifRooms, screen<MusrifRoomsScreen>()},
+        {musrifPermission, screen<MusrifPermissionScreen>()},
+        {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},
+        {musrifPdfReport, screen<MusrifPdfReportScreen>()},
+        {musrifCreatePermission, screen<MusrifCreatePermissionScreen>()},
+        {musrifReturnPermission,
+         [](const QVariant& arguments) -> QWidget* {
+             // The permission's id, as text.
+             std::optional<QString> id;
+             if (arguments.isValid() && !arguments.isNull() && !arguments.toString().isEmpty())
+                 id = arguments.toString();
+             return new MusrifReturnPermissionScreen(id);
+         }},
     };
 }

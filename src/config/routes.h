@@ -76,6 +76,9 @@ public:
     static inline const QString musrifPrayerAttendance = QStringLiteral("/musrif/prayer-attendance");
     static inline const QString musrifPermission = QStringLiteral("/musrif/permission");
     static inline const QString musrifPermissionReport = QStringLiteral("/musrif/permission-report");
+    static inline const QString musrifCreatePermission = QStringLiteral("/musrif/create-permission");
+    // Argument: the permission's id (text).
+    static inline const QString musrifReturnPermission = QStringLiteral("/musrif/return-permission");
     static inline const QString musrifPdfReport = QStringLiteral("/musrif/pdf-report");
 
     static inline const QString guruMapelSchedule = QStringLiteral("/guru-mapel/schedule");

@@ -9,7 +9,7 @@ RoomModel RoomModel::fromMap(const QJsonObject& row)
     r.name = row::requireText(row, QStringLiteral("name"));
     r.code = row::optText(row, QStringLiteral("code"));
     r.gender = row::optText(row, QStringLiteral("gender"));
-    r.capacity = row::optInt(row, QStringLiteral("capacity")).value_or(0);
+    r.capacity = row::requireInt(row, QStringLiteral("capacity"));
     row::optDateTimeStrict(row, QStringLiteral("created_at"));
     return r;
 }

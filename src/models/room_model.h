@@ -12,8 +12,8 @@ public:
     std::optional<QString> gender; // "L" (boys), "P" (girls), none for a mixed room
     int capacity = 0;
 
-    // Fails when `id` or `name` is missing or of another type, `capacity` is not a whole number, or
-    // `created_at` is not a date-time text. A row without `capacity` gives 0.
+    // Fails when `id`, `name` or `capacity` is missing or of another type, or `created_at` is not a
+    // date-time text.
     static RoomModel fromMap(const QJsonObject& row);
     // name, code, gender and capacity (none as null); the id is never written.
     QJsonObject toMap() const;

@@ -4,6 +4,8 @@
 // 42501.
 #include "attendance_fixture.h"
 
+#include "app_support/staff_session.h"
+
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
@@ -23,6 +25,7 @@ namespace {
 
 class ProcedureAccessTest : public SchoolTest {
 protected:
+    static inline const QString kHead = QStringLiteral("mahmud@sekolah.test");
     // "" when the call succeeded, else the error's code.
     QString call(const QString& email, const QString& procedure, const QJsonObject& params)
     {
@@ -39,6 +42,7 @@ protected:
 
 TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneButTheRightfulCaller)
 {
+    testing_support::createStaff(localbase(), kHead, QStringLiteral("Mahmud Daulay"), QStringLiteral("kepala_asrama"));
     const QString budi = student(QStringLiteral("Budi"), klass, QStringLiteral("1001"));
     const QString citra = student(QStringLiteral("Citra"), otherClass, QStringLiteral("2001"));
     const QString lina = student(QStringLiteral("Lina"), QString(), QStringLiteral("3001"));
@@ -48,6 +52,11 @@ TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneBut
         return QJsonObject{{"p_student_id", s},       {"p_class_id", c.isEmpty() ? QJsonValue() : QJsonValue(c)},
                            {"p_date", "2026-03-11"},  {"p_status", "sakit"},
                            {"p_notes", QJsonValue()}, {"p_is_manual", true}};
+    };
+    const auto leaveDay = [&](const QString& s) {
+        QJsonObject row = day(s, QString());
+        row.insert("p_status", "pulang_izin");
+        return row;
     };
     const auto batch = [](const QString& s, const QString& c) {
         return QJsonObject{{"p_records", QJsonArray{QJsonObject{{"student_id", s},
@@ -88,7 +97,9 @@ TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneBut
          day(budi, klass), "42501"},
         {"homeroom teacher naming his class for a student without one", kHomeroom, "upsert_attendance",
          day(lina, klass), ""},
-        {"supervisor of the student's room", kMusrif, "upsert_attendance", day(budi, QString()), ""},
+        {"supervisor of the student's room, a status other than a leave's", kMusrif, "upsert_attendance",
+         day(budi, QString()), "42501"},
+        {"supervisor of the student's room, a leave's day", kMusrif, "upsert_attendance", leaveDay(budi), ""},
         {"supervisor of another room", kOtherMusrif, "upsert_attendance", day(budi, QString()), "42501"},
         {"duty teacher on today's roster", kDutyOn, "upsert_attendance", day(citra, otherClass), ""},
         {"duty teacher off today's roster", kDutyOff, "upsert_attendance", day(citra, otherClass), "42501"},
@@ -125,8 +136,12 @@ TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneBut
          QJsonObject{{"p_student_id", citra}, {"p_room_id", room}}, "42501"},
         {"no staff profile", kNobody, "assign_student_to_room",
          QJsonObject{{"p_student_id", citra}, {"p_room_id", room}}, "42501"},
+        {"the boarding head", kHead, "upsert_prayer_attendance_batch", prayer, "42501"},
+        {"the boarding head", kHead, "assign_student_to_room", QJsonObject{{"p_student_id", lina}, {"p_room_id", room}},
+         "42501"},
         {"supervisor of the room", kMusrif, "assign_student_to_room",
          QJsonObject{{"p_student_id", citra}, {"p_room_id", room}}, ""},
+        {"the boarding head", kHead, "unassign_student_from_room", QJsonObject{{"p_student_id", citra}}, "42501"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(call(c.email, c.procedure, c.params), QString::fromLatin1(c.code))
@@ -137,4 +152,59 @@ TEST_F(ProcedureAccessTest, ProceduresTakingAClassStudentOrRoomRefuseEveryoneBut
                          .arg(citra)),
               dutyOn);
     EXPECT_EQ(scalar(QStringLiteral("SELECT class_id FROM attendance WHERE student_id = '%1'").arg(lina)), klass);
+}
+
+// A suspension's return by the room's supervisor or the homeroom teacher changes the state, the
+// return day and who recorded it, nothing else; a return before the first day is refused.
+TEST_F(ProcedureAccessTest, ASuspensionsReturnChangesOnlyTheReturn)
+{
+    const QString budi = student(QStringLiteral("Budi"), klass, QStringLiteral("1001"));
+    sql(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')").arg(budi, room));
+    const auto suspension = [&] {
+        return scalar(QStringLiteral("INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai, "
+                                     "alasan, status) VALUES ('%1', '%2', '2026-03-10', '2026-03-12', 'Berkelahi', "
+                                     "'aktif') RETURNING id")
+                          .arg(budi, klass));
+    };
+    const auto update = [&](const QString& email, const QString& id, const QJsonObject& values) {
+        try {
+            auto query = as(email).from(QStringLiteral("bk_skorsing")).update(values);
+            query.eq(QStringLiteral("id"), id);
+            testing_support::waitFor(query.execute());
+            return QString();
+        } catch (const supabase::PostgrestException& e) {
+            return e.code();
+        }
+    };
+    struct Case {
+        const char* label;
+        QString email;
+        const char* back;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"the room's supervisor", kMusrif, "2026-03-12", ""},
+        {"the homeroom teacher", kHomeroom, "2026-03-11", ""},
+        {"a return before the first day", kMusrif, "2026-03-09", "23514"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString id = suspension();
+        // The other columns ride along in the same update.
+        EXPECT_EQ(update(c.email, id,
+                         {{"status", "selesai"},
+                          {"tanggal_kembali", c.back},
+                          {"tanggal_selesai", "2026-12-31"},
+                          {"alasan", "diubah"},
+                          {"disetujui_oleh", otherMusrif}}),
+                  QString::fromLatin1(c.code));
+        const QString expected = QString::fromLatin1(c.code).isEmpty()
+                                     ? QStringLiteral("selesai|%1|2026-03-12|Berkelahi|").arg(QLatin1String(c.back))
+                                     : QStringLiteral("aktif||2026-03-12|Berkelahi|");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT status || '|' || coalesce(tanggal_kembali::text, '') || '|' || "
+                                        "tanggal_selesai || '|' || alasan || '|' || coalesce(disetujui_oleh::text, '') "
+                                        "FROM bk_skorsing WHERE id = '%1'")
+                             .arg(id)),
+                  expected);
+    }
 }

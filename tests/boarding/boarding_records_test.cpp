@@ -127,14 +127,14 @@ TEST(PrayerAttendanceModel, ReadsEachEmbeddedLevelAsFarAsTheRowCarriesIt)
     }
 }
 
-TEST(RoomModel, IsTheSameRoomByIdAndDefaultsItsCapacity)
+TEST(RoomModel, IsTheSameRoomById)
 {
     const RoomModel chosen = RoomModel::fromMap({{"id", "r1"}, {"name", "Kamar Aisyah"}, {"capacity", 24}});
-    const RoomModel reloaded = RoomModel::fromMap({{"id", "r1"}, {"name", "Kamar Aisyah (baru)"}, {"code", "PI-01"}});
-    EXPECT_EQ(reloaded.capacity, 0);
+    const RoomModel reloaded =
+        RoomModel::fromMap({{"id", "r1"}, {"name", "Kamar Aisyah (baru)"}, {"code", "PI-01"}, {"capacity", 20}});
     EXPECT_FALSE(chosen.code);
     EXPECT_TRUE(chosen == reloaded);
-    EXPECT_FALSE(chosen == RoomModel::fromMap({{"id", "r2"}, {"name", "Kamar Aisyah"}}));
+    EXPECT_FALSE(chosen == RoomModel::fromMap({{"id", "r2"}, {"name", "Kamar Aisyah"}, {"capacity", 24}}));
 }
 
 } // namespace

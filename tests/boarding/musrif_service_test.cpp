@@ -339,6 +339,24 @@ TEST_F(MusrifServiceTest, APermissionIsSavedWithItsAttendanceDaysInOneCall)
         EXPECT_EQ(days, c.days.join(','));
     }
 
+    // The same trip given in another zone's times is the same trip: the days are the school's.
+    {
+        const QString boy = roomless(server, "L", 0);
+        server.db().exec(
+            QStringLiteral("INSERT INTO student_rooms (student_id, room_id) VALUES ('%1', '%2')").arg(boy, third));
+        PermissionRequestModel p;
+        p.studentId = boy;
+        p.reason = QStringLiteral("sakit");
+        const QTimeZone newYork("America/New_York");
+        p.departureTime = schoolTime(server, -3, QTime(8, 0)).toTimeZone(newYork);
+        p.expectedReturnTime = schoolTime(server, -1, QTime(17, 0)).toTimeZone(newYork);
+        const PermissionRequestModel stored = ts::waitFor(service.savePermission(p));
+        EXPECT_EQ(scalar(server, QStringLiteral("SELECT string_agg((date - '%1'::date) || ':' || status, ',' ORDER BY "
+                                                "date) FROM attendance WHERE permission_id = '%2'")
+                                     .arg(today.toString(Qt::ISODate), stored.id)),
+                  "-3:pulang_sakit,-2:pulang_sakit,-1:pulang_sakit,0:absen");
+    }
+
     // A second open permission is refused in the form's words; the check sees the first.
     EXPECT_TRUE(ts::waitFor(service.hasActivePermission(boys[2])));
     PermissionRequestModel again;

@@ -54,7 +54,8 @@ TEST_F(AttendanceProceduresTest, UpsertAttendanceAcceptsTheStudentsCarersAndStam
         {"administrator", admin, klass, ""},
         {"homeroom teacher of the student's class", homeroom, klass, ""},
         {"homeroom teacher naming his own class for another class's student", otherHomeroom, otherClass, "42501"},
-        {"supervisor of the student's room", musrif, QString(), ""},
+        // The room's supervisor writes a leave's days only (the access tests hold those).
+        {"supervisor of the student's room, a status other than a leave's", musrif, QString(), "42501"},
         {"duty teacher on today's roster", piketOnDuty, QString(), ""},
         {"duty teacher not on today's roster", piketOffDuty, QString(), "42501"},
         {"subject teacher", subjectTeacher, klass, "42501"},

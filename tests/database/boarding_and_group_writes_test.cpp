@@ -34,7 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(BoardingAndGroupWritesTest, RoomPlacesAreManagedByTheRoomsSupervisorAndTheBoardingHead)
+TEST_F(BoardingAndGroupWritesTest, RoomPlacesAreManagedByTheRoomsSupervisorAndTheAdministratorWhileTheBoardingHeadReads)
 {
     const struct {
         const char* label;
@@ -42,17 +42,16 @@ TEST_F(BoardingAndGroupWritesTest, RoomPlacesAreManagedByTheRoomsSupervisorAndTh
         QString room;
         const char* sqlstate;
     } cases[] = {
-        {"supervisor of the room", musrif, myRoom, ""},
-        {"supervisor of another room", otherMusrif, myRoom, "42501"},
-        {"homeroom teacher", homeroom, myRoom, "42501"},
-        {"boarding head", boardingHead, otherRoom, ""},
+        {"supervisor of the room", musrif, myRoom, ""},  {"supervisor of another room", otherMusrif, myRoom, "42501"},
+        {"homeroom teacher", homeroom, myRoom, "42501"}, {"boarding head", boardingHead, otherRoom, "42501"},
+        {"administrator", admin, otherRoom, ""},
     };
     for (const auto& c : cases) {
         super().must("DELETE FROM student_rooms");
         const SqlOutcome outcome = as(c.caller).run("SELECT assign_student_to_room($1, $2)", {budi, c.room});
         EXPECT_EQ(outcome.sqlstate, c.sqlstate) << c.label << ": " << outcome.message.toStdString();
     }
-    EXPECT_EQ(super().value("SELECT room_id || ',' || assigned_by FROM student_rooms"), otherRoom + "," + boardingHead);
+    EXPECT_EQ(super().value("SELECT room_id || ',' || assigned_by FROM student_rooms"), otherRoom + "," + admin);
 
     EXPECT_EQ(as(otherMusrif).run("SELECT assign_student_to_room($1, $2)", {budi, otherRoom}).sqlstate, "23505")
         << "a student with a room";
@@ -91,12 +90,14 @@ TEST_F(BoardingAndGroupWritesTest, PrayerBatchIsStoredPerStudentDateAndPrayerFor
     ASSERT_TRUE(as(musrif).run("SELECT upsert_prayer_attendance_batch($1::jsonb)", {mine}).ok);
     const QString again =
         QStringLiteral(R"([{"student_id":"%1","date":"2026-04-01","prayer_type":"Subuh","status":"sakit"}])").arg(budi);
-    ASSERT_TRUE(as(boardingHead).run("SELECT upsert_prayer_attendance_batch($1::jsonb)", {again}).ok);
+    EXPECT_EQ(as(boardingHead).run("SELECT upsert_prayer_attendance_batch($1::jsonb)", {again}).sqlstate, "42501")
+        << "the boarding head reads the marks only";
+    ASSERT_TRUE(as(admin).run("SELECT upsert_prayer_attendance_batch($1::jsonb)", {again}).ok);
     EXPECT_EQ(
         super().value(
             "SELECT string_agg(prayer_type || ':' || status || ':' || (created_by = $1) || ':' || (updated_by = $2),"
             " ',' ORDER BY prayer_type) FROM prayer_attendance",
-            {musrif, boardingHead}),
+            {musrif, admin}),
         "Subuh:sakit:true:true,Tahajud Bersama:absen:true:false");
 
     const QString mixed =

@@ -4,6 +4,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
+#include "screens/musrif/room_students_screen.h"
 #include "services/admin_service.h"
 #include "services/musrif_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -14,6 +15,7 @@
 #include "toolkit/async.h"
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/navigator.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -192,6 +194,12 @@ QWidget* MusrifDashboard::buildPage()
             .titleName = QStringLiteral("roomTitle"),
             .subtitle = roomSubtitle(room),
             .subtitleName = QStringLiteral("roomSubtitle"),
+            .onTap =
+                [this, room] {
+                    if (toolkit::Navigator* navigator = toolkit::Navigator::of(this))
+                        navigator->push(new RoomStudentsScreen(room),
+                                        toolkit::RouteSettings{QStringLiteral("room-students"), {}});
+                },
         }));
     }
 

@@ -191,13 +191,7 @@ QCoro::Task<> CreatePermissionScreen::_pickDateTime(bool departure)
 
 QString CreatePermissionScreen::_validateCompanion() const
 {
-    if (!m_companionType)
-        return QStringLiteral("Pilih pendamping");
-    if (*m_companionType == kParent && !m_companionDetail)
-        return QStringLiteral("Pilih ayah/ibu");
-    if (*m_companionType != kAlone && m_companionName->text().trimmed().isEmpty())
-        return QStringLiteral("Isi nama pendamping");
-    return QString();
+    return permission_ui::companionProblem(m_companionType, m_companionDetail, m_companionName->text());
 }
 
 QString CreatePermissionScreen::studentMessage() const

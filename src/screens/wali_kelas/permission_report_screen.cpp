@@ -4,6 +4,7 @@
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
+#include "screens/shared/widgets/permission_cards.h"
 #include "services/wali_kelas_service.h"
 #include "supabase/realtime_channel.h"
 #include "widgets/app_drawer.h"
@@ -30,130 +31,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <exception>
-
-namespace {
-
-// An equal-width card tinted with its colour: the value above the label.
-class StatCardBox : public QWidget {
-public:
-    StatCardBox(const QString& labelText, const QString& value, const QColor& color) : m_color(color)
-    {
-        setObjectName(QStringLiteral("statCard"));
-        setProperty("label", labelText);
-        setProperty("value", value);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(2, 4, 2, 4);
-        column->setSpacing(0);
-        auto* v = styledLabel(value, toolkit::TextStyle::TitleSmall, {}, color);
-        v->setStyleSheet(v->styleSheet() + QStringLiteral(" font-weight: 700;")); // the figure stands out
-        v->setAlignment(Qt::AlignCenter);
-        column->addWidget(v);
-        auto* l = styledLabel(labelText, toolkit::TextStyle::LabelSmall, {}, color);
-        l->setAlignment(Qt::AlignCenter);
-        column->addWidget(l);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(material::withAlpha(m_color, 26));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    QColor m_color;
-};
-
-QWidget* statRow(const QList<StatCardBox*>& cards)
-{
-    auto* row = new QWidget;
-    auto* box = new QHBoxLayout(row);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(4);
-    for (StatCardBox* card : cards)
-        box->addWidget(card, 1);
-    return row;
-}
-
-QString shownTripTime(const QDateTime& time) { return time.toLocalTime().toString(QStringLiteral("dd/MM HH:mm")); }
-
-QWidget* studentStatsCard(const QString& name, const QHash<QString, int>& stats)
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("studentStatsCard"));
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(0);
-    column->addWidget(styledLabel(name, toolkit::TextStyle::TitleSmall, QStringLiteral("studentStatsName")));
-    column->addSpacing(8);
-    column->addWidget(
-        statRow({new StatCardBox(QStringLiteral("Total Izin"), QString::number(stats.value(QStringLiteral("total"))),
-                                 material::kBlue500),
-                 new StatCardBox(QStringLiteral("Tepat Waktu"),
-                                 QString::number(stats.value(QStringLiteral("tepat_waktu"))) + QStringLiteral(" kali"),
-                                 material::kGreen500),
-                 new StatCardBox(QStringLiteral("Terlambat"),
-                                 QString::number(stats.value(QStringLiteral("terlambat"))) + QStringLiteral(" kali"),
-                                 material::kRed500)}));
-    column->addSpacing(6);
-    column->addWidget(
-        statRow({new StatCardBox(QStringLiteral("Hari Tepat"),
-                                 QString::number(stats.value(QStringLiteral("hari_tepat"))), material::kTeal500),
-                 new StatCardBox(QStringLiteral("Hari Terlambat"),
-                                 QString::number(stats.value(QStringLiteral("hari_terlambat"))), material::kOrange500),
-                 new StatCardBox(QStringLiteral("Total Terlambat"),
-                                 QStringLiteral("%1j %2m")
-                                     .arg(stats.value(QStringLiteral("jam_terlambat")))
-                                     .arg(stats.value(QStringLiteral("menit_terlambat"))),
-                                 material::kRed700)}));
-    return card;
-}
-
-QWidget* reportItem(const PermissionRequestModel& p)
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("permissionItem"));
-    card->setProperty("permissionId", p.id);
-    card->setMarginHorizontal(0);
-    card->setMarginVertical(0);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(styledLabel(p.studentName.value_or(QString()) + QStringLiteral(" — ")
-                                     + PermissionRequestModel::reasonLabel(p.reason),
-                                 toolkit::TextStyle::BodyMedium, QStringLiteral("permissionTitle")));
-    texts->addWidget(styledLabel(shownTripTime(p.departureTime) + QStringLiteral(" s.d. ")
-                                     + (p.actualReturnTime ? shownTripTime(*p.actualReturnTime) : QStringLiteral("-")),
-                                 toolkit::TextStyle::BodySmall, QStringLiteral("permissionTimes"), material::kGrey500));
-    const QString companion = PermissionReportScreen::_companionText(p);
-    if (!companion.isEmpty()) {
-        texts->addWidget(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
-                                     QStringLiteral("permissionCompanion"), material::kGrey500));
-    }
-    row->addLayout(texts, 1);
-    const QColor color = AppConstants::permissionStatusColors().value(p.status, material::kGrey500);
-    auto* chip = styledLabel(PermissionRequestModel::statusLabel(p.status), toolkit::TextStyle::LabelSmall,
-                             QStringLiteral("permissionStatus"), color);
-    chip->setContentsMargins(4, 2, 4, 2);
-    chip->setAutoFillBackground(true);
-    QPalette palette = chip->palette();
-    palette.setColor(QPalette::Window, material::withAlpha(color, 26));
-    chip->setPalette(palette);
-    row->addWidget(chip, 0, Qt::AlignVCenter);
-    auto* wrap = new QWidget;
-    auto* wrapBox = new QVBoxLayout(wrap);
-    wrapBox->setContentsMargins(0, 0, 0, 6);
-    wrapBox->addWidget(card);
-    return wrap;
-}
-
-} // namespace
 
 PermissionReportScreen::PermissionReportScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
@@ -258,37 +135,12 @@ QList<PermissionRequestModel> PermissionReportScreen::_filtered() const
 
 QHash<QString, int> PermissionReportScreen::_computeStudentStats(const QList<PermissionRequestModel>& permissions)
 {
-    int onTime = 0, late = 0, lateMinutes = 0;
-    QSet<QDate> onTimeDays, lateDays;
-    for (const PermissionRequestModel& p : permissions) {
-        if (p.status == QStringLiteral("tepat_waktu")) {
-            ++onTime;
-            onTimeDays.insert(p.departureTime.toLocalTime().date());
-        } else if (p.status == QStringLiteral("terlambat")) {
-            ++late;
-            lateDays.insert(p.departureTime.toLocalTime().date());
-            lateMinutes += p.lateMinutes.value_or(0);
-        }
-    }
-    return {{QStringLiteral("total"), int(permissions.size())},
-            {QStringLiteral("tepat_waktu"), onTime},
-            {QStringLiteral("terlambat"), late},
-            {QStringLiteral("hari_tepat"), int(onTimeDays.size())},
-            {QStringLiteral("hari_terlambat"), int(lateDays.size())},
-            {QStringLiteral("jam_terlambat"), lateMinutes / 60},
-            {QStringLiteral("menit_terlambat"), lateMinutes % 60}};
+    return permission_ui::studentStats(permissions);
 }
 
 QString PermissionReportScreen::_companionText(const PermissionRequestModel& permission)
 {
-    if (!permission.companionType)
-        return {};
-    QStringList parts{PermissionRequestModel::companionTypeLabel(*permission.companionType)};
-    if (*permission.companionType == QStringLiteral("orang_tua") && permission.companionDetail)
-        parts << PermissionRequestModel::companionDetailLabel(*permission.companionDetail);
-    if (permission.companionName && !permission.companionName->isEmpty())
-        parts << *permission.companionName;
-    return parts.join(QStringLiteral(" - "));
+    return permission_ui::companionText(permission);
 }
 
 void PermissionReportScreen::fillFilter()
@@ -323,13 +175,7 @@ void PermissionReportScreen::render()
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
-        const auto total = [this](const char* key) {
-            return QString::number(m_summary.value(QString::fromLatin1(key)));
-        };
-        auto* totals = statRow({new StatCardBox(QStringLiteral("Total"), total("total"), material::kBlue500),
-                                new StatCardBox(QStringLiteral("Menunggu"), total("menunggu"), material::kOrange500),
-                                new StatCardBox(QStringLiteral("Tepat"), total("tepat_waktu"), material::kGreen500),
-                                new StatCardBox(QStringLiteral("Terlambat"), total("terlambat"), material::kRed500)});
+        auto* totals = permission_ui::summaryRow(m_summary);
         totals->setObjectName(QStringLiteral("classTotals"));
         column->addWidget(totals);
         column->addSpacing(16);
@@ -342,7 +188,7 @@ void PermissionReportScreen::render()
                     selectedName = s.fullName;
             }
             column->addSpacing(16);
-            column->addWidget(studentStatsCard(selectedName, _computeStudentStats(_filtered())));
+            column->addWidget(permission_ui::studentStatsCard(selectedName, _computeStudentStats(_filtered())));
         }
         column->addSpacing(16);
         auto* title = styledLabel(m_selectedStudent ? QStringLiteral("Riwayat Izin (%1)").arg(selectedName)
@@ -351,7 +197,7 @@ void PermissionReportScreen::render()
         column->addWidget(title);
         column->addSpacing(8);
         for (const PermissionRequestModel& p : _filtered())
-            column->addWidget(reportItem(p));
+            column->addWidget(permission_ui::reportItem(p));
         column->addStretch(1);
     }
     const int position = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;

@@ -5,6 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
+#include "screens/shared/widgets/permission_cards.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "services/bk_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
@@ -39,80 +40,6 @@
 #include <stdexcept>
 
 namespace {
-
-QColor withOpacity(QColor c, qreal opacity)
-{
-    c.setAlphaF(opacity);
-    return c;
-}
-
-// The chip of a suspension: pure red, apart from the material reds of the rest of the card.
-const QColor kSuspensionChipRed(0xFF, 0x00, 0x00);
-
-// A card's text line, wrapped when it outgrows the column.
-QLabel* wrappedLine(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-void colourIconButton(toolkit::IconButton* button, const QColor& colour)
-{
-    button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(colour.name()));
-}
-
-// A round tinted badge with the icon in the full colour.
-QWidget* leadingBadge(toolkit::Icon icon, const QColor& colour)
-{
-    auto* badge = new TintedBox(withOpacity(colour, 0.15), 20);
-    badge->setObjectName(QStringLiteral("cardBadge"));
-    badge->setFixedSize(40, 40);
-    auto* layout = new QHBoxLayout(badge);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new IconView(icon, 22, colour), 0, Qt::AlignCenter);
-    return badge;
-}
-
-// The card's frame: margin, badge, the texts column and the 130-wide trailing part.
-struct CardParts {
-    toolkit::Card* card;
-    QVBoxLayout* texts;
-    QHBoxLayout* trailing;
-};
-
-CardParts cardFrame(const char* name, QWidget* badge, const QString& title)
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(QString::fromLatin1(name));
-    card->setMarginHorizontal(12);
-    card->setMarginVertical(4); // 8 between cards
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12 + 16, 4 + 10, 12 + 8, 4 + 10);
-    row->setSpacing(16);
-    row->addWidget(badge, 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(wrappedLine(styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("cardTitle"))));
-    row->addLayout(texts, 1);
-    auto* trailingBox = new QWidget;
-    trailingBox->setFixedWidth(130);
-    auto* trailing = new QHBoxLayout(trailingBox);
-    trailing->setContentsMargins(0, 0, 0, 0);
-    trailing->setSpacing(2);
-    trailing->addStretch(1);
-    row->addWidget(trailingBox, 0, Qt::AlignVCenter);
-    return {card, texts, trailing};
-}
-
-toolkit::IconButton* smallIconButton(toolkit::Icon icon, const QString& toolTip, const QColor& colour, const char* name)
-{
-    auto* button = new toolkit::IconButton(icon, toolTip);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setIconSize(QSize(18, 18));
-    button->setFixedSize(28, 28);
-    colourIconButton(button, colour);
-    return button;
-}
 
 // The class (looked up on the first load only), then its permissions and its suspensions.
 struct PermissionPage {
@@ -302,7 +229,7 @@ void PermissionScreen::_buildList()
     if (m_ascending)
         m_sortButton->setStyleSheet(QString());
     else
-        colourIconButton(m_sortButton, material::kBlue500);
+        permission_ui::colourIconButton(m_sortButton, material::kBlue500);
     if (m_loading || !m_classId)
         return;
 
@@ -335,90 +262,21 @@ void PermissionScreen::_applySearch()
 
 QString PermissionScreen::_companionText(const PermissionRequestModel& permission)
 {
-    if (!permission.companionType)
-        return QString();
-    QStringList parts{PermissionRequestModel::companionTypeLabel(*permission.companionType)};
-    if (*permission.companionType == QStringLiteral("orang_tua") && permission.companionDetail)
-        parts << PermissionRequestModel::companionDetailLabel(*permission.companionDetail);
-    if (permission.companionName && !permission.companionName->isEmpty())
-        parts << *permission.companionName;
-    return parts.join(QStringLiteral(" - "));
+    return permission_ui::companionText(permission);
 }
 
 QWidget* PermissionScreen::permissionCard(const PermissionRequestModel& permission)
 {
-    const QColor c = permission_ui::statusColor(permission.status);
-    toolkit::Icon icon = toolkit::Icon("check_circle");
-    if (permission.status == QStringLiteral("terlambat"))
-        icon = toolkit::Icon("warning_amber");
-    else if (permission.status == QStringLiteral("menunggu"))
-        icon = toolkit::Icon("hourglass_empty");
-    CardParts parts = cardFrame("permissionCard", leadingBadge(icon, c), permission_ui::studentNameOf(permission));
-    parts.card->setProperty("permissionId", permission.id);
-    parts.card->setClickable(true);
-
-    parts.texts->addWidget(
-        wrappedLine(styledLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
-                                    + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
-                                toolkit::TextStyle::BodyMedium, QStringLiteral("cardReason"))));
-    const QString companion = _companionText(permission);
-    if (!companion.isEmpty()) {
-        parts.texts->addWidget(
-            wrappedLine(styledLabel(QStringLiteral("Pergi dengan: ") + companion, toolkit::TextStyle::BodySmall,
-                                    QStringLiteral("cardCompanion"), material::kGrey600)));
-    }
-    if (permission.isLate() && !permission.lateDurationText().isEmpty()) {
-        parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Terlambat ") + permission.lateDurationText(),
-                                                       toolkit::TextStyle::LabelLarge, QStringLiteral("cardLate"), c)));
-    }
-
-    // Without the delete button the chip has the whole trailing width.
-    parts.trailing->addWidget(permission_ui::statusChip(PermissionRequestModel::statusLabel(permission.status), c,
-                                                        permission.isWaiting() ? 130 : 100),
-                              0, Qt::AlignVCenter);
-    if (!permission.isWaiting()) {
-        auto* remove = smallIconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"), material::kRed500,
-                                       "deletePermissionButton");
-        connect(remove, &QToolButton::clicked, this,
-                [this, permission] { toolkit::fireAndForget(_deletePermission(permission)); });
-        parts.trailing->addWidget(remove, 0, Qt::AlignVCenter);
-    }
-    const QString id = permission.id;
-    connect(parts.card, &toolkit::Card::clicked, this,
-            [this, id] { toolkit::fireAndForget(_openRoute(AppRoutes::waliKelasReturnPermission, id)); });
-    return parts.card;
+    return permission_ui::permissionCard(
+        permission,
+        [this, id = permission.id] { toolkit::fireAndForget(_openRoute(AppRoutes::waliKelasReturnPermission, id)); },
+        [this, permission] { toolkit::fireAndForget(_deletePermission(permission)); });
 }
 
 QWidget* PermissionScreen::skorsingCard(const SkorsingModel& skorsing)
 {
-    CardParts parts = cardFrame("skorsingCard", leadingBadge(toolkit::Icon("block"), material::kRed500),
-                                skorsing.studentName.value_or(QStringLiteral("Siswa")));
-    parts.card->setProperty("skorsingId", skorsing.id);
-    QString number = QStringLiteral("-");
-    if (skorsing.nisn && !skorsing.nisn->isEmpty())
-        number = *skorsing.nisn;
-    else if (skorsing.nis && !skorsing.nis->isEmpty())
-        number = *skorsing.nis;
-    parts.texts->addWidget(
-        wrappedLine(styledLabel(skorsing.className.value_or(QStringLiteral("-")) + QStringLiteral("  •  ") + number,
-                                toolkit::TextStyle::BodyMedium, QStringLiteral("cardClass"))));
-    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
-    parts.texts->addWidget(wrappedLine(styledLabel(
-        indonesian.toString(skorsing.tanggalMulai.date(), QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" – ")
-            + indonesian.toString(skorsing.tanggalSelesai.date(), QStringLiteral("dd/MM/yyyy")),
-        toolkit::TextStyle::BodyMedium, QStringLiteral("cardDays"))));
-    if (skorsing.alasan && !skorsing.alasan->isEmpty())
-        parts.texts->addWidget(wrappedLine(styledLabel(QStringLiteral("Alasan: ") + *skorsing.alasan,
-                                                       toolkit::TextStyle::BodyMedium, QStringLiteral("cardAlasan"))));
-
-    parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), kSuspensionChipRed), 0,
-                              Qt::AlignVCenter);
-    auto* back = smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), material::kGreen500,
-                                 "skorsingReturnButton");
-    connect(back, &QToolButton::clicked, this,
-            [this, skorsing] { toolkit::fireAndForget(_kembaliSkorsing(skorsing)); });
-    parts.trailing->addWidget(back, 0, Qt::AlignVCenter);
-    return parts.card;
+    return permission_ui::skorsingCard(skorsing,
+                                       [this, skorsing] { toolkit::fireAndForget(_kembaliSkorsing(skorsing)); });
 }
 
 QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permission)

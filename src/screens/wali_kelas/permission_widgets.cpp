@@ -338,4 +338,15 @@ QColor statusColor(const QString& status)
     return AppConstants::permissionStatusColors().value(status, material::kGrey500);
 }
 
+QString companionProblem(const std::optional<QString>& type, const std::optional<QString>& detail, const QString& name)
+{
+    if (!type)
+        return QStringLiteral("Pilih pendamping");
+    if (*type == QStringLiteral("orang_tua") && !detail)
+        return QStringLiteral("Pilih ayah/ibu");
+    if (*type != QStringLiteral("sendiri") && name.trimmed().isEmpty())
+        return QStringLiteral("Isi nama pendamping");
+    return QString();
+}
+
 } // namespace permission_ui

@@ -93,6 +93,10 @@ void showCompanionFields(const std::optional<QString>& type, toolkit::DropDown* 
 // The key of the entry chosen, none without a choice.
 std::optional<QString> chosenKey(const toolkit::DropDown* field);
 
+// The one rule of the companion's three fields, "" when they hold: a type is chosen, "orang_tua"
+// has its parent, and every type but "sendiri" has a name that is not blank.
+QString companionProblem(const std::optional<QString>& type, const std::optional<QString>& detail, const QString& name);
+
 // A new departure: stored, and an expected return before it moves to two hours after it.
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
 

@@ -1,0 +1,333 @@
+#include "screens/musrif/musrif_pdf_report_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/record_card.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/circular_progress.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PdfReportKind {
+    const char* title;
+    const char* subtitle;
+    QColor colour;
+    toolkit::Icon icon;
+    const char* kind;
+    const char* label;
+};
+
+const PdfReportKind kPdfReportKinds[] = {
+    {"Laporan Perizinan", "Rekap semua izin perpulangan santri kamar Anda", material::kOrange500,
+     toolkit::Icon("assignment_turned_in"), "permission", "Laporan Perizinan"},
+    {"Laporan Hafalan", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kDeepPurple500,
+     toolkit::Icon("auto_stories"), "memorization", "Hafalan"},
+    {"Laporan Ngaji", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kTeal500, toolkit::Icon("menu_book"),
+     "ngaji", "Ngaji"},
+    {"Laporan Hafalan Doa", "Pilih periode: Hari / Minggu / Bulan / Semester", material::kGreen500,
+     toolkit::Icon("volunteer_activism"), "doa", "Hafalan Doa"},
+};
+
+const std::pair<const char*, const char*> kPdfPeriods[] = {
+    {"hari", "Hari Ini"},         {"minggu", "Minggu Ini"}, {"bulan", "Bulan Ini"},
+    {"semester", "Semester Ini"}, {"semua", "Semua Data"},
+};
+
+template <typename Record, typename DateOf>
+QList<Record> inPeriod(const QList<Record>& records, const MusrifPdfReportScreen::Period& period, DateOf dateOf)
+{
+    QList<Record> kept;
+    for (const Record& r : records) {
+        const QDateTime when = dateOf(r);
+        if (when >= period.start && when < period.end)
+            kept << r;
+    }
+    return kept;
+}
+
+} // namespace
+
+MusrifPdfReportScreen::Period MusrifPdfReportScreen::_resolvePeriod(const QString& key)
+{
+    const QDateTime now = platform::Services::clock().now();
+    const QDate today = now.date();
+    const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
+    const auto at = [](const QDate& day) { return QDateTime(day, QTime(0, 0)); };
+    if (key == QStringLiteral("hari"))
+        return {key, at(today), at(today.addDays(1)),
+                QStringLiteral("Hari Ini (") + id.toString(today, QStringLiteral("dd MMM yyyy")) + QLatin1Char(')')};
+    if (key == QStringLiteral("minggu")) {
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        return {key, at(monday), at(monday.addDays(7)),
+                QStringLiteral("Minggu ") + id.toString(monday, QStringLiteral("dd MMM")) + QStringLiteral(" – ")
+                    + id.toString(monday.addDays(6), QStringLiteral("dd MMM yyyy"))};
+    }
+    if (key == QStringLiteral("bulan")) {
+        const QDate first(today.year(), today.month(), 1);
+        return {key, at(first), at(first.addMonths(1)),
+                QStringLiteral("Bulan ") + id.toString(today, QStringLiteral("MMMM yyyy"))};
+    }
+    if (key == QStringLiteral("semester")) {
+        const int y = today.year();
+        if (today.month() >= 7)
+            return {key, at(QDate(y, 7, 1)), at(QDate(y + 1, 1, 1)),
+                    QStringLiteral("Semester 1 (%1/%2)").arg(y).arg(y + 1)};
+        return {key, at(QDate(y, 1, 1)), at(QDate(y, 7, 1)), QStringLiteral("Semester 2 (%1)").arg(y)};
+    }
+    return {QStringLiteral("semua"), at(QDate(2020, 1, 1)), at(QDate(2100, 1, 1)), QStringLiteral("Semua Data")};
+}
+
+QString MusrifPdfReportScreen::fileNameFor(const QString& base, const QString& key)
+{
+    return base + (key == QStringLiteral("semua") ? QString() : QStringLiteral("_") + key) + QStringLiteral(".pdf");
+}
+
+MusrifPdfReportScreen::MusrifPdfReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(supabase::SupabaseClient::instance())
+    , m_pdf(std::make_unique<PdfReportService>())
+{
+    setObjectName(QStringLiteral("musrifPdfReportScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Cetak Laporan PDF")));
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_pages = new QStackedLayout(body);
+    m_pages->setStackingMode(QStackedLayout::StackAll);
+    auto* content = new QWidget;
+    auto* states = new QStackedLayout(content);
+    states->addWidget(new LoadingWidget);
+    auto* none = new QLabel(QStringLiteral("Anda belum ditugaskan ke kamar manapun.\nHubungi admin."));
+    none->setObjectName(QStringLiteral("noStudentsText"));
+    none->setAlignment(Qt::AlignCenter);
+    states->addWidget(none);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(makeRecordCard({.name = QStringLiteral("pdfIntroCard"),
+                                      .icon = toolkit::Icon("picture_as_pdf"),
+                                      .iconColor = material::kRed500,
+                                      .title = QStringLiteral("Pilih jenis laporan yang ingin dicetak")}));
+    for (const PdfReportKind& report : kPdfReportKinds) {
+        QColor tint = report.colour;
+        tint.setAlphaF(0.15);
+        const QString kind = QString::fromLatin1(report.kind);
+        const QString label = QString::fromUtf8(report.label);
+        const QColor colour = report.colour;
+        const auto open = [this, kind, label, colour] {
+            if (m_generating)
+                return;
+            if (kind == QStringLiteral("permission"))
+                toolkit::fireAndForget(_generate(kind, label));
+            else
+                toolkit::fireAndForget(_showPeriodPicker(colour, kind, label));
+        };
+        column->addWidget(makeRecordCard({
+            .name = QStringLiteral("reportCard"),
+            .properties = {{"kind", kind}},
+            .icon = report.icon,
+            .iconColor = report.colour,
+            .iconTile = tint,
+            .title = QString::fromUtf8(report.title),
+            .titleName = QStringLiteral("reportTitle"),
+            .subtitle = QString::fromUtf8(report.subtitle),
+            .wrapSubtitle = true,
+            .actions = {RecordAction{.kind = RecordAction::Kind::Other,
+                                     .name = QStringLiteral("openReport"),
+                                     .icon = toolkit::Icon("chevron_right"),
+                                     .onClick = open}},
+            .onTap = open,
+        }));
+    }
+    column->addStretch(1);
+    scroll->setWidget(list);
+    states->addWidget(scroll);
+    m_pages->addWidget(content);
+
+    m_dimmer = new QWidget;
+    m_dimmer->setObjectName(QStringLiteral("generatingOverlay"));
+    m_dimmer->setStyleSheet(QStringLiteral("#generatingOverlay { background: rgba(0, 0, 0, 66); }"));
+    auto* dimColumn = new QVBoxLayout(m_dimmer);
+    auto* card = new toolkit::Card;
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(24, 24, 24, 24);
+    cardColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignHCenter);
+    m_statusText = new QLabel;
+    m_statusText->setObjectName(QStringLiteral("generatingText"));
+    cardColumn->addWidget(m_statusText, 0, Qt::AlignHCenter);
+    dimColumn->addStretch(1);
+    dimColumn->addWidget(card, 0, Qt::AlignHCenter);
+    dimColumn->addStretch(1);
+    m_pages->addWidget(m_dimmer);
+    setBody(body);
+
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_generating)
+            toolkit::fireAndForget(_load());
+    });
+    render();
+    QPointer<MusrifPdfReportScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+MusrifPdfReportScreen::~MusrifPdfReportScreen() = default;
+
+QCoro::Task<> MusrifPdfReportScreen::_load()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    QPointer<MusrifPdfReportScreen> self(this);
+    MusrifService service = m_service;
+    try {
+        const QList<StudentModel> students = co_await service.getMyStudents(user->id);
+        if (!self)
+            co_return;
+        m_noStudents = students.isEmpty();
+    } catch (const std::exception&) {
+        if (!self)
+            co_return;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> MusrifPdfReportScreen::_showPeriodPicker(QColor colour, QString kind, QString label)
+{
+    QPointer<MusrifPdfReportScreen> self(this);
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("periodSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    auto* title = new QLabel(QStringLiteral("Pilih Periode ") + label);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 15px;"));
+    column->addWidget(title);
+    QString chosen;
+    for (const auto& [key, text] : kPdfPeriods) {
+        auto* entry = new QPushButton(QString::fromUtf8(text));
+        entry->setObjectName(QStringLiteral("period_") + QString::fromLatin1(key));
+        entry->setFlat(true);
+        const bool all = qstrcmp(key, "semua") == 0;
+        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; color: %1; }")
+                                 .arg(all ? QStringLiteral("#757575") : colour.name()));
+        connect(entry, &QPushButton::clicked, sheet, [sheet, &chosen, k = QString::fromLatin1(key)] {
+            chosen = k;
+            sheet->accept();
+        });
+        column->addWidget(entry);
+    }
+    co_await toolkit::showBottomSheet(this, sheet);
+    const QString key = chosen;
+    sheet->deleteLater();
+    if (!self || key.isEmpty())
+        co_return;
+    co_await _generate(kind, label, key);
+}
+
+QCoro::Task<> MusrifPdfReportScreen::_generate(QString kind, QString label, QString period)
+{
+    QPointer<MusrifPdfReportScreen> self(this);
+    m_generating = true;
+    m_status = QStringLiteral("Membuat ") + label + QStringLiteral("...");
+    render();
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    MusrifService service = m_service;
+    PdfReportService* pdf = m_pdf.get();
+    try {
+        if (user) {
+            const QStringList ids = co_await service.getMyStudentIds(user->id);
+            if (!self)
+                co_return;
+            const Period p = _resolvePeriod(period);
+            const std::optional<QString> periodLabel =
+                p.key == QStringLiteral("semua") ? std::nullopt : std::optional<QString>(p.label);
+            QByteArray bytes;
+            QString fileName;
+            if (kind == QStringLiteral("permission")) {
+                const QList<PermissionRequestModel> permissions = co_await service.getPermissions(ids);
+                if (!self)
+                    co_return;
+                bytes = co_await pdf->generatePermissionReportFromData(permissions);
+                fileName = PdfReportService::musrifPermissionReportFileName();
+            } else if (kind == QStringLiteral("memorization")) {
+                const QList<MemorizationModel> all = co_await service.getMemorizations(ids);
+                if (!self)
+                    co_return;
+                bytes = co_await pdf->generateMemorizationReportFromData(
+                    inPeriod(all, p, [](const MemorizationModel& m) { return QDateTime(m.date, QTime(0, 0)); }),
+                    periodLabel);
+                fileName = fileNameFor(QStringLiteral("laporan_hafalan_musrif"), p.key);
+            } else if (kind == QStringLiteral("ngaji")) {
+                const QList<QuranReadingModel> all = co_await service.getQuranReadings(ids);
+                if (!self)
+                    co_return;
+                bytes = co_await pdf->generateQuranReadingReportFromData(
+                    inPeriod(all, p, [](const QuranReadingModel& r) { return QDateTime(r.date, QTime(0, 0)); }),
+                    periodLabel);
+                fileName = fileNameFor(QStringLiteral("laporan_ngaji_musrif"), p.key);
+            } else if (kind == QStringLiteral("doa")) {
+                const QList<DoaMemorizationModel> all = co_await service.getDoaMemorizationsByStudents(ids);
+                if (!self)
+                    co_return;
+                bytes = co_await pdf->generateDoaMemorizationReportFromData(
+                    inPeriod(all, p, [](const DoaMemorizationModel& d) { return d.date.toLocalTime(); }), periodLabel);
+                fileName = fileNameFor(QStringLiteral("laporan_hafalan_doa_musrif"), p.key);
+            }
+            if (!self)
+                co_return;
+            if (!fileName.isEmpty()) {
+                m_status = QStringLiteral("Membuka preview...");
+                render();
+                co_await PdfReportService::showPdfOptions(this, bytes, fileName);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::plain(this, QStringLiteral("Gagal: ") + failureText(e), 5000);
+    }
+    if (!self)
+        co_return;
+    m_generating = false;
+    m_status.clear();
+    render();
+}
+
+void MusrifPdfReportScreen::render()
+{
+    auto* states = static_cast<QStackedLayout*>(m_pages->widget(0)->layout());
+    states->setCurrentIndex(m_loading ? 0 : m_noStudents ? 1 : 2);
+    m_dimmer->setVisible(m_generating);
+    if (m_generating)
+        m_dimmer->raise();
+    m_statusText->setText(m_status.isEmpty() ? QStringLiteral("Memproses...") : m_status);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// "/musrif/pdf-report": the boarding supervisor's printed reports about the students of his rooms:
+// every leave permission, and the memorisations, Quran readings and doa progress of a period
+// (today, this week, this month, this semester, all data). Each report is read fresh, filtered by
+// its period on the client, rendered and handed to the four-action PDF dialog. The menu knows only
+// whether he has students; it reloads that on the master-data notifier while no report is made.
+#include "services/musrif_service.h"
+#include "services/pdf_report_service.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QStackedLayout;
+
+class MusrifPdfReportScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    // A report period: from `start` (included) to `end` (excluded), with the label its report's
+    // title carries.
+    struct Period {
+        QString key;
+        QDateTime start;
+        QDateTime end;
+        QString label;
+    };
+    // The period of `key` ("hari", "minggu", "bulan", "semester"; anything else is all data) on
+    // the device's clock.
+    static Period _resolvePeriod(const QString& key);
+    // "laporan_hafalan_musrif" + "_bulan" + ".pdf", no key for all data.
+    static QString fileNameFor(const QString& base, const QString& key);
+
+    explicit MusrifPdfReportScreen(QWidget* parent = nullptr);
+    ~MusrifPdfReportScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isGenerating() const { return m_generating; }
+
+    QCoro::Task<> _generate(QString kind, QString label, QString period = QStringLiteral("semua"));
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _showPeriodPicker(QColor colour, QString kind, QString label);
+    void render();
+
+    MusrifService m_service;
+    std::unique_ptr<PdfReportService> m_pdf;
+    bool m_loading = true;
+    bool m_noStudents = false;
+    bool m_generating = false;
+    QString m_status;
+    QStackedLayout* m_pages = nullptr;
+    QWidget* m_dimmer = nullptr;
+    QLabel* m_statusText = nullptr;
+};

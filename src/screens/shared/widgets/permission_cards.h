@@ -1,0 +1,43 @@
+#pragma once
+// The cards of the permission lists of the homeroom teacher and the boarding supervisor: one
+// leave permission (its state's badge, the student, reason and departure, the companion, the
+// lateness, the state chip and, once returned, a delete button) and one active suspension (class
+// and number, the days, the reason, the "Skorsing" chip and the return button), and the companion
+// text they share, and the parts of the permission recaps. The cards report through the callbacks
+// they are given.
+#include "models/permission_request_model.h"
+#include "models/skorsing_model.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+namespace toolkit {
+class IconButton;
+}
+
+namespace permission_ui {
+
+// The companion as the cards show it: the type, the parent for "orang_tua", the name, joined with
+// " - "; "" without a type.
+QString companionText(const PermissionRequestModel& permission);
+// A tap opens the permission; the delete button (only once it is no longer waiting) runs `remove`.
+QWidget* permissionCard(const PermissionRequestModel& permission, std::function<void()> open,
+                        std::function<void()> remove);
+// The return button runs `back`.
+QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back);
+// The recap's parts: the four counts by state, one student's punctuality record ("total",
+// "tepat_waktu", "terlambat", the distinct departure days of each, the late minutes as
+// "jam_terlambat" and "menit_terlambat") and its card, and one permission as a dense line.
+QHash<QString, int> permissionSummary(const QList<PermissionRequestModel>& permissions);
+QHash<QString, int> studentStats(const QList<PermissionRequestModel>& permissions);
+QWidget* summaryRow(const QHash<QString, int>& summary);
+QWidget* studentStatsCard(const QString& name, const QHash<QString, int>& stats);
+QWidget* reportItem(const PermissionRequestModel& permission);
+// An icon button drawn in `colour`.
+void colourIconButton(toolkit::IconButton* button, const QColor& colour);
+
+} // namespace permission_ui

@@ -1,0 +1,90 @@
+// The supervisor's request form offscreen on the demo school: the times it opens with, the
+// refusal of a student who is still away (the button off from the first press), the field message
+// of an expected return before the departure, and a save that stores the permission with its days.
+#include "config/routes.h"
+#include "screens/musrif/musrif_create_permission_screen.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+class PermissionFormTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+    void choose(QWidget* screen, const char* field, const QVariant& value)
+    {
+        auto* box = screen->findChild<toolkit::DropDown*>(QString::fromLatin1(field));
+        ASSERT_NE(box, nullptr) << field;
+        box->comboBox()->setCurrentIndex(box->comboBox()->findData(value));
+    }
+};
+
+TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::musrifCreatePermission);
+    MusrifCreatePermissionScreen* form = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            form = qobject_cast<MusrifCreatePermissionScreen*>(navigator->currentPage());
+            return form && !form->isLoading();
+        },
+        10000));
+    EXPECT_EQ(form->departureTime().secsTo(form->expectedReturnTime()), 2 * 3600);
+
+    const QString away = sql("SELECT p.student_id FROM permission_requests p JOIN student_rooms sr ON sr.student_id = "
+                             "p.student_id JOIN rooms r ON r.id = sr.room_id WHERE r.code LIKE 'PA-%' AND "
+                             "p.actual_return_time IS NULL LIMIT 1");
+    const QString free = sql("SELECT sr.student_id FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id JOIN "
+                             "students s ON s.id = sr.student_id WHERE r.code = 'PA-02' AND s.class_id IS NOT NULL "
+                             "AND NOT EXISTS (SELECT 1 FROM permission_requests p WHERE p.student_id = "
+                             "sr.student_id) AND NOT EXISTS (SELECT 1 FROM bk_skorsing k WHERE k.student_id = "
+                             "sr.student_id) LIMIT 1");
+    ASSERT_FALSE(away.isEmpty());
+    ASSERT_FALSE(free.isEmpty());
+    choose(form, "studentField", away);
+    choose(form, "reasonField", QStringLiteral("pangkas"));
+    choose(form, "companionTypeField", QStringLiteral("sendiri"));
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    click(save, 0);
+    EXPECT_FALSE(save->isEnabled()) << "off from the first press";
+    EXPECT_TRUE(noticeShows(QStringLiteral("Siswa ini masih memiliki izin aktif yang belum kembali")));
+    ASSERT_TRUE(ts::waitUntil([&] { return save->isEnabled(); }));
+
+    // A free boy with his father, back two hours later: stored with today's day.
+    choose(form, "studentField", free);
+    choose(form, "companionTypeField", QStringLiteral("orang_tua"));
+    choose(form, "companionDetailField", QStringLiteral("ayah"));
+    form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField"))->setText(QStringLiteral("  Pak Amir "));
+    ts::saveGrab(&window, QStringLiteral("musrif_create_permission"));
+    click(save);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil dibuat")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT reason || '|' || companion_type || '|' || companion_detail || '|' || "
+                                 "companion_name || '|' || status FROM permission_requests WHERE student_id = '%1'")
+                      .arg(free)),
+              "pangkas|orang_tua|ayah|Pak Amir|menunggu");
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM attendance a JOIN permission_requests p ON p.id = "
+                                 "a.permission_id WHERE p.student_id = '%1'")
+                      .arg(free)),
+              "1");
+}
+
+} // namespace

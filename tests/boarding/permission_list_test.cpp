@@ -1,0 +1,121 @@
+// The supervisor's permission list offscreen on the demo school: his students' permissions beside
+// their suspensions, the search and the sort, the channel's filter (another supervisor's student's
+// permission reloads nothing, his own does), and deleting a returned permission.
+#include "config/routes.h"
+#include "screens/musrif/musrif_permission_screen.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
+#include "widgets/search_field.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "localbase/testing/localbase_test.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+QStringList shownTitles(CardList* list)
+{
+    QStringList titles;
+    for (QWidget* card : list->cards())
+        if (card->isVisible())
+            if (auto* title = card->findChild<QLabel*>(QStringLiteral("cardTitle")))
+                titles << title->text();
+    return titles;
+}
+
+class PermissionListTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+};
+
+TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSortedAndFollowed)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::musrifPermission);
+    MusrifPermissionScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            screen = qobject_cast<MusrifPermissionScreen*>(navigator->currentPage());
+            return screen && !screen->loads()->isLoading() && !screen->studentIds().isEmpty();
+        },
+        10000));
+    ts::settle(100);
+    const QString mine = QStringLiteral("(SELECT sr.student_id FROM student_rooms sr JOIN musrif_room_assignments m "
+                                        "ON m.room_id = sr.room_id JOIN users u ON u.id = m.user_id WHERE u.email = "
+                                        "'musrif@demo.wiramani.id')");
+    EXPECT_EQ(screen->permissions().size(),
+              sql("SELECT count(*) FROM permission_requests WHERE student_id IN " + mine).toInt());
+    EXPECT_EQ(screen->skorsing().size(),
+              sql("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND student_id IN " + mine).toInt());
+    EXPECT_EQ(screen->cards()->shownCount(), screen->permissions().size() + screen->skorsing().size());
+    ASSERT_GE(screen->cards()->shownCount(), 6);
+    ts::saveGrab(&window, QStringLiteral("musrif_permission_list"));
+
+    // The search is case-blind on the name; nothing found says what was looked for.
+    const QString name = screen->permissions().first().studentName.value_or(QString());
+    const QString part = name.mid(1, 3).toUpper();
+    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(part);
+    ts::settle(50);
+    ASSERT_GT(screen->cards()->shownCount(), 0);
+    for (const QString& title : shownTitles(screen->cards()))
+        EXPECT_TRUE(title.toLower().contains(part.toLower())) << title.toStdString();
+    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QStringLiteral("zzzz"));
+    ts::settle(50);
+    EXPECT_EQ(screen->cards()->shownCount(), 0);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("emptyText"))->text(), "Tidak ada data untuk \"zzzz\"");
+    screen->findChild<SearchField*>(QStringLiteral("searchField"))->setText(QString());
+    ts::settle(50);
+
+    // Z to A.
+    auto* sort = screen->findChild<toolkit::IconButton*>(QStringLiteral("sortButton"));
+    click(sort, 100);
+    EXPECT_EQ(sort->toolTip(), "Urut Z-A");
+    const QStringList titles = shownTitles(screen->cards());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_GE(titles.first().toLower(), titles.last().toLower());
+
+    // Another supervisor's student's permission asks for no load; one of his own does.
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return screen->reloadChannel()->channel()
+               && screen->reloadChannel()->channel()->state() == supabase::ChannelState::Joined;
+    }));
+    const int loads = screen->loads()->loadsBegun();
+    localbase().db().exec("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time) "
+                          "SELECT sr.student_id, 'pangkas', now(), now() + interval '1 hour' FROM student_rooms sr "
+                          "JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PI-02' AND NOT EXISTS (SELECT 1 FROM "
+                          "permission_requests p WHERE p.student_id = sr.student_id) LIMIT 1");
+    ts::settle(1500);
+    EXPECT_EQ(screen->loads()->loadsBegun(), loads);
+    const int before = int(screen->permissions().size());
+    localbase().db().exec("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time) "
+                          "SELECT sr.student_id, 'pangkas', now(), now() + interval '1 hour' FROM student_rooms sr "
+                          "JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-02' AND NOT EXISTS (SELECT 1 FROM "
+                          "permission_requests p WHERE p.student_id = sr.student_id) LIMIT 1");
+    EXPECT_TRUE(ts::waitUntil([&] { return int(screen->permissions().size()) == before + 1; }, 10000));
+
+    // A returned permission goes after the question.
+    QWidget* remove = nullptr;
+    for (QWidget* card : screen->cards()->cards())
+        if ((remove = card->findChild<QWidget*>(QStringLiteral("deletePermissionButton"))))
+            break;
+    ASSERT_NE(remove, nullptr);
+    click(remove);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil dihapus")));
+    EXPECT_TRUE(ts::waitUntil([&] { return int(screen->permissions().size()) == before; }, 10000));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The supervisor's rooms and one room's students offscreen on the demo school: the rooms with their
+// subtitles, the add dialog's class, search and "Pilih Semua", three chosen of whom one was placed
+// in another room meanwhile (two added, then the warning), and taking a student out.
+#include "config/routes.h"
+#include "screens/musrif/musrif_rooms_screen.h"
+#include "screens/musrif/room_students_screen.h"
+#include "widgets/card_list.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
+#include "localbase/testing/localbase_test.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+QStringList cardTexts(const QWidget* page, const QString& card, const QString& title, const QString& subtitle)
+{
+    QStringList texts;
+    for (QWidget* c : page->findChildren<QWidget*>(card)) {
+        auto* t = c->findChild<QLabel*>(title);
+        auto* s = c->findChild<QLabel*>(subtitle);
+        texts << (t ? t->text() : QString()) + " | " + (s ? s->text() : QString());
+    }
+    return texts;
+}
+
+class RoomsScreenTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+    template <typename Screen> Screen* current()
+    {
+        Screen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<Screen*>(navigator->currentPage());
+                return screen && !ts::loadingShown(screen) && screen->cards()->state() != CardList::State::Loading;
+            },
+            10000));
+        ts::settle(100);
+        return screen;
+    }
+};
+
+TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheckAndTakenOut)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::musrifRooms);
+    auto* rooms = current<MusrifRoomsScreen>();
+    ASSERT_NE(rooms, nullptr);
+    EXPECT_EQ(cardTexts(rooms, "roomCard", "roomTitle", "roomSubtitle"),
+              QStringList({"Kamar Umar bin Khattab | PA-02 • Putra • Kapasitas 24",
+                           "Kamar Ali bin Abi Thalib | PA-03 • Putra • Kapasitas 16",
+                           "Kamar Abu Bakar | PA-01 • Putra • Kapasitas 24"}));
+    ts::saveGrab(&window, QStringLiteral("musrif_rooms"));
+    RoomModel bare;
+    bare.code = QString();
+    bare.gender = QStringLiteral("X");
+    EXPECT_EQ(MusrifRoomsScreen::roomSubtitle(bare), "Kapasitas 0");
+
+    // The third room, empty.
+    click(rooms->findChildren<QWidget*>(QStringLiteral("roomCard")).at(1));
+    auto* room = current<RoomStudentsScreen>();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->room().code, "PA-03");
+    EXPECT_TRUE(room->students().isEmpty());
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return room->reloadChannel()->channel()
+               && room->reloadChannel()->channel()->state() == supabase::ChannelState::Joined;
+    }));
+
+    // The dialog: a class, its boys without a room, searched and all chosen.
+    const StudentModel first = [&] {
+        for (const StudentModel& s : room->candidates())
+            if (s.gender == QStringLiteral("L") && s.classId)
+                return s;
+        return StudentModel();
+    }();
+    ASSERT_FALSE(first.id.isEmpty());
+    click(room->findChild<QWidget*>(QStringLiteral("addStudentButton")));
+    QDialog* dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto* classes = dialog->findChild<toolkit::DropDown*>(QStringLiteral("classDropdown"));
+    ASSERT_NE(classes, nullptr);
+    classes->comboBox()->setCurrentIndex(classes->comboBox()->findData(*first.classId));
+    ts::settle(50);
+    const int inClass = int(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size());
+    ASSERT_GT(inClass, 2);
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("searchField"))->setText(first.fullName);
+    ts::settle(50);
+    EXPECT_LT(dialog->findChildren<toolkit::CheckBox*>(QStringLiteral("candidateBox")).size(), inClass);
+    click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 50);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text(), "Batal Pilih Semua");
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text().endsWith(" dipilih"));
+    ts::saveGrab(dialog, QStringLiteral("musrif_room_add_dialog"));
+    click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
+
+    // Three chosen; one of them is placed in another room meanwhile.
+    QStringList chosen;
+    for (const StudentModel& s : room->candidates())
+        if (s.gender == QStringLiteral("L") && chosen.size() < 3)
+            chosen << s.id;
+    ASSERT_EQ(chosen.size(), 3);
+    localbase().db().exec(QStringLiteral("INSERT INTO student_rooms (student_id, room_id) SELECT '%1', id FROM rooms "
+                                         "WHERE code = 'PA-02'")
+                              .arg(chosen[1]));
+    ts::waitFor(room->_assign(chosen));
+    EXPECT_TRUE(noticeShows(QStringLiteral("1 siswa berada di kamar \"Kamar Umar bin Khattab\" dengan "
+                                           "musrif/musrifah \"Ustadz Fauzan Lubis\"\nData tidak bisa ditambahkan.")))
+        << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 2; }, 10000));
+    EXPECT_EQ(sql("SELECT count(*) FROM student_rooms sr JOIN rooms r ON r.id = sr.room_id WHERE r.code = 'PA-03'"),
+              "2");
+    ts::settle(200);
+    ts::saveGrab(&window, QStringLiteral("musrif_room_students_warning"));
+
+    // Out again, after the question.
+    click(room->findChildren<QWidget*>(QStringLiteral("removeStudentButton")).first());
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return room->students().size() == 1; }, 10000));
+    EXPECT_TRUE(notice().endsWith(" dikeluarkan")) << notice().toStdString();
+}
+
+} // namespace
