@@ -112,7 +112,8 @@ struct SignedInAdministrator {
         settle(app.get());
         std::fprintf(stderr, "login screen: rss %.1f MB, heap %.1f MB\n", residentMb(), heapMb());
         QWidget* page = navigator->currentPage();
-        page->findChild<toolkit::TextField*>(QStringLiteral("emailField"))->setText(QStringLiteral("admin@demo.wiramani.id"));
+        page->findChild<toolkit::TextField*>(QStringLiteral("emailField"))
+            ->setText(QStringLiteral("admin@demo.wiramani.id"));
         page->findChild<toolkit::TextField*>(QStringLiteral("passwordField"))->setText(password);
         page->findChild<toolkit::Button*>(QStringLiteral("loginButton"))->click();
         if (!waitUntil([&] { return navigator->currentRouteName() == AppRoutes::adminDashboard; }))
@@ -129,10 +130,7 @@ struct SignedInAdministrator {
         routes << AppRoutes::panduan;
     }
 
-    toolkit::Scaffold* dashboard() const
-    {
-        return app->navigator()->currentPage()->findChild<toolkit::Scaffold*>();
-    }
+    toolkit::Scaffold* dashboard() const { return app->navigator()->currentPage()->findChild<toolkit::Scaffold*>(); }
 
     // Opens the first class of the open student screen; the milliseconds until its cards are drawn.
     qint64 openFirstClass()
@@ -154,7 +152,8 @@ struct SignedInAdministrator {
     {
         const QString dir = qEnvironmentVariable("SCREEN_SHOTS");
         if (!dir.isEmpty())
-            app->grab().save(dir + QLatin1Char('/') + QString(name).replace(QLatin1Char('/'), QLatin1Char('_')) + QStringLiteral(".png"));
+            app->grab().save(dir + QLatin1Char('/') + QString(name).replace(QLatin1Char('/'), QLatin1Char('_'))
+                             + QStringLiteral(".png"));
     }
 
     // One round: the drawer opened and closed on the dashboard, then each screen in turn pushed as
