@@ -48,11 +48,18 @@ void boxBlurPass(QImage& image, int radius, bool horizontal)
     }
 }
 
+// The blurred shapes drawn lately, their cost in kilobytes.
+QCache<QString, QImage>& shadowCache()
+{
+    static QCache<QString, QImage> cache(kShadowCacheKilobytes);
+    return cache;
+}
+
 // The blurred shape, padded by the blur on every side; cached because dialogs and cards repaint
 // the same shadow many times.
 QImage shadowImage(const QSizeF& size, const CornerRadii& radii, qreal blur, const QColor& color, qreal dpr)
 {
-    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    QCache<QString, QImage>& cache = shadowCache();
     const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
                             .arg(size.width())
                             .arg(size.height())
@@ -82,11 +89,13 @@ QImage shadowImage(const QSizeF& size, const CornerRadii& radii, qreal blur, con
         boxBlurPass(image, box, false);
     }
     image.setDevicePixelRatio(dpr);
-    cache.insert(key, new QImage(image), int(image.sizeInBytes() / 1024));
+    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, (image.sizeInBytes() + 1023) / 1024)));
     return image;
 }
 
 } // namespace
+
+int shadowCacheKilobytes() { return int(shadowCache().totalCost()); }
 
 QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii)
 {
