@@ -35,11 +35,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=
-for candidate in $(seq 55400 55499); do
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-done
-[ -n "$port" ] || { echo "screen_rounds: no free port" >&2; exit 1; }
+# Free loopback ports for the server and its database (the database's is kept where
+# scripts/localbase looks for it), away from the default ones other runs may hold.
+free_port() {
+  local candidate
+  for _ in $(seq 200); do
+    candidate=$((20000 + RANDOM % 12000)) # below the ephemeral range
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then echo "$candidate"; return; fi
+  done
+  echo "screen_rounds: no free port" >&2
+  return 1
+}
+port=$(free_port)
+mkdir -p "$data/pg"
+free_port >"$data/pg/port"
 
 export WIRAMANI_DEMO_PASSWORD=bench-demo-password
 env_lines=$(scripts/localbase start --data "$data" --listen "127.0.0.1:$port" --seed 2>"$data/start.log") \

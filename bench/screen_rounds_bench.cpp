@@ -1,15 +1,17 @@
 // The process's memory while the administrator opens and closes every screen the drawer and the
-// dashboard reach, round after round, as the application runs it: the root view signed in through
-// its login form, each screen pushed over the dashboard as the drawer pushes it, left to load
-// (the student screen also opens its first class), then closed. After every round it prints the
-// resident set and the heap in use (glibc's mallinfo2), and how long the student screen took from
-// the click on its first class until that class's cards were drawn; the counters give the growth
-// from the end of the second round to the end of the last.
+// dashboard reach, round after round, as a user walks them: the root view signed in through its
+// login form, then from the dashboard each screen in turn chosen in the drawer of the screen
+// before it (which the drawer closes), left to load (the student screen also opens its first
+// class), and back to the dashboard through the last screen's drawer. After every round it prints
+// the resident set and the heap in use (glibc's mallinfo2), and how long the student screen took
+// from the click on its first class until that class's cards were drawn; the counters give the
+// growth from the end of the second round to the end of the last.
 //
 // Run it through bench/screen_rounds.sh, which starts a localbase with the demo school in a
 // process of its own (so only the application's memory is measured) and passes its endpoint in
 // WIRAMANI_SUPABASE_URL / WIRAMANI_SUPABASE_ANON_KEY and the demo password in
-// WIRAMANI_DEMO_PASSWORD.
+// WIRAMANI_DEMO_PASSWORD. SCREEN_ROUNDS sets the number of rounds (20); SCREEN_SHOTS names a
+// folder where each screen is saved as it stands once loaded, to look at.
 #include "config/backend_settings.h"
 #include "config/drawer_menus.h"
 #include "config/routes.h"
@@ -34,8 +36,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsEffect>
+#include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <malloc.h>
@@ -59,6 +64,14 @@ double heapMb()
     return double(info.uordblks + info.hblkhd) / (1024 * 1024);
 }
 
+// Runs the event loop for `ms` milliseconds.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the event loop until `done` holds (false after `limitMs`).
 bool waitUntil(const std::function<bool()>& done, int limitMs = 20000)
 {
@@ -67,7 +80,7 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 20000)
     while (!done()) {
         if (clock.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runFor(2);
     }
     return true;
 }
@@ -80,7 +93,7 @@ void settle(QWidget* window)
     clock.start();
     qint64 quietSince = 0;
     while (clock.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runFor(20);
         bool busy = false;
         for (toolkit::ProgressIndicator* indicator : window->findChildren<toolkit::ProgressIndicator*>())
             busy = busy || indicator->isVisible();
@@ -130,7 +143,38 @@ struct SignedInAdministrator {
         routes << AppRoutes::panduan;
     }
 
-    toolkit::Scaffold* dashboard() const { return app->navigator()->currentPage()->findChild<toolkit::Scaffold*>(); }
+    // The scaffold of the page on top (a home screen sits inside its back guard).
+    toolkit::Scaffold* scaffold() const
+    {
+        QWidget* page = app->navigator()->currentPage();
+        auto* own = qobject_cast<toolkit::Scaffold*>(page);
+        return own ? own : page->findChild<toolkit::Scaffold*>();
+    }
+
+    // Opens the drawer of the page on top and taps the item of `route`, opening its group first.
+    void chooseFromDrawer(const QString& route)
+    {
+        toolkit::Scaffold* page = scaffold();
+        page->openDrawer();
+        auto* drawer = qobject_cast<AppDrawer*>(page->drawer());
+        waitUntil([drawer] { return drawer->isLoaded(); });
+        settle(app.get());
+        QWidget* item = nullptr;
+        for (QWidget* row : drawer->findChildren<QWidget*>(QStringLiteral("drawerItem")))
+            if (row->property("route").toString() == route)
+                item = row;
+        if (!item)
+            throw std::runtime_error("the drawer has no item for " + route.toStdString());
+        if (!item->isVisible()) {
+            for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
+                if (group->isAncestorOf(item))
+                    QTest::mouseClick(group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
+            settle(app.get());
+        }
+        QTest::mouseClick(item, Qt::LeftButton);
+        if (!waitUntil([&] { return app->navigator()->currentRouteName() == route; }))
+            throw std::runtime_error("the drawer did not open " + route.toStdString());
+    }
 
     // Opens the first class of the open student screen; the milliseconds until its cards are drawn.
     qint64 openFirstClass()
@@ -141,7 +185,7 @@ struct SignedInAdministrator {
             return -1;
         QElapsedTimer clock;
         clock.start();
-        emit tile->clicked();
+        QTest::mouseClick(tile, Qt::LeftButton);
         if (!waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }))
             return -1;
         app->grab(); // the frame with the cards
@@ -156,19 +200,13 @@ struct SignedInAdministrator {
                              + QStringLiteral(".png"));
     }
 
-    // One round: the drawer opened and closed on the dashboard, then each screen in turn pushed as
-    // the drawer pushes it, left to load and closed again.
+    // One round as a user walks it: from the dashboard each screen in turn through the drawer of
+    // the screen before it, left to load, and back to the dashboard through the last one's drawer.
     qint64 round()
     {
-        toolkit::Navigator* navigator = app->navigator();
         qint64 classOpen = -1;
         for (const QString& route : routes) {
-            toolkit::Scaffold* home = dashboard();
-            home->openDrawer();
-            auto* drawer = qobject_cast<AppDrawer*>(home->drawer());
-            waitUntil([drawer] { return drawer->isLoaded(); });
-            home->closeDrawer();
-            navigator->pushNamedAndRemoveUntil(route, toolkit::Navigator::withName(AppRoutes::adminDashboard));
+            chooseFromDrawer(route);
             settle(app.get());
             shoot(route);
             if (route == AppRoutes::adminStudents) {
@@ -176,9 +214,9 @@ struct SignedInAdministrator {
                 settle(app.get());
                 shoot(route + QStringLiteral("-class"));
             }
-            navigator->popUntil(toolkit::Navigator::withName(AppRoutes::adminDashboard));
-            settle(app.get());
         }
+        chooseFromDrawer(AppRoutes::adminDashboard);
+        settle(app.get());
         return classOpen;
     }
 };
