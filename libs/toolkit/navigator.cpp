@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace toolkit {
 
 namespace {
@@ -182,11 +186,22 @@ void Navigator::removeEntry(int index, const QVariant& result)
     removeWidget(entry.page);
     entry.page->hide();
     // The page may be the one whose handler asked for this; delete it once that handler returned.
+    connect(entry.page, &QObject::destroyed, this, &Navigator::releaseFreedMemory, Qt::QueuedConnection);
     entry.page->deleteLater();
     showTop();
     emit stackChanged();
     // Resume whoever waits for the result after the navigator is consistent again.
     QTimer::singleShot(0, this, [promise = entry.promise, result]() mutable { promise.complete(result); });
+}
+
+void Navigator::releaseFreedMemory()
+{
+    // A closed screen frees many small blocks at once. The C library keeps freed pages in its
+    // heap for reuse, and between long-lived blocks they are seldom reused whole, so the process
+    // would only grow from screen to screen: the free pages go back to the system.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void Navigator::showTop()

@@ -102,6 +102,7 @@ private:
     QWidget* build(const QString& name, const QVariant& arguments) const;
     Future<QVariant> pushPage(QWidget* page, const RouteSettings& settings);
     void removeEntry(int index, const QVariant& result);
+    void releaseFreedMemory();
     void showTop();
 
     QHash<QString, RouteFactory> m_routes;

@@ -710,7 +710,18 @@ void AppDrawer::openItem(const QString& route)
     if (toolkit::Scaffold* scaffold = toolkit::Scaffold::of(this))
         scaffold->closeDrawer();
     const QString keep = Roles::routeForRole(toolkit::read<AuthProvider>().effectiveRole()).value_or(AppRoutes::login);
-    navigator->pushNamedAndRemoveUntil(route, toolkit::Navigator::withName(keep));
+    if (route != keep) {
+        navigator->pushNamedAndRemoveUntil(route, toolkit::Navigator::withName(keep));
+        return;
+    }
+    // The dashboard itself: the new one takes the old one's place instead of piling on it, so
+    // that going home again and again never keeps a stack of hidden dashboards alive.
+    navigator->pushNamedAndRemoveUntil(route, [keep, passed = false](const toolkit::RouteSettings& below) mutable {
+        if (passed)
+            return true;
+        passed = below.name == keep;
+        return false;
+    });
 }
 
 void AppDrawer::openRoleChooser()

@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
@@ -288,6 +289,16 @@ TEST_F(AppDrawerTest, AUserWithOneRoleCannotSwitchAndItemsOpenAboveTheDashboardW
 
     click(item(drawer, QStringLiteral("Rekap Izin")));
     EXPECT_EQ(navigator->routeNames(), QStringList({"/wali-kelas/dashboard", "/wali-kelas/permission-report"}));
+
+    // Home again and again: each new dashboard takes the old one's place, which is deleted, so
+    // hidden dashboards never pile up under the shown one.
+    for (int visit = 0; visit < 2; ++visit) {
+        QPointer<QWidget> previous = navigator->pages().first();
+        drawer = openDrawer();
+        click(item(drawer, QStringLiteral("Dashboard")));
+        EXPECT_EQ(navigator->routeNames(), QStringList({"/wali-kelas/dashboard"})) << visit;
+        EXPECT_TRUE(testing_support::waitUntil([&] { return previous.isNull(); })) << visit;
+    }
 }
 
 TEST_F(AppDrawerTest, ARouteSharedByTwoRolesIsHighlightedUnderEachRolesOwnLabel)

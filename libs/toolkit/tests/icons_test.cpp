@@ -78,4 +78,30 @@ TEST(IconsTest, APixmapShowsTheIconInItsColourInsideItsSquare)
     EXPECT_GT(countPixels(eye.copy(0, 24, 48, 24), red), 0);
 }
 
+// Icon buttons by the hundred draw one pixmap per icon, colour, size and ratio: the same pixmap
+// whenever those agree, another as soon as one differs.
+TEST(IconsTest, TheSameIconInTheSameColourAndSizeIsOneSharedPixmap)
+{
+    toolkit::registerInterfaceFonts();
+    const QColor red(200, 0, 0);
+    const qint64 edit = toolkit::iconPixmap(toolkit::Icon("edit"), red, 24, 1.0).cacheKey();
+    EXPECT_EQ(toolkit::iconPixmap(toolkit::Icon("edit"), red, 24, 1.0).cacheKey(), edit);
+    const struct {
+        toolkit::Icon icon;
+        QColor color;
+        int size;
+        qreal ratio;
+    } others[] = {{toolkit::Icon("delete"), red, 24, 1.0},
+                  {toolkit::Icon("edit"), QColor(0, 0, 200), 24, 1.0},
+                  {toolkit::Icon("edit"), red, 18, 1.0},
+                  {toolkit::Icon("edit"), red, 24, 2.0}};
+    for (const auto& other : others)
+        EXPECT_NE(toolkit::iconPixmap(other.icon, other.color, other.size, other.ratio).cacheKey(), edit)
+            << other.icon.name().toStdString() << " " << other.size << " " << other.ratio;
+    // A pixmap drawn on by its holder leaves the shared one as it was.
+    QPixmap mine = toolkit::iconPixmap(toolkit::Icon("edit"), red, 24, 1.0);
+    mine.fill(Qt::black);
+    EXPECT_NE(toolkit::iconPixmap(toolkit::Icon("edit"), red, 24, 1.0).toImage(), mine.toImage());
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QByteArray>
+#include <QCache>
 #include <QFont>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <QRawFont>
 #include <QResource>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -100,11 +102,23 @@ void paintIcon(QPainter* painter, const QRectF& rect, Icon icon, const QColor& c
 QPixmap iconPixmap(Icon icon, const QColor& color, int size, qreal devicePixelRatio)
 {
     const qreal dpr = devicePixelRatio > 0 ? devicePixelRatio : qApp ? qApp->devicePixelRatio() : 1.0;
+    // Cards and buttons by the hundred draw the same few icons: each is drawn once and shared.
+    // Qt keeps a copy of every pixmap an icon button draws in its pixmap cache until that cache is
+    // full, so one pixmap per icon also keeps that copy to one. Kept past the application object,
+    // as the icon font is (a pixmap freed after the application is gone may touch freed state).
+    static QCache<QString, QPixmap>* const drawn = new QCache<QString, QPixmap>(kIconPixmapCacheKilobytes);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(int(icon.codePoint())).arg(color.rgba()).arg(size).arg(dpr);
+    if (const QPixmap* kept = drawn->object(key))
+        return *kept;
     QPixmap pixmap(QSize(size, size) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintIcon(&painter, QRectF(0, 0, size, size), icon, color);
+    {
+        QPainter painter(&pixmap);
+        paintIcon(&painter, QRectF(0, 0, size, size), icon, color);
+    }
+    const qsizetype bytes = qsizetype(pixmap.width()) * pixmap.height() * 4;
+    drawn->insert(key, new QPixmap(pixmap), int(std::max<qsizetype>(1, (bytes + 1023) / 1024)));
     return pixmap;
 }
 

@@ -69,6 +69,9 @@ private:
 // Draws `icon` filling the square centred in `rect`.
 void paintIcon(QPainter* painter, const QRectF& rect, Icon icon, const QColor& color);
 // The icon as a pixmap of `size` × `size` logical pixels at the given (or the screen's) pixel ratio.
+// The same icon, colour, size and ratio give the same shared pixmap; the pixmaps kept take at most
+// kIconPixmapCacheKilobytes.
+inline constexpr int kIconPixmapCacheKilobytes = 1024;
 QPixmap iconPixmap(Icon icon, const QColor& color, int size = 24, qreal devicePixelRatio = 0);
 // An icon whose normal and disabled modes are drawn in the given colours.
 QIcon iconIcon(Icon icon, const QColor& color, const QColor& disabledColor = QColor(), int size = 24);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace toolkit {
@@ -48,11 +49,18 @@ void boxBlurPass(QImage& image, int radius, bool horizontal)
     }
 }
 
+// The blurred shapes drawn lately, their cost in kilobytes.
+QCache<QString, QImage>& shadowCache()
+{
+    static QCache<QString, QImage> cache(kShadowCacheKilobytes);
+    return cache;
+}
+
 // The blurred shape, padded by the blur on every side; cached because dialogs and cards repaint
 // the same shadow many times.
 QImage shadowImage(const QSizeF& size, const CornerRadii& radii, qreal blur, const QColor& color, qreal dpr)
 {
-    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    QCache<QString, QImage>& cache = shadowCache();
     const QString key = QStringLiteral("%1x%2|%3,%4,%5,%6|%7|%8|%9")
                             .arg(size.width())
                             .arg(size.height())
@@ -82,11 +90,13 @@ QImage shadowImage(const QSizeF& size, const CornerRadii& radii, qreal blur, con
         boxBlurPass(image, box, false);
     }
     image.setDevicePixelRatio(dpr);
-    cache.insert(key, new QImage(image), int(image.sizeInBytes() / 1024));
+    cache.insert(key, new QImage(image), int(std::max<qsizetype>(1, (image.sizeInBytes() + 1023) / 1024)));
     return image;
 }
 
 } // namespace
+
+int shadowCacheKilobytes() { return int(shadowCache().totalCost()); }
 
 QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii)
 {
@@ -126,9 +136,40 @@ void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radi
         return;
     const qreal blur = blurRadius(elevation);
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QImage image = shadowImage(shape.size(), radii, blur, color, dpr);
     const int pad = int(std::ceil(blur * 2));
-    painter->drawImage(QPointF(shape.left() - pad, shape.top() - pad + offsetY(elevation)), image);
+    const QRectF target = shape.adjusted(-pad, -pad, pad, pad).translated(0, offsetY(elevation));
+
+    // The blur reaches less than `pad` from any point, so beyond the corners a shadow is the same
+    // along each edge: a large shape's shadow is the shadow of a small square of the same corners
+    // with its middle row and column stretched. Every card then shares one small image, made
+    // once, instead of blurring a full image for each size of card.
+    const qreal corner = std::max({radii.topLeft, radii.topRight, radii.bottomRight, radii.bottomLeft});
+    const int slice = int(std::ceil((corner + 2 * pad) * dpr)); // device pixels of a corner piece
+    const int side = 2 * slice + 1;
+    const int left = qRound(target.left() * dpr), top = qRound(target.top() * dpr);
+    const int right = qRound(target.right() * dpr), bottom = qRound(target.bottom() * dpr);
+    if (right - left < side || bottom - top < side) {
+        const QImage image = shadowImage(shape.size(), radii, blur, color, dpr);
+        painter->drawImage(QPointF(shape.left() - pad, shape.top() - pad + offsetY(elevation)), image);
+        return;
+    }
+    const qreal small = side / dpr - 2 * pad;
+    const QImage image = shadowImage(QSizeF(small, small), radii, blur, color, dpr);
+    // Pieces on whole device pixels, drawn without smoothing: no seams and no bleeding between them.
+    const int columns[] = {left, left + slice, right - slice, right};
+    const int rows[] = {top, top + slice, bottom - slice, bottom};
+    const int sources[] = {0, slice, slice + 1, side};
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF to(QPointF(columns[column] / dpr, rows[row] / dpr),
+                            QPointF(columns[column + 1] / dpr, rows[row + 1] / dpr));
+            const QRectF from(QPointF(sources[column], sources[row]), QPointF(sources[column + 1], sources[row + 1]));
+            painter->drawImage(to, image, from);
+        }
+    painter->restore();
 }
 
 ShapeEffect::ShapeEffect(QObject* parent) : QGraphicsEffect(parent) {}

@@ -29,6 +29,11 @@ QMargins shadowExtent(qreal elevation);
 void paintShadow(QPainter* painter, const QRectF& shape, const CornerRadii& radii, qreal elevation,
                  const QColor& color);
 
+// What the shadows kept for reuse take, in kilobytes: never more than kShadowCacheKilobytes (the
+// least recently drawn go first), however many sizes of shapes the screens draw.
+inline constexpr int kShadowCacheKilobytes = 4 * 1024;
+int shadowCacheKilobytes();
+
 // The widget drawn as a rounded surface: its content (children included) clipped to the shape,
 // the shape's shadow underneath and an optional border on top. The shape is the widget's rect
 // less `inset`, so a widget can keep room for its shadow inside its own geometry.
