@@ -15,6 +15,7 @@
 #include "screens/bendahara/bendahara_dashboard.h"
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
+#include "screens/bendahara/transactions_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
@@ -113,5 +114,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaDashboard, screen<BendaharaDashboard>()},
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
+        {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
     };
 }

@@ -84,19 +84,26 @@ TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcuts
     EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun", "Siswa Kurang Mampu & Beasiswa",
                                    "Transaksi Keuangan"}));
     ts::saveGrab(&window, "bendahara_dashboard");
-    // The monthly sheet opens above the dashboard; the three screens not in the route table yet are
-    // dimmed and a tap stays here.
+    // A tile whose screen is in the route table opens it above the dashboard; one whose screen is not
+    // built yet is dimmed and a tap stays here.
     ASSERT_EQ(tiles.size(), 4);
+    const auto table = AppRoutes::routes();
     clickNeedsEnabled = false;
-    for (QWidget* tile : tiles.mid(1)) {
-        EXPECT_FALSE(tile->property("available").toBool()) << tile->property("route").toString().toStdString();
+    for (int i = 0; i < tiles.size(); ++i) {
+        QWidget* tile = screen->findChildren<QWidget*>("shortcut").at(i);
+        const QString route = tile->property("route").toString();
+        const bool built = table.contains(route);
+        EXPECT_EQ(tile->property("available").toBool(), built) << route.toStdString();
         click(tile);
-        EXPECT_EQ(navigator->currentRouteName(), AppRoutes::bendaharaDashboard);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return navigator->currentRouteName() == (built ? route : AppRoutes::bendaharaDashboard);
+        })) << route.toStdString();
+        if (built) {
+            navigator->pop();
+            ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::bendaharaDashboard; }));
+            ts::settle(150);
+        }
     }
-    EXPECT_TRUE(tiles.first()->property("available").toBool());
-    click(tiles.first());
-    EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
-              QStringList({AppRoutes::bendaharaDashboard, AppRoutes::bendaharaSppPayment}));
 }
 
 TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)

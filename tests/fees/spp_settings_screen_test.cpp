@@ -60,8 +60,8 @@ protected:
         QStringList shown;
         for (QWidget* row : screen->findChildren<QWidget*>("gradeRow"))
             if (!row->isHidden())
-                shown << row->findChild<QLabel*>("gradeLabel")->text() + "=" +
-                             row->findChild<toolkit::TextField*>("priceField")->text();
+                shown << row->findChild<QLabel*>("gradeLabel")->text() + "="
+                             + row->findChild<toolkit::TextField*>("priceField")->text();
         return shown;
     }
     static QLineEdit* field(QWidget* screen, int grade)
@@ -132,8 +132,8 @@ TEST_F(SppSettingsScreenTest, WithoutAGradedClassOffersGradesOneToSix)
     localbase().db().exec("UPDATE classes SET grade = NULL");
     BendaharaSppSettingsScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(rows(screen), QStringList({"Jenjang 1=", "Jenjang 2=", "Jenjang 3=", "Jenjang 4=", "Jenjang 5=",
-                                         "Jenjang 6="}));
+    EXPECT_EQ(rows(screen),
+              QStringList({"Jenjang 1=", "Jenjang 2=", "Jenjang 3=", "Jenjang 4=", "Jenjang 5=", "Jenjang 6="}));
 }
 
 } // namespace

@@ -18,8 +18,8 @@ QCoro::Task<> showFeeSaveError(QWidget* context, QString text)
     dialog->setMinimumWidth(340);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
-    column->addWidget(styledLabel(QStringLiteral("Error Simpan SPP"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Error Simpan SPP"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

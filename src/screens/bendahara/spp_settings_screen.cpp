@@ -70,8 +70,8 @@ BendaharaSppSettingsScreen::BendaharaSppSettingsScreen(QWidget* parent)
     m_rows = new QVBoxLayout(rowsHost);
     m_rows->setContentsMargins(0, 0, 0, 0);
     inside->addWidget(rowsHost);
-    m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"),
-                                       QStringLiteral("Simpan Harga SPP"));
+    m_saveButton =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QStringLiteral("Simpan Harga SPP"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     inside->addWidget(m_saveButton);
     column->addWidget(card);
@@ -80,7 +80,8 @@ BendaharaSppSettingsScreen::BendaharaSppSettingsScreen(QWidget* parent)
     m_states->addWidget(scroll);
     setBody(body);
 
-    for (QAbstractButton* save : {static_cast<QAbstractButton*>(m_saveAction), static_cast<QAbstractButton*>(m_saveButton)})
+    for (QAbstractButton* save :
+         {static_cast<QAbstractButton*>(m_saveAction), static_cast<QAbstractButton*>(m_saveButton)})
         connect(save, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
     render();
     QPointer<BendaharaSppSettingsScreen> self(this);
