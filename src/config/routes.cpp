@@ -25,6 +25,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -115,5 +116,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
         {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
+        {adminCash, screen<CashScreen>()},
+        {waliKelasCash, screen<CashScreen>()},
     };
 }

@@ -35,21 +35,24 @@ protected:
     localbase::testing::TestServerOptions options() const override
     {
         localbase::testing::TestServerOptions o;
-        o.setupSql = kFeeSchool + QStringLiteral(
-            "INSERT INTO bendahara_transactions (type, category, amount, qty, tx_date, with_who, note) VALUES "
-            "('masuk', 'koperasi', 100000, 1, '2026-01-05', NULL, NULL), "
-            "('masuk', 'sumbangan', 50000, 3, '2026-01-10', 'Komite', NULL), "
-            "('keluar', 'gaji', 200000, 1, '2026-01-20', 'Guru', NULL);"
-            "INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who, note, spp_class_id, "
-            "spp_year, spp_month) VALUES ('masuk', 'spp', 300000, '2026-01-10', 'SPP Jan 2026 - 7A', "
-            "E'PEMBAYARAN SPP — JAN 2026\\n1. Budi\\n   Rp150.000\\n2. Citra\\n   Rp150.000\\n', '%1', 2025, 7);")
-                                      .arg(kClassA);
+        o.setupSql =
+            kFeeSchool
+            + QStringLiteral(
+                  "INSERT INTO bendahara_transactions (type, category, amount, qty, tx_date, with_who, note) VALUES "
+                  "('masuk', 'koperasi', 100000, 1, '2026-01-05', NULL, NULL), "
+                  "('masuk', 'sumbangan', 50000, 3, '2026-01-10', 'Komite', NULL), "
+                  "('keluar', 'gaji', 200000, 1, '2026-01-20', 'Guru', NULL);"
+                  "INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who, note, spp_class_id, "
+                  "spp_year, spp_month) VALUES ('masuk', 'spp', 300000, '2026-01-10', 'SPP Jan 2026 - 7A', "
+                  "E'PEMBAYARAN SPP — JAN 2026\\n1. Budi\\n   Rp150.000\\n2. Citra\\n   Rp150.000\\n', '%1', 2025, 7);")
+                  .arg(kClassA);
         return o;
     }
     void prepare() override
     {
         ScreenTest::prepare();
-        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"), QStringLiteral("bendahara"));
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
     }
     BendaharaTransactionsScreen* ledger() const
     {
@@ -67,15 +70,15 @@ protected:
         QStringList shown;
         for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow"))
             if (card->isVisible())
-                shown << card->findChild<QLabel*>("rowTitle")->text() + " | " +
-                             card->findChild<QLabel*>("rowAmount")->text() + " | " +
-                             card->findChild<QLabel*>("rowBalance")->text();
+                shown << card->findChild<QLabel*>("rowTitle")->text() + " | "
+                             + card->findChild<QLabel*>("rowAmount")->text() + " | "
+                             + card->findChild<QLabel*>("rowBalance")->text();
         return shown;
     }
     // Opens the form and fills its item rows with (category index or custom text, unit, quantity).
     struct Item {
-        int category;          // index in the picker
-        const char* custom;    // for the last entry, "Lainnya…"
+        int category;       // index in the picker
+        const char* custom; // for the last entry, "Lainnya…"
         const char* unit;
         const char* qty;
     };
@@ -119,11 +122,11 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     ASSERT_EQ(all.size(), 4);
     EXPECT_EQ(all.first(), "Gaji | Rp 200.000 | Sisa: Rp 250.000");
     EXPECT_EQ(all.last(), "Pendapatan Koperasi | Rp 100.000 | Sisa: Rp 100.000");
-    EXPECT_TRUE(all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 150.000") ||
-                all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 450.000"))
+    EXPECT_TRUE(all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 150.000")
+                || all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 450.000"))
         << all.join("\n").toStdString();
-    EXPECT_TRUE(all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 450.000") ||
-                all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 400.000"));
+    EXPECT_TRUE(all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 450.000")
+                || all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 400.000"));
     // The fee posting shows its lock and no delete button; asked to remove it, the screen refuses.
     for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow")) {
         const bool fee = card->findChild<QLabel*>("rowTitle")->text().startsWith("SPP");
@@ -174,8 +177,8 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     // "spp" typed as a new category: the database refuses it, with its reason.
     ASSERT_NO_FATAL_FAILURE(fillForm({{9, "spp", "1000", "1"}}));
     click(inDialog<QAbstractButton>("saveButton"));
-    EXPECT_TRUE(noticeShows(
-        "Gagal: Exception: Gagal menambah data: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
+    EXPECT_TRUE(
+        noticeShows("Gagal: Exception: Gagal menambah data: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "1");
 
     // A removal, confirmed.

@@ -19,7 +19,7 @@ struct LedgerFormItem {
     static inline const QString kCustom = QStringLiteral("__lainnya__");
 
     QString key = QStringLiteral("setoran"); // a category key or kCustom
-    QString unitText;                         // rupiah per unit, "." grouped
+    QString unitText;                        // rupiah per unit, "." grouped
     QString qtyText = QStringLiteral("1");
     QString customText;
 

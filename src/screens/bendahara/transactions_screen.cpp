@@ -228,9 +228,8 @@ private:
                 custom->setObjectName(QStringLiteral("customCategoryField"));
                 custom->setHint(QStringLiteral("Tulis kategori sesuai kebutuhan"));
                 custom->setText(m_items[i].customText);
-                connect(custom->lineEdit(), &QLineEdit::textChanged, this, [this, i](const QString& text) {
-                    m_items[i].customText = text;
-                });
+                connect(custom->lineEdit(), &QLineEdit::textChanged, this,
+                        [this, i](const QString& text) { m_items[i].customText = text; });
                 box->addWidget(custom);
             }
             auto* amounts = new QHBoxLayout;
@@ -319,7 +318,8 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(color.name()));
-    avatar->setPixmap(toolkit::iconPixmap(row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), Qt::white, 22));
+    avatar->setPixmap(toolkit::iconPixmap(
+        row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), Qt::white, 22));
     line->addWidget(avatar, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
@@ -334,7 +334,8 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
     texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + rupiahCut(balance), toolkit::TextStyle::BodySmall,
                                  QStringLiteral("rowBalance"), AppTheme::primary()));
     if (row.note && !row.note->isEmpty()) {
-        auto* note = styledLabel(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"), material::kGrey600);
+        auto* note =
+            styledLabel(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"), material::kGrey600);
         note->setWordWrap(true);
         texts->addWidget(note);
     }
@@ -342,7 +343,8 @@ QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std
 
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
-    auto* amount = styledLabel(rupiahCut(row.total()), toolkit::TextStyle::TitleSmall, QStringLiteral("rowAmount"), color);
+    auto* amount =
+        styledLabel(rupiahCut(row.total()), toolkit::TextStyle::TitleSmall, QStringLiteral("rowAmount"), color);
     amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
     amount->setAlignment(Qt::AlignRight);
     right->addWidget(amount);
@@ -381,7 +383,8 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     filter->setObjectName(QStringLiteral("filterAction"));
     setAppBar(bar);
     setDrawer(new AppDrawer);
-    connect(filter, &QAbstractButton::clicked, this, [this, filter] { toolkit::fireAndForget(openFilterMenu(filter)); });
+    connect(filter, &QAbstractButton::clicked, this,
+            [this, filter] { toolkit::fireAndForget(openFilterMenu(filter)); });
 
     auto* body = new QWidget;
     m_states = new QStackedLayout(body);
@@ -397,20 +400,18 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     strip->setStyleSheet(QStringLiteral("#summaryStrip { background: %1; }").arg(tint.name(QColor::HexArgb)));
     auto* chips = new QHBoxLayout(strip);
     chips->setContentsMargins(16, 12, 16, 12);
-    chips->addWidget(ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, material::kGreen700,
-                                       QStringLiteral("totalIn")),
-                     1);
-    chips->addWidget(ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, material::kRed700,
-                                       QStringLiteral("totalOut")),
-                     1);
-    chips->addWidget(ledgerSummaryChip(QStringLiteral("Sisa Uang"), m_left, AppTheme::primary(),
-                                       QStringLiteral("moneyLeft")),
-                     1);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, material::kGreen700, QStringLiteral("totalIn")), 1);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, material::kRed700, QStringLiteral("totalOut")),
+        1);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Sisa Uang"), m_left, AppTheme::primary(), QStringLiteral("moneyLeft")), 1);
     column->addWidget(strip);
     auto* listHost = new QWidget;
     m_listStates = new QStackedLayout(listHost);
-    auto* empty = styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium,
-                              QStringLiteral("emptyText"));
+    auto* empty =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     m_listStates->addWidget(empty);
     auto* scroll = new QScrollArea;
