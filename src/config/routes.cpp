@@ -13,6 +13,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/scholarship_screen.h"
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
 #include "screens/bendahara/transactions_screen.h"
@@ -116,6 +117,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
         {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
+        {bendaharaScholarship, screen<BendaharaScholarshipScreen>()},
         {adminCash, screen<CashScreen>()},
         {waliKelasCash, screen<CashScreen>()},
     };

@@ -40,13 +40,13 @@ protected:
     localbase::testing::TestServerOptions options() const override
     {
         localbase::testing::TestServerOptions o;
-        o.setupSql = kFeeSchool + QStringLiteral(
-            "INSERT INTO class_cash (class_id, date, type, amount, description) VALUES "
-            "('%1', '2026-03-01', 'pemasukan', 150000, 'Iuran Maret'), "
-            "('%1', '2026-03-31', 'pengeluaran', 40000, ''), "
-            "('%1', '2026-02-15', 'pengeluaran', 20000, 'Spidol'), "
-            "('%2', '2026-03-02', 'pemasukan', 5000, 'Iuran 7B');")
-                                      .arg(kClassA, kClassB);
+        o.setupSql = kFeeSchool
+                     + QStringLiteral("INSERT INTO class_cash (class_id, date, type, amount, description) VALUES "
+                                      "('%1', '2026-03-01', 'pemasukan', 150000, 'Iuran Maret'), "
+                                      "('%1', '2026-03-31', 'pengeluaran', 40000, ''), "
+                                      "('%1', '2026-02-15', 'pengeluaran', 20000, 'Spidol'), "
+                                      "('%2', '2026-03-02', 'pemasukan', 5000, 'Iuran 7B');")
+                           .arg(kClassA, kClassB);
         return o;
     }
     void prepare() override
@@ -92,9 +92,9 @@ protected:
         QStringList shown;
         for (QWidget* card : screen()->findChildren<QWidget*>("cashEntry"))
             if (card->isVisible())
-                shown << card->findChild<QLabel*>("entryTitle")->text() + " " +
-                             card->findChild<QLabel*>("entryDate")->text() + " " +
-                             card->findChild<QLabel*>("entryAmount")->text();
+                shown << card->findChild<QLabel*>("entryTitle")->text() + " "
+                             + card->findChild<QLabel*>("entryDate")->text() + " "
+                             + card->findChild<QLabel*>("entryAmount")->text();
         return shown;
     }
     void submitForm(const char* amount, int type = 0)
@@ -245,7 +245,8 @@ TEST_F(CashScreenTest, AnOvertakenLoadNeverShowsItsClassAndARefusedChangeStaysAF
     signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
     const QString entry = cash.transactions().first().id;
     EXPECT_FALSE(ts::waitFor(cash.updateTransaction(entry, {{"amount", 1}})));
-    EXPECT_TRUE(cash.error().value_or("").startsWith("Exception: Gagal mengubah data: ")) << cash.error()->toStdString();
+    EXPECT_TRUE(cash.error().value_or("").startsWith("Exception: Gagal mengubah data: "))
+        << cash.error()->toStdString();
     EXPECT_FALSE(ts::waitFor(cash.deleteTransaction(entry)));
     EXPECT_EQ(sql(QStringLiteral("SELECT amount FROM class_cash WHERE id = '%1'").arg(entry)), "5000");
 }

@@ -56,9 +56,11 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickCashRange(QWidget* conte
     QPointer<QWidget> guard(context);
     const QDate today = platform::Services::clock().currentDate();
     const QDate last = platform::Services::clock().now().addSecs(31536000).date();
-    const std::optional<QDate> start = co_await toolkit::showDatePicker(
-        context, {.initialDate = current ? current->first : today, .firstDate = QDate(2020, 1, 1), .lastDate = last,
-                  .helpText = QStringLiteral("Tanggal mulai")});
+    const std::optional<QDate> start =
+        co_await toolkit::showDatePicker(context, {.initialDate = current ? current->first : today,
+                                                   .firstDate = QDate(2020, 1, 1),
+                                                   .lastDate = last,
+                                                   .helpText = QStringLiteral("Tanggal mulai")});
     if (!guard || !start)
         co_return std::nullopt;
     const std::optional<QDate> end = co_await toolkit::showDatePicker(
@@ -127,10 +129,10 @@ private:
     QCoro::Task<> pickDate()
     {
         QPointer<CashEntryForm> self(this);
-        const std::optional<QDate> day = co_await toolkit::showDatePicker(
-            this, {.initialDate = m_date.date(),
-                   .firstDate = QDate(2020, 1, 1),
-                   .lastDate = platform::Services::clock().now().addDays(365).date()});
+        const std::optional<QDate> day =
+            co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                    .firstDate = QDate(2020, 1, 1),
+                                                    .lastDate = platform::Services::clock().now().addDays(365).date()});
         if (!self || !day)
             co_return;
         m_date = QDateTime(*day, m_date.time());
@@ -206,8 +208,9 @@ QCoro::Task<> CashScreen::_initLoad()
     m_initError.reset();
     render();
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    const bool picksClasses = user && (user->roles.contains(QStringLiteral("admin")) ||
-                                       user->roles.contains(QStringLiteral("kepala_madrasah")));
+    const bool picksClasses =
+        user
+        && (user->roles.contains(QStringLiteral("admin")) || user->roles.contains(QStringLiteral("kepala_madrasah")));
     if (!user || !user->roles.contains(QStringLiteral("wali_kelas"))) {
         toolkit::fireAndForget(m_classes.loadClasses());
     } else {
@@ -388,21 +391,21 @@ QCoro::Task<> CashScreen::_showFilterSheet()
     auto* rangeButton = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("date_range"), QString());
     rangeButton->setObjectName(QStringLiteral("rangeButton"));
     const auto showRange = [this, rangeButton] {
-        rangeButton->setText(m_range ? m_range->first.toString(QStringLiteral("dd/MM")) + QStringLiteral(" - ") +
-                                           m_range->second.toString(QStringLiteral("dd/MM/yyyy"))
+        rangeButton->setText(m_range ? m_range->first.toString(QStringLiteral("dd/MM")) + QStringLiteral(" - ")
+                                           + m_range->second.toString(QStringLiteral("dd/MM/yyyy"))
                                      : QStringLiteral("Pilih rentang tanggal"));
     };
     showRange();
     connect(rangeButton, &QAbstractButton::clicked, sheet, [this, sheet, showRange] {
         QPointer<QDialog> alive(sheet);
-        toolkit::fireAndForget([](QPointer<CashScreen> screen, QPointer<QDialog> host,
-                                  std::function<void()> shown) -> QCoro::Task<> {
-            const auto range = co_await pickCashRange(host, screen->m_range);
-            if (screen && host && range) {
-                screen->m_range = range;
-                shown();
-            }
-        }(QPointer<CashScreen>(this), alive, showRange));
+        toolkit::fireAndForget(
+            [](QPointer<CashScreen> screen, QPointer<QDialog> host, std::function<void()> shown) -> QCoro::Task<> {
+                const auto range = co_await pickCashRange(host, screen->m_range);
+                if (screen && host && range) {
+                    screen->m_range = range;
+                    shown();
+                }
+            }(QPointer<CashScreen>(this), alive, showRange));
     });
     column->addWidget(rangeButton);
     auto* apply = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Terapkan Filter"));
@@ -459,16 +462,17 @@ void CashScreen::render()
 QWidget* CashScreen::buildClassSelection()
 {
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
-    const bool picksClasses = user && (user->roles.contains(QStringLiteral("admin")) ||
-                                       user->roles.contains(QStringLiteral("kepala_madrasah")));
+    const bool picksClasses =
+        user
+        && (user->roles.contains(QStringLiteral("admin")) || user->roles.contains(QStringLiteral("kepala_madrasah")));
     if (!picksClasses)
         return cashCentred(styledLabel(QStringLiteral("Anda belum memiliki kelas"), toolkit::TextStyle::BodyMedium,
                                        QStringLiteral("emptyText")));
     if (m_classes.isLoading())
         return new LoadingWidget;
     if (m_classes.classes().isEmpty())
-        return cashCentred(
-            styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
+        return cashCentred(styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyMedium,
+                                       QStringLiteral("emptyText")));
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -493,7 +497,8 @@ QWidget* CashScreen::buildClassSelection()
         auto* name = styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className"));
         name->setAlignment(Qt::AlignCenter);
         box->addWidget(name);
-        auto* code = styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"), material::kGrey600);
+        auto* code =
+            styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"), material::kGrey600);
         code->setAlignment(Qt::AlignCenter);
         box->addWidget(code);
         auto* tap = new QPushButton(card);
@@ -532,8 +537,8 @@ QWidget* CashScreen::buildCashContent()
     saldoBox->addWidget(wallet);
     auto* saldoTexts = new QVBoxLayout;
     saldoTexts->addWidget(styledLabel(QStringLiteral("Saldo Kas"), toolkit::TextStyle::BodySmall));
-    auto* value = styledLabel(cashMoney(m_cash.saldo()), toolkit::TextStyle::HeadlineSmall, QStringLiteral("saldoValue"),
-                              cashColor(positive));
+    auto* value = styledLabel(cashMoney(m_cash.saldo()), toolkit::TextStyle::HeadlineSmall,
+                              QStringLiteral("saldoValue"), cashColor(positive));
     value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: bold;"));
     saldoTexts->addWidget(value);
     saldoBox->addLayout(saldoTexts, 1);
@@ -624,8 +629,8 @@ QWidget* CashScreen::buildCashContent()
         texts->addWidget(styledLabel(english.toString(entry.date.date(), QStringLiteral("dd MMM yyyy")),
                                      toolkit::TextStyle::BodySmall, QStringLiteral("entryDate"), material::kGrey600));
         line->addLayout(texts, 1);
-        auto* amount = styledLabel(cashMoney(entry.amount), toolkit::TextStyle::TitleSmall, QStringLiteral("entryAmount"),
-                                   cashColor(income));
+        auto* amount = styledLabel(cashMoney(entry.amount), toolkit::TextStyle::TitleSmall,
+                                   QStringLiteral("entryAmount"), cashColor(income));
         amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
         line->addWidget(amount);
         auto* more = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));

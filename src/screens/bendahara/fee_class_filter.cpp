@@ -1,0 +1,26 @@
+#include "screens/bendahara/fee_class_filter.h"
+
+#include <QSet>
+#include <algorithm>
+
+QString FeeClassOption::label() const
+{
+    return className + QStringLiteral(" (") + (grade == 9999 ? QStringLiteral("-") : QString::number(grade)) +
+           QLatin1Char(')');
+}
+
+QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students)
+{
+    QList<FeeClassOption> options;
+    QSet<QString> seen;
+    for (const StudentModel& s : students) {
+        if (!s.classId || !s.className || seen.contains(*s.classId))
+            continue;
+        seen.insert(*s.classId);
+        options << FeeClassOption{s.grade.value_or(9999), *s.classId, *s.className};
+    }
+    std::stable_sort(options.begin(), options.end(), [](const FeeClassOption& a, const FeeClassOption& b) {
+        return a.grade != b.grade ? a.grade < b.grade : a.className < b.className;
+    });
+    return options;
+}
