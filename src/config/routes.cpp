@@ -14,6 +14,7 @@
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bendahara/bendahara_dashboard.h"
 #include "screens/bendahara/scholarship_screen.h"
+#include "screens/bendahara/spp_archive_screen.h"
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
 #include "screens/bendahara/transactions_screen.h"
@@ -118,6 +119,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
         {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
         {bendaharaScholarship, screen<BendaharaScholarshipScreen>()},
+        {bendaharaSppArchive, screen<BendaharaSppArchiveScreen>()},
         {adminCash, screen<CashScreen>()},
         {waliKelasCash, screen<CashScreen>()},
     };

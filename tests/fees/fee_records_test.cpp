@@ -8,6 +8,10 @@
 #include "models/spp_models.h"
 #include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
+#include "widgets/resizable_table.h"
+
+#include "platform/services.h"
+#include "platform/settings_store.h"
 
 #include "support/time_zone.h"
 
@@ -289,6 +293,44 @@ TEST(LedgerRules, AFormOfSeveralItemsIsWrittenAsOneNote)
         EXPECT_EQ(c.item.qty(), c.qty);
         EXPECT_EQ(ledgerFormNote({c.item}, QString()), QString::fromUtf8(c.note));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResizableColumns, ReadStoredWidthsOnlyWhenEveryColumnHasOneAndClampDrags)
+{
+    const struct {
+        const char* stored;
+        bool used;
+    } stored[] = {{"20,60,55", true},     {"abc", false},         {"20,0,55", false},  {"20,60", false},
+                  {"20,60,55,10", false}, {"20, 60.4 ,55", true}, {"20,x,60,55", true}};
+    for (const auto& c : stored)
+        EXPECT_EQ(ResizableTable::parseWidths(QString::fromLatin1(c.stored), 3).has_value(), c.used) << c.stored;
+    EXPECT_EQ(ResizableTable::formatWidths({20, 60.4, 54.6}), "20,60,55");
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    using A = ResizableTable::Alignments;
+    const QList<ResizableTable::Column> columns{
+        {"No", 20, A::center}, {"Nama", 100, A::left}, {"Saldo", 110, A::right}};
+    ResizableTable table(QStringLiteral("test_col_widths"), columns);
+    table.addHeader();
+    table.loadWidths();
+    EXPECT_EQ(table.widths(), QList<double>({20, 100, 110}));
+    table.beginDrag(0);
+    EXPECT_EQ(table.activeDivider(), 0);
+    table.dragBy(0, -1000);
+    EXPECT_EQ(table.widths(), QList<double>({8, 100, 110}));
+    table.dragBy(0, 1000);
+    table.dragBy(1, 12.6);
+    table.endDrag();
+    EXPECT_FALSE(table.activeDivider().has_value());
+    EXPECT_EQ(table.widths(), QList<double>({400, 112.6, 110}));
+    EXPECT_EQ(settings->getString("test_col_widths"), QStringLiteral("400,113,110"));
+    ResizableTable reopened(QStringLiteral("test_col_widths"), columns);
+    reopened.loadWidths();
+    EXPECT_EQ(reopened.widths(), QList<double>({400, 113, 110}));
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "support/screenshots.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ protected:
     void prepare() override
     {
         ScreenTest::prepare();
-        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"), QStringLiteral("bendahara"));
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
     }
     BendaharaScholarshipScreen* screen() const
     {
@@ -147,8 +149,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), " Yatim ");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));
-    EXPECT_EQ(localbase().db().scalar("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1004'"),
-              "kurang_mampu/Yatim");
+    EXPECT_EQ(
+        localbase().db().scalar("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1004'"),
+        "kurang_mampu/Yatim");
     EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());
     ts::settle(200);
     ts::saveGrab(&window, "scholarships");

@@ -5,15 +5,19 @@
 
 QString FeeClassOption::label() const
 {
-    return className + QStringLiteral(" (") + (grade == 9999 ? QStringLiteral("-") : QString::number(grade)) +
-           QLatin1Char(')');
+    return className + QStringLiteral(" (") + (grade == 9999 ? QStringLiteral("-") : QString::number(grade))
+           + QLatin1Char(')');
 }
 
-QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students)
+QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students, bool withoutClass)
 {
     QList<FeeClassOption> options;
     QSet<QString> seen;
     for (const StudentModel& s : students) {
+        if (withoutClass && !s.classId && !seen.contains(QString())) {
+            seen.insert(QString());
+            options << FeeClassOption{9999, QString(), QStringLiteral("Tanpa Kelas")};
+        }
         if (!s.classId || !s.className || seen.contains(*s.classId))
             continue;
         seen.insert(*s.classId);

@@ -14,4 +14,6 @@ struct FeeClassOption {
     QString label() const;
 };
 
-QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students);
+// With `withoutClass`, students without a class give the entry "Tanpa Kelas" (the empty id),
+// counted as grade 9999.
+QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students, bool withoutClass = false);

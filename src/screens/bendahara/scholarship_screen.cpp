@@ -181,8 +181,8 @@ void BendaharaScholarshipScreen::applyFilter()
         const StudentModel& s = m_students.at(index);
         if (!classId.isEmpty() && s.classId != classId)
             return false;
-        return search.isEmpty() || s.fullName.toLower().contains(search) ||
-               s.className.value_or(QString()).toLower().contains(search) || s.nis.contains(search);
+        return search.isEmpty() || s.fullName.toLower().contains(search)
+               || s.className.value_or(QString()).toLower().contains(search) || s.nis.contains(search);
     });
 }
 
@@ -224,8 +224,8 @@ QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
     const QString text = note->text().trimmed();
     try {
         AdminService admin = *m_admin;
-        co_await admin.updateStudent(student.id, {{QStringLiteral("economic_status"), chosen},
-                                                  {QStringLiteral("economic_note"), text}});
+        co_await admin.updateStudent(
+            student.id, {{QStringLiteral("economic_status"), chosen}, {QStringLiteral("economic_note"), text}});
         if (!self)
             co_return;
         updateLocalStudent(student.id, chosen, text);
@@ -364,28 +364,32 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
     return makeRecordCard({
         .name = QStringLiteral("studentCard"),
         .properties = {{"studentId", s.id}, {"labels", labels}},
-        .icon = poor ? toolkit::Icon("favorite") : able ? toolkit::Icon("check") : toolkit::Icon("person"),
+        .icon = poor   ? toolkit::Icon("favorite")
+                : able ? toolkit::Icon("check")
+                       : toolkit::Icon("person"),
         .iconColor = Qt::white,
         .iconTile = poor ? material::kOrange500 : material::kGreen500,
         .title = s.fullName,
         .titleName = QStringLiteral("studentName"),
-        .subtitle = s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis + QLatin1Char('\n') +
-                    labels,
+        .subtitle =
+            s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis + QLatin1Char('\n') + labels,
         .subtitleName = QStringLiteral("studentLine"),
         .wrapSubtitle = true,
         .actions = {RecordAction{.name = QStringLiteral("economicButton"),
                                  .toolTip = QStringLiteral("Status ekonomi"),
                                  .icon = toolkit::Icon("favorite"),
-                                 .onClick = [self, s] {
-                                     if (self)
-                                         toolkit::fireAndForget(self->_editEconomic(s));
-                                 }},
+                                 .onClick =
+                                     [self, s] {
+                                         if (self)
+                                             toolkit::fireAndForget(self->_editEconomic(s));
+                                     }},
                     RecordAction{.name = QStringLiteral("scholarshipButton"),
                                  .toolTip = QStringLiteral("Beasiswa / potongan"),
                                  .icon = toolkit::Icon("school"),
-                                 .onClick = [self, s] {
-                                     if (self)
-                                         toolkit::fireAndForget(self->_editScholarship(s));
-                                 }}},
+                                 .onClick =
+                                     [self, s] {
+                                         if (self)
+                                             toolkit::fireAndForget(self->_editScholarship(s));
+                                     }}},
     });
 }
