@@ -110,7 +110,9 @@ private:
 } // namespace
 
 ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent)
-    : QWidget(parent), m_key(std::move(settingsKey)), m_columns(std::move(columns))
+    : QWidget(parent)
+    , m_key(std::move(settingsKey))
+    , m_columns(std::move(columns))
 {
     setObjectName(QStringLiteral("resizableTable"));
     for (const Column& c : m_columns)
@@ -171,7 +173,10 @@ void ResizableTable::clearStrips()
     m_dividers.clear();
 }
 
-QColor ResizableTable::bodyBackground(int index) { return index % 2 == 1 ? QColor(128, 128, 128, 12) : QColor(Qt::white); }
+QColor ResizableTable::bodyBackground(int index)
+{
+    return index % 2 == 1 ? QColor(128, 128, 128, 12) : QColor(Qt::white);
+}
 
 QString ResizableTable::formatWidths(const QList<double>& widths)
 {

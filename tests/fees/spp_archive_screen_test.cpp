@@ -19,8 +19,8 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -33,19 +33,21 @@ protected:
     localbase::testing::TestServerOptions options() const override
     {
         localbase::testing::TestServerOptions o;
-        o.setupSql = kFeeSchool + QStringLiteral(
-            "INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
-            "SELECT '%1', 2025, m, 150000, true, true FROM generate_series(1, 12) m;"
-            "INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
-            "SELECT '%2', 2025, m, 75000, true, true FROM generate_series(1, 9) m;"
-            "INSERT INTO spp_scholarships (student_id, type, value) VALUES ('%2', 'persen', 50);")
-                                      .arg(kStudent1, kStudent2);
+        o.setupSql =
+            kFeeSchool
+            + QStringLiteral("INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                             "SELECT '%1', 2025, m, 150000, true, true FROM generate_series(1, 12) m;"
+                             "INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                             "SELECT '%2', 2025, m, 75000, true, true FROM generate_series(1, 9) m;"
+                             "INSERT INTO spp_scholarships (student_id, type, value) VALUES ('%2', 'persen', 50);")
+                  .arg(kStudent1, kStudent2);
         return o;
     }
     void prepare() override
     {
         ScreenTest::prepare();
-        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"), QStringLiteral("bendahara"));
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
     }
     BendaharaSppArchiveScreen* archive() const
     {
@@ -101,8 +103,10 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     filter->setCurrentIndex(1);
     ts::settle(100);
     EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 1");
-    EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().endsWith(
-        "Belum lunas (jatuh tempo): 45 • Total sel: 36"));
+    EXPECT_TRUE(archive()
+                    ->findChild<QLabel*>("archiveSummary")
+                    ->text()
+                    .endsWith("Belum lunas (jatuh tempo): 45 • Total sel: 36"));
     filter->setCurrentIndex(4);
     ts::settle(100);
     EXPECT_EQ(archive()->filteredStudents().size(), 1);

@@ -1,6 +1,9 @@
 #include "screens/bendahara/fee_class_filter.h"
 
+#include "toolkit/widgets/drop_down.h"
+
 #include <QSet>
+#include <QSignalBlocker>
 #include <algorithm>
 
 QString FeeClassOption::label() const
@@ -27,4 +30,15 @@ QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students, bool 
         return a.grade != b.grade ? a.grade < b.grade : a.className < b.className;
     });
     return options;
+}
+
+void fillFeeClassFilter(toolkit::DropDown* picker, const QList<StudentModel>& students, bool withoutClass)
+{
+    const QVariant chosen = picker->currentData();
+    const QSignalBlocker blocker(picker);
+    picker->clear();
+    picker->addItem(QStringLiteral("Semua kelas"), kAllClasses);
+    for (const FeeClassOption& option : feeClassOptions(students, withoutClass))
+        picker->addItem(option.label(), option.classId);
+    picker->setCurrentIndex(std::max(0, picker->findData(chosen)));
 }

@@ -7,6 +7,13 @@
 #include <QList>
 #include <QString>
 
+namespace toolkit {
+class DropDown;
+}
+
+// The value of the first entry, "Semua kelas".
+inline const QString kAllClasses = QStringLiteral("*");
+
 struct FeeClassOption {
     int grade = 9999;
     QString classId;
@@ -17,3 +24,7 @@ struct FeeClassOption {
 // With `withoutClass`, students without a class give the entry "Tanpa Kelas" (the empty id),
 // counted as grade 9999.
 QList<FeeClassOption> feeClassOptions(const QList<StudentModel>& students, bool withoutClass = false);
+
+// Fills `picker` with "Semua kelas" and the options, keeping the entry chosen before when it is
+// still offered, without announcing the change.
+void fillFeeClassFilter(toolkit::DropDown* picker, const QList<StudentModel>& students, bool withoutClass = false);

@@ -152,7 +152,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_load()
         m_students = s;
         m_scholarships = b;
         m_prices = p;
-        rebuildFilterOptions();
+        fillFeeClassFilter(m_classFilter, m_students);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
@@ -162,24 +162,13 @@ QCoro::Task<> BendaharaScholarshipScreen::_load()
     render();
 }
 
-void BendaharaScholarshipScreen::rebuildFilterOptions()
-{
-    const QString chosen = m_classFilter->currentData().toString();
-    const QSignalBlocker blocker(m_classFilter);
-    m_classFilter->clear();
-    m_classFilter->addItem(QStringLiteral("Semua kelas"), QString());
-    for (const FeeClassOption& option : feeClassOptions(m_students))
-        m_classFilter->addItem(option.label(), option.classId);
-    m_classFilter->setCurrentIndex(std::max(0, m_classFilter->findData(chosen)));
-}
-
 void BendaharaScholarshipScreen::applyFilter()
 {
     const QString classId = m_classFilter->currentData().toString();
     const QString search = m_search->text().toLower();
     m_list->setFilter([this, classId, search](int index) {
         const StudentModel& s = m_students.at(index);
-        if (!classId.isEmpty() && s.classId != classId)
+        if (classId != kAllClasses && s.classId != classId)
             return false;
         return search.isEmpty() || s.fullName.toLower().contains(search)
                || s.className.value_or(QString()).toLower().contains(search) || s.nis.contains(search);

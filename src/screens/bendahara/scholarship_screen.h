@@ -44,7 +44,6 @@ public:
 
 private:
     void updateLocalStudent(const QString& id, const QString& status, const QString& note);
-    void rebuildFilterOptions();
     void applyFilter();
     void render();
     QWidget* studentCard(int index);

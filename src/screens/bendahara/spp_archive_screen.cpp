@@ -31,7 +31,10 @@
 
 namespace {
 
-QString archiveKey(const QString& studentId, int month) { return studentId + QLatin1Char('|') + QString::number(month); }
+QString archiveKey(const QString& studentId, int month)
+{
+    return studentId + QLatin1Char('|') + QString::number(month);
+}
 
 QList<ResizableTable::Column> archiveColumns()
 {
@@ -65,8 +68,9 @@ QLabel* archiveBadge(const QString& text, const QColor& color, const QString& na
 QLabel* archiveMonthCell(bool paid, bool due)
 {
     auto* box = new QLabel;
-    box->setObjectName(paid ? QStringLiteral("monthPaid") : due ? QStringLiteral("monthArrear")
-                                                                : QStringLiteral("monthNotDue"));
+    box->setObjectName(paid  ? QStringLiteral("monthPaid")
+                       : due ? QStringLiteral("monthArrear")
+                             : QStringLiteral("monthNotDue"));
     box->setFixedSize(16, 16);
     box->setAlignment(Qt::AlignCenter);
     const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
@@ -74,7 +78,9 @@ QLabel* archiveMonthCell(bool paid, bool due)
     tint.setAlpha(paid || due ? 30 : 0);
     box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 4px;")
                            .arg(tint.name(QColor::HexArgb), color.name()));
-    box->setPixmap(toolkit::iconPixmap(paid ? toolkit::Icon("check") : due ? toolkit::Icon("close") : toolkit::Icon("remove"),
+    box->setPixmap(toolkit::iconPixmap(paid  ? toolkit::Icon("check")
+                                       : due ? toolkit::Icon("close")
+                                             : toolkit::Icon("remove"),
                                        color, 12));
     return box;
 }
@@ -101,8 +107,8 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     m_summary = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveSummary"));
     m_summary->setWordWrap(true);
     column->addWidget(m_summary);
-    m_arrears = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"),
-                            material::kRed700);
+    m_arrears =
+        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
     column->addWidget(m_arrears);
     auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Pembayaran dilakukan lewat menu \"Pembayaran SPP\"."),
                              toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), QColor(Qt::gray));
@@ -125,7 +131,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
 
     connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
         const QVariant data = m_classFilter->currentData();
-        setClassFilter(data.isValid() && !data.isNull() && data.toString() != QStringLiteral("*")
+        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
                            ? std::optional<QString>(data.toString())
                            : std::nullopt);
     });
@@ -199,13 +205,7 @@ QCoro::Task<> BendaharaSppArchiveScreen::_load()
             m_payments.insert(archiveKey(p.studentId, p.month), p);
         m_students = students;
         m_scholarships = scholarships;
-        const QVariant chosen = m_classFilter->currentData();
-        const QSignalBlocker blocker(m_classFilter);
-        m_classFilter->clear();
-        m_classFilter->addItem(QStringLiteral("Semua kelas"), QStringLiteral("*"));
-        for (const FeeClassOption& option : feeClassOptions(m_students, true))
-            m_classFilter->addItem(option.label(), option.classId);
-        m_classFilter->setCurrentIndex(std::max(0, m_classFilter->findData(chosen)));
+        fillFeeClassFilter(m_classFilter, m_students, true);
     } catch (const std::exception& e) {
         if (!self)
             co_return;
