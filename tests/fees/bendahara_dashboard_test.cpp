@@ -6,6 +6,7 @@
 #include "providers/class_provider.h"
 #include "purnama_app.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/transactions_screen.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
@@ -170,6 +171,16 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
                                      "bendahara_transactions")
                                .toDouble();
     EXPECT_EQ(screen->balance().value_or(-1), balance);
+
+    // The drawer leads on to the ledger, where the demo's fee postings stand locked.
+    openFromDrawer(QStringLiteral("Transaksi Keuangan"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::bendaharaTransactions; }));
+    auto* ledger = qobject_cast<BendaharaTransactionsScreen*>(currentPage());
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !ledger->isLoading() && !ledger->rows().isEmpty(); }, 15000));
+    EXPECT_EQ(QString::number(ledger->rows().size()), db.scalar("SELECT count(*) FROM bendahara_transactions"));
+    ts::settle(300);
+    ts::saveGrab(currentPage()->window(), "ledger_demo");
     ts::saveGrab(currentPage()->window(), "bendahara_dashboard_demo");
 }
 

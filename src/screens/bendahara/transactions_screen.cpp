@@ -417,6 +417,8 @@ BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ledgerList"));
     scroll->setWidgetResizable(true);
+    // Long notes wrap within the window rather than widening the cards.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     m_rowsHost = new QWidget;
     new QVBoxLayout(m_rowsHost);
