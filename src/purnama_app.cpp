@@ -5,6 +5,7 @@
 #include "helpers/notifications_helper.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
+#include "providers/cash_provider.h"
 #include "providers/class_provider.h"
 #include "providers/connectivity_provider.h"
 #include "providers/permission_provider.h"
@@ -49,6 +50,7 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     registerSchoolData<StudentProvider>();
     registerSchoolData<AttendanceProvider>();
     registerSchoolData<PrayerAttendanceProvider>();
+    registerSchoolData<CashProvider>();
     // The permission channel closes at sign-out, not only when the dropped object goes.
     registerSchoolData<PermissionProvider>([this] {
         auto provider = std::make_unique<PermissionProvider>();

@@ -13,8 +13,11 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/scholarship_screen.h"
+#include "screens/bendahara/spp_archive_screen.h"
 #include "screens/bendahara/spp_payment_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
+#include "screens/bendahara/transactions_screen.h"
 #include "screens/bk/bk_dashboard.h"
 #include "screens/bk/bk_laporan_screen.h"
 #include "screens/bk/bk_layanan_screen.h"
@@ -49,6 +52,7 @@
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/attendance_monitoring_screen.h"
+#include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -195,5 +199,10 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
                  id = arguments.toString();
              return new MusrifReturnPermissionScreen(id);
          }},
+        {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
+        {bendaharaScholarship, screen<BendaharaScholarshipScreen>()},
+        {bendaharaSppArchive, screen<BendaharaSppArchiveScreen>()},
+        {adminCash, screen<CashScreen>()},
+        {waliKelasCash, screen<CashScreen>()},
     };
 }

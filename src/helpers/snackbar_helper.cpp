@@ -83,6 +83,11 @@ private:
 } // namespace
 
 void SnackBarHelper::error(QWidget* context, const QString& message) { show(context, message, Kind::Error); }
+void SnackBarHelper::error(QWidget* context, const QString& message, int durationMs)
+{
+    show(context, message, Kind::Error, durationMs);
+}
+
 void SnackBarHelper::success(QWidget* context, const QString& message) { show(context, message, Kind::Success); }
 void SnackBarHelper::warning(QWidget* context, const QString& message) { show(context, message, Kind::Warning); }
 void SnackBarHelper::info(QWidget* context, const QString& message) { show(context, message, Kind::Info); }

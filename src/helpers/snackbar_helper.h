@@ -13,6 +13,8 @@ public:
 
     // Something failed (dark red, exclamation mark in a circle).
     static void error(QWidget* context, const QString& message);
+    // The same, shown for `durationMs`.
+    static void error(QWidget* context, const QString& message, int durationMs);
     // Something was done (dark green, check mark in a circle).
     static void success(QWidget* context, const QString& message);
     // The action was refused or needs attention (deep orange, exclamation mark in a triangle).

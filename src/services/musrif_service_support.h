@@ -2,6 +2,7 @@
 // What the boarding data service's source files share: the write guard, the id lists of `in`
 // filters and the check that a write reached a row.
 #include "services/app_exception.h"
+#include "services/write_failures.h"
 
 #include "supabase/postgrest_syntax.h"
 #include "supabase/supabase_exception.h"
@@ -15,24 +16,8 @@
 
 namespace musrif_detail {
 
-// Inside a catch block: a backend REST error becomes `prefix` and its message; the client's other
-// failures and wrapped ones pass; a program error becomes "Terjadi kesalahan: ".
-[[noreturn]] inline void rethrowWrite(const QString& prefix)
-{
-    try {
-        throw;
-    } catch (const supabase::PostgrestException& e) {
-        throw AppException(prefix + e.message());
-    } catch (const supabase::SupabaseException&) {
-        throw;
-    } catch (const AppException&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
-    }
-}
+// Inside a catch block: the services' one write guard.
+[[noreturn]] inline void rethrowWrite(const QString& prefix) { rethrowGuarded(prefix); }
 
 // Inside a catch block, for the operations whose other failures pass unchanged.
 [[noreturn]] inline void rethrowBackend(const QString& prefix)

@@ -6,6 +6,7 @@
 #include "providers/class_provider.h"
 #include "purnama_app.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/transactions_screen.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
@@ -84,19 +85,26 @@ TEST_F(BendaharaDashboardTest, ShowsTheBalanceAndThisMonthsMoneyAndDimsShortcuts
     EXPECT_EQ(titles, QStringList({"Rekap Pembayaran SPP", "Pembayaran SPP per Tahun", "Siswa Kurang Mampu & Beasiswa",
                                    "Transaksi Keuangan"}));
     ts::saveGrab(&window, "bendahara_dashboard");
-    // The monthly sheet opens above the dashboard; the three screens not in the route table yet are
-    // dimmed and a tap stays here.
+    // A tile whose screen is in the route table opens it above the dashboard; one whose screen is not
+    // built yet is dimmed and a tap stays here.
     ASSERT_EQ(tiles.size(), 4);
+    const auto table = AppRoutes::routes();
     clickNeedsEnabled = false;
-    for (QWidget* tile : tiles.mid(1)) {
-        EXPECT_FALSE(tile->property("available").toBool()) << tile->property("route").toString().toStdString();
+    for (int i = 0; i < tiles.size(); ++i) {
+        QWidget* tile = screen->findChildren<QWidget*>("shortcut").at(i);
+        const QString route = tile->property("route").toString();
+        const bool built = table.contains(route);
+        EXPECT_EQ(tile->property("available").toBool(), built) << route.toStdString();
         click(tile);
-        EXPECT_EQ(navigator->currentRouteName(), AppRoutes::bendaharaDashboard);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return navigator->currentRouteName() == (built ? route : AppRoutes::bendaharaDashboard);
+        })) << route.toStdString();
+        if (built) {
+            navigator->pop();
+            ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentRouteName() == AppRoutes::bendaharaDashboard; }));
+            ts::settle(150);
+        }
     }
-    EXPECT_TRUE(tiles.first()->property("available").toBool());
-    click(tiles.first());
-    EXPECT_EQ(navigator->routeNames().mid(navigator->routeNames().size() - 2),
-              QStringList({AppRoutes::bendaharaDashboard, AppRoutes::bendaharaSppPayment}));
 }
 
 TEST_F(BendaharaDashboardTest, AFailedReadIsNamedWithARetryInsteadOfZeros)
@@ -163,6 +171,16 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
                                      "bendahara_transactions")
                                .toDouble();
     EXPECT_EQ(screen->balance().value_or(-1), balance);
+
+    // The drawer leads on to the ledger, where the demo's fee postings stand locked.
+    openFromDrawer(QStringLiteral("Transaksi Keuangan"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::bendaharaTransactions; }));
+    auto* ledger = qobject_cast<BendaharaTransactionsScreen*>(currentPage());
+    ASSERT_NE(ledger, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !ledger->isLoading() && !ledger->rows().isEmpty(); }, 15000));
+    EXPECT_EQ(QString::number(ledger->rows().size()), db.scalar("SELECT count(*) FROM bendahara_transactions"));
+    ts::settle(300);
+    ts::saveGrab(currentPage()->window(), "ledger_demo");
     ts::saveGrab(currentPage()->window(), "bendahara_dashboard_demo");
 }
 

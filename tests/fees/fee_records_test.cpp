@@ -6,7 +6,12 @@
 #include "helpers/format_helpers.h"
 #include "models/row_reader.h"
 #include "models/spp_models.h"
+#include "screens/bendahara/ledger_entries.h"
 #include "services/bendahara_service.h"
+#include "widgets/resizable_table.h"
+
+#include "platform/services.h"
+#include "platform/settings_store.h"
 
 #include "support/time_zone.h"
 
@@ -217,6 +222,115 @@ TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)
     EXPECT_EQ(rupiahComma(50000), "Rp50,000");
     EXPECT_EQ(rupiahComma(1250000), "Rp1,250,000");
     EXPECT_EQ(groupThousandsDot(1250000), "1.250.000");
+}
+
+} // namespace
+
+namespace {
+
+BendaharaTransactionModel ledgerRow(const char* type, double amount, const char* category = "setoran",
+                                    std::optional<QString> note = std::nullopt)
+{
+    BendaharaTransactionModel t;
+    t.type = QString::fromLatin1(type);
+    t.amount = amount;
+    t.category = QString::fromLatin1(category);
+    t.note = note;
+    return t;
+}
+
+TEST(LedgerRules, TitlesCountNumberedLinesAndBalancesRunFromTheOldestRow)
+{
+    const struct {
+        BendaharaTransactionModel row;
+        const char* title;
+    } titles[] = {
+        {ledgerRow("keluar", 1, "gaji",
+                   "1. Gaji: Rp 1.500.000\n2. Kebersihan: 3 × Rp 50.000 = Rp 150.000\nTotal: Rp 1.650.000"),
+         "Gaji (2 rincian)"},
+        {ledgerRow("keluar", 1, "gaji", "1. Gaji: Rp 1.500.000\nTotal: Rp 1.500.000"), "Gaji"},
+        {ledgerRow("masuk", 1, "spp", "PEMBAYARAN SPP — JAN 2026\n1. Ani\n   Rp0\n2. Budi\n   Rp150.000\n"),
+         "SPP (2 rincian)"},
+        {ledgerRow("masuk", 1, "Konsumsi"), "Konsumsi"},
+        {ledgerRow("masuk", 1, "koperasi", "12.5 bukan nomor\n 1. juga bukan"), "Pendapatan Koperasi"},
+    };
+    for (const auto& c : titles)
+        EXPECT_EQ(ledgerTitle(c.row), QString::fromUtf8(c.title));
+
+    const QList<BendaharaTransactionModel> rows{ledgerRow("keluar", 200000), ledgerRow("masuk", 500000),
+                                                ledgerRow("masuk", 100000)};
+    EXPECT_EQ(ledgerRunningBalances(rows), QList<double>({400000, 600000, 100000}));
+    EXPECT_EQ(ledgerRunningBalances({ledgerRow("keluar", 200000)}), QList<double>({-200000}));
+}
+
+TEST(LedgerRules, AFormOfSeveralItemsIsWrittenAsOneNote)
+{
+    LedgerFormItem salary{.key = "gaji", .unitText = "1.500.000", .qtyText = "1"};
+    LedgerFormItem cleaning{.key = "kebersihan", .unitText = "50.000", .qtyText = "3"};
+    EXPECT_EQ(ledgerFormNote({salary, cleaning}, "  Bulan Maret "),
+              "1. Gaji: Rp 1.500.000\n2. Kebersihan: 3 × Rp 50.000 = Rp 150.000\nTotal: Rp 1.650.000\n— Bulan Maret");
+    const struct {
+        LedgerFormItem item;
+        const char* category;
+        int qty;
+        const char* note;
+    } items[] = {
+        {{.key = "__lainnya__", .unitText = "10.000", .qtyText = "", .customText = "  "},
+         "lainnya",
+         1,
+         "1. Lainnya: Rp 10.000\nTotal: Rp 10.000"},
+        {{.key = "__lainnya__", .unitText = "10.000", .qtyText = "0", .customText = " Konsumsi "},
+         "Konsumsi",
+         1,
+         "1. Konsumsi: Rp 10.000\nTotal: Rp 10.000"},
+        {{.key = "sumbangan", .unitText = "2.500", .qtyText = " 4 "},
+         "sumbangan",
+         4,
+         "1. Sumbangan: 4 × Rp 2.500 = Rp 10.000\nTotal: Rp 10.000"},
+    };
+    for (const auto& c : items) {
+        EXPECT_EQ(c.item.effectiveCategory(), QString::fromUtf8(c.category));
+        EXPECT_EQ(c.item.qty(), c.qty);
+        EXPECT_EQ(ledgerFormNote({c.item}, QString()), QString::fromUtf8(c.note));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResizableColumns, ReadStoredWidthsOnlyWhenEveryColumnHasOneAndClampDrags)
+{
+    const struct {
+        const char* stored;
+        bool used;
+    } stored[] = {{"20,60,55", true},     {"abc", false},         {"20,0,55", false},  {"20,60", false},
+                  {"20,60,55,10", false}, {"20, 60.4 ,55", true}, {"20,x,60,55", true}};
+    for (const auto& c : stored)
+        EXPECT_EQ(ResizableTable::parseWidths(QString::fromLatin1(c.stored), 3).has_value(), c.used) << c.stored;
+    EXPECT_EQ(ResizableTable::formatWidths({20, 60.4, 54.6}), "20,60,55");
+
+    platform::ScopedOverride<platform::MemorySettingsStore> settings;
+    using A = ResizableTable::Alignments;
+    const QList<ResizableTable::Column> columns{
+        {"No", 20, A::center}, {"Nama", 100, A::left}, {"Saldo", 110, A::right}};
+    ResizableTable table(QStringLiteral("test_col_widths"), columns);
+    table.addHeader();
+    table.loadWidths();
+    EXPECT_EQ(table.widths(), QList<double>({20, 100, 110}));
+    table.beginDrag(0);
+    EXPECT_EQ(table.activeDivider(), 0);
+    table.dragBy(0, -1000);
+    EXPECT_EQ(table.widths(), QList<double>({8, 100, 110}));
+    table.dragBy(0, 1000);
+    table.dragBy(1, 12.6);
+    table.endDrag();
+    EXPECT_FALSE(table.activeDivider().has_value());
+    EXPECT_EQ(table.widths(), QList<double>({400, 112.6, 110}));
+    EXPECT_EQ(settings->getString("test_col_widths"), QStringLiteral("400,113,110"));
+    ResizableTable reopened(QStringLiteral("test_col_widths"), columns);
+    reopened.loadWidths();
+    EXPECT_EQ(reopened.widths(), QList<double>({400, 113, 110}));
 }
 
 } // namespace

@@ -1,0 +1,384 @@
+#include "screens/bendahara/scholarship_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "helpers/thousand_separator.h"
+#include "providers/auth_provider.h"
+#include "screens/bendahara/fee_class_filter.h"
+#include "services/admin_service.h"
+#include "services/bendahara_service.h"
+#include "services/realtime_service.h"
+#include "widgets/card_list.h"
+#include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
+#include "widgets/search_field.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString scholarshipLabel(const SppScholarshipModel& s)
+{
+    const QString value = QString::number(qint64(std::trunc(s.value)));
+    return s.isPercent() ? QString(QStringLiteral("Potongan ") + value + QLatin1Char('%'))
+                         : QString(QStringLiteral("Potongan Rp ") + value);
+}
+
+// A dialog frame: the title, the fields, then the answers (each a button named and labelled).
+QDialog* scholarshipDialog(const QString& title, QVBoxLayout*& fields)
+{
+    auto* dialog = new QDialog;
+    dialog->setMinimumWidth(320);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    auto* heading = styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    fields = new QVBoxLayout;
+    column->addLayout(fields);
+    return dialog;
+}
+
+toolkit::Button* scholarshipAnswer(QHBoxLayout* row, toolkit::Button::Kind kind, const char* text, const char* name)
+{
+    auto* button = new toolkit::Button(kind, QString::fromUtf8(text));
+    button->setObjectName(QString::fromLatin1(name));
+    row->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+BendaharaScholarshipScreen::BendaharaScholarshipScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+    , m_admin(std::make_unique<AdminService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaScholarshipScreen"));
+    m_refresh = setUpTitleBar(this, QStringLiteral("Kurang Mampu & Beasiswa"), QStringLiteral("refreshAction"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 0);
+    m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
+    m_classFilter->setObjectName(QStringLiteral("classFilter"));
+    column->addWidget(m_classFilter);
+    m_search = new SearchField(QStringLiteral("Cari nama / NIS"));
+    m_search->setObjectName(QStringLiteral("searchField"));
+    column->addWidget(m_search);
+    auto* empty = styledLabel(QStringLiteral("Belum ada siswa"), toolkit::TextStyle::BodyMedium);
+    m_list = new CardList(empty, QStringLiteral("studentList"));
+    m_list->setNoMatchView(styledLabel(QStringLiteral("Tidak ada siswa yang cocok"), toolkit::TextStyle::BodyMedium));
+    column->addWidget(m_list, 1);
+    setBody(body);
+
+    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] { applyFilter(); });
+    connect(m_search, &toolkit::TextField::textChanged, this, [this] { applyFilter(); });
+    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+BendaharaScholarshipScreen::~BendaharaScholarshipScreen() = default;
+
+std::optional<SppScholarshipModel> BendaharaScholarshipScreen::scholarshipFor(const QString& studentId) const
+{
+    for (const SppScholarshipModel& s : m_scholarships)
+        if (s.studentId == studentId && s.active)
+            return s;
+    return std::nullopt;
+}
+
+double BendaharaScholarshipScreen::effectiveSpp(const StudentModel& student) const
+{
+    return BendaharaService::effectiveSpp(BendaharaService::classOf(student), m_prices);
+}
+
+std::optional<QString> BendaharaScholarshipScreen::refusalOf(const StudentModel& student, const QString& type,
+                                                             double value) const
+{
+    if (value <= 0)
+        return QStringLiteral("Nilai potongan harus lebih dari 0");
+    if (type == QStringLiteral("persen"))
+        return value > 100 ? std::optional<QString>(QStringLiteral("Persen potongan tidak boleh lebih dari 100%"))
+                           : std::nullopt;
+    const double fee = effectiveSpp(student);
+    if (fee <= 0)
+        return QStringLiteral("Atur dulu harga SPP jenjang siswa ini");
+    if (value > fee)
+        return QStringLiteral("Nominal potongan (%1) tidak boleh melebihi SPP (%2)")
+            .arg(groupThousandsDot(qint64(std::round(value))), groupThousandsDot(qint64(std::round(fee))));
+    return std::nullopt;
+}
+
+// ---- Loading ------------------------------------------------------------------------------
+
+QCoro::Task<> BendaharaScholarshipScreen::_load()
+{
+    QPointer<BendaharaScholarshipScreen> self(this);
+    m_loading = true;
+    render();
+    try {
+        BendaharaService service = *m_service;
+        auto students = service.getStudentsWithClass();
+        auto scholarships = service.getScholarships();
+        auto prices = service.getSppSettingsMap();
+        QList<StudentModel> s = co_await std::move(students);
+        QList<SppScholarshipModel> b = co_await std::move(scholarships);
+        QMap<int, double> p = co_await std::move(prices);
+        if (!self)
+            co_return;
+        m_students = s;
+        m_scholarships = b;
+        m_prices = p;
+        fillFeeClassFilter(m_classFilter, m_students);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+void BendaharaScholarshipScreen::applyFilter()
+{
+    const QString classId = m_classFilter->currentData().toString();
+    const QString search = m_search->text().toLower();
+    m_list->setFilter([this, classId, search](int index) {
+        const StudentModel& s = m_students.at(index);
+        if (classId != kAllClasses && s.classId != classId)
+            return false;
+        return search.isEmpty() || s.fullName.toLower().contains(search)
+               || s.className.value_or(QString()).toLower().contains(search) || s.nis.contains(search);
+    });
+}
+
+// ---- Changes by the user ------------------------------------------------------------------
+
+void BendaharaScholarshipScreen::updateLocalStudent(const QString& id, const QString& status, const QString& note)
+{
+    for (int i = 0; i < m_students.size(); ++i)
+        if (m_students[i].id == id) {
+            m_students[i].economicStatus = status;
+            m_students[i].economicNote = note;
+            m_list->refreshCard(i);
+            return;
+        }
+}
+
+QCoro::Task<> BendaharaScholarshipScreen::_editEconomic(StudentModel student)
+{
+    QPointer<BendaharaScholarshipScreen> self(this);
+    QVBoxLayout* fields = nullptr;
+    QDialog* dialog = scholarshipDialog(QStringLiteral("Status Ekonomi: ") + student.fullName, fields);
+    dialog->setObjectName(QStringLiteral("economicDialog"));
+    auto* status = new toolkit::DropDown(QStringLiteral("Status"));
+    status->setObjectName(QStringLiteral("statusPicker"));
+    status->addItem(QStringLiteral("Mampu"), QStringLiteral("mampu"));
+    status->addItem(QStringLiteral("Kurang Mampu"), QStringLiteral("kurang_mampu"));
+    status->setCurrentIndex(student.isKurangMampu() ? 1 : 0);
+    fields->addWidget(status);
+    auto* note = new toolkit::TextField(QStringLiteral("Catatan (opsional)"));
+    note->setObjectName(QStringLiteral("noteField"));
+    note->setText(student.economicNote.value_or(QString()));
+    fields->addWidget(note);
+    toolkit::addDialogAnswers(static_cast<QVBoxLayout*>(dialog->layout()), dialog, QStringLiteral("Batal"),
+                              QStringLiteral("Simpan"));
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const QString chosen = status->currentData().toString();
+    const QString text = note->text().trimmed();
+    try {
+        AdminService admin = *m_admin;
+        co_await admin.updateStudent(
+            student.id, {{QStringLiteral("economic_status"), chosen}, {QStringLiteral("economic_note"), text}});
+        if (!self)
+            co_return;
+        updateLocalStudent(student.id, chosen, text);
+        SnackBarHelper::success(this, QStringLiteral("Status ekonomi tersimpan"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
+{
+    QPointer<BendaharaScholarshipScreen> self(this);
+    const std::optional<SppScholarshipModel> current = scholarshipFor(student.id);
+    QVBoxLayout* fields = nullptr;
+    QDialog* dialog = scholarshipDialog(QStringLiteral("Beasiswa / Potongan SPP: ") + student.fullName, fields);
+    dialog->setObjectName(QStringLiteral("scholarshipDialog"));
+    auto* type = new toolkit::DropDown(QStringLiteral("Jenis Potongan"));
+    type->setObjectName(QStringLiteral("typePicker"));
+    type->addItem(QStringLiteral("Persen (%)"), QStringLiteral("persen"));
+    type->addItem(QStringLiteral("Nominal (Rp)"), QStringLiteral("nominal"));
+    type->setCurrentIndex(current && !current->isPercent() ? 1 : 0);
+    fields->addWidget(type);
+    auto* value = new toolkit::TextField(QStringLiteral("Persen (%)"));
+    value->setObjectName(QStringLiteral("valueField"));
+    value->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Digits only: "2,5" would otherwise read as 25 percent.
+    auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), value);
+    ThousandSeparatorInputFormatter::attach(value->lineEdit());
+    const auto showType = [type, value, digitsOnly] {
+        const bool percent = type->currentData().toString() == QStringLiteral("persen");
+        value->setLabel(percent ? QStringLiteral("Persen (%)") : QStringLiteral("Nominal (Rp)"));
+        value->lineEdit()->setValidator(percent ? digitsOnly : nullptr);
+        value->setProperty("grouped", !percent);
+    };
+    // The thousands formatter works for amounts only; a percentage stays plain digits.
+    QObject::connect(value->lineEdit(), &QLineEdit::textEdited, value, [value] {
+        if (!value->property("grouped").toBool()) {
+            QString digits = value->lineEdit()->text();
+            digits.remove(QLatin1Char('.'));
+            if (digits != value->lineEdit()->text())
+                value->lineEdit()->setText(digits);
+        }
+    });
+    showType();
+    QObject::connect(type, &toolkit::DropDown::currentIndexChanged, value, showType);
+    if (current)
+        value->setText(current->isPercent() ? QString::number(qint64(std::trunc(current->value)))
+                                            : groupThousandsDot(qint64(std::round(current->value))));
+    fields->addWidget(value);
+    auto* source = new toolkit::TextField(QStringLiteral("Sumber dana (opsional)"));
+    source->setObjectName(QStringLiteral("sourceField"));
+    source->setText(current ? current->source.value_or(QString()) : QString());
+    fields->addWidget(source);
+    auto* note = new toolkit::TextField(QStringLiteral("Catatan (opsional)"));
+    note->setObjectName(QStringLiteral("noteField"));
+    note->setText(current ? current->note.value_or(QString()) : QString());
+    fields->addWidget(note);
+    auto* answers = new QHBoxLayout;
+    enum { kClosed = 0, kSave = 1, kRemove = 2 };
+    if (current) {
+        auto* remove = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Hapus", "removeButton");
+        remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed700.name()));
+        QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(kRemove); });
+    }
+    answers->addStretch(1);
+    auto* cancel = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Batal", "cancelButton");
+    QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(kClosed); });
+    auto* save = scholarshipAnswer(answers, toolkit::Button::Kind::Filled, "Simpan", "confirmButton");
+    QObject::connect(save, &QAbstractButton::clicked, dialog, [this, dialog, type, value, student] {
+        if (!toolkit::read<AuthProvider>().user())
+            return;
+        const auto refusal =
+            refusalOf(student, type->currentData().toString(), parseFormattedNumber(value->lineEdit()->text()));
+        if (refusal) {
+            SnackBarHelper::error(this, *refusal);
+            return;
+        }
+        dialog->done(kSave);
+    });
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer == kClosed)
+        co_return;
+    const auto& user = toolkit::read<AuthProvider>().user();
+    BendaharaService service = *m_service;
+    try {
+        if (answer == kRemove) {
+            co_await service.deleteScholarship(current->id);
+        } else {
+            SppScholarshipModel record;
+            record.id = current ? current->id : QString();
+            record.studentId = student.id;
+            record.type = type->currentData().toString();
+            record.value = parseFormattedNumber(value->lineEdit()->text());
+            record.source = source->text().trimmed();
+            record.active = true;
+            record.note = note->text().trimmed();
+            co_await service.upsertScholarship(record, user ? user->id : QString());
+        }
+        if (!self)
+            co_return;
+        co_await _load();
+        if (self)
+            SnackBarHelper::success(this, answer == kRemove ? QStringLiteral("Beasiswa dihapus")
+                                                            : QStringLiteral("Beasiswa tersimpan"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void BendaharaScholarshipScreen::render()
+{
+    m_refresh->setEnabled(!m_loading);
+    if (m_loading) {
+        m_list->showLoading();
+        return;
+    }
+    m_list->setRecords(int(m_students.size()), [this](int index) { return studentCard(index); });
+    applyFilter();
+}
+
+QWidget* BendaharaScholarshipScreen::studentCard(int index)
+{
+    const StudentModel s = m_students.at(index);
+    const bool poor = s.isKurangMampu();
+    const bool able = s.economicStatus.value_or(QStringLiteral("mampu")) == QStringLiteral("mampu");
+    const std::optional<SppScholarshipModel> scholarship = scholarshipFor(s.id);
+    QString labels = poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu");
+    if (scholarship)
+        labels += QStringLiteral(" · ") + scholarshipLabel(*scholarship);
+    QPointer<BendaharaScholarshipScreen> self(this);
+    return makeRecordCard({
+        .name = QStringLiteral("studentCard"),
+        .properties = {{"studentId", s.id}, {"labels", labels}},
+        .icon = poor   ? toolkit::Icon("favorite")
+                : able ? toolkit::Icon("check")
+                       : toolkit::Icon("person"),
+        .iconColor = Qt::white,
+        .iconTile = poor ? material::kOrange500 : material::kGreen500,
+        .title = s.fullName,
+        .titleName = QStringLiteral("studentName"),
+        .subtitle =
+            s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis + QLatin1Char('\n') + labels,
+        .subtitleName = QStringLiteral("studentLine"),
+        .wrapSubtitle = true,
+        .actions = {RecordAction{.name = QStringLiteral("economicButton"),
+                                 .toolTip = QStringLiteral("Status ekonomi"),
+                                 .icon = toolkit::Icon("favorite"),
+                                 .onClick =
+                                     [self, s] {
+                                         if (self)
+                                             toolkit::fireAndForget(self->_editEconomic(s));
+                                     }},
+                    RecordAction{.name = QStringLiteral("scholarshipButton"),
+                                 .toolTip = QStringLiteral("Beasiswa / potongan"),
+                                 .icon = toolkit::Icon("school"),
+                                 .onClick =
+                                     [self, s] {
+                                         if (self)
+                                             toolkit::fireAndForget(self->_editScholarship(s));
+                                     }}},
+    });
+}

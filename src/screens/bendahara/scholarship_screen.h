@@ -1,0 +1,62 @@
+#pragma once
+// "/bendahara/scholarship": every student's economic status with its note and current
+// scholarship (the newest active one), with a class filter and a search. The status is written to
+// the student's row; a scholarship is checked before it is saved (above 0, at most 100 percent, a
+// fixed amount never above the student's fee) and the percent field takes digits only. Loads when
+// it opens, on its refresh button, after a scholarship write and on every master-data notice.
+#include "models/spp_models.h"
+#include "models/student_model.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class AdminService;
+class BendaharaService;
+class CardList;
+class SearchField;
+namespace toolkit {
+class DropDown;
+class IconButton;
+} // namespace toolkit
+
+class BendaharaScholarshipScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BendaharaScholarshipScreen(QWidget* parent = nullptr);
+    ~BendaharaScholarshipScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const QList<StudentModel>& students() const { return m_students; }
+    std::optional<SppScholarshipModel> scholarshipFor(const QString& studentId) const;
+    double effectiveSpp(const StudentModel& student) const;
+    // The refusal of a value typed for `student`, or none when it may be saved.
+    std::optional<QString> refusalOf(const StudentModel& student, const QString& type, double value) const;
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _editEconomic(StudentModel student);
+    QCoro::Task<> _editScholarship(StudentModel student);
+
+private:
+    void updateLocalStudent(const QString& id, const QString& status, const QString& note);
+    void applyFilter();
+    void render();
+    QWidget* studentCard(int index);
+
+    std::unique_ptr<BendaharaService> m_service;
+    std::unique_ptr<AdminService> m_admin;
+    QList<StudentModel> m_students;
+    QList<SppScholarshipModel> m_scholarships;
+    QMap<int, double> m_prices;
+    bool m_loading = true;
+
+    toolkit::IconButton* m_refresh = nullptr;
+    toolkit::DropDown* m_classFilter = nullptr;
+    SearchField* m_search = nullptr;
+    CardList* m_list = nullptr;
+};

@@ -1,0 +1,299 @@
+#include "screens/bendahara/spp_archive_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/fee_calendar.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/bendahara/fee_class_filter.h"
+#include "services/bendahara_service.h"
+#include "services/realtime_service.h"
+#include "widgets/loading_widget.h"
+#include "widgets/resizable_table.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSet>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QString archiveKey(const QString& studentId, int month)
+{
+    return studentId + QLatin1Char('|') + QString::number(month);
+}
+
+QList<ResizableTable::Column> archiveColumns()
+{
+    using A = ResizableTable::Alignments;
+    QList<ResizableTable::Column> columns{
+        {QStringLiteral("No"), 20, A::center},
+        {QStringLiteral("Nama Siswa"), 100, A::left},
+        {QStringLiteral("Kelas"), 44, A::center},
+        {QStringLiteral("Tunggak"), 36, A::center},
+    };
+    for (int m = 1; m <= 12; ++m)
+        columns << ResizableTable::Column{feeMonthShortName(m), 20, A::center};
+    return columns;
+}
+
+// A small label in `color` on a tint of it.
+QLabel* archiveBadge(const QString& text, const QColor& color, const QString& name)
+{
+    auto* badge = new QLabel(text);
+    badge->setObjectName(name);
+    QColor tint = color;
+    tint.setAlpha(30);
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
+                                        "font-size: 10px; font-weight: bold; padding: 0 2px;")
+                             .arg(color.name(), tint.name(QColor::HexArgb)));
+    badge->setFixedHeight(16);
+    return badge;
+}
+
+// The 20 × 20 month box: a tick when paid, a cross when due and unpaid, a dash otherwise.
+QLabel* archiveMonthCell(bool paid, bool due)
+{
+    auto* box = new QLabel;
+    box->setObjectName(paid  ? QStringLiteral("monthPaid")
+                       : due ? QStringLiteral("monthArrear")
+                             : QStringLiteral("monthNotDue"));
+    box->setFixedSize(16, 16);
+    box->setAlignment(Qt::AlignCenter);
+    const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
+    QColor tint = color;
+    tint.setAlpha(paid || due ? 30 : 0);
+    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 4px;")
+                           .arg(tint.name(QColor::HexArgb), color.name()));
+    box->setPixmap(toolkit::iconPixmap(paid  ? toolkit::Icon("check")
+                                       : due ? toolkit::Icon("close")
+                                             : toolkit::Icon("remove"),
+                                       color, 12));
+    return box;
+}
+
+} // namespace
+
+BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaSppArchiveScreen"));
+    m_reference = platform::Services::clock().now();
+    m_year = BendaharaService::getCurrentAcademicYear(m_reference);
+    m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 0);
+    m_summary = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveSummary"));
+    m_summary->setWordWrap(true);
+    column->addWidget(m_summary);
+    m_arrears =
+        styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
+    column->addWidget(m_arrears);
+    auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Pembayaran dilakukan lewat menu \"Pembayaran SPP\"."),
+                             toolkit::TextStyle::BodySmall, QStringLiteral("archiveNote"), QColor(Qt::gray));
+    note->setWordWrap(true);
+    column->addWidget(note);
+    m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
+    m_classFilter->setObjectName(QStringLiteral("classFilter"));
+    column->addWidget(m_classFilter);
+    auto* tableHost = new QWidget;
+    m_tableStates = new QStackedLayout(tableHost);
+    auto* none = styledLabel(QStringLiteral("Belum ada data siswa."), toolkit::TextStyle::BodyMedium,
+                             QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
+    m_tableStates->addWidget(none);
+    m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), archiveColumns());
+    m_tableStates->addWidget(new ZoomableScrollView(m_table));
+    column->addWidget(tableHost, 1);
+    m_states->addWidget(page);
+    setBody(body);
+
+    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        const QVariant data = m_classFilter->currentData();
+        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
+                           ? std::optional<QString>(data.toString())
+                           : std::nullopt);
+    });
+    m_table->loadWidths();
+    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+BendaharaSppArchiveScreen::~BendaharaSppArchiveScreen() = default;
+
+bool BendaharaSppArchiveScreen::isDue(int month) const
+{
+    return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
+}
+
+bool BendaharaSppArchiveScreen::isPaid(const QString& studentId, int month) const
+{
+    const auto found = m_payments.constFind(archiveKey(studentId, month));
+    return found != m_payments.cend() && found->paid;
+}
+
+int BendaharaSppArchiveScreen::tunggakanCount(const QString& studentId) const
+{
+    int count = 0;
+    for (int m = 1; m <= 12; ++m)
+        if (isDue(m) && !isPaid(studentId, m))
+            ++count;
+    return count;
+}
+
+void BendaharaSppArchiveScreen::setClassFilter(std::optional<QString> classId)
+{
+    m_filter = std::move(classId);
+    render();
+}
+
+QList<StudentModel> BendaharaSppArchiveScreen::filteredStudents() const
+{
+    QList<StudentModel> shown;
+    for (const StudentModel& s : m_students) {
+        if (m_filter && m_filter->isEmpty() && s.classId)
+            continue;
+        if (m_filter && !m_filter->isEmpty() && s.classId != *m_filter)
+            continue;
+        shown << s;
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const StudentModel& a, const StudentModel& b) {
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    return shown;
+}
+
+QCoro::Task<> BendaharaSppArchiveScreen::_load()
+{
+    QPointer<BendaharaSppArchiveScreen> self(this);
+    m_loading = true;
+    render();
+    try {
+        BendaharaService service = *m_service;
+        auto studentsTask = service.getStudentsWithClass();
+        auto paymentsTask = service.getPayments(m_year);
+        auto scholarshipsTask = service.getScholarships(true);
+        QList<StudentModel> students = co_await std::move(studentsTask);
+        QList<SppPaymentModel> payments = co_await std::move(paymentsTask);
+        QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
+        if (!self)
+            co_return;
+        m_payments.clear();
+        for (const SppPaymentModel& p : payments)
+            m_payments.insert(archiveKey(p.studentId, p.month), p);
+        m_students = students;
+        m_scholarships = scholarships;
+        fillFeeClassFilter(m_classFilter, m_students, true);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+void BendaharaSppArchiveScreen::render()
+{
+    m_refresh->setEnabled(!m_loading);
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    m_states->setCurrentIndex(1);
+    int fullyPaid = 0;
+    int dueCells = 0;
+    for (const StudentModel& s : m_students) {
+        bool all = true;
+        for (int m = 1; m <= 12; ++m) {
+            const bool paid = isPaid(s.id, m);
+            all = all && paid;
+            if (isDue(m) && !paid)
+                ++dueCells;
+        }
+        if (all)
+            ++fullyPaid;
+    }
+    const QList<StudentModel> shown = filteredStudents();
+    int inArrears = 0;
+    for (const StudentModel& s : shown)
+        if (tunggakanCount(s.id) > 0)
+            ++inArrears;
+    const int total = int(m_students.size());
+    m_summary->setText(QStringLiteral("Tahun Ajaran %1/%2\nTotal siswa terekap: %3 (semua siswa, tanpa batas kelas)\n"
+                                      "Siswa lunas (12/12): %4 • Siswa belum bayar: %5\n"
+                                      "Belum lunas (jatuh tempo): %6 • Total sel: %7")
+                           .arg(m_year)
+                           .arg(m_year + 1)
+                           .arg(total)
+                           .arg(fullyPaid)
+                           .arg(total - fullyPaid)
+                           .arg(dueCells)
+                           .arg(12 * shown.size()));
+    m_arrears->setText(QStringLiteral("Siswa menunggak: %1").arg(inArrears));
+
+    m_table->clearStrips();
+    QList<int> notDue;
+    for (int m = 1; m <= 12; ++m)
+        if (!isDue(m))
+            notDue << 3 + m;
+    m_table->addHeader(notDue);
+    QSet<QString> withScholarship;
+    for (const SppScholarshipModel& b : m_scholarships)
+        withScholarship.insert(b.studentId);
+    for (int i = 0; i < shown.size(); ++i) {
+        const StudentModel& s = shown.at(i);
+        QList<QWidget*> cells;
+        cells << styledLabel(QString::number(i + 1), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
+        auto* name = new QWidget;
+        auto* nameRow = new QHBoxLayout(name);
+        nameRow->setContentsMargins(0, 0, 0, 0);
+        nameRow->setSpacing(3);
+        if (s.isKurangMampu())
+            nameRow->addWidget(archiveBadge(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
+        if (withScholarship.contains(s.id))
+            nameRow->addWidget(archiveBadge(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
+        auto* fullName = styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName"));
+        nameRow->addWidget(fullName, 1);
+        cells << name;
+        cells << styledLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
+                             QStringLiteral("className"), QColor(Qt::gray));
+        const int owed = tunggakanCount(s.id);
+        if (owed == 0) {
+            auto* ok = new QLabel;
+            ok->setObjectName(QStringLiteral("noArrears"));
+            ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
+            cells << ok;
+        } else {
+            cells << archiveBadge(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
+        }
+        for (int m = 1; m <= 12; ++m)
+            cells << archiveMonthCell(isPaid(s.id, m), isDue(m));
+        QWidget* strip = m_table->addStrip(cells, ResizableTable::bodyBackground(i));
+        strip->setProperty("studentId", s.id);
+        strip->setProperty("arrears", owed);
+    }
+    m_tableStates->setCurrentIndex(shown.isEmpty() ? 0 : 1);
+}

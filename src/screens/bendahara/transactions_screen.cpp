@@ -1,0 +1,595 @@
+#include "screens/bendahara/transactions_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "helpers/thousand_separator.h"
+#include "providers/auth_provider.h"
+#include "screens/bendahara/ledger_entries.h"
+#include "services/bendahara_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+QString ledgerDate(const QDateTime& moment)
+{
+    const QDate d = moment.date();
+    return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
+}
+
+// ---- The entry form ---------------------------------------------------------------------------
+
+// "Tambah Transaksi": a direction, a date, one or more item rows, an intermediary and a note. It
+// closes accepted only when every item's unit amount is above 0; the caller reads it then.
+class LedgerEntryForm : public QDialog {
+public:
+    explicit LedgerEntryForm(QWidget* context) : m_context(context)
+    {
+        setObjectName(QStringLiteral("ledgerEntryForm"));
+        const int width = context && context->window()->width() > 600 ? 560 : 0;
+        if (width > 0)
+            setFixedWidth(width);
+        else if (context)
+            setMinimumWidth(std::min(context->window()->width() - 32, 560));
+        m_date = platform::Services::clock().now();
+        m_items << LedgerFormItem{};
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(width > 0 ? 40 : 16, 16, width > 0 ? 40 : 16, 12);
+        outer->addWidget(styledLabel(QStringLiteral("Tambah Transaksi"), toolkit::TextStyle::TitleLarge,
+                                     QStringLiteral("dialogTitle")));
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+
+        auto* directions = new QHBoxLayout;
+        const struct {
+            const char* text;
+            const char* value;
+        } kinds[] = {{"Uang Masuk", "masuk"}, {"Uang Keluar", "keluar"}};
+        for (const auto& k : kinds) {
+            auto* button = new toolkit::Button(toolkit::Button::Kind::Outlined, QString::fromUtf8(k.text));
+            button->setObjectName(QStringLiteral("direction_") + QString::fromLatin1(k.value));
+            button->setCheckable(true);
+            // The chosen direction is filled, as a two-part switch shows it.
+            button->setStyleSheet(QStringLiteral("QPushButton:checked { background-color: %1; color: white; }")
+                                      .arg(AppTheme::primary().name()));
+            const QString value = QString::fromLatin1(k.value);
+            connect(button, &QAbstractButton::clicked, this, [this, value] {
+                m_type = value;
+                refresh();
+            });
+            directions->addWidget(button, 1);
+            m_directions << button;
+        }
+        column->addLayout(directions);
+
+        auto* dateLine = new QHBoxLayout;
+        dateLine->addWidget(styledLabel(QStringLiteral("Tanggal"), toolkit::TextStyle::BodyMedium));
+        m_dateButton = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("calendar_today"), QString());
+        m_dateButton->setObjectName(QStringLiteral("dateButton"));
+        connect(m_dateButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(pickDate()); });
+        dateLine->addStretch(1);
+        dateLine->addWidget(m_dateButton);
+        column->addLayout(dateLine);
+
+        auto* itemsHost = new QWidget;
+        m_itemsBox = new QVBoxLayout(itemsHost);
+        m_itemsBox->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(itemsHost);
+        auto* add = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("add"),
+                                        QStringLiteral("Tambah Baris/Kategori"));
+        add->setObjectName(QStringLiteral("addItemButton"));
+        connect(add, &QAbstractButton::clicked, this, [this] {
+            m_items << LedgerFormItem{};
+            rebuildItems();
+        });
+        column->addWidget(add);
+        auto* totalLine = new QHBoxLayout;
+        totalLine->addWidget(styledLabel(QStringLiteral("TOTAL"), toolkit::TextStyle::TitleSmall));
+        m_total = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("formTotal"));
+        totalLine->addStretch(1);
+        totalLine->addWidget(m_total);
+        column->addLayout(totalLine);
+        m_withWho = new toolkit::TextField(QStringLiteral("Perantara / penyetor (opsional)"));
+        m_withWho->setObjectName(QStringLiteral("withWhoField"));
+        column->addWidget(m_withWho);
+        m_note = new toolkit::TextField(QStringLiteral("Catatan (opsional)"));
+        m_note->setObjectName(QStringLiteral("noteField"));
+        column->addWidget(m_note);
+        scroll->setWidget(body);
+        outer->addWidget(scroll, 1);
+
+        auto* answers = new QHBoxLayout;
+        answers->addStretch(1);
+        auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+        auto* save = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan"));
+        save->setObjectName(QStringLiteral("saveButton"));
+        connect(save, &QAbstractButton::clicked, this, [this] { submit(); });
+        answers->addWidget(cancel);
+        answers->addWidget(save);
+        outer->addLayout(answers);
+        rebuildItems();
+    }
+
+    QString type() const { return m_type; }
+    QDateTime date() const { return m_date; }
+    const QList<LedgerFormItem>& items() const { return m_items; }
+    QString withWho() const { return m_withWho->text().trimmed(); }
+    QString note() const { return m_note->text(); }
+    double total() const
+    {
+        double sum = 0;
+        for (const LedgerFormItem& item : m_items)
+            sum += item.subtotal();
+        return sum;
+    }
+
+private:
+    QCoro::Task<> pickDate()
+    {
+        QPointer<LedgerEntryForm> self(this);
+        const QDateTime now = platform::Services::clock().now();
+        const std::optional<QDate> day = co_await toolkit::showDatePicker(
+            this, {.initialDate = m_date.date(), .firstDate = QDate(2020, 1, 1), .lastDate = now.addDays(1).date()});
+        if (!self || !day)
+            co_return;
+        m_date = QDateTime(*day, m_date.time());
+        refresh();
+    }
+
+    void submit()
+    {
+        for (const LedgerFormItem& item : m_items)
+            if (item.unit() <= 0) {
+                SnackBarHelper::error(m_context, QStringLiteral("Nominal tiap baris harus lebih dari 0"));
+                return;
+            }
+        accept();
+    }
+
+    void rebuildItems()
+    {
+        while (QLayoutItem* old = m_itemsBox->takeAt(0)) {
+            if (old->widget())
+                old->widget()->deleteLater();
+            delete old;
+        }
+        m_subtotals.clear();
+        for (int i = 0; i < m_items.size(); ++i) {
+            auto* card = new toolkit::Card;
+            card->setObjectName(QStringLiteral("itemRow"));
+            auto* box = new QVBoxLayout(card);
+            box->setContentsMargins(12, 8, 12, 8);
+            auto* top = new QHBoxLayout;
+            auto* category = new toolkit::DropDown(QStringLiteral("Kategori"));
+            category->setObjectName(QStringLiteral("categoryPicker"));
+            for (const LedgerCategory& c : manualLedgerCategories())
+                category->addItem(QString::fromUtf8(c.label), QString::fromLatin1(c.key));
+            category->addItem(QStringLiteral("Lainnya…"), LedgerFormItem::kCustom);
+            category->setCurrentIndex(category->findData(m_items[i].key));
+            connect(category, &toolkit::DropDown::currentIndexChanged, this, [this, i, category] {
+                m_items[i].key = category->currentData().toString();
+                rebuildItems();
+            });
+            top->addWidget(category, 1);
+            if (m_items.size() >= 2) {
+                auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus baris"));
+                remove->setObjectName(QStringLiteral("removeItemButton"));
+                remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed500.name()));
+                connect(remove, &QAbstractButton::clicked, this, [this, i] {
+                    m_items.removeAt(i);
+                    rebuildItems();
+                });
+                top->addWidget(remove);
+            }
+            box->addLayout(top);
+            if (m_items[i].key == LedgerFormItem::kCustom) {
+                auto* custom = new toolkit::TextField(QStringLiteral("Nama kategori baru"));
+                custom->setObjectName(QStringLiteral("customCategoryField"));
+                custom->setHint(QStringLiteral("Tulis kategori sesuai kebutuhan"));
+                custom->setText(m_items[i].customText);
+                connect(custom->lineEdit(), &QLineEdit::textChanged, this,
+                        [this, i](const QString& text) { m_items[i].customText = text; });
+                box->addWidget(custom);
+            }
+            auto* amounts = new QHBoxLayout;
+            auto* unit = new toolkit::TextField(QStringLiteral("Nominal satuan (Rp)"));
+            unit->setObjectName(QStringLiteral("unitField"));
+            unit->setText(m_items[i].unitText);
+            ThousandSeparatorInputFormatter::attach(unit->lineEdit());
+            // Read from the field: the formatter regroups the text inside the edit's own signal, so
+            // the text a signal carries may already be replaced.
+            connect(unit->lineEdit(), &QLineEdit::textChanged, this, [this, i, unit] {
+                m_items[i].unitText = unit->lineEdit()->text();
+                refresh();
+            });
+            auto* qty = new toolkit::TextField(QStringLiteral("Jumlah"));
+            qty->setObjectName(QStringLiteral("qtyField"));
+            qty->setText(m_items[i].qtyText);
+            qty->lineEdit()->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), qty->lineEdit()));
+            connect(qty->lineEdit(), &QLineEdit::textChanged, this, [this, i](const QString& text) {
+                m_items[i].qtyText = text;
+                refresh();
+            });
+            amounts->addWidget(unit, 3);
+            amounts->addWidget(qty, 2);
+            box->addLayout(amounts);
+            auto* subtotal = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("subtotal"));
+            subtotal->setAlignment(Qt::AlignRight);
+            box->addWidget(subtotal);
+            m_subtotals << subtotal;
+            m_itemsBox->addWidget(card);
+        }
+        refresh();
+    }
+
+    void refresh()
+    {
+        for (int i = 0; i < m_subtotals.size() && i < m_items.size(); ++i)
+            m_subtotals[i]->setText(QStringLiteral("Subtotal: ") + rupiahCut(m_items[i].subtotal()));
+        m_total->setText(rupiahCut(total()));
+        m_dateButton->setText(ledgerDate(m_date));
+        for (toolkit::Button* button : m_directions)
+            button->setChecked(button->objectName().endsWith(m_type));
+    }
+
+    QWidget* m_context;
+    QString m_type = QStringLiteral("masuk");
+    QDateTime m_date;
+    QList<LedgerFormItem> m_items;
+    QList<toolkit::Button*> m_directions;
+    toolkit::Button* m_dateButton = nullptr;
+    QVBoxLayout* m_itemsBox = nullptr;
+    QList<QLabel*> m_subtotals;
+    QLabel* m_total = nullptr;
+    toolkit::TextField* m_withWho = nullptr;
+    toolkit::TextField* m_note = nullptr;
+};
+
+// ---- Drawing parts --------------------------------------------------------------------------
+
+// A small grey label over its bold value in `color`.
+QWidget* ledgerSummaryChip(const QString& label, QLabel*& value, const QColor& color, const QString& name)
+{
+    auto* chip = new QWidget;
+    auto* column = new QVBoxLayout(chip);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
+    toolkit::setSecondaryText(caption);
+    column->addWidget(caption);
+    value = styledLabel(QString(), toolkit::TextStyle::TitleSmall, name, color);
+    value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: bold;"));
+    column->addWidget(value);
+    return chip;
+}
+
+QWidget* ledgerRowCard(const BendaharaTransactionModel& row, double balance, std::function<void()> onDelete)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("ledgerRow"));
+    card->setProperty("rowId", row.id);
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(12, 10, 8, 10);
+    line->setSpacing(12);
+    const QColor color = ledgerTypeColor(row.type);
+    auto* avatar = new QLabel;
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(color.name()));
+    avatar->setPixmap(toolkit::iconPixmap(
+        row.isMasuk() ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), Qt::white, 22));
+    line->addWidget(avatar, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(ledgerTitle(row), toolkit::TextStyle::TitleSmall, QStringLiteral("rowTitle")));
+    QString when = ledgerDate(row.txDate);
+    if (row.withWho && !row.withWho->isEmpty())
+        when += QStringLiteral(" · ") + *row.withWho;
+    auto* date = styledLabel(when, toolkit::TextStyle::BodySmall, QStringLiteral("rowDate"));
+    toolkit::setSecondaryText(date);
+    texts->addWidget(date);
+    texts->addWidget(styledLabel(QStringLiteral("Sisa: ") + rupiahCut(balance), toolkit::TextStyle::BodySmall,
+                                 QStringLiteral("rowBalance"), AppTheme::primary()));
+    if (row.note && !row.note->isEmpty()) {
+        auto* note =
+            styledLabel(*row.note, toolkit::TextStyle::BodySmall, QStringLiteral("rowNote"), material::kGrey600);
+        note->setWordWrap(true);
+        texts->addWidget(note);
+    }
+    line->addLayout(texts, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto* amount =
+        styledLabel(rupiahCut(row.total()), toolkit::TextStyle::TitleSmall, QStringLiteral("rowAmount"), color);
+    amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
+    amount->setAlignment(Qt::AlignRight);
+    right->addWidget(amount);
+    if (row.qty > 1) {
+        auto* each = styledLabel(QStringLiteral("%1 × %2").arg(row.qty).arg(rupiahCut(row.amount)),
+                                 toolkit::TextStyle::LabelSmall, QStringLiteral("rowQty"), material::kGrey600);
+        each->setAlignment(Qt::AlignRight);
+        right->addWidget(each);
+    }
+    if (row.isFeeCategory()) {
+        auto* lock = new QLabel;
+        lock->setObjectName(QStringLiteral("rowLock"));
+        lock->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), material::kGrey600, 18));
+        lock->setToolTip(QStringLiteral("Transaksi SPP otomatis, tidak dapat diubah"));
+        right->addWidget(lock, 0, Qt::AlignRight);
+    } else {
+        auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        QObject::connect(remove, &QAbstractButton::clicked, card, std::move(onDelete));
+        right->addWidget(remove, 0, Qt::AlignRight);
+    }
+    right->addStretch(1);
+    line->addLayout(right);
+    return card;
+}
+
+} // namespace
+
+BendaharaTransactionsScreen::BendaharaTransactionsScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaTransactionsScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Transaksi Keuangan"));
+    toolkit::IconButton* filter = bar->addAction(toolkit::Icon("filter_list"), QStringLiteral("Filter"));
+    filter->setObjectName(QStringLiteral("filterAction"));
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+    connect(filter, &QAbstractButton::clicked, this,
+            [this, filter] { toolkit::fireAndForget(openFilterMenu(filter)); });
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("summaryStrip"));
+    QColor tint = AppTheme::primary();
+    tint.setAlphaF(0.06);
+    strip->setStyleSheet(QStringLiteral("#summaryStrip { background: %1; }").arg(tint.name(QColor::HexArgb)));
+    auto* chips = new QHBoxLayout(strip);
+    chips->setContentsMargins(16, 12, 16, 12);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Total Masuk"), m_totalIn, material::kGreen700, QStringLiteral("totalIn")), 1);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Total Keluar"), m_totalOut, material::kRed700, QStringLiteral("totalOut")),
+        1);
+    chips->addWidget(
+        ledgerSummaryChip(QStringLiteral("Sisa Uang"), m_left, AppTheme::primary(), QStringLiteral("moneyLeft")), 1);
+    column->addWidget(strip);
+    auto* listHost = new QWidget;
+    m_listStates = new QStackedLayout(listHost);
+    auto* empty =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_listStates->addWidget(empty);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("ledgerList"));
+    scroll->setWidgetResizable(true);
+    // Long notes wrap within the window rather than widening the cards.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_rowsHost = new QWidget;
+    new QVBoxLayout(m_rowsHost);
+    scroll->setWidget(m_rowsHost);
+    m_listStates->addWidget(scroll);
+    column->addWidget(listHost, 1);
+    m_states->addWidget(page);
+    setBody(body);
+
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Transaksi"), true);
+    add->setObjectName(QStringLiteral("addButton"));
+    connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_addTx()); });
+    setFloatingActionButton(add);
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+BendaharaTransactionsScreen::~BendaharaTransactionsScreen() = default;
+
+QCoro::Task<> BendaharaTransactionsScreen::openFilterMenu(QWidget* anchor)
+{
+    QPointer<BendaharaTransactionsScreen> self(this);
+    auto* menu = new toolkit::PopupMenu(this);
+    menu->setObjectName(QStringLiteral("filterMenu"));
+    const struct {
+        const char* text;
+        const char* value;
+    } entries[] = {{"Semua", "semua"}, {"Uang Masuk", "masuk"}, {"Uang Keluar", "keluar"}};
+    for (const auto& e : entries)
+        menu->addItem(QString::fromUtf8(e.text));
+    const int chosen = co_await menu->open(anchor);
+    if (!self)
+        co_return;
+    menu->deleteLater();
+    if (chosen >= 0 && chosen < int(std::size(entries)))
+        chooseFilter(QString::fromLatin1(entries[chosen].value));
+}
+
+void BendaharaTransactionsScreen::chooseFilter(const QString& filter)
+{
+    m_filter = filter;
+    toolkit::fireAndForget(_load());
+}
+
+// ---- Loading ------------------------------------------------------------------------------
+
+QCoro::Task<> BendaharaTransactionsScreen::_load()
+{
+    QPointer<BendaharaTransactionsScreen> self(this);
+    const int ticket = m_loads.begin();
+    m_loading = true;
+    render();
+    try {
+        BendaharaService service = *m_service;
+        const std::optional<QString> type =
+            m_filter == QStringLiteral("semua") ? std::nullopt : std::optional<QString>(m_filter);
+        QList<BendaharaTransactionModel> rows = co_await service.getTransactionsSafe(std::nullopt, std::nullopt, type);
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_rows = rows;
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------
+
+QCoro::Task<> BendaharaTransactionsScreen::_addTx()
+{
+    QPointer<BendaharaTransactionsScreen> self(this);
+    auto* form = new LedgerEntryForm(this);
+    const int answer = co_await toolkit::showDialog(this, form);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const auto& user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    BendaharaTransactionModel entry;
+    entry.type = form->type();
+    entry.category = form->items().first().effectiveCategory();
+    entry.amount = form->total();
+    entry.qty = 1;
+    entry.txDate = form->date();
+    entry.withWho = form->withWho();
+    entry.note = ledgerFormNote(form->items(), form->note());
+    const int itemCount = int(form->items().size());
+    const QString userId = user->id;
+    try {
+        BendaharaService service = *m_service;
+        co_await service.createTransaction(entry, userId);
+        if (!self)
+            co_return;
+        co_await _load();
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("1 transaksi tersimpan (%1 rincian)").arg(itemCount));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> BendaharaTransactionsScreen::_delete(BendaharaTransactionModel row)
+{
+    if (row.isFeeCategory()) {
+        SnackBarHelper::error(this, QStringLiteral("Transaksi SPP otomatis tidak dapat dihapus"));
+        co_return;
+    }
+    QPointer<BendaharaTransactionsScreen> self(this);
+    const bool confirmed = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus transaksi?"),
+               .message = ledgerCategoryLabel(row.category) + QStringLiteral(" · ") + rupiahCut(row.amount),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!self || !confirmed)
+        co_return;
+    try {
+        BendaharaService service = *m_service;
+        co_await service.deleteTransaction(row.id);
+        if (!self)
+            co_return;
+        co_await _load();
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Transaksi dihapus"));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void BendaharaTransactionsScreen::render()
+{
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    double in = 0;
+    double out = 0;
+    for (const BendaharaTransactionModel& row : m_rows) {
+        if (row.type == QStringLiteral("masuk"))
+            in += row.amount;
+        else if (row.type == QStringLiteral("keluar"))
+            out += row.amount;
+    }
+    m_totalIn->setText(rupiahCut(in));
+    m_totalOut->setText(rupiahCut(out));
+    m_left->setText(rupiahCut(in - out));
+
+    auto* box = static_cast<QVBoxLayout*>(m_rowsHost->layout());
+    while (QLayoutItem* old = box->takeAt(0)) {
+        if (old->widget())
+            old->widget()->deleteLater();
+        delete old;
+    }
+    box->setContentsMargins(16, 12, 16, 88);
+    box->setSpacing(8);
+    const QList<double> balances = ledgerRunningBalances(m_rows);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const BendaharaTransactionModel row = m_rows.at(i);
+        box->addWidget(ledgerRowCard(row, balances.at(i), [this, row] { toolkit::fireAndForget(_delete(row)); }));
+    }
+    box->addStretch(1);
+    m_listStates->setCurrentIndex(m_rows.isEmpty() ? 0 : 1);
+    m_states->setCurrentIndex(1);
+}

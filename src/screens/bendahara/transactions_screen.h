@@ -1,0 +1,56 @@
+#pragma once
+// "/bendahara/transactions": the treasurer's ledger. The totals in and out with the money left,
+// every row of the chosen direction newest first with the balance after it, an entry form that
+// stores one ledger row made of one or more item rows, and the removal of rows (never of the
+// automatic fee postings, which show a lock). Reloads after opening, after each filter choice,
+// save and removal; a load overtaken by a newer one is dropped.
+#include "models/spp_models.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class BendaharaService;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+class QWidget;
+
+class BendaharaTransactionsScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BendaharaTransactionsScreen(QWidget* parent = nullptr);
+    ~BendaharaTransactionsScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const QString& filter() const { return m_filter; }
+    const QList<BendaharaTransactionModel>& rows() const { return m_rows; }
+
+    // "semua", "masuk" or "keluar": what the filter menu sets; reloads.
+    void chooseFilter(const QString& filter);
+    QCoro::Task<> _load();
+    QCoro::Task<> _addTx();
+    QCoro::Task<> _delete(BendaharaTransactionModel row);
+
+private:
+    QCoro::Task<> openFilterMenu(QWidget* anchor);
+    void render();
+
+    std::unique_ptr<BendaharaService> m_service;
+    bool m_loading = true;
+    QString m_filter = QStringLiteral("semua");
+    QList<BendaharaTransactionModel> m_rows;
+    toolkit::LoadCounter m_loads;
+
+    QStackedLayout* m_states = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QLabel* m_totalIn = nullptr;
+    QLabel* m_totalOut = nullptr;
+    QLabel* m_left = nullptr;
+    QStackedLayout* m_listStates = nullptr;
+    QWidget* m_rowsHost = nullptr;
+};

@@ -1,0 +1,662 @@
+#include "screens/shared/cash_screen.h"
+
+#include "config/theme.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "models/class_cash_model.h"
+#include "providers/auth_provider.h"
+#include "providers/cash_provider.h"
+#include "providers/class_provider.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString cashMoney(qint64 amount) { return rupiahComma(amount); }
+
+QColor cashColor(bool income) { return income ? material::kGreen700 : material::kRed700; }
+
+// The first of two date pickers: the range's start, then its end (not before the start).
+QCoro::Task<std::optional<std::pair<QDate, QDate>>> pickCashRange(QWidget* context,
+                                                                  std::optional<std::pair<QDate, QDate>> current)
+{
+    QPointer<QWidget> guard(context);
+    const QDate today = platform::Services::clock().currentDate();
+    const QDate last = platform::Services::clock().now().addSecs(31536000).date();
+    const std::optional<QDate> start =
+        co_await toolkit::showDatePicker(context, {.initialDate = current ? current->first : today,
+                                                   .firstDate = QDate(2020, 1, 1),
+                                                   .lastDate = last,
+                                                   .helpText = QStringLiteral("Tanggal mulai")});
+    if (!guard || !start)
+        co_return std::nullopt;
+    const std::optional<QDate> end = co_await toolkit::showDatePicker(
+        context, {.initialDate = current && current->second >= *start ? current->second : *start,
+                  .firstDate = *start,
+                  .lastDate = last,
+                  .helpText = QStringLiteral("Tanggal akhir")});
+    if (!guard || !end)
+        co_return std::nullopt;
+    co_return std::make_pair(*start, *end);
+}
+
+// "Tambah Transaksi" / "Edit Transaksi": a date, a type, an amount and a description.
+class CashEntryForm : public QDialog {
+public:
+    CashEntryForm(const std::optional<ClassCashModel>& existing)
+    {
+        setObjectName(QStringLiteral("cashEntryForm"));
+        setMinimumWidth(320);
+        m_date = existing ? existing->date : platform::Services::clock().now();
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 20, 24, 16);
+        column->addWidget(styledLabel(existing ? QStringLiteral("Edit Transaksi") : QStringLiteral("Tambah Transaksi"),
+                                      toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+        m_dateField = new toolkit::TextField(QStringLiteral("Tanggal"));
+        m_dateField->setObjectName(QStringLiteral("dateField"));
+        m_dateField->setReadOnly(true);
+        m_dateField->setSuffixIcon(toolkit::Icon("calendar_today"));
+        m_dateField->setText(m_date.date().toString(QStringLiteral("yyyy-MM-dd")));
+        m_dateField->lineEdit()->installEventFilter(this);
+        column->addWidget(m_dateField);
+        m_type = new toolkit::DropDown(QStringLiteral("Jenis"));
+        m_type->setObjectName(QStringLiteral("typePicker"));
+        m_type->addItem(QStringLiteral("Pemasukan"), QStringLiteral("pemasukan"));
+        m_type->addItem(QStringLiteral("Pengeluaran"), QStringLiteral("pengeluaran"));
+        m_type->setCurrentIndex(existing && existing->type == QStringLiteral("pengeluaran") ? 1 : 0);
+        column->addWidget(m_type);
+        m_amount = new toolkit::TextField(QStringLiteral("Jumlah (Rp)"));
+        m_amount->setObjectName(QStringLiteral("amountField"));
+        m_amount->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+        if (existing)
+            m_amount->setText(QString::number(existing->amount));
+        column->addWidget(m_amount);
+        m_description = new toolkit::TextField(QStringLiteral("Keterangan"));
+        m_description->setObjectName(QStringLiteral("descriptionField"));
+        if (existing)
+            m_description->setText(existing->description);
+        column->addWidget(m_description);
+        toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
+    }
+
+    QDateTime date() const { return m_date; }
+    QString type() const { return m_type->currentData().toString(); }
+    QString amountText() const { return m_amount->text(); }
+    QString description() const { return m_description->text().trimmed(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dateField->lineEdit() && event->type() == QEvent::MouseButtonRelease)
+            toolkit::fireAndForget(pickDate());
+        return QDialog::eventFilter(watched, event);
+    }
+
+private:
+    QCoro::Task<> pickDate()
+    {
+        QPointer<CashEntryForm> self(this);
+        const std::optional<QDate> day =
+            co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                    .firstDate = QDate(2020, 1, 1),
+                                                    .lastDate = platform::Services::clock().now().addDays(365).date()});
+        if (!self || !day)
+            co_return;
+        m_date = QDateTime(*day, m_date.time());
+        m_dateField->setText(day->toString(QStringLiteral("yyyy-MM-dd")));
+    }
+
+    QDateTime m_date;
+    toolkit::TextField* m_dateField;
+    toolkit::DropDown* m_type;
+    toolkit::TextField* m_amount;
+    toolkit::TextField* m_description;
+};
+
+QWidget* cashCentred(QWidget* child)
+{
+    auto* host = new QWidget;
+    auto* box = new QVBoxLayout(host);
+    box->addStretch(1);
+    box->addWidget(child, 0, Qt::AlignCenter);
+    box->addStretch(1);
+    return host;
+}
+
+} // namespace
+
+CashScreen::CashScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<WaliKelasService>(supabase::SupabaseClient::instance()))
+    , m_cash(toolkit::read<CashProvider>())
+    , m_classes(toolkit::read<ClassProvider>())
+{
+    setObjectName(QStringLiteral("cashScreen"));
+    m_bar = new toolkit::AppBar(QStringLiteral("Kas Kelas"));
+    m_filterAction = m_bar->addAction(toolkit::Icon("filter_list"), QStringLiteral("Filter"));
+    m_filterAction->setObjectName(QStringLiteral("filterAction"));
+    m_refreshAction = m_bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refreshAction->setObjectName(QStringLiteral("refreshAction"));
+    setAppBar(m_bar);
+    setDrawer(new AppDrawer);
+    auto* body = new QWidget;
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    setBody(body);
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    setFloatingActionButton(m_addButton);
+
+    connect(m_filterAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFilterSheet()); });
+    connect(m_refreshAction, &QAbstractButton::clicked, this, [this] {
+        if (m_class)
+            toolkit::fireAndForget(m_cash.loadCash(m_class->id));
+    });
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+    toolkit::watch<AuthProvider>(this, [this] { render(); });
+    toolkit::watch<ClassProvider>(this, [this] { render(); });
+    toolkit::watch<CashProvider>(this, [this] { render(); });
+    render();
+    QPointer<CashScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_initLoad());
+    });
+}
+
+CashScreen::~CashScreen() = default;
+
+// ---- Loading ------------------------------------------------------------------------------
+
+QCoro::Task<> CashScreen::_initLoad()
+{
+    QPointer<CashScreen> self(this);
+    m_loading = true;
+    m_initError.reset();
+    render();
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    const bool picksClasses =
+        user
+        && (user->roles.contains(QStringLiteral("admin")) || user->roles.contains(QStringLiteral("kepala_madrasah")));
+    if (!user || !user->roles.contains(QStringLiteral("wali_kelas"))) {
+        toolkit::fireAndForget(m_classes.loadClasses());
+    } else {
+        try {
+            WaliKelasService service = *m_service;
+            const std::optional<ClassModel> mine = co_await service.getMyClass(user->id);
+            if (!self)
+                co_return;
+            if (mine)
+                _selectClass(*mine);
+            else if (picksClasses)
+                toolkit::fireAndForget(m_classes.loadClasses());
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            m_initError = QString::fromUtf8(e.what());
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + *m_initError);
+        }
+    }
+    m_loading = false;
+    render();
+}
+
+void CashScreen::_selectClass(const ClassModel& klass)
+{
+    m_class = klass;
+    toolkit::fireAndForget(m_cash.loadCash(klass.id));
+    render();
+}
+
+void CashScreen::setFilters(std::optional<QString> type, std::optional<std::pair<QDate, QDate>> range)
+{
+    m_typeFilter = std::move(type);
+    m_range = std::move(range);
+    render();
+}
+
+QList<ClassCashModel> CashScreen::filtered() const
+{
+    QList<ClassCashModel> shown;
+    for (const ClassCashModel& entry : m_cash.transactions()) {
+        if (m_typeFilter && entry.type != *m_typeFilter)
+            continue;
+        const QDate day = entry.date.toLocalTime().date();
+        if (m_range && (day < m_range->first || day > m_range->second))
+            continue;
+        shown << entry;
+    }
+    return shown;
+}
+
+// ---- Changes by the user ------------------------------------------------------------------
+
+QCoro::Task<> CashScreen::_showForm(std::optional<ClassCashModel> existing)
+{
+    QPointer<CashScreen> self(this);
+    auto* form = new CashEntryForm(existing);
+    const int answer = co_await toolkit::showDialog(this, form);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+    const QString amountText = form->amountText();
+    const QDateTime date = form->date();
+    const QString type = form->type();
+    const QString description = form->description();
+    if (amountText.isEmpty() || !m_class)
+        co_return;
+    QString digits = amountText;
+    digits.remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 amount = digits.toLongLong(&ok);
+    if (!ok || amount < 1) {
+        SnackBarHelper::error(this, QStringLiteral("Jumlah harus angka positif"), 4000);
+        co_return;
+    }
+    const QString classId = m_class->id;
+    if (!existing) {
+        ClassCashModel entry;
+        entry.classId = classId;
+        entry.date = date;
+        entry.type = type;
+        entry.amount = amount;
+        entry.description = description;
+        const bool done = co_await m_cash.createTransaction(entry);
+        if (!self)
+            co_return;
+        if (done)
+            SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil ditambahkan"));
+        else
+            SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal menambah transaksi")));
+        co_return;
+    }
+    const bool done = co_await m_cash.updateTransaction(
+        existing->id, {{QStringLiteral("date"), date.date().toString(QStringLiteral("yyyy-MM-dd"))},
+                       {QStringLiteral("type"), type},
+                       {QStringLiteral("amount"), amount},
+                       {QStringLiteral("description"), description}});
+    if (!self)
+        co_return;
+    if (!done) {
+        SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal memperbarui transaksi")));
+        co_return;
+    }
+    co_await m_cash.loadCash(classId);
+    if (self)
+        SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil diperbarui"));
+}
+
+QCoro::Task<> CashScreen::_deleteTransaction(ClassCashModel entry)
+{
+    QPointer<CashScreen> self(this);
+    const bool confirmed = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Transaksi"),
+               .message = QStringLiteral("Yakin ingin menghapus transaksi %1 %2?")
+                              .arg(entry.isPemasukan() ? QStringLiteral("pemasukan") : QStringLiteral("pengeluaran"),
+                                   cashMoney(entry.amount)),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!self || !confirmed || !m_class)
+        co_return;
+    const QString classId = m_class->id;
+    const bool done = co_await m_cash.deleteTransaction(entry.id);
+    if (!self)
+        co_return;
+    if (!done) {
+        SnackBarHelper::error(this, m_cash.error().value_or(QStringLiteral("Gagal menghapus transaksi")));
+        co_return;
+    }
+    co_await m_cash.loadCash(classId);
+    if (self)
+        SnackBarHelper::success(this, QStringLiteral("Transaksi berhasil dihapus"));
+}
+
+QCoro::Task<> CashScreen::_showFilterSheet()
+{
+    if (!m_class)
+        co_return;
+    QPointer<CashScreen> self(this);
+    auto* sheet = new QDialog;
+    sheet->setObjectName(QStringLiteral("cashFilterSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 16, 20, 16);
+    auto* head = new QHBoxLayout;
+    head->addWidget(styledLabel(QStringLiteral("Filter Transaksi"), toolkit::TextStyle::TitleMedium), 1);
+    auto* reset = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("resetButton"));
+    head->addWidget(reset);
+    column->addLayout(head);
+    column->addWidget(styledLabel(QStringLiteral("Jenis"), toolkit::TextStyle::LabelLarge));
+    auto* chips = new QHBoxLayout;
+    const struct {
+        const char* label;
+        const char* value;
+    } kinds[] = {{"Semua", ""}, {"Pemasukan", "pemasukan"}, {"Pengeluaran", "pengeluaran"}};
+    QList<toolkit::Chip*> chipList;
+    for (const auto& k : kinds) {
+        auto* chip = new toolkit::Chip(QString::fromUtf8(k.label));
+        chip->setObjectName(QStringLiteral("typeChip_") + QString::fromLatin1(k.value));
+        chip->setCheckable(true);
+        chips->addWidget(chip);
+        chipList << chip;
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+    const auto showChips = [this, chipList] {
+        for (toolkit::Chip* chip : chipList) {
+            const QString value = chip->objectName().section(QLatin1Char('_'), 1);
+            chip->setSelected(value.isEmpty() ? !m_typeFilter : m_typeFilter == value);
+        }
+    };
+    showChips();
+    for (toolkit::Chip* chip : chipList)
+        connect(chip, &QAbstractButton::clicked, sheet, [this, chip, showChips] {
+            const QString value = chip->objectName().section(QLatin1Char('_'), 1);
+            m_typeFilter = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+            showChips();
+        });
+    column->addWidget(styledLabel(QStringLiteral("Rentang Tanggal"), toolkit::TextStyle::LabelLarge));
+    auto* rangeButton = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("date_range"), QString());
+    rangeButton->setObjectName(QStringLiteral("rangeButton"));
+    const auto showRange = [this, rangeButton] {
+        rangeButton->setText(m_range ? m_range->first.toString(QStringLiteral("dd/MM")) + QStringLiteral(" - ")
+                                           + m_range->second.toString(QStringLiteral("dd/MM/yyyy"))
+                                     : QStringLiteral("Pilih rentang tanggal"));
+    };
+    showRange();
+    connect(rangeButton, &QAbstractButton::clicked, sheet, [this, sheet, showRange] {
+        QPointer<QDialog> alive(sheet);
+        toolkit::fireAndForget(
+            [](QPointer<CashScreen> screen, QPointer<QDialog> host, std::function<void()> shown) -> QCoro::Task<> {
+                const auto range = co_await pickCashRange(host, screen->m_range);
+                if (screen && host && range) {
+                    screen->m_range = range;
+                    shown();
+                }
+            }(QPointer<CashScreen>(this), alive, showRange));
+    });
+    column->addWidget(rangeButton);
+    auto* apply = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Terapkan Filter"));
+    apply->setObjectName(QStringLiteral("applyButton"));
+    column->addWidget(apply);
+    connect(reset, &QAbstractButton::clicked, sheet, [this, sheet] {
+        m_typeFilter.reset();
+        m_range.reset();
+        sheet->accept();
+    });
+    connect(apply, &QAbstractButton::clicked, sheet, &QDialog::accept);
+    co_await toolkit::showBottomSheet(this, sheet);
+    if (self)
+        render();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+void CashScreen::render()
+{
+    m_bar->setTitle(m_class ? QStringLiteral("Kas ") + m_class->name : QStringLiteral("Kas Kelas"));
+    m_filterAction->setVisible(m_class.has_value());
+    m_addButton->setVisible(m_class.has_value());
+    while (QLayoutItem* old = m_body->takeAt(0)) {
+        if (old->widget()) {
+            old->widget()->hide();
+            old->widget()->deleteLater();
+        }
+        delete old;
+    }
+    if (m_loading) {
+        m_body->addWidget(new LoadingWidget);
+        return;
+    }
+    if (m_initError) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        auto* text = styledLabel(QStringLiteral("Gagal memuat: ") + *m_initError, toolkit::TextStyle::BodyMedium,
+                                 QStringLiteral("errorText"));
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignCenter);
+        column->addWidget(text);
+        auto* retry =
+            new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("refresh"), QStringLiteral("Coba Lagi"));
+        retry->setObjectName(QStringLiteral("retryButton"));
+        connect(retry, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_initLoad()); });
+        column->addWidget(retry, 0, Qt::AlignCenter);
+        m_body->addWidget(cashCentred(box));
+        return;
+    }
+    m_body->addWidget(m_class ? buildCashContent() : buildClassSelection());
+}
+
+QWidget* CashScreen::buildClassSelection()
+{
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    const bool picksClasses =
+        user
+        && (user->roles.contains(QStringLiteral("admin")) || user->roles.contains(QStringLiteral("kepala_madrasah")));
+    if (!picksClasses)
+        return cashCentred(styledLabel(QStringLiteral("Anda belum memiliki kelas"), toolkit::TextStyle::BodyMedium,
+                                       QStringLiteral("emptyText")));
+    if (m_classes.isLoading())
+        return new LoadingWidget;
+    if (m_classes.classes().isEmpty())
+        return cashCentred(styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyMedium,
+                                       QStringLiteral("emptyText")));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("classGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(16, 16, 16, 16);
+    cells->setSpacing(12);
+    int index = 0;
+    for (const ClassModel& klass : m_classes.classes()) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("classCard"));
+        card->setProperty("classId", klass.id);
+        card->setCursor(Qt::PointingHandCursor);
+        card->setMinimumHeight(110);
+        auto* box = new QVBoxLayout(card);
+        box->setAlignment(Qt::AlignCenter);
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance"), AppTheme::primary(), 28));
+        icon->setAlignment(Qt::AlignCenter);
+        box->addWidget(icon);
+        auto* name = styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className"));
+        name->setAlignment(Qt::AlignCenter);
+        box->addWidget(name);
+        auto* code =
+            styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"), material::kGrey600);
+        code->setAlignment(Qt::AlignCenter);
+        box->addWidget(code);
+        auto* tap = new QPushButton(card);
+        tap->setObjectName(QStringLiteral("classCardButton"));
+        tap->setFlat(true);
+        tap->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        tap->setGeometry(0, 0, 2000, 2000);
+        const ClassModel chosen = klass;
+        connect(tap, &QPushButton::clicked, this, [this, chosen] { _selectClass(chosen); });
+        cells->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    cells->setRowStretch(index / 2 + 1, 1);
+    scroll->setWidget(grid);
+    return scroll;
+}
+
+QWidget* CashScreen::buildCashContent()
+{
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(10);
+
+    const bool positive = m_cash.saldo() >= 0;
+    auto* saldo = new toolkit::Card;
+    saldo->setObjectName(QStringLiteral("saldoCard"));
+    saldo->setProperty("positive", positive);
+    QColor tint = cashColor(positive);
+    tint.setAlphaF(0.12);
+    saldo->setTintColor(tint);
+    auto* saldoBox = new QHBoxLayout(saldo);
+    saldoBox->setContentsMargins(16, 14, 16, 14);
+    auto* wallet = new QLabel;
+    wallet->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance_wallet"), cashColor(positive), 32));
+    saldoBox->addWidget(wallet);
+    auto* saldoTexts = new QVBoxLayout;
+    saldoTexts->addWidget(styledLabel(QStringLiteral("Saldo Kas"), toolkit::TextStyle::BodySmall));
+    auto* value = styledLabel(cashMoney(m_cash.saldo()), toolkit::TextStyle::HeadlineSmall,
+                              QStringLiteral("saldoValue"), cashColor(positive));
+    value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: bold;"));
+    saldoTexts->addWidget(value);
+    saldoBox->addLayout(saldoTexts, 1);
+    column->addWidget(saldo);
+
+    auto* summary = new QHBoxLayout;
+    const struct {
+        bool income;
+        qint64 amount;
+        const char* label;
+        const char* name;
+    } totals[] = {{true, m_cash.totalPemasukan(), "Pemasukan", "totalPemasukan"},
+                  {false, m_cash.totalPengeluaran(), "Pengeluaran", "totalPengeluaran"}};
+    for (const auto& t : totals) {
+        auto* box = new toolkit::Card;
+        QColor boxTint = cashColor(t.income);
+        boxTint.setAlphaF(0.08);
+        box->setTintColor(boxTint);
+        auto* inside = new QHBoxLayout(box);
+        inside->setContentsMargins(12, 10, 12, 10);
+        auto* arrow = new QLabel;
+        arrow->setPixmap(toolkit::iconPixmap(t.income ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"),
+                                             cashColor(t.income), 20));
+        inside->addWidget(arrow);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(styledLabel(cashMoney(t.amount), toolkit::TextStyle::TitleSmall, QString::fromLatin1(t.name),
+                                     cashColor(t.income)));
+        texts->addWidget(styledLabel(QString::fromLatin1(t.label), toolkit::TextStyle::BodySmall));
+        inside->addLayout(texts, 1);
+        summary->addWidget(box, 1);
+    }
+    column->addLayout(summary);
+
+    if (m_cash.isLoading()) {
+        column->addWidget(new LoadingWidget, 1);
+        return page;
+    }
+    if (m_cash.transactions().isEmpty()) {
+        auto* box = new QWidget;
+        auto* inside = new QVBoxLayout(box);
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("account_balance_wallet"), material::kGrey600, 48));
+        icon->setAlignment(Qt::AlignCenter);
+        inside->addWidget(icon);
+        inside->addWidget(styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium,
+                                      QStringLiteral("emptyText")),
+                          0, Qt::AlignCenter);
+        auto* add = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("add"),
+                                        QStringLiteral("Tambah Transaksi"));
+        add->setObjectName(QStringLiteral("emptyAddButton"));
+        connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+        inside->addWidget(add, 0, Qt::AlignCenter);
+        column->addWidget(cashCentred(box), 1);
+        return page;
+    }
+    const QList<ClassCashModel> shown = filtered();
+    if (shown.isEmpty()) {
+        column->addWidget(cashCentred(styledLabel(QStringLiteral("Tidak ada transaksi sesuai filter"),
+                                                  toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"))),
+                          1);
+        return page;
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("cashList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget;
+    auto* list = new QVBoxLayout(host);
+    list->setContentsMargins(0, 0, 0, 88);
+    list->setSpacing(8);
+    const QLocale english = QLocale::c();
+    for (const ClassCashModel& entry : shown) {
+        const bool income = entry.isPemasukan();
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("cashEntry"));
+        card->setProperty("entryId", entry.id);
+        auto* line = new QHBoxLayout(card);
+        line->setContentsMargins(12, 8, 4, 8);
+        QColor iconTint = cashColor(income);
+        iconTint.setAlphaF(0.12);
+        line->addWidget(dashboardIconTile(income ? toolkit::Icon("arrow_downward") : toolkit::Icon("arrow_upward"), 20,
+                                          36, 8, cashColor(income), iconTint));
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(styledLabel(entry.description.isEmpty()
+                                         ? (income ? QStringLiteral("Pemasukan") : QStringLiteral("Pengeluaran"))
+                                         : entry.description,
+                                     toolkit::TextStyle::TitleSmall, QStringLiteral("entryTitle")));
+        texts->addWidget(styledLabel(english.toString(entry.date.date(), QStringLiteral("dd MMM yyyy")),
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("entryDate"), material::kGrey600));
+        line->addLayout(texts, 1);
+        auto* amount = styledLabel(cashMoney(entry.amount), toolkit::TextStyle::TitleSmall,
+                                   QStringLiteral("entryAmount"), cashColor(income));
+        amount->setStyleSheet(amount->styleSheet() + QStringLiteral("font-weight: bold;"));
+        line->addWidget(amount);
+        auto* more = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
+        more->setObjectName(QStringLiteral("entryMenuButton"));
+        connect(more, &QAbstractButton::clicked, this, [this, more, entry] {
+            QPointer<CashScreen> self(this);
+            auto* menu = new toolkit::PopupMenu(this);
+            menu->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
+            menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
+            toolkit::fireAndForget([](QPointer<CashScreen> screen, toolkit::PopupMenu* popup, QWidget* anchor,
+                                      ClassCashModel row) -> QCoro::Task<> {
+                const int chosen = co_await popup->open(anchor);
+                popup->deleteLater();
+                if (!screen)
+                    co_return;
+                if (chosen == 0)
+                    co_await screen->_showForm(row);
+                else if (chosen == 1)
+                    co_await screen->_deleteTransaction(row);
+            }(self, menu, more, entry));
+        });
+        line->addWidget(more);
+        list->addWidget(card);
+    }
+    list->addStretch(1);
+    scroll->setWidget(host);
+    column->addWidget(scroll, 1);
+    return page;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// "/admin/cash" and "/wali-kelas/cash": a class cash book. A user holding the homeroom role works
+// on the class they homeroom; an administrator or headmaster (also one who holds the homeroom role
+// but has no class) picks a class from a grid. Shows the balance, the income and spending totals,
+// the entries with a type and date-range filter, and forms to add, change and remove entries.
+// Everything is read and written through the shared CashProvider; a failed look-up of the
+// homeroom class ends the spinner with the failure and a retry. No printout.
+#include "models/class_cash_model.h"
+#include "models/class_model.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class CashProvider;
+class ClassProvider;
+class QStackedLayout;
+class QVBoxLayout;
+class WaliKelasService;
+namespace toolkit {
+class AppBar;
+class FloatingActionButton;
+class IconButton;
+} // namespace toolkit
+
+class CashScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit CashScreen(QWidget* parent = nullptr);
+    ~CashScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const std::optional<ClassModel>& selectedClass() const { return m_class; }
+    // The type filter ("pemasukan", "pengeluaran" or none) and the date range, both days included.
+    void setFilters(std::optional<QString> type, std::optional<std::pair<QDate, QDate>> range);
+
+    QCoro::Task<> _initLoad();
+    void _selectClass(const ClassModel& klass);
+    QCoro::Task<> _showForm(std::optional<ClassCashModel> existing = std::nullopt);
+    QCoro::Task<> _deleteTransaction(ClassCashModel entry);
+    QCoro::Task<> _showFilterSheet();
+
+private:
+    QList<ClassCashModel> filtered() const;
+    void render();
+    QWidget* buildClassSelection();
+    QWidget* buildCashContent();
+
+    std::unique_ptr<WaliKelasService> m_service;
+    CashProvider& m_cash;
+    ClassProvider& m_classes;
+    std::optional<ClassModel> m_class;
+    bool m_loading = true;
+    std::optional<QString> m_initError;
+    std::optional<QString> m_typeFilter;
+    std::optional<std::pair<QDate, QDate>> m_range;
+
+    toolkit::AppBar* m_bar = nullptr;
+    toolkit::IconButton* m_filterAction = nullptr;
+    toolkit::IconButton* m_refreshAction = nullptr;
+    toolkit::FloatingActionButton* m_addButton = nullptr;
+    QVBoxLayout* m_body = nullptr;
+};

@@ -1,0 +1,244 @@
+#include "widgets/resizable_table.h"
+
+#include "config/theme.h"
+#include "widgets/styled_label.h"
+
+#include "platform/services.h"
+#include "platform/settings_store.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kStripHeight = 34;
+constexpr int kDividerWidth = 6;
+const QColor kLine(128, 128, 128, 30);
+
+// The drag handle between two columns; it reports its drags to the table.
+class ColumnDivider : public QWidget {
+public:
+    ColumnDivider(ResizableTable* table, int index) : m_table(table), m_index(index)
+    {
+        setObjectName(QStringLiteral("columnDivider"));
+        setProperty("dividerIndex", index);
+        setFixedWidth(kDividerWidth);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (m_table->activeDivider() == m_index)
+            painter.fillRect(rect(), QColor(33, 150, 243, 40));
+        painter.fillRect(QRectF(width() / 2.0 - 0.75, 0, 1.5, height()), QColor(128, 128, 128, 50));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_lastX = event->globalPosition().x();
+        m_table->beginDrag(m_index);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const double x = event->globalPosition().x();
+        m_table->dragBy(m_index, x - m_lastX);
+        m_lastX = x;
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_table->endDrag(); }
+
+private:
+    ResizableTable* m_table;
+    int m_index;
+    double m_lastX = 0;
+};
+
+// A cell: its content placed by the column's alignment, a thin line on its right edge.
+class TableCell : public QWidget {
+public:
+    TableCell(QWidget* content, ResizableTable::Alignments alignment, bool lastColumn) : m_last(lastColumn)
+    {
+        setObjectName(QStringLiteral("tableCell"));
+        auto* box = new QHBoxLayout(this);
+        box->setContentsMargins(2, 0, 2, 0);
+        if (alignment != ResizableTable::Alignments::left)
+            box->addStretch(1);
+        box->addWidget(content);
+        if (alignment != ResizableTable::Alignments::right)
+            box->addStretch(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_last)
+            return;
+        QPainter painter(this);
+        painter.fillRect(QRectF(width() - 1, 0, 1, height()), kLine);
+    }
+
+private:
+    bool m_last;
+};
+
+// A strip: its background and a thin bottom line.
+class TableStrip : public QWidget {
+public:
+    explicit TableStrip(const QColor& background) : m_background(background)
+    {
+        setObjectName(QStringLiteral("tableStrip"));
+        setFixedHeight(kStripHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_background);
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), kLine);
+    }
+
+private:
+    QColor m_background;
+};
+
+} // namespace
+
+ResizableTable::ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent)
+    : QWidget(parent)
+    , m_key(std::move(settingsKey))
+    , m_columns(std::move(columns))
+{
+    setObjectName(QStringLiteral("resizableTable"));
+    for (const Column& c : m_columns)
+        m_widths << c.width;
+    m_strips = new QVBoxLayout(this);
+    m_strips->setContentsMargins(0, 0, 0, 0);
+    m_strips->setSpacing(0);
+    m_strips->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& background)
+{
+    auto* strip = new TableStrip(background);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    QList<QWidget*> stripCells;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        QWidget* content = i < cells.size() && cells.at(i) ? cells.at(i) : new QWidget;
+        auto* cell = new TableCell(content, m_columns.at(i).alignment, i == m_columns.size() - 1);
+        row->addWidget(cell);
+        stripCells << cell;
+        if (i < m_columns.size() - 1) {
+            auto* divider = new ColumnDivider(this, i);
+            row->addWidget(divider);
+            m_dividers << divider;
+        }
+    }
+    m_cells << stripCells;
+    m_strips->addWidget(strip);
+    applyWidths();
+    return strip;
+}
+
+QWidget* ResizableTable::addHeader(const QList<int>& dimmed)
+{
+    QList<QWidget*> cells;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        auto* label = styledLabel(m_columns.at(i).header, toolkit::TextStyle::LabelMedium, QStringLiteral("headerText"),
+                                  dimmed.contains(i) ? QColor(Qt::gray) : QColor());
+        cells << label;
+    }
+    QColor header = AppTheme::primary();
+    header.setAlpha(40);
+    return addStrip(cells, header);
+}
+
+void ResizableTable::clearStrips()
+{
+    while (QLayoutItem* item = m_strips->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
+        delete item;
+    }
+    m_cells.clear();
+    m_dividers.clear();
+}
+
+QColor ResizableTable::bodyBackground(int index)
+{
+    return index % 2 == 1 ? QColor(128, 128, 128, 12) : QColor(Qt::white);
+}
+
+QString ResizableTable::formatWidths(const QList<double>& widths)
+{
+    QStringList parts;
+    for (double w : widths)
+        parts << QString::number(qint64(std::round(w)));
+    return parts.join(QLatin1Char(','));
+}
+
+std::optional<QList<double>> ResizableTable::parseWidths(const QString& text, int count)
+{
+    QList<double> widths;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const double w = piece.trimmed().toDouble(&ok);
+        if (ok && w > 0)
+            widths << w;
+    }
+    if (widths.size() != count)
+        return std::nullopt;
+    return widths;
+}
+
+void ResizableTable::loadWidths()
+{
+    const std::optional<QString> stored = platform::Services::settings().getString(m_key);
+    if (!stored)
+        return;
+    if (const auto widths = parseWidths(*stored, int(m_columns.size()))) {
+        m_widths = *widths;
+        applyWidths();
+    }
+}
+
+void ResizableTable::saveWidths() const { platform::Services::settings().setString(m_key, formatWidths(m_widths)); }
+
+void ResizableTable::beginDrag(int index)
+{
+    m_active = index;
+    for (QWidget* d : m_dividers)
+        d->update();
+}
+
+void ResizableTable::dragBy(int index, double dx)
+{
+    if (index < 0 || index >= m_widths.size())
+        return;
+    m_widths[index] = std::clamp(m_widths[index] + dx, 8.0, 400.0);
+    applyWidths();
+}
+
+void ResizableTable::endDrag()
+{
+    m_active.reset();
+    for (QWidget* d : m_dividers)
+        d->update();
+    saveWidths();
+}
+
+void ResizableTable::applyWidths()
+{
+    for (const QList<QWidget*>& strip : m_cells)
+        for (int i = 0; i < strip.size() && i < m_widths.size(); ++i)
+            strip.at(i)->setFixedWidth(int(std::round(m_widths.at(i))));
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A table whose columns the user widens or narrows by dragging the lines between them, the widths
+// kept on the device under a settings key. The table is a column of strips 34 high (the header,
+// the body rows, any summary rows), each made of the same cells and 6-wide dividers, so a drag on
+// any strip moves the column in all of them. A drag changes only the column left of the divider,
+// clamped to 8 … 400; the widths are written as whole numbers joined by "," when the drag ends. A
+// stored value is used only when it holds exactly one width above 0 per column.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QVBoxLayout;
+
+class ResizableTable : public QWidget {
+    Q_OBJECT
+public:
+    enum class Alignments { center, left, right };
+    struct Column {
+        QString header;
+        double width;
+        Alignments alignment;
+    };
+
+    ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
+
+    const QList<double>& widths() const { return m_widths; }
+    std::optional<int> activeDivider() const { return m_active; }
+    int columnCount() const { return int(m_columns.size()); }
+    const Column& column(int index) const { return m_columns.at(index); }
+
+    // Adds a strip of `cells` (one per column, taken over) on `background`.
+    QWidget* addStrip(const QList<QWidget*>& cells, const QColor& background);
+    // The header strip of the column headers in `style` texts; `dimmed` columns in grey.
+    QWidget* addHeader(const QList<int>& dimmed = {});
+    // Removes every strip.
+    void clearStrips();
+    // The background of body row `index`: the surface for even rows, light grey for odd ones.
+    static QColor bodyBackground(int index);
+
+    // The stored form and its reading: none unless exactly `count` widths above 0.
+    static QString formatWidths(const QList<double>& widths);
+    static std::optional<QList<double>> parseWidths(const QString& text, int count);
+    void loadWidths();
+    void saveWidths() const;
+
+    // A drag of divider `index` by `dx` (start, move, end), as the divider's mouse gives it.
+    void beginDrag(int index);
+    void dragBy(int index, double dx);
+    void endDrag();
+
+private:
+    void applyWidths();
+
+    QString m_key;
+    QList<Column> m_columns;
+    QList<double> m_widths;
+    std::optional<int> m_active;
+    QVBoxLayout* m_strips;
+    QList<QList<QWidget*>> m_cells;
+    QList<QWidget*> m_dividers;
+};

@@ -1,0 +1,254 @@
+// The class cash book offscreen on the small fee school, and its shared state: the homeroom
+// teacher's own class with totals, filters, adding, changing and removing entries; who gets the
+// class grid (the administrator, a headmaster who also holds the homeroom role but has no class)
+// and who is told there is no class; a failed look-up of the homeroom class with its retry; a load
+// overtaken by a newer one that never shows its class's entries; and a refused change that stays a
+// failure.
+#include "config/routes.h"
+#include "providers/cash_provider.h"
+#include "providers/class_provider.h"
+#include "screens/shared/cash_screen.h"
+
+#include "fee_school.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "localbase/testing/test_server.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace fee_school;
+
+namespace {
+
+class CashScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql = kFeeSchool
+                     + QStringLiteral("INSERT INTO class_cash (class_id, date, type, amount, description) VALUES "
+                                      "('%1', '2026-03-01', 'pemasukan', 150000, 'Iuran Maret'), "
+                                      "('%1', '2026-03-31', 'pengeluaran', 40000, ''), "
+                                      "('%1', '2026-02-15', 'pengeluaran', 20000, 'Spidol'), "
+                                      "('%2', '2026-03-02', 'pemasukan', 5000, 'Iuran 7B');")
+                           .arg(kClassA, kClassB);
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        providers.registerLazy<ClassProvider>();
+        providers.registerLazy<CashProvider>();
+        const struct {
+            const char* email;
+            const char* role;
+            QStringList further;
+        } people[] = {{"wali@t.id", "wali_kelas", {}},
+                      {"walikosong@t.id", "wali_kelas", {}},
+                      {"kepala@t.id", "kepala_madrasah", {"wali_kelas"}},
+                      {"admin@t.id", "admin", {}}};
+        for (const auto& p : people)
+            ids[p.email] = ts::createStaff(localbase(), p.email, p.email, p.role, p.further);
+        localbase().db().exec(
+            QStringLiteral("UPDATE classes SET wali_kelas_id = '%1' WHERE id = '%2'").arg(ids["wali@t.id"], kClassA));
+    }
+    CashScreen* open(const char* email, const QString& route)
+    {
+        signIn(QString::fromLatin1(email), QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(route);
+        ts::settle(50);
+        EXPECT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
+        waitCash();
+        return screen();
+    }
+    CashScreen* screen() const { return qobject_cast<CashScreen*>(navigator->currentPage()); }
+    void waitCash()
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return !toolkit::read<CashProvider>().isLoading(); }, 8000));
+        ts::settle(150);
+    }
+    QString text(const char* name) const
+    {
+        auto* label = screen()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label && label->isVisible() ? label->text() : QStringLiteral("(none)");
+    }
+    QStringList entries() const
+    {
+        QStringList shown;
+        for (QWidget* card : screen()->findChildren<QWidget*>("cashEntry"))
+            if (card->isVisible())
+                shown << card->findChild<QLabel*>("entryTitle")->text() + " "
+                             + card->findChild<QLabel*>("entryDate")->text() + " "
+                             + card->findChild<QLabel*>("entryAmount")->text();
+        return shown;
+    }
+    void submitForm(const char* amount, int type = 0)
+    {
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        inDialog<toolkit::DropDown>("typePicker")->setCurrentIndex(type);
+        QLineEdit* field = inDialog<toolkit::TextField>("amountField")->lineEdit();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(amount));
+        click(inDialog<QAbstractButton>("confirmButton"));
+        ts::settle(200);
+        waitCash();
+    }
+    QString sql(const QString& q) { return localbase().db().scalar(q); }
+    std::map<QString, QString> ids;
+};
+
+TEST_F(CashScreenTest, TheHomeroomTeacherKeepsTheClassCashBook)
+{
+    ASSERT_NE(open("wali@t.id", AppRoutes::waliKelasCash), nullptr);
+    EXPECT_EQ(screen()->appBar()->title(), "Kas 7A");
+    EXPECT_EQ(text("saldoValue"), "Rp90,000");
+    EXPECT_EQ(text("totalPemasukan"), "Rp150,000");
+    EXPECT_EQ(text("totalPengeluaran"), "Rp60,000");
+    EXPECT_EQ(entries(), QStringList({"Pengeluaran 31 Mar 2026 Rp40,000", "Iuran Maret 01 Mar 2026 Rp150,000",
+                                      "Spidol 15 Feb 2026 Rp20,000"}));
+    ts::saveGrab(&window, "cash_book");
+
+    // Filters narrow the list, both ends of the range included; the totals still count everything.
+    screen()->setFilters(std::nullopt, std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    ts::settle(50);
+    EXPECT_EQ(entries().size(), 2);
+    screen()->setFilters(QStringLiteral("pengeluaran"), std::make_pair(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+    ts::settle(50);
+    EXPECT_EQ(entries(), QStringList({"Pengeluaran 31 Mar 2026 Rp40,000"}));
+    screen()->setFilters(QStringLiteral("pemasukan"), std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 28)));
+    ts::settle(50);
+    EXPECT_EQ(text("emptyText"), "Tidak ada transaksi sesuai filter");
+    EXPECT_EQ(text("saldoValue"), "Rp90,000");
+    screen()->setFilters(std::nullopt, std::nullopt);
+    ts::settle(50);
+
+    // Amounts: "10.000" is 10000; "10,000" and "0" are refused; an empty amount stores nothing.
+    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+    ASSERT_NO_FATAL_FAILURE(submitForm("10.000", 1));
+    EXPECT_TRUE(noticeShows("Transaksi berhasil ditambahkan"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM class_cash WHERE class_id = '%1' AND amount = 10000 AND type "
+                                 "= 'pengeluaran'")
+                      .arg(kClassA)),
+              "1");
+    for (const char* refused : {"10,000", "0"}) {
+        click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+        ASSERT_NO_FATAL_FAILURE(submitForm(refused));
+        EXPECT_TRUE(noticeShows("Jumlah harus angka positif")) << refused;
+    }
+    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+    ASSERT_NO_FATAL_FAILURE(submitForm(""));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM class_cash WHERE class_id = '%1'").arg(kClassA)), "4");
+
+    // Changing the income, then removing it: the balance runs negative on a red card.
+    ClassCashModel income;
+    for (const ClassCashModel& e : toolkit::read<CashProvider>().transactions())
+        if (e.isPemasukan())
+            income = e;
+    toolkit::fireAndForget(screen()->_showForm(income));
+    ASSERT_NO_FATAL_FAILURE(submitForm("45000"));
+    EXPECT_TRUE(noticeShows("Transaksi berhasil diperbarui"));
+    EXPECT_EQ(text("saldoValue"), "Rp-25,000");
+    income.amount = 45000;
+    toolkit::fireAndForget(screen()->_deleteTransaction(income));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_TRUE(dialog()->findChildren<QLabel*>().size() > 0);
+    bool asked = false;
+    for (QLabel* label : dialog()->findChildren<QLabel*>())
+        asked = asked || label->text() == "Yakin ingin menghapus transaksi pemasukan Rp45,000?";
+    EXPECT_TRUE(asked);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Transaksi berhasil dihapus"));
+    waitCash();
+    EXPECT_EQ(text("saldoValue"), "Rp-70,000");
+    EXPECT_FALSE(screen()->findChild<QWidget*>("saldoCard")->property("positive").toBool());
+    ts::saveGrab(&window, "cash_book_negative");
+}
+
+TEST_F(CashScreenTest, WhoPicksAClassAndWhoIsToldThereIsNone)
+{
+    // A homeroom teacher without a class and without an office role.
+    ASSERT_NE(open("walikosong@t.id", AppRoutes::waliKelasCash), nullptr);
+    EXPECT_EQ(text("emptyText"), "Anda belum memiliki kelas");
+    EXPECT_FALSE(screen()->findChild<toolkit::FloatingActionButton*>("addButton")->isVisible());
+    EXPECT_FALSE(screen()->findChild<QWidget*>("filterAction")->isVisible());
+    navigator->pop();
+    ts::waitFor(auth->logout());
+
+    // A headmaster who also holds the homeroom role but has no class gets the grid, and may write.
+    ASSERT_NE(open("kepala@t.id", AppRoutes::adminCash), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen()->findChildren<QWidget*>("classCard").size() == 3; }, 8000));
+    ts::saveGrab(&window, "cash_class_grid");
+    QAbstractButton* classB = nullptr;
+    for (QWidget* card : screen()->findChildren<QWidget*>("classCard"))
+        if (card->property("classId").toString() == kClassB)
+            classB = card->findChild<QAbstractButton*>("classCardButton");
+    click(classB);
+    waitCash();
+    EXPECT_EQ(screen()->appBar()->title(), "Kas 7B");
+    EXPECT_EQ(entries(), QStringList({"Iuran 7B 02 Mar 2026 Rp5,000"}));
+    click(screen()->findChild<toolkit::FloatingActionButton*>("addButton"));
+    ASSERT_NO_FATAL_FAILURE(submitForm("7000"));
+    EXPECT_TRUE(noticeShows("Transaksi berhasil ditambahkan"));
+    EXPECT_EQ(text("saldoValue"), "Rp12,000");
+}
+
+TEST_F(CashScreenTest, AFailedLookUpOfTheHomeroomClassEndsTheSpinnerWithARetry)
+{
+    localbase().db().exec("REVOKE SELECT ON classes FROM authenticated");
+    ASSERT_NE(open("wali@t.id", AppRoutes::waliKelasCash), nullptr);
+    EXPECT_TRUE(text("errorText").startsWith("Gagal memuat: ")) << text("errorText").toStdString();
+    ts::saveGrab(&window, "cash_lookup_failed");
+    localbase().db().exec("GRANT SELECT ON classes TO authenticated");
+    click(screen()->findChild<QAbstractButton*>("retryButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen()->selectedClass().has_value(); }, 8000));
+    waitCash();
+    EXPECT_EQ(screen()->appBar()->title(), "Kas 7A");
+}
+
+TEST_F(CashScreenTest, AnOvertakenLoadNeverShowsItsClassAndARefusedChangeStaysAFailure)
+{
+    // Class A's book is long (several pages), B's short: A's answer comes last.
+    localbase().db().exec(QStringLiteral("INSERT INTO class_cash (class_id, date, type, amount) SELECT '%1', "
+                                         "date '2025-01-01' + (n % 300), 'pemasukan', 1000 FROM generate_series(1, "
+                                         "3000) n")
+                              .arg(kClassA));
+    signIn(QStringLiteral("admin@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    auto& cash = toolkit::read<CashProvider>();
+    auto a = cash.loadCash(kClassA);
+    auto b = cash.loadCash(kClassB);
+    ts::waitFor(std::move(a));
+    ts::waitFor(std::move(b));
+    ASSERT_EQ(cash.transactions().size(), 1);
+    EXPECT_EQ(cash.transactions().first().classId, kClassB);
+    EXPECT_EQ(cash.saldo(), 5000);
+    EXPECT_FALSE(cash.isLoading());
+
+    // The treasurer may not change a class cash book: the refusal answers with no rows, a failure.
+    ts::waitFor(auth->logout());
+    ts::createStaff(localbase(), "bendahara@t.id", "Sri", "bendahara");
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    const QString entry = cash.transactions().first().id;
+    EXPECT_FALSE(ts::waitFor(cash.updateTransaction(entry, {{"amount", 1}})));
+    EXPECT_TRUE(cash.error().value_or("").startsWith("Exception: Gagal mengubah data: "))
+        << cash.error()->toStdString();
+    EXPECT_FALSE(ts::waitFor(cash.deleteTransaction(entry)));
+    EXPECT_EQ(sql(QStringLiteral("SELECT amount FROM class_cash WHERE id = '%1'").arg(entry)), "5000");
+}
+
+} // namespace

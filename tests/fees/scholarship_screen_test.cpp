@@ -1,0 +1,160 @@
+// The scholarship screen offscreen as the treasurer on the small fee school: the class filter from
+// the loaded students, the search, the economic status written to the student's row, and the
+// scholarship checks as a table (a fixed amount at the fee and above it, 100 and 101 percent, a
+// class whose own fee is 0, nothing typed), with the percent field taking digits only.
+#include "config/routes.h"
+#include "screens/bendahara/scholarship_screen.h"
+
+#include "fee_school.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "localbase/testing/test_server.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+#include "widgets/card_list.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace fee_school;
+
+namespace {
+
+class ScholarshipScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql = kFeeSchool + QStringLiteral("UPDATE classes SET spp_amount = 0 WHERE name = '9C';");
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
+    }
+    BendaharaScholarshipScreen* screen() const
+    {
+        return qobject_cast<BendaharaScholarshipScreen*>(navigator->currentPage());
+    }
+    const StudentModel& student(const QString& name) const
+    {
+        for (const StudentModel& s : screen()->students())
+            if (s.fullName == name)
+                return s;
+        throw std::runtime_error("no such student");
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
+        ts::settle(150);
+    }
+    // Opens the scholarship dialog of `name`, chooses the type, types the value and presses
+    // "Simpan"; gives the notice, and closes a dialog left open.
+    QString grant(const QString& name, int type, const QString& value)
+    {
+        toolkit::fireAndForget(screen()->_editScholarship(student(name)));
+        EXPECT_NE(ts::waitForDialog(&window), nullptr);
+        inDialog<toolkit::DropDown>("typePicker")->setCurrentIndex(type);
+        QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, value);
+        typed = field->text();
+        click(inDialog<QAbstractButton>("confirmButton"));
+        ts::settle(300);
+        const QString shown = notice();
+        if (dialog())
+            click(inDialog<QAbstractButton>("cancelButton"));
+        waitIdle();
+        return shown;
+    }
+    QString typed;
+};
+
+TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestActive)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaScholarship);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    auto* filter = screen()->findChild<toolkit::DropDown*>("classFilter");
+    QStringList options;
+    for (int i = 0; i < filter->count(); ++i)
+        options << filter->comboBox()->itemText(i);
+    EXPECT_EQ(options, QStringList({"Semua kelas", "7A (7)", "7B (7)", "9C (9)"}));
+    auto* list = screen()->findChild<CardList*>();
+    EXPECT_EQ(list->shownCount(), 7);
+    QTest::keyClicks(screen()->findChild<toolkit::TextField*>("searchField")->lineEdit(), "7a");
+    EXPECT_EQ(list->shownCount(), 3);
+    screen()->findChild<toolkit::TextField*>("searchField")->setText("100");
+    EXPECT_EQ(list->shownCount(), 7); // NIS 1001 … 1007
+    screen()->findChild<toolkit::TextField*>("searchField")->setText("");
+    filter->setCurrentIndex(2);
+    EXPECT_EQ(list->shownCount(), 2);
+    filter->setCurrentIndex(0);
+
+    const struct {
+        const char* name;
+        int type; // 0 persen, 1 nominal
+        const char* value;
+        const char* notice;
+    } cases[] = {
+        {"Budi Santoso", 1, "150001", "Nominal potongan (150.001) tidak boleh melebihi SPP (150.000)"},
+        {"Budi Santoso", 1, "150000", "Beasiswa tersimpan"},
+        {"Citra Dewi", 0, "101", "Persen potongan tidak boleh lebih dari 100%"},
+        {"Citra Dewi", 0, "100", "Beasiswa tersimpan"},
+        {"Fajar Nugroho", 1, "10000", "Atur dulu harga SPP jenjang siswa ini"},
+        {"Fajar Nugroho", 0, "50", "Beasiswa tersimpan"},
+        {"Dodi Pratama", 0, "", "Nilai potongan harus lebih dari 0"},
+        {"Dodi Pratama", 1, "0", "Nilai potongan harus lebih dari 0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grant(QString::fromUtf8(c.name), c.type, QString::fromLatin1(c.value)), QString::fromUtf8(c.notice))
+            << c.name << " " << c.value;
+    EXPECT_EQ(localbase().db().scalar("SELECT string_agg(s.full_name || ':' || b.type || ':' || b.value::bigint, ', ' "
+                                      "ORDER BY s.full_name) FROM spp_scholarships b JOIN students s ON s.id = "
+                                      "b.student_id WHERE b.active"),
+              "Citra Dewi:persen:100, Fajar Nugroho:persen:50, budi santoso:nominal:150000");
+
+    // The percent field takes digits only: "2,5" is shown as the 25 it is read as.
+    EXPECT_EQ(grant("Eka Putri", 0, "2,5"), "Beasiswa tersimpan");
+    EXPECT_EQ(typed, "25");
+    // Saved again, the current scholarship changes in place; removed, the student has none.
+    EXPECT_EQ(grant("Eka Putri", 0, "30"), "Beasiswa tersimpan");
+    EXPECT_EQ(localbase().db().scalar("SELECT count(*) || ':' || max(value)::bigint FROM spp_scholarships b JOIN "
+                                      "students s ON s.id = b.student_id WHERE s.full_name = 'Eka Putri'"),
+              "1:30");
+    toolkit::fireAndForget(screen()->_editScholarship(student("Eka Putri")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QAbstractButton>("removeButton"));
+    EXPECT_TRUE(noticeShows("Beasiswa dihapus"));
+    waitIdle();
+    EXPECT_FALSE(screen()->scholarshipFor(student("Eka Putri").id).has_value());
+
+    // The economic status, written to the student's row and shown at once.
+    toolkit::fireAndForget(screen()->_editEconomic(student("Dodi Pratama")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    inDialog<toolkit::DropDown>("statusPicker")->setCurrentIndex(1);
+    QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), " Yatim ");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));
+    EXPECT_EQ(
+        localbase().db().scalar("SELECT economic_status || '/' || economic_note FROM students WHERE nis = '1004'"),
+        "kurang_mampu/Yatim");
+    EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());
+    ts::settle(200);
+    ts::saveGrab(&window, "scholarships");
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The fee archive offscreen on 15 March 2026 as the treasurer on the small fee school: the month
+// cells and arrears of a student without payments, the counters over every student and over the
+// class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas".
+#include "config/routes.h"
+#include "screens/bendahara/spp_archive_screen.h"
+#include "widgets/resizable_table.h"
+
+#include "fee_school.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "localbase/testing/test_server.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace fee_school;
+
+namespace {
+
+class SppArchiveScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql =
+            kFeeSchool
+            + QStringLiteral("INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                             "SELECT '%1', 2025, m, 150000, true, true FROM generate_series(1, 12) m;"
+                             "INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                             "SELECT '%2', 2025, m, 75000, true, true FROM generate_series(1, 9) m;"
+                             "INSERT INTO spp_scholarships (student_id, type, value) VALUES ('%2', 'persen', 50);")
+                  .arg(kStudent1, kStudent2);
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
+    }
+    BendaharaSppArchiveScreen* archive() const
+    {
+        return qobject_cast<BendaharaSppArchiveScreen*>(navigator->currentPage());
+    }
+    QWidget* rowOf(const QString& studentId) const
+    {
+        for (QWidget* strip : archive()->findChildren<QWidget*>("tableStrip"))
+            if (strip->isVisible() && strip->property("studentId").toString() == studentId)
+                return strip;
+        return nullptr;
+    }
+    QStringList cellsOf(const QString& studentId) const
+    {
+        QStringList kinds;
+        QWidget* row = rowOf(studentId);
+        if (!row)
+            return kinds;
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->objectName().startsWith("month"))
+                kinds << label->objectName().mid(5, 1);
+        return kinds;
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2026, 3, 15), QTime(9, 0))};
+};
+
+TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
+    ts::settle(200);
+    EXPECT_EQ(archive()->findChild<QLabel*>("archiveSummary")->text(),
+              "Tahun Ajaran 2025/2026\nTotal siswa terekap: 7 (semua siswa, tanpa batas kelas)\n"
+              "Siswa lunas (12/12): 1 • Siswa belum bayar: 6\nBelum lunas (jatuh tempo): 45 • Total sel: 84");
+    EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 5");
+    // No payment: nine crosses (July to March), three dashes (April to June).
+    const QString citra = QStringLiteral("5a000000-0000-4000-8000-000000000003");
+    EXPECT_EQ(cellsOf(citra).join(""), "AAAAAAAAANNN");
+    EXPECT_EQ(rowOf(citra)->property("arrears").toInt(), 9);
+    EXPECT_EQ(cellsOf(kStudent1).join(""), "PPPPPPPPPPPP");
+    EXPECT_EQ(rowOf(kStudent2)->property("arrears").toInt(), 0);
+    EXPECT_NE(rowOf(kStudent2)->findChild<QLabel*>("badgeKm"), nullptr);
+    EXPECT_NE(rowOf(kStudent2)->findChild<QLabel*>("badgeB"), nullptr);
+    ts::saveGrab(&window, "spp_archive");
+
+    auto* filter = archive()->findChild<toolkit::DropDown*>("classFilter");
+    QStringList options;
+    for (int i = 0; i < filter->count(); ++i)
+        options << filter->comboBox()->itemText(i);
+    EXPECT_EQ(options, QStringList({"Semua kelas", "7A (7)", "7B (7)", "9C (9)", "Tanpa Kelas (-)"}));
+    filter->setCurrentIndex(1);
+    ts::settle(100);
+    EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 1");
+    EXPECT_TRUE(archive()
+                    ->findChild<QLabel*>("archiveSummary")
+                    ->text()
+                    .endsWith("Belum lunas (jatuh tempo): 45 • Total sel: 36"));
+    filter->setCurrentIndex(4);
+    ts::settle(100);
+    EXPECT_EQ(archive()->filteredStudents().size(), 1);
+    EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
+    EXPECT_EQ(archive()->table()->widths().size(), 16);
+}
+
+} // namespace

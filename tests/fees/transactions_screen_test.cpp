@@ -1,0 +1,194 @@
+// The treasurer's ledger offscreen on the small fee school: totals, balances after each row and
+// the quantity line, the money-out filter, a fee posting shown locked and kept, a two-row entry
+// stored as one row titled with its count, "spp" typed as a new category refused with the
+// database's reason, a unit amount of 0 that keeps the form open, and a removal.
+#include "config/routes.h"
+#include "screens/bendahara/transactions_screen.h"
+
+#include "fee_school.h"
+
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "localbase/testing/test_server.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace fee_school;
+
+namespace {
+
+class TransactionsScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql =
+            kFeeSchool
+            + QStringLiteral(
+                  "INSERT INTO bendahara_transactions (type, category, amount, qty, tx_date, with_who, note) VALUES "
+                  "('masuk', 'koperasi', 100000, 1, '2026-01-05', NULL, NULL), "
+                  "('masuk', 'sumbangan', 50000, 3, '2026-01-10', 'Komite', NULL), "
+                  "('keluar', 'gaji', 200000, 1, '2026-01-20', 'Guru', NULL);"
+                  "INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who, note, spp_class_id, "
+                  "spp_year, spp_month) VALUES ('masuk', 'spp', 300000, '2026-01-10', 'SPP Jan 2026 - 7A', "
+                  "E'PEMBAYARAN SPP — JAN 2026\\n1. Budi\\n   Rp150.000\\n2. Citra\\n   Rp150.000\\n', '%1', 2025, 7);")
+                  .arg(kClassA);
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri"),
+                        QStringLiteral("bendahara"));
+    }
+    BendaharaTransactionsScreen* ledger() const
+    {
+        return qobject_cast<BendaharaTransactionsScreen*>(navigator->currentPage());
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return ledger() && !ledger()->isLoading(); }, 8000));
+        ts::settle(150);
+    }
+    QString chip(const char* name) const { return ledger()->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    // Each card as "<title> | <amount> | <balance>".
+    QStringList cards() const
+    {
+        QStringList shown;
+        for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow"))
+            if (card->isVisible())
+                shown << card->findChild<QLabel*>("rowTitle")->text() + " | "
+                             + card->findChild<QLabel*>("rowAmount")->text() + " | "
+                             + card->findChild<QLabel*>("rowBalance")->text();
+        return shown;
+    }
+    // Opens the form and fills its item rows with (category index or custom text, unit, quantity).
+    struct Item {
+        int category;       // index in the picker
+        const char* custom; // for the last entry, "Lainnya…"
+        const char* unit;
+        const char* qty;
+    };
+    void fillForm(const QList<Item>& items, const char* note = "")
+    {
+        click(ledger()->findChild<toolkit::FloatingActionButton*>("addButton"));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        for (int i = 0; i < items.size(); ++i) {
+            if (i > 0) {
+                click(inDialog<QAbstractButton>("addItemButton"));
+                ts::settle(50);
+            }
+            QList<QWidget*> rows = dialog()->findChildren<QWidget*>("itemRow");
+            ASSERT_EQ(rows.size(), i + 1);
+            rows[i]->findChild<toolkit::DropDown*>("categoryPicker")->setCurrentIndex(items[i].category);
+            ts::settle(50);
+            rows = dialog()->findChildren<QWidget*>("itemRow");
+            QWidget* row = rows[i];
+            if (items[i].custom)
+                QTest::keyClicks(row->findChild<toolkit::TextField*>("customCategoryField")->lineEdit(),
+                                 QString::fromUtf8(items[i].custom));
+            QTest::keyClicks(row->findChild<toolkit::TextField*>("unitField")->lineEdit(), items[i].unit);
+            QLineEdit* qty = row->findChild<toolkit::TextField*>("qtyField")->lineEdit();
+            qty->selectAll();
+            QTest::keyClicks(qty, items[i].qty);
+        }
+        QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), QString::fromUtf8(note));
+    }
+};
+
+TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFormAsOneRow)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaTransactions);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    // Totals add amounts (not amount × qty); so do the balances.
+    EXPECT_EQ(chip("totalIn"), "Rp 450.000");
+    EXPECT_EQ(chip("totalOut"), "Rp 200.000");
+    EXPECT_EQ(chip("moneyLeft"), "Rp 250.000");
+    const QStringList all = cards();
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all.first(), "Gaji | Rp 200.000 | Sisa: Rp 250.000");
+    EXPECT_EQ(all.last(), "Pendapatan Koperasi | Rp 100.000 | Sisa: Rp 100.000");
+    EXPECT_TRUE(all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 150.000")
+                || all.contains("Sumbangan | Rp 150.000 | Sisa: Rp 450.000"))
+        << all.join("\n").toStdString();
+    EXPECT_TRUE(all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 450.000")
+                || all.contains("SPP (2 rincian) | Rp 300.000 | Sisa: Rp 400.000"));
+    // The fee posting shows its lock and no delete button; asked to remove it, the screen refuses.
+    for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow")) {
+        const bool fee = card->findChild<QLabel*>("rowTitle")->text().startsWith("SPP");
+        EXPECT_EQ(card->findChild<QLabel*>("rowLock") != nullptr, fee);
+        EXPECT_EQ(card->findChild<QAbstractButton*>("deleteButton") != nullptr, !fee);
+    }
+    for (const BendaharaTransactionModel& row : ledger()->rows())
+        if (row.category == "spp")
+            ts::waitFor(ledger()->_delete(row));
+    EXPECT_TRUE(noticeShows("Transaksi SPP otomatis tidak dapat dihapus"));
+    ts::saveGrab(&window, "ledger");
+
+    ledger()->chooseFilter("keluar");
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_EQ(cards(), QStringList({"Gaji | Rp 200.000 | Sisa: Rp -200.000"}));
+    EXPECT_EQ(chip("totalIn"), "Rp 0");
+    ledger()->chooseFilter("semua");
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+
+    // A unit amount of 0 keeps the form open.
+    ASSERT_NO_FATAL_FAILURE(fillForm({{4, nullptr, "0", "1"}}));
+    click(inDialog<QAbstractButton>("saveButton"));
+    EXPECT_TRUE(noticeShows("Nominal tiap baris harus lebih dari 0"));
+    ASSERT_NE(dialog(), nullptr);
+    click(inDialog<QAbstractButton>("cancelButton"));
+    ts::settle(200);
+
+    // Two item rows, stored as one row of the first row's category.
+    ASSERT_NO_FATAL_FAILURE(fillForm({{4, nullptr, "1500000", "1"}, {5, nullptr, "50000", "3"}}, "Bulan Maret"));
+    EXPECT_EQ(inDialog<QLabel>("formTotal")->text(), "Rp 1.650.000");
+    ts::settle(300);
+    // The first row, drawn again when the second was added, keeps its grouped amount.
+    QStringList units;
+    for (auto* field : dialog()->findChildren<toolkit::TextField*>("unitField"))
+        if (field->isVisible())
+            units << field->lineEdit()->text();
+    EXPECT_EQ(units, QStringList({"1.500.000", "50.000"}));
+    ts::saveGrab(&window, "ledger_form");
+    click(inDialog<QAbstractButton>("saveButton"));
+    EXPECT_TRUE(noticeShows("1 transaksi tersimpan (2 rincian)"));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_EQ(localbase().db().scalar("SELECT type || '|' || category || '|' || amount::bigint || '|' || qty || '|' "
+                                      "|| note FROM bendahara_transactions WHERE amount = 1650000"),
+              "masuk|gaji|1650000|1|1. Gaji: Rp 1.500.000\n2. Kebersihan: 3 × Rp 50.000 = Rp 150.000\nTotal: Rp "
+              "1.650.000\n— Bulan Maret");
+    EXPECT_TRUE(cards().first().startsWith("Gaji (2 rincian) | Rp 1.650.000")) << cards().first().toStdString();
+
+    // "spp" typed as a new category: the database refuses it, with its reason.
+    ASSERT_NO_FATAL_FAILURE(fillForm({{9, "spp", "1000", "1"}}));
+    click(inDialog<QAbstractButton>("saveButton"));
+    EXPECT_TRUE(
+        noticeShows("Gagal: Exception: Gagal menambah data: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
+    EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "1");
+
+    // A removal, confirmed.
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    QWidget* first = ledger()->findChildren<QWidget*>("ledgerRow").first();
+    click(first->findChild<QAbstractButton*>("deleteButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Transaksi dihapus"));
+    EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE amount = 1650000"), "0");
+}
+
+} // namespace
