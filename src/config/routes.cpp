@@ -23,6 +23,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_notes_screen.h"
+#include "screens/piket/piket_report_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
@@ -110,5 +111,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {piketDashboard, guardedScreen<PiketDashboard>()},
         {piketNotes, guardedScreen<PiketNotesScreen>()},
+        {piketReport, guardedScreen<PiketReportScreen>()},
     };
 }

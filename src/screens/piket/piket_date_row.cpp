@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <utility>
 
@@ -50,9 +51,14 @@ QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
     return dashboardPadded(row);
 }
 
-QCoro::Task<std::optional<QDate>> pickPiketDate(QWidget* context, QDate current)
+QCoro::Task<bool> pickPiketDate(QWidget* context, QDateTime& date)
 {
+    QPointer<QWidget> alive(context);
     const QDateTime now = platform::Services::clock().now();
-    co_return co_await toolkit::showDatePicker(
-        context, {.initialDate = current, .firstDate = now.addSecs(-2592000).date(), .lastDate = now.date()});
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+        context, {.initialDate = date.date(), .firstDate = now.addSecs(-2592000).date(), .lastDate = now.date()});
+    if (!alive || !picked)
+        co_return false;
+    date = QDateTime(*picked, date.time());
+    co_return true;
 }

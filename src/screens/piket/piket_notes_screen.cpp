@@ -142,11 +142,8 @@ QCoro::Task<> PiketNotesScreen::_load()
 
 QCoro::Task<> PiketNotesScreen::_pickDate()
 {
-    QPointer<PiketNotesScreen> self(this);
-    const std::optional<QDate> picked = co_await pickPiketDate(this, m_date.date());
-    if (!self || !picked)
+    if (!co_await pickPiketDate(this, m_date))
         co_return;
-    m_date = QDateTime(*picked, m_date.time());
     render();
     co_await _load();
 }
