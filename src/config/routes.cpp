@@ -22,6 +22,7 @@
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/piket/piket_dashboard.h"
+#include "screens/piket/piket_live_schedule_screen.h"
 #include "screens/piket/piket_notes_screen.h"
 #include "screens/piket/piket_report_screen.h"
 #include "screens/shared/panduan_screen.h"
@@ -112,5 +113,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketDashboard, guardedScreen<PiketDashboard>()},
         {piketNotes, guardedScreen<PiketNotesScreen>()},
         {piketReport, guardedScreen<PiketReportScreen>()},
+        {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
     };
 }

@@ -100,7 +100,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     EXPECT_EQ(label(screen, "teacherLine"), "Dedi Guru — Demam");
 
     // The officer types the notes and a prayer absence; a notifier's reload keeps both.
-    screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->setPlainText(QStringLiteral("Kunjungan pengawas"));
+    screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))
+        ->setPlainText(QStringLiteral("Kunjungan pengawas"));
     screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->setText(QStringLiteral("Ahmad"));
     QPointer<QPlainTextEdit> typedIn = screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"));
     realtime->start();
@@ -114,7 +115,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     // The draft keeps the officer's part, not the prayer texts.
     click(screen->findChild<QWidget*>(QStringLiteral("saveDraftButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Draft tersimpan")));
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QLabel*>(QStringLiteral("draftLine")) != nullptr; }, 15000));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return screen->findChild<QLabel*>(QStringLiteral("draftLine")) != nullptr; }, 15000));
     ASSERT_NO_FATAL_FAILURE(loaded(screen));
     EXPECT_EQ(sql("SELECT kegiatan_status || '|' || coalesce(kegiatan_catatan, '-') || '|' || catatan_tambahan"
                   " FROM piket_report_drafts WHERE report_date = '2026-01-05'"),

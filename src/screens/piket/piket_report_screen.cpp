@@ -95,8 +95,7 @@ QString teacherText(const TeacherAttendanceModel& row)
 }
 
 // One report card: an icon and the bold title in the primary colour, an optional badge, the content.
-QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, const QString& badge,
-                    QWidget* content)
+QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, const QString& badge, QWidget* content)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QString::fromLatin1(name));
@@ -110,8 +109,8 @@ QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, 
     heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
     head->addWidget(heading, 1);
     if (!badge.isEmpty())
-        head->addWidget(styledLabel(badge, toolkit::TextStyle::LabelMedium, QStringLiteral("cardBadge"),
-                                    material::kOrange500));
+        head->addWidget(
+            styledLabel(badge, toolkit::TextStyle::LabelMedium, QStringLiteral("cardBadge"), material::kOrange500));
     column->addLayout(head);
     column->addWidget(content);
     return card; // the card keeps the page's side margins itself
@@ -183,8 +182,8 @@ QString PiketReportScreen::reportText() const
 QStringList PiketReportScreen::presentLevels() const
 {
     QStringList levels;
-    for (const QString& level : {QStringLiteral("Madrasah Tsanawiyah"), QStringLiteral("Madrasah Aliyah"),
-                                 QStringLiteral("Lainnya")})
+    for (const QString& level :
+         {QStringLiteral("Madrasah Tsanawiyah"), QStringLiteral("Madrasah Aliyah"), QStringLiteral("Lainnya")})
         if (!m_levels.value(level).isEmpty())
             levels << level;
     return levels;
@@ -209,10 +208,9 @@ QCoro::Task<> PiketReportScreen::_load(bool keepEdits)
     try {
         if (user)
             onDuty = co_await service.isUserScheduledForPiket(user->id, date);
-        reads = co_await toolkit::whenAll(service.getTeacherAttendanceForReport(date),
-                                          service.getStudentAttendanceForReport(date),
-                                          service.getPiketOfficerNames(date), service.getDraftByDate(date),
-                                          service.getMissingTimesByStudent(date));
+        reads = co_await toolkit::whenAll(
+            service.getTeacherAttendanceForReport(date), service.getStudentAttendanceForReport(date),
+            service.getPiketOfficerNames(date), service.getDraftByDate(date), service.getMissingTimesByStudent(date));
     } catch (const std::exception& e) {
         failure = failureText(e);
     }
@@ -360,8 +358,10 @@ QWidget* PiketReportScreen::buildPage()
         QString line = QStringLiteral("Draft oleh ") + m_draft->authorName.value_or(QStringLiteral("-"));
         if (m_draft->updatedAt)
             line += QStringLiteral(" • ") + m_draft->updatedAt->toLocalTime().toString(QStringLiteral("HH:mm"));
-        QLabel* draft = styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), QColor(0x1976D2));
-        draft->setStyleSheet(draft->styleSheet() + QStringLiteral("background: #E3F2FD; padding: 6px 10px; border-radius: 8px;"));
+        QLabel* draft =
+            styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), QColor(0x1976D2));
+        draft->setStyleSheet(draft->styleSheet()
+                             + QStringLiteral("background: #E3F2FD; padding: 6px 10px; border-radius: 8px;"));
         column->addWidget(dashboardPadded(draft));
     }
     if (!m_onDuty) {
@@ -377,8 +377,8 @@ QWidget* PiketReportScreen::buildPage()
                                  away > 0 ? QStringLiteral("%1 tidak hadir").arg(away) : QString(), buildTeachers()));
     column->addWidget(
         reportCard("cardC", toolkit::Icon("groups"), QStringLiteral("C. Kehadiran Siswa"), {}, buildStudents()));
-    column->addWidget(reportCard("cardD", toolkit::Icon("mosque"), QStringLiteral("D. Absensi Ibadah (Dzuhur)"), {},
-                                 buildPrayers()));
+    column->addWidget(
+        reportCard("cardD", toolkit::Icon("mosque"), QStringLiteral("D. Absensi Ibadah (Dzuhur)"), {}, buildPrayers()));
     column->addWidget(
         reportCard("cardE", toolkit::Icon("person"), QStringLiteral("E. Petugas Piket"), {}, buildOfficers()));
     column->addWidget(
