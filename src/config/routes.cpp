@@ -21,6 +21,7 @@
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
+#include "screens/piket/piket_absent_teacher_screen.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_live_schedule_screen.h"
 #include "screens/piket/piket_notes_screen.h"
@@ -114,5 +115,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketNotes, guardedScreen<PiketNotesScreen>()},
         {piketReport, guardedScreen<PiketReportScreen>()},
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
+        {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
     };
 }

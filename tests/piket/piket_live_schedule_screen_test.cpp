@@ -27,7 +27,10 @@ namespace ts = testing_support;
 namespace {
 
 // A moment of Monday 5 January 2026 in Western Indonesian Time.
-QDateTime wib(int hour, int minute) { return QDateTime(QDate(2026, 1, 5), QTime(hour, minute), Qt::OffsetFromUTC, 7 * 3600); }
+QDateTime wib(int hour, int minute)
+{
+    return QDateTime(QDate(2026, 1, 5), QTime(hour, minute), Qt::OffsetFromUTC, 7 * 3600);
+}
 
 class PiketLiveScheduleTest : public ts::ScreenTest<> {
 protected:
@@ -133,7 +136,8 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
     localbase().db().exec("REVOKE SELECT ON public.schedules FROM authenticated");
     ASSERT_NO_FATAL_FAILURE(tick(screen));
     ASSERT_TRUE(screen->error());
-    EXPECT_TRUE(label(screen, "errorText").startsWith("Gagal memuat jadwal: ")) << label(screen, "errorText").toStdString();
+    EXPECT_TRUE(label(screen, "errorText").startsWith("Gagal memuat jadwal: "))
+        << label(screen, "errorText").toStdString();
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("retryButton")), nullptr);
     localbase().db().exec("GRANT SELECT ON public.schedules TO authenticated");
     ASSERT_NO_FATAL_FAILURE(tick(screen));

@@ -215,8 +215,8 @@ QWidget* PiketLiveScheduleScreen::buildBanner()
     row->addWidget(new IconView(toolkit::Icon("schedule"), 32, Qt::white));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(QStringLiteral("JAM AKTIF"), toolkit::TextStyle::LabelSmall, QStringLiteral("bannerCaption"),
-                                 material::withAlpha(Qt::white, 200)));
+    texts->addWidget(styledLabel(QStringLiteral("JAM AKTIF"), toolkit::TextStyle::LabelSmall,
+                                 QStringLiteral("bannerCaption"), material::withAlpha(Qt::white, 200)));
     texts->addWidget(m_period ? styledLabel(m_period->label(), toolkit::TextStyle::TitleLarge,
                                             QStringLiteral("periodLabel"), Qt::white)
                               : styledLabel(QStringLiteral("Tidak Ada Jam Aktif"), toolkit::TextStyle::TitleSmall,
@@ -271,7 +271,8 @@ QWidget* PiketLiveScheduleScreen::buildStats()
     } figures[] = {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}};
     for (const auto& f : figures) {
         auto* cell = new QVBoxLayout;
-        QLabel* value = styledLabel(QString::number(f.value), toolkit::TextStyle::TitleLarge, QString::fromLatin1(f.name));
+        QLabel* value =
+            styledLabel(QString::number(f.value), toolkit::TextStyle::TitleLarge, QString::fromLatin1(f.name));
         value->setAlignment(Qt::AlignHCenter);
         cell->addWidget(value);
         QLabel* label = styledLabel(QString::fromLatin1(f.label), toolkit::TextStyle::LabelSmall);
@@ -316,12 +317,12 @@ QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
     auto* head = new QHBoxLayout(strip);
     head->setContentsMargins(10, 6, 10, 6);
     head->addWidget(new IconView(toolkit::Icon("school"), 14, Qt::white));
-    head->addWidget(styledLabel(entry.className.toUpper(), toolkit::TextStyle::LabelLarge, QStringLiteral("cardClass"),
-                                Qt::white),
-                    1);
+    head->addWidget(
+        styledLabel(entry.className.toUpper(), toolkit::TextStyle::LabelLarge, QStringLiteral("cardClass"), Qt::white),
+        1);
     if (entry.hasSchedule)
-        head->addWidget(new IconView(entry.isActivity ? toolkit::Icon("event") : toolkit::Icon("menu_book"), 14,
-                                     Qt::white));
+        head->addWidget(
+            new IconView(entry.isActivity ? toolkit::Icon("event") : toolkit::Icon("menu_book"), 14, Qt::white));
     column->addWidget(strip);
 
     auto* body = new QVBoxLayout;
@@ -345,7 +346,8 @@ QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
         subject->setMaximumHeight(2 * subject->fontMetrics().lineSpacing() + 2);
         body->addWidget(iconLine(toolkit::Icon("menu_book"), accent, subject));
         if (!entry.isActivity) {
-            QLabel* teacher = styledLabel(entry.teacherName, toolkit::TextStyle::BodySmall, QStringLiteral("cardTeacher"));
+            QLabel* teacher =
+                styledLabel(entry.teacherName, toolkit::TextStyle::BodySmall, QStringLiteral("cardTeacher"));
             body->addWidget(iconLine(toolkit::Icon("person"), accent, teacher));
             body->addWidget(statusChip(entry.teacherStatus.value_or(QStringLiteral("hadir"))));
         }
