@@ -4,16 +4,14 @@
 #include "config/routes.h"
 #include "screens/piket/piket_absent_teacher_screen.h"
 
-#include "app_support/app_client.h"
-#include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 #include "widgets/search_field.h"
 
+#include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -26,29 +24,12 @@ namespace ts = testing_support;
 
 namespace {
 
-class PiketAbsentTeacherTest : public ts::ScreenTest<> {
+class PiketAbsentTeacherTest : public ts::PiketScreenTest {
 protected:
-    void prepare() override
-    {
-        ts::ScreenTest<>::prepare();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(
-            QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
-    }
-    void TearDown() override
-    {
-        ts::ScreenTest<>::TearDown();
-        clock.reset();
-    }
-    static QString label(const QWidget* root, const char* name)
-    {
-        const auto* l = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
-        return l ? l->text() : QStringLiteral("<none>");
-    }
     static QStringList summary(const QWidget* screen)
     {
         return {label(screen, "summaryGuru"), label(screen, "summaryJam"), label(screen, "summaryKelas")};
     }
-    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
 };
 
 TEST_F(PiketAbsentTeacherTest, TheOfficerSeesTheDaysAbsentSubjectTeachersAndSearchesThem)

@@ -5,14 +5,12 @@
 #include "config/routes.h"
 #include "screens/piket/piket_live_schedule_screen.h"
 
-#include "app_support/app_client.h"
-#include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 
+#include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -32,23 +30,9 @@ QDateTime wib(int hour, int minute)
     return QDateTime(QDate(2026, 1, 5), QTime(hour, minute), Qt::OffsetFromUTC, 7 * 3600);
 }
 
-class PiketLiveScheduleTest : public ts::ScreenTest<> {
+class PiketLiveScheduleTest : public ts::PiketScreenTest {
 protected:
-    void prepare() override
-    {
-        ts::ScreenTest<>::prepare();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(wib(8, 30).toLocalTime());
-    }
-    void TearDown() override
-    {
-        ts::ScreenTest<>::TearDown();
-        clock.reset();
-    }
-    static QString label(const QWidget* root, const char* name)
-    {
-        const auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("<none>");
-    }
+    QDateTime pinnedNow() const override { return wib(8, 30).toLocalTime(); }
     QWidget* card(PiketLiveScheduleScreen* screen, const char* classId)
     {
         for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("classCard")))
@@ -66,7 +50,6 @@ protected:
         timer->setInterval(PiketLiveScheduleScreen::kRefreshMs);
         ts::settle(800);
     }
-    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
 };
 
 TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecoversByItself)

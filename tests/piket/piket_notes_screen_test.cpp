@@ -5,16 +5,14 @@
 #include "config/routes.h"
 #include "screens/piket/piket_notes_screen.h"
 
-#include "app_support/app_client.h"
-#include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 
+#include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -29,19 +27,8 @@ namespace ts = testing_support;
 
 namespace {
 
-class PiketNotesScreenTest : public ts::ScreenTest<> {
+class PiketNotesScreenTest : public ts::PiketScreenTest {
 protected:
-    void prepare() override
-    {
-        ts::ScreenTest<>::prepare();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(
-            QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
-    }
-    void TearDown() override
-    {
-        ts::ScreenTest<>::TearDown();
-        clock.reset();
-    }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     PiketNotesScreen* openNotes()
     {
@@ -52,11 +39,6 @@ protected:
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
         ts::settle(150);
         return screen;
-    }
-    static QString label(const QWidget* root, const char* name)
-    {
-        const auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("<none>");
     }
     void reloaded(PiketNotesScreen* screen)
     {
@@ -80,7 +62,6 @@ protected:
         menu->hide();
         ts::settle(300);
     }
-    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
 };
 
 TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)

@@ -5,10 +5,7 @@
 #include "config/routes.h"
 #include "screens/piket/piket_report_screen.h"
 
-#include "app_support/app_client.h"
-#include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "localbase/testing/localbase_test.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -18,6 +15,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
 
+#include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -35,31 +33,15 @@ namespace {
 
 const char* kClass7A = "00000000-0000-0000-0000-0000000000a7";
 
-class PiketReportScreenTest : public ts::ScreenTest<> {
+class PiketReportScreenTest : public ts::PiketScreenTest {
 protected:
-    void prepare() override
-    {
-        ts::ScreenTest<>::prepare();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(
-            QDateTime(QDate(2026, 1, 5), QTime(13, 0)));
-    }
-    void TearDown() override
-    {
-        ts::ScreenTest<>::TearDown();
-        clock.reset();
-    }
+    QDateTime pinnedNow() const override { return QDateTime(QDate(2026, 1, 5), QTime(13, 0)); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
-    static QString label(const QWidget* root, const char* name)
-    {
-        const auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("<none>");
-    }
     void loaded(PiketReportScreen* screen)
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
         ts::settle(150);
     }
-    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
     platform::ScopedOverride<platform::MemoryClipboard> clipboard;
     QTemporaryDir home;
     platform::ScopedOverride<platform::TempFolders> folders{home.path()};

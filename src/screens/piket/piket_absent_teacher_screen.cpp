@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/piket/piket_date_row.h"
 #include "screens/shared/widgets/no_piket_schedule_panel.h"
 #include "services/realtime_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -31,7 +32,6 @@
 #include <QLayoutItem>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QSet>
 #include <QVBoxLayout>
 #include <optional>
@@ -52,22 +52,6 @@ const AbsenceLook kAbsenceLooks[] = {
     {"cuti", "Cuti", QColor(0x6A1B9A), toolkit::Icon("event_busy")},
 };
 
-// The date card: a tap opens the picker.
-class DateCard : public toolkit::Card {
-public:
-    explicit DateCard(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -85,12 +69,13 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"), QStringLiteral("refreshButton"),
-                                               [this] {
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"),
+                                               QStringLiteral("refreshButton"), [this] {
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
-    toolkit::IconButton* calendar = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    toolkit::IconButton* calendar =
+        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     RealtimeService::current().addListener(this, [this] {
@@ -107,7 +92,10 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
 
 PiketAbsentTeacherScreen::~PiketAbsentTeacherScreen() = default;
 
-QString PiketAbsentTeacherScreen::lessonTime(const QString& time) { return time.size() < 5 ? QStringLiteral("-") : time.left(5); }
+QString PiketAbsentTeacherScreen::lessonTime(const QString& time)
+{
+    return time.size() < 5 ? QStringLiteral("-") : time.left(5);
+}
 
 QList<AbsentTeacher> PiketAbsentTeacherScreen::filteredItems() const
 {
@@ -170,9 +158,10 @@ QCoro::Task<> PiketAbsentTeacherScreen::_load()
 QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
 {
     QPointer<PiketAbsentTeacherScreen> self(this);
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_date.date(), .firstDate = QDate(2020, 1, 1),
-               .lastDate = platform::Services::clock().currentDate()});
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
     if (!self || !picked)
         co_return;
     const QDateTime chosen(*picked, QTime(0, 0));
@@ -202,8 +191,9 @@ QWidget* PiketAbsentTeacherScreen::buildPage()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(8);
 
-    auto* date = new DateCard([this] { toolkit::fireAndForget(_pickDate()); });
+    auto* date = new toolkit::Card;
     date->setObjectName(QStringLiteral("dateCard"));
+    runOnTap(date, [this] { toolkit::fireAndForget(_pickDate()); });
     auto* dateRow = new QHBoxLayout(date);
     dateRow->setContentsMargins(14, 12, 14, 12);
     const QColor primary = AppTheme::light().colorScheme.primary;
@@ -251,10 +241,10 @@ void PiketAbsentTeacherScreen::renderResults()
     clearLayout(column);
     const QList<AbsentTeacher> passing = filteredItems();
     if (!m_teachers.isEmpty()) {
-        column->addWidget(dashboardPadded(styledLabel(
-            passing.isEmpty() ? QStringLiteral("Tidak ada guru yang cocok.")
-                              : QStringLiteral("%1 guru berhalangan hadir").arg(passing.size()),
-            toolkit::TextStyle::LabelLarge, QStringLiteral("countLine"))));
+        column->addWidget(dashboardPadded(
+            styledLabel(passing.isEmpty() ? QStringLiteral("Tidak ada guru yang cocok.")
+                                          : QStringLiteral("%1 guru berhalangan hadir").arg(passing.size()),
+                        toolkit::TextStyle::LabelLarge, QStringLiteral("countLine"))));
     }
     if (!passing.isEmpty()) {
         int lessons = 0;
@@ -353,7 +343,8 @@ QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher
         auto* row = new QHBoxLayout;
         QLabel* tag = styledLabel(QStringLiteral("Jam %1").arg(l.jam), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("lessonTag"));
-        tag->setStyleSheet(tag->styleSheet() + QStringLiteral("background: #EDE7F6; padding: 2px 6px; border-radius: 6px;"));
+        tag->setStyleSheet(tag->styleSheet()
+                           + QStringLiteral("background: #EDE7F6; padding: 2px 6px; border-radius: 6px;"));
         row->addWidget(tag);
         row->addWidget(styledLabel(l.className + QStringLiteral(" — ") + l.subject, toolkit::TextStyle::BodySmall,
                                    QStringLiteral("lessonText")),

@@ -19,16 +19,21 @@
 
 namespace {
 
-// A row that runs `onTap` when pressed and released on it.
-class DateTapRow : public QWidget {
+// Runs its action when the left button is released over the widget it watches.
+class TapFilter : public QObject {
 public:
-    explicit DateTapRow(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+    TapFilter(QWidget* watched, std::function<void()> onTap) : QObject(watched), m_onTap(std::move(onTap)) {}
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = static_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint()))
+                m_onTap();
+        }
+        return false;
     }
 
 private:
@@ -39,8 +44,9 @@ private:
 
 QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
 {
-    auto* row = new DateTapRow(std::move(onTap));
+    auto* row = new QWidget;
     row->setObjectName(QStringLiteral("dateRow"));
+    runOnTap(row, std::move(onTap));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 8);
     line->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, AppTheme::light().colorScheme.primary));
@@ -49,6 +55,12 @@ QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
                     1);
     line->addWidget(new IconView(toolkit::Icon("chevron_right"), 20, AppTheme::light().colorScheme.onSurface));
     return dashboardPadded(row);
+}
+
+void runOnTap(QWidget* widget, std::function<void()> onTap)
+{
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(new TapFilter(widget, std::move(onTap)));
 }
 
 QCoro::Task<bool> pickPiketDate(QWidget* context, QDateTime& date)

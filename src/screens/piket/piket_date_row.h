@@ -10,6 +10,8 @@
 class QWidget;
 
 QWidget* piketDateRow(const QDate& date, std::function<void()> onTap);
+// Makes a press and release of the left button on `widget` run `onTap` (a pointing-hand cursor).
+void runOnTap(QWidget* widget, std::function<void()> onTap);
 // Opens the picker on the day of `date` and, when a day is picked while `context` is still there,
 // sets it as `date`'s day (a member of `context`); true then.
 QCoro::Task<bool> pickPiketDate(QWidget* context, QDateTime& date);
