@@ -3,6 +3,7 @@
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/manage_classes_screen.h"
@@ -116,5 +117,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketReport, guardedScreen<PiketReportScreen>()},
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
+        {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
     };
 }

@@ -14,6 +14,7 @@
 #include "widgets/styled_label.h"
 
 #include "platform/clipboard.h"
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
