@@ -7,6 +7,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it with a school of twelve classes and drops it at
 // the end.
+#include "bench_database.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
@@ -43,94 +44,13 @@
 
 namespace {
 
+using namespace bench_db;
+
 const char* const kPassword = "bench-rahasia";
 
-void exec(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(result);
-    const std::string message = PQresultErrorMessage(result);
-    PQclear(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error(message + " in: " + sql.left(200).toStdString());
-}
-
-QString scalar(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const QString value = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : QString();
-    PQclear(result);
-    return value;
-}
-
-int rowCount(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        const std::string message = PQresultErrorMessage(result);
-        PQclear(result);
-        throw std::runtime_error(message);
-    }
-    const int n = PQntuples(result);
-    PQclear(result);
-    return n;
-}
-
-PGconn* connect(const QString& conninfo)
-{
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn));
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    return conn;
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return QString::fromUtf8(file.readAll());
-}
-
-// Runs the event loop until the task is done and gives its result.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            value = co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void await(QCoro::Task<> task)
-{
-    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await t;
-        co_return true;
-    };
-    await(wrapped(std::move(task)));
-}
-
 struct School {
-    QString serverConninfo;
-    QString name;
-    QString conninfo;
+    BenchDatabase database;
+    PGconn* db = database.db;
     QTemporaryDir storage;
     std::unique_ptr<localbase::Server> server;
     std::unique_ptr<platform::MemoryCredentialStore> sessions;
@@ -138,27 +58,9 @@ struct School {
     QNetworkAccessManager network;
     QByteArray token;
     QString homeroom, classId, today;
-    PGconn* db = nullptr;
 
     School()
     {
-        serverConninfo = qEnvironmentVariable("WIRAMANI_BENCH_PG", qEnvironmentVariable("WIRAMANI_TEST_PG"));
-        if (serverConninfo.isEmpty())
-            throw std::runtime_error(
-                "set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
-        name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-        PQfinish(admin);
-        conninfo = serverConninfo + QStringLiteral(" dbname=") + name;
-
-        db = connect(conninfo);
-        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
-            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
-            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                exec(db, readFile(dir.filePath(file)));
-        }
-        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
         homeroom = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
         exec(db, QStringLiteral(R"SQL(
             SELECT private.auth_create_account('%1', 'walikelas@bench.id', crypt('%2', gen_salt('bf', 4)));
@@ -191,15 +93,7 @@ struct School {
         classId = scalar(db, QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
         today = scalar(db, QStringLiteral("SELECT current_date::text"));
 
-        localbase::ServerConfig config;
-        config.conninfo = conninfo.toUtf8();
-        config.port = 0;
-        config.jwtSecret = QByteArray("bench-secret-")
-                               .append(QByteArray::number(QRandomGenerator::global()->generate64()))
-                               .repeated(2);
-        config.storageDir = storage.path();
-        server = std::make_unique<localbase::Server>(config);
-        await(server->start());
+        server = database.startServer(storage.path());
         token = server->accessTokenFor(homeroom, QStringLiteral("walikelas@bench.id"), 3600);
 
         sessions = std::make_unique<platform::MemoryCredentialStore>();
@@ -214,10 +108,6 @@ struct School {
     {
         client.reset();
         server.reset();
-        PQfinish(db);
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        PQfinish(admin);
     }
 
     QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body = {})
