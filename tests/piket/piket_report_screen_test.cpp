@@ -14,6 +14,8 @@
 #include "services/realtime_service.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/icon_button.h"
 
 #include "piket/piket_screen_test.h"
 #include "support/async.h"
@@ -95,8 +97,19 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->text(), "Ahmad");
 
     // The draft keeps the officer's part, not the prayer texts.
-    click(screen->findChild<QWidget*>(QStringLiteral("saveDraftButton")));
+    // While it saves, the save button shows the small progress circle instead of its icon.
+    const auto ringShown = [&](const char* name) {
+        const auto* ring = screen->findChild<toolkit::CircularProgress*>(QString::fromLatin1(name));
+        return ring && ring->isVisible();
+    };
+    auto* saveButton = screen->findChild<toolkit::IconButton*>(QStringLiteral("saveDraftButton"));
+    click(saveButton, 0);
+    EXPECT_TRUE(ringShown("savingIndicator"));
+    EXPECT_TRUE(saveButton->materialIcon().isNull());
+    ts::saveGrab(&window, QStringLiteral("piket_report_saving"));
     EXPECT_TRUE(noticeShows(QStringLiteral("Draft tersimpan")));
+    EXPECT_FALSE(ringShown("savingIndicator"));
+    EXPECT_FALSE(saveButton->materialIcon().isNull());
     ASSERT_TRUE(
         ts::waitUntil([&] { return screen->findChild<QLabel*>(QStringLiteral("draftLine")) != nullptr; }, 15000));
     ASSERT_NO_FATAL_FAILURE(loaded(screen));
@@ -163,7 +176,9 @@ Wassalamu'alaikum Warahmatullahi Wabarakatuh
     EXPECT_EQ(platform::Services::clipboard().text().toStdString(), std::string(expected));
 
     // The PDF, shared under the report's file name.
-    click(screen->findChild<QWidget*>(QStringLiteral("pdfButton")));
+    click(screen->findChild<QWidget*>(QStringLiteral("pdfButton")), 0);
+    EXPECT_TRUE(ringShown("pdfProgress")) << "the PDF button shows the progress circle while it generates";
+    ts::saveGrab(&window, QStringLiteral("piket_report_pdf_busy"));
     QDialog* options = ts::waitForDialog(&window, 20000);
     ASSERT_NE(options, nullptr);
     click(inDialog(QStringLiteral("action_share")));

@@ -25,6 +25,7 @@
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 
@@ -32,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSet>
@@ -39,6 +41,18 @@
 #include <tuple>
 
 namespace {
+
+// A small progress circle (18 by 18) over `host`, hidden until shown.
+toolkit::CircularProgress* busyRing(QWidget* host, const QColor& color)
+{
+    auto* ring = new toolkit::CircularProgress(host);
+    ring->setDiameter(18);
+    ring->setStrokeWidth(2);
+    ring->setColor(color);
+    ring->resize(18, 18);
+    ring->hide();
+    return ring;
+}
 
 struct StatusLook {
     const char* status;
@@ -150,6 +164,9 @@ PiketReportScreen::PiketReportScreen(QWidget* parent)
                                                });
     m_saveButton = appBar()->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"));
     m_saveButton->setObjectName(QStringLiteral("saveDraftButton"));
+    // The small progress circle of a running save stands where the icon is.
+    m_saveRing = busyRing(m_saveButton, Qt::white);
+    m_saveRing->setObjectName(QStringLiteral("savingIndicator"));
     connect(m_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveDraft()); });
     RealtimeService::current().addListener(this, [this] {
         if (!m_loading && !m_generating)
@@ -339,7 +356,10 @@ void PiketReportScreen::render()
     m_frame->refreshAction()->setEnabled(!m_loading);
     m_saveButton->setVisible(m_onDuty && toolkit::read<AuthProvider>().user().has_value());
     m_saveButton->setEnabled(!m_loading && !m_saving);
-    m_saveButton->setMaterialIcon(m_saving ? toolkit::Icon("hourglass_empty") : toolkit::Icon("save"));
+    m_saveButton->setMaterialIcon(m_saving ? toolkit::Icon() : toolkit::Icon("save"));
+    m_saveRing->move((m_saveButton->width() - m_saveRing->width()) / 2,
+                     (m_saveButton->height() - m_saveRing->height()) / 2);
+    m_saveRing->setVisible(m_saving);
     if (m_loading) {
         m_frame->showLoading();
         return;
@@ -555,8 +575,26 @@ QWidget* PiketReportScreen::buildButtons()
     line->setSpacing(12);
     auto* pdf = new toolkit::OutlinedButton(QStringLiteral("PDF"));
     pdf->setObjectName(QStringLiteral("pdfButton"));
-    pdf->setIcon(toolkit::iconIcon(m_generating ? toolkit::Icon("hourglass_empty") : toolkit::Icon("picture_as_pdf"),
-                                   AppTheme::light().colorScheme.primary));
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    if (m_generating) {
+        // The label keeps its place: an empty icon holds the room the progress circle covers.
+        QPixmap blank(pdf->iconSize());
+        blank.fill(Qt::transparent);
+        pdf->setIcon(QIcon(blank));
+        auto* around = new QHBoxLayout(pdf);
+        around->setContentsMargins(0, 0, 0, 0);
+        around->setSpacing(0);
+        around->addStretch();
+        QWidget* ring = busyRing(pdf, primary);
+        ring->setObjectName(QStringLiteral("pdfProgress"));
+        around->addWidget(ring, 0, Qt::AlignVCenter);
+        ring->show();
+        around->addSpacing(pdf->fontMetrics().horizontalAdvance(pdf->text()) + 8 + pdf->iconSize().width()
+                           - ring->width());
+        around->addStretch();
+    } else {
+        pdf->setIcon(toolkit::iconIcon(toolkit::Icon("picture_as_pdf"), primary));
+    }
     auto* text = new toolkit::FilledButton(QStringLiteral("Text WhatsApp"));
     text->setObjectName(QStringLiteral("textButton"));
     text->setIcon(toolkit::iconIcon(toolkit::Icon("chat"), Qt::white));

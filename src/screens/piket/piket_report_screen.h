@@ -30,8 +30,9 @@ class PiketService;
 class QWidget;
 
 namespace toolkit {
+class CircularProgress;
 class IconButton;
-}
+} // namespace toolkit
 
 class PiketReportScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<PiketService> m_service;
     std::unique_ptr<DashboardFrame> m_frame;
     toolkit::IconButton* m_saveButton = nullptr;
+    toolkit::CircularProgress* m_saveRing = nullptr;
     QDateTime m_date;
     bool m_loading = true;
     bool m_generating = false;
