@@ -109,7 +109,8 @@ struct School {
         // The day of the loads: its 09:00 lies in the past, so the pinned clock leaves the
         // session's token valid.
         today = QDate::fromString(
-            scalar(db, QStringLiteral("SELECT ((now() - interval '12 hours') AT TIME ZONE 'Asia/Jakarta')::date::text")),
+            scalar(db,
+                   QStringLiteral("SELECT ((now() - interval '12 hours') AT TIME ZONE 'Asia/Jakarta')::date::text")),
             Qt::ISODate);
         QString email;
         if (staff == 0) {
@@ -208,8 +209,7 @@ struct ScreenSession {
     RealtimeService realtime;
     toolkit::Providers providers;
 
-    explicit ScreenSession(School& s)
-        : clock(s.lessonTime()), instance(*s.client), auth(*s.client), realtime(*s.client)
+    explicit ScreenSession(School& s) : clock(s.lessonTime()), instance(*s.client), auth(*s.client), realtime(*s.client)
     {
         await(auth.init());
         providers.registerValue<AuthProvider>(&auth);

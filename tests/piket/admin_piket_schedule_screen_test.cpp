@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -27,6 +29,18 @@ protected:
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
         ts::settle(150);
+    }
+    static void chipsClearOfScrollBar(AdminPiketScheduleScreen* screen)
+    {
+        auto* area = screen->findChild<QScrollArea*>(QStringLiteral("dayChips"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(area->horizontalScrollBar()->isVisible()) << "the seven chips are wider than the window";
+        const int barTop = area->horizontalScrollBar()->mapTo(area, QPoint(0, 0)).y();
+        for (int day = 1; day <= 7; ++day) {
+            auto* c = screen->findChild<toolkit::Chip*>(QStringLiteral("dayChip%1").arg(day));
+            ASSERT_NE(c, nullptr);
+            EXPECT_LE(c->mapTo(area, QPoint(0, c->height())).y() + 6, barTop) << day;
+        }
     }
     QString chip(AdminPiketScheduleScreen* screen, int day)
     {
@@ -66,6 +80,8 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
               "1");
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("officerCard")).size(), 2);
     ts::saveGrab(&window, QStringLiteral("admin_piket_schedule"));
+    // On a narrow window the chips scroll sideways, their scroll bar clear below them.
+    ASSERT_NO_FATAL_FAILURE(chipsClearOfScrollBar(screen));
 
     // Dewi and the coordinator herself join Monday; with everybody on it, the notice instead of
     // the dialog.
@@ -91,6 +107,40 @@ TEST_F(AdminPiketScheduleTest, TheCoordinatorKeepsEachDaysOfficers)
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM user_roles WHERE user_id = '%1' AND role = 'piket'").arg(rina)),
               "1");
     EXPECT_EQ(chip(screen, 1), "Senin (3)");
+}
+
+// A Sunday: the screen opens on "Minggu", its chip chosen and scrolled into view, with Sunday's
+// officers (none here) rather than Monday's.
+class AdminPiketScheduleSundayTest : public AdminPiketScheduleTest {
+protected:
+    QDateTime pinnedNow() const override { return QDateTime(QDate(2026, 1, 11), QTime(7, 30)); }
+};
+
+TEST_F(AdminPiketScheduleSundayTest, OpensOnSunday)
+{
+    ts::createStaff(localbase(), "kurikulum@sekolah.test", "Nurhayati", "kurikulum");
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 1)").arg(agus));
+    signIn("kurikulum@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::adminPiketSchedule);
+    auto* screen = window.findChild<AdminPiketScheduleScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(loaded(screen));
+    EXPECT_EQ(screen->selectedDay(), 7);
+    auto* sunday = screen->findChild<toolkit::Chip*>(QStringLiteral("dayChip7"));
+    ASSERT_NE(sunday, nullptr);
+    EXPECT_TRUE(sunday->isChecked());
+    EXPECT_FALSE(screen->findChild<toolkit::Chip*>(QStringLiteral("dayChip1"))->isChecked());
+    EXPECT_EQ(chip(screen, 1), "Senin (1)");
+    EXPECT_EQ(chip(screen, 7), "Minggu");
+    auto* area = screen->findChild<QScrollArea*>(QStringLiteral("dayChips"));
+    const QRect shown = area->viewport()->rect();
+    EXPECT_TRUE(shown.contains(QRect(sunday->mapTo(area->viewport(), QPoint(0, 0)), sunday->size())))
+        << "Sunday's chip is scrolled into view";
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("noOfficers")), nullptr);
+    EXPECT_TRUE(screen->findChildren<QWidget*>(QStringLiteral("officerCard")).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(chipsClearOfScrollBar(screen));
+    ts::saveGrab(&window, QStringLiteral("admin_piket_schedule_sunday"));
 }
 
 } // namespace

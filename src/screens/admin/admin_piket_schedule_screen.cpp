@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 #include <tuple>
@@ -114,11 +115,11 @@ AdminPiketScheduleScreen::AdminPiketScheduleScreen(QWidget* parent)
     , m_day(platform::Services::clock().currentDate().dayOfWeek())
 {
     setObjectName(QStringLiteral("adminPiketScheduleScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Piket"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Piket"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah"), true);
     add->setObjectName(QStringLiteral("addOfficerButton"));
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddDialog()); });
@@ -254,14 +255,19 @@ QWidget* AdminPiketScheduleScreen::buildPage()
 
     auto* chips = new QWidget;
     auto* chipRow = new QHBoxLayout(chips);
-    chipRow->setContentsMargins(16, 0, 16, 0);
+    // The bottom margin keeps the sideways scroll bar of a narrow window clear of the chips.
+    chipRow->setContentsMargins(16, 0, 16, 8);
     chipRow->setSpacing(8);
+    toolkit::Chip* selected = nullptr;
     for (int day = 1; day <= 7; ++day) {
         const qsizetype count = forDay(day).size();
-        auto* chip = new toolkit::Chip(count > 0 ? QStringLiteral("%1 (%2)").arg(dayName(day)).arg(count) : dayName(day));
+        auto* chip =
+            new toolkit::Chip(count > 0 ? QStringLiteral("%1 (%2)").arg(dayName(day)).arg(count) : dayName(day));
         chip->setObjectName(QStringLiteral("dayChip%1").arg(day));
         chip->setCheckable(true);
         chip->setChecked(day == m_day);
+        if (day == m_day)
+            selected = chip;
         connect(chip, &QAbstractButton::clicked, this, [this, day] {
             m_day = day;
             render();
@@ -274,10 +280,19 @@ QWidget* AdminPiketScheduleScreen::buildPage()
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setWidgetResizable(true);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Room for the chips and, on a narrow window, the sideways scroll bar under them.
-    chipScroll->setFixedHeight(chips->sizeHint().height() + chipScroll->horizontalScrollBar()->sizeHint().height() + 6);
+    // Room for the chips as drawn (their style applied) and, on a narrow window, the sideways
+    // scroll bar under them.
+    for (auto* chip : chips->findChildren<toolkit::Chip*>())
+        chip->ensurePolished();
+    chipScroll->horizontalScrollBar()->ensurePolished();
+    chipScroll->setFixedHeight(chips->sizeHint().height() + chipScroll->horizontalScrollBar()->sizeHint().height());
     chipScroll->setWidget(chips);
     column->addWidget(chipScroll);
+    // The selected day's chip in view (Sunday's is the last), once the row has its width.
+    QTimer::singleShot(0, chipScroll, [chipScroll, selected] {
+        if (selected)
+            chipScroll->ensureWidgetVisible(selected, 16, 0);
+    });
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
@@ -327,7 +342,8 @@ QWidget* AdminPiketScheduleScreen::officerCard(const PiketScheduleModel& entry)
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::light().colorScheme.error.name()));
     const int day = m_day;
     const QString userId = entry.userId;
-    connect(remove, &QToolButton::clicked, this, [this, day, userId] { toolkit::fireAndForget(_toggleUser(day, userId)); });
+    connect(remove, &QToolButton::clicked, this,
+            [this, day, userId] { toolkit::fireAndForget(_toggleUser(day, userId)); });
     line->addWidget(remove);
     return card;
 }
