@@ -3,6 +3,7 @@
 // the own card's menu, another officer's note without a menu, a picked Tuesday showing the
 // "Tidak Ada Jadwal Piket" panel.
 #include "config/routes.h"
+#include "config/theme.h"
 #include "screens/piket/piket_notes_screen.h"
 
 #include "app_support/staff_session.h"
@@ -17,6 +18,7 @@
 #include "support/screenshots.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -108,6 +110,33 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(label(own, "noteText"), "Dua kelas tanpa guru jam ke-3");
     ts::saveGrab(&window, QStringLiteral("piket_notes"));
+    // Among all notes the officer's own shows the name in bold primary on a light primary tint;
+    // another officer's note the name in bold on the neutral card.
+    QWidget* ownInAll = nullptr;
+    QWidget* othersInAll = nullptr;
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("noteCard")))
+        (c->property("own").toBool() ? ownInAll : othersInAll) = c;
+    ASSERT_NE(ownInAll, nullptr);
+    ASSERT_NE(othersInAll, nullptr);
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    const auto nameOf = [](QWidget* card) {
+        auto* name = card->findChild<QLabel*>(QStringLiteral("noteTitle"));
+        name->ensurePolished();
+        return name;
+    };
+    EXPECT_EQ(nameOf(ownInAll)->palette().color(QPalette::WindowText).rgb(), primary.rgb());
+    EXPECT_NE(nameOf(othersInAll)->palette().color(QPalette::WindowText).rgb(), primary.rgb());
+    EXPECT_TRUE(nameOf(ownInAll)->font().bold());
+    EXPECT_TRUE(nameOf(othersInAll)->font().bold());
+    // The card's surface beside the text, left of the menu button.
+    const auto surface = [](QWidget* card) {
+        return card->grab().toImage().pixelColor(card->width() - 80, card->height() / 2);
+    };
+    const QColor tinted = surface(ownInAll);
+    const QColor neutral = surface(othersInAll);
+    EXPECT_EQ(neutral.red(), neutral.blue()) << "a neutral card";
+    EXPECT_GT(tinted.blue(), tinted.green()) << "a tint of the primary colour";
+    EXPECT_LT(tinted.green(), neutral.green());
 
     // Editing and deleting through the own card's menu.
     choose(own, QStringLiteral("Edit"));
