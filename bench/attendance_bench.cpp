@@ -7,7 +7,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it with a school of twelve classes and drops it at
 // the end.
-#include "bench_db.h"
+#include "bench_database.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
@@ -44,19 +44,13 @@
 
 namespace {
 
+using namespace bench_db;
+
 const char* const kPassword = "bench-rahasia";
 
-using bench_db::await;
-using bench_db::connect;
-using bench_db::exec;
-using bench_db::readFile;
-using bench_db::rowCount;
-using bench_db::scalar;
-
 struct School {
-    QString serverConninfo;
-    QString name;
-    QString conninfo;
+    BenchDatabase database;
+    PGconn* db = database.db;
     QTemporaryDir storage;
     std::unique_ptr<localbase::Server> server;
     std::unique_ptr<platform::MemoryCredentialStore> sessions;
@@ -64,27 +58,9 @@ struct School {
     QNetworkAccessManager network;
     QByteArray token;
     QString homeroom, classId, today;
-    PGconn* db = nullptr;
 
     School()
     {
-        serverConninfo = qEnvironmentVariable("WIRAMANI_BENCH_PG", qEnvironmentVariable("WIRAMANI_TEST_PG"));
-        if (serverConninfo.isEmpty())
-            throw std::runtime_error(
-                "set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
-        name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-        PQfinish(admin);
-        conninfo = serverConninfo + QStringLiteral(" dbname=") + name;
-
-        db = connect(conninfo);
-        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
-            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
-            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                exec(db, readFile(dir.filePath(file)));
-        }
-        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
         homeroom = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
         exec(db, QStringLiteral(R"SQL(
             SELECT private.auth_create_account('%1', 'walikelas@bench.id', crypt('%2', gen_salt('bf', 4)));
@@ -117,15 +93,7 @@ struct School {
         classId = scalar(db, QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
         today = scalar(db, QStringLiteral("SELECT current_date::text"));
 
-        localbase::ServerConfig config;
-        config.conninfo = conninfo.toUtf8();
-        config.port = 0;
-        config.jwtSecret = QByteArray("bench-secret-")
-                               .append(QByteArray::number(QRandomGenerator::global()->generate64()))
-                               .repeated(2);
-        config.storageDir = storage.path();
-        server = std::make_unique<localbase::Server>(config);
-        await(server->start());
+        server = database.startServer(storage.path());
         token = server->accessTokenFor(homeroom, QStringLiteral("walikelas@bench.id"), 3600);
 
         sessions = std::make_unique<platform::MemoryCredentialStore>();
@@ -140,10 +108,6 @@ struct School {
     {
         client.reset();
         server.reset();
-        PQfinish(db);
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        PQfinish(admin);
     }
 
     QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body = {})

@@ -6,7 +6,7 @@
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it and drops it at the end.
-#include "bench_db.h"
+#include "bench_database.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"

@@ -6,6 +6,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it with a school of thirteen classes and drops it
 // at the end.
+#include "bench_database.h"
 #include "localbase/server.h"
 
 #include <QCoreApplication>
@@ -27,69 +28,11 @@
 
 namespace {
 
-void exec(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const ExecStatusType status = PQresultStatus(result);
-    const std::string message = PQresultErrorMessage(result);
-    PQclear(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw std::runtime_error(message + " in: " + sql.left(200).toStdString());
-}
-
-QString scalar(PGconn* conn, const QString& sql)
-{
-    PGresult* result = PQexec(conn, sql.toUtf8().constData());
-    const QString value = PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0)) : QString();
-    PQclear(result);
-    return value;
-}
-
-PGconn* connect(const QString& conninfo)
-{
-    PGconn* conn = PQconnectdb(conninfo.toUtf8().constData());
-    if (PQstatus(conn) != CONNECTION_OK)
-        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn));
-    PQsetNoticeProcessor(
-        conn, [](void*, const char*) {}, nullptr);
-    return conn;
-}
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return QString::fromUtf8(file.readAll());
-}
-
-// Runs the event loop until the task is done.
-void await(QCoro::Task<> task)
-{
-    bool done = false;
-    std::exception_ptr error;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-}
+using namespace bench_db;
 
 // The database, the school in it and the server over it, for the whole run.
 struct School {
-    QString serverConninfo;
-    QString name;
-    QString conninfo;
+    BenchDatabase database;
     QTemporaryDir storage;
     std::unique_ptr<localbase::Server> server;
     QNetworkAccessManager network;
@@ -98,23 +41,7 @@ struct School {
 
     School()
     {
-        serverConninfo = qEnvironmentVariable("WIRAMANI_BENCH_PG", qEnvironmentVariable("WIRAMANI_TEST_PG"));
-        if (serverConninfo.isEmpty())
-            throw std::runtime_error(
-                "set WIRAMANI_BENCH_PG (or WIRAMANI_TEST_PG) to a PostgreSQL superuser connection");
-        name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-        PQfinish(admin);
-        conninfo = serverConninfo + QStringLiteral(" dbname=") + name;
-
-        PGconn* db = connect(conninfo);
-        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
-            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
-            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                exec(db, readFile(dir.filePath(file)));
-        }
-        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
+        PGconn* db = database.db;
         homeroom = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
         exec(db, QStringLiteral(R"SQL(
             SELECT private.auth_create_account('%1', 'walikelas@bench.id', '$2a$10$' || repeat('b', 53));
@@ -143,27 +70,12 @@ struct School {
         today = scalar(db, QStringLiteral("SELECT current_date::text"));
         classStudentIds = scalar(
             db, QStringLiteral("SELECT string_agg(id::text, ',') FROM students WHERE class_id = '%1'").arg(classId));
-        PQfinish(db);
 
-        localbase::ServerConfig config;
-        config.conninfo = conninfo.toUtf8();
-        config.port = 0;
-        config.jwtSecret = QByteArray("bench-secret-")
-                               .append(QByteArray::number(QRandomGenerator::global()->generate64()))
-                               .repeated(2);
-        config.storageDir = storage.path();
-        server = std::make_unique<localbase::Server>(config);
-        await(server->start());
+        server = database.startServer(storage.path());
         token = server->accessTokenFor(homeroom, QStringLiteral("walikelas@bench.id"), 3600);
     }
 
-    ~School()
-    {
-        server.reset();
-        PGconn* admin = connect(serverConninfo + QStringLiteral(" dbname=postgres"));
-        exec(admin, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        PQfinish(admin);
-    }
+    ~School() { server.reset(); }
 
     QNetworkReply* send(const QByteArray& method, const QString& path, const QByteArray& body = {})
     {

@@ -44,10 +44,11 @@ bool isArabicScript(char32_t c)
 
 namespace {
 
-// Emoji drawn in colour where a system has a colour font. No bundled font has colour glyphs, and
-// a black-and-white stand-in from a symbol font reads as something else: they are left out, with
-// the variation selector that asks for the emoji presentation.
-bool isColourEmoji(char32_t c) { return (c >= 0x1F000 && c <= 0x1FAFF) || c == 0xFE0F || c == 0x20E3; }
+// No bundled font has colour glyphs: an emoji is drawn in black and white from the symbol font
+// that has it (Symbola has most). What only asks for the colour presentation is left out: the
+// variation selector for it and the skin-tone modifiers, which a black-and-white font draws as
+// swatches of their own.
+bool isColourPresentation(char32_t c) { return c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF); }
 
 // Invisible characters that steer shaping and direction (joiners, direction marks): kept for
 // the shaper, whatever the font.
@@ -113,7 +114,7 @@ QString FontCatalog::familyFor(const TextStyle& style, char32_t c)
 {
     if (c == QChar::LineSeparator || c == u'\t' || isFormatCharacter(c))
         return style.family;
-    if (isColourEmoji(c))
+    if (isColourPresentation(c))
         return {};
     if (raw({style.family, style.weight, style.italic}).supportsCharacter(c))
         return style.family;

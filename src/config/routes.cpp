@@ -3,6 +3,7 @@
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/manage_classes_screen.h"
@@ -43,8 +44,11 @@
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/musrif/musrif_return_permission_screen.h"
 #include "screens/musrif/musrif_rooms_screen.h"
+#include "screens/piket/piket_absent_teacher_screen.h"
 #include "screens/piket/piket_dashboard.h"
+#include "screens/piket/piket_live_schedule_screen.h"
 #include "screens/piket/piket_notes_screen.h"
+#include "screens/piket/piket_report_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/reporting_bk_program_screen.h"
@@ -204,5 +208,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaSppArchive, screen<BendaharaSppArchiveScreen>()},
         {adminCash, screen<CashScreen>()},
         {waliKelasCash, screen<CashScreen>()},
+        {piketReport, guardedScreen<PiketReportScreen>()},
+        {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
+        {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
+        {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
     };
 }

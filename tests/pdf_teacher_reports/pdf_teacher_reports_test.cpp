@@ -25,6 +25,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <utility>
@@ -985,16 +986,43 @@ TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEm
     const QString text = squeezed(back.text);
     qsizetype at = 0;
     for (const char* section :
-         {"A. Kegiatan Belajar-Mengajar", "Listrik padam pukul 09.00", "B. Kehadiran Guru & Staf",
-          "• Guru Nomor 60 — Demam — *SAKIT*", "C. Kehadiran Siswa", "• Budi Santoso — *(HT)* · Jam Ke-2,5",
-          "D. Absensi Ibadah (Dzuhur)", "• 7A: Aman", "E. Petugas Piket", "1. Agus Salim", "F. Catatan Tambahan",
-          "Kunjungan pengawas", "Sekian, terima kasih."}) {
+         {"LAPORAN PIKET", "A. Kegiatan Belajar-Mengajar", "⚠ Gangguan", "Listrik padam pukul 09.00",
+          "B. Kehadiran Guru & Staf", "• Guru Nomor 60 — Demam — *SAKIT*", "C. Kehadiran Siswa", "Madrasah Tsanawiyah",
+          "• Budi Santoso — *(HT)* · Jam Ke-2,5", "D. Absensi Ibadah (Dzuhur)", "• 7A: Aman", "E. Petugas Piket",
+          "1. Agus Salim", "F. Catatan Tambahan", "Kunjungan pengawas", "Sekian, terima kasih."}) {
         const qsizetype found = text.indexOf(QString::fromUtf8(section), at);
         EXPECT_GE(found, at) << section;
         at = std::max(at, found);
     }
     EXPECT_EQ(text.count(QStringLiteral("LAPORAN PIKET")), 3); // the banner on both pages and the title line
     EXPECT_EQ(text.count(QStringLiteral("Dicetak: 05/01/2026 08:30")), 2);
+
+    // The emoji of the title and the level lines are drawn (in black and white) between the word
+    // before them and the word after: ink where a left-out emoji leaves only a space. (The text
+    // layer holds no character beyond the Basic Multilingual Plane, so the picture is what shows.)
+    const QList<PdfWord> all = testing_support::words(pdf);
+    const QImage page = testing_support::pageImage(pdf, 0);
+    const auto inkBefore = [&](const PdfWord& word) {
+        const PdfWord* previous = nullptr;
+        for (const PdfWord& w : all)
+            if (w.page == word.page && std::abs(w.box.center().y() - word.box.center().y()) < 2
+                && w.box.right() < word.box.left() && (!previous || w.box.right() > previous->box.right()))
+                previous = &w;
+        if (!previous)
+            return -1;
+        int dark = 0;
+        for (int x = int(previous->box.right()) + 1; x < int(word.box.left()) - 1; ++x)
+            for (int y = int(word.box.top()); y < int(word.box.bottom()); ++y)
+                dark += qGray(page.pixel(x, y)) < 200; // thin strokes come out grey at 72 dpi
+        return dark;
+    };
+    const QList<PdfWord> laporan = wordsReading(all, QStringLiteral("LAPORAN"));
+    const QList<PdfWord> madrasah = wordsReading(all, QStringLiteral("Madrasah"));
+    ASSERT_GE(laporan.size(), 2);
+    ASSERT_FALSE(madrasah.isEmpty());
+    EXPECT_GT(inkBefore(laporan[1]), 10) << "📋";
+    EXPECT_GT(inkBefore(madrasah[0]), 10) << "🏫";
+    EXPECT_EQ(inkBefore(wordsReading(all, QStringLiteral("Kehadiran"))[0]), 0) << "a plain space has no ink";
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The duty teacher's dashboard in the whole application on the demo school: the demo duty teacher
 // signs in through the login form, chooses the duty role and reaches the dashboard, whose officers
 // and counts match the seed's rows of today and follow another client's change; taken off today's
-// roster, the refresh shows the notice instead.
+// roster, the refresh shows the notice instead, and the drawer's "Generate Laporan" opens the report.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/piket/piket_dashboard.h"
+#include "screens/piket/piket_report_screen.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -119,6 +120,15 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
               "Anda tidak ditugaskan sebagai petugas piket hari ini.\nHubungi kurikulum untuk penugasan.");
     EXPECT_TRUE(home->findChildren<QWidget*>(QStringLiteral("officerChip")).isEmpty());
     ts::saveGrab(app.get(), QStringLiteral("piket_dashboard_off_roster"));
+
+    // The drawer leads to the report, which checks the roster itself.
+    openFromDrawer(QStringLiteral("Generate Laporan"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketReport; }, 10000));
+    auto* report = currentPage()->findChild<PiketReportScreen*>();
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(ts::waitUntil([report] { return !report->isLoading(); }, 20000));
+    EXPECT_FALSE(report->isOnDuty());
+    EXPECT_EQ(labelText(report, QStringLiteral("noScheduleTitle")), "Tidak Ada Jadwal Piket");
 }
 
 } // namespace

@@ -3,22 +3,22 @@
 // the own card's menu, another officer's note without a menu, a picked Tuesday showing the
 // "Tidak Ada Jadwal Piket" panel.
 #include "config/routes.h"
+#include "config/theme.h"
 #include "screens/piket/piket_notes_screen.h"
 
-#include "app_support/app_client.h"
-#include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 
+#include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -29,19 +29,8 @@ namespace ts = testing_support;
 
 namespace {
 
-class PiketNotesScreenTest : public ts::ScreenTest<> {
+class PiketNotesScreenTest : public ts::PiketScreenTest {
 protected:
-    void prepare() override
-    {
-        ts::ScreenTest<>::prepare();
-        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(
-            QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
-    }
-    void TearDown() override
-    {
-        ts::ScreenTest<>::TearDown();
-        clock.reset();
-    }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     PiketNotesScreen* openNotes()
     {
@@ -52,11 +41,6 @@ protected:
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
         ts::settle(150);
         return screen;
-    }
-    static QString label(const QWidget* root, const char* name)
-    {
-        const auto* l = root->findChild<QLabel*>(QString::fromLatin1(name));
-        return l ? l->text() : QStringLiteral("<none>");
     }
     void reloaded(PiketNotesScreen* screen)
     {
@@ -80,7 +64,6 @@ protected:
         menu->hide();
         ts::settle(300);
     }
-    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
 };
 
 TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
@@ -127,6 +110,33 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(label(own, "noteText"), "Dua kelas tanpa guru jam ke-3");
     ts::saveGrab(&window, QStringLiteral("piket_notes"));
+    // Among all notes the officer's own shows the name in bold primary on a light primary tint;
+    // another officer's note the name in bold on the neutral card.
+    QWidget* ownInAll = nullptr;
+    QWidget* othersInAll = nullptr;
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("noteCard")))
+        (c->property("own").toBool() ? ownInAll : othersInAll) = c;
+    ASSERT_NE(ownInAll, nullptr);
+    ASSERT_NE(othersInAll, nullptr);
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    const auto nameOf = [](QWidget* card) {
+        auto* name = card->findChild<QLabel*>(QStringLiteral("noteTitle"));
+        name->ensurePolished();
+        return name;
+    };
+    EXPECT_EQ(nameOf(ownInAll)->palette().color(QPalette::WindowText).rgb(), primary.rgb());
+    EXPECT_NE(nameOf(othersInAll)->palette().color(QPalette::WindowText).rgb(), primary.rgb());
+    EXPECT_TRUE(nameOf(ownInAll)->font().bold());
+    EXPECT_TRUE(nameOf(othersInAll)->font().bold());
+    // The card's surface beside the text, left of the menu button.
+    const auto surface = [](QWidget* card) {
+        return card->grab().toImage().pixelColor(card->width() - 80, card->height() / 2);
+    };
+    const QColor tinted = surface(ownInAll);
+    const QColor neutral = surface(othersInAll);
+    EXPECT_EQ(neutral.red(), neutral.blue()) << "a neutral card";
+    EXPECT_GT(tinted.blue(), tinted.green()) << "a tint of the primary colour";
+    EXPECT_LT(tinted.green(), neutral.green());
 
     // Editing and deleting through the own card's menu.
     choose(own, QStringLiteral("Edit"));

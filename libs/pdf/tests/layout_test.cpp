@@ -292,15 +292,18 @@ TEST(TextLayout, CharactersTheFontLacksComeFromABundledFontThatHasThem)
     const MeasuredText text(Text{{{QStringLiteral("Nilai ≤ 70 → remedial ℹ ≥ 😀 👍🏽 龍 selesai السلام"), roboto}}},
                             400);
     const QString laid = text.layoutText();
-    EXPECT_FALSE(laid.contains(QStringLiteral("😀")));
-    EXPECT_FALSE(laid.contains(QChar(0xD83D))) << "an emoji half";
+    // An emoji is drawn in black and white; its skin tone only asks for colour and is left out.
+    EXPECT_TRUE(laid.contains(QStringLiteral("😀")));
+    EXPECT_TRUE(laid.contains(QStringLiteral("👍 ")));
+    EXPECT_FALSE(laid.contains(QStringLiteral("🏽")));
     EXPECT_FALSE(laid.contains(QStringLiteral("龍"))) << "no bundled font has it";
     EXPECT_TRUE(laid.contains(QStringLiteral("selesai")));
     // Roboto has "≤" and "≥" but neither "→" nor "ℹ".
     const std::pair<QString, QString> drawnBy[] = {{QStringLiteral("≤"), QStringLiteral("Roboto")},
                                                    {QStringLiteral("≥"), QStringLiteral("Roboto")},
                                                    {QStringLiteral("→"), QStringLiteral("Symbola")},
-                                                   {QStringLiteral("ℹ"), QStringLiteral("Symbola")}};
+                                                   {QStringLiteral("ℹ"), QStringLiteral("Symbola")},
+                                                   {QStringLiteral("😀"), QStringLiteral("Symbola")}};
     for (const auto& [symbol, family] : drawnBy)
         EXPECT_EQ(text.familyAt(int(laid.indexOf(symbol))), family) << symbol.toStdString();
     EXPECT_EQ(text.familyAt(int(laid.indexOf(QStringLiteral("Nilai")))), QStringLiteral("Roboto"));

@@ -177,7 +177,8 @@ Document showcase()
     document.add(Text{{{QStringLiteral("الرياضيات Math 90 نقطة"), TextStyle{QStringLiteral("Amiri"), 14}}},
                       Align::Start,
                       Direction::RightToLeft});
-    document.add(text(QStringLiteral("Simbol: nilai ≤ 70 → remedial, ≥ 90 → pujian ℹ; emoji 😀 dibuang."), style(10)));
+    document.add(
+        text(QStringLiteral("Simbol: nilai ≤ 70 → remedial, ≥ 90 → pujian ℹ; emoji 😀 hitam-putih."), style(10)));
     document.add(sectionTitle(QStringLiteral("Daftar Nilai")));
     document.add(zebraTable(8));
     document.add(Spacer{10});
@@ -321,7 +322,7 @@ TEST_F(PdfOutput, TextStaysTextInLogicalOrder)
           QStringLiteral("Blok utuh"), QStringLiteral("remedial"), QStringLiteral("efisien dan fleksibel"), kArabic,
           QStringLiteral("Math 90"), QStringLiteral("الرياضيات")})
         EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n" << first.toStdString();
-    EXPECT_FALSE(first.contains(QStringLiteral("😀")));
+    EXPECT_TRUE(first.contains(QStringLiteral("hitam-putih")));
 }
 
 TEST_F(PdfOutput, PagesHaveTheirSizesAndFootersCountThem)

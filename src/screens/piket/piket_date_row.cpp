@@ -13,21 +13,27 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <utility>
 
 namespace {
 
-// A row that runs `onTap` when pressed and released on it.
-class DateTapRow : public QWidget {
+// Runs its action when the left button is released over the widget it watches.
+class TapFilter : public QObject {
 public:
-    explicit DateTapRow(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+    TapFilter(QWidget* watched, std::function<void()> onTap) : QObject(watched), m_onTap(std::move(onTap)) {}
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_onTap();
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = static_cast<QWidget*>(watched);
+            if (mouse->button() == Qt::LeftButton && widget->rect().contains(mouse->position().toPoint()))
+                m_onTap();
+        }
+        return false;
     }
 
 private:
@@ -38,8 +44,9 @@ private:
 
 QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
 {
-    auto* row = new DateTapRow(std::move(onTap));
+    auto* row = new QWidget;
     row->setObjectName(QStringLiteral("dateRow"));
+    runOnTap(row, std::move(onTap));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 8, 0, 8);
     line->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, AppTheme::light().colorScheme.primary));
@@ -50,9 +57,20 @@ QWidget* piketDateRow(const QDate& date, std::function<void()> onTap)
     return dashboardPadded(row);
 }
 
-QCoro::Task<std::optional<QDate>> pickPiketDate(QWidget* context, QDate current)
+void runOnTap(QWidget* widget, std::function<void()> onTap)
 {
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(new TapFilter(widget, std::move(onTap)));
+}
+
+QCoro::Task<bool> pickPiketDate(QWidget* context, QDateTime& date)
+{
+    QPointer<QWidget> alive(context);
     const QDateTime now = platform::Services::clock().now();
-    co_return co_await toolkit::showDatePicker(
-        context, {.initialDate = current, .firstDate = now.addSecs(-2592000).date(), .lastDate = now.date()});
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
+        context, {.initialDate = date.date(), .firstDate = now.addSecs(-2592000).date(), .lastDate = now.date()});
+    if (!alive || !picked)
+        co_return false;
+    date = QDateTime(*picked, date.time());
+    co_return true;
 }

@@ -3,12 +3,15 @@
 // and a chevron ("dateRow", the date in "dateText"); a tap runs `onTap`. And the picker it opens:
 // the days from 30 days before now to today, by the device clock.
 #include <QCoroTask>
-#include <QDate>
+#include <QDateTime>
 #include <functional>
 #include <optional>
 
 class QWidget;
 
 QWidget* piketDateRow(const QDate& date, std::function<void()> onTap);
-// The day picked starting from `current`; none when cancelled.
-QCoro::Task<std::optional<QDate>> pickPiketDate(QWidget* context, QDate current);
+// Makes a press and release of the left button on `widget` run `onTap` (a pointing-hand cursor).
+void runOnTap(QWidget* widget, std::function<void()> onTap);
+// Opens the picker on the day of `date` and, when a day is picked while `context` is still there,
+// sets it as `date`'s day (a member of `context`); true then.
+QCoro::Task<bool> pickPiketDate(QWidget* context, QDateTime& date);

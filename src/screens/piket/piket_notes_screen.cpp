@@ -20,6 +20,7 @@
 #include "toolkit/first_frame.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
+#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
@@ -142,11 +143,8 @@ QCoro::Task<> PiketNotesScreen::_load()
 
 QCoro::Task<> PiketNotesScreen::_pickDate()
 {
-    QPointer<PiketNotesScreen> self(this);
-    const std::optional<QDate> picked = co_await pickPiketDate(this, m_date.date());
-    if (!self || !picked)
+    if (!co_await pickPiketDate(this, m_date))
         co_return;
-    m_date = QDateTime(*picked, m_date.time());
     render();
     co_await _load();
 }
@@ -321,5 +319,17 @@ QWidget* PiketNotesScreen::noteCard(const PiketNoteModel& note, bool inAllNotes)
              {QStringLiteral("Hapus"), toolkit::Icon("delete"),
               [this, note] { toolkit::fireAndForget(_delete(note)); }}});
     }
-    return makeRecordCard(card);
+    QWidget* built = makeRecordCard(card);
+    if (inAllNotes) {
+        // The author's name in bold; the officer's own notes show it in the primary colour on a
+        // light tint of it, the others' on the neutral card.
+        // (The style sheet, as the text style's font comes from the application's sheet.)
+        const QColor primary = AppTheme::light().colorScheme.primary;
+        built->findChild<QLabel*>(QStringLiteral("noteTitle"))
+            ->setStyleSheet(own ? QStringLiteral("font-weight: bold; color: %1;").arg(primary.name())
+                                : QStringLiteral("font-weight: bold;"));
+        if (auto* surface = qobject_cast<toolkit::Card*>(built); surface && own)
+            surface->setTintColor(material::withAlpha(primary, 20));
+    }
+    return built;
 }

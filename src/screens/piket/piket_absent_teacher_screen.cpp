@@ -1,0 +1,357 @@
+#include "screens/piket/piket_absent_teacher_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/piket/piket_date_row.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/search_field.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSet>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace {
+
+struct AbsenceLook {
+    const char* status;
+    const char* label;
+    QColor color;
+    toolkit::Icon icon;
+};
+
+const AbsenceLook kAbsenceLooks[] = {
+    {"absen", "Absen", QColor(0xC62828), toolkit::Icon("cancel")},
+    {"sakit", "Sakit", QColor(0xE65100), toolkit::Icon("sick")},
+    {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
+    {"cuti", "Cuti", QColor(0x6A1B9A), toolkit::Icon("event_busy")},
+};
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+    , m_date(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("piketAbsentTeacherScreen"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Guru Tidak Hadir"),
+                                               QStringLiteral("refreshButton"), [this] {
+                                                   if (!m_loading)
+                                                       toolkit::fireAndForget(_load());
+                                               });
+    toolkit::IconButton* calendar =
+        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    calendar->setObjectName(QStringLiteral("calendarButton"));
+    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_loading)
+            toolkit::fireAndForget(_load());
+    });
+    render();
+    QPointer<PiketAbsentTeacherScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+PiketAbsentTeacherScreen::~PiketAbsentTeacherScreen() = default;
+
+QString PiketAbsentTeacherScreen::lessonTime(const QString& time)
+{
+    return time.size() < 5 ? QStringLiteral("-") : time.left(5);
+}
+
+QList<AbsentTeacher> PiketAbsentTeacherScreen::filteredItems() const
+{
+    const QString needle = m_search.trimmed().toLower();
+    if (needle.isEmpty())
+        return m_teachers;
+    QList<AbsentTeacher> passing;
+    for (const AbsentTeacher& t : m_teachers)
+        if (t.teacherName.toLower().contains(needle))
+            passing << t;
+    return passing;
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PiketAbsentTeacherScreen::_load()
+{
+    QPointer<PiketAbsentTeacherScreen> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user) {
+        m_loading = false;
+        m_onRoster = false;
+        render();
+        co_return;
+    }
+    PiketService service = *m_service;
+    const QDateTime date = m_date;
+    try {
+        const bool onRoster = co_await service.isUserScheduledForPiket(user->id, date);
+        if (!self || number != m_loadNumber)
+            co_return;
+        if (!onRoster) {
+            m_loading = false;
+            m_onRoster = false;
+            render();
+            co_return;
+        }
+        const bool hasSchedules = co_await service.hasSchedulesForDate(date);
+        QList<AbsentTeacher> teachers = co_await service.getAbsentGuruMapelClasses(date);
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_hasSchedules = hasSchedules;
+        m_teachers = std::move(teachers);
+        m_onRoster = true;
+    } catch (const std::exception& e) {
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> PiketAbsentTeacherScreen::_pickDate()
+{
+    QPointer<PiketAbsentTeacherScreen> self(this);
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
+    if (!self || !picked)
+        co_return;
+    const QDateTime chosen(*picked, QTime(0, 0));
+    if (chosen == m_date)
+        co_return;
+    m_date = chosen;
+    co_await _load();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void PiketAbsentTeacherScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(m_onRoster ? buildPage() : noPiketSchedulePanel(NoScheduleDay::ChosenDate));
+}
+
+QWidget* PiketAbsentTeacherScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("absentContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(8);
+
+    auto* date = new toolkit::Card;
+    date->setObjectName(QStringLiteral("dateCard"));
+    runOnTap(date, [this] { toolkit::fireAndForget(_pickDate()); });
+    auto* dateRow = new QHBoxLayout(date);
+    dateRow->setContentsMargins(14, 12, 14, 12);
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 20, primary));
+    dateRow->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia)
+                                       .toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
+                       1);
+    dateRow->addWidget(new IconView(toolkit::Icon("edit_calendar"), 20, primary));
+    column->addWidget(date);
+
+    if (!m_hasSchedules) {
+        QLabel* note = styledLabel(QStringLiteral("Tidak ada jadwal pelajaran pada tanggal ini."),
+                                   toolkit::TextStyle::BodyMedium, QStringLiteral("noLessonsNote"));
+        toolkit::setSecondaryText(note);
+        column->addWidget(dashboardPadded(note));
+    }
+    if (!m_teachers.isEmpty()) {
+        auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
+        search->setObjectName(QStringLiteral("searchField"));
+        search->setLabel(QStringLiteral("Cari Guru"));
+        search->setText(m_search);
+        connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_search = text;
+            renderResults();
+        });
+        column->addWidget(dashboardPadded(search));
+    }
+    m_results = new QWidget;
+    m_results->setObjectName(QStringLiteral("results"));
+    auto* results = new QVBoxLayout(m_results);
+    results->setContentsMargins(0, 0, 0, 0);
+    results->setSpacing(8);
+    column->addWidget(m_results);
+    column->addStretch(1);
+    renderResults();
+    return page;
+}
+
+void PiketAbsentTeacherScreen::renderResults()
+{
+    if (!m_results)
+        return;
+    auto* column = static_cast<QVBoxLayout*>(m_results->layout());
+    clearLayout(column);
+    const QList<AbsentTeacher> passing = filteredItems();
+    if (!m_teachers.isEmpty()) {
+        column->addWidget(dashboardPadded(
+            styledLabel(passing.isEmpty() ? QStringLiteral("Tidak ada guru yang cocok.")
+                                          : QStringLiteral("%1 guru berhalangan hadir").arg(passing.size()),
+                        toolkit::TextStyle::LabelLarge, QStringLiteral("countLine"))));
+    }
+    if (!passing.isEmpty()) {
+        int lessons = 0;
+        QSet<QString> classes;
+        for (const AbsentTeacher& t : passing) {
+            lessons += int(t.classes.size());
+            for (const TeacherLesson& l : t.classes)
+                classes.insert(l.className);
+        }
+        auto* summary = new toolkit::Card;
+        summary->setObjectName(QStringLiteral("daySummary"));
+        auto* row = new QHBoxLayout(summary);
+        row->setContentsMargins(12, 10, 12, 10);
+        const struct {
+            const char* name;
+            const char* label;
+            int value;
+        } tiles[] = {{"summaryGuru", "Guru", int(passing.size())},
+                     {"summaryJam", "Jam", lessons},
+                     {"summaryKelas", "Kelas", int(classes.size())}};
+        for (const auto& tile : tiles) {
+            auto* cell = new QVBoxLayout;
+            QLabel* value = styledLabel(QString::number(tile.value), toolkit::TextStyle::TitleLarge,
+                                        QString::fromLatin1(tile.name));
+            value->setAlignment(Qt::AlignHCenter);
+            cell->addWidget(value);
+            QLabel* label = styledLabel(QString::fromLatin1(tile.label), toolkit::TextStyle::LabelSmall);
+            label->setAlignment(Qt::AlignHCenter);
+            toolkit::setSecondaryText(label);
+            cell->addWidget(label);
+            row->addLayout(cell, 1);
+        }
+        column->addWidget(summary);
+        for (const AbsentTeacher& t : passing)
+            column->addWidget(buildTeacherCard(t));
+        return;
+    }
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("emptyResults"));
+    auto* box = new QVBoxLayout(empty);
+    box->setContentsMargins(16, 32, 16, 16);
+    box->addWidget(new IconView(toolkit::Icon("verified_user"), 48, material::kGreen500), 0, Qt::AlignHCenter);
+    QLabel* text = styledLabel(m_teachers.isEmpty() ? QStringLiteral("Semua guru mapel hadir.")
+                                                    : QStringLiteral("Tidak ada guru yang cocok dengan pencarian."),
+                               toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    text->setAlignment(Qt::AlignHCenter);
+    box->addWidget(text);
+    column->addWidget(empty);
+}
+
+QWidget* PiketAbsentTeacherScreen::buildTeacherCard(const AbsentTeacher& teacher)
+{
+    QString label = teacher.status.toUpper();
+    QColor color(0x9E9E9E);
+    std::optional<toolkit::Icon> icon;
+    for (const AbsenceLook& look : kAbsenceLooks)
+        if (teacher.status == QLatin1String(look.status)) {
+            label = QString::fromLatin1(look.label);
+            color = look.color;
+            icon = look.icon;
+        }
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("teacherCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    auto* avatar = new InitialAvatar(teacher.teacherName, 40);
+    avatar->setColor(color);
+    head->addWidget(avatar);
+    head->addWidget(styledLabel(teacher.teacherName, toolkit::TextStyle::TitleSmall, QStringLiteral("teacherName")), 1);
+    auto* badge = new TintedBox(material::withAlpha(color, 30), 10);
+    badge->setObjectName(QStringLiteral("statusBadge"));
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(8, 3, 8, 3);
+    badgeRow->setSpacing(4);
+    if (icon)
+        badgeRow->addWidget(new IconView(*icon, 14, color));
+    badgeRow->addWidget(styledLabel(label, toolkit::TextStyle::LabelSmall, QStringLiteral("statusLabel"), color));
+    head->addWidget(badge);
+    column->addLayout(head);
+    if (teacher.notes && !teacher.notes->isEmpty()) {
+        QLabel* note = styledLabel(*teacher.notes, toolkit::TextStyle::BodySmall, QStringLiteral("teacherNote"));
+        note->setWordWrap(true);
+        toolkit::setSecondaryText(note);
+        column->addWidget(note);
+    }
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    column->addWidget(rule);
+    column->addWidget(styledLabel(QStringLiteral("Jadwal mengajar hari ini • %1 jam").arg(teacher.classes.size()),
+                                  toolkit::TextStyle::LabelMedium, QStringLiteral("lessonCount"),
+                                  AppTheme::light().colorScheme.primary));
+    for (const TeacherLesson& l : teacher.classes) {
+        auto* row = new QHBoxLayout;
+        QLabel* tag = styledLabel(QStringLiteral("Jam %1").arg(l.jam), toolkit::TextStyle::LabelSmall,
+                                  QStringLiteral("lessonTag"));
+        tag->setStyleSheet(tag->styleSheet()
+                           + QStringLiteral("background: #EDE7F6; padding: 2px 6px; border-radius: 6px;"));
+        row->addWidget(tag);
+        row->addWidget(styledLabel(l.className + QStringLiteral(" — ") + l.subject, toolkit::TextStyle::BodySmall,
+                                   QStringLiteral("lessonText")),
+                       1);
+        row->addWidget(styledLabel(lessonTime(l.startTime) + QStringLiteral("–") + lessonTime(l.endTime),
+                                   toolkit::TextStyle::BodySmall, QStringLiteral("lessonTime")));
+        column->addLayout(row);
+    }
+    return card;
+}

@@ -1,0 +1,358 @@
+#include "screens/piket/piket_live_schedule_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ChipLook {
+    const char* prefix;
+    const char* label;
+    QColor color;
+    toolkit::Icon icon;
+};
+
+// Matched by the status's beginning, first match wins ("hadir_tidak_lengkap" before "hadir").
+const ChipLook kChipLooks[] = {
+    {"hadir_tidak_lengkap", "HADIR TDK LENGKAP", QColor(0xF9A825), toolkit::Icon("hourglass_empty")},
+    {"hadir", "HADIR", QColor(0x2E7D32), toolkit::Icon("check_circle")},
+    {"pulang_izin", "PULANG IZIN", QColor(0x0277BD), toolkit::Icon("exit_to_app")},
+    {"pulang_sakit", "PULANG SAKIT", QColor(0xBF360C), toolkit::Icon("local_hospital")},
+    {"skor", "SKORSING", QColor(0x880E4F), toolkit::Icon("gavel")},
+    {"izin", "IZIN", QColor(0x1565C0), toolkit::Icon("info")},
+    {"sakit", "SAKIT", QColor(0xE65100), toolkit::Icon("sick")},
+    {"absen", "TIDAK HADIR", QColor(0xC62828), toolkit::Icon("cancel")},
+    {"cuti", "CUTI", QColor(0x6A1B9A), toolkit::Icon("flight")},
+};
+
+const QColor kDeepOrange(0xE65100);
+const QColor kGrey(0x9E9E9E);
+
+QWidget* statusChip(const QString& status)
+{
+    QString label = status.toUpper();
+    QColor color = kGrey;
+    toolkit::Icon icon = toolkit::Icon("help_outline");
+    for (const ChipLook& look : kChipLooks)
+        if (status.startsWith(QLatin1String(look.prefix))) {
+            label = QString::fromLatin1(look.label);
+            color = look.color;
+            icon = look.icon;
+            break;
+        }
+    auto* chip = new TintedBox(material::withAlpha(color, 30), 8);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    chip->setBorder(material::withAlpha(color, 120), 1);
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    row->addWidget(new IconView(icon, 14, color));
+    row->addWidget(styledLabel(label, toolkit::TextStyle::LabelSmall, QStringLiteral("statusChipLabel"), color), 1);
+    return chip;
+}
+
+QWidget* iconLine(toolkit::Icon icon, const QColor& color, QLabel* text)
+{
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new IconView(icon, 14, color), 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    return line;
+}
+
+} // namespace
+
+PiketLiveScheduleScreen::PiketLiveScheduleScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("piketLiveScheduleScreen"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Jadwal Aktif"), QStringLiteral("refreshButton"),
+                                               [this] { toolkit::fireAndForget(_load()); });
+    // The timer belongs to the screen: it stops when the screen closes.
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("refreshTimer"));
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { toolkit::fireAndForget(_load()); });
+    m_timer->start();
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_loading)
+            toolkit::fireAndForget(_load());
+    });
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+PiketLiveScheduleScreen::~PiketLiveScheduleScreen() = default;
+
+QCoro::Task<> PiketLiveScheduleScreen::_load()
+{
+    QPointer<PiketLiveScheduleScreen> self(this);
+    const int number = ++m_loadNumber;
+    PiketService service = *m_service;
+    std::optional<CurrentPeriod> period;
+    QList<LiveClassEntry> entries;
+    std::optional<QString> failure;
+    try {
+        period = co_await service.getCurrentPeriodInfo();
+        entries = co_await service.getAllClassesCurrentPeriodInfo();
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || number != m_loadNumber)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        m_error = QStringLiteral("Gagal memuat jadwal: ") + *failure;
+    } else {
+        m_error.reset();
+        m_period = period;
+        m_entries = entries;
+    }
+    render();
+}
+
+void PiketLiveScheduleScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(m_error ? buildError() : buildPage());
+}
+
+QWidget* PiketLiveScheduleScreen::buildError()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("errorView"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 96, 32, 32);
+    column->setSpacing(12);
+    const QColor error = AppTheme::light().colorScheme.error;
+    column->addWidget(new IconView(toolkit::Icon("error_outline"), 56, error), 0, Qt::AlignHCenter);
+    QLabel* text = styledLabel(*m_error, toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"), error);
+    text->setAlignment(Qt::AlignHCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    auto* retry = new toolkit::FilledButton(QStringLiteral("Coba Lagi"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setIcon(toolkit::iconIcon(toolkit::Icon("refresh"), Qt::white));
+    connect(retry, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PiketLiveScheduleScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("boardContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(12);
+    column->addWidget(buildBanner());
+    if (!m_period) {
+        column->addWidget(buildNoPeriod());
+        column->addStretch(1);
+        return page;
+    }
+    column->addWidget(buildStats());
+    QList<LiveClassEntry> junior;
+    QList<LiveClassEntry> senior;
+    for (const LiveClassEntry& e : m_entries) {
+        if (e.grade >= 7 && e.grade <= 9)
+            junior << e;
+        else if (e.grade >= 10 && e.grade <= 12)
+            senior << e;
+    }
+    const struct {
+        const char* title;
+        const QList<LiveClassEntry>& entries;
+    } levels[] = {{"MADRASAH TSANAWIAH", junior}, {"MADRASAH ALIYAH", senior}};
+    for (const auto& level : levels) {
+        if (level.entries.isEmpty())
+            continue;
+        QLabel* heading = styledLabel(QString::fromLatin1(level.title), toolkit::TextStyle::LabelLarge,
+                                      QStringLiteral("levelHeader"), AppTheme::light().colorScheme.primary);
+        heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
+        column->addWidget(heading);
+        column->addWidget(buildGrid(level.entries));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PiketLiveScheduleScreen::buildBanner()
+{
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    auto* banner = new TintedBox(primary, 14);
+    banner->setObjectName(QStringLiteral("periodBanner"));
+    auto* row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(new IconView(toolkit::Icon("schedule"), 32, Qt::white));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(QStringLiteral("JAM AKTIF"), toolkit::TextStyle::LabelSmall,
+                                 QStringLiteral("bannerCaption"), material::withAlpha(Qt::white, 200)));
+    texts->addWidget(m_period ? styledLabel(m_period->label(), toolkit::TextStyle::TitleLarge,
+                                            QStringLiteral("periodLabel"), Qt::white)
+                              : styledLabel(QStringLiteral("Tidak Ada Jam Aktif"), toolkit::TextStyle::TitleSmall,
+                                            QStringLiteral("periodLabel"), Qt::white));
+    row->addLayout(texts, 1);
+    auto* live = new TintedBox(material::kGreen500, 10);
+    live->setObjectName(QStringLiteral("liveBadge"));
+    auto* liveRow = new QHBoxLayout(live);
+    liveRow->setContentsMargins(8, 3, 10, 3);
+    liveRow->setSpacing(4);
+    liveRow->addWidget(new IconView(toolkit::Icon("circle"), 8, Qt::white));
+    liveRow->addWidget(styledLabel(QStringLiteral("LIVE"), toolkit::TextStyle::LabelSmall, QString(), Qt::white));
+    row->addWidget(live, 0, Qt::AlignVCenter);
+    return banner;
+}
+
+QWidget* PiketLiveScheduleScreen::buildNoPeriod()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("noPeriod"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 48, 16, 16);
+    column->setSpacing(8);
+    column->addWidget(new IconView(toolkit::Icon("access_time"), 56, kGrey), 0, Qt::AlignHCenter);
+    QLabel* title = styledLabel(QStringLiteral("TIDAK ADA JAM AKTIF"), toolkit::TextStyle::TitleMedium,
+                                QStringLiteral("noPeriodTitle"));
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    QLabel* message = styledLabel(QStringLiteral("Saat ini tidak ada jam pelajaran yang sedang berlangsung."),
+                                  toolkit::TextStyle::BodyMedium, QStringLiteral("noPeriodMessage"));
+    message->setAlignment(Qt::AlignHCenter);
+    message->setWordWrap(true);
+    toolkit::setSecondaryText(message);
+    column->addWidget(message);
+    return panel;
+}
+
+QWidget* PiketLiveScheduleScreen::buildStats()
+{
+    int active = 0;
+    for (const LiveClassEntry& e : m_entries)
+        active += e.hasSchedule;
+    const int all = int(m_entries.size());
+    auto* bar = new toolkit::Card;
+    bar->setObjectName(QStringLiteral("statsBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 10, 12, 10);
+    const struct {
+        const char* name;
+        const char* label;
+        int value;
+    } figures[] = {{"statKelas", "Kelas", all}, {"statAktif", "Aktif", active}, {"statKosong", "Kosong", all - active}};
+    for (const auto& f : figures) {
+        auto* cell = new QVBoxLayout;
+        QLabel* value =
+            styledLabel(QString::number(f.value), toolkit::TextStyle::TitleLarge, QString::fromLatin1(f.name));
+        value->setAlignment(Qt::AlignHCenter);
+        cell->addWidget(value);
+        QLabel* label = styledLabel(QString::fromLatin1(f.label), toolkit::TextStyle::LabelSmall);
+        label->setAlignment(Qt::AlignHCenter);
+        toolkit::setSecondaryText(label);
+        cell->addWidget(label);
+        row->addLayout(cell, 1);
+    }
+    return bar;
+}
+
+QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries)
+{
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("classGrid"));
+    auto* cells = new QGridLayout(grid);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(10);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        cells->addWidget(buildCard(entries[i]), int(i / 2), int(i % 2));
+    cells->setColumnStretch(0, 1);
+    cells->setColumnStretch(1, 1);
+    return grid;
+}
+
+QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
+{
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    const bool present = !entry.teacherStatus || entry.teacherStatus->startsWith(QLatin1String("hadir"));
+    const QColor accent = !entry.hasSchedule ? kGrey : present ? primary : kDeepOrange;
+    auto* card = new TintedBox(Qt::white, 12);
+    card->setObjectName(QStringLiteral("classCard"));
+    card->setProperty("classId", entry.classId);
+    card->setProperty("accent", accent.name());
+    card->setBorder(accent, 1.5);
+    card->setMinimumHeight(180); // a little taller than wide on the phone-sized window
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 10);
+    column->setSpacing(8);
+
+    auto* strip = new TintedBox(accent, 10);
+    auto* head = new QHBoxLayout(strip);
+    head->setContentsMargins(10, 6, 10, 6);
+    head->addWidget(new IconView(toolkit::Icon("school"), 14, Qt::white));
+    head->addWidget(
+        styledLabel(entry.className.toUpper(), toolkit::TextStyle::LabelLarge, QStringLiteral("cardClass"), Qt::white),
+        1);
+    if (entry.hasSchedule)
+        head->addWidget(
+            new IconView(entry.isActivity ? toolkit::Icon("event") : toolkit::Icon("menu_book"), 14, Qt::white));
+    column->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->setSpacing(6);
+    if (!entry.hasSchedule) {
+        body->addWidget(new IconView(toolkit::Icon("event_busy"), 28, material::kOrange500), 0, Qt::AlignHCenter);
+        QLabel* title = styledLabel(QStringLiteral("BELUM DITUGASKAN"), toolkit::TextStyle::LabelMedium,
+                                    QStringLiteral("unassigned"));
+        title->setAlignment(Qt::AlignHCenter);
+        body->addWidget(title);
+        QLabel* note = styledLabel(QStringLiteral("Mapel & guru belum diatur oleh kurikulum"),
+                                   toolkit::TextStyle::BodySmall, QStringLiteral("unassignedNote"));
+        note->setAlignment(Qt::AlignHCenter);
+        note->setWordWrap(true);
+        toolkit::setSecondaryText(note);
+        body->addWidget(note);
+    } else {
+        QLabel* subject = styledLabel(entry.subjectName, toolkit::TextStyle::BodyMedium, QStringLiteral("cardSubject"));
+        subject->setWordWrap(true);
+        subject->setMaximumHeight(2 * subject->fontMetrics().lineSpacing() + 2);
+        body->addWidget(iconLine(toolkit::Icon("menu_book"), accent, subject));
+        if (!entry.isActivity) {
+            QLabel* teacher =
+                styledLabel(entry.teacherName, toolkit::TextStyle::BodySmall, QStringLiteral("cardTeacher"));
+            body->addWidget(iconLine(toolkit::Icon("person"), accent, teacher));
+            body->addWidget(statusChip(entry.teacherStatus.value_or(QStringLiteral("hadir"))));
+        }
+    }
+    body->addStretch(1);
+    column->addLayout(body, 1);
+    return card;
+}

@@ -1,0 +1,609 @@
+#include "screens/piket/piket_report_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/piket/piket_date_row.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+#include "services/pdf_report_service.h"
+#include "services/piket_service.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace {
+
+// A small progress circle (18 by 18) over `host`, hidden until shown.
+toolkit::CircularProgress* busyRing(QWidget* host, const QColor& color)
+{
+    auto* ring = new toolkit::CircularProgress(host);
+    ring->setDiameter(18);
+    ring->setStrokeWidth(2);
+    ring->setColor(color);
+    ring->resize(18, 18);
+    ring->hide();
+    return ring;
+}
+
+struct StatusLook {
+    const char* status;
+    toolkit::Icon icon;
+    QColor color;
+};
+
+// How a student's status is drawn in card C; any other status: a grey question mark, red text.
+const StatusLook kStatusLooks[] = {
+    {"hadir", toolkit::Icon("check_circle"), QColor(0x2E7D32)},
+    {"hadir_mulai", toolkit::Icon("login"), QColor(0x00897B)},
+    {"hadir_tidak_lengkap", toolkit::Icon("hourglass_empty"), QColor(0xF9A825)},
+    {"absen", toolkit::Icon("cancel"), QColor(0xC62828)},
+    {"sakit", toolkit::Icon("sick"), QColor(0xE65100)},
+    {"izin", toolkit::Icon("info"), QColor(0x1565C0)},
+    {"pulang_izin", toolkit::Icon("exit_to_app"), QColor(0x0277BD)},
+    {"pulang_sakit", toolkit::Icon("local_hospital"), QColor(0xBF360C)},
+    {"skor", toolkit::Icon("gavel"), QColor(0x880E4F)},
+    {"cuti", toolkit::Icon("event_busy"), QColor(0x6A1B9A)},
+    {"mm", toolkit::Icon("female"), QColor(0xAD1457)},
+};
+
+const QColor kGreen(0x2E7D32);
+
+// The level labels of cards C and D.
+QString levelLabel(const QString& level)
+{
+    if (level == QLatin1String("Madrasah Tsanawiyah"))
+        return QStringLiteral("MTs (Kelas 7-9)");
+    if (level == QLatin1String("Madrasah Aliyah"))
+        return QStringLiteral("MA (Kelas 10-12)");
+    return QStringLiteral("Lainnya");
+}
+
+// A level's label in bold in the primary colour.
+QLabel* levelHeading(const QString& level)
+{
+    QLabel* heading = styledLabel(levelLabel(level), toolkit::TextStyle::LabelLarge, QStringLiteral("levelLabel"),
+                                  AppTheme::light().colorScheme.primary);
+    heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
+    return heading;
+}
+
+// A teacher's line of card B.
+QString teacherText(const TeacherAttendanceModel& row)
+{
+    const QString name = PiketReportText::titleCase(row.teacherName.value_or(QStringLiteral("-")));
+    if (row.status == QLatin1String("cuti"))
+        return name + QStringLiteral(" — Cuti");
+    const QString notes = row.notes.value_or(QString());
+    if (row.status == QLatin1String("hadir_tidak_lengkap"))
+        return name + QStringLiteral(" — (HT) ")
+               + (notes.startsWith(QLatin1String("Kelas:")) ? notes.mid(6).trimmed() : notes);
+    return name + QStringLiteral(" — ") + (row.notes ? notes : row.status.toUpper());
+}
+
+// One report card: an icon and the bold title in the primary colour, an optional badge, the content.
+QWidget* reportCard(const char* name, toolkit::Icon icon, const QString& title, const QString& badge, QWidget* content)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QString::fromLatin1(name));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    head->addWidget(new IconView(icon, 18, primary));
+    QLabel* heading = styledLabel(title, toolkit::TextStyle::TitleSmall, QStringLiteral("cardTitle"), primary);
+    heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 700;"));
+    head->addWidget(heading, 1);
+    if (!badge.isEmpty())
+        head->addWidget(
+            styledLabel(badge, toolkit::TextStyle::LabelMedium, QStringLiteral("cardBadge"), material::kOrange500));
+    column->addLayout(head);
+    column->addWidget(content);
+    return card; // the card keeps the page's side margins itself
+}
+
+QWidget* vertical(QVBoxLayout*& column, int spacing = 6)
+{
+    auto* box = new QWidget;
+    column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return box;
+}
+
+QPlainTextEdit* textArea(const QString& name, const QString& text, const QString& hint, int lines)
+{
+    auto* field = new QPlainTextEdit(text);
+    field->setObjectName(name);
+    field->setPlaceholderText(hint);
+    field->setFixedHeight(lines * QFontMetrics(field->font()).lineSpacing() + 16);
+    return field;
+}
+
+} // namespace
+
+PiketReportScreen::PiketReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+    , m_date(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("piketReportScreen"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Generate Laporan Piket"),
+                                               QStringLiteral("refreshButton"), [this] {
+                                                   if (!m_loading)
+                                                       toolkit::fireAndForget(_load());
+                                               });
+    m_saveButton = appBar()->addAction(toolkit::Icon("save"), QStringLiteral("Simpan Draft"));
+    m_saveButton->setObjectName(QStringLiteral("saveDraftButton"));
+    // The small progress circle of a running save stands where the icon is.
+    m_saveRing = busyRing(m_saveButton, Qt::white);
+    m_saveRing->setObjectName(QStringLiteral("savingIndicator"));
+    connect(m_saveButton, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_saveDraft()); });
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_loading && !m_generating)
+            toolkit::fireAndForget(_load(true));
+    });
+    render();
+    QPointer<PiketReportScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+PiketReportScreen::~PiketReportScreen() = default;
+
+QString PiketReportScreen::reportText() const
+{
+    PiketReportInput in;
+    in.date = m_date.date();
+    in.kegiatanStatus = m_status;
+    in.kegiatanCatatan = m_remark;
+    in.teachers = m_teachers;
+    in.classesByLevel = m_levels;
+    in.missingTimes = m_missing;
+    in.prayerAbsences = m_prayers;
+    in.officers = m_officers;
+    in.catatanTambahan = m_notes;
+    return PiketReportText::build(in);
+}
+
+QStringList PiketReportScreen::presentLevels() const
+{
+    QStringList levels;
+    for (const QString& level :
+         {QStringLiteral("Madrasah Tsanawiyah"), QStringLiteral("Madrasah Aliyah"), QStringLiteral("Lainnya")})
+        if (!m_levels.value(level).isEmpty())
+            levels << level;
+    return levels;
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PiketReportScreen::_load(bool keepEdits)
+{
+    QPointer<PiketReportScreen> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    PiketService service = *m_service;
+    const QDateTime date = m_date;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    bool onDuty = false;
+    std::optional<std::tuple<QList<TeacherAttendanceModel>, QList<ClassAttendanceReport>, QStringList,
+                             std::optional<PiketReportDraftModel>, QMap<QString, QList<int>>>>
+        reads;
+    std::optional<QString> failure;
+    try {
+        if (user)
+            onDuty = co_await service.isUserScheduledForPiket(user->id, date);
+        reads = co_await toolkit::whenAll(
+            service.getTeacherAttendanceForReport(date), service.getStudentAttendanceForReport(date),
+            service.getPiketOfficerNames(date), service.getDraftByDate(date), service.getMissingTimesByStudent(date));
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || number != m_loadNumber)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *failure);
+        co_return;
+    }
+    auto& [teachers, classes, officers, draft, missing] = *reads;
+    m_levels = PiketReportText::byLevel(classes);
+    // Prayer texts stay for the classes still listed.
+    QSet<QString> listed;
+    for (const ClassAttendanceReport& c : classes)
+        listed.insert(c.classId);
+    for (auto it = m_prayers.begin(); it != m_prayers.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_prayers.erase(it);
+    m_onDuty = onDuty;
+    m_teachers = teachers;
+    m_officers = officers;
+    m_draft = draft;
+    m_missing = missing;
+    const QString status = draft ? draft->kegiatanStatus : QStringLiteral("Aman");
+    const QString remark = draft ? draft->kegiatanCatatan.value_or(QString()) : QString();
+    const QString notes = draft ? draft->catatanTambahan.value_or(QString()) : QString();
+    // A field the officer changed since the last load keeps its text on the notifier's reloads.
+    if (!keepEdits || m_status == m_loadedStatus)
+        m_status = status;
+    if (!keepEdits || m_remark == m_loadedRemark)
+        m_remark = remark;
+    if (!keepEdits || m_notes == m_loadedNotes)
+        m_notes = notes;
+    m_loadedStatus = status;
+    m_loadedRemark = remark;
+    m_loadedNotes = notes;
+    render();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+QCoro::Task<> PiketReportScreen::_pickDate()
+{
+    if (!co_await pickPiketDate(this, m_date))
+        co_return;
+    render();
+    co_await _load();
+}
+
+QCoro::Task<> PiketReportScreen::_saveDraft()
+{
+    QPointer<PiketReportScreen> self(this);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user || m_saving || m_loading)
+        co_return;
+    m_saving = true;
+    render();
+    auto blankAsNone = [](const QString& text) {
+        return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text.trimmed());
+    };
+    PiketService service = *m_service;
+    std::optional<QString> failure;
+    try {
+        co_await service.saveDraft(m_date, user->id, m_status, blankAsNone(m_remark), blankAsNone(m_notes));
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (failure) {
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan draft: ") + *failure);
+        co_return;
+    }
+    SnackBarHelper::success(this, QStringLiteral("Draft tersimpan"));
+    toolkit::fireAndForget(_load());
+}
+
+QCoro::Task<> PiketReportScreen::_copyText()
+{
+    m_generating = true;
+    render();
+    try {
+        platform::Services::clipboard().setText(reportText());
+        SnackBarHelper::success(this, QStringLiteral("Teks laporan tersalin ke clipboard! Paste di WhatsApp."));
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal generate teks: ") + failureText(e));
+    }
+    m_generating = false;
+    render();
+    co_return;
+}
+
+QCoro::Task<> PiketReportScreen::_makePdf()
+{
+    QPointer<PiketReportScreen> self(this);
+    m_generating = true;
+    render();
+    const QDate date = m_date.date();
+    std::optional<QString> failure;
+    try {
+        PdfReportService pdf;
+        const QByteArray bytes = co_await pdf.generatePiketReportPdf(reportText(), m_date);
+        if (!self)
+            co_return;
+        co_await PdfReportService::showPdfOptions(
+            this, bytes, QStringLiteral("laporan_piket_") + date.toString(QStringLiteral("yyyyMMdd")) + ".pdf");
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + *failure);
+    m_generating = false;
+    render();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void PiketReportScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    m_saveButton->setVisible(m_onDuty && toolkit::read<AuthProvider>().user().has_value());
+    m_saveButton->setEnabled(!m_loading && !m_saving);
+    m_saveButton->setMaterialIcon(m_saving ? toolkit::Icon() : toolkit::Icon("save"));
+    m_saveRing->move((m_saveButton->width() - m_saveRing->width()) / 2,
+                     (m_saveButton->height() - m_saveRing->height()) / 2);
+    m_saveRing->setVisible(m_saving);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* PiketReportScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("reportContent"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 12, 0, 24);
+    column->setSpacing(10);
+    column->addWidget(piketDateRow(m_date.date(), [this] { toolkit::fireAndForget(_pickDate()); }));
+    if (m_draft) {
+        QString line = QStringLiteral("Draft oleh ") + m_draft->authorName.value_or(QStringLiteral("-"));
+        if (m_draft->updatedAt)
+            line += QStringLiteral(" • ") + m_draft->updatedAt->toLocalTime().toString(QStringLiteral("HH:mm"));
+        QLabel* draft =
+            styledLabel(line, toolkit::TextStyle::LabelMedium, QStringLiteral("draftLine"), QColor(0x1976D2));
+        draft->setStyleSheet(draft->styleSheet()
+                             + QStringLiteral("background: #E3F2FD; padding: 6px 10px; border-radius: 8px;"));
+        column->addWidget(dashboardPadded(draft));
+    }
+    if (!m_onDuty) {
+        column->addWidget(noPiketSchedulePanel(NoScheduleDay::ChosenDate), 1);
+        return page;
+    }
+    column->addWidget(reportCard("cardA", toolkit::Icon("school"), QStringLiteral("A. Kegiatan Belajar-Mengajar"), {},
+                                 buildActivity()));
+    int away = 0;
+    for (const TeacherAttendanceModel& t : m_teachers)
+        away += t.status != QLatin1String("hadir");
+    column->addWidget(reportCard("cardB", toolkit::Icon("badge"), QStringLiteral("B. Kehadiran Guru & Staf"),
+                                 away > 0 ? QStringLiteral("%1 tidak hadir").arg(away) : QString(), buildTeachers()));
+    column->addWidget(
+        reportCard("cardC", toolkit::Icon("groups"), QStringLiteral("C. Kehadiran Siswa"), {}, buildStudents()));
+    column->addWidget(
+        reportCard("cardD", toolkit::Icon("mosque"), QStringLiteral("D. Absensi Ibadah (Dzuhur)"), {}, buildPrayers()));
+    column->addWidget(
+        reportCard("cardE", toolkit::Icon("person"), QStringLiteral("E. Petugas Piket"), {}, buildOfficers()));
+    column->addWidget(
+        reportCard("cardF", toolkit::Icon("note_alt"), QStringLiteral("F. Catatan Tambahan"), {}, buildNotes()));
+    column->addWidget(dashboardPadded(buildButtons()));
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PiketReportScreen::buildActivity()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* box = vertical(column, 8);
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(8);
+    const struct {
+        const char* name;
+        const char* text;
+        toolkit::Icon icon;
+    } options[] = {{"statusAman", "Aman", toolkit::Icon("check_circle")},
+                   {"statusGangguan", "Gangguan", toolkit::Icon("warning")}};
+    for (const auto& option : options) {
+        auto* chip = new toolkit::Chip(QString::fromUtf8(option.text));
+        chip->setObjectName(QString::fromLatin1(option.name));
+        chip->setCheckable(true);
+        chip->setCheckIcon(option.icon);
+        chip->setChecked(m_status == QString::fromUtf8(option.text));
+        const QString value = QString::fromUtf8(option.text);
+        connect(chip, &QAbstractButton::clicked, this, [this, value] {
+            m_status = value;
+            render();
+        });
+        choices->addWidget(chip);
+    }
+    choices->addStretch(1);
+    column->addLayout(choices);
+    if (m_status == QLatin1String("Gangguan")) {
+        QPlainTextEdit* remark =
+            textArea(QStringLiteral("remarkField"), m_remark, QStringLiteral("Catatan gangguan kegiatan..."), 2);
+        connect(remark, &QPlainTextEdit::textChanged, this, [this, remark] { m_remark = remark->toPlainText(); });
+        column->addWidget(remark);
+    }
+    return box;
+}
+
+QWidget* PiketReportScreen::buildTeachers()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* box = vertical(column);
+    for (const TeacherAttendanceModel& t : m_teachers) {
+        if (t.status == QLatin1String("hadir"))
+            continue;
+        auto* line = new QHBoxLayout;
+        line->addWidget(new IconView(toolkit::Icon("person_off"), 16, material::kOrange500));
+        line->addWidget(styledLabel(teacherText(t), toolkit::TextStyle::BodyMedium, QStringLiteral("teacherLine")), 1);
+        column->addLayout(line);
+    }
+    if (column->count() == 0)
+        column->addWidget(styledLabel(QStringLiteral("Semua guru hadir"), toolkit::TextStyle::BodyMedium,
+                                      QStringLiteral("allTeachersPresent"), kGreen));
+    return box;
+}
+
+QWidget* PiketReportScreen::buildStudents()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* box = vertical(column);
+    for (const QString& level : presentLevels()) {
+        column->addWidget(levelHeading(level));
+        for (const ClassAttendanceReport& c : m_levels.value(level)) {
+            auto* row = new QHBoxLayout;
+            QLabel* name = styledLabel(c.className, toolkit::TextStyle::BodyMedium, QStringLiteral("className"));
+            name->setFixedWidth(50);
+            row->addWidget(name, 0, Qt::AlignTop);
+            row->addWidget(styledLabel(QStringLiteral(": "), toolkit::TextStyle::BodyMedium), 0, Qt::AlignTop);
+            QVBoxLayout* students = nullptr;
+            QWidget* list = vertical(students, 2);
+            if (c.isAman())
+                students->addWidget(styledLabel(QStringLiteral("Aman"), toolkit::TextStyle::BodyMedium,
+                                                QStringLiteral("classAman"), kGreen));
+            for (const StudentStatusReport& s : c.students) {
+                StatusLook look{"", toolkit::Icon("help_outline"), QColor(0x9E9E9E)};
+                QColor textColor(0xD32F2F);
+                for (const StatusLook& l : kStatusLooks)
+                    if (s.status == QLatin1String(l.status)) {
+                        look = l;
+                        textColor = l.color;
+                    }
+                QString text = PiketReportText::titleCase(s.name);
+                if (s.code == QLatin1String("HT")) {
+                    text += QStringLiteral(" (HT)");
+                    QStringList periods;
+                    for (int p : m_missing.value(s.studentId))
+                        periods << QString::number(p);
+                    if (!periods.isEmpty())
+                        text += QStringLiteral(" - Tidak lengkap : Jam Ke-") + periods.join(u',');
+                } else {
+                    text += QStringLiteral(" (") + s.code + QStringLiteral(")");
+                }
+                auto* line = new QHBoxLayout;
+                line->addWidget(new IconView(look.icon, 12, look.color));
+                line->addWidget(
+                    styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"), textColor), 1);
+                students->addLayout(line);
+            }
+            row->addWidget(list, 1);
+            column->addLayout(row);
+        }
+        column->addSpacing(6);
+    }
+    return box;
+}
+
+QWidget* PiketReportScreen::buildPrayers()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* box = vertical(column);
+    for (const QString& level : presentLevels()) {
+        column->addWidget(levelHeading(level));
+        for (const ClassAttendanceReport& c : m_levels.value(level)) {
+            column->addWidget(styledLabel(c.className, toolkit::TextStyle::BodyMedium, QStringLiteral("prayerClass")));
+            auto* field = new QLineEdit(m_prayers.value(c.classId));
+            field->setObjectName(QStringLiteral("prayer_") + c.classId);
+            field->setPlaceholderText(QStringLiteral("Nama yang tidak hadir Dzuhur, pisahkan koma..."));
+            column->addWidget(field);
+            QLabel* shown = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("prayerShown"));
+            auto show = [shown](const QString& text) {
+                const bool blank = text.trimmed().isEmpty();
+                shown->setText(blank ? QStringLiteral("Aman ✅") : text.trimmed());
+                shown->setStyleSheet(blank ? QStringLiteral("color: %1;").arg(kGreen.name()) : QString());
+            };
+            show(field->text());
+            const QString id = c.classId;
+            connect(field, &QLineEdit::textChanged, this, [this, id, show](const QString& text) {
+                m_prayers.insert(id, text);
+                show(text);
+            });
+            column->addWidget(shown);
+        }
+        column->addSpacing(6);
+    }
+    return box;
+}
+
+QWidget* PiketReportScreen::buildOfficers()
+{
+    QVBoxLayout* column = nullptr;
+    QWidget* box = vertical(column);
+    if (m_officers.isEmpty())
+        column->addWidget(styledLabel(QStringLiteral("Tidak ada petugas piket"), toolkit::TextStyle::BodyMedium,
+                                      QStringLiteral("noOfficers")));
+    for (qsizetype i = 0; i < m_officers.size(); ++i)
+        column->addWidget(styledLabel(QStringLiteral("%1. %2").arg(i + 1).arg(m_officers[i]),
+                                      toolkit::TextStyle::BodyMedium, QStringLiteral("officerLine")));
+    return box;
+}
+
+QWidget* PiketReportScreen::buildNotes()
+{
+    QPlainTextEdit* notes = textArea(QStringLiteral("notesField"), m_notes,
+                                     QStringLiteral("Contoh:\nTidak ikut Bilingual English:\n1. Ustadz Ahmad\n\n"
+                                                    "Tidak membersamai anak saat piket:\n1. Kelas 8A - Ustadzah Siti"),
+                                     3);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this, notes] { m_notes = notes->toPlainText(); });
+    return notes;
+}
+
+QWidget* PiketReportScreen::buildButtons()
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 0);
+    line->setSpacing(12);
+    auto* pdf = new toolkit::OutlinedButton(QStringLiteral("PDF"));
+    pdf->setObjectName(QStringLiteral("pdfButton"));
+    const QColor primary = AppTheme::light().colorScheme.primary;
+    if (m_generating) {
+        // The label keeps its place: an empty icon holds the room the progress circle covers.
+        QPixmap blank(pdf->iconSize());
+        blank.fill(Qt::transparent);
+        pdf->setIcon(QIcon(blank));
+        auto* around = new QHBoxLayout(pdf);
+        around->setContentsMargins(0, 0, 0, 0);
+        around->setSpacing(0);
+        around->addStretch();
+        QWidget* ring = busyRing(pdf, primary);
+        ring->setObjectName(QStringLiteral("pdfProgress"));
+        around->addWidget(ring, 0, Qt::AlignVCenter);
+        ring->show();
+        around->addSpacing(pdf->fontMetrics().horizontalAdvance(pdf->text()) + 8 + pdf->iconSize().width()
+                           - ring->width());
+        around->addStretch();
+    } else {
+        pdf->setIcon(toolkit::iconIcon(toolkit::Icon("picture_as_pdf"), primary));
+    }
+    auto* text = new toolkit::FilledButton(QStringLiteral("Text WhatsApp"));
+    text->setObjectName(QStringLiteral("textButton"));
+    text->setIcon(toolkit::iconIcon(toolkit::Icon("chat"), Qt::white));
+    text->setStyleSheet(QStringLiteral("background: #2E7D32; color: white;"));
+    for (QPushButton* b : {static_cast<QPushButton*>(pdf), static_cast<QPushButton*>(text)}) {
+        b->setEnabled(!m_generating);
+        line->addWidget(b, 1);
+    }
+    connect(pdf, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_makePdf()); });
+    connect(text, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copyText()); });
+    return row;
+}

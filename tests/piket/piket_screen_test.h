@@ -1,0 +1,40 @@
+#pragma once
+// The fixture of the duty screens' tests: the shown window with a signed-in client on a small
+// school of the test's own, the device clock pinned (Monday 5 January 2026, 10:00 unless a test
+// pins another moment), and reading a label off the screen.
+#include "app_support/app_client.h"
+#include "app_support/screen_fixture.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <memory>
+
+namespace testing_support {
+
+class PiketScreenTest : public ScreenTest<> {
+protected:
+    virtual QDateTime pinnedNow() const { return QDateTime(QDate(2026, 1, 5), QTime(10, 0)); }
+    void prepare() override
+    {
+        ScreenTest<>::prepare();
+        clock = std::make_unique<platform::ScopedOverride<platform::ManualClock>>(pinnedNow());
+    }
+    void TearDown() override
+    {
+        ScreenTest<>::TearDown();
+        clock.reset();
+    }
+    // The text of the label named `name` inside `root`; "<none>" without one.
+    static QString label(const QWidget* root, const char* name)
+    {
+        const auto* l = root ? root->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+
+    std::unique_ptr<platform::ScopedOverride<platform::ManualClock>> clock;
+};
+
+} // namespace testing_support
