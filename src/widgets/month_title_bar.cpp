@@ -10,8 +10,8 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/scaffold.h"
 
-toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString& title, std::function<void()> pickMonth,
-                                        std::function<void()> refresh)
+toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString& title,
+                                        std::function<void()> pickMonth, std::function<void()> refresh)
 {
     auto* bar = new toolkit::AppBar(title);
     toolkit::IconButton* calendar = bar->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih bulan"));

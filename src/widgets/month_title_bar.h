@@ -16,8 +16,8 @@ class Scaffold;
 } // namespace toolkit
 
 // Gives `screen` its bar titled `title`; returns the refresh action.
-toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString& title, std::function<void()> pickMonth,
-                                        std::function<void()> refresh);
+toolkit::IconButton* setUpMonthTitleBar(toolkit::Scaffold* screen, const QString& title,
+                                        std::function<void()> pickMonth, std::function<void()> refresh);
 
 // Opens the date picker on `month`; the first day of the chosen date's month, none when cancelled.
 QCoro::Task<std::optional<QDate>> pickMonth(QWidget* context, QDate month);
