@@ -1,8 +1,9 @@
 #pragma once
 // What the benchmarks over a database of their own share: plain SQL on a libpq connection (a
-// statement, one value, a row count), reading a migration file, and running a task on the event
+// statement, one value, a row count), reading a migration file, applying the schema, and running a task on the event
 // loop to its end.
 #include <QCoroTask>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
@@ -62,6 +63,16 @@ inline QString readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return QString::fromUtf8(file.readAll());
+}
+
+// Applies localbase's bootstrap and the migrations of the tree at `sourceDir`, in file order.
+inline void applySchema(PGconn* db, const QString& sourceDir)
+{
+    for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
+        const QDir dir(sourceDir + QLatin1Char('/') + QLatin1String(folder));
+        for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            exec(db, readFile(dir.filePath(file)));
+    }
 }
 
 // Runs the event loop until the task is done and gives its result.

@@ -67,8 +67,8 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
         QColor color;
     } statuses[] = {{"hadir", "Hadir", QColor(0x4C, 0xAF, 0x50)}, {"izin", "Izin", QColor(0x21, 0x96, 0xF3)},
                     {"sakit", "Sakit", QColor(0xFF, 0x98, 0x00)}, {"mm", "Halangan", halangan},
-                    {"alpha", "Absen", QColor(0xF4, 0x43, 0x36)},  {"terlambat", "Absen", QColor(0xF4, 0x43, 0x36)},
-                    {"skor", "Absen", QColor(0xF4, 0x43, 0x36)},   {"", "Absen", QColor(0xF4, 0x43, 0x36)}};
+                    {"alpha", "Absen", QColor(0xF4, 0x43, 0x36)}, {"terlambat", "Absen", QColor(0xF4, 0x43, 0x36)},
+                    {"skor", "Absen", QColor(0xF4, 0x43, 0x36)},  {"", "Absen", QColor(0xF4, 0x43, 0x36)}};
     for (const auto& s : statuses)
         EXPECT_EQ(ReportingPrayerScreen::cell(QString::fromLatin1(s.status)), (Cell{s.text, s.color})) << s.status;
 
@@ -81,11 +81,12 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
     const ColumnCase columnCases[] = {
         {"no marks", {}, daily},
         {"Subuh, Isya and Tahajud",
-         {mark("b", "Budi", "Subuh", "hadir"), mark("b", "Budi", "Isya", "hadir"), mark("b", "Budi", "Tahajud", "izin")},
+         {mark("b", "Budi", "Subuh", "hadir"), mark("b", "Budi", "Isya", "hadir"),
+          mark("b", "Budi", "Tahajud", "izin")},
          daily + QStringList{"Tahajud"}},
         {"others once each, by character codes",
-         {mark("b", "Budi", "dhuha", "hadir"), mark("a", "Adi", "Tahajud", "hadir"), mark("c", "Cici", "Dhuha", "hadir"),
-          mark("a", "Adi", "dhuha", "hadir")},
+         {mark("b", "Budi", "dhuha", "hadir"), mark("a", "Adi", "Tahajud", "hadir"),
+          mark("c", "Cici", "Dhuha", "hadir"), mark("a", "Adi", "dhuha", "hadir")},
          daily + QStringList{"Dhuha", "Tahajud", "dhuha"}},
     };
     for (const ColumnCase& c : columnCases)
@@ -99,9 +100,8 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
         mark("e", "Eko", "Subuh", "hadir", "r2", "Kamar B (lain)", "Ust. Lain"),
         mark("f", "Fitri", "Subuh", "hadir"),
     };
-    EXPECT_EQ(ReportingPrayerScreen::roomsOf(day), (QList<RoomInfo>{{"r1", "Kamar A", "-"},
-                                                                    {"r2", "Kamar B", "Ust. Ali"},
-                                                                    {"r3", "Tanpa Kamar", "-"}}));
+    EXPECT_EQ(ReportingPrayerScreen::roomsOf(day),
+              (QList<RoomInfo>{{"r1", "Kamar A", "-"}, {"r2", "Kamar B", "Ust. Ali"}, {"r3", "Tanpa Kamar", "-"}}));
     EXPECT_TRUE(ReportingPrayerScreen::roomsOf({mark("f", "Fitri", "Subuh", "hadir")}).isEmpty());
     ASSERT_EQ(ReportingPrayerScreen::ofRoom(day, QString()).size(), 1);
     EXPECT_EQ(ReportingPrayerScreen::ofRoom(day, QString()).first().studentId, "f");
@@ -110,7 +110,7 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
     // Rows: one per student by lower-cased name, a later mark of a prayer replacing an earlier one,
     // students without an id grouped by name ("-" without one).
     const QList<PrayerAttendanceModel> marks{
-        mark("b", "Budi", "Subuh", "hadir"), mark("a", "adi", "Isya", "mm"),      mark("b", "Budi", "Subuh", "sakit"),
+        mark("b", "Budi", "Subuh", "hadir"), mark("a", "adi", "Isya", "mm"),       mark("b", "Budi", "Subuh", "sakit"),
         mark("", "Cici", "Subuh", "izin"),   mark("", "Cici", "Tahajud", "alpha"), mark("", nullptr, "Isya", "hadir"),
     };
     const QStringList columns = ReportingPrayerScreen::columns(marks);

@@ -226,10 +226,10 @@ void ReportingPrayerScreen::_buildRoomList()
 QCoro::Task<> ReportingPrayerScreen::_pick()
 {
     QPointer<ReportingPrayerScreen> self(this);
-    const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_shownDate,
-               .firstDate = QDate(2020, 1, 1),
-               .lastDate = platform::Services::clock().now().date()});
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_shownDate,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().now().date()});
     if (!self || !picked)
         co_return;
     co_await showDay(*picked);
@@ -272,7 +272,8 @@ void ReportingPrayerScreen::render()
         connect(choice, &toolkit::DropDown::activated, this, [this, choice](int index) {
             const QString id = choice->comboBox()->itemData(index).toString();
             // Redrawing replaces the drop-down, so it happens after its signal returns.
-            QMetaObject::invokeMethod(this, [this, id] { chooseRoom(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id] { chooseRoom(id); }, Qt::QueuedConnection);
         });
         column->addWidget(choice);
     }
@@ -288,7 +289,8 @@ void ReportingPrayerScreen::render()
 
     if (m_failed && !m_loaded) {
         column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat data absen ibadah"),
-                                             QStringLiteral("prayerFailure"), [this] { toolkit::fireAndForget(_load()); }));
+                                             QStringLiteral("prayerFailure"),
+                                             [this] { toolkit::fireAndForget(_load()); }));
     } else if (m_records.isEmpty()) {
         column->addStretch(1);
         column->addWidget(

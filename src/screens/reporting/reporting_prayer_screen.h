@@ -44,7 +44,7 @@ public:
         bool operator==(const RoomInfo&) const = default;
     };
     struct Cell {
-        QString text; // "-" when the student has no mark for the prayer
+        QString text;               // "-" when the student has no mark for the prayer
         std::optional<QColor> chip; // the chip's colour; none for "-"
         bool operator==(const Cell&) const = default;
     };
