@@ -222,8 +222,8 @@ void BM_HeadmasterDashboardLoad(benchmark::State& state)
         auto links = admin.getLinksCount();
         auto students = reporting.getStudents();
         const KmDashboardStats s = await(std::move(stats));
-        rows = await(std::move(memorizations)).size() + await(std::move(achievements)).size() +
-               await(std::move(teachers)).size() + await(std::move(students)).size();
+        rows = await(std::move(memorizations)).size() + await(std::move(achievements)).size()
+               + await(std::move(teachers)).size() + await(std::move(students)).size();
         benchmark::DoNotOptimize(await(std::move(links)));
         if (s.totalStudents != school.students) {
             state.SkipWithError("the dashboard's count of students is not the school's");
@@ -299,8 +299,8 @@ void BM_MonthGridOf40Pdf(benchmark::State& state)
     PdfReportService pdf(*school.client);
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray document = await(
-            pdf.generateStudentAttendanceDetailReport(QStringLiteral("7C"), days, month.month(), pdfRows, month.year()));
+        const QByteArray document = await(pdf.generateStudentAttendanceDetailReport(
+            QStringLiteral("7C"), days, month.month(), pdfRows, month.year()));
         bytes = document.size();
     }
     state.counters["students"] = double(grid.size());

@@ -262,12 +262,16 @@ TEST_F(PrayerRecapScreenTest, AFailedReadKeepsTheDayAndRowsShownAndTheLaterOfTwo
     EXPECT_EQ(label(second, "prayerFailureText"), "Gagal memuat data absen ibadah");
     EXPECT_EQ(label(second, "emptyText"), "<none>");
 
-    // Two day changes in a row: the later one decides, whichever answer comes last.
+    // Two day changes in a row, the earlier day's read made slow so that it answers last: the
+    // later change decides.
     sql("GRANT SELECT ON public.student_rooms TO authenticated");
+    sql("CREATE POLICY slow_day ON prayer_attendance AS RESTRICTIVE FOR SELECT TO authenticated"
+        " USING (date <> '2024-03-05' OR (SELECT true FROM pg_sleep(0.1)))");
     auto first = second->showDay(prayer_fixture::kFirstDay);
     auto last = second->showDay(prayer_fixture::kFirstDay.addDays(2));
     ts::waitFor(std::move(last));
     ts::waitFor(std::move(first));
+    sql("DROP POLICY slow_day ON prayer_attendance");
     EXPECT_EQ(second->shownDate(), prayer_fixture::kFirstDay.addDays(2));
     EXPECT_EQ(second->records().size(), 1);
 }
