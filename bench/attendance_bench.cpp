@@ -25,7 +25,6 @@
 #include "toolkit/providers.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>

@@ -69,6 +69,16 @@ inline QString readFile(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
+// Applies localbase's bootstrap and the migrations of the tree at `sourceDir`, in file order.
+inline void applySchema(PGconn* db, const QString& sourceDir)
+{
+    for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
+        const QDir dir(sourceDir + QLatin1Char('/') + QLatin1String(folder));
+        for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            exec(db, readFile(dir.filePath(file)));
+    }
+}
+
 // Runs the event loop until the task is done and gives its result.
 template <typename T> T await(QCoro::Task<T> task)
 {
@@ -121,11 +131,7 @@ public:
         conninfo = m_serverConninfo + QStringLiteral(" dbname=") + m_name;
 
         db = connect(conninfo);
-        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
-            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
-            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                exec(db, readFile(dir.filePath(file)));
-        }
+        applySchema(db, QStringLiteral(WIRAMANI_SOURCE_DIR));
         exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
     }
     ~BenchDatabase()

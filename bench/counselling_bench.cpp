@@ -19,7 +19,6 @@
 #include "toolkit/fonts.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -38,7 +37,6 @@ const char* const kPassword = "bench-rahasia";
 using bench_db::await;
 using bench_db::connect;
 using bench_db::exec;
-using bench_db::readFile;
 using bench_db::scalar;
 
 struct Counselling {
@@ -66,11 +64,7 @@ struct Counselling {
         conninfo = serverConninfo + QStringLiteral(" dbname=") + name;
 
         db = connect(conninfo);
-        for (const char* folder : {"localbase/sql", "supabase/migrations"}) {
-            const QDir dir(QStringLiteral(WIRAMANI_SOURCE_DIR "/") + QLatin1String(folder));
-            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
-                exec(db, readFile(dir.filePath(file)));
-        }
+        bench_db::applySchema(db, QStringLiteral(WIRAMANI_SOURCE_DIR));
         exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
         counsellor = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
         exec(db, QStringLiteral(R"SQL(

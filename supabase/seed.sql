@@ -1192,6 +1192,7 @@ DECLARE
   v_bk uuid;
   v_uid uuid;
   v_program uuid;
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
 BEGIN
   SELECT id INTO v_headmaster FROM public.users WHERE email = 'kepalamadrasah@demo.wiramani.id';
   IF v_headmaster IS NULL OR v_password IS NULL OR EXISTS (SELECT 1 FROM public.km_guru_journals) THEN
@@ -1264,6 +1265,34 @@ BEGIN
   INSERT INTO public.users (id, email, full_name, role, phone)
   VALUES (v_uid, 'tu.fitri@demo.wiramani.id', 'Fitri Handayani', 'tata_usaha', '081277001122');
   INSERT INTO public.user_roles (user_id, role) VALUES (v_uid, 'tata_usaha'), (v_uid, 'guru_mapel');
+
+  -- Today's prayers whose time (Western Indonesian Time) has passed when the demo is loaded, for
+  -- every boarder not marked yet, by the room's supervisor: a suspension or a leave shows its own
+  -- status, a girl in her days "mm", a few others ill or absent.
+  INSERT INTO public.prayer_attendance (student_id, prayer_type, date, status, created_by, updated_by)
+  SELECT DISTINCT ON (sr.student_id, p.prayer_type) sr.student_id, p.prayer_type, v_today,
+         CASE WHEN k.student_id IS NOT NULL THEN 'skor'
+              WHEN q.student_id IS NOT NULL
+              THEN private.permission_day_status(v_today, (q.expected_return_time AT TIME ZONE 'Asia/Jakarta')::date,
+                                                 q.reason)
+              WHEN s.mm_active AND s.gender = 'P' THEN 'mm'
+              WHEN (hashtext(sr.student_id::text || p.prayer_type) & 2147483647) % 25 = 0 THEN 'sakit'
+              WHEN (hashtext(sr.student_id::text || p.prayer_type) & 2147483647) % 25 = 1 THEN 'absen'
+              ELSE 'hadir' END,
+         m.user_id, m.user_id
+    FROM public.student_rooms sr
+    JOIN public.students s ON s.id = sr.student_id
+    JOIN LATERAL (SELECT a.user_id FROM public.musrif_room_assignments a WHERE a.room_id = sr.room_id
+                   ORDER BY a.created_at, a.user_id LIMIT 1) m ON true
+    CROSS JOIN (VALUES ('Subuh', time '05:10'), ('Dzuhur', time '12:30'), ('Ashar', time '15:50'),
+                       ('Maghrib', time '18:30'), ('Isya', time '19:45')) AS p(prayer_type, starts)
+    LEFT JOIN public.bk_skorsing k ON k.student_id = sr.student_id AND k.status = 'aktif'
+                                  AND v_today BETWEEN k.tanggal_mulai AND k.tanggal_selesai
+    LEFT JOIN public.permission_requests q ON q.student_id = sr.student_id AND q.actual_return_time IS NULL
+                                          AND q.status <> 'ditolak'
+   WHERE p.starts <= (now() AT TIME ZONE 'Asia/Jakarta')::time
+   ORDER BY sr.student_id, p.prayer_type, q.departure_time DESC NULLS LAST
+  ON CONFLICT (student_id, date, prayer_type) DO NOTHING;
 END
 $seed_monitoring$;
 

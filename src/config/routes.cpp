@@ -52,6 +52,7 @@
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/reporting/reporting_prayer_screen.h"
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
@@ -158,6 +159,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
          }},
         {reportingSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {reportingBkProgram, screen<ReportingBkProgramScreen>()},
+        {reportingPrayer, screen<ReportingPrayerScreen>()},
         {kepalaMadrasahSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {kurikulumSiswaBermasalah, screen<ReportingSiswaBermasalahScreen>()},
         {kurikulumAttendanceMonitoring,

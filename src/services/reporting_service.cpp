@@ -9,6 +9,8 @@
 #include "supabase/supabase_client.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <algorithm>
@@ -102,6 +104,74 @@ QCoro::Task<QList<BkProgramModel>> ReportingService::getBkProgramsByClass(QStrin
     auto query = m_client->from(QStringLiteral("bk_program")).select(kBkProgramJoin);
     query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("created_at"));
     co_return wali_kelas_detail::recordsOf<BkProgramModel>(co_await query.fetchAll());
+}
+
+namespace {
+
+struct RoomPlace {
+    std::optional<QString> roomId;
+    std::optional<QString> roomName;
+    std::optional<QString> musrifName;
+};
+
+// A present, non-empty text of `row`, none otherwise.
+std::optional<QString> filledText(const QJsonObject& row, const QString& key)
+{
+    const std::optional<QString> text = row::optText(row, key);
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+// Room places by student id, a later place of the same student replacing an earlier one.
+QHash<QString, RoomPlace> roomPlaces(const QJsonArray& rows)
+{
+    QHash<QString, RoomPlace> places;
+    for (const QJsonValue& value : rows) {
+        const QJsonObject place = value.toObject();
+        const std::optional<QString> studentId = row::optText(place, QStringLiteral("student_id"));
+        if (!studentId)
+            continue;
+        RoomPlace info;
+        info.roomId = filledText(place, QStringLiteral("room_id"));
+        if (const std::optional<QJsonObject> room = row::optObject(place, QStringLiteral("rooms"))) {
+            info.roomName = filledText(*room, QStringLiteral("name"));
+            const QJsonArray assignments = room->value(QStringLiteral("musrif_room_assignments")).toArray();
+            if (!assignments.isEmpty()) {
+                if (const std::optional<QJsonObject> user =
+                        row::optObject(assignments.first().toObject(), QStringLiteral("users")))
+                    info.musrifName = filledText(*user, QStringLiteral("full_name"));
+            }
+        }
+        places.insert(*studentId, info);
+    }
+    return places;
+}
+
+} // namespace
+
+QCoro::Task<QList<PrayerAttendanceModel>> ReportingService::getPrayerAttendance(QDateTime date)
+{
+    const supabase::ClientRef client = m_client;
+    auto marks =
+        client->from(QStringLiteral("prayer_attendance")).select(QStringLiteral("*, students(full_name, nis, nisn)"));
+    marks.eq(QStringLiteral("date"), dayText(date.toLocalTime().date())).order(QStringLiteral("students(full_name)"));
+    QList<PrayerAttendanceModel> records =
+        wali_kelas_detail::recordsOf<PrayerAttendanceModel>(co_await marks.fetchAll());
+    const QJsonArray placeRows =
+        co_await client->from(QStringLiteral("student_rooms"))
+            .select(
+                QStringLiteral("student_id, room_id, rooms(name, musrif_room_assignments(user_id, users(full_name)))"))
+            .fetchAll({QStringLiteral("student_id")});
+    const QHash<QString, RoomPlace> places = roomPlaces(placeRows);
+    for (PrayerAttendanceModel& record : records) {
+        const auto place = places.constFind(record.studentId);
+        if (place != places.constEnd())
+            record = record.copyWith(std::nullopt, place->roomId, place->roomName, place->musrifName);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const PrayerAttendanceModel& a, const PrayerAttendanceModel& b) {
+                         return a.studentName.value_or(QString()) < b.studentName.value_or(QString());
+                     });
+    co_return records;
 }
 
 QCoro::Task<QList<StudentRecordModel>> ReportingService::getStudentRecordsRecent(std::optional<QString> classId,

@@ -1,7 +1,8 @@
 #pragma once
 // The reporting data service behind the read-only monitoring screens of the foundation, the
 // boarding head, student affairs and the administrative office: students, counselling programmes
-// and services, achievement and misconduct records, a month's absences and leave permissions,
+// and services, the day's prayer marks with each student's room and supervisor, achievement and
+// misconduct records, a month's absences and leave permissions,
 // tahfidz marks, recent Quran readings and the class inventory, and the exact counts the summary
 // tiles show (no rows travel for them). The homeroom teacher's dashboard and the semester progress
 // report read counselling services through it too. Created over the process's backend client by
@@ -11,6 +12,7 @@
 #include "models/bk_layanan_model.h"
 #include "models/class_asset_model.h"
 #include "models/permission_request_model.h"
+#include "models/prayer_attendance_model.h"
 #include "models/quran_reading_model.h"
 #include "models/student_model.h"
 #include "models/student_record_model.h"
@@ -18,6 +20,7 @@
 
 #include <QCoroTask>
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -38,6 +41,11 @@ public:
     // the student's name, NIS and class); all of them, or those of one class.
     QCoro::Task<QList<BkProgramModel>> getBkPrograms();
     QCoro::Task<QList<BkProgramModel>> getBkProgramsByClass(QString classId);
+    // The prayer marks of the local calendar day of `date`, each with the student's name, NIS and
+    // NISN and, from a second read of every room place, the student's room and its first
+    // supervisor (a record keeps its own value where the place gives none), by name in character
+    // order (upper case before lower case). Either read failing fails the call.
+    QCoro::Task<QList<PrayerAttendanceModel>> getPrayerAttendance(QDateTime date);
     // The individual and group counselling services ("perorangan", "kelompok"), newest first, at
     // most `limit`. With a class id only services with a student of that class, each listing only
     // its students of that class.

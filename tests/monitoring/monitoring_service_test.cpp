@@ -13,6 +13,7 @@
 #include "platform/credential_store.h"
 #include "supabase/supabase_client.h"
 
+#include "prayer_fixture.h"
 #include "support/async.h"
 #include "support/time_zone.h"
 
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace ts = testing_support;
@@ -483,6 +485,57 @@ TEST_F(MonitoringServiceTest, DayAndMonthCountsCountEveryRowNotTheNewestFiveHund
                                      " AND date_trunc('month', date) = date_trunc('month', %1)")
                           .arg(kToday)));
     EXPECT_EQ(ts::waitFor(service.getQuranReadingsRecent()).size(), 500);
+}
+
+TEST_F(MonitoringServiceTest, PrayerMarksCarryTheStudentsRoomAndSupervisorInCharacterOrder)
+{
+    TestServer& server = localbase();
+    server.db().exec(prayer_fixture::sql());
+    struct Mark {
+        QString name;
+        QString prayer;
+        QString status;
+        std::optional<QString> roomId;
+        std::optional<QString> roomName;
+        std::optional<QString> musrif;
+        bool operator==(const Mark&) const = default;
+    };
+    const QString fauzan = QStringLiteral("Ustadz Fauzan Lubis");
+    const QString a = prayer_fixture::kRoomA;
+    // Capitals sort before lower case; a room without a name or supervisor and a student without a
+    // room keep those fields empty.
+    const QList<Mark> expected{
+        {"Budi Uji", "Isya", "skor", a, "Kamar Uji A", fauzan},
+        {"Budi Uji", "Subuh", "hadir", a, "Kamar Uji A", fauzan},
+        {"Budi Uji", "Tahajud", "mm", a, "Kamar Uji A", fauzan},
+        {"Citra Uji", "Subuh", "absen", prayer_fixture::kNamelessRoom, std::nullopt, std::nullopt},
+        {"Dewi Uji", "Subuh", "hadir", std::nullopt, std::nullopt, std::nullopt},
+        {"adi uji", "Subuh", "sakit", a, "Kamar Uji A", fauzan},
+        {"adi uji", "Tahajud", "izin", a, "Kamar Uji A", fauzan},
+    };
+    for (const QString& role : {QStringLiteral("musrif@demo.wiramani.id"), kFoundation, kBoardingHead}) {
+        SCOPED_TRACE(role.toStdString());
+        ReportingService service(clientAs(server, role));
+        // Only the local calendar day counts, whatever the time.
+        const QList<PrayerAttendanceModel> records =
+            ts::waitFor(service.getPrayerAttendance(QDateTime(prayer_fixture::kFirstDay, QTime(23, 59, 59))));
+        QList<Mark> got;
+        for (const PrayerAttendanceModel& r : records)
+            got << Mark{r.studentName.value_or(QString()), r.prayerType, r.status, r.roomId, r.roomName, r.musrifName};
+        // The service orders by name only; the prayers of one student are put in order here.
+        std::stable_sort(got.begin(), got.end(), [](const Mark& x, const Mark& y) {
+            return std::tie(x.name, x.prayer) < std::tie(y.name, y.prayer);
+        });
+        EXPECT_EQ(got, expected);
+        for (qsizetype i = 1; i < records.size(); ++i)
+            EXPECT_LE(records[i - 1].studentName.value_or(QString()), records[i].studentName.value_or(QString()));
+        EXPECT_TRUE(ts::waitFor(service.getPrayerAttendance(QDateTime(QDate(2024, 3, 4), QTime(8, 0)))).isEmpty());
+    }
+
+    // Either read refused fails the call.
+    ReportingService service(clientAs(server, kBoardingHead));
+    server.db().exec(QStringLiteral("REVOKE SELECT ON public.student_rooms FROM authenticated"));
+    EXPECT_NE(outcome(service.getPrayerAttendance(QDateTime(prayer_fixture::kFirstDay, QTime(8, 0)))), "ok");
 }
 
 } // namespace

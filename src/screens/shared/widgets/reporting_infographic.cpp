@@ -76,26 +76,30 @@ QStringList ReportingInfographic::tileLabels(const QString& role)
     return labels;
 }
 
+QCoro::Task<ReportingInfographic::Counts> ReportingInfographic::readCounts(ReportingService service, QDate today)
+{
+    std::vector<QCoro::Task<qint64>> reads;
+    reads.push_back(service.countStudents());
+    reads.push_back(service.countPermissionsMonthly(today.year(), today.month()));
+    reads.push_back(service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month()));
+    reads.push_back(service.countQuranReadingsOn(today));
+    reads.push_back(service.countTahfidz());
+    reads.push_back(service.countPrayerAttendanceOn(today));
+    reads.push_back(service.countStudentAbsentMonthly(today.year(), today.month()));
+    const std::vector<qint64> n = co_await toolkit::whenAll(std::move(reads));
+    co_return Counts{n[0], n[1], n[2], n[3], n[4], n[5], n[6]};
+}
+
 QCoro::Task<> ReportingInfographic::_load()
 {
     QPointer<ReportingInfographic> self(this);
     const int number = beginLoad();
-    const QDateTime now = platform::Services::clock().now();
-    const QDate today = now.date();
-    ReportingService service(supabase::SupabaseClient::instance());
+    const QDate today = platform::Services::clock().now().date();
     try {
-        std::vector<QCoro::Task<qint64>> reads;
-        reads.push_back(service.countStudents());
-        reads.push_back(service.countPermissionsMonthly(today.year(), today.month()));
-        reads.push_back(service.countStudentRecordsMonthly(QStringLiteral("pelanggaran"), today.year(), today.month()));
-        reads.push_back(service.countQuranReadingsOn(today));
-        reads.push_back(service.countTahfidz());
-        reads.push_back(service.countPrayerAttendanceOn(today));
-        reads.push_back(service.countStudentAbsentMonthly(today.year(), today.month()));
-        const std::vector<qint64> n = co_await toolkit::whenAll(std::move(reads));
+        Counts counts = co_await readCounts(ReportingService(supabase::SupabaseClient::instance()), today);
         if (!self || !isCurrent(number))
             co_return;
-        m_counts = Counts{n[0], n[1], n[2], n[3], n[4], n[5], n[6]};
+        m_counts = counts;
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))

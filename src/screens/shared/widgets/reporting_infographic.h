@@ -11,8 +11,11 @@
 #include "widgets/summary_block.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QList>
 #include <QString>
+
+class ReportingService;
 
 class ReportingInfographic : public SummaryBlock {
     Q_OBJECT
@@ -34,6 +37,9 @@ public:
 
     // The labels of the tiles `role` shows, in order.
     static QStringList tileLabels(const QString& role);
+
+    // The seven exact counts of `today` (its day and its month), read side by side.
+    static QCoro::Task<Counts> readCounts(ReportingService service, QDate today);
 
     const Counts& counts() const { return m_counts; }
     int columns() const { return m_columns; }

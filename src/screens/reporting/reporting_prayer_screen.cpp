@@ -1,0 +1,319 @@
+#include "screens/reporting/reporting_prayer_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "services/reporting_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/report_table.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_style.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QStringList kDailyPrayers{QStringLiteral("Subuh"), QStringLiteral("Dzuhur"), QStringLiteral("Ashar"),
+                                QStringLiteral("Maghrib"), QStringLiteral("Isya")};
+
+struct PrayerStatusLook {
+    const char* status;
+    const char* text;
+    QColor color;
+};
+
+const PrayerStatusLook kPrayerStatusLooks[] = {
+    {"hadir", "Hadir", material::kGreen500},
+    {"izin", "Izin", material::kBlue500},
+    {"sakit", "Sakit", material::kOrange500},
+    {"mm", "Halangan", QColor(0xAD, 0x14, 0x57)},
+};
+
+// A missing or empty text reads as `fallback`.
+QString orText(const std::optional<QString>& text, const QString& fallback)
+{
+    return text && !text->isEmpty() ? *text : fallback;
+}
+
+QString roomLine(const ReportingPrayerScreen::RoomInfo& room)
+{
+    return room.name + QStringLiteral(" — Ust/Ustdz ") + room.musrifName;
+}
+
+} // namespace
+
+// ---- The status chip ----------------------------------------------------------------------------
+
+ReportStatusChip::ReportStatusChip(const QString& text, const QColor& color, QWidget* parent)
+    : QLabel(text, parent)
+    , m_color(color)
+{
+    setObjectName(QStringLiteral("reportStatusChip"));
+    QColor fill = color;
+    fill.setAlpha(28);
+    setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, %5); border-radius: 6px;"
+                                 " padding: 2px 8px; font-size: 11px; font-weight: 600; }")
+                      .arg(color.name())
+                      .arg(fill.red())
+                      .arg(fill.green())
+                      .arg(fill.blue())
+                      .arg(fill.alpha()));
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+// ---- The table's contents -----------------------------------------------------------------------
+
+QList<ReportingPrayerScreen::RoomInfo> ReportingPrayerScreen::roomsOf(const QList<PrayerAttendanceModel>& records)
+{
+    QList<RoomInfo> rooms;
+    QSet<QString> seen;
+    for (const PrayerAttendanceModel& r : records) {
+        if (!r.roomId || r.roomId->isEmpty() || seen.contains(*r.roomId))
+            continue;
+        seen.insert(*r.roomId);
+        rooms << RoomInfo{*r.roomId, orText(r.roomName, QStringLiteral("Tanpa Kamar")),
+                          orText(r.musrifName, QStringLiteral("-"))};
+    }
+    std::stable_sort(rooms.begin(), rooms.end(), [](const RoomInfo& a, const RoomInfo& b) { return a.name < b.name; });
+    return rooms;
+}
+
+QList<PrayerAttendanceModel> ReportingPrayerScreen::ofRoom(const QList<PrayerAttendanceModel>& records,
+                                                           const QString& roomId)
+{
+    QList<PrayerAttendanceModel> kept;
+    for (const PrayerAttendanceModel& r : records)
+        if (r.roomId.value_or(QString()) == roomId)
+            kept << r;
+    return kept;
+}
+
+QStringList ReportingPrayerScreen::columns(const QList<PrayerAttendanceModel>& records)
+{
+    QStringList others;
+    for (const PrayerAttendanceModel& r : records)
+        if (!kDailyPrayers.contains(r.prayerType) && !others.contains(r.prayerType))
+            others << r.prayerType;
+    std::sort(others.begin(), others.end());
+    return QStringList{QStringLiteral("No"), QStringLiteral("Nama")} + kDailyPrayers + others;
+}
+
+ReportingPrayerScreen::Cell ReportingPrayerScreen::cell(const QString& status)
+{
+    for (const PrayerStatusLook& look : kPrayerStatusLooks)
+        if (status == QLatin1String(look.status))
+            return {QString::fromLatin1(look.text), look.color};
+    return {QStringLiteral("Absen"), material::kRed500};
+}
+
+QList<QList<ReportingPrayerScreen::Cell>> ReportingPrayerScreen::rows(const QList<PrayerAttendanceModel>& records,
+                                                                      const QStringList& columns)
+{
+    struct Student {
+        QString name;
+        QHash<QString, QString> statusOf;
+    };
+    QList<Student> students;
+    QHash<QString, qsizetype> indexOf;
+    for (const PrayerAttendanceModel& r : records) {
+        const QString name = orText(r.studentName, QStringLiteral("-"));
+        const QString key = r.studentId.isEmpty() ? name : r.studentId;
+        if (!indexOf.contains(key)) {
+            indexOf.insert(key, students.size());
+            students << Student{name, {}};
+        }
+        students[indexOf.value(key)].statusOf.insert(r.prayerType, r.status);
+    }
+    std::stable_sort(students.begin(), students.end(),
+                     [](const Student& a, const Student& b) { return a.name.toLower() < b.name.toLower(); });
+    QList<QList<Cell>> lines;
+    int position = 0;
+    for (const Student& s : students) {
+        QList<Cell> line{Cell{QString::number(++position), std::nullopt}, Cell{s.name, std::nullopt}};
+        for (qsizetype c = 2; c < columns.size(); ++c) {
+            const auto status = s.statusOf.constFind(columns.at(c));
+            line << (status == s.statusOf.constEnd() ? Cell{QStringLiteral("-"), std::nullopt} : cell(*status));
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+// ---- Building -----------------------------------------------------------------------------------
+
+ReportingPrayerScreen::ReportingPrayerScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_shownDate(platform::Services::clock().now().date())
+{
+    setObjectName(QStringLiteral("reportingPrayerScreen"));
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absen Ibadah"), QString(),
+                                               [this] { toolkit::fireAndForget(_load()); });
+    render();
+    QPointer<ReportingPrayerScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+ReportingPrayerScreen::~ReportingPrayerScreen() = default;
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> ReportingPrayerScreen::_load() { co_await showDay(m_shownDate); }
+
+QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
+{
+    QPointer<ReportingPrayerScreen> self(this);
+    const int number = ++m_loadNumber;
+    m_loading = true;
+    render();
+    ReportingService service(supabase::SupabaseClient::instance());
+    try {
+        QList<PrayerAttendanceModel> records = co_await service.getPrayerAttendance(QDateTime(day, QTime(12, 0)));
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_records = std::move(records);
+        m_shownDate = day;
+        m_loaded = true;
+        m_failed = false;
+        _buildRoomList();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
+        if (!self || number != m_loadNumber)
+            co_return;
+        m_failed = true;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+void ReportingPrayerScreen::_buildRoomList()
+{
+    m_rooms = roomsOf(m_records);
+    if (m_rooms.isEmpty())
+        return;
+    for (const RoomInfo& room : m_rooms)
+        if (room.id == m_room.id)
+            return;
+    m_room = m_rooms.first();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+QCoro::Task<> ReportingPrayerScreen::_pick()
+{
+    QPointer<ReportingPrayerScreen> self(this);
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_shownDate,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().now().date()});
+    if (!self || !picked)
+        co_return;
+    co_await showDay(*picked);
+}
+
+void ReportingPrayerScreen::chooseRoom(const QString& roomId)
+{
+    for (const RoomInfo& room : m_rooms)
+        if (room.id == roomId)
+            m_room = room;
+    render();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void ReportingPrayerScreen::render()
+{
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("prayerPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(8);
+
+    auto* date = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("calendar_today"),
+                                     m_shownDate.toString(QStringLiteral("dd/MM/yyyy")));
+    date->setObjectName(QStringLiteral("prayerDate"));
+    connect(date, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pick()); });
+    column->addWidget(date, 0, Qt::AlignLeft);
+
+    if (!m_rooms.isEmpty()) {
+        auto* choice = new toolkit::DropDown(QStringLiteral("Pilih Kamar"));
+        choice->setObjectName(QStringLiteral("prayerRoomChoice"));
+        for (const RoomInfo& room : m_rooms)
+            choice->addItem(roomLine(room), room.id);
+        choice->setCurrentIndex(choice->findData(m_room.id));
+        connect(choice, &toolkit::DropDown::activated, this, [this, choice](int index) {
+            const QString id = choice->comboBox()->itemData(index).toString();
+            // Redrawing replaces the drop-down, so it happens after its signal returns.
+            QMetaObject::invokeMethod(
+                this, [this, id] { chooseRoom(id); }, Qt::QueuedConnection);
+        });
+        column->addWidget(choice);
+    }
+    if (!m_room.id.isEmpty()) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->addWidget(new IconView(toolkit::Icon("home"), 16, material::kGrey600));
+        line->addWidget(styledLabel(roomLine(m_room), toolkit::TextStyle::BodySmall, QStringLiteral("prayerRoomLine"),
+                                    material::kGrey600),
+                        1);
+        column->addLayout(line);
+    }
+
+    if (m_failed && !m_loaded) {
+        column->addWidget(summaryLoadFailure(QStringLiteral("Gagal memuat data absen ibadah"),
+                                             QStringLiteral("prayerFailure"),
+                                             [this] { toolkit::fireAndForget(_load()); }));
+    } else if (m_records.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(
+            styledLabel(QStringLiteral("Tidak ada data absen ibadah"), toolkit::TextStyle::BodyMedium, "emptyText"), 0,
+            Qt::AlignCenter);
+    } else {
+        const QList<PrayerAttendanceModel> shown = ofRoom(m_records, m_room.id);
+        const QStringList headers = columns(shown);
+        QList<ReportTable::Row> tableRows;
+        for (const QList<Cell>& line : rows(shown, headers)) {
+            ReportTable::Row row;
+            for (const Cell& c : line)
+                row << (c.chip ? ReportTable::Cell(new ReportStatusChip(c.text, *c.chip)) : ReportTable::Cell(c.text));
+            tableRows << row;
+        }
+        QHash<int, Qt::Alignment> alignments;
+        for (int c = 2; c < headers.size(); ++c)
+            alignments.insert(c, Qt::AlignHCenter);
+        auto* table = new ReportTable(headers, tableRows, {}, 12, alignments);
+        table->setObjectName(QStringLiteral("prayerTable"));
+        table->setMinimumHeight(std::min(640, 60 + 36 * int(tableRows.size() + 1)));
+        column->addWidget(table);
+    }
+    column->addStretch(1);
+    m_frame->showPage(page);
+}
