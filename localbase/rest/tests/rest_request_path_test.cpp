@@ -44,6 +44,16 @@ CREATE FUNCTION public.rp_time_limit() RETURNS text LANGUAGE sql STABLE AS $$
   SELECT current_setting('statement_timeout')
 $$;
 CREATE FUNCTION public.rp_sleep(seconds float8) RETURNS void LANGUAGE sql AS $$ SELECT pg_sleep(seconds) $$;
+-- A sleep that records when it ran, so a test can tell whether calls overlapped.
+CREATE TABLE public.rp_sleeps (started timestamptz NOT NULL, ended timestamptz NOT NULL);
+CREATE FUNCTION public.rp_sleep_logged(seconds float8) RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  v_started timestamptz := clock_timestamp();
+BEGIN
+  PERFORM pg_sleep(seconds);
+  INSERT INTO public.rp_sleeps VALUES (v_started, clock_timestamp());
+END
+$$;
 GRANT ALL ON ALL TABLES IN SCHEMA public TO anon, authenticated, service_role;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA public TO anon, authenticated, service_role;
 )sql";
@@ -311,10 +321,8 @@ TEST_F(RestRequestPathTest, OneCallersSlowRequestsLeaveThePoolToOthers)
     QNetworkAccessManager network;
     const QByteArray slowUser = userToken();
     std::vector<QNetworkReply*> slow;
-    QElapsedTimer elapsed;
-    elapsed.start();
     for (int i = 0; i < 3; ++i) {
-        QNetworkRequest request(QUrl(m_server->url().toString() + QStringLiteral("/rest/v1/rpc/rp_sleep")));
+        QNetworkRequest request(QUrl(m_server->url().toString() + QStringLiteral("/rest/v1/rpc/rp_sleep_logged")));
         request.setRawHeader("apikey", m_server->anonKey());
         request.setRawHeader("Authorization", "Bearer " + slowUser);
         request.setRawHeader("Content-Type", "application/json");
@@ -332,7 +340,12 @@ TEST_F(RestRequestPathTest, OneCallersSlowRequestsLeaveThePoolToOthers)
     for (QNetworkReply* reply : slow)
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204)
             << reply->readAll().constData();
-    EXPECT_GE(elapsed.elapsed(), 3500) << "the user's own calls took turns";
+    // The user's own calls took turns: each began after the one before had ended (read from the
+    // database's clock, which a loaded machine does not skew the way a wall-clock bound would).
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT count(*) FROM (SELECT started, lag(ended) OVER (ORDER BY started) AS before"
+                                   " FROM public.rp_sleeps) AS s WHERE started >= before")),
+        QStringLiteral("2"));
     qDeleteAll(slow);
 }
 
