@@ -56,10 +56,4 @@ QString safeFileName(const QString& name, int maxLength)
     return safe;
 }
 
-QString lastPathPart(const QString& name)
-{
-    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    return slash >= 0 ? name.mid(slash + 1) : name;
-}
-
 } // namespace platform

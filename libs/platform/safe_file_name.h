@@ -10,8 +10,4 @@ namespace platform {
 // never empty, "." or "..", nor a reserved Windows device name such as "CON" or "nul.txt".
 QString safeFileName(const QString& name, int maxLength = 120);
 
-// The part of `name` after its last "/" or "\\" (all of it without one): a name from data that
-// carries folders keeps only its own last part.
-QString lastPathPart(const QString& name);
-
 } // namespace platform

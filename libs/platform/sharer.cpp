@@ -22,7 +22,7 @@ QCoro::Task<> FolderSharer::shareFile(QByteArray bytes, QString fileName)
     const QDir folder(shareFolder());
     if (!folder.mkpath(QStringLiteral(".")))
         throw std::runtime_error("cannot create the folder for shared files");
-    QFile file(folder.filePath(safeFileName(lastPathPart(fileName))));
+    QFile file(folder.filePath(safeFileName(fileName)));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + file.fileName().toStdString());
     file.close();

@@ -37,7 +37,7 @@ ExcelService::ExcelService(supabase::SupabaseClient& client) : m_client(&client)
 
 QString ExcelService::_writeExcelFile(const QString& directory, const QString& fileName, const QByteArray& bytes)
 {
-    const QString path = directory + QStringLiteral("/") + platform::safeFileName(platform::lastPathPart(fileName));
+    const QString path = directory + QStringLiteral("/") + platform::safeFileName(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw AppException(QStringLiteral("File \"") + fileName
@@ -49,7 +49,7 @@ QString ExcelService::_writeExcelFile(const QString& directory, const QString& f
 QString ExcelService::writeDocument(const QString& fileName, const QByteArray& bytes)
 {
     const QString folder = platform::Services::folders().documents();
-    const QString path = folder + QStringLiteral("/") + platform::safeFileName(platform::lastPathPart(fileName));
+    const QString path = folder + QStringLiteral("/") + platform::safeFileName(fileName);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppException(QStringLiteral("Gagal menulis file ") + path + QStringLiteral(": ") + file.errorString());

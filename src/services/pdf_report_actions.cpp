@@ -26,8 +26,10 @@ QCoro::Task<> PdfReportService::sharePdf(QByteArray pdf, QString fileName)
 
 QString PdfReportService::storedFileName(const QString& fileName)
 {
-    // The last part of the name only: nothing written outside the documents folder.
-    const QString trimmed = platform::lastPathPart(fileName).trimmed();
+    // A separator in a name made from data ("X/IPA 1") becomes "_" like every other character
+    // outside the safe set, so nothing is written outside the documents folder and two classes
+    // whose names end alike keep files of their own.
+    const QString trimmed = fileName.trimmed();
     if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String(".."))
         return {};
     return platform::safeFileName(trimmed);

@@ -168,7 +168,8 @@ TEST_F(BkLaporanTest, TheRecapOfAChosenClassAndTheDialogDismissedOrARefusedRead)
     const QDir documents(platform::Services::folders().documents());
     // The slash cannot lead out of the folder: the one file saved lies in it.
     const QStringList files = documents.entryList({"*.pdf"}, QDir::Files);
-    ASSERT_EQ(files.size(), 1) << documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+    ASSERT_EQ(files, QStringList({"rekap_klasikal_X_IPA_1.pdf"}))
+        << documents.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
     EXPECT_TRUE(documents.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(notice(), "Tersimpan di " + documents.filePath(files.first()));
     QFile file(documents.filePath(files.first()));

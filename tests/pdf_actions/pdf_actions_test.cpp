@@ -192,14 +192,17 @@ TEST_F(PdfActionsTest, SavingReplacesTheFileAndNamesFromDataStayInsideTheDocumen
         const char* name;
         const char* stored; // empty: refused
     } cases[] = {
-        {"../../evil.pdf", "evil.pdf"},
-        {"..\\..\\Windows\\evil.pdf", "evil.pdf"},
-        {"Kelas 7/A: \"Putra\" <1>|*?.pdf", "A___Putra___1____.pdf"},
+        {"../../evil.pdf", ".._.._evil.pdf"},
+        {"..\\..\\Windows\\evil.pdf", ".._.._Windows_evil.pdf"},
+        {"Kelas 7/A: \"Putra\" <1>|*?.pdf", "Kelas_7_A___Putra___1____.pdf"},
+        // Two classes whose names end alike keep files of their own.
+        {"rekap_klasikal_X/IPA 1.pdf", "rekap_klasikal_X_IPA_1.pdf"},
+        {"rekap_klasikal_XI/IPA 1.pdf", "rekap_klasikal_XI_IPA_1.pdf"},
         {"Rekap\x01\x1f.pdf", "Rekap__.pdf"},
         {"", ""},
         {".", ""},
         {"..", ""},
-        {"laporan/..", ""},
+        {"laporan/..", "laporan_.."},
     };
     for (const auto& c : cases) {
         const QString name = QString::fromUtf8(c.name);

@@ -27,10 +27,10 @@ TEST(FolderSharerTest, WritesTheFileUnderASafeNameAndShowsItsFolder)
     ASSERT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::TempLocation)));
     for (const char* bytes : {"%PDF-1 pertama", "%PDF-1 kedua"})
         testing_support::waitFor(sharer.shareFile(QByteArray(bytes), QStringLiteral("../Rekap Izin 7A.pdf")));
-    QFile file(QDir(folder).filePath(QStringLiteral("Rekap_Izin_7A.pdf")));
+    QFile file(QDir(folder).filePath(QStringLiteral(".._Rekap_Izin_7A.pdf")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     EXPECT_EQ(file.readAll(), "%PDF-1 kedua");
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     ASSERT_EQ(opener->openedFiles().size(), 2);
     EXPECT_EQ(QFileInfo(opener->openedFiles().last()).absoluteFilePath(), QFileInfo(folder).absoluteFilePath());
 }
