@@ -9,6 +9,7 @@
 #include "screens/kurikulum/schedule_screen.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -275,6 +276,10 @@ TEST_F(ScheduleScreenTest, TheWeekOfAClassIsShownFromEveryStoredEntryPastTheRepl
     EXPECT_EQ(qobject_cast<toolkit::Scaffold*>(editor)->appBar()->title(), "Jadwal Pelajaran");
     EXPECT_EQ(find<QLabel>(QStringLiteral("hintText"))->text(),
               "Tap cell untuk isi Mapel/Kegiatan • Tap jam untuk edit waktu • Tekan Simpan untuk menyimpan semua");
+    // On a narrow window the hint keeps two lines, the second cut with an ellipsis.
+    const QStringList narrow = find<ElidedLabel>(QStringLiteral("hintText"))->linesFor(160);
+    ASSERT_EQ(narrow.size(), 2);
+    EXPECT_TRUE(narrow.last().endsWith(QStringLiteral("…"))) << narrow.last().toStdString();
 
     auto* tabs = find<toolkit::TabBar>(QStringLiteral("classTabs"));
     QStringList tabTexts;

@@ -8,6 +8,7 @@
 #include "providers/auth_provider.h"
 #include "screens/kurikulum/schedule_screen_parts.h"
 #include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 
@@ -388,13 +389,14 @@ void KurikulumScheduleScreen::_buildFrame()
     hintRow->setContentsMargins(4, 0, 4, 0);
     hintRow->setSpacing(6);
     hintRow->addWidget(new IconView(toolkit::Icon("info_outline"), 16, material::kGrey500), 0, Qt::AlignTop);
-    auto* hintText = new QLabel(QStringLiteral(
-        "Tap cell untuk isi Mapel/Kegiatan • Tap jam untuk edit waktu • Tekan Simpan untuk menyimpan semua"));
+    // At most two lines, the second cut with "…" on a narrow window.
+    auto* hintText = new ElidedLabel(
+        QStringLiteral(
+            "Tap cell untuk isi Mapel/Kegiatan • Tap jam untuk edit waktu • Tekan Simpan untuk menyimpan semua"),
+        2);
     hintText->setObjectName(QStringLiteral("hintText"));
-    hintText->setWordWrap(true);
     toolkit::setTextStyle(hintText, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(hintText);
-    hintText->setMaximumHeight(hintText->fontMetrics().lineSpacing() * 2 + 2);
     hintRow->addWidget(hintText, 1);
     column->addWidget(hint);
 
