@@ -152,8 +152,8 @@ TEST_F(RekeningKoranTest, PdfCarriesTheStatementOverPagesInEmbeddedRoboto)
     StatementMonth quiet;
     quiet.month = QDate(2025, 1, 1);
     quiet.opening = -1250000;
-    const ts::PdfReadBack empty =
-        ts::readBack(ts::waitFor(rekeningKoranPdf(quiet, QStringLiteral("Bendahara"))), QStringLiteral("/tmp/shots/rekening"), QStringLiteral("quiet"));
+    const ts::PdfReadBack empty = ts::readBack(ts::waitFor(rekeningKoranPdf(quiet, QStringLiteral("Bendahara"))),
+                                               QStringLiteral("/tmp/shots/rekening"), QStringLiteral("quiet"));
     EXPECT_EQ(empty.pages, 1);
     EXPECT_TRUE(empty.text.contains("Januari 2025"));
     EXPECT_EQ(ts::lineStarting(empty.text, "TOTAL"), "TOTAL Rp 0 Rp 0");

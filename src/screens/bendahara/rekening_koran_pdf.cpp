@@ -40,10 +40,7 @@ pdf::Block statementCard(const StatementFaces& ts, const QString& label, const Q
 
 } // namespace
 
-double signedAmount(const BendaharaTransactionModel& entry)
-{
-    return entry.isMasuk() ? entry.amount : -entry.amount;
-}
+double signedAmount(const BendaharaTransactionModel& entry) { return entry.isMasuk() ? entry.amount : -entry.amount; }
 
 QString statementDescription(const BendaharaTransactionModel& entry)
 {
@@ -81,10 +78,10 @@ double StatementMonth::runningBalance(int index) const
 
 QString StatementMonth::monthLabel() const
 {
-    static const QStringList names{
-        QStringLiteral("Januari"), QStringLiteral("Februari"), QStringLiteral("Maret"),    QStringLiteral("April"),
-        QStringLiteral("Mei"),     QStringLiteral("Juni"),     QStringLiteral("Juli"),     QStringLiteral("Agustus"),
-        QStringLiteral("September"), QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Desember")};
+    static const QStringList names{QStringLiteral("Januari"), QStringLiteral("Februari"), QStringLiteral("Maret"),
+                                   QStringLiteral("April"),   QStringLiteral("Mei"),      QStringLiteral("Juni"),
+                                   QStringLiteral("Juli"),    QStringLiteral("Agustus"),  QStringLiteral("September"),
+                                   QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Desember")};
     return names.at(month.month() - 1) + QLatin1Char(' ') + QString::number(month.year());
 }
 
@@ -104,37 +101,35 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     document.setTitle(QStringLiteral("Rekening Koran ") + label);
     document.addSection(pdf::PageSetup{.margins = {20, 16, 20, 16}, .footerGap = 6});
     document.setHeader([ts, label](const pdf::PageInfo&) -> pdf::Block {
-        return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("REKENING KORAN"),
-                                                                         ts.b(14, Qt::white))},
-                                           {pdf::Width::content(),
-                                            pdf::text(label, ts.r(8, QColor(255, 255, 255, 176)), pdf::Align::End)}},
-                                          0,
-                                          pdf::CrossAlign::Center},
-                        .fill = kStatementAccent,
-                        .radius = 6,
-                        .padding = pdf::Edges::symmetric(16, 10)};
+        return pdf::Box{
+            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("REKENING KORAN"), ts.b(14, Qt::white))},
+                               {pdf::Width::content(),
+                                pdf::text(label, ts.r(8, QColor(255, 255, 255, 176)), pdf::Align::End)}},
+                              0,
+                              pdf::CrossAlign::Center},
+            .fill = kStatementAccent,
+            .radius = 6,
+            .padding = pdf::Edges::symmetric(16, 10)};
     });
     document.setFooter([ts](const pdf::PageInfo& page) -> pdf::Block {
-        return pdf::Box{
-            .child = pdf::Row{{{pdf::Width::flex(),
-                                pdf::text(QStringLiteral("Wiramani Mobile v24.04.27"), ts.r(6, kStatementGrey))},
-                               {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
-                                                                 ts.r(6, kStatementGrey), pdf::Align::End)}}},
-            .border = pdf::Borders::topOnly(0.5, kStatementGrid),
-            .padding = pdf::Edges::symmetric(12, 4)};
+        return pdf::Box{.child =
+                            pdf::Row{{{pdf::Width::flex(),
+                                       pdf::text(QStringLiteral("Wiramani Mobile v24.04.27"), ts.r(6, kStatementGrey))},
+                                      {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
+                                                                        ts.r(6, kStatementGrey), pdf::Align::End)}}},
+                        .border = pdf::Borders::topOnly(0.5, kStatementGrid),
+                        .padding = pdf::Edges::symmetric(12, 4)};
     });
 
     document.add(pdf::Spacer{.height = 8});
-    document.add(pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"),
-                                                               rupiahCut(statement.totalIn()),
-                                                               QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
-                           {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"),
-                                                               rupiahCut(statement.totalOut()),
-                                                               QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
-                           {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"),
-                                                               rupiahCut(statement.closing()),
-                                                               QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
-                          6});
+    document.add(
+        pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"), rupiahCut(statement.totalIn()),
+                                                     QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
+                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"), rupiahCut(statement.totalOut()),
+                                                     QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
+                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"), rupiahCut(statement.closing()),
+                                                     QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
+                 6});
     document.add(pdf::Spacer{.height = 16});
 
     // The body rows as texts, then their styles by the first rule that fits.
@@ -211,13 +206,12 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     }
     document.add(table);
     document.add(pdf::Spacer{.height = 30});
-    document.add(pdf::Row{{{pdf::Width::flex(), pdf::Block()},
-                           {pdf::Width::content(),
-                            pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.r(10), pdf::Align::Center),
-                                         pdf::Spacer{.height = 40},
-                                         pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.b(10),
-                                                   pdf::Align::Center)},
-                                        0,
-                                        pdf::CrossAlign::Center}}}});
+    document.add(pdf::Row{
+        {{pdf::Width::flex(), pdf::Block()},
+         {pdf::Width::content(),
+          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.r(10), pdf::Align::Center), pdf::Spacer{.height = 40},
+                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.b(10), pdf::Align::Center)},
+                      0,
+                      pdf::CrossAlign::Center}}}});
     co_return document.toPdf();
 }

@@ -11,8 +11,8 @@
 #include <QString>
 
 struct StatementMonth {
-    QDate month;         // the first day of the month
-    double opening = 0;  // the balance carried in from every earlier entry
+    QDate month;                              // the first day of the month
+    double opening = 0;                       // the balance carried in from every earlier entry
     QList<BendaharaTransactionModel> entries; // ascending by date
 
     double totalIn() const;

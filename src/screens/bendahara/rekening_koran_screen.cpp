@@ -38,9 +38,9 @@ QList<ResizableTable::Column> statementColumns()
 {
     using A = ResizableTable::Alignments;
     return {
-        {QStringLiteral("No"), 20, A::center},           {QStringLiteral("Tgl"), 60, A::center},
-        {QStringLiteral("Kat"), 55, A::center},          {QStringLiteral("Keterangan"), 145, A::left},
-        {QStringLiteral("Pemasukan"), 80, A::right},     {QStringLiteral("Pengeluaran"), 80, A::right},
+        {QStringLiteral("No"), 20, A::center},       {QStringLiteral("Tgl"), 60, A::center},
+        {QStringLiteral("Kat"), 55, A::center},      {QStringLiteral("Keterangan"), 145, A::left},
+        {QStringLiteral("Pemasukan"), 80, A::right}, {QStringLiteral("Pengeluaran"), 80, A::right},
         {QStringLiteral("Saldo"), 110, A::right},
     };
 }
@@ -48,11 +48,16 @@ QList<ResizableTable::Column> statementColumns()
 QColor statementCategoryColor(const QString& category)
 {
     static const QHash<QString, QColor> colors{
-        {QStringLiteral("setoran"), QColor(0x21, 0x96, 0xF3)},      {QStringLiteral("spp"), QColor(0x4C, 0xAF, 0x50)},
-        {QStringLiteral("spp_beasiswa"), QColor(0x00, 0x96, 0x88)}, {QStringLiteral("koperasi"), QColor(0xFF, 0x98, 0x00)},
-        {QStringLiteral("serah_terima"), QColor(0x9C, 0x27, 0xB0)}, {QStringLiteral("sumbangan"), QColor(0xE9, 0x1E, 0x63)},
-        {QStringLiteral("gaji"), QColor(0xF4, 0x43, 0x36)},         {QStringLiteral("kebersihan"), QColor(0x60, 0x7D, 0x8B)},
-        {QStringLiteral("kegiatan"), QColor(0x00, 0xBC, 0xD4)},     {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
+        {QStringLiteral("setoran"), QColor(0x21, 0x96, 0xF3)},
+        {QStringLiteral("spp"), QColor(0x4C, 0xAF, 0x50)},
+        {QStringLiteral("spp_beasiswa"), QColor(0x00, 0x96, 0x88)},
+        {QStringLiteral("koperasi"), QColor(0xFF, 0x98, 0x00)},
+        {QStringLiteral("serah_terima"), QColor(0x9C, 0x27, 0xB0)},
+        {QStringLiteral("sumbangan"), QColor(0xE9, 0x1E, 0x63)},
+        {QStringLiteral("gaji"), QColor(0xF4, 0x43, 0x36)},
+        {QStringLiteral("kebersihan"), QColor(0x60, 0x7D, 0x8B)},
+        {QStringLiteral("kegiatan"), QColor(0x00, 0xBC, 0xD4)},
+        {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
     };
     return colors.value(category, QColor(0x9E, 0x9E, 0x9E));
 }
@@ -119,8 +124,8 @@ QLabel* statementTile(QHBoxLayout* bar, const QString& label, const QString& nam
 void paintTile(QLabel* value, const QColor& color)
 {
     QWidget* tile = value->parentWidget();
-    tile->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 6px; }").arg(tile->objectName(),
-                                                                                                 argbName(color, 20)));
+    tile->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 6px; }")
+                            .arg(tile->objectName(), argbName(color, 20)));
     tile->findChild<QLabel*>(QStringLiteral("tileLabel"))
         ->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(color.name()));
     value->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(color.name()));
@@ -187,8 +192,8 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     m_states = new QStackedLayout(body);
     m_loadingView = new LoadingWidget;
     m_states->addWidget(m_loadingView);
-    auto* none = styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium,
-                             QStringLiteral("emptyText"));
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
     none->setAlignment(Qt::AlignCenter);
     m_states->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
@@ -215,11 +220,11 @@ void BendaharaRekeningKoranScreen::selectMonth(const QDate& day)
 QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
 {
     QPointer<BendaharaRekeningKoranScreen> self(this);
-    const std::optional<QDate> day = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_statement.month,
-               .firstDate = QDate(2020, 1, 1),
-               .lastDate = platform::Services::clock().now().date().addDays(365),
-               .helpText = QStringLiteral("Pilih Bulan & Tahun")});
+    const std::optional<QDate> day =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_statement.month,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().now().date().addDays(365),
+                                                .helpText = QStringLiteral("Pilih Bulan & Tahun")});
     if (!self || !day)
         co_return;
     selectMonth(*day);
@@ -335,15 +340,16 @@ void BendaharaRekeningKoranScreen::render()
         strip->setProperty("kind", QStringLiteral("entry"));
     }
     if (hasEntries) {
-        m_table->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
-                           statementCell(rupiahCut(m_statement.totalIn()), QColor(0x38, 0x8E, 0x3C), 600),
-                           statementCell(rupiahCut(m_statement.totalOut()), QColor(0xD3, 0x2F, 0x2F), 600), empty()},
-                          primaryContainerTint(50))
+        m_table
+            ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
+                        statementCell(rupiahCut(m_statement.totalIn()), QColor(0x38, 0x8E, 0x3C), 600),
+                        statementCell(rupiahCut(m_statement.totalOut()), QColor(0xD3, 0x2F, 0x2F), 600), empty()},
+                       primaryContainerTint(50))
             ->setProperty("kind", QStringLiteral("total"));
-        m_table->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600),
-                           empty(), empty(),
-                           statementCell(rupiahCut(closing), primary, 600, false, 1, QStringLiteral("balance"))},
-                          primaryContainerTint(80))
+        m_table
+            ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600), empty(),
+                        empty(), statementCell(rupiahCut(closing), primary, 600, false, 1, QStringLiteral("balance"))},
+                       primaryContainerTint(80))
             ->setProperty("kind", QStringLiteral("closing"));
     }
 }
