@@ -34,8 +34,8 @@ protected:
     localbase::testing::TestServerOptions options() const override
     {
         localbase::testing::TestServerOptions o;
-        o.setupSql = kFeeSchool + QStringLiteral(
-                                      "UPDATE students SET economic_status = 'kurang_mampu', nisn = '0099' "
+        o.setupSql = kFeeSchool
+                     + QStringLiteral("UPDATE students SET economic_status = 'kurang_mampu', nisn = '0099' "
                                       "WHERE nis = '1006';"
                                       "UPDATE students SET economic_status = 'kurang_mampu' WHERE nis = '1007';"
                                       "INSERT INTO spp_scholarships (student_id, type, value, active) VALUES "
@@ -43,7 +43,7 @@ protected:
                                       "('5c000000-0000-4000-8000-000000000006', 'nominal', 1500000.9, true), "
                                       "('5c000000-0000-4000-8000-000000000007', 'persen', 50, false), "
                                       "('%2', 'persen', 100, true);")
-                                      .arg(kStudent2, kStudent1);
+                           .arg(kStudent2, kStudent1);
         return o;
     }
     void prepare() override
@@ -114,7 +114,8 @@ TEST(KurangMampuPdf, AnEmptyRegisterStillPrintsItsHeaderOnceAndTheTotalRow)
 {
     LowIncomeRegister none;
     none.year = 2025;
-    const ts::PdfReadBack empty = ts::readBack(ts::waitFor(kurangMampuPdf(none, QStringLiteral("Bendahara"), QDate(2026, 1, 2))));
+    const ts::PdfReadBack empty =
+        ts::readBack(ts::waitFor(kurangMampuPdf(none, QStringLiteral("Bendahara"), QDate(2026, 1, 2))));
     EXPECT_EQ(empty.pages, 1);
     EXPECT_EQ(ts::lineStarting(empty.text, "Total 0"), "Total 0 siswa 0 0");
     EXPECT_TRUE(empty.text.contains("( Bendahara )"));
@@ -130,8 +131,9 @@ TEST(KurangMampuPdf, AnEmptyRegisterStillPrintsItsHeaderOnceAndTheTotalRow)
         s.economicStatus = QStringLiteral("kurang_mampu");
         many.students << s;
     }
-    const ts::PdfReadBack long_ = ts::readBack(ts::waitFor(kurangMampuPdf(many, QStringLiteral("Sri"), QDate(2026, 1, 2))),
-                                               QStringLiteral("/tmp/shots/kurang_mampu"), QStringLiteral("many"));
+    const ts::PdfReadBack long_ =
+        ts::readBack(ts::waitFor(kurangMampuPdf(many, QStringLiteral("Sri"), QDate(2026, 1, 2))),
+                     QStringLiteral("/tmp/shots/kurang_mampu"), QStringLiteral("many"));
     EXPECT_GE(long_.pages, 2);
     EXPECT_EQ(long_.text.count("Besaran"), 1);
     EXPECT_EQ(long_.text.count("ARSIP SISWA KURANG MAMPU"), long_.pages);

@@ -11,13 +11,18 @@
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -71,7 +76,38 @@ protected:
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 3, 15), QTime(9, 0))};
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
 };
+
+TEST_F(RekeningKoranTest, SavesTheMonthsPdfFromItsOwnDialogAndReportsAFailedRead)
+{
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QWidget*>(QStringLiteral("pdfAction")));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Rekening Koran PDF");
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Pilih tindakan untuk dokumen ini.");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString file = QDir(folders->documents()).filePath(QStringLiteral("rekening_koran_2025_03.pdf"));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tersimpan di ") + file, 15000)) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const ts::PdfReadBack read = ts::readBack(saved.readAll());
+    EXPECT_EQ(ts::lineStarting(read.text, "SALDO AKHIR"), "SALDO AKHIR Rp -749.999");
+    EXPECT_TRUE(read.text.contains("( Sri Wahyuni )"));
+
+    // A refused read says so; the month's entries already shown stay.
+    localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated;");
+    show(screen, QDate(2025, 2, 1));
+    localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated;");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
+        << notice().toStdString();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->statement().entries.size(), 3);
+}
 
 TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBalances)
 {

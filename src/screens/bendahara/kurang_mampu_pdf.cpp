@@ -34,10 +34,7 @@ pdf::Block registerCard(const PdfReportService& ts, const QString& label, const 
 
 } // namespace
 
-QString LowIncomeRegister::yearLabel() const
-{
-    return QStringLiteral("%1/%2").arg(year).arg(year + 1);
-}
+QString LowIncomeRegister::yearLabel() const { return QStringLiteral("%1/%2").arg(year).arg(year + 1); }
 
 std::optional<SppScholarshipModel> LowIncomeRegister::beasiswaFor(const QString& studentId) const
 {
@@ -64,10 +61,7 @@ int LowIncomeRegister::withScholarship() const
                              [this](const StudentModel& s) { return beasiswaFor(s.id).has_value(); }));
 }
 
-QString LowIncomeRegister::fileName() const
-{
-    return QStringLiteral("arsip_kurang_mampu_%1.pdf").arg(year);
-}
+QString LowIncomeRegister::fileName() const { return QStringLiteral("arsip_kurang_mampu_%1.pdf").arg(year); }
 
 QList<StudentModel> lowIncomeRows(const QList<StudentModel>& students, const std::optional<QString>& classId)
 {
@@ -95,26 +89,26 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
     document.setTitle(QStringLiteral("Arsip Siswa Kurang Mampu ") + yearLabel);
     document.addSection(pdf::PageSetup{.margins = pdf::Edges::all(20), .footerGap = 4});
     document.setHeader([&ts, yearLabel](const pdf::PageInfo&) -> pdf::Block {
-        return pdf::Box{
-            .child = pdf::Row{{{pdf::Width::flex(),
-                                pdf::text(QStringLiteral("ARSIP SISWA KURANG MAMPU"), ts.tsBold(13, Qt::white))},
-                               {pdf::Width::content(),
-                                pdf::text(QStringLiteral("Tahun Ajaran ") + yearLabel,
-                                          ts.tsRegular(9, QColor(255, 255, 255, 176)), pdf::Align::End)}},
-                              0,
-                              pdf::CrossAlign::Center},
-            .fill = kRegisterHeader,
-            .radius = 4,
-            .padding = pdf::Edges::symmetric(14, 8)};
-    });
-    const QString printedText = QStringLiteral("Arsip hanya-baca — Dicetak ") + printed.toString(QStringLiteral("dd/MM/yyyy"));
-    document.setFooter([&ts, printedText](const pdf::PageInfo& page) -> pdf::Block {
-        return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(), pdf::text(printedText, ts.tsRegular(7, kRegisterGrey))},
+        return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("ARSIP SISWA KURANG MAMPU"),
+                                                                          ts.tsBold(13, Qt::white))},
                                            {pdf::Width::content(),
-                                            pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
-                                                      ts.tsRegular(7, kRegisterGrey), pdf::Align::End)}}},
-                        .border = pdf::Borders::topOnly(0.5, kRegisterGrid),
-                        .padding = pdf::Edges::symmetric(8, 3)};
+                                            pdf::text(QStringLiteral("Tahun Ajaran ") + yearLabel,
+                                                      ts.tsRegular(9, QColor(255, 255, 255, 176)), pdf::Align::End)}},
+                                          0,
+                                          pdf::CrossAlign::Center},
+                        .fill = kRegisterHeader,
+                        .radius = 4,
+                        .padding = pdf::Edges::symmetric(14, 8)};
+    });
+    const QString printedText =
+        QStringLiteral("Arsip hanya-baca — Dicetak ") + printed.toString(QStringLiteral("dd/MM/yyyy"));
+    document.setFooter([&ts, printedText](const pdf::PageInfo& page) -> pdf::Block {
+        return pdf::Box{
+            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(printedText, ts.tsRegular(7, kRegisterGrey))},
+                               {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
+                                                                 ts.tsRegular(7, kRegisterGrey), pdf::Align::End)}}},
+            .border = pdf::Borders::topOnly(0.5, kRegisterGrid),
+            .padding = pdf::Edges::symmetric(8, 3)};
     });
 
     const int n = int(list.students.size());
@@ -161,16 +155,16 @@ QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, Q
                   << styled(QStringLiteral("Ya"), kRegisterGreen, true)
                   << styled(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
                             has ? kRegisterGreen : QColor(Qt::black), true)
-                  << styled(amount, amount == QStringLiteral("—") || amount == QStringLiteral("-") ? QColor(Qt::black)
-                                                                                                  : kRegisterBlue,
+                  << styled(amount,
+                            amount == QStringLiteral("—") || amount == QStringLiteral("-") ? QColor(Qt::black)
+                                                                                           : kRegisterBlue,
                             true);
         table.rows << row;
     }
     pdf::TableRow total;
     total.fill = QColor(0xE8, 0xEA, 0xF6);
-    total.cells << pdf::Cell() << pdf::Cell()
-                << styled(QStringLiteral("Total %1 siswa").arg(n), kRegisterAccent, true) << pdf::Cell()
-                << styled(QString::number(n), Qt::black, true)
+    total.cells << pdf::Cell() << pdf::Cell() << styled(QStringLiteral("Total %1 siswa").arg(n), kRegisterAccent, true)
+                << pdf::Cell() << styled(QString::number(n), Qt::black, true)
                 << styled(QString::number(withScholarship), Qt::black, true) << styled(QString(), Qt::black, true);
     table.rows << total;
     document.add(table);

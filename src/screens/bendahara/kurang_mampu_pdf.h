@@ -11,9 +11,9 @@
 #include <optional>
 
 struct LowIncomeRegister {
-    int year = 0;                              // the academic year's start
-    QList<StudentModel> students;              // the rows, in the order shown
-    QList<SppScholarshipModel> scholarships;   // the active ones, newest first
+    int year = 0;                            // the academic year's start
+    QList<StudentModel> students;            // the rows, in the order shown
+    QList<SppScholarshipModel> scholarships; // the active ones, newest first
 
     // "2025/2026".
     QString yearLabel() const;

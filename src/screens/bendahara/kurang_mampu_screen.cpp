@@ -36,9 +36,9 @@ QList<ResizableTable::Column> registerColumns()
 {
     using A = ResizableTable::Alignments;
     return {
-        {QStringLiteral("No"), 24, A::center},     {QStringLiteral("NISN"), 90, A::left},
-        {QStringLiteral("Nama"), 130, A::left},    {QStringLiteral("Kelas"), 80, A::left},
-        {QStringLiteral("KM"), 56, A::center},     {QStringLiteral("Beasiswa"), 60, A::center},
+        {QStringLiteral("No"), 24, A::center},       {QStringLiteral("NISN"), 90, A::left},
+        {QStringLiteral("Nama"), 130, A::left},      {QStringLiteral("Kelas"), 80, A::left},
+        {QStringLiteral("KM"), 56, A::center},       {QStringLiteral("Beasiswa"), 60, A::center},
         {QStringLiteral("Besaran"), 100, A::center},
     };
 }
@@ -92,20 +92,20 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     column->setSpacing(0);
     auto* band = new QWidget;
     band->setObjectName(QStringLiteral("registerBand"));
-    band->setStyleSheet(QStringLiteral("QWidget#registerBand { background: %1; }")
-                            .arg(registerTint(60).name(QColor::HexArgb)));
+    band->setStyleSheet(
+        QStringLiteral("QWidget#registerBand { background: %1; }").arg(registerTint(60).name(QColor::HexArgb)));
     auto* bandColumn = new QVBoxLayout(band);
     bandColumn->setContentsMargins(12, 10, 12, 10);
     bandColumn->setSpacing(2);
     auto* year = new QLabel(QStringLiteral("Tahun Ajaran %1/%2").arg(m_year).arg(m_year + 1));
     year->setObjectName(QStringLiteral("yearLabel"));
-    year->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
+    year->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
     bandColumn->addWidget(year);
     m_count = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("studentCount"));
     bandColumn->addWidget(m_count);
-    auto* note = styledLabel(
-        QStringLiteral("Arsip hanya-baca. Status diatur di menu \"Kurang Mampu & Beasiswa\"."),
-        toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
+    auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Status diatur di menu \"Kurang Mampu & Beasiswa\"."),
+                             toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
     note->setWordWrap(true);
     bandColumn->addWidget(note);
     column->addWidget(band);
@@ -121,8 +121,8 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     column->addWidget(filterHost);
     auto* tableHost = new QWidget;
     m_tableStates = new QStackedLayout(tableHost);
-    auto* none = styledLabel(QStringLiteral("Belum ada data."), toolkit::TextStyle::BodyMedium,
-                             QStringLiteral("emptyText"));
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada data."), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
     none->setAlignment(Qt::AlignCenter);
     m_tableStates->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
@@ -243,12 +243,12 @@ void BendaharaKurangMampuScreen::render()
     const QColor primary = AppTheme::primary();
     const auto empty = [] { return new QLabel; };
     m_table
-        ->addStrip({empty(), empty(), registerCell(QStringLiteral("Total %1 siswa").arg(n), primary, 700,
-                                                   QStringLiteral("totalText")),
-                    empty(), registerCell(QString::number(n), primary, 700),
-                    registerCell(QString::number(list.withScholarship()), primary, 700,
-                                 QStringLiteral("totalScholarships")),
-                    empty()},
-                   registerTint(110))
+        ->addStrip(
+            {empty(), empty(),
+             registerCell(QStringLiteral("Total %1 siswa").arg(n), primary, 700, QStringLiteral("totalText")), empty(),
+             registerCell(QString::number(n), primary, 700),
+             registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships")),
+             empty()},
+            registerTint(110))
         ->setProperty("kind", QStringLiteral("total"));
 }
