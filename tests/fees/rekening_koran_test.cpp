@@ -156,6 +156,23 @@ TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBal
     EXPECT_EQ(figure(screen, "saldoAkhir"), "Rp 0");
 }
 
+TEST_F(RekeningKoranTest, AnOvertakenMonthNeverReplacesTheMonthPickedAfterIt)
+{
+    // April's entries are many (several reply pages), March's few: April's answer comes last.
+    localbase().db().exec("INSERT INTO bendahara_transactions (type, category, amount, tx_date) SELECT 'masuk', "
+                          "'koperasi', 1000, date '2025-04-01' + (n % 30) FROM generate_series(1, 3000) n;");
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->selectMonth(QDate(2025, 4, 10));
+    screen->selectMonth(QDate(2025, 3, 10));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    ts::settle(2500);
+    EXPECT_EQ(screen->statement().month, QDate(2025, 3, 1));
+    EXPECT_EQ(screen->statement().entries.size(), 3);
+    EXPECT_DOUBLE_EQ(screen->statement().opening, 650000);
+    EXPECT_EQ(figure(screen, "totalIn"), "Rp 600.000");
+}
+
 TEST_F(RekeningKoranTest, PdfCarriesTheStatementOverPagesInEmbeddedRoboto)
 {
     StatementMonth march;
