@@ -13,6 +13,8 @@
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
@@ -21,7 +23,10 @@
 #include "support/screenshots.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -66,6 +71,9 @@ protected:
     }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2026, 3, 15), QTime(9, 0))};
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
 };
 
 TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrintsThem)
@@ -108,6 +116,29 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     EXPECT_EQ(cells("studentName"), QStringList({"Fajar Nugroho"}));
     EXPECT_EQ(cells("totalText"), QStringList({"Total 1 siswa"}));
     EXPECT_EQ(screen()->shown().students.size(), 1);
+
+    // The printed register follows the filter and is saved from its own dialog.
+    click(screen()->findChild<QWidget*>(QStringLiteral("pdfAction")));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Arsip Kurang Mampu PDF");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString file = QDir(folders->documents()).filePath(QStringLiteral("arsip_kurang_mampu_2025.pdf"));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tersimpan di ") + file, 15000)) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isExporting(); }, 5000));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const ts::PdfReadBack filtered = ts::readBack(saved.readAll());
+    EXPECT_EQ(ts::lineStarting(filtered.text, "Total 1"), "Total 1 siswa 1 1");
+    EXPECT_FALSE(filtered.text.contains("Gita Ayu"));
+
+    // A refused read says so; the rows shown stay.
+    localbase().db().exec("REVOKE SELECT ON spp_scholarships FROM authenticated;");
+    click(screen()->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
+        << notice().toStdString();
+    localbase().db().exec("GRANT SELECT ON spp_scholarships TO authenticated;");
+    EXPECT_FALSE(screen()->isLoading());
+    EXPECT_EQ(cells("studentName"), QStringList({"Fajar Nugroho"}));
 }
 
 TEST(KurangMampuPdf, AnEmptyRegisterStillPrintsItsHeaderOnceAndTheTotalRow)
