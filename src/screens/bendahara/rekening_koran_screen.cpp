@@ -158,7 +158,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     monthRow->setContentsMargins(12, 6, 8, 6);
     auto* pick = new toolkit::TextButton(QString());
     pick->setObjectName(QStringLiteral("monthPicker"));
-    pick->setIcon(toolkit::iconPixmap(toolkit::Icon("calendar_month"), AppTheme::primary(), 18));
+    pick->setMaterialIcon(toolkit::Icon("calendar_month"));
     connect(pick, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
     monthRow->addWidget(pick);
     m_monthLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("monthLabel"));
@@ -170,7 +170,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
     monthRow->addStretch(1);
     auto* reload = new toolkit::TextButton(QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
-    reload->setIcon(toolkit::iconPixmap(toolkit::Icon("refresh"), AppTheme::primary(), 18));
+    reload->setMaterialIcon(toolkit::Icon("refresh"));
     connect(reload, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
     monthRow->addWidget(reload);
     column->addWidget(monthBar);
