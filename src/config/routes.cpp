@@ -14,6 +14,8 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/role_selection_screen.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/kurang_mampu_screen.h"
+#include "screens/bendahara/rekening_koran_screen.h"
 #include "screens/bendahara/scholarship_screen.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "screens/bendahara/spp_payment_screen.h"
@@ -208,6 +210,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bendaharaTransactions, screen<BendaharaTransactionsScreen>()},
         {bendaharaScholarship, screen<BendaharaScholarshipScreen>()},
         {bendaharaSppArchive, screen<BendaharaSppArchiveScreen>()},
+        {bendaharaRekeningKoran, screen<BendaharaRekeningKoranScreen>()},
+        {bendaharaKurangMampu, screen<BendaharaKurangMampuScreen>()},
         {adminCash, screen<CashScreen>()},
         {waliKelasCash, screen<CashScreen>()},
         {piketReport, guardedScreen<PiketReportScreen>()},

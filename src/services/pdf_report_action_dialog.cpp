@@ -153,10 +153,10 @@ QCoro::Task<> runAction(PdfReportService& service, QPointer<QWidget> screen, QSt
 
 } // namespace
 
-QCoro::Task<> PdfReportService::showPdfOptions(QWidget* context, QByteArray pdf, QString fileName)
+QCoro::Task<> PdfReportService::showPdfOptions(QWidget* context, QByteArray pdf, QString fileName, QString title)
 {
     QPointer<QWidget> screen(context);
-    const QString action = co_await chooseAction(context, kPdfOptionsLayout, QStringLiteral("Laporan PDF"));
+    const QString action = co_await chooseAction(context, kPdfOptionsLayout, std::move(title));
     if (action.isEmpty() || !screen || !screen->isVisible())
         co_return;
     PdfReportService service;

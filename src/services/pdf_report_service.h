@@ -342,10 +342,12 @@ public:
 
     // ---- File actions -----------------------------------------------------------------------
 
-    // Asks "Laporan PDF" which action to run and runs it. Closing the dialog without a choice, or a
-    // calling screen that is gone by then, does nothing. A save ends with the notice "Tersimpan di
-    // <path>" while the screen is still shown. Failures pass to the caller.
-    static QCoro::Task<> showPdfOptions(QWidget* context, QByteArray pdf, QString fileName);
+    // Asks under `title` ("Laporan PDF" unless given) which action to run and runs it. Closing the
+    // dialog without a choice, or a calling screen that is gone by then, does nothing. A save ends
+    // with the notice "Tersimpan di <path>" while the screen is still shown. Failures pass to the
+    // caller.
+    static QCoro::Task<> showPdfOptions(QWidget* context, QByteArray pdf, QString fileName,
+                                        QString title = QStringLiteral("Laporan PDF"));
 
     // The system's print dialog with a preview of the document, as the print job "Document".
     QCoro::Task<> previewPdf(QByteArray pdf);

@@ -1,0 +1,182 @@
+#include "screens/bendahara/kurang_mampu_pdf.h"
+
+#include "helpers/format_helpers.h"
+#include "services/pdf_report_service.h"
+
+#include "pdf/blocks.h"
+#include "pdf/document.h"
+
+#include <QColor>
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kRegisterHeader(0x39, 0x49, 0xAB);
+const QColor kRegisterAccent(0x1A, 0x23, 0x7E);
+const QColor kRegisterGreen(0x2E, 0x7D, 0x32);
+const QColor kRegisterBlue(0x15, 0x65, 0xC0);
+const QColor kRegisterGrid(0xE0, 0xE0, 0xE0);
+const QColor kRegisterLight(0xF5, 0xF5, 0xF5);
+const QColor kRegisterGrey(0x9E, 0x9E, 0x9E);
+
+pdf::Block registerCard(const PdfReportService& ts, const QString& label, const QString& value, const QColor& color)
+{
+    return pdf::Box{.child = pdf::Column{{pdf::text(value, ts.tsBold(12, color), pdf::Align::Center),
+                                          pdf::text(label, ts.tsRegular(7, Qt::black), pdf::Align::Center)},
+                                         2},
+                    .fill = kRegisterLight,
+                    .border = pdf::Borders::all(1, color),
+                    .radius = 4,
+                    .padding = pdf::Edges::symmetric(10, 8)};
+}
+
+} // namespace
+
+QString LowIncomeRegister::yearLabel() const { return QStringLiteral("%1/%2").arg(year).arg(year + 1); }
+
+std::optional<SppScholarshipModel> LowIncomeRegister::beasiswaFor(const QString& studentId) const
+{
+    for (const SppScholarshipModel& b : scholarships)
+        if (b.studentId == studentId)
+            return b;
+    return std::nullopt;
+}
+
+QString LowIncomeRegister::beasiswaText(const QString& studentId) const
+{
+    const std::optional<SppScholarshipModel> b = beasiswaFor(studentId);
+    if (!b)
+        return QStringLiteral("—");
+    const qint64 whole = qint64(std::trunc(b->value));
+    if (b->isPercent())
+        return QString::number(whole) + QLatin1Char('%');
+    return QStringLiteral("Rp ") + groupThousandsDot(whole);
+}
+
+int LowIncomeRegister::withScholarship() const
+{
+    return int(std::count_if(students.cbegin(), students.cend(),
+                             [this](const StudentModel& s) { return beasiswaFor(s.id).has_value(); }));
+}
+
+QString LowIncomeRegister::fileName() const { return QStringLiteral("arsip_kurang_mampu_%1.pdf").arg(year); }
+
+QList<StudentModel> lowIncomeRows(const QList<StudentModel>& students, const std::optional<QString>& classId)
+{
+    QList<StudentModel> rows;
+    for (const StudentModel& s : students)
+        if (s.isKurangMampu() && (!classId || s.classId == *classId))
+            rows << s;
+    std::stable_sort(rows.begin(), rows.end(), [](const StudentModel& a, const StudentModel& b) {
+        const QString ca = a.className.value_or(QString());
+        const QString cb = b.className.value_or(QString());
+        if (ca != cb)
+            return ca < cb;
+        return a.fullName.toLower() < b.fullName.toLower();
+    });
+    return rows;
+}
+
+QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, QDate printed)
+{
+    PdfReportService ts;
+    co_await ts.initFonts();
+    const QString yearLabel = list.yearLabel();
+
+    pdf::Document document;
+    document.setTitle(QStringLiteral("Arsip Siswa Kurang Mampu ") + yearLabel);
+    document.addSection(pdf::PageSetup{.margins = pdf::Edges::all(20), .footerGap = 4});
+    document.setHeader([&ts, yearLabel](const pdf::PageInfo&) -> pdf::Block {
+        return pdf::Box{.child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("ARSIP SISWA KURANG MAMPU"),
+                                                                          ts.tsBold(13, Qt::white))},
+                                           {pdf::Width::content(),
+                                            pdf::text(QStringLiteral("Tahun Ajaran ") + yearLabel,
+                                                      ts.tsRegular(9, QColor(255, 255, 255, 176)), pdf::Align::End)}},
+                                          0,
+                                          pdf::CrossAlign::Center},
+                        .fill = kRegisterHeader,
+                        .radius = 4,
+                        .padding = pdf::Edges::symmetric(14, 8)};
+    });
+    const QString printedText =
+        QStringLiteral("Arsip hanya-baca — Dicetak ") + printed.toString(QStringLiteral("dd/MM/yyyy"));
+    document.setFooter([&ts, printedText](const pdf::PageInfo& page) -> pdf::Block {
+        return pdf::Box{
+            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(printedText, ts.tsRegular(7, kRegisterGrey))},
+                               {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
+                                                                 ts.tsRegular(7, kRegisterGrey), pdf::Align::End)}}},
+            .border = pdf::Borders::topOnly(0.5, kRegisterGrid),
+            .padding = pdf::Edges::symmetric(8, 3)};
+    });
+
+    const int n = int(list.students.size());
+    const int withScholarship = list.withScholarship();
+    document.add(pdf::Spacer{.height = 8});
+    document.add(pdf::Row{
+        {{pdf::Width::flex(), registerCard(ts, QStringLiteral("Total Siswa KM"), QString::number(n), kRegisterAccent)},
+         {pdf::Width::flex(), registerCard(ts, QStringLiteral("Tahun Ajaran"), yearLabel, kRegisterGreen)}},
+        8});
+    document.add(pdf::Spacer{.height = 14});
+
+    pdf::Table table;
+    for (qreal w : {0.3, 0.7, 1.5, 0.7, 0.35, 0.35, 0.7})
+        table.columns << pdf::Width::flex(w);
+    table.columnAlign = {pdf::Align::Center, pdf::Align::Left,   pdf::Align::Left,  pdf::Align::Left,
+                         pdf::Align::Center, pdf::Align::Center, pdf::Align::Center};
+    table.grid = {0.5, kRegisterGrid};
+    table.cellPadding = pdf::Edges::all(4);
+    table.headerPadding = pdf::Edges::all(5);
+    table.headerFill = kRegisterHeader;
+    table.headerStyle = ts.tsBold(9, Qt::white);
+    table.bodyStyle = ts.tsRegular(9, Qt::black);
+    table.repeatHeader = false;
+    pdf::TableRow head;
+    for (const char* h : {"No", "NISN", "Nama", "Kelas", "KM", "Beasiswa", "Besaran"}) {
+        pdf::Cell cell(h);
+        cell.align = pdf::Align::Center;
+        head.cells << cell;
+    }
+    table.header << head;
+    const auto styled = [&ts](const QString& text, const QColor& color, bool bold) {
+        pdf::Cell cell(text);
+        cell.style = bold ? ts.tsBold(9, color) : ts.tsRegular(9, color);
+        return cell;
+    };
+    for (int i = 0; i < n; ++i) {
+        const StudentModel& s = list.students.at(i);
+        const bool has = list.beasiswaFor(s.id).has_value();
+        const QString amount = list.beasiswaText(s.id);
+        pdf::TableRow row;
+        row.fill = i % 2 == 0 ? kRegisterLight : QColor(Qt::white);
+        row.cells << pdf::Cell(QString::number(i + 1)) << pdf::Cell(s.identifier()) << pdf::Cell(s.fullName)
+                  << pdf::Cell(s.className.value_or(QStringLiteral("-")))
+                  << styled(QStringLiteral("Ya"), kRegisterGreen, true)
+                  << styled(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
+                            has ? kRegisterGreen : QColor(Qt::black), true)
+                  << styled(amount,
+                            amount == QStringLiteral("—") || amount == QStringLiteral("-") ? QColor(Qt::black)
+                                                                                           : kRegisterBlue,
+                            true);
+        table.rows << row;
+    }
+    pdf::TableRow total;
+    total.fill = QColor(0xE8, 0xEA, 0xF6);
+    total.cells << pdf::Cell() << pdf::Cell() << styled(QStringLiteral("Total %1 siswa").arg(n), kRegisterAccent, true)
+                << pdf::Cell() << styled(QString::number(n), Qt::black, true)
+                << styled(QString::number(withScholarship), Qt::black, true) << styled(QString(), Qt::black, true);
+    table.rows << total;
+    document.add(table);
+    document.add(pdf::Spacer{.height = 30});
+    document.add(pdf::Row{
+        {{pdf::Width::flex(), pdf::Block()},
+         {pdf::Width::content(),
+          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.tsRegular(10, Qt::black), pdf::Align::Center),
+                       pdf::Spacer{.height = 40},
+                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.tsBold(10, Qt::black),
+                                 pdf::Align::Center)},
+                      0,
+                      pdf::CrossAlign::Center}}}});
+    co_return document.toPdf();
+}

@@ -1,0 +1,254 @@
+#include "screens/bendahara/kurang_mampu_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/bendahara/fee_class_filter.h"
+#include "services/bendahara_service.h"
+#include "services/pdf_report_service.h"
+#include "services/realtime_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/resizable_table.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<ResizableTable::Column> registerColumns()
+{
+    using A = ResizableTable::Alignments;
+    return {
+        {QStringLiteral("No"), 24, A::center},       {QStringLiteral("NISN"), 90, A::left},
+        {QStringLiteral("Nama"), 130, A::left},      {QStringLiteral("Kelas"), 80, A::left},
+        {QStringLiteral("KM"), 56, A::center},       {QStringLiteral("Beasiswa"), 60, A::center},
+        {QStringLiteral("Besaran"), 100, A::center},
+    };
+}
+
+// A 13-point cell of at most two lines.
+QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {}, int weight = 500,
+                     const QString& name = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setMaximumHeight(34);
+    label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: %1;%2")
+                             .arg(weight)
+                             .arg(color ? QStringLiteral(" color: %1;").arg(color->name()) : QString()));
+    return label;
+}
+
+QColor registerTint(int alpha)
+{
+    QColor tint = AppTheme::light().colorScheme.primaryContainer;
+    tint.setAlpha(alpha);
+    return tint;
+}
+
+} // namespace
+
+BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaKurangMampuScreen"));
+    m_year = BendaharaService::getCurrentAcademicYear(platform::Services::clock().now());
+    auto* bar = new toolkit::AppBar(QStringLiteral("Arsip Kurang Mampu"));
+    m_pdfAction = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
+    m_pdfAction->setObjectName(QStringLiteral("pdfAction"));
+    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    m_refresh->setObjectName(QStringLiteral("refreshAction"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* band = new QWidget;
+    band->setObjectName(QStringLiteral("registerBand"));
+    band->setStyleSheet(
+        QStringLiteral("QWidget#registerBand { background: %1; }").arg(registerTint(60).name(QColor::HexArgb)));
+    auto* bandColumn = new QVBoxLayout(band);
+    bandColumn->setContentsMargins(12, 10, 12, 10);
+    bandColumn->setSpacing(2);
+    auto* year = new QLabel(QStringLiteral("Tahun Ajaran %1/%2").arg(m_year).arg(m_year + 1));
+    year->setObjectName(QStringLiteral("yearLabel"));
+    year->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(AppTheme::primary().name()));
+    bandColumn->addWidget(year);
+    m_count = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("studentCount"));
+    bandColumn->addWidget(m_count);
+    auto* note = styledLabel(QStringLiteral("Arsip hanya-baca. Status diatur di menu \"Kurang Mampu & Beasiswa\"."),
+                             toolkit::TextStyle::BodySmall, QStringLiteral("registerNote"), QColor(Qt::gray));
+    note->setWordWrap(true);
+    bandColumn->addWidget(note);
+    column->addWidget(band);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    m_classFilter = new toolkit::DropDown(QStringLiteral("Filter Kelas"));
+    m_classFilter->setObjectName(QStringLiteral("classFilter"));
+    auto* filterHost = new QWidget;
+    auto* filterRow = new QVBoxLayout(filterHost);
+    filterRow->setContentsMargins(12, 8, 12, 8);
+    filterRow->addWidget(m_classFilter);
+    column->addWidget(filterHost);
+    auto* tableHost = new QWidget;
+    m_tableStates = new QStackedLayout(tableHost);
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada data."), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
+    m_tableStates->addWidget(none);
+    m_table = new ResizableTable(QStringLiteral("kurang_mampu_col_widths"), registerColumns());
+    m_tableStates->addWidget(new ZoomableScrollView(m_table));
+    column->addWidget(tableHost, 1);
+    m_states->addWidget(page);
+    setBody(body);
+
+    connect(m_classFilter, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        const QVariant data = m_classFilter->currentData();
+        setClassFilter(data.isValid() && !data.isNull() && data.toString() != kAllClasses
+                           ? std::optional<QString>(data.toString())
+                           : std::nullopt);
+    });
+    m_table->loadWidths();
+    RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(_load()); });
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+BendaharaKurangMampuScreen::~BendaharaKurangMampuScreen() = default;
+
+LowIncomeRegister BendaharaKurangMampuScreen::shown() const
+{
+    return LowIncomeRegister{m_year, lowIncomeRows(m_students, m_filter), m_scholarships};
+}
+
+void BendaharaKurangMampuScreen::setClassFilter(std::optional<QString> classId)
+{
+    m_filter = std::move(classId);
+    render();
+}
+
+QCoro::Task<> BendaharaKurangMampuScreen::_load()
+{
+    QPointer<BendaharaKurangMampuScreen> self(this);
+    const int ticket = m_loads.begin();
+    m_loading = true;
+    render();
+    try {
+        BendaharaService service = *m_service;
+        auto studentsTask = service.getStudentsWithClass();
+        auto scholarshipsTask = service.getScholarships(true);
+        QList<StudentModel> students = co_await std::move(studentsTask);
+        QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_scholarships = scholarships;
+        m_students = lowIncomeRows(students, std::nullopt);
+        fillFeeClassFilter(m_classFilter, m_students);
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
+{
+    if (m_exporting)
+        co_return;
+    QPointer<BendaharaKurangMampuScreen> self(this);
+    const auto& user = toolkit::read<AuthProvider>().user();
+    const QString signer = user ? user->fullName : QStringLiteral("Bendahara");
+    m_exporting = true;
+    render();
+    try {
+        const LowIncomeRegister list = shown();
+        const QByteArray bytes = co_await kurangMampuPdf(list, signer, platform::Services::clock().now().date());
+        if (self)
+            co_await PdfReportService::showPdfOptions(this, bytes, list.fileName(),
+                                                      QStringLiteral("Arsip Kurang Mampu PDF"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_exporting = false;
+    render();
+}
+
+void BendaharaKurangMampuScreen::render()
+{
+    m_pdfAction->setVisible(!m_loading);
+    m_pdfAction->setEnabled(!m_exporting);
+    m_refresh->setEnabled(!m_loading);
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    m_states->setCurrentIndex(1);
+    const LowIncomeRegister list = shown();
+    const int n = int(list.students.size());
+    m_count->setText(QStringLiteral("Siswa: %1").arg(n));
+    m_table->clearStrips();
+    m_tableStates->setCurrentIndex(n == 0 ? 0 : 1);
+    if (n == 0)
+        return;
+    m_table->addHeader();
+    const QColor green(0x38, 0x8E, 0x3C);
+    for (int i = 0; i < n; ++i) {
+        const StudentModel& s = list.students.at(i);
+        const bool has = list.beasiswaFor(s.id).has_value();
+        QWidget* strip = m_table->addStrip(
+            {registerCell(QString::number(i + 1), QColor(Qt::gray), 400), registerCell(s.identifier()),
+             registerCell(s.fullName, std::nullopt, 500, QStringLiteral("studentName")),
+             registerCell(s.className.value_or(QStringLiteral("-"))), registerCell(QStringLiteral("Ya"), green, 700),
+             registerCell(has ? QStringLiteral("Ya") : QStringLiteral("Tidak"),
+                          has ? std::optional<QColor>(green) : std::nullopt, 500, QStringLiteral("hasScholarship")),
+             registerCell(list.beasiswaText(s.id), has ? std::optional<QColor>(QColor(0x19, 0x76, 0xD2)) : std::nullopt,
+                          500, QStringLiteral("amount"))},
+            ResizableTable::bodyBackground(i));
+        strip->setProperty("studentId", s.id);
+    }
+    const QColor primary = AppTheme::primary();
+    const auto empty = [] { return new QLabel; };
+    m_table
+        ->addStrip(
+            {empty(), empty(),
+             registerCell(QStringLiteral("Total %1 siswa").arg(n), primary, 700, QStringLiteral("totalText")), empty(),
+             registerCell(QString::number(n), primary, 700),
+             registerCell(QString::number(list.withScholarship()), primary, 700, QStringLiteral("totalScholarships")),
+             empty()},
+            registerTint(110))
+        ->setProperty("kind", QStringLiteral("total"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// "/bendahara/kurang-mampu": the read-only register of low-income students with their current
+// scholarship, by class, on a table whose column widths the user drags ("kurang_mampu_col_widths"),
+// and the register as a PDF. Loads when it opens, on its refresh button and on every master-data
+// notice; a load overtaken by a newer one is dropped.
+#include "screens/bendahara/kurang_mampu_pdf.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <memory>
+#include <optional>
+
+class BendaharaService;
+class QLabel;
+class QStackedLayout;
+class ResizableTable;
+namespace toolkit {
+class DropDown;
+class IconButton;
+} // namespace toolkit
+
+class BendaharaKurangMampuScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BendaharaKurangMampuScreen(QWidget* parent = nullptr);
+    ~BendaharaKurangMampuScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isExporting() const { return m_exporting; }
+    ResizableTable* table() const { return m_table; }
+    // The rows shown and printed, with the scholarships and the year.
+    LowIncomeRegister shown() const;
+    // None: every class; else a class id.
+    void setClassFilter(std::optional<QString> classId);
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _exportPdf();
+
+private:
+    void render();
+
+    std::unique_ptr<BendaharaService> m_service;
+    int m_year = 0;
+    QList<StudentModel> m_students;
+    QList<SppScholarshipModel> m_scholarships;
+    std::optional<QString> m_filter;
+    bool m_loading = true;
+    bool m_exporting = false;
+    toolkit::LoadCounter m_loads;
+
+    toolkit::IconButton* m_pdfAction = nullptr;
+    toolkit::IconButton* m_refresh = nullptr;
+    QStackedLayout* m_states = nullptr;
+    QWidget* m_loadingView = nullptr;
+    QLabel* m_count = nullptr;
+    toolkit::DropDown* m_classFilter = nullptr;
+    QStackedLayout* m_tableStates = nullptr;
+    ResizableTable* m_table = nullptr;
+};

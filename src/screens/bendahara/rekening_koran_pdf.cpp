@@ -1,0 +1,217 @@
+#include "screens/bendahara/rekening_koran_pdf.h"
+
+#include "helpers/format_helpers.h"
+#include "services/pdf_report_service.h"
+
+#include "pdf/blocks.h"
+#include "pdf/document.h"
+
+#include <QColor>
+#include <QStringList>
+
+namespace {
+
+const QColor kStatementIn(0x2E, 0x7D, 0x32);
+const QColor kStatementOut(0xC6, 0x28, 0x28);
+const QColor kStatementAccent(0x1A, 0x23, 0x7E);
+const QColor kStatementHeader(0x39, 0x49, 0xAB);
+const QColor kStatementGrid(0xE0, 0xE0, 0xE0);
+const QColor kStatementLight(0xF5, 0xF5, 0xF5);
+const QColor kStatementGrey(0x9E, 0x9E, 0x9E);
+
+// The faces of one statement: regular, bold and italic in a size and colour.
+struct StatementFaces {
+    const PdfReportService& fonts;
+    pdf::TextStyle r(qreal s = 9, QColor c = Qt::black) const { return fonts.tsRegular(s, c); }
+    pdf::TextStyle b(qreal s = 9, QColor c = Qt::black) const { return fonts.tsBold(s, c); }
+    pdf::TextStyle i(qreal s = 9, QColor c = kStatementGrey) const { return fonts.tsItalic(s, c); }
+};
+
+pdf::Block statementCard(const StatementFaces& ts, const QString& label, const QString& value, const QColor& fill,
+                         const QColor& accent)
+{
+    return pdf::Box{.child = pdf::Column{{pdf::text(value, ts.b(11, accent), pdf::Align::Center),
+                                          pdf::text(label, ts.r(7), pdf::Align::Center)},
+                                         2},
+                    .fill = fill,
+                    .radius = 6,
+                    .padding = pdf::Edges::symmetric(8, 6)};
+}
+
+} // namespace
+
+double signedAmount(const BendaharaTransactionModel& entry) { return entry.isMasuk() ? entry.amount : -entry.amount; }
+
+QString statementDescription(const BendaharaTransactionModel& entry)
+{
+    QString text = entry.withWho.value_or(QString());
+    if (entry.note && !entry.note->isEmpty())
+        text = text.isEmpty() ? *entry.note : text + QLatin1Char('\n') + *entry.note;
+    return text;
+}
+
+double StatementMonth::totalIn() const
+{
+    double sum = 0;
+    for (const BendaharaTransactionModel& e : entries)
+        if (e.isMasuk())
+            sum += e.amount;
+    return sum;
+}
+
+double StatementMonth::totalOut() const
+{
+    double sum = 0;
+    for (const BendaharaTransactionModel& e : entries)
+        if (e.type == QStringLiteral("keluar"))
+            sum += e.amount;
+    return sum;
+}
+
+double StatementMonth::runningBalance(int index) const
+{
+    double balance = opening;
+    for (int k = 0; k <= index && k < entries.size(); ++k)
+        balance += signedAmount(entries.at(k));
+    return balance;
+}
+
+QString StatementMonth::monthLabel() const
+{
+    static const QStringList names{QStringLiteral("Januari"), QStringLiteral("Februari"), QStringLiteral("Maret"),
+                                   QStringLiteral("April"),   QStringLiteral("Mei"),      QStringLiteral("Juni"),
+                                   QStringLiteral("Juli"),    QStringLiteral("Agustus"),  QStringLiteral("September"),
+                                   QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Desember")};
+    return names.at(month.month() - 1) + QLatin1Char(' ') + QString::number(month.year());
+}
+
+QString StatementMonth::fileName() const
+{
+    return QStringLiteral("rekening_koran_%1_%2.pdf").arg(month.year()).arg(month.month(), 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signer)
+{
+    PdfReportService fonts;
+    co_await fonts.initFonts();
+    const StatementFaces ts{fonts};
+    const QString label = statement.monthLabel();
+
+    pdf::Document document;
+    document.setTitle(QStringLiteral("Rekening Koran ") + label);
+    document.addSection(pdf::PageSetup{.margins = {20, 16, 20, 16}, .footerGap = 6});
+    document.setHeader([ts, label](const pdf::PageInfo&) -> pdf::Block {
+        return pdf::Box{
+            .child = pdf::Row{{{pdf::Width::flex(), pdf::text(QStringLiteral("REKENING KORAN"), ts.b(14, Qt::white))},
+                               {pdf::Width::content(),
+                                pdf::text(label, ts.r(8, QColor(255, 255, 255, 176)), pdf::Align::End)}},
+                              0,
+                              pdf::CrossAlign::Center},
+            .fill = kStatementAccent,
+            .radius = 6,
+            .padding = pdf::Edges::symmetric(16, 10)};
+    });
+    document.setFooter([ts](const pdf::PageInfo& page) -> pdf::Block {
+        return pdf::Box{.child =
+                            pdf::Row{{{pdf::Width::flex(),
+                                       pdf::text(QStringLiteral("Wiramani Mobile v24.04.27"), ts.r(6, kStatementGrey))},
+                                      {pdf::Width::content(), pdf::text(QStringLiteral("- Halaman %1").arg(page.number),
+                                                                        ts.r(6, kStatementGrey), pdf::Align::End)}}},
+                        .border = pdf::Borders::topOnly(0.5, kStatementGrid),
+                        .padding = pdf::Edges::symmetric(12, 4)};
+    });
+
+    document.add(pdf::Spacer{.height = 8});
+    document.add(
+        pdf::Row{{{pdf::Width::flex(), statementCard(ts, QStringLiteral("Pemasukan"), rupiahCut(statement.totalIn()),
+                                                     QColor(0xE8, 0xF5, 0xE9), kStatementIn)},
+                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Pengeluaran"), rupiahCut(statement.totalOut()),
+                                                     QColor(0xFF, 0xEB, 0xEE), kStatementOut)},
+                  {pdf::Width::flex(), statementCard(ts, QStringLiteral("Saldo Akhir"), rupiahCut(statement.closing()),
+                                                     QColor(0xE8, 0xEA, 0xF6), kStatementAccent)}},
+                 6});
+    document.add(pdf::Spacer{.height = 16});
+
+    // The body rows as texts, then their styles by the first rule that fits.
+    struct Line {
+        QStringList cells;
+        std::optional<double> balance; // the balance column's value, for its colour
+        bool opening = false;
+    };
+    QList<Line> lines;
+    const bool hasOpening = statement.opening != 0;
+    if (hasOpening)
+        lines << Line{{QString(), statement.month.toString(QStringLiteral("dd/MM/yy")), QString(),
+                       QStringLiteral("Saldo Awal"), QString(), QString(), rupiahCut(statement.opening)},
+                      statement.opening,
+                      true};
+    for (int k = 0; k < statement.entries.size(); ++k) {
+        const BendaharaTransactionModel& e = statement.entries.at(k);
+        const double balance = statement.runningBalance(k);
+        lines << Line{{QString::number(k + 1), e.txDate.date().toString(QStringLiteral("dd/MM/yy")),
+                       ledgerCategoryLabel(e.category), statementDescription(e),
+                       e.isMasuk() ? rupiahCut(e.amount) : QString(), e.isMasuk() ? QString() : rupiahCut(e.amount),
+                       rupiahCut(balance)},
+                      balance};
+    }
+    lines << Line{{QString(), QString(), QString(), QStringLiteral("TOTAL"), rupiahCut(statement.totalIn()),
+                   rupiahCut(statement.totalOut()), QString()}};
+    lines << Line{{QString(), QString(), QString(), QStringLiteral("SALDO AKHIR"), QString(), QString(),
+                   rupiahCut(statement.closing())},
+                  statement.closing()};
+
+    const bool hasEntries = !statement.entries.isEmpty();
+    pdf::Table table;
+    for (qreal w : {0.4, 0.8, 1.0, 1.8, 1.2, 1.2, 1.3})
+        table.columns << pdf::Width::flex(w);
+    table.columnAlign = {pdf::Align::Left,  pdf::Align::Left,  pdf::Align::Left, pdf::Align::Left,
+                         pdf::Align::Right, pdf::Align::Right, pdf::Align::Right};
+    table.grid = {0.5, kStatementGrid};
+    table.cellPadding = pdf::Edges::all(4);
+    table.headerPadding = pdf::Edges::all(5);
+    table.headerFill = kStatementHeader;
+    table.headerStyle = ts.b(7.5, Qt::white);
+    table.bodyStyle = ts.r(7.5);
+    pdf::TableRow head;
+    for (const char* h : {"No", "Tanggal", "Kategori", "Keterangan", "Pemasukan", "Pengeluaran", "Saldo"}) {
+        pdf::Cell cell(h);
+        cell.align = pdf::Align::Center;
+        head.cells << cell;
+    }
+    table.header << head;
+    for (int r = 0; r < lines.size(); ++r) {
+        const Line& line = lines.at(r);
+        const bool last = r == lines.size() - 1;
+        pdf::TableRow row;
+        row.fill = last && hasEntries ? QColor(0xE8, 0xEA, 0xF6)
+                   : line.opening     ? QColor(0xE3, 0xF2, 0xFD)
+                   : r % 2 == 0       ? kStatementLight
+                                      : QColor(Qt::white);
+        for (int c = 0; c < line.cells.size(); ++c) {
+            pdf::Cell cell(line.cells.at(c));
+            const QString& text = line.cells.at(c);
+            if (c == 3 && last && hasEntries)
+                cell.style = ts.b(8, kStatementAccent);
+            else if (c == 3 && line.opening)
+                cell.style = ts.i(7.5);
+            else if (c == 6)
+                cell.style = ts.b(7.5, line.balance && *line.balance < 0 ? kStatementOut : QColor(Qt::black));
+            else if (c == 4 && !text.isEmpty())
+                cell.style = ts.b(7.5, kStatementIn);
+            else if (c == 5 && !text.isEmpty())
+                cell.style = ts.b(7.5, kStatementOut);
+            row.cells << cell;
+        }
+        table.rows << row;
+    }
+    document.add(table);
+    document.add(pdf::Spacer{.height = 30});
+    document.add(pdf::Row{
+        {{pdf::Width::flex(), pdf::Block()},
+         {pdf::Width::content(),
+          pdf::Column{{pdf::text(QStringLiteral("Bendahara,"), ts.r(10), pdf::Align::Center), pdf::Spacer{.height = 40},
+                       pdf::text(QStringLiteral("( ") + signer + QStringLiteral(" )"), ts.b(10), pdf::Align::Center)},
+                      0,
+                      pdf::CrossAlign::Center}}}});
+    co_return document.toPdf();
+}

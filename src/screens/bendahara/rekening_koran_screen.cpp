@@ -1,0 +1,355 @@
+#include "screens/bendahara/rekening_koran_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "services/bendahara_service.h"
+#include "services/pdf_report_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/resizable_table.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QList<ResizableTable::Column> statementColumns()
+{
+    using A = ResizableTable::Alignments;
+    return {
+        {QStringLiteral("No"), 20, A::center},       {QStringLiteral("Tgl"), 60, A::center},
+        {QStringLiteral("Kat"), 55, A::center},      {QStringLiteral("Keterangan"), 145, A::left},
+        {QStringLiteral("Pemasukan"), 80, A::right}, {QStringLiteral("Pengeluaran"), 80, A::right},
+        {QStringLiteral("Saldo"), 110, A::right},
+    };
+}
+
+QColor statementCategoryColor(const QString& category)
+{
+    static const QHash<QString, QColor> colors{
+        {QStringLiteral("setoran"), QColor(0x21, 0x96, 0xF3)},
+        {QStringLiteral("spp"), QColor(0x4C, 0xAF, 0x50)},
+        {QStringLiteral("spp_beasiswa"), QColor(0x00, 0x96, 0x88)},
+        {QStringLiteral("koperasi"), QColor(0xFF, 0x98, 0x00)},
+        {QStringLiteral("serah_terima"), QColor(0x9C, 0x27, 0xB0)},
+        {QStringLiteral("sumbangan"), QColor(0xE9, 0x1E, 0x63)},
+        {QStringLiteral("gaji"), QColor(0xF4, 0x43, 0x36)},
+        {QStringLiteral("kebersihan"), QColor(0x60, 0x7D, 0x8B)},
+        {QStringLiteral("kegiatan"), QColor(0x00, 0xBC, 0xD4)},
+        {QStringLiteral("pemeliharaan"), QColor(0x79, 0x55, 0x48)},
+    };
+    return colors.value(category, QColor(0x9E, 0x9E, 0x9E));
+}
+
+// The theme's primary container colour at `alpha`.
+QColor primaryContainerTint(int alpha)
+{
+    static const QColor container = AppTheme::light().colorScheme.primaryContainer;
+    QColor tint = container;
+    tint.setAlpha(alpha);
+    return tint;
+}
+
+QString argbName(QColor color, int alpha)
+{
+    color.setAlpha(alpha);
+    return color.name(QColor::HexArgb);
+}
+
+// A table cell: 12-point text, cut with an ellipsis after `maxLines`.
+QLabel* statementCell(const QString& text, const QColor& color, int weight, bool italic = false, int maxLines = 1,
+                      const QString& name = {})
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setWordWrap(maxLines > 1);
+    label->setMaximumHeight(maxLines * 16);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: %2; font-style: %3;")
+                             .arg(color.name(QColor::HexArgb))
+                             .arg(weight)
+                             .arg(italic ? QStringLiteral("italic") : QStringLiteral("normal")));
+    return label;
+}
+
+QLabel* statementChip(const QString& category)
+{
+    const QColor color = statementCategoryColor(category);
+    auto* chip = new QLabel(ledgerCategoryLabel(category));
+    chip->setObjectName(QStringLiteral("categoryChip"));
+    chip->setAlignment(Qt::AlignCenter);
+    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0.5px solid %3; border-radius: 4px; "
+                                       "font-size: 10px; font-weight: 600; padding: 0 2px;")
+                            .arg(color.name(), argbName(color, 25), argbName(color, 80)));
+    return chip;
+}
+
+// A summary tile: the label over the value, in `color` on a tint of it.
+QLabel* statementTile(QHBoxLayout* bar, const QString& label, const QString& name)
+{
+    auto* tile = new QWidget;
+    auto* column = new QVBoxLayout(tile);
+    column->setContentsMargins(8, 6, 8, 6);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label);
+    caption->setObjectName(QStringLiteral("tileLabel"));
+    auto* value = new QLabel;
+    value->setObjectName(name);
+    column->addWidget(caption);
+    column->addWidget(value);
+    bar->addWidget(tile, 1);
+    return value;
+}
+
+void paintTile(QLabel* value, const QColor& color)
+{
+    QWidget* tile = value->parentWidget();
+    tile->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 6px; }")
+                            .arg(tile->objectName(), argbName(color, 20)));
+    tile->findChild<QLabel*>(QStringLiteral("tileLabel"))
+        ->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(color.name()));
+    value->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(color.name()));
+}
+
+} // namespace
+
+BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<BendaharaService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("bendaharaRekeningKoranScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Rekening Koran"));
+    m_pdfAction = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
+    m_pdfAction->setObjectName(QStringLiteral("pdfAction"));
+    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* monthBar = new QWidget;
+    monthBar->setObjectName(QStringLiteral("monthBar"));
+    monthBar->setStyleSheet(
+        QStringLiteral("QWidget#monthBar { background: %1; }").arg(primaryContainerTint(50).name(QColor::HexArgb)));
+    auto* monthRow = new QHBoxLayout(monthBar);
+    monthRow->setContentsMargins(12, 6, 8, 6);
+    auto* pick = new toolkit::TextButton(QString());
+    pick->setObjectName(QStringLiteral("monthPicker"));
+    pick->setMaterialIcon(toolkit::Icon("calendar_month"));
+    connect(pick, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    monthRow->addWidget(pick);
+    m_monthLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("monthLabel"));
+    m_monthLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    monthRow->addWidget(m_monthLabel);
+    auto* arrow = new QLabel;
+    arrow->setPixmap(toolkit::iconPixmap(toolkit::Icon("arrow_drop_down"), AppTheme::primary(), 18));
+    monthRow->addWidget(arrow);
+    monthRow->addStretch(1);
+    auto* reload = new toolkit::TextButton(QStringLiteral("Muat Ulang"));
+    reload->setObjectName(QStringLiteral("reloadButton"));
+    reload->setMaterialIcon(toolkit::Icon("refresh"));
+    connect(reload, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+    monthRow->addWidget(reload);
+    column->addWidget(monthBar);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setContentsMargins(12, 8, 12, 8);
+    tiles->setSpacing(6);
+    m_totalIn = statementTile(tiles, QStringLiteral("Pemasukan"), QStringLiteral("totalIn"));
+    m_totalOut = statementTile(tiles, QStringLiteral("Pengeluaran"), QStringLiteral("totalOut"));
+    m_closing = statementTile(tiles, QStringLiteral("Saldo Akhir"), QStringLiteral("saldoAkhir"));
+    int n = 0;
+    for (QLabel* value : {m_totalIn, m_totalOut, m_closing})
+        value->parentWidget()->setObjectName(QStringLiteral("tile%1").arg(n++));
+    paintTile(m_totalIn, QColor(0x4C, 0xAF, 0x50));
+    paintTile(m_totalOut, QColor(0xF4, 0x43, 0x36));
+    column->addLayout(tiles);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_loadingView = new LoadingWidget;
+    m_states->addWidget(m_loadingView);
+    auto* none =
+        styledLabel(QStringLiteral("Belum ada transaksi"), toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+    none->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(none);
+    m_table = new ResizableTable(QStringLiteral("rekening_koran_col_widths"), statementColumns());
+    m_states->addWidget(new ZoomableScrollView(m_table));
+    column->addWidget(body, 1);
+    setBody(page);
+
+    m_table->loadWidths();
+    const QDate today = platform::Services::clock().now().date();
+    m_statement.month = QDate(today.year(), today.month(), 1);
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+BendaharaRekeningKoranScreen::~BendaharaRekeningKoranScreen() = default;
+
+void BendaharaRekeningKoranScreen::selectMonth(const QDate& day)
+{
+    m_statement.month = QDate(day.year(), day.month(), 1);
+    render();
+    toolkit::fireAndForget(_load());
+}
+
+QCoro::Task<> BendaharaRekeningKoranScreen::_pickMonth()
+{
+    QPointer<BendaharaRekeningKoranScreen> self(this);
+    const std::optional<QDate> day =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_statement.month,
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().now().date().addDays(365),
+                                                .helpText = QStringLiteral("Pilih Bulan & Tahun")});
+    if (!self || !day)
+        co_return;
+    selectMonth(*day);
+}
+
+QCoro::Task<> BendaharaRekeningKoranScreen::_load()
+{
+    QPointer<BendaharaRekeningKoranScreen> self(this);
+    const int ticket = m_loads.begin();
+    const QDate month = m_statement.month;
+    m_loading = true;
+    render();
+    try {
+        BendaharaService service = *m_service;
+        // Every entry up to the last day of the month before: the balance carried in.
+        const QList<BendaharaTransactionModel> before =
+            co_await service.getTransactionsSafe(std::nullopt, QDateTime(month.addDays(-1), QTime(0, 0)));
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        double opening = 0;
+        for (const BendaharaTransactionModel& e : before)
+            opening += signedAmount(e);
+        m_statement.opening = opening;
+        QList<BendaharaTransactionModel> entries = co_await service.getTransactionsSafe(
+            QDateTime(month, QTime(0, 0)), QDateTime(month.addMonths(1).addDays(-1), QTime(0, 0)));
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.txDate.date() < b.txDate.date(); });
+        m_statement.entries = entries;
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::plain(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
+{
+    if (m_exporting)
+        co_return;
+    QPointer<BendaharaRekeningKoranScreen> self(this);
+    m_exporting = true;
+    render();
+    try {
+        const auto& user = toolkit::read<AuthProvider>().user();
+        const QString signer = user ? user->fullName : QStringLiteral("Bendahara");
+        const StatementMonth statement = m_statement;
+        const QByteArray bytes = co_await rekeningKoranPdf(statement, signer);
+        if (self)
+            co_await PdfReportService::showPdfOptions(this, bytes, statement.fileName(),
+                                                      QStringLiteral("Rekening Koran PDF"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::plain(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_exporting = false;
+    render();
+}
+
+void BendaharaRekeningKoranScreen::render()
+{
+    m_pdfAction->setVisible(!m_loading);
+    m_pdfAction->setEnabled(!m_exporting);
+    m_monthLabel->setText(m_statement.monthLabel());
+    m_totalIn->setText(rupiahCut(m_statement.totalIn()));
+    m_totalOut->setText(rupiahCut(m_statement.totalOut()));
+    const double closing = m_statement.closing();
+    m_closing->setText(rupiahCut(closing));
+    paintTile(m_closing, closing >= 0 ? AppTheme::primary() : QColor(0xF4, 0x43, 0x36));
+    if (m_loading) {
+        m_states->setCurrentWidget(m_loadingView);
+        return;
+    }
+    const bool hasEntries = !m_statement.entries.isEmpty();
+    if (!hasEntries && m_statement.opening == 0) {
+        m_states->setCurrentIndex(1);
+        return;
+    }
+    m_states->setCurrentIndex(2);
+    m_table->clearStrips();
+    m_table->addHeader();
+    const QColor primary = AppTheme::primary();
+    const QColor grey(Qt::gray);
+    const QColor text(0, 0, 0, 221);
+    const auto empty = [] { return new QLabel; };
+    if (m_statement.opening != 0) {
+        QWidget* strip = m_table->addStrip(
+            {empty(), statementCell(m_statement.month.toString(QStringLiteral("dd/MM/yy")), text, 500, true), empty(),
+             statementCell(QStringLiteral("Saldo Awal"), text, 600, true), empty(), empty(),
+             statementCell(rupiahCut(m_statement.opening), primary, 600, true, 1, QStringLiteral("balance"))},
+            QColor(0, 0, 255, 12));
+        strip->setProperty("kind", QStringLiteral("opening"));
+    }
+    for (int k = 0; k < m_statement.entries.size(); ++k) {
+        const BendaharaTransactionModel& e = m_statement.entries.at(k);
+        const double balance = m_statement.runningBalance(k);
+        const QString description = statementDescription(e);
+        QWidget* strip = m_table->addStrip(
+            {statementCell(QString::number(k + 1), grey, 400),
+             statementCell(e.txDate.date().toString(QStringLiteral("dd/MM/yy")), text, 500), statementChip(e.category),
+             statementCell(description.isEmpty() ? QStringLiteral("—") : description, text, 500, false, 3,
+                           QStringLiteral("description")),
+             e.isMasuk() ? statementCell(rupiahCut(e.amount), QColor(0x38, 0x8E, 0x3C), 600) : empty(),
+             e.isMasuk() ? empty() : statementCell(rupiahCut(e.amount), QColor(0xD3, 0x2F, 0x2F), 600),
+             statementCell(rupiahCut(balance), balance >= 0 ? text : QColor(0xF4, 0x43, 0x36), 600, false, 1,
+                           QStringLiteral("balance"))},
+            k % 2 == 1 ? QColor(128, 128, 128, 12) : palette().color(QPalette::Base));
+        strip->setProperty("kind", QStringLiteral("entry"));
+    }
+    if (hasEntries) {
+        m_table
+            ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Total"), primary, 600),
+                        statementCell(rupiahCut(m_statement.totalIn()), QColor(0x38, 0x8E, 0x3C), 600),
+                        statementCell(rupiahCut(m_statement.totalOut()), QColor(0xD3, 0x2F, 0x2F), 600), empty()},
+                       primaryContainerTint(50))
+            ->setProperty("kind", QStringLiteral("total"));
+        m_table
+            ->addStrip({empty(), empty(), empty(), statementCell(QStringLiteral("Saldo Akhir"), primary, 600), empty(),
+                        empty(), statementCell(rupiahCut(closing), primary, 600, false, 1, QStringLiteral("balance"))},
+                       primaryContainerTint(80))
+            ->setProperty("kind", QStringLiteral("closing"));
+    }
+}

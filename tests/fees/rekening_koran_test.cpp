@@ -1,0 +1,217 @@
+// The bank statement offscreen on 15 March 2025 as the treasurer: the balance carried in from
+// every earlier entry (the month before's last day and an older year included), the month's first
+// and last day listed, the next month's entries nowhere, running balances turning negative, month
+// changes across the year, and its PDF read back (fonts, texts, a long month over pages).
+#include "config/routes.h"
+#include "screens/bendahara/rekening_koran_screen.h"
+#include "widgets/resizable_table.h"
+
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+class RekeningKoranTest : public ts::ScreenTest<> {
+protected:
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("bendahara@t.id"), QStringLiteral("Sri Wahyuni"),
+                        QStringLiteral("bendahara"));
+        localbase().db().exec(
+            "INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who, note) VALUES "
+            "('keluar', 'gaji', 100000, '2023-05-01', NULL, NULL), "
+            "('masuk', 'setoran', 1000000, '2024-12-31', 'Setoran', NULL), "
+            "('keluar', 'kebersihan', 250000, '2025-02-28', NULL, NULL), "
+            "('keluar', 'gaji', 2000000, '2025-03-31', NULL, 'Gaji guru'), "
+            "('masuk', 'donasi', 100000.75, '2025-03-15', NULL, ''), "
+            "('masuk', 'koperasi', 500000, '2025-03-01', 'Koperasi', 'Maret'), "
+            "('masuk', 'setoran', 999, '2025-04-01', NULL, NULL);");
+    }
+    BendaharaRekeningKoranScreen* open()
+    {
+        signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(AppRoutes::bendaharaRekeningKoran);
+        auto* screen = qobject_cast<BendaharaRekeningKoranScreen*>(navigator->currentPage());
+        if (screen)
+            ts::waitUntil([&] { return !screen->isLoading(); }, 8000);
+        return screen;
+    }
+    static QStringList column(BendaharaRekeningKoranScreen* screen, const QString& name)
+    {
+        QStringList texts;
+        for (QWidget* strip : screen->table()->findChildren<QWidget*>("tableStrip"))
+            if (strip->isVisible())
+                for (QLabel* label : strip->findChildren<QLabel*>(name))
+                    texts << label->text();
+        return texts;
+    }
+    static QString figure(BendaharaRekeningKoranScreen* screen, const char* name)
+    {
+        return screen->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    // Loads the month of `day` and waits for it.
+    static void show(BendaharaRekeningKoranScreen* screen, const QDate& day)
+    {
+        screen->selectMonth(day);
+        ts::waitUntil([&] { return !screen->isLoading(); }, 8000);
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 3, 15), QTime(9, 0))};
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+};
+
+TEST_F(RekeningKoranTest, SavesTheMonthsPdfFromItsOwnDialogAndReportsAFailedRead)
+{
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QWidget*>(QStringLiteral("pdfAction")));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Rekening Koran PDF");
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(), "Pilih tindakan untuk dokumen ini.");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString file = QDir(folders->documents()).filePath(QStringLiteral("rekening_koran_2025_03.pdf"));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Tersimpan di ") + file, 15000)) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const ts::PdfReadBack read = ts::readBack(saved.readAll());
+    EXPECT_EQ(ts::lineStarting(read.text, "SALDO AKHIR"), "SALDO AKHIR Rp -749.999");
+    EXPECT_TRUE(read.text.contains("( Sri Wahyuni )"));
+
+    // A refused read says so; the month's entries already shown stay.
+    localbase().db().exec("REVOKE SELECT ON bendahara_transactions FROM authenticated;");
+    show(screen, QDate(2025, 2, 1));
+    localbase().db().exec("GRANT SELECT ON bendahara_transactions TO authenticated;");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 5000))
+        << notice().toStdString();
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(screen->statement().entries.size(), 3);
+}
+
+TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBalances)
+{
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ts::settle(100);
+    EXPECT_EQ(figure(screen, "monthLabel"), "Maret 2025");
+    EXPECT_DOUBLE_EQ(screen->statement().opening, 650000);
+    EXPECT_EQ(column(screen, "balance"),
+              QStringList({"Rp 650.000", "Rp 1.150.000", "Rp 1.250.000", "Rp -749.999", "Rp -749.999"}));
+    EXPECT_EQ(column(screen, "description"), QStringList({"Koperasi\nMaret", "—", "Gaji guru"}));
+    EXPECT_EQ(column(screen, "categoryChip"), QStringList({"Pendapatan Koperasi", "donasi", "Gaji"}));
+    EXPECT_EQ(figure(screen, "totalIn"), "Rp 600.000");
+    EXPECT_EQ(figure(screen, "totalOut"), "Rp 2.000.000");
+    EXPECT_EQ(figure(screen, "saldoAkhir"), "Rp -749.999"); // the fraction cut toward zero
+    EXPECT_TRUE(screen->findChild<QLabel*>("saldoAkhir")->styleSheet().contains("#f44336"));
+    EXPECT_EQ(screen->table()->widths(), QList<double>({20, 60, 55, 145, 80, 80, 110}));
+    EXPECT_EQ(screen->statement().fileName(), "rekening_koran_2025_03.pdf");
+    ts::saveGrab(&window, "rekening_koran");
+
+    // Month changes: any day picks its month; December to January crosses the year.
+    struct Case {
+        QDate day;
+        QString label;
+        double opening;
+        QStringList balances;
+        bool empty;
+    };
+    const QList<Case> cases{
+        {QDate(2024, 12, 20), "Desember 2024", -100000, {"Rp -100.000", "Rp 900.000", "Rp 900.000"}, false},
+        {QDate(2025, 1, 31), "Januari 2025", 900000, {"Rp 900.000"}, false},
+        {QDate(2023, 1, 9), "Januari 2023", 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        show(screen, c.day);
+        ts::settle(50);
+        EXPECT_EQ(figure(screen, "monthLabel"), c.label);
+        EXPECT_EQ(screen->statement().month, QDate(c.day.year(), c.day.month(), 1));
+        EXPECT_DOUBLE_EQ(screen->statement().opening, c.opening);
+        EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->isVisible(), c.empty);
+        if (!c.empty)
+            EXPECT_EQ(column(screen, "balance"), c.balances);
+    }
+    EXPECT_EQ(figure(screen, "totalIn"), "Rp 0");
+    EXPECT_EQ(figure(screen, "saldoAkhir"), "Rp 0");
+}
+
+TEST_F(RekeningKoranTest, AnOvertakenMonthNeverReplacesTheMonthPickedAfterIt)
+{
+    // April's entries are many (several reply pages), March's few: April's answer comes last.
+    localbase().db().exec("INSERT INTO bendahara_transactions (type, category, amount, tx_date) SELECT 'masuk', "
+                          "'koperasi', 1000, date '2025-04-01' + (n % 30) FROM generate_series(1, 3000) n;");
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->selectMonth(QDate(2025, 4, 10));
+    screen->selectMonth(QDate(2025, 3, 10));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    ts::settle(2500);
+    EXPECT_EQ(screen->statement().month, QDate(2025, 3, 1));
+    EXPECT_EQ(screen->statement().entries.size(), 3);
+    EXPECT_DOUBLE_EQ(screen->statement().opening, 650000);
+    EXPECT_EQ(figure(screen, "totalIn"), "Rp 600.000");
+}
+
+TEST_F(RekeningKoranTest, PdfCarriesTheStatementOverPagesInEmbeddedRoboto)
+{
+    StatementMonth march;
+    march.month = QDate(2025, 3, 1);
+    march.opening = 650000;
+    for (int k = 0; k < 120; ++k) {
+        BendaharaTransactionModel e;
+        e.type = k % 3 == 0 ? QStringLiteral("keluar") : QStringLiteral("masuk");
+        e.category = k % 3 == 0 ? QStringLiteral("gaji") : QStringLiteral("koperasi");
+        e.amount = 10000;
+        e.txDate = QDateTime(QDate(2025, 3, 1 + k / 4), QTime(0, 0));
+        e.withWho = QStringLiteral("Baris %1").arg(k + 1);
+        march.entries << e;
+    }
+    const QByteArray bytes = ts::waitFor(rekeningKoranPdf(march, QStringLiteral("Sri Wahyuni")));
+    const ts::PdfReadBack read = ts::readBack(bytes, QStringLiteral("/tmp/shots/rekening"), QStringLiteral("long"));
+    EXPECT_GE(read.pages, 2);
+    EXPECT_TRUE(read.pageSize.startsWith("595")) << read.pageSize.toStdString();
+    for (const QString& font : ts::fonts(bytes))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
+    EXPECT_EQ(read.text.count("REKENING KORAN"), read.pages);
+    EXPECT_TRUE(read.text.contains("- Halaman 2"));
+    EXPECT_EQ(read.text.count("Saldo Awal"), 1);
+    EXPECT_TRUE(read.text.contains("Baris 120"));
+    EXPECT_EQ(ts::lineStarting(read.text, "TOTAL"), "TOTAL Rp 800.000 Rp 400.000");
+    EXPECT_EQ(ts::lineStarting(read.text, "SALDO AKHIR"), "SALDO AKHIR Rp 1.050.000");
+    EXPECT_TRUE(read.text.contains("( Sri Wahyuni )"));
+
+    // A month without entries still ends with its totals and the carried balance.
+    StatementMonth quiet;
+    quiet.month = QDate(2025, 1, 1);
+    quiet.opening = -1250000;
+    const ts::PdfReadBack empty = ts::readBack(ts::waitFor(rekeningKoranPdf(quiet, QStringLiteral("Bendahara"))),
+                                               QStringLiteral("/tmp/shots/rekening"), QStringLiteral("quiet"));
+    EXPECT_EQ(empty.pages, 1);
+    EXPECT_TRUE(empty.text.contains("Januari 2025"));
+    EXPECT_EQ(ts::lineStarting(empty.text, "TOTAL"), "TOTAL Rp 0 Rp 0");
+    EXPECT_EQ(ts::lineStarting(empty.text, "SALDO AKHIR"), "SALDO AKHIR Rp -1.250.000");
+    EXPECT_TRUE(empty.text.contains("( Bendahara )"));
+}
+
+} // namespace
