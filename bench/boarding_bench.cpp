@@ -8,6 +8,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it and drops it at the end.
 #include "bench_database.h"
+#include "client_traffic.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
@@ -18,10 +19,6 @@
 #include "toolkit/fonts.h"
 
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -107,29 +104,7 @@ struct BoardingHouse {
 
 BoardingHouse* house = nullptr;
 
-// The requests the client sends while it lives and the rows they bring back (the length of a
-// JSON array reply, 1 for any other body).
-class Traffic {
-public:
-    explicit Traffic(supabase::SupabaseClient& client)
-    {
-        auto* network = client.findChild<QNetworkAccessManager*>();
-        if (!network)
-            throw std::runtime_error("the client has no network manager");
-        m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
-            ++requests;
-            const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
-            rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
-        });
-    }
-    ~Traffic() { QObject::disconnect(m_connection); }
-
-    int requests = 0;
-    qint64 rows = 0;
-
-private:
-    QMetaObject::Connection m_connection;
-};
+using bench_db::Traffic;
 
 // Runs `once` a first time with its traffic counted, then times it; `between` runs untimed
 // before each timed round.
@@ -168,8 +143,8 @@ void BM_OpenPrayerSheetOfThreeRoomsOf24(benchmark::State& state)
     measured(state, [&] {
         const QList<StudentModel> students = await(service.getMyStudents(house->supervisor));
         await(provider.loadPrayerAttendance(students, date, QStringLiteral("Subuh")));
-        return students.size() == 72 && provider.locksLoaded() && provider.isLocked(students.first().id) !=
-                                                                        provider.isLocked(students.last().id);
+        return students.size() == 72 && provider.locksLoaded()
+               && provider.isLocked(students.first().id) != provider.isLocked(students.last().id);
     });
 }
 BENCHMARK(BM_OpenPrayerSheetOfThreeRoomsOf24)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
