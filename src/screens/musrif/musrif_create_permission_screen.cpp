@@ -137,24 +137,14 @@ void MusrifCreatePermissionScreen::fillStudents()
 
 void MusrifCreatePermissionScreen::showTimes()
 {
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
 }
 
 QCoro::Task<> MusrifCreatePermissionScreen::_pickDateTime(bool departure)
 {
     QPointer<MusrifCreatePermissionScreen> self(this);
-    const std::optional<QDateTime> picked =
-        co_await permission_ui::pickDateTime(this, platform::Services::clock().now());
-    if (!picked || !self)
-        co_return;
-    if (departure)
-        permission_ui::setDeparture(m_departure, m_expected, *picked);
-    else
-        m_expected = *picked;
-    showTimes();
+    if (co_await permission_ui::pickTripTime(this, departure, m_departure, m_expected) && self)
+        showTimes();
 }
 
 QString MusrifCreatePermissionScreen::_validateCompanion() const

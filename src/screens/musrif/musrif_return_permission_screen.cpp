@@ -29,15 +29,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-void chooseStored(toolkit::DropDown* field, const std::optional<QString>& value)
-{
-    field->setCurrentIndex(value ? field->findData(*value) : -1);
-}
-
-} // namespace
-
 MusrifReturnPermissionScreen::MusrifReturnPermissionScreen(std::optional<QString> permissionId, QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(supabase::SupabaseClient::instance())
@@ -133,7 +124,7 @@ void MusrifReturnPermissionScreen::buildView()
     column->addWidget(head);
 
     m_reasonField = permission_ui::reasonField();
-    chooseStored(m_reasonField, m_reason);
+    permission_ui::showStored(m_reasonField, m_reason);
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
             [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
     column->addWidget(m_reasonField);
@@ -142,10 +133,10 @@ void MusrifReturnPermissionScreen::buildView()
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
     m_companionTypeField = permission_ui::companionTypeField();
-    chooseStored(m_companionTypeField, m_companionType);
+    permission_ui::showStored(m_companionTypeField, m_companionType);
     column->addWidget(m_companionTypeField);
     m_companionDetailField = permission_ui::companionDetailField();
-    chooseStored(m_companionDetailField, m_companionDetail);
+    permission_ui::showStored(m_companionDetailField, m_companionDetail);
     connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
             [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
     column->addWidget(m_companionDetailField);

@@ -168,25 +168,14 @@ void CreatePermissionScreen::companionChanged()
 
 void CreatePermissionScreen::showTimes()
 {
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    // A message already shown follows the times.
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
 }
 
 QCoro::Task<> CreatePermissionScreen::_pickDateTime(bool departure)
 {
     QPointer<CreatePermissionScreen> self(this);
-    const std::optional<QDateTime> picked =
-        co_await permission_ui::pickDateTime(this, platform::Services::clock().now());
-    if (!picked || !self)
-        co_return;
-    if (departure)
-        permission_ui::setDeparture(m_departure, m_expected, *picked);
-    else
-        m_expected = *picked;
-    showTimes();
+    if (co_await permission_ui::pickTripTime(this, departure, m_departure, m_expected) && self)
+        showTimes();
 }
 
 QString CreatePermissionScreen::_validateCompanion() const

@@ -7,6 +7,8 @@
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -235,6 +237,42 @@ QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
         found.failure = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
     }
     co_return found;
+}
+
+void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
+                   const QDateTime& expectedReturn)
+{
+    departureField->setDateTime(departure);
+    expectedField->setDateTime(expectedReturn);
+    if (!expectedField->errorText().isEmpty())
+        expectedField->setError(checkTripTimes(departure, expectedReturn));
+}
+
+QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& departureTime, QDateTime& expectedReturn)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<QDateTime> picked = co_await pickDateTime(context, platform::Services::clock().now());
+    if (!picked || !guard)
+        co_return false;
+    if (departure)
+        setDeparture(departureTime, expectedReturn, *picked);
+    else
+        expectedReturn = *picked;
+    co_return true;
+}
+
+void showStored(toolkit::DropDown* field, const std::optional<QString>& value)
+{
+    if (!value) {
+        field->setCurrentIndex(-1);
+        return;
+    }
+    int index = field->findData(*value);
+    if (index < 0) {
+        field->addItem(*value, *value);
+        index = field->count() - 1;
+    }
+    field->setCurrentIndex(index);
 }
 
 QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start)

@@ -99,6 +99,17 @@ QString companionProblem(const std::optional<QString>& type, const std::optional
 
 // A new departure: stored, and an expected return before it moves to two hours after it.
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
+// The trip's two times shown in their fields; a message already under the expected return
+// follows them.
+void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
+                   const QDateTime& expectedReturn);
+// Picks a day and time from now (pickDateTime) for the departure or the expected return, members
+// of `context`, and stores it as setDeparture does; false, and nothing touched, when cancelled or
+// when `context` has closed meanwhile.
+QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& departureTime, QDateTime& expectedReturn);
+// Shows a stored value in a drop-down; a value outside the entries gets an entry of its own, so it
+// is shown and sent back unchanged; none chooses nothing.
+void showStored(toolkit::DropDown* field, const std::optional<QString>& value);
 
 // The signed-in teacher's class, as the screens look it up when they open.
 struct ClassLookup {

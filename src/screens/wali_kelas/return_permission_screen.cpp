@@ -37,26 +37,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-// Puts the field on `value`; a stored value outside the entries gets an entry of its own, so it
-// is shown and sent back unchanged.
-void selectValue(toolkit::DropDown* field, const std::optional<QString>& value)
-{
-    if (!value) {
-        field->setCurrentIndex(-1);
-        return;
-    }
-    int index = field->findData(*value);
-    if (index < 0) {
-        field->addItem(*value, *value);
-        index = field->count() - 1;
-    }
-    field->setCurrentIndex(index);
-}
-
-} // namespace
-
 // The verdict under the actual return: light red with a warning sign and the lateness, or light
 // green with a check mark and "Tepat waktu".
 class VerdictCard : public QWidget {
@@ -230,7 +210,7 @@ void ReturnPermissionScreen::buildView()
 
     // 2.–6. Reason, description, companion.
     m_reasonField = permission_ui::reasonField();
-    selectValue(m_reasonField, m_reason);
+    permission_ui::showStored(m_reasonField, m_reason);
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         if (const auto value = permission_ui::chosenKey(m_reasonField))
             m_reason = *value;
@@ -243,11 +223,11 @@ void ReturnPermissionScreen::buildView()
     column->addWidget(m_description);
 
     m_companionTypeField = permission_ui::companionTypeField();
-    selectValue(m_companionTypeField, m_companionType);
+    permission_ui::showStored(m_companionTypeField, m_companionType);
     column->addWidget(m_companionTypeField);
 
     m_companionDetailField = permission_ui::companionDetailField();
-    selectValue(m_companionDetailField, m_companionDetail);
+    permission_ui::showStored(m_companionDetailField, m_companionDetail);
     connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
             [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
     column->addWidget(m_companionDetailField);
