@@ -132,22 +132,11 @@ void MusrifReturnPermissionScreen::buildView()
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
-    m_companionTypeField = permission_ui::companionTypeField();
-    permission_ui::showStored(m_companionTypeField, m_companionType);
-    column->addWidget(m_companionTypeField);
-    m_companionDetailField = permission_ui::companionDetailField();
-    permission_ui::showStored(m_companionDetailField, m_companionDetail);
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
-    column->addWidget(m_companionDetailField);
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
-    m_companionName->setText(p.companionName.value_or(QString()));
-    column->addWidget(m_companionName);
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-    });
+    const permission_ui::CompanionFields companion =
+        permission_ui::addCompanionFields(column, this, m_companionType, m_companionDetail, p.companionName);
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
 
     m_departureField = new TripTimeField(QStringLiteral("Waktu Pergi"), QStringLiteral("departureTime"));
     connect(m_departureField, &TripTimeField::clicked, this, [this] { toolkit::fireAndForget(_pick(0)); });

@@ -72,26 +72,13 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     });
     column->addWidget(m_reasonField);
 
-    m_companionTypeField = permission_ui::companionTypeField();
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        companionChanged();
-        followMessages();
-    });
-    column->addWidget(m_companionTypeField);
-
-    m_companionDetailField = permission_ui::companionDetailField();
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionDetail = permission_ui::chosenKey(m_companionDetailField);
-        followMessages();
-    });
-    column->addWidget(m_companionDetailField);
-
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
+    const permission_ui::CompanionFields companion = permission_ui::addCompanionFields(
+        column, this, m_companionType, m_companionDetail, std::nullopt, [this] { followMessages(); });
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
     m_companionName->setValidateOnEdit(false);
     connect(m_companionName, &toolkit::TextField::textChanged, this, [this] { followMessages(); });
-    column->addWidget(m_companionName);
 
     m_description = new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2);
     m_description->setObjectName(QStringLiteral("descriptionField"));

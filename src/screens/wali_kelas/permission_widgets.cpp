@@ -261,6 +261,33 @@ QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& depa
     co_return true;
 }
 
+CompanionFields addCompanionFields(QVBoxLayout* column, QObject* context, std::optional<QString>& type,
+                                   std::optional<QString>& detail, const std::optional<QString>& storedName,
+                                   std::function<void()> changed)
+{
+    CompanionFields fields{companionTypeField(), companionDetailField(),
+                           new toolkit::TextField(QStringLiteral("Nama Pendamping"))};
+    showStored(fields.type, type);
+    column->addWidget(fields.type);
+    showStored(fields.detail, detail);
+    QObject::connect(fields.detail, &toolkit::DropDown::currentIndexChanged, context, [fields, &detail, changed] {
+        detail = chosenKey(fields.detail);
+        if (changed)
+            changed();
+    });
+    column->addWidget(fields.detail);
+    fields.name->setObjectName(QStringLiteral("companionNameField"));
+    fields.name->setText(storedName.value_or(QString()));
+    column->addWidget(fields.name);
+    QObject::connect(fields.type, &toolkit::DropDown::currentIndexChanged, context, [fields, &type, &detail, changed] {
+        type = chosenKey(fields.type);
+        companionTypeChosen(type, detail, fields.detail, fields.name);
+        if (changed)
+            changed();
+    });
+    return fields;
+}
+
 void showStored(toolkit::DropDown* field, const std::optional<QString>& value)
 {
     if (!value) {

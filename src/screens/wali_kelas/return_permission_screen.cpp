@@ -222,25 +222,11 @@ void ReturnPermissionScreen::buildView()
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
 
-    m_companionTypeField = permission_ui::companionTypeField();
-    permission_ui::showStored(m_companionTypeField, m_companionType);
-    column->addWidget(m_companionTypeField);
-
-    m_companionDetailField = permission_ui::companionDetailField();
-    permission_ui::showStored(m_companionDetailField, m_companionDetail);
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
-    column->addWidget(m_companionDetailField);
-
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
-    m_companionName->setText(p.companionName.value_or(QString()));
-    column->addWidget(m_companionName);
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-        render();
-    });
+    const permission_ui::CompanionFields companion = permission_ui::addCompanionFields(
+        column, this, m_companionType, m_companionDetail, p.companionName, [this] { render(); });
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
 
     // 7.–9. The trip's times.
     m_departureField = new TripTimeField(QStringLiteral("Waktu Pergi"), QStringLiteral("departureTime"));
@@ -307,10 +293,7 @@ void ReturnPermissionScreen::buildView()
 void ReturnPermissionScreen::render()
 {
     permission_ui::showCompanionFields(m_companionType, m_companionDetailField, m_companionName);
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
     if (!_isReturned())
         return;
     m_actualField->setDateTime(m_actual);
