@@ -239,6 +239,18 @@ QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
     co_return found;
 }
 
+QString lateDurationOf(qint64 msecs)
+{
+    const qint64 days = msecs / (24 * 3600 * 1000LL);
+    const qint64 hours = msecs / (3600 * 1000LL);
+    const qint64 minutes = msecs / (60 * 1000LL) - 60 * hours;
+    if (days >= 1)
+        return QStringLiteral("%1 hari %2 jam %3 menit").arg(days).arg(hours - 24 * days).arg(minutes);
+    if (hours >= 1)
+        return QStringLiteral("%1 jam %2 menit").arg(hours).arg(minutes);
+    return QStringLiteral("%1 menit").arg(minutes);
+}
+
 void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
                    const QDateTime& expectedReturn)
 {

@@ -100,6 +100,9 @@ QString companionProblem(const std::optional<QString>& type, const std::optional
 
 // A new departure: stored, and an expected return before it moves to two hours after it.
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
+// A lateness as the return screens word it: "<d> hari <h> jam <m> menit" from a day on,
+// "<h> jam <m> menit" from an hour on, else "<m> menit".
+QString lateDurationOf(qint64 msecs);
 // The trip's two times shown in their fields; a message already under the expected return
 // follows them.
 void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,

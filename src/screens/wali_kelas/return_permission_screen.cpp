@@ -129,17 +129,7 @@ bool ReturnPermissionScreen::isLate() const
     return PermissionRequestModel::verdictFor(m_actual, m_expected).lateMinutes >= 1;
 }
 
-QString ReturnPermissionScreen::_formatDuration(qint64 msecs)
-{
-    const qint64 days = msecs / (24 * 3600 * 1000LL);
-    const qint64 hours = msecs / (3600 * 1000LL);
-    const qint64 minutes = msecs / (60 * 1000LL) - 60 * hours;
-    if (days >= 1)
-        return QStringLiteral("%1 hari %2 jam %3 menit").arg(days).arg(hours - 24 * days).arg(minutes);
-    if (hours >= 1)
-        return QStringLiteral("%1 jam %2 menit").arg(hours).arg(minutes);
-    return QStringLiteral("%1 menit").arg(minutes);
-}
+QString ReturnPermissionScreen::_formatDuration(qint64 msecs) { return permission_ui::lateDurationOf(msecs); }
 
 QCoro::Task<> ReturnPermissionScreen::_load()
 {
