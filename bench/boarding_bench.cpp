@@ -1,7 +1,7 @@
 // What the room supervisor's heavier work costs through the application's own code: opening the
 // prayer sheet for his three rooms of 24 (the students, the stored marks, the lock queries and the
 // "mm" flags), saving a whole sheet in one call, and the year's memorisation report of those 72
-// students over about 10,000 rows, read in pages and laid out as a PDF. Every benchmark reports its
+// students over about 10,000 rows, read in pages (alone, then laid out as a PDF). Every benchmark reports its
 // requests and the rows they brought back, counted on the client.
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
@@ -174,6 +174,17 @@ void BM_SavePrayerSheetOfThreeRoomsOf24(benchmark::State& state)
     state.counters["rows_saved"] = sent;
 }
 BENCHMARK(BM_SavePrayerSheetOfThreeRoomsOf24)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The report's reads alone: the students' ids and every memorisation in pages of 1,000.
+void BM_YearMemorisationReadsOf72Students(benchmark::State& state)
+{
+    MusrifService service(*house->client);
+    measured(state, [&] {
+        const QStringList ids = await(service.getMyStudentIds(house->supervisor));
+        return await(service.getMemorizations(ids)).size() == 72 * 139;
+    });
+}
+BENCHMARK(BM_YearMemorisationReadsOf72Students)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The year's memorisation report of the 72 students as the report menu makes it: the students'
 // ids, every memorisation in pages of 1,000, then the PDF of them all.
