@@ -9,6 +9,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); each school is its own database, made from
 // localbase/sql and supabase/migrations and dropped at the end.
 #include "bench_database.h"
+#include "client_traffic.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/clock.h"
@@ -147,31 +148,7 @@ struct School {
     QDateTime lessonTime() const { return QDateTime(today, QTime(9, 0), QTimeZone(7 * 3600)); }
 };
 
-// The requests the client sends while it lives and the rows they bring back (the length of a
-// JSON array reply, 1 for any other body).
-class Traffic {
-public:
-    explicit Traffic(supabase::SupabaseClient& client)
-    {
-        auto* network = client.findChild<QNetworkAccessManager*>();
-        if (!network)
-            throw std::runtime_error("the client has no network manager");
-        // The manager signals before the reply's own finished reaches the client, so the body is
-        // still there to peek at.
-        m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
-            ++requests;
-            const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
-            rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
-        });
-    }
-    ~Traffic() { QObject::disconnect(m_connection); }
-
-    int requests = 0;
-    qint64 rows = 0;
-
-private:
-    QMetaObject::Connection m_connection;
-};
+using bench_db::Traffic;
 
 // Runs `once` a first time with its traffic counted, then times it.
 void measured(benchmark::State& state, School& school, const std::function<bool()>& once,

@@ -9,7 +9,8 @@ RoomModel RoomModel::fromMap(const QJsonObject& row)
     r.name = row::requireText(row, QStringLiteral("name"));
     r.code = row::optText(row, QStringLiteral("code"));
     r.gender = row::optText(row, QStringLiteral("gender"));
-    r.capacity = row::requireInt(row, QStringLiteral("capacity"));
+    // A row without a capacity (a narrower select) is a room of capacity 0; a mistyped one still fails.
+    r.capacity = row::optInt(row, QStringLiteral("capacity")).value_or(0);
     row::optDateTimeStrict(row, QStringLiteral("created_at"));
     return r;
 }

@@ -372,9 +372,9 @@ TEST_F(AdminRecordsTest, EachRecordReadsTheBackendsRowAndRefusesAMissingOrMistyp
          "rooms",
          "*",
          reader<RoomModel>(),
-         {"id", "name", "capacity"},
+         {"id", "name"},
          {{"id", 7}, {"name", 1}, {"capacity", "12"}, {"capacity", 1.5}, {"gender", true}},
-         {"code", "gender"}},
+         {"code", "gender", "capacity"}},
         {"supervisor's room",
          "musrif_room_assignments",
          "*, users(full_name, email), rooms(name, code)",
@@ -445,6 +445,10 @@ TEST_F(AdminRecordsTest, EachRecordReadsTheBackendsRowAndRefusesAMissingOrMistyp
     EXPECT_EQ(readRoom.id, room);
     EXPECT_EQ(readRoom.code, std::nullopt);
     EXPECT_EQ(readRoom.capacity, 0);
+    QJsonObject withoutCapacity = readRoom.toMap();
+    withoutCapacity.remove("capacity");
+    withoutCapacity.insert("id", room);
+    EXPECT_EQ(RoomModel::fromMap(withoutCapacity).capacity, 0) << "a missing capacity reads as 0";
     EXPECT_EQ(readRoom.toMap(),
               (QJsonObject{
                   {"name", "Kamar Ali"}, {"code", QJsonValue::Null}, {"gender", QJsonValue::Null}, {"capacity", 0}}));

@@ -72,7 +72,8 @@ TEST(PermissionRecord, LateDurationTextAndVerdict)
                  {60, "1 jam"},
                  {61, "1 jam 1 menit"},
                  {125, "2 jam 5 menit"},
-                 {1440, "24 jam"}};
+                 {1440, "24 jam"},
+                 {1565, "26 jam 5 menit"}}; // the list counts no days
     for (const auto& c : cases) {
         PermissionRequestModel p;
         p.lateMinutes = c.minutes;

@@ -74,6 +74,7 @@ TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
     choose(form, "companionTypeField", QStringLiteral("orang_tua"));
     choose(form, "companionDetailField", QStringLiteral("ayah"));
     form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField"))->setText(QStringLiteral("  Pak Amir "));
+    ts::settle(300); // the labels float up before the picture
     ts::saveGrab(&window, QStringLiteral("musrif_create_permission"));
     click(save);
     EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil dibuat")));

@@ -1,6 +1,7 @@
 // The supervisor's permission list offscreen on the demo school: his students' permissions beside
 // their suspensions, the search and the sort, the channel's filter (another supervisor's student's
-// permission reloads nothing, his own does), and deleting a returned permission.
+// permission reloads nothing, his own does), deleting a returned permission, and recording a
+// suspended boy's return from his card.
 #include "config/routes.h"
 #include "screens/musrif/musrif_permission_screen.h"
 #include "widgets/card_list.h"
@@ -10,12 +11,17 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -38,20 +44,26 @@ class PermissionListTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& query) { return localbase().db().scalar(query); }
+    MusrifPermissionScreen* openList()
+    {
+        navigator->pushNamed(AppRoutes::musrifPermission);
+        MusrifPermissionScreen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<MusrifPermissionScreen*>(navigator->currentPage());
+                return screen && !screen->loads()->isLoading() && !screen->studentIds().isEmpty();
+            },
+            10000));
+        ts::settle(100);
+        return screen;
+    }
 };
 
 TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSortedAndFollowed)
 {
     signIn(QStringLiteral("musrif@demo.wiramani.id"));
-    navigator->pushNamed(AppRoutes::musrifPermission);
-    MusrifPermissionScreen* screen = nullptr;
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            screen = qobject_cast<MusrifPermissionScreen*>(navigator->currentPage());
-            return screen && !screen->loads()->isLoading() && !screen->studentIds().isEmpty();
-        },
-        10000));
-    ts::settle(100);
+    MusrifPermissionScreen* screen = openList();
+    ASSERT_NE(screen, nullptr);
     const QString mine = QStringLiteral("(SELECT sr.student_id FROM student_rooms sr JOIN musrif_room_assignments m "
                                         "ON m.room_id = sr.room_id JOIN users u ON u.id = m.user_id WHERE u.email = "
                                         "'musrif@demo.wiramani.id')");
@@ -116,6 +128,48 @@ TEST_F(PermissionListTest, HisStudentsPermissionsAndSuspensionsAreSearchedSorted
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Izin berhasil dihapus")));
     EXPECT_TRUE(ts::waitUntil([&] { return int(screen->permissions().size()) == before; }, 10000));
+}
+
+TEST_F(PermissionListTest, ASuspendedBoysReturnIsRecordedFromHisCardOnTheChosenDayWithoutAttendance)
+{
+    // The device's clock on the school's day (the seed's suspensions start on it in Western
+    // Indonesian Time).
+    const QDate today = QDateTime::currentDateTimeUtc().addSecs(7 * 3600).date();
+    const platform::ScopedOverride<platform::ManualClock> clock(QDateTime(today, QTime(10, 0)));
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    MusrifPermissionScreen* screen = openList();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->skorsing().isEmpty());
+    const qsizetype suspended = screen->skorsing().size();
+    QWidget* back = nullptr;
+    for (QWidget* card : screen->cards()->cards())
+        if ((back = card->findChild<QWidget*>(QStringLiteral("skorsingReturnButton"))))
+            break;
+    ASSERT_NE(back, nullptr);
+    const QString attendanceRows = QStringLiteral("SELECT (SELECT count(*) FROM attendance) + (SELECT count(*) FROM "
+                                                  "prayer_attendance)");
+    const QString before = sql(attendanceRows);
+
+    // The picker opens on today, from the suspension's first day to 30 days on.
+    click(back, 300);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->calendar()->selectedDate(), today);
+    EXPECT_EQ(picker->calendar()->maximumDate(), today.addDays(30));
+    const QString id = sql(
+        QStringLiteral("SELECT id FROM bk_skorsing WHERE status = 'aktif' AND tanggal_mulai = '%1' "
+                       "AND student_id IN (SELECT unnest('{%2}'::uuid[]))")
+            .arg(picker->calendar()->minimumDate().toString(Qt::ISODate), screen->studentIds().join(QLatin1Char(','))));
+    ASSERT_FALSE(id.isEmpty()) << "the first day offered is the suspension's own";
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->skorsing().size() == suspended - 1; }, 10000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT status || ' ' || tanggal_kembali || ' ' || u.email FROM bk_skorsing k JOIN "
+                                 "users u ON u.id = k.dikembalikan_oleh WHERE k.id = '%1'")
+                      .arg(id)),
+              QStringLiteral("selesai %1 musrif@demo.wiramani.id").arg(today.toString(Qt::ISODate)));
+    EXPECT_EQ(sql(attendanceRows), before) << "recording the return writes no attendance";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The prayer attendance screen offscreen as the demo supervisor on the seed's day: his boarders'
 // rows with seven buttons, the suspended boy's inert locked row, "Absensi Semua (Hadir)" only
 // without stored rows, a save of another prayer, saving nothing, a custom type kept on the device,
-// and the second supervisor's flagged girl with her badge.
+// the date picker up to tomorrow, another supervisor's save reloading the sheet without losing its
+// unsaved marks, and the second supervisor's flagged girl with her badge.
 #include "config/routes.h"
 #include "providers/prayer_attendance_provider.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
@@ -14,12 +15,16 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
+#include "supabase/realtime_channel.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/pickers.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -131,6 +136,63 @@ TEST_F(PrayerScreenTest, TheSupervisorsSheetLocksTheSuspendedBoyAndSavesAnotherP
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->types().last(), "Sholawat");
     EXPECT_EQ(again->chosenType(), "Subuh");
+}
+
+TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThePickedDay)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    MusrifPrayerAttendanceScreen* screen = openSheet();
+    ASSERT_NE(screen, nullptr);
+    const QDate today = platform::Services::clock().now().date();
+    click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->calendar()->selectedDate(), today);
+    EXPECT_EQ(picker->calendar()->maximumDate(), today.addDays(1));
+    picker->calendar()->setSelectedDate(today.addDays(2));
+    EXPECT_EQ(picker->calendar()->selectedDate(), today.addDays(1)) << "the day after tomorrow is not offered";
+    click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1); }, 8000));
+    EXPECT_FALSE(sheet().hasSavedRecords()) << "tomorrow's Subuh holds nothing yet";
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("markAllButton"))->isVisible());
+}
+
+TEST_F(PrayerScreenTest, AnotherSupervisorsSaveReloadsTheSheetAndKeepsItsUnsavedMarks)
+{
+    signIn(QStringLiteral("musrif@demo.wiramani.id"));
+    MusrifPrayerAttendanceScreen* screen = openSheet();
+    ASSERT_NE(screen, nullptr);
+    screen->_onPrayerTypeChanged(QStringLiteral("Isya"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().prayerType() == "Isya"; }, 10000));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return screen->reloadChannel() && screen->reloadChannel()->channel()
+               && screen->reloadChannel()->channel()->state() == supabase::ChannelState::Joined;
+    }));
+    ts::settle(100);
+    QStringList free;
+    for (const StudentModel& student : sheet().students())
+        if (!sheet().isLocked(student.id))
+            free << student.id;
+    ASSERT_GE(free.size(), 2);
+    Tile* marked = tileOf(screen, free[0]);
+    ASSERT_NE(marked, nullptr);
+    click(marked->buttons().at(1), 100);
+    const QString mark = sheet().unsavedMarks().value(free[0]);
+    ASSERT_FALSE(mark.isEmpty());
+
+    // The second supervisor of the house stores another boy's Isya: the sheet shows it and keeps
+    // the mark not saved yet.
+    localbase().db().exec(QStringLiteral("INSERT INTO prayer_attendance (student_id, prayer_type, date, status, "
+                                         "created_by, updated_by) SELECT '%1', 'Isya', (now() AT TIME ZONE "
+                                         "'Asia/Jakarta')::date, 'sakit', id, id FROM users WHERE email = "
+                                         "'musrifah@demo.wiramani.id'")
+                              .arg(free[1]));
+    EXPECT_TRUE(ts::waitUntil([&] { return sheet().getStatusForStudent(free[1]) == "sakit"; }, 10000));
+    ts::settle(100);
+    EXPECT_EQ(sheet().getStatusForStudent(free[0]), mark);
+    EXPECT_EQ(sheet().unsavedMarks().value(free[0]), mark);
+    EXPECT_EQ(tileOf(screen, free[0])->state().status, mark);
+    EXPECT_EQ(tileOf(screen, free[1])->state().status, "sakit");
 }
 
 TEST_F(PrayerScreenTest, AFlaggedGirlShowsHerBadgeAndEightButtons)

@@ -5,6 +5,7 @@
 #include "screens/musrif/musrif_rooms_screen.h"
 #include "screens/musrif/room_students_screen.h"
 #include "widgets/card_list.h"
+#include "widgets/initial_avatar.h"
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
@@ -127,6 +128,15 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
               "2");
     ts::settle(200);
     ts::saveGrab(&window, QStringLiteral("musrif_room_students_warning"));
+    // Each card leads with the name's first letter in capitals.
+    const QList<QWidget*> studentCards = room->findChildren<QWidget*>(QStringLiteral("roomStudentCard"));
+    ASSERT_EQ(studentCards.size(), 2);
+    for (QWidget* card : studentCards) {
+        auto* avatar = card->findChild<InitialAvatar*>(QStringLiteral("studentAvatar"));
+        ASSERT_NE(avatar, nullptr);
+        const QString name = card->findChild<QLabel*>(QStringLiteral("studentName"))->text();
+        EXPECT_EQ(avatar->text(), name.left(1).toUpper()) << name.toStdString();
+    }
 
     // Out again, after the question.
     click(room->findChildren<QWidget*>(QStringLiteral("removeStudentButton")).first());

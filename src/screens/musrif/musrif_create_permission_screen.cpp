@@ -53,20 +53,12 @@ MusrifCreatePermissionScreen::MusrifCreatePermissionScreen(QWidget* parent)
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
             [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
     column->addWidget(m_reasonField);
-    m_companionTypeField = permission_ui::companionTypeField();
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-    });
-    column->addWidget(m_companionTypeField);
-    m_companionDetailField = permission_ui::companionDetailField();
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
-    column->addWidget(m_companionDetailField);
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
+    const permission_ui::CompanionFields companion =
+        permission_ui::addCompanionFields(column, this, m_companionType, m_companionDetail, std::nullopt);
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
     m_companionName->setValidateOnEdit(false);
-    column->addWidget(m_companionName);
     m_description = new toolkit::TextField(QStringLiteral("Keterangan (opsional)"));
     m_description->setObjectName(QStringLiteral("descriptionField"));
     column->addWidget(m_description);
@@ -137,24 +129,14 @@ void MusrifCreatePermissionScreen::fillStudents()
 
 void MusrifCreatePermissionScreen::showTimes()
 {
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
 }
 
 QCoro::Task<> MusrifCreatePermissionScreen::_pickDateTime(bool departure)
 {
     QPointer<MusrifCreatePermissionScreen> self(this);
-    const std::optional<QDateTime> picked =
-        co_await permission_ui::pickDateTime(this, platform::Services::clock().now());
-    if (!picked || !self)
-        co_return;
-    if (departure)
-        permission_ui::setDeparture(m_departure, m_expected, *picked);
-    else
-        m_expected = *picked;
-    showTimes();
+    if (co_await permission_ui::pickTripTime(this, departure, m_departure, m_expected) && self)
+        showTimes();
 }
 
 QString MusrifCreatePermissionScreen::_validateCompanion() const

@@ -52,25 +52,19 @@ MusrifPermissionScreen::MusrifPermissionScreen(QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 12, 12, 0);
-    bar->setSpacing(4);
-    m_searchField = new SearchField(QStringLiteral("Ketik nama siswa..."), QStringLiteral("Hapus pencarian"));
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setLabel(QStringLiteral("Cari Siswa"));
-    connect(m_searchField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
-        m_search = text;
-        _applySearch();
-    });
-    bar->addWidget(m_searchField, 1);
-    m_sortButton = new toolkit::IconButton(toolkit::Icon("sort_by_alpha"), QStringLiteral("Urut A-Z"));
-    m_sortButton->setObjectName(QStringLiteral("sortButton"));
-    connect(m_sortButton, &QToolButton::clicked, this, [this] {
-        m_ascending = !m_ascending;
-        _buildList();
-    });
-    bar->addWidget(m_sortButton, 0, Qt::AlignVCenter);
-    column->addLayout(bar);
+    const permission_ui::SearchRow bar = permission_ui::searchRow(
+        this, false,
+        [this](const QString& text) {
+            m_search = text;
+            _applySearch();
+        },
+        [this] {
+            m_ascending = !m_ascending;
+            _buildList();
+        });
+    m_searchField = bar.field;
+    m_sortButton = bar.sort;
+    column->addLayout(bar.layout);
 
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);

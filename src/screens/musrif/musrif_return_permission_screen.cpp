@@ -29,15 +29,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-void chooseStored(toolkit::DropDown* field, const std::optional<QString>& value)
-{
-    field->setCurrentIndex(value ? field->findData(*value) : -1);
-}
-
-} // namespace
-
 MusrifReturnPermissionScreen::MusrifReturnPermissionScreen(std::optional<QString> permissionId, QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(supabase::SupabaseClient::instance())
@@ -63,17 +54,7 @@ MusrifReturnPermissionScreen::MusrifReturnPermissionScreen(std::optional<QString
 
 MusrifReturnPermissionScreen::~MusrifReturnPermissionScreen() = default;
 
-QString MusrifReturnPermissionScreen::_formatDuration(qint64 msecs)
-{
-    const qint64 days = msecs / (24 * 3600 * 1000LL);
-    const qint64 hours = msecs / (3600 * 1000LL);
-    const qint64 minutes = msecs / (60 * 1000LL) - 60 * hours;
-    if (days >= 1)
-        return QStringLiteral("%1 hari %2 jam %3 menit").arg(days).arg(hours - 24 * days).arg(minutes);
-    if (hours >= 1)
-        return QStringLiteral("%1 jam %2 menit").arg(hours).arg(minutes);
-    return QStringLiteral("%1 menit").arg(minutes);
-}
+QString MusrifReturnPermissionScreen::_formatDuration(qint64 msecs) { return permission_ui::lateDurationOf(msecs); }
 
 QCoro::Task<> MusrifReturnPermissionScreen::_load()
 {
@@ -133,7 +114,7 @@ void MusrifReturnPermissionScreen::buildView()
     column->addWidget(head);
 
     m_reasonField = permission_ui::reasonField();
-    chooseStored(m_reasonField, m_reason);
+    permission_ui::showStored(m_reasonField, m_reason);
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
             [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
     column->addWidget(m_reasonField);
@@ -141,22 +122,11 @@ void MusrifReturnPermissionScreen::buildView()
     m_description->setObjectName(QStringLiteral("descriptionField"));
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
-    m_companionTypeField = permission_ui::companionTypeField();
-    chooseStored(m_companionTypeField, m_companionType);
-    column->addWidget(m_companionTypeField);
-    m_companionDetailField = permission_ui::companionDetailField();
-    chooseStored(m_companionDetailField, m_companionDetail);
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
-    column->addWidget(m_companionDetailField);
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
-    m_companionName->setText(p.companionName.value_or(QString()));
-    column->addWidget(m_companionName);
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-    });
+    const permission_ui::CompanionFields companion =
+        permission_ui::addCompanionFields(column, this, m_companionType, m_companionDetail, p.companionName);
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
 
     m_departureField = new TripTimeField(QStringLiteral("Waktu Pergi"), QStringLiteral("departureTime"));
     connect(m_departureField, &TripTimeField::clicked, this, [this] { toolkit::fireAndForget(_pick(0)); });

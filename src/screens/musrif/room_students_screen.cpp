@@ -270,11 +270,15 @@ void RoomStudentsScreen::render()
 {
     cards()->setRecords(int(m_students.size()), [this](int i) {
         const StudentModel student = m_students.at(i);
+        // The first letter of the name in capitals; nothing for an empty name.
+        auto* avatar = new InitialAvatar(student.fullName, 40);
+        avatar->setObjectName(QStringLiteral("studentAvatar"));
+        avatar->setText(student.fullName.trimmed().left(1).toUpper());
+        avatar->setColor(material::kTeal500);
         return makeRecordCard({
             .name = QStringLiteral("roomStudentCard"),
             .properties = {{"studentId", student.id}},
-            .icon = toolkit::Icon("person"),
-            .iconColor = material::kTeal500,
+            .leading = avatar,
             .title = student.fullName,
             .titleName = QStringLiteral("studentName"),
             .subtitle = student.identifier() + QStringLiteral(" • ") + student.className.value_or(QStringLiteral("-")),

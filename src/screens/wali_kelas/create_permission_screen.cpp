@@ -72,26 +72,13 @@ CreatePermissionScreen::CreatePermissionScreen(QWidget* parent)
     });
     column->addWidget(m_reasonField);
 
-    m_companionTypeField = permission_ui::companionTypeField();
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        companionChanged();
-        followMessages();
-    });
-    column->addWidget(m_companionTypeField);
-
-    m_companionDetailField = permission_ui::companionDetailField();
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionDetail = permission_ui::chosenKey(m_companionDetailField);
-        followMessages();
-    });
-    column->addWidget(m_companionDetailField);
-
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
+    const permission_ui::CompanionFields companion = permission_ui::addCompanionFields(
+        column, this, m_companionType, m_companionDetail, std::nullopt, [this] { followMessages(); });
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
     m_companionName->setValidateOnEdit(false);
     connect(m_companionName, &toolkit::TextField::textChanged, this, [this] { followMessages(); });
-    column->addWidget(m_companionName);
 
     m_description = new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2);
     m_description->setObjectName(QStringLiteral("descriptionField"));
@@ -168,25 +155,14 @@ void CreatePermissionScreen::companionChanged()
 
 void CreatePermissionScreen::showTimes()
 {
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    // A message already shown follows the times.
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
 }
 
 QCoro::Task<> CreatePermissionScreen::_pickDateTime(bool departure)
 {
     QPointer<CreatePermissionScreen> self(this);
-    const std::optional<QDateTime> picked =
-        co_await permission_ui::pickDateTime(this, platform::Services::clock().now());
-    if (!picked || !self)
-        co_return;
-    if (departure)
-        permission_ui::setDeparture(m_departure, m_expected, *picked);
-    else
-        m_expected = *picked;
-    showTimes();
+    if (co_await permission_ui::pickTripTime(this, departure, m_departure, m_expected) && self)
+        showTimes();
 }
 
 QString CreatePermissionScreen::_validateCompanion() const

@@ -109,26 +109,19 @@ PermissionScreen::PermissionScreen(QWidget* parent)
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 12, 12, 0);
-    bar->setSpacing(4);
-    m_searchField = new SearchField(QStringLiteral("Ketik nama siswa..."), QStringLiteral("Hapus pencarian"));
-    m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setLabel(QStringLiteral("Cari Siswa"));
-    m_searchField->setContentPaddingVertical(10); // dense
-    connect(m_searchField, &toolkit::TextField::textChanged, this, [this](const QString& text) {
-        m_search = text;
-        _applySearch();
-    });
-    bar->addWidget(m_searchField, 1);
-    m_sortButton = new toolkit::IconButton(toolkit::Icon("sort_by_alpha"), QStringLiteral("Urut A-Z"));
-    m_sortButton->setObjectName(QStringLiteral("sortButton"));
-    connect(m_sortButton, &QToolButton::clicked, this, [this] {
-        m_ascending = !m_ascending;
-        _buildList();
-    });
-    bar->addWidget(m_sortButton, 0, Qt::AlignVCenter);
-    column->addLayout(bar);
+    const permission_ui::SearchRow bar = permission_ui::searchRow(
+        this, true,
+        [this](const QString& text) {
+            m_search = text;
+            _applySearch();
+        },
+        [this] {
+            m_ascending = !m_ascending;
+            _buildList();
+        });
+    m_searchField = bar.field;
+    m_sortButton = bar.sort;
+    column->addLayout(bar.layout);
 
     // One page for both an empty list and a search that finds nothing; its text says which.
     auto* empty = new QWidget;

@@ -7,6 +7,8 @@
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/providers.h"
 #include "toolkit/widgets/button.h"
@@ -235,6 +237,81 @@ QCoro::Task<ClassLookup> lookUpTeacherClass(WaliKelasService& service)
         found.failure = QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what());
     }
     co_return found;
+}
+
+QString lateDurationOf(qint64 msecs)
+{
+    const qint64 days = msecs / (24 * 3600 * 1000LL);
+    const qint64 hours = msecs / (3600 * 1000LL);
+    const qint64 minutes = msecs / (60 * 1000LL) - 60 * hours;
+    if (days >= 1)
+        return QStringLiteral("%1 hari %2 jam %3 menit").arg(days).arg(hours - 24 * days).arg(minutes);
+    if (hours >= 1)
+        return QStringLiteral("%1 jam %2 menit").arg(hours).arg(minutes);
+    return QStringLiteral("%1 menit").arg(minutes);
+}
+
+void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
+                   const QDateTime& expectedReturn)
+{
+    departureField->setDateTime(departure);
+    expectedField->setDateTime(expectedReturn);
+    if (!expectedField->errorText().isEmpty())
+        expectedField->setError(checkTripTimes(departure, expectedReturn));
+}
+
+QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& departureTime, QDateTime& expectedReturn)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<QDateTime> picked = co_await pickDateTime(context, platform::Services::clock().now());
+    if (!picked || !guard)
+        co_return false;
+    if (departure)
+        setDeparture(departureTime, expectedReturn, *picked);
+    else
+        expectedReturn = *picked;
+    co_return true;
+}
+
+CompanionFields addCompanionFields(QVBoxLayout* column, QObject* context, std::optional<QString>& type,
+                                   std::optional<QString>& detail, const std::optional<QString>& storedName,
+                                   std::function<void()> changed)
+{
+    CompanionFields fields{companionTypeField(), companionDetailField(),
+                           new toolkit::TextField(QStringLiteral("Nama Pendamping"))};
+    showStored(fields.type, type);
+    column->addWidget(fields.type);
+    showStored(fields.detail, detail);
+    QObject::connect(fields.detail, &toolkit::DropDown::currentIndexChanged, context, [fields, &detail, changed] {
+        detail = chosenKey(fields.detail);
+        if (changed)
+            changed();
+    });
+    column->addWidget(fields.detail);
+    fields.name->setObjectName(QStringLiteral("companionNameField"));
+    fields.name->setText(storedName.value_or(QString()));
+    column->addWidget(fields.name);
+    QObject::connect(fields.type, &toolkit::DropDown::currentIndexChanged, context, [fields, &type, &detail, changed] {
+        type = chosenKey(fields.type);
+        companionTypeChosen(type, detail, fields.detail, fields.name);
+        if (changed)
+            changed();
+    });
+    return fields;
+}
+
+void showStored(toolkit::DropDown* field, const std::optional<QString>& value)
+{
+    if (!value) {
+        field->setCurrentIndex(-1);
+        return;
+    }
+    int index = field->findData(*value);
+    if (index < 0) {
+        field->addItem(*value, *value);
+        index = field->count() - 1;
+    }
+    field->setCurrentIndex(index);
 }
 
 QCoro::Task<std::optional<QDateTime>> pickDateTime(QWidget* context, QDateTime start)

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -99,6 +100,31 @@ QString companionProblem(const std::optional<QString>& type, const std::optional
 
 // A new departure: stored, and an expected return before it moves to two hours after it.
 void setDeparture(QDateTime& departure, QDateTime& expectedReturn, const QDateTime& picked);
+// A lateness as the return screens word it: "<d> hari <h> jam <m> menit" from a day on,
+// "<h> jam <m> menit" from an hour on, else "<m> menit".
+QString lateDurationOf(qint64 msecs);
+// The trip's two times shown in their fields; a message already under the expected return
+// follows them.
+void showTripTimes(TripTimeField* departureField, TripTimeField* expectedField, const QDateTime& departure,
+                   const QDateTime& expectedReturn);
+// Picks a day and time from now (pickDateTime) for the departure or the expected return, members
+// of `context`, and stores it as setDeparture does; false, and nothing touched, when cancelled or
+// when `context` has closed meanwhile.
+QCoro::Task<bool> pickTripTime(QWidget* context, bool departure, QDateTime& departureTime, QDateTime& expectedReturn);
+// The companion's three fields added to `column` (type, parent, name) showing the stored values;
+// a choice goes to `type` or `detail` (members of `context`), a chosen type runs
+// companionTypeChosen, and `changed`, when given, runs after either choice.
+struct CompanionFields {
+    toolkit::DropDown* type;
+    toolkit::DropDown* detail;
+    toolkit::TextField* name;
+};
+CompanionFields addCompanionFields(QVBoxLayout* column, QObject* context, std::optional<QString>& type,
+                                   std::optional<QString>& detail, const std::optional<QString>& storedName,
+                                   std::function<void()> changed = {});
+// Shows a stored value in a drop-down; a value outside the entries gets an entry of its own, so it
+// is shown and sent back unchanged; none chooses nothing.
+void showStored(toolkit::DropDown* field, const std::optional<QString>& value);
 
 // The signed-in teacher's class, as the screens look it up when they open.
 struct ClassLookup {

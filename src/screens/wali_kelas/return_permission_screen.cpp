@@ -37,26 +37,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-// Puts the field on `value`; a stored value outside the entries gets an entry of its own, so it
-// is shown and sent back unchanged.
-void selectValue(toolkit::DropDown* field, const std::optional<QString>& value)
-{
-    if (!value) {
-        field->setCurrentIndex(-1);
-        return;
-    }
-    int index = field->findData(*value);
-    if (index < 0) {
-        field->addItem(*value, *value);
-        index = field->count() - 1;
-    }
-    field->setCurrentIndex(index);
-}
-
-} // namespace
-
 // The verdict under the actual return: light red with a warning sign and the lateness, or light
 // green with a check mark and "Tepat waktu".
 class VerdictCard : public QWidget {
@@ -149,17 +129,7 @@ bool ReturnPermissionScreen::isLate() const
     return PermissionRequestModel::verdictFor(m_actual, m_expected).lateMinutes >= 1;
 }
 
-QString ReturnPermissionScreen::_formatDuration(qint64 msecs)
-{
-    const qint64 days = msecs / (24 * 3600 * 1000LL);
-    const qint64 hours = msecs / (3600 * 1000LL);
-    const qint64 minutes = msecs / (60 * 1000LL) - 60 * hours;
-    if (days >= 1)
-        return QStringLiteral("%1 hari %2 jam %3 menit").arg(days).arg(hours - 24 * days).arg(minutes);
-    if (hours >= 1)
-        return QStringLiteral("%1 jam %2 menit").arg(hours).arg(minutes);
-    return QStringLiteral("%1 menit").arg(minutes);
-}
+QString ReturnPermissionScreen::_formatDuration(qint64 msecs) { return permission_ui::lateDurationOf(msecs); }
 
 QCoro::Task<> ReturnPermissionScreen::_load()
 {
@@ -230,7 +200,7 @@ void ReturnPermissionScreen::buildView()
 
     // 2.–6. Reason, description, companion.
     m_reasonField = permission_ui::reasonField();
-    selectValue(m_reasonField, m_reason);
+    permission_ui::showStored(m_reasonField, m_reason);
     connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] {
         if (const auto value = permission_ui::chosenKey(m_reasonField))
             m_reason = *value;
@@ -242,25 +212,11 @@ void ReturnPermissionScreen::buildView()
     m_description->setText(p.description.value_or(QString()));
     column->addWidget(m_description);
 
-    m_companionTypeField = permission_ui::companionTypeField();
-    selectValue(m_companionTypeField, m_companionType);
-    column->addWidget(m_companionTypeField);
-
-    m_companionDetailField = permission_ui::companionDetailField();
-    selectValue(m_companionDetailField, m_companionDetail);
-    connect(m_companionDetailField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_companionDetail = permission_ui::chosenKey(m_companionDetailField); });
-    column->addWidget(m_companionDetailField);
-
-    m_companionName = new toolkit::TextField(QStringLiteral("Nama Pendamping"));
-    m_companionName->setObjectName(QStringLiteral("companionNameField"));
-    m_companionName->setText(p.companionName.value_or(QString()));
-    column->addWidget(m_companionName);
-    connect(m_companionTypeField, &toolkit::DropDown::currentIndexChanged, this, [this] {
-        m_companionType = permission_ui::chosenKey(m_companionTypeField);
-        permission_ui::companionTypeChosen(m_companionType, m_companionDetail, m_companionDetailField, m_companionName);
-        render();
-    });
+    const permission_ui::CompanionFields companion = permission_ui::addCompanionFields(
+        column, this, m_companionType, m_companionDetail, p.companionName, [this] { render(); });
+    m_companionTypeField = companion.type;
+    m_companionDetailField = companion.detail;
+    m_companionName = companion.name;
 
     // 7.–9. The trip's times.
     m_departureField = new TripTimeField(QStringLiteral("Waktu Pergi"), QStringLiteral("departureTime"));
@@ -327,10 +283,7 @@ void ReturnPermissionScreen::buildView()
 void ReturnPermissionScreen::render()
 {
     permission_ui::showCompanionFields(m_companionType, m_companionDetailField, m_companionName);
-    m_departureField->setDateTime(m_departure);
-    m_expectedField->setDateTime(m_expected);
-    if (!m_expectedField->errorText().isEmpty())
-        m_expectedField->setError(permission_ui::checkTripTimes(m_departure, m_expected));
+    permission_ui::showTripTimes(m_departureField, m_expectedField, m_departure, m_expected);
     if (!_isReturned())
         return;
     m_actualField->setDateTime(m_actual);

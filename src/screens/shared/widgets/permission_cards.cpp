@@ -2,6 +2,7 @@
 
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/icon_view.h"
+#include "widgets/search_field.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -16,6 +17,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace permission_ui {
@@ -355,6 +357,26 @@ QWidget* summaryRow(const QHash<QString, int>& summary)
                     new StatCardBox(QStringLiteral("Menunggu"), total("menunggu"), material::kOrange500),
                     new StatCardBox(QStringLiteral("Tepat"), total("tepat_waktu"), material::kGreen500),
                     new StatCardBox(QStringLiteral("Terlambat"), total("terlambat"), material::kRed500)});
+}
+
+SearchRow searchRow(QObject* context, bool dense, std::function<void(const QString&)> searched,
+                    std::function<void()> sorted)
+{
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 0);
+    bar->setSpacing(4);
+    auto* field = new SearchField(QStringLiteral("Ketik nama siswa..."), QStringLiteral("Hapus pencarian"));
+    field->setObjectName(QStringLiteral("searchField"));
+    field->setLabel(QStringLiteral("Cari Siswa"));
+    if (dense)
+        field->setContentPaddingVertical(10);
+    QObject::connect(field, &toolkit::TextField::textChanged, context, std::move(searched));
+    bar->addWidget(field, 1);
+    auto* sort = new toolkit::IconButton(toolkit::Icon("sort_by_alpha"), QStringLiteral("Urut A-Z"));
+    sort->setObjectName(QStringLiteral("sortButton"));
+    QObject::connect(sort, &QToolButton::clicked, context, std::move(sorted));
+    bar->addWidget(sort, 0, Qt::AlignVCenter);
+    return {bar, field, sort};
 }
 
 } // namespace permission_ui

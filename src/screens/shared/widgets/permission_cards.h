@@ -3,8 +3,8 @@
 // leave permission (its state's badge, the student, reason and departure, the companion, the
 // lateness, the state chip and, once returned, a delete button) and one active suspension (class
 // and number, the days, the reason, the "Skorsing" chip and the return button), and the companion
-// text they share, and the parts of the permission recaps. The cards report through the callbacks
-// they are given.
+// text they share, the lists' search row, and the parts of the permission recaps. The cards report through the
+// callbacks they are given.
 #include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
 
@@ -14,7 +14,10 @@
 #include <QString>
 #include <functional>
 
+class QHBoxLayout;
+class QObject;
 class QWidget;
+class SearchField;
 namespace toolkit {
 class IconButton;
 }
@@ -29,6 +32,15 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
                         std::function<void()> remove);
 // The return button runs `back`.
 QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back);
+// The lists' search row: the field "Cari Siswa" (dense when asked) whose every change goes to
+// `searched`, and the A-Z sort button that runs `sorted`; both live as long as `context`.
+struct SearchRow {
+    QHBoxLayout* layout;
+    SearchField* field;
+    toolkit::IconButton* sort;
+};
+SearchRow searchRow(QObject* context, bool dense, std::function<void(const QString&)> searched,
+                    std::function<void()> sorted);
 // The recap's parts: the four counts by state, one student's punctuality record ("total",
 // "tepat_waktu", "terlambat", the distinct departure days of each, the late minutes as
 // "jam_terlambat" and "menit_terlambat") and its card, and one permission as a dense line.

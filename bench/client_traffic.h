@@ -1,0 +1,41 @@
+#pragma once
+// The requests a client sends while a Traffic object lives and the rows they bring back (the
+// length of a JSON array reply, 1 for any other body), for the benchmarks that report them.
+#include "supabase/supabase_client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <stdexcept>
+
+namespace bench_db {
+
+class Traffic {
+public:
+    explicit Traffic(supabase::SupabaseClient& client)
+    {
+        auto* network = client.findChild<QNetworkAccessManager*>();
+        if (!network)
+            throw std::runtime_error("the client has no network manager");
+        // The manager signals before the reply's own finished reaches the client, so the body is
+        // still there to peek at.
+        m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+            ++requests;
+            const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
+            rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
+        });
+    }
+    ~Traffic() { QObject::disconnect(m_connection); }
+    Traffic(const Traffic&) = delete;
+    Traffic& operator=(const Traffic&) = delete;
+
+    int requests = 0;
+    qint64 rows = 0;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
+} // namespace bench_db
