@@ -415,7 +415,8 @@ TEST_F(PdfReportsTest, AHostileClassNameIsSavedInsideTheDocumentsFolder)
     const QString name = PdfReportService::studentAttendanceDetailFileName(QStringLiteral("../../etc/VII A"), 3, 2024);
     const QString path = testing_support::waitFor(service->savePdf(QByteArray("%PDF-1.4"), name));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folders->documents()).absolutePath());
-    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("VII_A_202403.pdf"));
+    // The separators become "_" with the rest of the name: nothing is cut away.
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("laporan_absensi_siswa_.._.._etc_VII_A_202403.pdf"));
 }
 
 } // namespace
