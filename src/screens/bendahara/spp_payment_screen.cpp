@@ -1,5 +1,7 @@
 #include "screens/bendahara/spp_payment_screen.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
+
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
@@ -43,11 +45,6 @@ namespace {
 
 // What the save dialog answers.
 enum SaveChoice { kSaveCancelled = 0, kSaveOnly = 1, kSaveAndPost = 2 };
-
-QString pendingKey(const QString& studentId, int month)
-{
-    return studentId + QLatin1Char('|') + QString::number(month);
-}
 
 // "Simpan Pembayaran SPP?" with its three answers.
 QDialog* feeSaveDialog(int count, double total)
@@ -207,10 +204,7 @@ BendaharaSppPaymentScreen::~BendaharaSppPaymentScreen() = default;
 
 double BendaharaSppPaymentScreen::priceFor(const StudentModel& student) const
 {
-    const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), m_prices);
-    const auto scholarship = m_scholarships.constFind(student.id);
-    return fee
-           - (scholarship == m_scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
+    return netMonthlyFee(student, m_prices, m_scholarships);
 }
 
 QString BendaharaSppPaymentScreen::selectedClassName() const
@@ -290,7 +284,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
             co_return;
         QHash<QString, const SppPaymentModel*> byKey;
         for (const SppPaymentModel& p : payments)
-            byKey.insert(pendingKey(p.studentId, p.month), &p);
+            byKey.insert(feeCellKey(p.studentId, p.month), &p);
         QList<StudentModel> students;
         for (const StudentModel& s : all)
             if (s.classId == classId)
@@ -299,7 +293,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
             return a.fullName.toLower() < b.fullName.toLower();
         });
         for (const StudentModel& s : students) {
-            const SppPaymentModel* p = byKey.value(pendingKey(s.id, month));
+            const SppPaymentModel* p = byKey.value(feeCellKey(s.id, month));
             m_ticked.insert(s.id, p && p->paid);
             m_locked.insert(s.id, p && p->locked);
             if (p && p->paid)
@@ -338,7 +332,7 @@ void BendaharaSppPaymentScreen::chooseClass(int index)
 
 void BendaharaSppPaymentScreen::markPending(const QString& studentId)
 {
-    const QString key = pendingKey(studentId, m_month);
+    const QString key = feeCellKey(studentId, m_month);
     if (!m_pending.contains(key))
         m_pending << key;
 }
@@ -520,7 +514,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_cancelPayment(QString studentId)
             co_return;
         m_ticked[studentId] = false;
         m_locked[studentId] = false;
-        m_pending.removeAll(pendingKey(studentId, m_month));
+        m_pending.removeAll(feeCellKey(studentId, m_month));
         SnackBarHelper::success(this, QStringLiteral("Pembayaran dibatalkan"));
     } catch (const std::exception& e) {
         if (!self)

@@ -17,6 +17,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/text_area.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <tuple>
