@@ -1,6 +1,14 @@
 #include "screens/bendahara/fee_sheet_common.h"
 
 #include "services/bendahara_service.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/widgets/button.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
 QString feeCellKey(const QString& studentId, int month)
 {
@@ -13,4 +21,40 @@ double netMonthlyFee(const StudentModel& student, const QMap<int, double>& price
     const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), prices);
     const auto scholarship = scholarships.constFind(student.id);
     return fee - (scholarship == scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
+}
+
+QDialog* feeSaveDialogFrame(QVBoxLayout*& column)
+{
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
+    column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
+                                  QStringLiteral("dialogTitle")));
+    return dialog;
+}
+
+void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column)
+{
+    auto* answers = new QHBoxLayout;
+    answers->addStretch(1);
+    const struct {
+        const char* text;
+        const char* name;
+        toolkit::Button::Kind kind;
+        int code;
+    } buttons[] = {
+        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kFeeSaveCancelled},
+        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kFeeSaveOnly},
+        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kFeeSaveAndPost},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new toolkit::Button(b.kind, QString::fromUtf8(b.text));
+        button->setObjectName(QString::fromLatin1(b.name));
+        const int code = b.code;
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
+        answers->addWidget(button);
+    }
+    column->addLayout(answers);
 }

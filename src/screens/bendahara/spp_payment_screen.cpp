@@ -43,19 +43,11 @@
 
 namespace {
 
-// What the save dialog answers.
-enum SaveChoice { kSaveCancelled = 0, kSaveOnly = 1, kSaveAndPost = 2 };
-
 // "Simpan Pembayaran SPP?" with its three answers.
 QDialog* feeSaveDialog(int count, double total)
 {
-    auto* dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = feeSaveDialogFrame(column);
     auto* text = styledLabel(QStringLiteral("%1 siswa baru lunas — total %2\n\nPilih tindakan pencatatan:\n"
                                             "• \"Simpan & Catat Kas\" mencatat SPP ke Uang Masuk.\n"
                                             "• \"Simpan Saja\" mencatat SPP tanpa mengubah saldo kas.")
@@ -64,26 +56,7 @@ QDialog* feeSaveDialog(int count, double total)
                              toolkit::TextStyle::BodyMedium, QStringLiteral("dialogText"));
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    const struct {
-        const char* text;
-        const char* name;
-        toolkit::Button::Kind kind;
-        int code;
-    } buttons[] = {
-        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kSaveCancelled},
-        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kSaveOnly},
-        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kSaveAndPost},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new toolkit::Button(b.kind, QString::fromUtf8(b.text));
-        button->setObjectName(QString::fromLatin1(b.name));
-        const int code = b.code;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
-        answers->addWidget(button);
-    }
-    column->addLayout(answers);
+    addFeeSaveAnswers(dialog, column);
     return dialog;
 }
 
@@ -402,13 +375,13 @@ QCoro::Task<> BendaharaSppPaymentScreen::_save(bool silent)
                 newTotal += priceFor(s);
             }
     }
-    int choice = kSaveOnly;
+    int choice = kFeeSaveOnly;
     if (newlyPaid > 0 && !silent)
         choice = co_await toolkit::showDialog(this, feeSaveDialog(newlyPaid, newTotal));
     if (!self)
         co_return;
-    if (choice == kSaveOnly || choice == kSaveAndPost)
-        co_await persist(choice == kSaveAndPost);
+    if (choice == kFeeSaveOnly || choice == kFeeSaveAndPost)
+        co_await persist(choice == kFeeSaveAndPost);
     if (!self)
         co_return;
     m_saving = false;

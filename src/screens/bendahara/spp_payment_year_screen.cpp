@@ -45,53 +45,27 @@
 
 namespace {
 
-enum YearSaveChoice { kYearCancelled = 0, kYearSaveOnly = 1, kYearWithIncome = 2 };
-
 QDialog* yearSaveDialog(int regular, int scholarship, double regularTotal, double scholarshipTotal)
 {
-    auto* dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = feeSaveDialogFrame(column);
     QString text = QStringLiteral("Ringkasan SPP yang akan dicatat:\n");
     if (std::round(regularTotal) > 0)
         text += QStringLiteral("• SPP reguler: %1 (%2 siswa)\n").arg(rupiahRounded(regularTotal)).arg(regular);
     if (std::round(scholarshipTotal) > 0)
-        text +=
-            QStringLiteral("• SPP beasiswa: %1 (%2 siswa)\n").arg(rupiahRounded(scholarshipTotal)).arg(scholarship);
+        text += QStringLiteral("• SPP beasiswa: %1 (%2 siswa)\n").arg(rupiahRounded(scholarshipTotal)).arg(scholarship);
     text += QStringLiteral("\nPilih tindakan pencatatan:");
     auto* summary = styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("dialogText"));
     summary->setWordWrap(true);
     column->addWidget(summary);
     auto* notes = styledLabel(
-        QStringLiteral("• \"Simpan & Catat Kas\" akan mengirim TOTAL di atas ke Uang Masuk sebagai 1 transaksi SPP utuh "
-                       "(reguler + beasiswa digabung).\n• \"Simpan Saja\" mencatat SPP tanpa mengubah saldo kas."),
+        QStringLiteral(
+            "• \"Simpan & Catat Kas\" akan mengirim TOTAL di atas ke Uang Masuk sebagai 1 transaksi SPP utuh "
+            "(reguler + beasiswa digabung).\n• \"Simpan Saja\" mencatat SPP tanpa mengubah saldo kas."),
         toolkit::TextStyle::BodySmall, QStringLiteral("dialogNotes"), material::kGrey600);
     notes->setWordWrap(true);
     column->addWidget(notes);
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    const struct {
-        const char* text;
-        const char* name;
-        toolkit::Button::Kind kind;
-        int code;
-    } buttons[] = {
-        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kYearCancelled},
-        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kYearSaveOnly},
-        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kYearWithIncome},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new toolkit::Button(b.kind, QString::fromUtf8(b.text));
-        button->setObjectName(QString::fromLatin1(b.name));
-        const int code = b.code;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
-        answers->addWidget(button);
-    }
-    column->addLayout(answers);
+    addFeeSaveAnswers(dialog, column);
     return dialog;
 }
 
@@ -115,7 +89,8 @@ QDialog* yearReverseDialog(const QString& line)
     }
     reasons->buttons().constFirst()->setChecked(true);
     auto* note = styledLabel(
-        QStringLiteral("Sistem akan mengurangi langsung catatan Uang Masuk SPP (tanpa menambah baris uang keluar baru)."),
+        QStringLiteral(
+            "Sistem akan mengurangi langsung catatan Uang Masuk SPP (tanpa menambah baris uang keluar baru)."),
         toolkit::TextStyle::BodySmall, QStringLiteral("dialogNotes"), material::kGrey600);
     note->setWordWrap(true);
     column->addWidget(note);
@@ -166,13 +141,12 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     setObjectName(QStringLiteral("bendaharaSppPaymentYearScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(m_reference);
 
-    m_frame = std::make_unique<ScreenFrame>(
-        setUpScreenFrame(this, QStringLiteral("Pembayaran SPP per Tahun"), [this] {
-            if (!m_baseLoaded)
-                toolkit::fireAndForget(_loadBase());
-            else if (!m_loading)
-                toolkit::fireAndForget(_loadClassStudents());
-        }));
+    m_frame = std::make_unique<ScreenFrame>(setUpScreenFrame(this, QStringLiteral("Pembayaran SPP per Tahun"), [this] {
+        if (!m_baseLoaded)
+            toolkit::fireAndForget(_loadBase());
+        else if (!m_loading)
+            toolkit::fireAndForget(_loadClassStudents());
+    }));
 
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -212,9 +186,8 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     auto* gridBox = new QVBoxLayout(m_gridPage);
     gridBox->setContentsMargins(0, 0, 0, 0);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(styledLabel(QStringLiteral("Daftar Siswa — Centang Bulan Dibayar"),
-                                    toolkit::TextStyle::TitleSmall),
-                        1);
+    titleRow->addWidget(
+        styledLabel(QStringLiteral("Daftar Siswa — Centang Bulan Dibayar"), toolkit::TextStyle::TitleSmall), 1);
     auto* semester = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Pilih Semester"));
     semester->setObjectName(QStringLiteral("semesterButton"));
     auto* wholeYear = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Pilih 1 Tahun"));
@@ -225,10 +198,10 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     auto* legend = new QHBoxLayout;
     auto* freshSample = yearTickBox(true);
     freshSample->setChecked(true);
-    freshSample->setEnabled(false);
+    freshSample->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* storedSample = yearTickBox(false);
     storedSample->setChecked(true);
-    storedSample->setEnabled(false);
+    storedSample->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* lockSample = new QLabel;
     lockSample->setPixmap(toolkit::iconPixmap(toolkit::Icon("lock"), AppTheme::success(), 16));
     legend->addWidget(yearLegendItem(freshSample, QStringLiteral("Baru di-checklist (belum tersimpan)")));
@@ -504,16 +477,16 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_save()
             regularTotal += netFee(*s);
         }
     }
-    int choice = kYearSaveOnly;
+    int choice = kFeeSaveOnly;
     if (regularTotal > 0 || scholarshipTotal > 0)
         choice = co_await toolkit::showDialog(
             this, yearSaveDialog(int(regular.size()), int(scholarship.size()), regularTotal, scholarshipTotal));
     if (!self)
         co_return;
-    if (choice == kYearCancelled)
+    if (choice == kFeeSaveCancelled)
         SnackBarHelper::info(this, QStringLiteral("Simpan dibatalkan, tidak ada data yang diubah"));
     else
-        co_await persist(keys, choice == kYearWithIncome);
+        co_await persist(keys, choice == kFeeSaveAndPost);
     if (!self)
         co_return;
     m_saving = false;
@@ -734,15 +707,14 @@ void BendaharaSppPaymentYearScreen::updateGrid()
         line.badge->setVisible(count >= 6);
         line.badge->setText(count == 12 ? QStringLiteral("Lunas 1 Tahun") : QStringLiteral("Lunas 1 Semester"));
         line.badge->setStyleSheet(
-            QStringLiteral("color: %1;")
-                .arg((count == 12 ? AppTheme::success() : material::kOrange700).name()));
+            QStringLiteral("color: %1;").arg((count == 12 ? AppTheme::success() : material::kOrange700).name()));
         if (const StudentModel* s = studentOf(line.studentId))
             line.total->setText(rupiahRounded(netFee(*s) * count));
     }
-    m_semesterLabel->setText(QStringLiteral("Siswa lunas SPP 1 semester (≥6 bln): ") +
-                             QString::number(semesterPaidCount()));
-    m_fullYearLabel->setText(QStringLiteral("Siswa lunas SPP sepenuhnya (12/12): ") +
-                             QString::number(fullYearPaidCount()));
+    m_semesterLabel->setText(QStringLiteral("Siswa lunas SPP 1 semester (≥6 bln): ")
+                             + QString::number(semesterPaidCount()));
+    m_fullYearLabel->setText(QStringLiteral("Siswa lunas SPP sepenuhnya (12/12): ")
+                             + QString::number(fullYearPaidCount()));
     m_arrearsLabel->setText(QStringLiteral("Siswa menunggak (jatuh tempo): ") + QString::number(studentsInArrears()));
     m_countLabel->setText(QString::number(m_students.size()) + QStringLiteral(" siswa"));
     m_totalLabel->setText(rupiahRounded(totalReceived()));
@@ -751,8 +723,8 @@ void BendaharaSppPaymentYearScreen::updateGrid()
 void BendaharaSppPaymentYearScreen::render()
 {
     m_frame->refreshAction->setEnabled(!m_loading);
-    const QString label = m_loading ? QStringLiteral("Menyimpan...")
-                                    : QStringLiteral("Simpan (%1)").arg(m_pending.size());
+    const QString label =
+        m_loading ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan (%1)").arg(m_pending.size());
     m_saveButton->setText(label);
     m_saveButton->setVisible(!m_pending.isEmpty());
     m_saveButton->setEnabled(!m_loading);
