@@ -156,6 +156,7 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     const QString summary = inDialog<QLabel>("dialogText")->text();
     EXPECT_TRUE(summary.contains("• SPP reguler: Rp900.000 (1 siswa)")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("• SPP beasiswa: Rp450.000 (1 siswa)")) << summary.toStdString();
+    EXPECT_EQ(inDialog<QAbstractButton>("saveAndPostButton")->text(), "Simpan && Catat Kas"); // shown with one "&"
     ts::saveGrab(ts::openDialog(&window), "spp_payment_year_dialog");
     click(inDialog<QAbstractButton>("cancelButton"));
     ASSERT_NO_FATAL_FAILURE(waitIdle());

@@ -50,7 +50,9 @@ void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column)
         {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kFeeSaveAndPost},
     };
     for (const auto& b : buttons) {
-        auto* button = new toolkit::Button(b.kind, QString::fromUtf8(b.text));
+        // "&&" shows the ampersand rather than making it a shortcut marker.
+        auto* button =
+            new toolkit::Button(b.kind, QString::fromUtf8(b.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setObjectName(QString::fromLatin1(b.name));
         const int code = b.code;
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
