@@ -83,11 +83,9 @@ struct School {
     School(int students, int ledgerDays)
     {
         const QString treasurer = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
-        exec(db, QString::fromLatin1(kFeeSchool)
-                     .arg(students)
-                     .arg(treasurer)
-                     .arg(ledgerDays)
-                     .arg(QLatin1String(kPassword)));
+        exec(
+            db,
+            QString::fromLatin1(kFeeSchool).arg(students).arg(treasurer).arg(ledgerDays).arg(QLatin1String(kPassword)));
         firstClass = scalar(db, QStringLiteral("SELECT id FROM classes ORDER BY name LIMIT 1"));
         server = database.startServer(storage.path());
         sessions = std::make_unique<platform::MemoryCredentialStore>();
@@ -262,9 +260,10 @@ void yearSave(benchmark::State& state, School* school)
         }
         if (!answered || !screen->pending().isEmpty())
             fprintf(stderr, "save: answered %d, pending %d\n", int(answered), int(screen->pending().size()));
-        return answered && screen->pending().isEmpty() &&
-               scalar(school->db, QStringLiteral("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'")) ==
-                   QLatin1String("3");
+        return answered && screen->pending().isEmpty()
+               && scalar(school->db,
+                         QStringLiteral("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"))
+                      == QLatin1String("3");
     };
     prepare();
     {
