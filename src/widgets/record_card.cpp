@@ -115,14 +115,22 @@ QWidget* makeRecordCard(const RecordCard& described)
         toolkit::setSecondaryText(subtitle);
         texts->addWidget(subtitle);
     }
+    if (!described.chips.isEmpty()) {
+        auto* chips = new QHBoxLayout;
+        chips->setSpacing(6);
+        for (QWidget* chip : described.chips)
+            chips->addWidget(chip);
+        chips->addStretch(1);
+        texts->addLayout(chips);
+    }
     row->addLayout(texts, 1);
 
     for (const RecordAction& action : described.actions) {
         auto* button = new toolkit::IconButton(action.icon, action.toolTip);
         button->setObjectName(action.name);
-        if (action.kind == RecordAction::Kind::Delete)
-            button->setStyleSheet(
-                QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
+        if (action.color.isValid() || action.kind == RecordAction::Kind::Delete)
+            button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }")
+                                      .arg((action.color.isValid() ? action.color : AppTheme::destructive()).name()));
         if (action.kind == RecordAction::Kind::Menu) {
             QPointer<QWidget> anchor(button);
             const QString menuName = action.menuName;

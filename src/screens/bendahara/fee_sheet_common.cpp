@@ -60,3 +60,16 @@ void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column)
     }
     column->addLayout(answers);
 }
+
+QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
+{
+    auto* chip = new QLabel(text);
+    chip->setObjectName(name);
+    QColor tint = color;
+    tint.setAlpha(30);
+    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
+                                       "font-size: 10px; font-weight: bold; padding: 0 2px;")
+                            .arg(color.name(), tint.name(QColor::HexArgb)));
+    chip->setFixedHeight(16);
+    return chip;
+}

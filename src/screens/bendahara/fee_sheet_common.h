@@ -7,7 +7,9 @@
 #include <QMap>
 #include <QString>
 
+class QColor;
 class QDialog;
+class QLabel;
 class QVBoxLayout;
 
 // "<student id>|<month>": the key of one changed cell.
@@ -25,3 +27,6 @@ enum FeeSaveChoice { kFeeSaveCancelled = 0, kFeeSaveOnly = 1, kFeeSaveAndPost = 
 QDialog* feeSaveDialogFrame(QVBoxLayout*& column);
 // "Batal", "Simpan Saja" and "Simpan & Catat Kas", closing the dialog with their FeeSaveChoice.
 void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column);
+
+// A small label in `color` on a light tint of it with a hairline border of it.
+QLabel* feeChip(const QString& text, const QColor& color, const QString& name);
