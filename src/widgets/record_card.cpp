@@ -6,6 +6,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/scaffold.h"
@@ -116,12 +117,14 @@ QWidget* makeRecordCard(const RecordCard& described)
         texts->addWidget(subtitle);
     }
     if (!described.chips.isEmpty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(6);
+        // Wrapped onto a second row rather than cut off in a narrow card.
+        auto* chipRow = new QWidget;
+        chipRow->setObjectName(QStringLiteral("recordChips"));
+        auto* chips = new toolkit::FlowLayout(chipRow, 6, 4);
+        chips->setContentsMargins(0, 2, 0, 0);
         for (QWidget* chip : described.chips)
             chips->addWidget(chip);
-        chips->addStretch(1);
-        texts->addLayout(chips);
+        texts->addWidget(chipRow);
     }
     row->addLayout(texts, 1);
 
