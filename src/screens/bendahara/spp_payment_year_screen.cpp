@@ -196,7 +196,7 @@ BendaharaSppPaymentYearScreen::BendaharaSppPaymentYearScreen(QWidget* parent)
     titleRow->addWidget(wholeYear);
     gridBox->addLayout(titleRow);
     auto* legend = new QHBoxLayout;
-    auto* freshSample = yearTickBox(true);
+    auto* freshSample = m_freshSample = yearTickBox(true);
     freshSample->setChecked(true);
     freshSample->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* storedSample = yearTickBox(false);
@@ -689,6 +689,8 @@ void BendaharaSppPaymentYearScreen::buildGrid()
 
 void BendaharaSppPaymentYearScreen::updateGrid()
 {
+    // Set again once shown: the theme's sheet puts its own colour back when a box is first shown.
+    m_freshSample->setActiveColor(material::kAmber500);
     for (const Cell& cell : m_cells) {
         const bool ticked = isTicked(cell.studentId, cell.month);
         const bool locked = isLocked(cell.studentId, cell.month);

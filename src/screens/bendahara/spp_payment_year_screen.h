@@ -121,6 +121,7 @@ private:
     QLabel* m_message = nullptr;
     QWidget* m_gridPage = nullptr;
     ZoomableScrollView* m_zoom = nullptr;
+    toolkit::CheckBox* m_freshSample = nullptr;
     QList<Cell> m_cells;
     QList<Line> m_lines;
     QLabel* m_countLabel = nullptr;
