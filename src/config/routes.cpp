@@ -19,6 +19,7 @@
 #include "screens/bendahara/scholarship_screen.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "screens/bendahara/spp_payment_screen.h"
+#include "screens/bendahara/spp_payment_year_screen.h"
 #include "screens/bendahara/spp_settings_screen.h"
 #include "screens/bendahara/transactions_screen.h"
 #include "screens/bk/bk_dashboard.h"
@@ -187,6 +188,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         // The treasurer's home has no back guard.
         {bendaharaDashboard, screen<BendaharaDashboard>()},
         {bendaharaSppPayment, screen<BendaharaSppPaymentScreen>()},
+        {bendaharaSppPaymentYear, screen<BendaharaSppPaymentYearScreen>()},
         {bendaharaSppSettings, screen<BendaharaSppSettingsScreen>()},
         {bkDashboard, guardedScreen<BkDashboard>()},
         {bkSiswaBermasalah,

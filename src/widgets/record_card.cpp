@@ -6,6 +6,7 @@
 
 #include "toolkit/async.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/scaffold.h"
@@ -115,14 +116,24 @@ QWidget* makeRecordCard(const RecordCard& described)
         toolkit::setSecondaryText(subtitle);
         texts->addWidget(subtitle);
     }
+    if (!described.chips.isEmpty()) {
+        // Wrapped onto a second row rather than cut off in a narrow card.
+        auto* chipRow = new QWidget;
+        chipRow->setObjectName(QStringLiteral("recordChips"));
+        auto* chips = new toolkit::FlowLayout(chipRow, 6, 4);
+        chips->setContentsMargins(0, 2, 0, 0);
+        for (QWidget* chip : described.chips)
+            chips->addWidget(chip);
+        texts->addWidget(chipRow);
+    }
     row->addLayout(texts, 1);
 
     for (const RecordAction& action : described.actions) {
         auto* button = new toolkit::IconButton(action.icon, action.toolTip);
         button->setObjectName(action.name);
-        if (action.kind == RecordAction::Kind::Delete)
-            button->setStyleSheet(
-                QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
+        if (action.color.isValid() || action.kind == RecordAction::Kind::Delete)
+            button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }")
+                                      .arg((action.color.isValid() ? action.color : AppTheme::destructive()).name()));
         if (action.kind == RecordAction::Kind::Menu) {
             QPointer<QWidget> anchor(button);
             const QString menuName = action.menuName;

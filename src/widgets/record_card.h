@@ -34,6 +34,8 @@ struct RecordAction {
     QString toolTip;
     toolkit::Icon icon;
     std::function<void()> onClick;
+    // The icon's colour; none keeps the kind's own.
+    QColor color;
     // For a menu: its entries and the popup's object name.
     QList<RecordMenuItem> menu;
     QString menuName;
@@ -65,6 +67,8 @@ struct RecordCard {
     QString subtitleName;
     // A subtitle that may run over several lines.
     bool wrapSubtitle = false;
+    // Small labels in a row under the subtitle, taken over by the card.
+    QList<QWidget*> chips;
     QList<RecordAction> actions;
     // A tap on the card itself.
     std::function<void()> onTap;

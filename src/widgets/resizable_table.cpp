@@ -143,7 +143,8 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
     }
     m_cells << stripCells;
     m_strips->addWidget(strip);
-    applyWidths();
+    // Only the new strip: sizing every strip again on each one made filling the table quadratic.
+    applyWidths(stripCells);
     return strip;
 }
 
@@ -239,6 +240,11 @@ void ResizableTable::endDrag()
 void ResizableTable::applyWidths()
 {
     for (const QList<QWidget*>& strip : m_cells)
-        for (int i = 0; i < strip.size() && i < m_widths.size(); ++i)
-            strip.at(i)->setFixedWidth(int(std::round(m_widths.at(i))));
+        applyWidths(strip);
+}
+
+void ResizableTable::applyWidths(const QList<QWidget*>& strip)
+{
+    for (int i = 0; i < strip.size() && i < m_widths.size(); ++i)
+        strip.at(i)->setFixedWidth(int(std::round(m_widths.at(i))));
 }

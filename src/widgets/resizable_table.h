@@ -52,6 +52,7 @@ public:
 
 private:
     void applyWidths();
+    void applyWidths(const QList<QWidget*>& strip);
 
     QString m_key;
     QList<Column> m_columns;

@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -154,6 +155,32 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
         "kurang_mampu/Yatim");
     EXPECT_TRUE(student("Dodi Pratama").isKurangMampu());
     ts::settle(200);
+    // Each card's status and discount as chips in their colours, its two buttons tinted.
+    const struct {
+        const char* name;
+        const char* status;
+        const char* statusColor;
+        const char* discount;
+    } chips[] = {
+        {"Dodi Pratama", "Kurang Mampu", "#f57c00", nullptr},
+        {"Citra Dewi", "Mampu", "#388e3c", "Potongan 100%"},
+        {"Budi Santoso", "Mampu", "#388e3c", "Potongan Rp 150000"},
+    };
+    for (const auto& c : chips) {
+        QWidget* card = nullptr;
+        for (QWidget* w : screen()->findChildren<QWidget*>("studentCard"))
+            if (w->property("studentId").toString() == student(QString::fromUtf8(c.name)).id)
+                card = w;
+        ASSERT_NE(card, nullptr) << c.name;
+        auto* status = card->findChild<QLabel*>("statusChip");
+        ASSERT_NE(status, nullptr) << c.name;
+        EXPECT_EQ(status->text(), QString::fromUtf8(c.status));
+        EXPECT_TRUE(status->styleSheet().startsWith(QStringLiteral("color: ") + c.statusColor)) << c.name;
+        auto* discount = card->findChild<QLabel*>("discountChip");
+        EXPECT_EQ(discount ? discount->text() : QString(), QString::fromUtf8(c.discount ? c.discount : "")) << c.name;
+        EXPECT_TRUE(card->findChild<QWidget*>("economicButton")->styleSheet().contains("#f57c00"));
+        EXPECT_TRUE(card->findChild<QWidget*>("scholarshipButton")->styleSheet().contains("#388e3c"));
+    }
     ts::saveGrab(&window, "scholarships");
 }
 

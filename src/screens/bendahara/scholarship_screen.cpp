@@ -1,5 +1,7 @@
 #include "screens/bendahara/scholarship_screen.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
+
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
@@ -349,6 +351,10 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
     QString labels = poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu");
     if (scholarship)
         labels += QStringLiteral(" · ") + scholarshipLabel(*scholarship);
+    QList<QWidget*> chips{feeChip(poor ? QStringLiteral("Kurang Mampu") : QStringLiteral("Mampu"),
+                                  poor ? material::kOrange700 : material::kGreen700, QStringLiteral("statusChip"))};
+    if (scholarship)
+        chips << feeChip(scholarshipLabel(*scholarship), material::kGreen700, QStringLiteral("discountChip"));
     QPointer<BendaharaScholarshipScreen> self(this);
     return makeRecordCard({
         .name = QStringLiteral("studentCard"),
@@ -360,10 +366,10 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
         .iconTile = poor ? material::kOrange500 : material::kGreen500,
         .title = s.fullName,
         .titleName = QStringLiteral("studentName"),
-        .subtitle =
-            s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis + QLatin1Char('\n') + labels,
+        .subtitle = s.className.value_or(QStringLiteral("-")) + QStringLiteral(" · NIS ") + s.nis,
         .subtitleName = QStringLiteral("studentLine"),
         .wrapSubtitle = true,
+        .chips = chips,
         .actions = {RecordAction{.name = QStringLiteral("economicButton"),
                                  .toolTip = QStringLiteral("Status ekonomi"),
                                  .icon = toolkit::Icon("favorite"),
@@ -371,7 +377,8 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                                      [self, s] {
                                          if (self)
                                              toolkit::fireAndForget(self->_editEconomic(s));
-                                     }},
+                                     },
+                                 .color = material::kOrange700},
                     RecordAction{.name = QStringLiteral("scholarshipButton"),
                                  .toolTip = QStringLiteral("Beasiswa / potongan"),
                                  .icon = toolkit::Icon("school"),
@@ -379,6 +386,7 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                                      [self, s] {
                                          if (self)
                                              toolkit::fireAndForget(self->_editScholarship(s));
-                                     }}},
+                                     },
+                                 .color = material::kGreen700}},
     });
 }

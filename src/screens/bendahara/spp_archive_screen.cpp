@@ -1,5 +1,7 @@
 #include "screens/bendahara/spp_archive_screen.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
+
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
 #include "helpers/snackbar_helper.h"
@@ -51,19 +53,6 @@ QList<ResizableTable::Column> archiveColumns()
 }
 
 // A small label in `color` on a tint of it.
-QLabel* archiveBadge(const QString& text, const QColor& color, const QString& name)
-{
-    auto* badge = new QLabel(text);
-    badge->setObjectName(name);
-    QColor tint = color;
-    tint.setAlpha(30);
-    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
-                                        "font-size: 10px; font-weight: bold; padding: 0 2px;")
-                             .arg(color.name(), tint.name(QColor::HexArgb)));
-    badge->setFixedHeight(16);
-    return badge;
-}
-
 // The 20 × 20 month box: a tick when paid, a cross when due and unpaid, a dash otherwise.
 QLabel* archiveMonthCell(bool paid, bool due)
 {
@@ -272,9 +261,9 @@ void BendaharaSppArchiveScreen::render()
         nameRow->setContentsMargins(0, 0, 0, 0);
         nameRow->setSpacing(3);
         if (s.isKurangMampu())
-            nameRow->addWidget(archiveBadge(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
+            nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
         if (withScholarship.contains(s.id))
-            nameRow->addWidget(archiveBadge(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
+            nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
         auto* fullName = styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName"));
         nameRow->addWidget(fullName, 1);
         cells << name;
@@ -287,7 +276,7 @@ void BendaharaSppArchiveScreen::render()
             ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
             cells << ok;
         } else {
-            cells << archiveBadge(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
+            cells << feeChip(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
         }
         for (int m = 1; m <= 12; ++m)
             cells << archiveMonthCell(isPaid(s.id, m), isDue(m));

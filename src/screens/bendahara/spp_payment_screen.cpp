@@ -1,5 +1,7 @@
 #include "screens/bendahara/spp_payment_screen.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
+
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
@@ -41,24 +43,11 @@
 
 namespace {
 
-// What the save dialog answers.
-enum SaveChoice { kSaveCancelled = 0, kSaveOnly = 1, kSaveAndPost = 2 };
-
-QString pendingKey(const QString& studentId, int month)
-{
-    return studentId + QLatin1Char('|') + QString::number(month);
-}
-
 // "Simpan Pembayaran SPP?" with its three answers.
 QDialog* feeSaveDialog(int count, double total)
 {
-    auto* dialog = new QDialog;
-    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    QVBoxLayout* column = nullptr;
+    QDialog* dialog = feeSaveDialogFrame(column);
     auto* text = styledLabel(QStringLiteral("%1 siswa baru lunas — total %2\n\nPilih tindakan pencatatan:\n"
                                             "• \"Simpan & Catat Kas\" mencatat SPP ke Uang Masuk.\n"
                                             "• \"Simpan Saja\" mencatat SPP tanpa mengubah saldo kas.")
@@ -67,26 +56,7 @@ QDialog* feeSaveDialog(int count, double total)
                              toolkit::TextStyle::BodyMedium, QStringLiteral("dialogText"));
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* answers = new QHBoxLayout;
-    answers->addStretch(1);
-    const struct {
-        const char* text;
-        const char* name;
-        toolkit::Button::Kind kind;
-        int code;
-    } buttons[] = {
-        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kSaveCancelled},
-        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kSaveOnly},
-        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kSaveAndPost},
-    };
-    for (const auto& b : buttons) {
-        auto* button = new toolkit::Button(b.kind, QString::fromUtf8(b.text));
-        button->setObjectName(QString::fromLatin1(b.name));
-        const int code = b.code;
-        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
-        answers->addWidget(button);
-    }
-    column->addLayout(answers);
+    addFeeSaveAnswers(dialog, column);
     return dialog;
 }
 
@@ -207,10 +177,7 @@ BendaharaSppPaymentScreen::~BendaharaSppPaymentScreen() = default;
 
 double BendaharaSppPaymentScreen::priceFor(const StudentModel& student) const
 {
-    const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), m_prices);
-    const auto scholarship = m_scholarships.constFind(student.id);
-    return fee
-           - (scholarship == m_scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
+    return netMonthlyFee(student, m_prices, m_scholarships);
 }
 
 QString BendaharaSppPaymentScreen::selectedClassName() const
@@ -290,7 +257,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
             co_return;
         QHash<QString, const SppPaymentModel*> byKey;
         for (const SppPaymentModel& p : payments)
-            byKey.insert(pendingKey(p.studentId, p.month), &p);
+            byKey.insert(feeCellKey(p.studentId, p.month), &p);
         QList<StudentModel> students;
         for (const StudentModel& s : all)
             if (s.classId == classId)
@@ -299,7 +266,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
             return a.fullName.toLower() < b.fullName.toLower();
         });
         for (const StudentModel& s : students) {
-            const SppPaymentModel* p = byKey.value(pendingKey(s.id, month));
+            const SppPaymentModel* p = byKey.value(feeCellKey(s.id, month));
             m_ticked.insert(s.id, p && p->paid);
             m_locked.insert(s.id, p && p->locked);
             if (p && p->paid)
@@ -338,7 +305,7 @@ void BendaharaSppPaymentScreen::chooseClass(int index)
 
 void BendaharaSppPaymentScreen::markPending(const QString& studentId)
 {
-    const QString key = pendingKey(studentId, m_month);
+    const QString key = feeCellKey(studentId, m_month);
     if (!m_pending.contains(key))
         m_pending << key;
 }
@@ -408,13 +375,13 @@ QCoro::Task<> BendaharaSppPaymentScreen::_save(bool silent)
                 newTotal += priceFor(s);
             }
     }
-    int choice = kSaveOnly;
+    int choice = kFeeSaveOnly;
     if (newlyPaid > 0 && !silent)
         choice = co_await toolkit::showDialog(this, feeSaveDialog(newlyPaid, newTotal));
     if (!self)
         co_return;
-    if (choice == kSaveOnly || choice == kSaveAndPost)
-        co_await persist(choice == kSaveAndPost);
+    if (choice == kFeeSaveOnly || choice == kFeeSaveAndPost)
+        co_await persist(choice == kFeeSaveAndPost);
     if (!self)
         co_return;
     m_saving = false;
@@ -520,7 +487,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_cancelPayment(QString studentId)
             co_return;
         m_ticked[studentId] = false;
         m_locked[studentId] = false;
-        m_pending.removeAll(pendingKey(studentId, m_month));
+        m_pending.removeAll(feeCellKey(studentId, m_month));
         SnackBarHelper::success(this, QStringLiteral("Pembayaran dibatalkan"));
     } catch (const std::exception& e) {
         if (!self)

@@ -1,0 +1,75 @@
+#include "screens/bendahara/fee_sheet_common.h"
+
+#include "services/bendahara_service.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/widgets/button.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString feeCellKey(const QString& studentId, int month)
+{
+    return studentId + QLatin1Char('|') + QString::number(month);
+}
+
+double netMonthlyFee(const StudentModel& student, const QMap<int, double>& prices,
+                     const QHash<QString, SppScholarshipModel>& scholarships)
+{
+    const double fee = BendaharaService::effectiveSpp(BendaharaService::classOf(student), prices);
+    const auto scholarship = scholarships.constFind(student.id);
+    return fee - (scholarship == scholarships.cend() ? 0.0 : BendaharaService::scholarshipDiscount(*scholarship, fee));
+}
+
+QDialog* feeSaveDialogFrame(QVBoxLayout*& column)
+{
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("sppSaveDialog"));
+    column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    column->addWidget(styledLabel(QStringLiteral("Simpan Pembayaran SPP?"), toolkit::TextStyle::TitleLarge,
+                                  QStringLiteral("dialogTitle")));
+    return dialog;
+}
+
+void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column)
+{
+    auto* answers = new QHBoxLayout;
+    answers->addStretch(1);
+    const struct {
+        const char* text;
+        const char* name;
+        toolkit::Button::Kind kind;
+        int code;
+    } buttons[] = {
+        {"Batal", "cancelButton", toolkit::Button::Kind::Text, kFeeSaveCancelled},
+        {"Simpan Saja", "saveOnlyButton", toolkit::Button::Kind::Outlined, kFeeSaveOnly},
+        {"Simpan & Catat Kas", "saveAndPostButton", toolkit::Button::Kind::Filled, kFeeSaveAndPost},
+    };
+    for (const auto& b : buttons) {
+        // "&&" shows the ampersand rather than making it a shortcut marker.
+        auto* button =
+            new toolkit::Button(b.kind, QString::fromUtf8(b.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        button->setObjectName(QString::fromLatin1(b.name));
+        const int code = b.code;
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, code] { dialog->done(code); });
+        answers->addWidget(button);
+    }
+    column->addLayout(answers);
+}
+
+QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
+{
+    auto* chip = new QLabel(text);
+    chip->setObjectName(name);
+    QColor tint = color;
+    tint.setAlpha(30);
+    chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
+                                       "font-size: 10px; font-weight: bold; padding: 0 2px;")
+                            .arg(color.name(), tint.name(QColor::HexArgb)));
+    chip->setFixedHeight(16);
+    return chip;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the monthly sheet and the yearly grid share: the key of a changed cell and the net fee.
+#include "models/spp_models.h"
+#include "models/student_model.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+class QColor;
+class QDialog;
+class QLabel;
+class QVBoxLayout;
+
+// "<student id>|<month>": the key of one changed cell.
+QString feeCellKey(const QString& studentId, int month);
+
+// The fee rule for the student's class less the current scholarship, never below 0.
+double netMonthlyFee(const StudentModel& student, const QMap<int, double>& prices,
+                     const QHash<QString, SppScholarshipModel>& scholarships);
+
+// What "Simpan Pembayaran SPP?" answers.
+enum FeeSaveChoice { kFeeSaveCancelled = 0, kFeeSaveOnly = 1, kFeeSaveAndPost = 2 };
+
+// The dialog "Simpan Pembayaran SPP?" with its title; the caller adds its text to `column` and
+// then the answers with addFeeSaveAnswers.
+QDialog* feeSaveDialogFrame(QVBoxLayout*& column);
+// "Batal", "Simpan Saja" and "Simpan & Catat Kas", closing the dialog with their FeeSaveChoice.
+void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column);
+
+// A small label in `color` on a light tint of it with a hairline border of it.
+QLabel* feeChip(const QString& text, const QColor& color, const QString& name);
