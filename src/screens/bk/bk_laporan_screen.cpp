@@ -11,6 +11,7 @@
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/widgets/icon_button.h"
 
 #include <QDialog>
 #include <QLabel>
