@@ -106,32 +106,10 @@ BoardingHouse* house = nullptr;
 
 using bench_db::Traffic;
 
-// Runs `once` a first time with its traffic counted, then times it; `between` runs untimed
-// before each timed round.
+// The loop over the boarding house's client.
 void measured(benchmark::State& state, const std::function<bool()>& once, const std::function<void()>& between = {})
 {
-    {
-        if (between)
-            between();
-        Traffic traffic(*house->client);
-        if (!once()) {
-            state.SkipWithError("the work did not come back whole");
-            return;
-        }
-        state.counters["requests"] = traffic.requests;
-        state.counters["rows"] = double(traffic.rows);
-    }
-    for (auto _ : state) {
-        if (between) {
-            state.PauseTiming();
-            between();
-            state.ResumeTiming();
-        }
-        if (!once()) {
-            state.SkipWithError("the work did not come back whole");
-            break;
-        }
-    }
+    bench_db::measured(state, *house->client, once, between);
 }
 
 // The sheet as the screen opens it: the supervisor's students, then the sheet of today's Subuh.

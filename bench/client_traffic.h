@@ -1,6 +1,6 @@
 #pragma once
 // The requests a client sends while a Traffic object lives and the rows they bring back (the
-// length of a JSON array reply, 1 for any other body), for the benchmarks that report them.
+// length of a JSON array reply, 1 for any other body), and a benchmark loop that reports them.
 #include "supabase/supabase_client.h"
 
 #include <QJsonArray>
@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
+#include <benchmark/benchmark.h>
+#include <functional>
 #include <stdexcept>
 
 namespace bench_db {
@@ -37,5 +39,34 @@ public:
 private:
     QMetaObject::Connection m_connection;
 };
+
+// Runs `once` a first time with the client's traffic counted (after `between`, when given), then
+// times it; `between` runs untimed before each timed round.
+inline void measured(benchmark::State& state, supabase::SupabaseClient& client, const std::function<bool()>& once,
+                     const std::function<void()>& between = {})
+{
+    {
+        if (between)
+            between();
+        Traffic traffic(client);
+        if (!once()) {
+            state.SkipWithError("the work did not come back whole");
+            return;
+        }
+        state.counters["requests"] = traffic.requests;
+        state.counters["rows"] = double(traffic.rows);
+    }
+    for (auto _ : state) {
+        if (between) {
+            state.PauseTiming();
+            between();
+            state.ResumeTiming();
+        }
+        if (!once()) {
+            state.SkipWithError("the work did not come back whole");
+            break;
+        }
+    }
+}
 
 } // namespace bench_db

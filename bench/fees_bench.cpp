@@ -8,6 +8,7 @@
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); each school is its own database, made from
 // localbase/sql and supabase/migrations and dropped at the end.
 #include "bench_database.h"
+#include "client_traffic.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/clock.h"
@@ -103,26 +104,7 @@ struct School {
 };
 
 // The requests the client sends while it lives and the rows they bring back.
-class Traffic {
-public:
-    explicit Traffic(supabase::SupabaseClient& client)
-    {
-        auto* network = client.findChild<QNetworkAccessManager*>();
-        if (!network)
-            throw std::runtime_error("the client has no network manager");
-        m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
-            ++requests;
-            const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
-            rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
-        });
-    }
-    ~Traffic() { QObject::disconnect(m_connection); }
-    int requests = 0;
-    qint64 rows = 0;
-
-private:
-    QMetaObject::Connection m_connection;
-};
+using bench_db::Traffic;
 
 struct ScreenSession {
     platform::ScopedOverride<platform::MemorySettingsStore> settings;
@@ -166,31 +148,7 @@ void closeScreen(QWidget* screen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Counts the first run's traffic, then times the others.
-void measured(benchmark::State& state, School& school, const std::function<bool()>& once,
-              const std::function<void()>& between = {})
-{
-    {
-        Traffic traffic(*school.client);
-        if (!once()) {
-            state.SkipWithError("the load did not finish");
-            return;
-        }
-        state.counters["requests"] = traffic.requests;
-        state.counters["rows"] = double(traffic.rows);
-    }
-    for (auto _ : state) {
-        if (between) {
-            state.PauseTiming();
-            between();
-            state.ResumeTiming();
-        }
-        if (!once()) {
-            state.SkipWithError("the load did not finish");
-            break;
-        }
-    }
-}
+using bench_db::measured;
 
 // The grid opened and its first class chosen, until the 40 rows are drawn.
 bool gridWithClass(School& school, BendaharaSppPaymentYearScreen** kept = nullptr)
@@ -210,13 +168,13 @@ bool gridWithClass(School& school, BendaharaSppPaymentYearScreen** kept = nullpt
 void gridClassLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
-    measured(state, *school, [&] { return gridWithClass(*school); });
+    measured(state, *school->client, [&] { return gridWithClass(*school); });
 }
 
 void archiveLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
-    measured(state, *school, [] {
+    measured(state, *school->client, [] {
         auto* screen = openScreen<BendaharaSppArchiveScreen>();
         const bool ok = waitLoaded(screen);
         closeScreen(screen);
@@ -290,7 +248,7 @@ void yearSave(benchmark::State& state, School* school)
 void dashboardLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
-    measured(state, *school, [] {
+    measured(state, *school->client, [] {
         auto* screen = openScreen<BendaharaDashboard>();
         const bool ok = waitLoaded(screen);
         closeScreen(screen);

@@ -150,31 +150,7 @@ struct School {
 
 using bench_db::Traffic;
 
-// Runs `once` a first time with its traffic counted, then times it.
-void measured(benchmark::State& state, School& school, const std::function<bool()>& once,
-              const std::function<void()>& between = {})
-{
-    {
-        Traffic traffic(*school.client);
-        if (!once()) {
-            state.SkipWithError("the load did not finish");
-            return;
-        }
-        state.counters["requests"] = traffic.requests;
-        state.counters["rows"] = double(traffic.rows);
-    }
-    for (auto _ : state) {
-        if (between) {
-            state.PauseTiming();
-            between();
-            state.ResumeTiming();
-        }
-        if (!once()) {
-            state.SkipWithError("the load did not finish");
-            break;
-        }
-    }
-}
+using bench_db::measured;
 
 // What the screens need around them: the process's client, the signed-in user, the notifier (not
 // started) and the device clock pinned to a lesson.
@@ -219,7 +195,7 @@ void reportReads(benchmark::State& state, School* school)
     PiketService service(*school->client);
     const QDateTime date = school->lessonTime();
     qint64 shown = 0;
-    measured(state, *school, [&] {
+    measured(state, *school->client, [&] {
         auto [teachers, classes, officers, draft, missed] = await(toolkit::whenAll(
             service.getTeacherAttendanceForReport(date), service.getStudentAttendanceForReport(date),
             service.getPiketOfficerNames(date), service.getDraftByDate(date), service.getMissingTimesByStudent(date)));
@@ -234,7 +210,7 @@ void reportReads(benchmark::State& state, School* school)
 void liveBoardLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
-    measured(state, *school, [] { return ScreenSession::openOnce<PiketLiveScheduleScreen>(); });
+    measured(state, *school->client, [] { return ScreenSession::openOnce<PiketLiveScheduleScreen>(); });
 }
 
 // The dashboard's load as the duty officer on today's roster: the roster check, then the lessons,
@@ -242,7 +218,7 @@ void liveBoardLoad(benchmark::State& state, School* school)
 void dashboardLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
-    measured(state, *school, [] { return ScreenSession::openOnce<PiketDashboard>(); });
+    measured(state, *school->client, [] { return ScreenSession::openOnce<PiketDashboard>(); });
 }
 
 // Generating the day's teacher attendance when none exists yet: the existing rows, the staff, the
@@ -259,7 +235,7 @@ void generation(benchmark::State& state, School* school)
     };
     clear();
     measured(
-        state, *school,
+        state, *school->client,
         [&] {
             created = await(service.generateTeacherAttendance(school->lessonTime(), school->officer));
             return created > 0;
