@@ -4,10 +4,13 @@
 #include "widgets/styled_label.h"
 
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 QString feeCellKey(const QString& studentId, int month)
@@ -72,4 +75,24 @@ QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
                             .arg(color.name(), tint.name(QColor::HexArgb)));
     chip->setFixedHeight(16);
     return chip;
+}
+
+QCoro::Task<FeeBase> loadFeeBase(BendaharaService service)
+{
+    auto prices = service.getSppSettingsMap();
+    auto scholarships = service.getScholarshipMapByStudent();
+    FeeBase base;
+    base.prices = co_await std::move(prices);
+    base.scholarships = co_await std::move(scholarships);
+    co_return base;
+}
+
+void fillClassPicker(toolkit::DropDown* picker, const QList<ClassModel>& classes, const QString& chosenId)
+{
+    const QSignalBlocker blocker(picker);
+    picker->clear();
+    picker->comboBox()->setPlaceholderText(QStringLiteral("Pilih kelas"));
+    for (const ClassModel& c : classes)
+        picker->addItem(c.name, c.id);
+    picker->setCurrentIndex(chosenId.isEmpty() ? -1 : picker->findData(chosenId));
 }

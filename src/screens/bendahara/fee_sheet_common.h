@@ -1,16 +1,37 @@
 #pragma once
-// What the monthly sheet and the yearly grid share: the key of a changed cell and the net fee.
+// What the monthly sheet and the yearly grid share: the prices and scholarships they start from,
+// their class chooser, the key of a changed cell, the net fee and the save dialog.
+#include "models/class_model.h"
 #include "models/spp_models.h"
 #include "models/student_model.h"
 
+#include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
 
+class BendaharaService;
 class QColor;
 class QDialog;
 class QLabel;
 class QVBoxLayout;
+
+namespace toolkit {
+class DropDown;
+}
+
+// The fee of each grade and each student's current scholarship, read side by side.
+struct FeeBase {
+    QMap<int, double> prices;
+    QHash<QString, SppScholarshipModel> scholarships;
+};
+// Fails as the first of the two reads fails. `service` is copied into the task.
+QCoro::Task<FeeBase> loadFeeBase(BendaharaService service);
+
+// Fills the chooser with the classes in the given order under "Pilih kelas", keeping `chosenId`
+// chosen (none when empty or gone), without signalling the change.
+void fillClassPicker(toolkit::DropDown* picker, const QList<ClassModel>& classes, const QString& chosenId);
 
 // "<student id>|<month>": the key of one changed cell.
 QString feeCellKey(const QString& studentId, int month);

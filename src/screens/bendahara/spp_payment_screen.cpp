@@ -201,24 +201,14 @@ QCoro::Task<> BendaharaSppPaymentScreen::_baseLoad()
             co_await m_classes.loadClasses();
         if (!self)
             co_return;
-        BendaharaService service = *m_service;
-        auto prices = service.getSppSettingsMap();
-        auto scholarships = service.getScholarshipMapByStudent();
-        QMap<int, double> priceMap = co_await std::move(prices);
-        QHash<QString, SppScholarshipModel> scholarshipMap = co_await std::move(scholarships);
+        FeeBase base = co_await loadFeeBase(*m_service);
         if (!self)
             co_return;
-        m_prices = priceMap;
-        m_scholarships = scholarshipMap;
+        m_prices = std::move(base.prices);
+        m_scholarships = std::move(base.scholarships);
         m_baseLoaded = true;
         // The class list in the provider's order.
-        const QSignalBlocker blocker(m_classPicker);
-        const QString chosen = m_classId.value_or(QString());
-        m_classPicker->clear();
-        m_classPicker->comboBox()->setPlaceholderText(QStringLiteral("Pilih kelas"));
-        for (const ClassModel& c : m_classes.classes())
-            m_classPicker->addItem(c.name, c.id);
-        m_classPicker->setCurrentIndex(chosen.isEmpty() ? -1 : m_classPicker->findData(chosen));
+        fillClassPicker(m_classPicker, m_classes.classes(), m_classId.value_or(QString()));
     } catch (const std::exception& e) {
         if (!self)
             co_return;

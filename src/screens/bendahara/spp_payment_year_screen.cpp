@@ -323,21 +323,14 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_loadBase()
             co_await m_classes.loadClasses();
         if (!self)
             co_return;
-        BendaharaService service = *m_service;
-        QMap<int, double> prices = co_await service.getSppSettingsMap();
-        QHash<QString, SppScholarshipModel> scholarships = co_await service.getScholarshipMapByStudent();
+        FeeBase base = co_await loadFeeBase(*m_service);
         if (!self)
             co_return;
-        m_prices = prices;
-        m_scholarships = scholarships;
+        m_prices = std::move(base.prices);
+        m_scholarships = std::move(base.scholarships);
         m_baseLoaded = true;
-        const QSignalBlocker blocker(m_classPicker);
-        const QString chosen = m_classId.value_or(QString());
-        m_classPicker->clear();
-        m_classPicker->comboBox()->setPlaceholderText(QStringLiteral("Pilih kelas"));
-        for (const ClassModel& c : m_classes.classes())
-            m_classPicker->addItem(c.name, c.id);
-        m_classPicker->setCurrentIndex(chosen.isEmpty() ? -1 : m_classPicker->findData(chosen));
+        // The class list in the provider's order.
+        fillClassPicker(m_classPicker, m_classes.classes(), m_classId.value_or(QString()));
     } catch (const std::exception& e) {
         if (!self)
             co_return;
