@@ -141,11 +141,13 @@ BEGIN
      WHERE permission_id = v_perm.id AND status IN ('absen', 'pulang_izin', 'pulang_sakit')
        AND (date < v_first OR date > v_today);
   END IF;
-  -- One row per day from the departure through today; none for a trip that starts later.
+  -- One row per day from the departure through today; none for a trip that starts later, and none
+  -- for a student without a class, whose days no class sheet holds.
   INSERT INTO attendance AS a (student_id, class_id, date, status, notes, is_manual, permission_id, updated_by)
   SELECT v_perm.student_id, v_class, d.day, private.permission_day_status(d.day, v_expected, v_perm.reason), NULL,
          true, v_perm.id, auth.uid()
     FROM (SELECT g::date AS day FROM generate_series(v_first, v_today, interval '1 day') AS g) AS d
+   WHERE v_class IS NOT NULL
   ON CONFLICT (student_id, date) DO UPDATE
     SET class_id = EXCLUDED.class_id, status = EXCLUDED.status, notes = NULL, is_manual = true,
         permission_id = EXCLUDED.permission_id, updated_by = EXCLUDED.updated_by, updated_at = now();
