@@ -1,8 +1,8 @@
 // What the treasurer's fee screens cost against localbase on 15 March 2025: the yearly grid's
 // class load and the fee archive's load for 1,000 and 4,000 students (every student with July to
 // March paid), a whole year saved with "Simpan & Catat Kas" for a class of 40, and the dashboard's
-// load after three years of ledger. Every benchmark reports its requests and the rows they brought
-// back (counted on a first, untimed run) beside its time until the screen has drawn.
+// and the bank statement's loads after three years of ledger. Every benchmark reports its requests and the rows they
+// brought back (counted on a first, untimed run) beside its time until the screen has drawn.
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); each school is its own database, made from
@@ -18,6 +18,7 @@
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/bendahara_dashboard.h"
+#include "screens/bendahara/rekening_koran_screen.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "screens/bendahara/spp_payment_year_screen.h"
 #include "services/realtime_service.h"
@@ -171,11 +172,12 @@ void gridClassLoad(benchmark::State& state, School* school)
     measured(state, *school->client, [&] { return gridWithClass(*school); });
 }
 
-void archiveLoad(benchmark::State& state, School* school)
+// A screen opened until it has drawn its first load.
+template <typename Screen> void screenLoad(benchmark::State& state, School* school)
 {
     ScreenSession session(*school);
     measured(state, *school->client, [] {
-        auto* screen = openScreen<BendaharaSppArchiveScreen>();
+        auto* screen = openScreen<Screen>();
         const bool ok = waitLoaded(screen);
         closeScreen(screen);
         return ok;
@@ -245,17 +247,6 @@ void yearSave(benchmark::State& state, School* school)
         closeScreen(screen);
 }
 
-void dashboardLoad(benchmark::State& state, School* school)
-{
-    ScreenSession session(*school);
-    measured(state, *school->client, [] {
-        auto* screen = openScreen<BendaharaDashboard>();
-        const bool ok = waitLoaded(screen);
-        closeScreen(screen);
-        return ok;
-    });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -273,10 +264,11 @@ int main(int argc, char** argv)
         };
         add("GridClassLoad/1000", gridClassLoad, &small);
         add("GridClassLoad/4000", gridClassLoad, &large);
-        add("ArchiveLoad/1000", archiveLoad, &small);
-        add("ArchiveLoad/4000", archiveLoad, &large);
+        add("ArchiveLoad/1000", screenLoad<BendaharaSppArchiveScreen>, &small);
+        add("ArchiveLoad/4000", screenLoad<BendaharaSppArchiveScreen>, &large);
         add("YearSave/40", yearSave, &small);
-        add("DashboardLoad/3years", dashboardLoad, &small);
+        add("DashboardLoad/3years", screenLoad<BendaharaDashboard>, &small);
+        add("StatementLoad/3years", screenLoad<BendaharaRekeningKoranScreen>, &small);
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         fprintf(stderr, "fees_bench: %s\n", e.what());

@@ -651,8 +651,10 @@ BEGIN
     RETURN;
   END IF;
   INSERT INTO public.spp_settings (grade, amount, updated_by)
-  SELECT g, CASE WHEN g <= 9 THEN 150000 ELSE 175000 END, v_treasurer FROM generate_series(7, 12) AS g;
-  UPDATE public.classes SET spp_amount = 125000 WHERE name = '9B';
+  -- Madrasah Tsanawiyah 125.000, Madrasah Aliyah 150.000 a month (a low-income grade-10 student,
+  -- at half, pays 75.000); class 9B has a fee of its own.
+  SELECT g, CASE WHEN g <= 9 THEN 125000 ELSE 150000 END, v_treasurer FROM generate_series(7, 12) AS g;
+  UPDATE public.classes SET spp_amount = 135000 WHERE name = '9B';
 
   INSERT INTO public.spp_scholarships (student_id, type, value, source, active, note, created_by, created_at)
   SELECT st.id, 'persen', 50, 'Yayasan', true, 'Keringanan keluarga kurang mampu', v_treasurer, now() - interval '60 days'

@@ -162,7 +162,7 @@ TEST_F(BendaharaSignInTest, TheDemoTreasurerSignsInThroughTheFormToTheDashboard)
     EXPECT_EQ(db.scalar("SELECT DISTINCT p.amount::bigint FROM spp_payments p JOIN students s ON s.id = p.student_id "
                         "JOIN classes c ON c.id = s.class_id WHERE c.grade = 10 AND s.economic_status = 'kurang_mampu' "
                         "AND c.spp_amount IS NULL"),
-              "87500");
+              "75000");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM bendahara_transactions WHERE category IN ('donasi', 'atk', 'listrik')"),
               "0");
     EXPECT_EQ(db.scalar("SELECT string_agg(DISTINCT type || ':' || active, ',') FROM spp_scholarships"),

@@ -131,6 +131,14 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     EXPECT_EQ(ts::lineStarting(filtered.text, "Total 1"), "Total 1 siswa 1 1");
     EXPECT_FALSE(filtered.text.contains("Gita Ayu"));
 
+    // Faces that cannot be read end the export with its notice.
+    QTemporaryDir noFaces;
+    screen()->setFontFolder(noFaces.path());
+    click(screen()->findChild<QWidget*>(QStringLiteral("pdfAction")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen()->isExporting(); }, 5000));
+
     // A refused read says so; the rows shown stay.
     localbase().db().exec("REVOKE SELECT ON spp_scholarships FROM authenticated;");
     click(screen()->findChild<QWidget*>(QStringLiteral("refreshAction")));

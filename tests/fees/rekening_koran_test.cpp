@@ -1,7 +1,8 @@
 // The bank statement offscreen on 15 March 2025 as the treasurer: the balance carried in from
 // every earlier entry (the month before's last day and an older year included), the month's first
 // and last day listed, the next month's entries nowhere, running balances turning negative, month
-// changes across the year, and its PDF read back (fonts, texts, a long month over pages).
+// changes across the year, its PDF read back (fonts, texts, a long month over pages), and the
+// export's ring, a dismissed dialog and faces that cannot be read.
 #include "config/routes.h"
 #include "screens/bendahara/rekening_koran_screen.h"
 #include "widgets/resizable_table.h"
@@ -19,6 +20,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -107,6 +109,46 @@ TEST_F(RekeningKoranTest, SavesTheMonthsPdfFromItsOwnDialogAndReportsAFailedRead
         << notice().toStdString();
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(screen->statement().entries.size(), 3);
+}
+
+// The ring stands in the action's place while the dialog is open; a dismissed dialog and faces
+// that cannot be read both end the export, the latter with its notice; the month group opens the
+// month choice from its label, and a dismissed choice keeps the month.
+TEST_F(RekeningKoranTest, ShowsItsExportUnderWayAndEndsItOnADismissedDialogOrMissingFaces)
+{
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* action = screen->findChild<QWidget*>(QStringLiteral("pdfAction"));
+    auto* ring = screen->findChild<QWidget*>(QStringLiteral("pdfProgress"));
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_FALSE(ring->isVisible());
+    click(action);
+    QDialog* dialog = ts::waitForDialog(&window, 20000);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(screen->isExporting());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_FALSE(action->isVisible());
+    dialog->reject();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
+    ts::settle(50);
+    EXPECT_TRUE(action->isVisible());
+    EXPECT_FALSE(ring->isVisible());
+    EXPECT_TRUE(QDir(folders->documents()).entryList(QDir::Files).isEmpty());
+
+    QTemporaryDir noFaces;
+    screen->setFontFolder(noFaces.path());
+    click(action);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal mencetak: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isExporting(); }, 5000));
+
+    click(screen->findChild<QLabel*>(QStringLiteral("monthLabel")));
+    QDialog* picker = ts::waitForDialog(&window, 5000);
+    ASSERT_NE(picker, nullptr);
+    picker->reject();
+    ts::settle(100);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(figure(screen, "monthLabel"), "Maret 2025");
 }
 
 TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBalances)

@@ -1,9 +1,11 @@
 // The fee archive offscreen on 15 March 2026 as the treasurer on the small fee school: the month
 // cells and arrears of a student without payments, the counters over every student and over the
-// class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas".
+// class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas"; and a
+// school of 207 drawn a batch of rows at a time as the view scrolls.
 #include "config/routes.h"
 #include "screens/bendahara/spp_archive_screen.h"
 #include "widgets/resizable_table.h"
+#include "widgets/zoomable_scroll_view.h"
 
 #include "fee_school.h"
 
@@ -21,6 +23,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -112,6 +115,48 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     EXPECT_EQ(archive()->filteredStudents().size(), 1);
     EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
     EXPECT_EQ(archive()->table()->widths().size(), 16);
+}
+
+// Two hundred more students in 9C, named so they sort after the seven.
+class LargeSppArchiveTest : public SppArchiveScreenTest {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        auto o = SppArchiveScreenTest::options();
+        o.setupSql += QStringLiteral("INSERT INTO students (nis, full_name, class_id, economic_status) "
+                                     "SELECT 'Z' || n, 'Zaki ' || lpad(n::text, 3, '0'), '%1', 'mampu' "
+                                     "FROM generate_series(1, 200) n;")
+                          .arg(kClassC);
+        return o;
+    }
+};
+
+TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading(); }, 8000));
+    ts::settle(200);
+    ASSERT_EQ(archive()->shownRows(), 207);
+    EXPECT_GE(archive()->builtRows(), 80);
+    EXPECT_LT(archive()->builtRows(), 207);
+    // The counters cover every student, drawn or not.
+    EXPECT_TRUE(archive()->findChild<QLabel*>("archiveSummary")->text().contains("Total siswa terekap: 207"));
+
+    auto* bar = archive()->findChild<ZoomableScrollView*>()->verticalScrollBar();
+    for (int i = 0; i < 10 && archive()->builtRows() < 207; ++i) {
+        bar->setValue(bar->maximum());
+        ts::settle(50);
+    }
+    EXPECT_EQ(archive()->builtRows(), 207);
+    ts::settle(50);
+    EXPECT_NE(rowOf(archive()->filteredStudents().last().id), nullptr);
+
+    // A filter starts the drawing over from its first rows.
+    archive()->findChild<toolkit::DropDown*>("classFilter")->setCurrentIndex(3);
+    ts::settle(100);
+    EXPECT_EQ(archive()->shownRows(), 201);
+    EXPECT_LT(archive()->builtRows(), 201);
 }
 
 } // namespace

@@ -104,12 +104,29 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
             }
         EXPECT_EQ(offered, 1);
 
-        // Add: the text is saved trimmed, the signed-in keeper as author.
+        // Add: the text is saved trimmed, the signed-in keeper as author. While the first
+        // keeper's write runs (held back by the database for a moment), the list gives way to
+        // the loading indicator.
+        const bool first = &k == &keepers[0];
+        if (first)
+            localbase().db().exec(
+                "CREATE FUNCTION pg_temp_slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(1.5); "
+                "RETURN NEW; END $$; CREATE TRIGGER slow_note BEFORE INSERT ON km_guru_journals "
+                "FOR EACH ROW EXECUTE FUNCTION pg_temp_slow();");
         const int before = sql("SELECT count(*) FROM km_guru_journals").toInt();
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
         ASSERT_NO_FATAL_FAILURE(
             fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
+        if (first) {
+            ts::settle(300);
+            EXPECT_EQ(screen->cards()->state(), CardList::State::Loading);
+            EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
+        }
         ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
+        if (first) {
+            EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
+            localbase().db().exec("DROP TRIGGER slow_note ON km_guru_journals; DROP FUNCTION pg_temp_slow();");
+        }
         EXPECT_EQ(sql("SELECT count(*) FROM km_guru_journals").toInt(), before + 1);
         EXPECT_EQ(
             sql("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a ON a.id = j.kepala_madrasah_id"

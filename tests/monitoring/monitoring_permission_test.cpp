@@ -14,6 +14,7 @@
 #include "support/screenshots.h"
 #include "support/time_zone.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeZone>
@@ -184,6 +185,22 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     for (const Row& r : kept)
         EXPECT_TRUE(r.isSkorsing || r.actualReturnTime);
     ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("resetChip")), nullptr);
+    // Each chip carries its icon before its label: in the primary colour, white once chosen.
+    const auto iconInks = [&](const char* name) {
+        QWidget* chip = screen->findChild<QWidget*>(QString::fromLatin1(name));
+        const QImage image = chip->grab().toImage();
+        int primary = 0;
+        int white = 0;
+        for (int x = 0; x < 24; ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                primary += c.red() < 140 && c.blue() > 120 && c.green() < 90;
+                white += c.lightness() > 240;
+            }
+        return std::pair(primary, white);
+    };
+    EXPECT_GT(iconInks("musrifChip").first, 8);
+    EXPECT_GT(iconInks("returnChip").second, 8);
     click(screen->findChild<QWidget*>(QStringLiteral("resetChip")));
     EXPECT_FALSE(screen->filters().any());
 }

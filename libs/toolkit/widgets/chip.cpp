@@ -36,6 +36,7 @@ TOOLKIT_SETTER(setSelectedColor, m_selected, const QColor&)
 TOOLKIT_SETTER(setBorderColor, m_borderColor, const QColor&)
 TOOLKIT_SETTER(setSelectedBorderColor, m_selectedBorderColor, const QColor&)
 TOOLKIT_SETTER(setCheckIcon, m_checkIcon, Icon)
+TOOLKIT_SETTER(setAvatarIcon, m_avatar, Icon)
 TOOLKIT_SETTER(setBorderWidth, m_borderWidth, qreal)
 TOOLKIT_SETTER(setCornerRadius, m_cornerRadius, int)
 TOOLKIT_SETTER(setLabelColor, m_labelColor, const QColor&)
@@ -78,7 +79,7 @@ QColor Chip::currentLabelColor() const
 QSize Chip::sizeHint() const
 {
     const QFontMetrics metrics(labelFont(isChecked()));
-    const bool check = isChecked() && m_showCheckmark;
+    const bool check = (isChecked() && m_showCheckmark) || m_avatar;
     const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text())
                       + (check ? kCheckSize + kLabelPadding / 2 : 0);
     const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(metrics.height(), kCheckSize));
@@ -104,9 +105,10 @@ void Chip::paintEvent(QPaintEvent*)
         p.drawPath(path);
     }
     qreal x = m_paddingH + kLabelPadding;
-    if (isChecked() && m_showCheckmark) {
+    const bool check = isChecked() && m_showCheckmark;
+    if (check || m_avatar) {
         paintIcon(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
-                  m_checkIcon, currentLabelColor());
+                  check ? m_checkIcon : *m_avatar, check || isChecked() ? currentLabelColor() : m_selected);
         x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
     }
     p.setFont(labelFont(isChecked()));

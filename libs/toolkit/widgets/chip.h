@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <optional>
 
 namespace toolkit {
 
@@ -42,6 +43,9 @@ public:
     void setSelectedBorderColor(const QColor& c);
     // The mark drawn before the label of a selected chip ("check" unless told).
     void setCheckIcon(Icon icon);
+    // An icon always drawn before the label (in the selected colour, white once selected), where
+    // the check mark of a selected chip would stand; none unless set.
+    void setAvatarIcon(Icon icon);
     void setBorderWidth(qreal w);
     void setCornerRadius(int r);
     void setLabelColor(const QColor& c);
@@ -69,6 +73,7 @@ private:
     QColor m_borderColor = QColor(0xE0, 0xE0, 0xE0);
     QColor m_selectedBorderColor = Qt::transparent;
     Icon m_checkIcon = Icon("check");
+    std::optional<Icon> m_avatar;
     qreal m_borderWidth = 0.5;
     int m_cornerRadius = 10;
     QColor m_labelColor = QColor(0, 0, 0, 0xDD);

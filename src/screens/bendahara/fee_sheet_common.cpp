@@ -3,8 +3,12 @@
 #include "services/bendahara_service.h"
 #include "widgets/styled_label.h"
 
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -95,4 +99,32 @@ void fillClassPicker(toolkit::DropDown* picker, const QList<ClassModel>& classes
     for (const ClassModel& c : classes)
         picker->addItem(c.name, c.id);
     picker->setCurrentIndex(chosenId.isEmpty() ? -1 : picker->findData(chosenId));
+}
+
+PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run)
+{
+    PdfBarAction action;
+    action.button = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
+    action.button->setObjectName(QStringLiteral("pdfAction"));
+    QObject::connect(action.button, &QAbstractButton::clicked, context, std::move(run));
+    auto* ring = new toolkit::CircularProgress;
+    ring->setObjectName(QStringLiteral("pdfProgress"));
+    ring->setDiameter(18);
+    ring->setStrokeWidth(2);
+    ring->setColor(Qt::white);
+    ring->setFixedSize(18, 18);
+    action.progress = new QWidget;
+    auto* row = new QHBoxLayout(action.progress);
+    row->setContentsMargins(11, 0, 11, 0);
+    row->addWidget(ring);
+    action.progress->hide();
+    bar->addActionWidget(action.progress);
+    return action;
+}
+
+void PdfBarAction::show(bool visible, bool exporting) const
+{
+    button->setVisible(visible && !exporting);
+    button->setEnabled(!exporting);
+    progress->setVisible(visible && exporting);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What the monthly sheet and the yearly grid share: the prices and scholarships they start from,
-// their class chooser, the key of a changed cell, the net fee and the save dialog.
+// What the treasurer's screens share: the prices and scholarships the monthly sheet and the yearly
+// grid start from, their class chooser, the key of a changed cell, the net fee and the save
+// dialog; the chips of the fee tables; the PDF action of the printouts.
 #include "models/class_model.h"
 #include "models/spp_models.h"
 #include "models/student_model.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class BendaharaService;
 class QColor;
@@ -18,8 +20,10 @@ class QLabel;
 class QVBoxLayout;
 
 namespace toolkit {
+class AppBar;
 class DropDown;
-}
+class IconButton;
+} // namespace toolkit
 
 // The fee of each grade and each student's current scholarship, read side by side.
 struct FeeBase {
@@ -51,3 +55,14 @@ void addFeeSaveAnswers(QDialog* dialog, QVBoxLayout* column);
 
 // A small label in `color` on a light tint of it with a hairline border of it.
 QLabel* feeChip(const QString& text, const QColor& color, const QString& name);
+
+// The title bar's PDF action for the treasurer's printouts: an icon with the tooltip "Cetak PDF"
+// that runs `run`, and beside it the 18 × 18 progress ring ("pdfProgress") that stands in its
+// place while a PDF is made.
+struct PdfBarAction {
+    toolkit::IconButton* button = nullptr;
+    QWidget* progress = nullptr;
+    // Neither shows while `visible` is false; the ring in place of the icon while `exporting`.
+    void show(bool visible, bool exporting) const;
+};
+PdfBarAction addPdfBarAction(toolkit::AppBar* bar, QObject* context, std::function<void()> run);

@@ -79,9 +79,10 @@ QList<StudentModel> lowIncomeRows(const QList<StudentModel>& students, const std
     return rows;
 }
 
-QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, QDate printed)
+QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, QDate printed, QString fontFolder)
 {
     PdfReportService ts;
+    ts.fontFolder = fontFolder;
     co_await ts.initFonts();
     const QString yearLabel = list.yearLabel();
 

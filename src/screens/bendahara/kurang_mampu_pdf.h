@@ -32,4 +32,5 @@ QList<StudentModel> lowIncomeRows(const QList<StudentModel>& students, const std
 
 // Loads the bundled Roboto faces (a face that cannot be read fails) and draws the register
 // printed on `printed`, signed by `signer`.
-QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, QDate printed);
+QCoro::Task<QByteArray> kurangMampuPdf(LowIncomeRegister list, QString signer, QDate printed,
+                                       QString fontFolder = QStringLiteral(":/fonts"));

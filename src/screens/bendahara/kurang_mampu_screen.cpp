@@ -73,9 +73,7 @@ BendaharaKurangMampuScreen::BendaharaKurangMampuScreen(QWidget* parent)
     setObjectName(QStringLiteral("bendaharaKurangMampuScreen"));
     m_year = BendaharaService::getCurrentAcademicYear(platform::Services::clock().now());
     auto* bar = new toolkit::AppBar(QStringLiteral("Arsip Kurang Mampu"));
-    m_pdfAction = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
-    m_pdfAction->setObjectName(QStringLiteral("pdfAction"));
-    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
     m_refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
     m_refresh->setObjectName(QStringLiteral("refreshAction"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
@@ -193,7 +191,8 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
     render();
     try {
         const LowIncomeRegister list = shown();
-        const QByteArray bytes = co_await kurangMampuPdf(list, signer, platform::Services::clock().now().date());
+        const QByteArray bytes =
+            co_await kurangMampuPdf(list, signer, platform::Services::clock().now().date(), m_fontFolder);
         if (self)
             co_await PdfReportService::showPdfOptions(this, bytes, list.fileName(),
                                                       QStringLiteral("Arsip Kurang Mampu PDF"));
@@ -209,8 +208,7 @@ QCoro::Task<> BendaharaKurangMampuScreen::_exportPdf()
 
 void BendaharaKurangMampuScreen::render()
 {
-    m_pdfAction->setVisible(!m_loading);
-    m_pdfAction->setEnabled(!m_exporting);
+    m_pdf.show(!m_loading, m_exporting);
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
         m_states->setCurrentWidget(m_loadingView);

@@ -5,6 +5,7 @@
 // notice; a load overtaken by a newer one is dropped.
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -29,6 +30,8 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isExporting() const { return m_exporting; }
+    // Where the PDF's faces are read from: the bundled ones unless a test points elsewhere.
+    void setFontFolder(const QString& folder) { m_fontFolder = folder; }
     ResizableTable* table() const { return m_table; }
     // The rows shown and printed, with the scholarships and the year.
     LowIncomeRegister shown() const;
@@ -48,9 +51,10 @@ private:
     std::optional<QString> m_filter;
     bool m_loading = true;
     bool m_exporting = false;
+    QString m_fontFolder = QStringLiteral(":/fonts");
     toolkit::LoadCounter m_loads;
 
-    toolkit::IconButton* m_pdfAction = nullptr;
+    PdfBarAction m_pdf;
     toolkit::IconButton* m_refresh = nullptr;
     QStackedLayout* m_states = nullptr;
     QWidget* m_loadingView = nullptr;

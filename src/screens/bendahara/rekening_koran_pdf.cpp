@@ -90,9 +90,10 @@ QString StatementMonth::fileName() const
     return QStringLiteral("rekening_koran_%1_%2.pdf").arg(month.year()).arg(month.month(), 2, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signer)
+QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signer, QString fontFolder)
 {
     PdfReportService fonts;
+    fonts.fontFolder = fontFolder;
     co_await fonts.initFonts();
     const StatementFaces ts{fonts};
     const QString label = statement.monthLabel();

@@ -33,4 +33,5 @@ QString statementDescription(const BendaharaTransactionModel& entry);
 
 // Loads the bundled Roboto faces (a face that cannot be read fails) and draws the statement signed
 // by `signer`.
-QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signer);
+QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signer,
+                                         QString fontFolder = QStringLiteral(":/fonts"));

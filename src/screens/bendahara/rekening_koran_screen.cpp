@@ -5,6 +5,7 @@
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/bendahara/fee_sheet_common.h"
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
@@ -20,6 +21,7 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
@@ -139,9 +141,7 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("bendaharaRekeningKoranScreen"));
     auto* bar = new toolkit::AppBar(QStringLiteral("Rekening Koran"));
-    m_pdfAction = bar->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"));
-    m_pdfAction->setObjectName(QStringLiteral("pdfAction"));
-    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_pdf = addPdfBarAction(bar, this, [this] { toolkit::fireAndForget(_exportPdf()); });
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
@@ -156,17 +156,28 @@ BendaharaRekeningKoranScreen::BendaharaRekeningKoranScreen(QWidget* parent)
         QStringLiteral("QWidget#monthBar { background: %1; }").arg(primaryContainerTint(50).name(QColor::HexArgb)));
     auto* monthRow = new QHBoxLayout(monthBar);
     monthRow->setContentsMargins(12, 6, 8, 6);
-    auto* pick = new toolkit::TextButton(QString());
+    // The calendar icon, the month and the arrow are one tappable group that opens the month choice.
+    auto* pick = new toolkit::Card;
     pick->setObjectName(QStringLiteral("monthPicker"));
-    pick->setMaterialIcon(toolkit::Icon("calendar_month"));
-    connect(pick, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
-    monthRow->addWidget(pick);
+    pick->setClickable(true);
+    pick->setSurfaceColor(Qt::transparent);
+    pick->setElevation(0);
+    pick->setMarginHorizontal(0);
+    pick->setMarginVertical(0);
+    auto* group = new QHBoxLayout(pick);
+    group->setContentsMargins(4, 4, 4, 4);
+    group->setSpacing(6);
+    auto* calendar = new QLabel;
+    calendar->setPixmap(toolkit::iconPixmap(toolkit::Icon("calendar_month"), AppTheme::primary(), 20));
+    group->addWidget(calendar);
     m_monthLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("monthLabel"));
     m_monthLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    monthRow->addWidget(m_monthLabel);
+    group->addWidget(m_monthLabel);
     auto* arrow = new QLabel;
     arrow->setPixmap(toolkit::iconPixmap(toolkit::Icon("arrow_drop_down"), AppTheme::primary(), 18));
-    monthRow->addWidget(arrow);
+    group->addWidget(arrow);
+    connect(pick, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    monthRow->addWidget(pick);
     monthRow->addStretch(1);
     auto* reload = new toolkit::TextButton(QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
@@ -275,7 +286,7 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
         const auto& user = toolkit::read<AuthProvider>().user();
         const QString signer = user ? user->fullName : QStringLiteral("Bendahara");
         const StatementMonth statement = m_statement;
-        const QByteArray bytes = co_await rekeningKoranPdf(statement, signer);
+        const QByteArray bytes = co_await rekeningKoranPdf(statement, signer, m_fontFolder);
         if (self)
             co_await PdfReportService::showPdfOptions(this, bytes, statement.fileName(),
                                                       QStringLiteral("Rekening Koran PDF"));
@@ -291,8 +302,7 @@ QCoro::Task<> BendaharaRekeningKoranScreen::_exportPdf()
 
 void BendaharaRekeningKoranScreen::render()
 {
-    m_pdfAction->setVisible(!m_loading);
-    m_pdfAction->setEnabled(!m_exporting);
+    m_pdf.show(!m_loading, m_exporting);
     m_monthLabel->setText(m_statement.monthLabel());
     m_totalIn->setText(rupiahCut(m_statement.totalIn()));
     m_totalOut->setText(rupiahCut(m_statement.totalOut()));

@@ -6,6 +6,7 @@
 // a load overtaken by a newer one is dropped.
 #include "screens/bendahara/rekening_koran_pdf.h"
 
+#include "screens/bendahara/fee_sheet_common.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -30,6 +31,8 @@ public:
     bool isExporting() const { return m_exporting; }
     const StatementMonth& statement() const { return m_statement; }
     ResizableTable* table() const { return m_table; }
+    // Where the PDF's faces are read from: the bundled ones unless a test points elsewhere.
+    void setFontFolder(const QString& folder) { m_fontFolder = folder; }
 
     // Shows the month of `day` from its first day and loads it.
     void selectMonth(const QDate& day);
@@ -45,8 +48,9 @@ private:
     bool m_exporting = false;
     StatementMonth m_statement;
     toolkit::LoadCounter m_loads;
+    QString m_fontFolder = QStringLiteral(":/fonts");
 
-    toolkit::IconButton* m_pdfAction = nullptr;
+    PdfBarAction m_pdf;
     QLabel* m_monthLabel = nullptr;
     QLabel* m_totalIn = nullptr;
     QLabel* m_totalOut = nullptr;

@@ -26,12 +26,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
+
+// Rows drawn at once, and again whenever the view comes within `kNearEnd` pixels of its end.
+constexpr int kRowBatch = 80;
+constexpr int kNearEnd = 800;
 
 QString archiveKey(const QString& studentId, int month)
 {
@@ -113,7 +118,10 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     none->setAlignment(Qt::AlignCenter);
     m_tableStates->addWidget(none);
     m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), archiveColumns());
-    m_tableStates->addWidget(new ZoomableScrollView(m_table));
+    m_view = new ZoomableScrollView(m_table);
+    m_tableStates->addWidget(m_view);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { buildMoreIfNearEnd(); });
     column->addWidget(tableHost, 1);
     m_states->addWidget(page);
     setBody(body);
@@ -155,6 +163,9 @@ int BendaharaSppArchiveScreen::tunggakanCount(const QString& studentId) const
 void BendaharaSppArchiveScreen::setClassFilter(std::optional<QString> classId)
 {
     m_filter = std::move(classId);
+    // Another filter shows its list from the top, drawing its first rows only.
+    m_built = 0;
+    m_view->verticalScrollBar()->setValue(0);
     render();
 }
 
@@ -249,11 +260,31 @@ void BendaharaSppArchiveScreen::render()
         if (!isDue(m))
             notDue << 3 + m;
     m_table->addHeader(notDue);
-    QSet<QString> withScholarship;
+    m_withScholarship.clear();
     for (const SppScholarshipModel& b : m_scholarships)
-        withScholarship.insert(b.studentId);
-    for (int i = 0; i < shown.size(); ++i) {
-        const StudentModel& s = shown.at(i);
+        m_withScholarship.insert(b.studentId);
+    m_shown = shown;
+    // A reload draws again as many rows as were drawn, so the view keeps its place.
+    const int drawn = std::max(kRowBatch, m_built);
+    m_built = 0;
+    buildRows(drawn);
+    m_tableStates->setCurrentIndex(shown.isEmpty() ? 0 : 1);
+}
+
+void BendaharaSppArchiveScreen::buildMoreIfNearEnd()
+{
+    if (m_built >= m_shown.size())
+        return;
+    const QScrollBar* bar = m_view->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= kNearEnd)
+        buildRows(m_built + kRowBatch);
+}
+
+void BendaharaSppArchiveScreen::buildRows(int upTo)
+{
+    upTo = std::min(upTo, int(m_shown.size()));
+    for (int i = m_built; i < upTo; ++i) {
+        const StudentModel& s = m_shown.at(i);
         QList<QWidget*> cells;
         cells << styledLabel(QString::number(i + 1), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
         auto* name = new QWidget;
@@ -262,7 +293,7 @@ void BendaharaSppArchiveScreen::render()
         nameRow->setSpacing(3);
         if (s.isKurangMampu())
             nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
-        if (withScholarship.contains(s.id))
+        if (m_withScholarship.contains(s.id))
             nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
         auto* fullName = styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName"));
         nameRow->addWidget(fullName, 1);
@@ -284,5 +315,5 @@ void BendaharaSppArchiveScreen::render()
         strip->setProperty("studentId", s.id);
         strip->setProperty("arrears", owed);
     }
-    m_tableStates->setCurrentIndex(shown.isEmpty() ? 0 : 1);
+    m_built = std::max(m_built, upTo);
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@ class BendaharaService;
 class QLabel;
 class QStackedLayout;
 class ResizableTable;
+class ZoomableScrollView;
 namespace toolkit {
 class DropDown;
 class IconButton;
@@ -41,11 +43,17 @@ public:
     // None: every student; "": students without a class; else a class id.
     void setClassFilter(std::optional<QString> classId);
     QList<StudentModel> filteredStudents() const;
+    // Rows drawn so far: the table grows by a batch as the view nears its end, so a school of
+    // thousands draws its first rows at once.
+    int builtRows() const { return m_built; }
+    int shownRows() const { return int(m_shown.size()); }
 
     QCoro::Task<> _load();
 
 private:
     void render();
+    void buildRows(int upTo);
+    void buildMoreIfNearEnd();
 
     std::unique_ptr<BendaharaService> m_service;
     int m_year = 0;
@@ -54,6 +62,9 @@ private:
     QList<SppScholarshipModel> m_scholarships;
     QHash<QString, SppPaymentModel> m_payments;
     std::optional<QString> m_filter;
+    QList<StudentModel> m_shown;
+    QSet<QString> m_withScholarship;
+    int m_built = 0;
     bool m_loading = true;
 
     toolkit::IconButton* m_refresh = nullptr;
@@ -64,4 +75,5 @@ private:
     toolkit::DropDown* m_classFilter = nullptr;
     QStackedLayout* m_tableStates = nullptr;
     ResizableTable* m_table = nullptr;
+    ZoomableScrollView* m_view = nullptr;
 };

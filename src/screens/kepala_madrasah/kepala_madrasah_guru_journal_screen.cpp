@@ -81,6 +81,23 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_load()
     updateAddButton();
 }
 
+// A save or delete shows the loading indicator while it runs; once it ends the list is back
+// (the reload after it keeps the list in view).
+void KepalaMadrasahGuruJournalScreen::startWrite()
+{
+    m_busy = true;
+    cards()->showLoading();
+    updateAddButton();
+}
+
+void KepalaMadrasahGuruJournalScreen::endWrite()
+{
+    if (!m_busy)
+        return;
+    m_busy = false;
+    render();
+}
+
 void KepalaMadrasahGuruJournalScreen::render()
 {
     cards()->setRecords(int(m_notes.size()), [this](int i) { return noteCard(m_notes.at(i)); });
@@ -147,20 +164,20 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_showForm(std::optional<KmGuruJou
         co_return;
     const QString teacherId = teacher->currentData().toString();
     const QString notes = text->text().trimmed();
-    m_busy = true;
-    updateAddButton();
+    startWrite();
     const bool saved = co_await writeThenReload(
         [&]() -> QCoro::Task<> {
             if (editing)
                 co_await m_service.updateGuruJournal(existing->id, notes);
             else
                 co_await m_service.createGuruJournal(teacherId, notes);
+            if (self)
+                endWrite();
         },
         QStringLiteral("Gagal menyimpan: "));
     if (!self)
         co_return;
-    m_busy = false;
-    updateAddButton();
+    endWrite();
     if (saved)
         SnackBarHelper::success(this, QStringLiteral("Jurnal guru disimpan"));
 }
@@ -176,14 +193,17 @@ QCoro::Task<> KepalaMadrasahGuruJournalScreen::_delete(KmGuruJournalModel note)
                                          .destructive = true});
     if (!confirmed || !self)
         co_return;
-    m_busy = true;
-    updateAddButton();
+    startWrite();
     const bool deleted = co_await writeThenReload(
-        [&]() -> QCoro::Task<> { co_await m_service.deleteGuruJournal(note.id); }, QStringLiteral("Gagal menghapus: "));
+        [&]() -> QCoro::Task<> {
+            co_await m_service.deleteGuruJournal(note.id);
+            if (self)
+                endWrite();
+        },
+        QStringLiteral("Gagal menghapus: "));
     if (!self)
         co_return;
-    m_busy = false;
-    updateAddButton();
+    endWrite();
     if (deleted)
         SnackBarHelper::success(this, QStringLiteral("Jurnal guru dihapus"));
 }

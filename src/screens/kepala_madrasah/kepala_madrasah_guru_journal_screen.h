@@ -34,6 +34,8 @@ public:
 private:
     QCoro::Task<> _load() override;
     void render() override;
+    void startWrite();
+    void endWrite();
     QWidget* noteCard(const KmGuruJournalModel& note);
     void updateAddButton();
 

@@ -465,7 +465,8 @@ QWidget* KeputraMadrasahPermissionScreen::buildFilterChips()
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setFixedHeight(48);
+    // Room for the chips and, on a narrow window, the scroll bar under them.
+    strip->setFixedHeight(56);
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(16, 4, 16, 4);
@@ -485,12 +486,14 @@ QWidget* KeputraMadrasahPermissionScreen::buildFilterChips()
         chip->setCheckable(true);
         chip->setChecked(value.has_value());
         chip->setShowCheckmark(false);
+        chip->setAvatarIcon(kind.icon);
         connect(chip, &QAbstractButton::clicked, this, [this, i] { toolkit::fireAndForget(chooseFilter(i)); });
         row->addWidget(chip);
     }
     if (m_filters.any()) {
         auto* reset = new toolkit::Chip(QStringLiteral("Reset"));
         reset->setObjectName(QStringLiteral("resetChip"));
+        reset->setAvatarIcon(toolkit::Icon("close"));
         connect(reset, &QAbstractButton::clicked, this, [this] { _clearFilters(); });
         row->addWidget(reset);
     }
