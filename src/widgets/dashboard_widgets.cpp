@@ -378,6 +378,48 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     row->addLayout(column, 1);
 }
 
+namespace {
+
+// Sets the height of every tile of its grid from the column width on each resize.
+class TileRatio : public QObject {
+public:
+    TileRatio(QWidget* grid, int columns, double ratio) : QObject(grid), m_columns(columns), m_ratio(ratio)
+    {
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            apply(static_cast<QWidget*>(watched));
+        return false;
+    }
+    void apply(QWidget* grid) const
+    {
+        auto* cells = qobject_cast<QGridLayout*>(grid->layout());
+        if (!cells)
+            return;
+        const QMargins m = cells->contentsMargins();
+        const int spacing = std::max(0, cells->horizontalSpacing());
+        const int column = (grid->width() - m.left() - m.right() - spacing * (m_columns - 1)) / m_columns;
+        const int height = std::max(1, int(std::lround(column / m_ratio)));
+        for (int i = 0; i < cells->count(); ++i)
+            if (QWidget* tile = cells->itemAt(i)->widget())
+                tile->setFixedHeight(height);
+    }
+
+private:
+    int m_columns;
+    double m_ratio;
+};
+
+} // namespace
+
+void keepTileRatio(QWidget* grid, int columns, double ratio)
+{
+    auto* keeper = new TileRatio(grid, columns, ratio);
+    keeper->apply(grid);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool routeAvailable(const QWidget* context, const QString& route)

@@ -148,6 +148,10 @@ struct CountCardEntry {
     QColor color;
 };
 
+// Keeps the tiles of `grid` (a widget laid out by a QGridLayout of `columns` equal columns) at a
+// width to height of `ratio`, as the grid's width changes.
+void keepTileRatio(QWidget* grid, int columns, double ratio);
+
 // The counts as StatCards in two columns (object name "countsGrid"), a missing count as 0; each
 // card carries its "countKey" and shown "value" as properties.
 QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts);

@@ -132,12 +132,16 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
         int width;
         int columns;
         bool sideBySide;
+        double ratio;
     };
-    for (const Width& w : {Width{600, 2, false}, Width{601, 4, true}, Width{420, 2, false}}) {
+    for (const Width& w : {Width{600, 2, false, 2.0}, Width{601, 4, true, 2.2}, Width{420, 2, false, 2.0}}) {
         app->resize(w.width, 900);
         ts::settle(150);
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("countsGrid"))->property("columns").toInt(), w.columns)
             << w.width;
+        // The counters keep the grid's proportion (the card's margin aside).
+        for (QWidget* counter : all("counter"))
+            EXPECT_NEAR(double(counter->width()) / counter->height(), w.ratio, 0.08) << w.width;
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("recentSections"))->property("sideBySide").toBool(),
                   w.sideBySide)
             << w.width;

@@ -309,6 +309,7 @@ QWidget* KepalaMadrasahDashboard::buildCounters() const
     }
     for (int c = 0; c < columns; ++c)
         cells->setColumnStretch(c, 1);
+    keepTileRatio(grid, columns, m_wide ? 2.2 : 2.0);
     return grid;
 }
 
