@@ -82,6 +82,9 @@ public:
             if (m_dialog->minimumWidth() > 0)
                 size.setWidth(qMax(size.width(), m_dialog->minimumWidth()));
             size = size.boundedTo(bounds.size().expandedTo(QSize(1, 1)));
+            // Content that wraps (chips in a flow) needs more height at the width it gets.
+            if (m_dialog->hasHeightForWidth())
+                size.setHeight(qMin(qMax(size.height(), m_dialog->heightForWidth(size.width())), bounds.height()));
             QRect geometry(QPoint(), size);
             geometry.moveCenter(area.center());
             m_dialog->setGeometry(geometry);

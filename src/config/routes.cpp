@@ -7,6 +7,7 @@
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/manage_classes_screen.h"
+#include "screens/admin/manage_links_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
 #include "screens/admin/user_management_screen.h"
@@ -115,6 +116,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminVerificationReport, screen<VerificationReportScreen>()},
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
+        {adminLinks, screen<ManageLinksScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

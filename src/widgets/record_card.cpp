@@ -128,28 +128,32 @@ QWidget* makeRecordCard(const RecordCard& described)
     }
     row->addLayout(texts, 1);
 
-    for (const RecordAction& action : described.actions) {
-        auto* button = new toolkit::IconButton(action.icon, action.toolTip);
-        button->setObjectName(action.name);
-        if (action.color.isValid() || action.kind == RecordAction::Kind::Delete)
-            button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }")
-                                      .arg((action.color.isValid() ? action.color : AppTheme::destructive()).name()));
-        if (action.kind == RecordAction::Kind::Menu) {
-            QPointer<QWidget> anchor(button);
-            const QString menuName = action.menuName;
-            const QList<RecordMenuItem> items = action.menu;
-            QObject::connect(button, &QToolButton::clicked, button, [anchor, menuName, items] {
-                toolkit::fireAndForget(openRecordMenu(anchor, menuName, items));
-            });
-        } else if (action.onClick) {
-            QObject::connect(button, &QToolButton::clicked, button, action.onClick);
-        }
-        row->addWidget(button, 0, Qt::AlignVCenter);
-    }
+    for (const RecordAction& action : described.actions)
+        row->addWidget(recordActionButton(action), 0, Qt::AlignVCenter);
 
     if (described.onTap) {
         card->setClickable(true);
         QObject::connect(card, &toolkit::Card::clicked, card, described.onTap);
     }
     return card;
+}
+
+QWidget* recordActionButton(const RecordAction& action)
+{
+    auto* button = new toolkit::IconButton(action.icon, action.toolTip);
+    button->setObjectName(action.name);
+    if (action.color.isValid() || action.kind == RecordAction::Kind::Delete)
+        button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }")
+                                  .arg((action.color.isValid() ? action.color : AppTheme::destructive()).name()));
+    if (action.kind == RecordAction::Kind::Menu) {
+        QPointer<QWidget> anchor(button);
+        const QString menuName = action.menuName;
+        const QList<RecordMenuItem> items = action.menu;
+        QObject::connect(button, &QToolButton::clicked, button, [anchor, menuName, items] {
+            toolkit::fireAndForget(openRecordMenu(anchor, menuName, items));
+        });
+    } else if (action.onClick) {
+        QObject::connect(button, &QToolButton::clicked, button, action.onClick);
+    }
+    return button;
 }

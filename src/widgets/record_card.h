@@ -76,3 +76,7 @@ struct RecordCard {
 
 // The card, a toolkit::Card.
 QWidget* makeRecordCard(const RecordCard& card);
+
+// The icon button of `action` as the card draws it (a delete in the destructive colour, a menu
+// opening its popup), for rows of other shapes.
+QWidget* recordActionButton(const RecordAction& action);

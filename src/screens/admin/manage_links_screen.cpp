@@ -1,0 +1,256 @@
+#include "screens/admin/manage_links_screen.h"
+
+#include "screens/admin/link_dialog.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "widgets/card_list.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* linksEmptyView()
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    column->addWidget(new IconView(toolkit::Icon("link_off"), 64, material::kGrey400), 0, Qt::AlignHCenter);
+    column->addWidget(styledLabel(QStringLiteral("Belum ada modul link"), toolkit::TextStyle::BodyMedium,
+                                  QStringLiteral("emptyText"), material::kGrey600),
+                      0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+// The access badge: green for everyone, orange for any limit.
+QLabel* accessBadge(const LinkModel& link)
+{
+    const bool everyone = linkAccessLabel(link) == QLatin1String("Semua");
+    const QColor ink = everyone ? material::kGreen800 : material::kOrange800;
+    QColor tint = everyone ? material::kGreen500 : material::kOrange500;
+    tint.setAlpha(36);
+    auto* badge = styledLabel(linkAccessLabel(link), toolkit::TextStyle::LabelSmall, QStringLiteral("accessBadge"), ink);
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
+                               .arg(dashboardCssColor(tint)));
+    return badge;
+}
+
+} // namespace
+
+ManageLinksScreen::ManageLinksScreen(QWidget* parent)
+    : ListScreen({.objectName = QStringLiteral("manageLinksScreen"),
+                  .title = QStringLiteral("Kelola Link"),
+                  .listName = QStringLiteral("moduleList"),
+                  .emptyView = linksEmptyView(),
+                  .pullToRefresh = true},
+                 parent)
+{
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Modul"), QStringLiteral("addModuleButton"),
+                      [this] { toolkit::fireAndForget(_moduleForm()); });
+}
+
+ManageLinksScreen::~ManageLinksScreen() = default;
+
+// ---- Loading and drawing -------------------------------------------------------------------------
+
+QCoro::Task<> ManageLinksScreen::_load()
+{
+    QPointer<ManageLinksScreen> self(this);
+    auto both = [](AdminService service)
+        -> QCoro::Task<std::tuple<QList<AdminService::ModuleWithLinks>, QList<ClassModel>>> {
+        co_return co_await toolkit::whenAll(service.getModulesWithLinks(), service.getClasses());
+    };
+    auto result = co_await loads()->read(both(m_service));
+    if (!self || !result)
+        co_return;
+    m_directory = std::move(std::get<0>(*result));
+    m_classes = std::move(std::get<1>(*result));
+    render();
+}
+
+void ManageLinksScreen::render()
+{
+    cards()->setRecords(int(m_directory.size()), [this](int i) { return moduleCard(m_directory.at(i)); });
+}
+
+QWidget* ManageLinksScreen::moduleCard(const AdminService::ModuleWithLinks& entry)
+{
+    const LinkModuleModel module = entry.module;
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("moduleCard"));
+    card->setProperty("moduleId", module.id);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 8, 8, 8);
+    column->setSpacing(4);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(10);
+    const QColor primary = AppTheme::primary();
+    head->addWidget(dashboardIconTile(toolkit::Icon("folder"), 20, 36, 8, primary, material::withAlpha(primary, 30)));
+    auto* name = styledLabel(module.name, toolkit::TextStyle::TitleSmall, QStringLiteral("moduleName"));
+    name->setStyleSheet(name->styleSheet() + QStringLiteral("font-weight: bold;"));
+    head->addWidget(name, 1);
+    head->addWidget(recordActionButton(RecordAction::edit(
+        QStringLiteral("editModuleButton"), [this, module] { toolkit::fireAndForget(_moduleForm(module)); })));
+    head->addWidget(recordActionButton(RecordAction::remove(
+        QStringLiteral("deleteModuleButton"), [this, module] { toolkit::fireAndForget(_deleteModule(module)); })));
+    column->addLayout(head);
+    column->addWidget(new toolkit::Divider);
+    for (const LinkModel& link : entry.links)
+        column->addWidget(linkRow(link));
+    auto* add = new toolkit::TextButton(QStringLiteral("Tambah Link"));
+    add->setObjectName(QStringLiteral("addLinkButton"));
+    add->setMaterialIcon(toolkit::Icon("add"));
+    connect(add, &QAbstractButton::clicked, this,
+            [this, id = module.id] { toolkit::fireAndForget(_linkForm(id)); });
+    column->addWidget(add, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget* ManageLinksScreen::linkRow(const LinkModel& link)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("linkRow"));
+    row->setProperty("linkId", link.id);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(10);
+    line->addWidget(new IconView(toolkit::Icon("link"), 20, material::kGrey600), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(styledLabel(link.title, toolkit::TextStyle::BodyMedium, QStringLiteral("linkTitle")));
+    auto* url = styledLabel(link.url, toolkit::TextStyle::BodySmall, QStringLiteral("linkUrl"), material::kGrey600);
+    url->setWordWrap(true);
+    texts->addWidget(url);
+    texts->addWidget(accessBadge(link), 0, Qt::AlignLeft);
+    line->addLayout(texts, 1);
+    line->addWidget(recordActionButton(RecordAction::edit(QStringLiteral("editLinkButton"), [this, link] {
+        toolkit::fireAndForget(_linkForm(link.moduleId, link));
+    })));
+    line->addWidget(recordActionButton(RecordAction::remove(
+        QStringLiteral("deleteLinkButton"), [this, link] { toolkit::fireAndForget(_deleteLink(link)); })));
+    return row;
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> ManageLinksScreen::write(std::function<QCoro::Task<>()> change, QString success,
+                                       QString failurePrefix)
+{
+    QPointer<ManageLinksScreen> self(this);
+    const bool done = co_await writeThenReload(std::move(change), failurePrefix);
+    if (done && self)
+        SnackBarHelper::success(this, success);
+}
+
+QCoro::Task<> ManageLinksScreen::_moduleForm(std::optional<LinkModuleModel> module)
+{
+    QPointer<ManageLinksScreen> self(this);
+    auto* dialog = new FormDialog(module ? QStringLiteral("Edit Modul") : QStringLiteral("Tambah Modul Link"),
+                                  QStringLiteral("Simpan"), QStringLiteral("moduleDialog"));
+    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Modul")), QStringLiteral("nameField"));
+    name->setPrefixIcon(toolkit::Icon("folder"));
+    if (module)
+        name->setText(module->name);
+    // The dialog closes first; a blank name then ends the form without a word.
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (answer != QDialog::Accepted || !self)
+        co_return;
+    const QString text = name->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    if (module) {
+        QJsonObject data{{QStringLiteral("name"), text}};
+        co_await write([this, id = module->id, data]() { return m_service.updateLinkModule(id, data); },
+                       QStringLiteral("Modul link berhasil diperbarui"), QStringLiteral("Gagal memperbarui modul: "));
+    } else {
+        LinkModuleModel created;
+        created.name = text;
+        co_await write([this, created]() { return m_service.createLinkModule(created); },
+                       QStringLiteral("Modul link berhasil dibuat"), QStringLiteral("Gagal membuat modul: "));
+    }
+}
+
+QCoro::Task<> ManageLinksScreen::_deleteModule(LinkModuleModel module)
+{
+    QPointer<ManageLinksScreen> self(this);
+    const bool confirmed = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Modul"),
+               .message = QStringLiteral("Yakin ingin menghapus modul \"") + module.name
+                          + QStringLiteral("\" dan semua link di dalamnya?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!confirmed || !self)
+        co_return;
+    co_await write([this, id = module.id]() { return m_service.deleteLinkModule(id); },
+                   QStringLiteral("Modul link berhasil dihapus"), QStringLiteral("Gagal menghapus modul: "));
+}
+
+QCoro::Task<> ManageLinksScreen::_linkForm(QString moduleId, std::optional<LinkModel> link)
+{
+    QPointer<ManageLinksScreen> self(this);
+    const std::optional<LinkDialogResult> result = co_await LinkDialog::show(this, m_classes, link);
+    if (!result || !self)
+        co_return;
+    // Only the chosen type's list is stored; the other goes empty.
+    const QStringList roles = result->accessType == QLatin1String("role") ? result->accessRoles : QStringList();
+    const QStringList classIds =
+        result->accessType == QLatin1String("wali_kelas_class") ? result->accessClassIds : QStringList();
+    if (link) {
+        const QJsonObject data{{QStringLiteral("title"), result->title},
+                               {QStringLiteral("url"), result->url},
+                               {QStringLiteral("access_type"), result->accessType},
+                               {QStringLiteral("access_roles"), QJsonArray::fromStringList(roles)},
+                               {QStringLiteral("access_class_ids"), QJsonArray::fromStringList(classIds)}};
+        co_await write([this, id = link->id, data]() { return m_service.updateLink(id, data); },
+                       QStringLiteral("Link berhasil diperbarui"), QStringLiteral("Gagal memperbarui link: "));
+    } else {
+        LinkModel created;
+        created.moduleId = moduleId;
+        created.title = result->title;
+        created.url = result->url;
+        created.accessType = result->accessType;
+        created.accessRoles = roles;
+        created.accessClassIds = classIds;
+        co_await write([this, created]() { return m_service.createLink(created); },
+                       QStringLiteral("Link berhasil dibuat"), QStringLiteral("Gagal membuat link: "));
+    }
+}
+
+QCoro::Task<> ManageLinksScreen::_deleteLink(LinkModel link)
+{
+    QPointer<ManageLinksScreen> self(this);
+    const bool confirmed =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Link"),
+                                         .message = QStringLiteral("Yakin ingin menghapus link \"") + link.title
+                                                    + QStringLiteral("\"?"),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
+    if (!confirmed || !self)
+        co_return;
+    co_await write([this, id = link.id]() { return m_service.deleteLink(id); }, QStringLiteral("Link berhasil dihapus"),
+                   QStringLiteral("Gagal menghapus link: "));
+}

@@ -1,0 +1,188 @@
+// The link directory's administration: the badge text of each access setting, and the screen as
+// the demo administrator who signs in through the form and opens "Kelola Link" from the drawer:
+// the seed's modules in the service's order, a module added, a link added with the editor's
+// default role, the editor's all-or-none buttons and its refusal to save an empty choice, a link
+// whose type went back to everyone stored without lists, a refused write, and a module deleted
+// with its links.
+#include "config/routes.h"
+#include "screens/admin/link_dialog.h"
+#include "screens/admin/manage_links_screen.h"
+#include "widgets/card_list.h"
+
+#include "app_support/app_sign_in.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+TEST(LinkAccessLabelTest, NamesWhoMayOpenALink)
+{
+    struct Case {
+        const char* type;
+        QStringList roles;
+        QStringList classNames;
+        const char* label;
+    } cases[] = {
+        {"all", {}, {}, "Semua"},
+        {"role", {"admin", "musrif"}, {}, "Role: Admin, Musrif/Musrifah"},
+        {"role", {"bk"}, {}, "Role: bk"},
+        {"wali_kelas_class", {}, {"7A", "8A"}, "Wali Kelas: 7A, 8A"},
+        {"wali_kelas_class", {}, {}, "Wali Kelas: kelas tertentu"},
+        {"lain", {"admin"}, {}, "Semua"},
+    };
+    for (const Case& c : cases) {
+        LinkModel link;
+        link.accessType = QString::fromLatin1(c.type);
+        link.accessRoles = c.roles;
+        link.accessClassNames = c.classNames;
+        EXPECT_EQ(linkAccessLabel(link), QString::fromUtf8(c.label)) << c.type;
+    }
+}
+
+class ManageLinksTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    ManageLinksScreen* screen() const
+    {
+        QWidget* page = currentPage();
+        if (auto* own = qobject_cast<ManageLinksScreen*>(page))
+            return own;
+        return page ? page->findChild<ManageLinksScreen*>() : nullptr;
+    }
+    QStringList moduleNames() const
+    {
+        QStringList names;
+        for (QLabel* label : screen()->findChildren<QLabel*>(QStringLiteral("moduleName")))
+            if (label->isVisible())
+                names << label->text();
+        return names;
+    }
+    QWidget* moduleCard(const QString& name) const
+    {
+        for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("moduleCard")))
+            if (card->isVisible() && card->findChild<QLabel*>(QStringLiteral("moduleName"))->text() == name)
+                return card;
+        return nullptr;
+    }
+    template <typename T = QWidget> T* inDialog(const QString& name) const
+    {
+        QDialog* open = dialog();
+        return open ? open->findChild<T*>(name) : nullptr;
+    }
+    // The chip of `label` in the editor's section `section`.
+    toolkit::Chip* chip(const char* section, const QString& label) const
+    {
+        for (toolkit::Chip* c : inDialog(QString::fromLatin1(section))->findChildren<toolkit::Chip*>())
+            if (c->text() == label)
+                return c;
+        return nullptr;
+    }
+    // Fills the link editor and leaves it open.
+    void fillLink(const QString& title, const QString& url, const QString& type)
+    {
+        ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+        inDialog<toolkit::TextField>(QStringLiteral("titleField"))->setText(title);
+        inDialog<toolkit::TextField>(QStringLiteral("urlField"))->setText(url);
+        auto* types = inDialog<toolkit::DropDown>(QStringLiteral("accessTypeField"));
+        types->setCurrentIndex(types->findData(type));
+        ts::settle(50);
+    }
+    void confirmDialog() { click(inDialog(QStringLiteral("confirmButton"))); }
+};
+
+TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
+{
+    openApp(QSize(480, 900));
+    signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
+    openFromDrawer(QStringLiteral("Kelola Link"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminLinks; }, 8000));
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen()->cards()->state() == CardList::State::Cards; }, 8000));
+    ts::settle(100);
+    // Modules by name from Z to A, as the service gives them.
+    EXPECT_EQ(moduleNames(), QStringList({"Keuangan", "Aplikasi Kemenag", "Akademik Madrasah"}));
+    QStringList badges;
+    for (QLabel* badge : moduleCard(QStringLiteral("Akademik Madrasah"))->findChildren<QLabel*>("accessBadge"))
+        badges << badge->text();
+    EXPECT_EQ(badges, QStringList({"Wali Kelas: 7A, 7B", "Role: Guru Mapel, Kurikulum", "Semua"}));
+    ts::saveGrab(screenWindow(), QStringLiteral("manage_links"));
+
+    // A new module, its name trimmed.
+    click(screen()->findChild<QWidget*>(QStringLiteral("addModuleButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("  Zakat  "));
+    confirmDialog();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dibuat")));
+    ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().value(0) == QStringLiteral("Zakat"); }, 8000));
+
+    // A link limited to a role keeps the editor's default "admin"; choosing all seven turns the
+    // button to "Batal Semua", which empties the choice and stops "Simpan".
+    click(moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>(QStringLiteral("addLinkButton")));
+    ASSERT_NO_FATAL_FAILURE(fillLink(QStringLiteral(" Baznas "), QStringLiteral(" baznas.go.id "), "role"));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Link");
+    EXPECT_TRUE(chip("roleChoices", QStringLiteral("Admin"))->isChecked());
+    auto* toggle = inDialog(QStringLiteral("roleChoices"))->findChild<QPushButton*>(QStringLiteral("toggleAllButton"));
+    EXPECT_EQ(toggle->text(), "Semua Role");
+    click(toggle);
+    EXPECT_EQ(toggle->text(), "Batal Semua");
+    click(toggle);
+    EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
+    EXPECT_TRUE(inDialog(QStringLiteral("roleChoices"))->findChild<QLabel*>(QStringLiteral("choiceMissing"))->isVisible());
+    click(chip("roleChoices", QStringLiteral("Piket")));
+    click(chip("roleChoices", QStringLiteral("Admin")));
+    EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
+    ts::saveGrab(screenWindow(), QStringLiteral("link_dialog"));
+    confirmDialog();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Link berhasil dibuat")));
+    EXPECT_EQ(sql("SELECT title || '|' || url || '|' || access_type || '|' || access_roles::text || '|' || "
+                  "access_class_ids::text FROM links WHERE title = 'Baznas'"),
+              "Baznas|baznas.go.id|role|{piket,admin}|{}");
+
+    // Edited back to everyone: both lists stored empty, the editor's other choices dropped.
+    ASSERT_TRUE(ts::waitUntil([&] { return moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>("linkRow"); }));
+    click(moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>(QStringLiteral("editLinkButton")));
+    ASSERT_NO_FATAL_FAILURE(fillLink(QStringLiteral("Baznas"), QStringLiteral("https://baznas.go.id"), "all"));
+    EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Edit Link");
+    confirmDialog();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Link berhasil diperbarui")));
+    EXPECT_EQ(sql("SELECT access_type || '|' || access_roles::text || '|' || access_class_ids::text FROM links "
+                  "WHERE title = 'Baznas'"),
+              "all|{}|{}");
+
+    // A refused write says so with its prefix; the list stays.
+    sql("REVOKE INSERT ON public.link_modules FROM authenticated");
+    click(screen()->findChild<QWidget*>(QStringLiteral("addModuleButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    inDialog<toolkit::TextField>(QStringLiteral("nameField"))->setText(QStringLiteral("Infaq"));
+    confirmDialog();
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal membuat modul: ")); }, 8000))
+        << notice().toStdString();
+    sql("GRANT INSERT ON public.link_modules TO authenticated");
+    EXPECT_EQ(moduleNames().size(), 4);
+
+    // The module goes with its links.
+    ts::settle(200);
+    click(moduleCard(QStringLiteral("Zakat"))->findChild<QWidget*>(QStringLiteral("deleteModuleButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
+              "Yakin ingin menghapus modul \"Zakat\" dan semua link di dalamnya?");
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dihapus")));
+    EXPECT_EQ(sql("SELECT count(*) FROM links WHERE title = 'Baznas'"), "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().size() == 3; }, 8000));
+}
+
+} // namespace
