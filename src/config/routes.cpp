@@ -6,6 +6,7 @@
 #include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
+#include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/manage_links_screen.h"
 #include "screens/admin/student_management_screen.h"
@@ -117,6 +118,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminLinks, screen<ManageLinksScreen>()},
+        {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/async.h"
@@ -92,6 +93,9 @@ QCoro::Task<> FormDialog::runSubmit()
     m_error->hide();
     m_confirm->setEnabled(false);
     m_cancel->setEnabled(false);
+    const QString confirmText = m_confirm->text();
+    if (!m_submittingText.isEmpty())
+        m_confirm->setText(m_submittingText);
     std::optional<QString> failure;
     try {
         co_await m_submit();
@@ -101,10 +105,15 @@ QCoro::Task<> FormDialog::runSubmit()
     if (!self)
         co_return;
     m_submitting = false;
+    m_confirm->setText(confirmText);
     m_confirm->setEnabled(true);
     m_cancel->setEnabled(true);
     if (!failure) {
         accept();
+        co_return;
+    }
+    if (m_noticeHost) {
+        SnackBarHelper::error(m_noticeHost, m_failurePrefix + *failure);
         co_return;
     }
     m_error->setText(m_failurePrefix + *failure);

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -43,6 +44,12 @@ public:
     // The write that runs with the dialog open; a failure shows as `failurePrefix` and its text.
     void setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix = QStringLiteral("Gagal: "));
 
+    // The confirming button's text while the write runs ("Menyimpan..." say); unchanged unless set.
+    void setSubmittingText(const QString& text) { m_submittingText = text; }
+    // A refusal shown as an error notice over `host` instead of inside the dialog (the dialog
+    // still stays open with its values).
+    void setFailureNotice(QWidget* host) { m_noticeHost = host; }
+
     QPushButton* confirmButton() const { return m_confirm; }
     // The refusal of the last submit, empty while there is none.
     QString failureText() const;
@@ -60,5 +67,7 @@ private:
     std::function<bool()> m_check;
     std::function<QCoro::Task<>()> m_submit;
     QString m_failurePrefix;
+    QString m_submittingText;
+    QPointer<QWidget> m_noticeHost;
     bool m_submitting = false;
 };

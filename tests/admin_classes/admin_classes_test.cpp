@@ -149,26 +149,9 @@ protected:
     void chooseInMenu(QWidget* card, const QString& entry)
     {
         ASSERT_NE(card, nullptr);
-        click(card->findChild<QWidget*>(QStringLiteral("classMenuButton")), 200);
-        toolkit::PopupMenu* menu = nullptr;
-        ASSERT_TRUE(ts::waitUntil([&] {
-            for (auto* m : page()->findChildren<toolkit::PopupMenu*>())
-                if (m->isVisible())
-                    menu = m;
-            return menu != nullptr;
-        }));
-        QStringList texts;
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            texts << action->text();
-            if (action->text() == entry)
-                chosen = action;
-        }
-        EXPECT_EQ(texts, QStringList({"Edit", "Tentukan Wali Kelas", "Lihat Siswa", "Hapus"}));
-        ASSERT_NE(chosen, nullptr);
-        chosen->trigger();
-        menu->hide();
-        ts::settle(400);
+        EXPECT_EQ(ts::chooseInPopup(page(), card->findChild<QWidget*>(QStringLiteral("classMenuButton")), entry),
+                  QStringList({"Edit", "Tentukan Wali Kelas", "Lihat Siswa", "Hapus"}));
+        ts::settle(100);
     }
     QWidget* cardTitled(const QString& cardName, const QString& titleName, const QString& title) const
     {

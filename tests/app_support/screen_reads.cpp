@@ -1,6 +1,11 @@
 #include "app_support/screen_reads.h"
 
+#include "app_support/screen_fixture.h"
+#include "support/async.h"
 #include "toolkit/notice_host.h"
+#include "toolkit/widgets/popup_menu.h"
+
+#include <QAction>
 
 #include <QLabel>
 #include <QWidget>
@@ -22,6 +27,34 @@ bool loadingShown(const QWidget* page)
         if (w->inherits("LoadingWidget") && w->isVisible())
             return true;
     return false;
+}
+
+QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
+{
+    QStringList texts;
+    if (!button)
+        return texts;
+    click(button, 200);
+    toolkit::PopupMenu* menu = nullptr;
+    waitUntil([&] {
+        for (auto* m : root->findChildren<toolkit::PopupMenu*>())
+            if (m->isVisible())
+                menu = m;
+        return menu != nullptr;
+    });
+    if (!menu)
+        return texts;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+        if (action->text() == entry)
+            chosen = action;
+    }
+    if (chosen)
+        chosen->trigger();
+    menu->hide();
+    settle(300);
+    return texts;
 }
 
 } // namespace testing_support

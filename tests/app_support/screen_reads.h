@@ -1,7 +1,8 @@
 #pragma once
-// What a screen test reads off the shown widgets: the notice at the window's bottom and whether a
-// loading indicator still shows.
+// What a screen test reads off the shown widgets: the notice at the window's bottom, whether a
+// loading indicator still shows, and the entries of a popup menu it opens.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -13,5 +14,9 @@ QString noticeText(const QWidget* window, bool onlyVisible = false);
 
 // Whether a LoadingWidget inside `page` is visible.
 bool loadingShown(const QWidget* page);
+
+// Clicks `button`, waits for the popup menu it opens inside `root` and chooses its entry `entry`;
+// the menu's entries in order (empty when no menu opened).
+QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry);
 
 } // namespace testing_support

@@ -50,19 +50,7 @@ protected:
     void choose(QWidget* card, const QString& entry)
     {
         ASSERT_NE(card, nullptr);
-        click(card->findChild<QWidget*>(QStringLiteral("noteMenuButton")), 200);
-        toolkit::PopupMenu* menu = nullptr;
-        ASSERT_TRUE(ts::waitUntil([&] {
-            for (auto* m : window.findChildren<toolkit::PopupMenu*>())
-                if (m->isVisible())
-                    menu = m;
-            return menu != nullptr;
-        }));
-        for (QAction* action : menu->actions())
-            if (action->text() == entry)
-                action->trigger();
-        menu->hide();
-        ts::settle(300);
+        ts::chooseInPopup(&window, card->findChild<QWidget*>(QStringLiteral("noteMenuButton")), entry);
     }
 };
 

@@ -185,9 +185,9 @@ QCoro::Task<std::optional<LinkDialogResult>> LinkDialog::show(QWidget* context, 
         for (toolkit::Chip* chip : classSection.chips)
             chip->setChecked(state->classIds.contains(chip->property("key").toString()));
         roles.toggle->setText(state->roles.size() == allRoles.size() ? QStringLiteral("Batal Semua")
-                                                                      : QStringLiteral("Semua Role"));
+                                                                     : QStringLiteral("Semua Role"));
         classSection.toggle->setText(state->classIds.size() == allClasses.size() ? QStringLiteral("Batal Semua")
-                                                                                  : QStringLiteral("Semua Kelas"));
+                                                                                 : QStringLiteral("Semua Kelas"));
         roles.missing->setVisible(state->roles.isEmpty());
         classSection.missing->setVisible(state->classIds.isEmpty());
         dialog->confirmButton()->setEnabled(!(byRole && state->roles.isEmpty())

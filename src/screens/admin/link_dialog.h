@@ -38,5 +38,5 @@ public:
     // Opens the editor over `context` ("Tambah Link", or "Edit Link" filled from `link`) and
     // completes with the values on "Simpan", or nothing on "Batal".
     static QCoro::Task<std::optional<LinkDialogResult>> show(QWidget* context, QList<ClassModel> classes,
-                                                              std::optional<LinkModel> link = std::nullopt);
+                                                             std::optional<LinkModel> link = std::nullopt);
 };

@@ -50,10 +50,11 @@ QLabel* accessBadge(const LinkModel& link)
     const QColor ink = everyone ? material::kGreen800 : material::kOrange800;
     QColor tint = everyone ? material::kGreen500 : material::kOrange500;
     tint.setAlpha(36);
-    auto* badge = styledLabel(linkAccessLabel(link), toolkit::TextStyle::LabelSmall, QStringLiteral("accessBadge"), ink);
-    badge->setStyleSheet(badge->styleSheet()
-                         + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
-                               .arg(dashboardCssColor(tint)));
+    auto* badge =
+        styledLabel(linkAccessLabel(link), toolkit::TextStyle::LabelSmall, QStringLiteral("accessBadge"), ink);
+    badge->setStyleSheet(
+        badge->styleSheet()
+        + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;").arg(dashboardCssColor(tint)));
     return badge;
 }
 
@@ -79,8 +80,8 @@ ManageLinksScreen::~ManageLinksScreen() = default;
 QCoro::Task<> ManageLinksScreen::_load()
 {
     QPointer<ManageLinksScreen> self(this);
-    auto both = [](AdminService service)
-        -> QCoro::Task<std::tuple<QList<AdminService::ModuleWithLinks>, QList<ClassModel>>> {
+    auto both =
+        [](AdminService service) -> QCoro::Task<std::tuple<QList<AdminService::ModuleWithLinks>, QList<ClassModel>>> {
         co_return co_await toolkit::whenAll(service.getModulesWithLinks(), service.getClasses());
     };
     auto result = co_await loads()->read(both(m_service));
@@ -124,8 +125,7 @@ QWidget* ManageLinksScreen::moduleCard(const AdminService::ModuleWithLinks& entr
     auto* add = new toolkit::TextButton(QStringLiteral("Tambah Link"));
     add->setObjectName(QStringLiteral("addLinkButton"));
     add->setMaterialIcon(toolkit::Icon("add"));
-    connect(add, &QAbstractButton::clicked, this,
-            [this, id = module.id] { toolkit::fireAndForget(_linkForm(id)); });
+    connect(add, &QAbstractButton::clicked, this, [this, id = module.id] { toolkit::fireAndForget(_linkForm(id)); });
     column->addWidget(add, 0, Qt::AlignLeft);
     return card;
 }
@@ -147,9 +147,8 @@ QWidget* ManageLinksScreen::linkRow(const LinkModel& link)
     texts->addWidget(url);
     texts->addWidget(accessBadge(link), 0, Qt::AlignLeft);
     line->addLayout(texts, 1);
-    line->addWidget(recordActionButton(RecordAction::edit(QStringLiteral("editLinkButton"), [this, link] {
-        toolkit::fireAndForget(_linkForm(link.moduleId, link));
-    })));
+    line->addWidget(recordActionButton(RecordAction::edit(
+        QStringLiteral("editLinkButton"), [this, link] { toolkit::fireAndForget(_linkForm(link.moduleId, link)); })));
     line->addWidget(recordActionButton(RecordAction::remove(
         QStringLiteral("deleteLinkButton"), [this, link] { toolkit::fireAndForget(_deleteLink(link)); })));
     return row;
@@ -157,8 +156,7 @@ QWidget* ManageLinksScreen::linkRow(const LinkModel& link)
 
 // ---- Changes by the user -------------------------------------------------------------------------
 
-QCoro::Task<> ManageLinksScreen::write(std::function<QCoro::Task<>()> change, QString success,
-                                       QString failurePrefix)
+QCoro::Task<> ManageLinksScreen::write(std::function<QCoro::Task<>()> change, QString success, QString failurePrefix)
 {
     QPointer<ManageLinksScreen> self(this);
     const bool done = co_await writeThenReload(std::move(change), failurePrefix);
@@ -197,12 +195,12 @@ QCoro::Task<> ManageLinksScreen::_moduleForm(std::optional<LinkModuleModel> modu
 QCoro::Task<> ManageLinksScreen::_deleteModule(LinkModuleModel module)
 {
     QPointer<ManageLinksScreen> self(this);
-    const bool confirmed = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Modul"),
-               .message = QStringLiteral("Yakin ingin menghapus modul \"") + module.name
-                          + QStringLiteral("\" dan semua link di dalamnya?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool confirmed =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Modul"),
+                                         .message = QStringLiteral("Yakin ingin menghapus modul \"") + module.name
+                                                    + QStringLiteral("\" dan semua link di dalamnya?"),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!confirmed || !self)
         co_return;
     co_await write([this, id = module.id]() { return m_service.deleteLinkModule(id); },
@@ -243,12 +241,11 @@ QCoro::Task<> ManageLinksScreen::_linkForm(QString moduleId, std::optional<LinkM
 QCoro::Task<> ManageLinksScreen::_deleteLink(LinkModel link)
 {
     QPointer<ManageLinksScreen> self(this);
-    const bool confirmed =
-        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Link"),
-                                         .message = QStringLiteral("Yakin ingin menghapus link \"") + link.title
-                                                    + QStringLiteral("\"?"),
-                                         .confirmText = QStringLiteral("Hapus"),
-                                         .destructive = true});
+    const bool confirmed = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Link"),
+               .message = QStringLiteral("Yakin ingin menghapus link \"") + link.title + QStringLiteral("\"?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
     if (!confirmed || !self)
         co_return;
     co_await write([this, id = link.id]() { return m_service.deleteLink(id); }, QStringLiteral("Link berhasil dihapus"),

@@ -1,18 +1,28 @@
-// The link directory's administration: the badge text of each access setting, and the screen as
-// the demo administrator who signs in through the form and opens "Kelola Link" from the drawer:
+// The administrator's settings screens, each reached as the demo administrator does: signing in
+// through the form and choosing the screen in the drawer.
+//
+// The link directory: the badge text of each access setting, and the screen:
 // the seed's modules in the service's order, a module added, a link added with the editor's
 // default role, the editor's all-or-none buttons and its refusal to save an empty choice, a link
 // whose type went back to everyone stored without lists, a refused write, and a module deleted
 // with its links.
+//
+// The institution profiles: the list by name from Z to A with only the rows a profile fills, the
+// form's two refusals, a new profile, an edit that empties a field, a refused save that keeps the
+// form and its input, and a deletion after its question.
 #include "config/routes.h"
+#include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/link_dialog.h"
 #include "screens/admin/manage_links_screen.h"
 #include "widgets/card_list.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -140,7 +150,8 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     EXPECT_EQ(toggle->text(), "Batal Semua");
     click(toggle);
     EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
-    EXPECT_TRUE(inDialog(QStringLiteral("roleChoices"))->findChild<QLabel*>(QStringLiteral("choiceMissing"))->isVisible());
+    EXPECT_TRUE(
+        inDialog(QStringLiteral("roleChoices"))->findChild<QLabel*>(QStringLiteral("choiceMissing"))->isVisible());
     click(chip("roleChoices", QStringLiteral("Piket")));
     click(chip("roleChoices", QStringLiteral("Admin")));
     EXPECT_TRUE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled());
@@ -183,6 +194,117 @@ TEST_F(ManageLinksTest, TheAdministratorKeepsTheDirectoryFromTheDrawer)
     ASSERT_TRUE(noticeShows(QStringLiteral("Modul link berhasil dihapus")));
     EXPECT_EQ(sql("SELECT count(*) FROM links WHERE title = 'Baznas'"), "0");
     ASSERT_TRUE(ts::waitUntil([&] { return moduleNames().size() == 3; }, 8000));
+}
+
+class InstitutionSettingsTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    InstitutionSettingsScreen* screen() const { return qobject_cast<InstitutionSettingsScreen*>(currentPage()); }
+    QList<QWidget*> profileCards() const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("profileCard")))
+            if (card->isVisible())
+                shown << card;
+        return shown;
+    }
+    QWidget* cardOf(const QString& name) const
+    {
+        for (QWidget* card : profileCards())
+            if (card->findChild<QLabel*>(QStringLiteral("profileName"))->text() == name)
+                return card;
+        return nullptr;
+    }
+    bool listed(const QString& name) const { return cardOf(name) != nullptr; }
+    void choose(QWidget* card, const QString& entry)
+    {
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(ts::chooseInPopup(screen(), card->findChild<QWidget*>(QStringLiteral("profileMenu")), entry),
+                  QStringList({"Edit", "Hapus"}));
+        ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    }
+    template <typename T = toolkit::TextField> T* field(const char* name) const
+    {
+        return dialog()->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
+{
+    const QString ma = QStringLiteral("Madrasah Aliyah Swasta Lestara Wiramani");
+    const QString mts = QStringLiteral("Madrasah Tsanawiyah Swasta Lestara Wiramani");
+    openApp(QSize(480, 900));
+    signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
+    openFromDrawer(QStringLiteral("Profil Institusi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminInstitution; }, 8000));
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return profileCards().size() == 2; }, 8000));
+    EXPECT_EQ(screen()->profiles().value(0).name, mts);
+    EXPECT_EQ(screen()->appBar()->title(), "Profil Instansi");
+    // Only the rows a profile fills: the junior school has no Arabic address.
+    EXPECT_NE(cardOf(ma)->findChild<QWidget*>(QStringLiteral("arabicRow")), nullptr);
+    EXPECT_EQ(cardOf(mts)->findChild<QWidget*>(QStringLiteral("arabicRow")), nullptr);
+    EXPECT_EQ(cardOf(mts)->findChild<QWidget*>(QStringLiteral("nipRow"))->property("value").toString(),
+              "197305121999031002");
+    ts::saveGrab(screenWindow(), QStringLiteral("institution_settings"));
+
+    // A new profile: a blank name, then a missing address, are refused with the form open.
+    click(screen()->findChild<QWidget*>(QStringLiteral("addProfileButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Tambah Profil");
+    field("nameField")->setText(QStringLiteral("   "));
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Nama harus diisi")));
+    field("nameField")->setText(QStringLiteral(" Alpha School "));
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Alamat harus diisi")));
+    ASSERT_NE(dialog(), nullptr);
+    field<toolkit::TextArea>("addressField")->setText(QStringLiteral("Jl. Baru 1"));
+    ts::settle(300);
+    ts::saveGrab(screenWindow(), QStringLiteral("institution_form"));
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return listed(QStringLiteral("Alpha School")); }, 8000));
+    EXPECT_EQ(sql("SELECT address || '|' || yayasan_name || '|' || short_name FROM institution_profiles "
+                  "WHERE name = 'Alpha School'"),
+              "Jl. Baru 1||");
+    EXPECT_EQ(screen()->profiles().last().name, "Alpha School");
+
+    // An edit keeps the id; an emptied foundation name is written as "" and its row goes.
+    const QString id =
+        sql("SELECT id FROM institution_profiles WHERE name = 'Madrasah Aliyah Swasta Lestara Wiramani'");
+    ASSERT_NO_FATAL_FAILURE(choose(cardOf(ma), QStringLiteral("Edit")));
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Edit Profil");
+    EXPECT_EQ(field("yayasanField")->text(), "Yayasan Pendidikan Islam Lestara Wiramani");
+    field("yayasanField")->setText(QString());
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 8000));
+    EXPECT_EQ(sql("SELECT yayasan_name FROM institution_profiles WHERE id = '" + id + "'"), "");
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return cardOf(ma) && !cardOf(ma)->findChild<QWidget*>(QStringLiteral("yayasanRow")); }, 8000));
+
+    // A refused save is a notice; the form stays with its input.
+    sql("REVOKE UPDATE ON public.institution_profiles FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(choose(cardOf(mts), QStringLiteral("Edit")));
+    field("shortNameField")->setText(QStringLiteral("MTs LW"));
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }, 8000))
+        << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(field("shortNameField")->text(), "MTs LW");
+    EXPECT_EQ(dialog()->findChild<QPushButton*>(QStringLiteral("confirmButton"))->text(), "Simpan");
+    sql("GRANT UPDATE ON public.institution_profiles TO authenticated");
+    dialog()->reject();
+    ts::settle(200);
+
+    // Deleted after its question.
+    ASSERT_NO_FATAL_FAILURE(choose(cardOf(QStringLiteral("Alpha School")), QStringLiteral("Hapus")));
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(), "Hapus \"Alpha School\"?");
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Profil dihapus")));
+    EXPECT_EQ(sql("SELECT count(*) FROM institution_profiles"), "2");
+    ASSERT_TRUE(ts::waitUntil([&] { return profileCards().size() == 2; }, 8000));
 }
 
 } // namespace
