@@ -27,12 +27,13 @@ QCoro::Task<std::optional<QString>> ArabicOnlineService::translateIdAr(QString t
     const QString base = RaporSettings::load().translateUrl.trimmed();
     if (q.isEmpty() || q.size() > kMaxLength || base.isEmpty())
         co_return std::nullopt;
-    QUrl url(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QStringLiteral("/get") : base + QStringLiteral("/get"));
+    QUrl url(base.endsWith(QLatin1Char('/')) ? base.chopped(1) + QStringLiteral("/get")
+                                             : base + QStringLiteral("/get"));
     if (!url.isValid() || url.scheme().isEmpty())
         co_return std::nullopt;
     // Each value percent-encoded in full, so "&", "|", "+" and "=" in the text arrive as typed.
-    url.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(q)) +
-                     QStringLiteral("&langpair=") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("id|ar"))),
+    url.setQuery(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(q)) + QStringLiteral("&langpair=")
+                     + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("id|ar"))),
                  QUrl::StrictMode);
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs); // no byte for 8 s, while connecting or receiving

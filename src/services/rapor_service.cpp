@@ -88,8 +88,8 @@ QCoro::Task<RaporConfig> RaporService::_upsertConfig(RaporConfig config, QString
         row.insert(QStringLiteral("created_by"), createdBy);
     if (!config.id.isEmpty())
         row.insert(QStringLiteral("id"), config.id);
-    auto query = m_client->from(QStringLiteral("rapor_configs"))
-                     .upsert(row, QStringLiteral("class_id,semester,academic_year"));
+    auto query =
+        m_client->from(QStringLiteral("rapor_configs")).upsert(row, QStringLiteral("class_id,semester,academic_year"));
     query.select(kConfigColumns).single();
     const QJsonValue stored = co_await query.execute();
     co_return RaporConfig::fromMap(stored.toObject());
@@ -287,11 +287,12 @@ std::optional<double> RaporService::_weightedFinal(int wHarian, int wUts, int wU
     }
     if (harian.isEmpty() && uts.isEmpty() && uas.isEmpty() && akhir.isEmpty())
         return std::nullopt;
-    return (raporMean(harian) * wHarian + raporMean(uts) * wUts + raporMean(uas) * wUas + raporMean(akhir) * wAkhir) / 100.0;
+    return (raporMean(harian) * wHarian + raporMean(uts) * wUts + raporMean(uas) * wUas + raporMean(akhir) * wAkhir)
+           / 100.0;
 }
 
 QCoro::Task<std::optional<GradeContractModel>> RaporService::_getContract(RaporConfig config, QString subjectId,
-                                                                           std::shared_ptr<GradeBook> book)
+                                                                          std::shared_ptr<GradeBook> book)
 {
     if (const auto it = book->contracts.constFind(subjectId); it != book->contracts.constEnd())
         co_return *it;
@@ -335,8 +336,8 @@ RaporService::_computeScores(RaporConfig config, std::shared_ptr<GradeBook> book
 }
 
 QCoro::Task<std::optional<double>> RaporService::_classAverageForSubject(RaporConfig config,
-                                                                          std::shared_ptr<GradeBook> book,
-                                                                          QList<GradeModel> grades, QString subjectId)
+                                                                         std::shared_ptr<GradeBook> book,
+                                                                         QList<GradeModel> grades, QString subjectId)
 {
     if (grades.isEmpty())
         co_return std::nullopt;
@@ -369,8 +370,8 @@ QCoro::Task<RaporAttendance> RaporService::_loadAttendance(RaporConfig config, S
         const QString status = row.toObject().value(QStringLiteral("status")).toString();
         if (status == QStringLiteral("sakit") || status == QStringLiteral("pulang_sakit"))
             ++counts.sakit;
-        else if (status == QStringLiteral("izin") || status == QStringLiteral("pulang_izin") ||
-                 status == QStringLiteral("cuti"))
+        else if (status == QStringLiteral("izin") || status == QStringLiteral("pulang_izin")
+                 || status == QStringLiteral("cuti"))
             ++counts.izin;
         else if (status == QStringLiteral("absen"))
             ++counts.alpa;
@@ -393,7 +394,7 @@ QCoro::Task<RaporData> RaporService::_assemble(QMap<QString, RaporExtra> extrasB
                 classGrades = book->gradesBySubject.value(*line.ref);
             } else {
                 classGrades = co_await guruMapel.getAllGradesForSummary(config.academicYear, config.classId,
-                                                                         config.semester, *line.ref);
+                                                                        config.semester, *line.ref);
                 if (book->shared)
                     book->gradesBySubject.insert(*line.ref, classGrades);
             }

@@ -107,11 +107,10 @@ public:
 
 private:
     QCoro::Task<std::optional<GradeContractModel>> _getContract(RaporConfig config, QString subjectId,
-                                                                 std::shared_ptr<GradeBook> book);
+                                                                std::shared_ptr<GradeBook> book);
     QCoro::Task<std::pair<std::optional<double>, std::optional<double>>>
     _computeScores(RaporConfig config, std::shared_ptr<GradeBook> book, QList<GradeModel> grades);
-    QCoro::Task<std::optional<double>> _classAverageForSubject(RaporConfig config,
-                                                               std::shared_ptr<GradeBook> book,
+    QCoro::Task<std::optional<double>> _classAverageForSubject(RaporConfig config, std::shared_ptr<GradeBook> book,
                                                                QList<GradeModel> grades, QString subjectId);
     QCoro::Task<RaporData> _assemble(QMap<QString, RaporExtra> extrasByStudent, RaporConfig config,
                                      std::optional<RaporExtra> extra, StudentModel student, QString waliKelasName,

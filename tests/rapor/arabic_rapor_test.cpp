@@ -89,7 +89,7 @@ TEST(ArabicVocabulary, SubjectNames)
 TEST(ArabicVocabulary, Activities)
 {
     const Case texts[] = {
-        {"   ", "-"}, {"Khat", "الخط"}, {"الخط", "الخط"}, {"khat", "الخط"}, {"Tilawah", "تلاوة القران"},
+        {"   ", "-"},           {"Khat", "الخط"},       {"الخط", "الخط"}, {"khat", "الخط"}, {"Tilawah", "تلاوة القران"},
         {"الخطابة", "الخطابة"}, {"Robotik", "روبوتيك"},
     };
     for (const Case& c : texts)
@@ -105,11 +105,16 @@ TEST(ArabicVocabulary, Activities)
 TEST(ArabicVocabulary, WordsForEveryNumberFromZeroTo999)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "صفر"},          {1, "واحد"},          {2, "اثنان"},          {10, "عشرة"},
-        {11, "أحد عشر"},     {12, "اثنا عشر"},     {19, "تسعة عشر"},      {20, "عشرون"},
-        {21, "واحد وعشرون"}, {85, "خمسة وثمانون"}, {90, "تسعون"},         {100, "مئة"},
-        {101, "مئة وواحد"},  {115, "مئة وخمسة عشر"}, {200, "اثنان مئة"}, {250, "اثنان مئة وخمسون"},
-        {300, "ثلاثة مئة"},  {999, "تسعة مئة وتسعة وتسعون"}, {1000, ""}, {-1, ""},
+        {0, "صفر"},          {1, "واحد"},
+        {2, "اثنان"},        {10, "عشرة"},
+        {11, "أحد عشر"},     {12, "اثنا عشر"},
+        {19, "تسعة عشر"},    {20, "عشرون"},
+        {21, "واحد وعشرون"}, {85, "خمسة وثمانون"},
+        {90, "تسعون"},       {100, "مئة"},
+        {101, "مئة وواحد"},  {115, "مئة وخمسة عشر"},
+        {200, "اثنان مئة"},  {250, "اثنان مئة وخمسون"},
+        {300, "ثلاثة مئة"},  {999, "تسعة مئة وتسعة وتسعون"},
+        {1000, ""},          {-1, ""},
     };
     for (const auto& [n, words] : cases)
         EXPECT_EQ(AR::toArabicWords(n), QString::fromUtf8(words)) << n;
@@ -135,8 +140,8 @@ TEST(ArabicVocabulary, DigitsDatesPlacesAndRounding)
     EXPECT_EQ(AR::arabicPlaceName(QStringLiteral(" Marunggi ")), QStringLiteral("مارونغغي"));
     EXPECT_EQ(AR::arabicPlaceName(QStringLiteral("جاكرتا")), QStringLiteral("جاكرتا"));
     EXPECT_EQ(AR::arabicPlaceName(QStringLiteral("  ")), QString());
-    const std::pair<double, qint64> rounding[] = {{84.5, 85}, {84.49, 84}, {(80 + 89) / 2.0, 85}, {0.845 * 100, 85},
-                                                  {2.5, 3},   {-2.5, -2},  {57.0, 57}};
+    const std::pair<double, qint64> rounding[] = {
+        {84.5, 85}, {84.49, 84}, {(80 + 89) / 2.0, 85}, {0.845 * 100, 85}, {2.5, 3}, {-2.5, -2}, {57.0, 57}};
     for (const auto& [value, whole] : rounding)
         EXPECT_EQ(AR::roundHalfUp(value), whole) << value;
 }
@@ -164,20 +169,27 @@ TEST(ArabicVocabulary, StemmerAndSyllables)
     EXPECT_EQ(AR::_stemAndLookup(QStringLiteral("kebahasaan")), std::nullopt); // never both at once
 
     const std::pair<const char*, QStringList> syllables[] = {
-        {"bahasa", {"ba", "ha", "sa"}},     {"pendidikan", {"pen", "di", "di", "kan"}},
-        {"santri", {"san", "tri"}},         {"strategi", {"stra", "te", "gi"}},
-        {"instruktur", {"in", "struk", "tur"}}, {"kaisar", {"kai", "sar"}},
-        {"bangga", {"bang", "ga"}},         {"mandiri", {"man", "di", "ri"}},
-        {"xyz", {"xyz"}},                   {"", {""}},
+        {"bahasa", {"ba", "ha", "sa"}},
+        {"pendidikan", {"pen", "di", "di", "kan"}},
+        {"santri", {"san", "tri"}},
+        {"strategi", {"stra", "te", "gi"}},
+        {"instruktur", {"in", "struk", "tur"}},
+        {"kaisar", {"kai", "sar"}},
+        {"bangga", {"bang", "ga"}},
+        {"mandiri", {"man", "di", "ri"}},
+        {"xyz", {"xyz"}},
+        {"", {""}},
         {"Kaiu", {"ka", "i", "u"}},
     };
     for (const auto& [word, parts] : syllables)
         EXPECT_EQ(AR::splitSyllables(QString::fromUtf8(word)), parts) << word;
 
     const Case written[] = {
-        {"jepang", "جيبانغ"}, {"santri", "سانتري"}, {"robotik", "روبوتيك"}, {"hadits", "هاديث"},
-        {"nggak", "نغاك"},    {"al-quran", "ال-قوران"}, {"123", "123"},   {"instruktur", "ينستروكتور"},
-        {"xyz", "كسيز"},      {"  ", "  "},
+        {"jepang", "جيبانغ"},   {"santri", "سانتري"},
+        {"robotik", "روبوتيك"}, {"hadits", "هاديث"},
+        {"nggak", "نغاك"},      {"al-quran", "ال-قوران"},
+        {"123", "123"},         {"instruktur", "ينستروكتور"},
+        {"xyz", "كسيز"},        {"  ", "  "},
     };
     for (const Case& c : written)
         EXPECT_EQ(AR::transliterateSyllables(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
