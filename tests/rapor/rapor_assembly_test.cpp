@@ -62,9 +62,13 @@ TEST(RaporAssemblySteps, WeightedFinalAndSemesterRange)
     for (const Case& c : cases)
         EXPECT_EQ(RaporService::_weightedFinal(c.h, c.t, c.a, c.k, c.grades), c.expected) << c.what;
     // A contract row without weight_akhir reads it as 0.
-    const GradeContractModel contract = GradeContractModel::fromMap(
-        {{"class_id", "c"}, {"subject_id", "s"}, {"semester", 1}, {"academic_year", "2024/2025"},
-         {"weight_harian", 40}, {"weight_uts", 30}, {"weight_uas", 30}});
+    const GradeContractModel contract = GradeContractModel::fromMap({{"class_id", "c"},
+                                                                     {"subject_id", "s"},
+                                                                     {"semester", 1},
+                                                                     {"academic_year", "2024/2025"},
+                                                                     {"weight_harian", 40},
+                                                                     {"weight_uts", 30},
+                                                                     {"weight_uas", 30}});
     EXPECT_EQ(contract.weightAkhir, 0);
 
     platform::ScopedOverride<platform::ManualClock> clock(QDateTime(QDate(2027, 3, 1), QTime(8, 0)));
@@ -128,12 +132,13 @@ TEST_F(RaporTest, ACardTakesGradeBookManualPartsAndTheSemestersAbsences)
 
     // Ahmad's semester-1 attendance, rows of another class included; one row of semester 2.
     const std::pair<const char*, const char*> days[] = {
-        {"2024-07-15", "sakit"}, {"2024-07-16", "pulang_sakit"}, {"2024-08-01", "izin"}, {"2024-08-02", "cuti"},
+        {"2024-07-15", "sakit"}, {"2024-07-16", "pulang_sakit"}, {"2024-08-01", "izin"},  {"2024-08-02", "cuti"},
         {"2024-09-03", "absen"}, {"2024-09-04", "skor"},         {"2024-09-05", "hadir"}, {"2025-01-06", "absen"}};
     for (const auto& [day, status] : days)
-        sql(QStringLiteral("INSERT INTO attendance (student_id, class_id, date, status) VALUES ('%1', '%2', '%3', '%4')")
-                .arg(ahmad, QLatin1String(day) == QLatin1String("2024-08-01") ? kelas10b : kelas10a,
-                     QLatin1String(day), QLatin1String(status)));
+        sql(QStringLiteral(
+                "INSERT INTO attendance (student_id, class_id, date, status) VALUES ('%1', '%2', '%3', '%4')")
+                .arg(ahmad, QLatin1String(day) == QLatin1String("2024-08-01") ? kelas10b : kelas10a, QLatin1String(day),
+                     QLatin1String(status)));
 
     const QMap<QString, RaporExtra> extras = ts::waitFor(coordinator.getExtrasMap(cfg.id));
     RequestLog log(as(kNur));
@@ -177,8 +182,8 @@ TEST_F(RaporTest, ACardTakesGradeBookManualPartsAndTheSemestersAbsences)
     EXPECT_EQ(log.count(QStringLiteral("/rest/v1/grade_contracts")), 3);
     ASSERT_EQ(cards.size(), 3);
     for (int i = 0; i < roster.size(); ++i) {
-        const RaporData lone = ts::waitFor(coordinator.buildRapor(extras, cfg, extras.value(roster.at(i).id),
-                                                                  roster.at(i), QStringLiteral("Ani")));
+        const RaporData lone = ts::waitFor(
+            coordinator.buildRapor(extras, cfg, extras.value(roster.at(i).id), roster.at(i), QStringLiteral("Ani")));
         ASSERT_EQ(cards.at(i).rows.size(), lone.rows.size());
         for (int r = 0; r < lone.rows.size(); ++r) {
             EXPECT_EQ(cards.at(i).rows.at(r).finalScore, lone.rows.at(r).finalScore) << i << "/" << r;

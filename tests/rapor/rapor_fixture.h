@@ -47,8 +47,8 @@ protected:
     QString addStudent(const QString& fullName, const QString& classId, const QString& gender = QStringLiteral("L"));
     // A configuration of `classId` stored as the coordinator saves it.
     RaporConfig config(const QString& classId, int semester = 1, const QString& year = QStringLiteral("2024/2025"));
-    void grade(const QString& student, const QString& subject, const QString& type, const QString& label,
-               double score, const QString& klass = {});
+    void grade(const QString& student, const QString& subject, const QString& type, const QString& label, double score,
+               const QString& klass = {});
     template <typename T> QString outcome(QCoro::Task<T> task) { return testing_support::outcome(std::move(task)); }
 
     QString nur, adi, ani, budi;

@@ -164,16 +164,14 @@ TEST_F(RaporTest, WhoMayReadAndWriteReportCards)
     };
     const Row rows[] = {
         {"homeroom teacher of the class", [&] { return outcome(wali.saveExtra(part(open, ahmad))); }, "ok"},
-        {"homeroom teacher of another class", [&] { return outcome(other.saveExtra(part(open, ahmad))); },
-         refusedPart},
+        {"homeroom teacher of another class", [&] { return outcome(other.saveExtra(part(open, ahmad))); }, refusedPart},
         {"on a locked configuration", [&] { return outcome(wali.saveExtra(part(locked, ahmad))); },
          refusedPart + QStringLiteral("Akses ditolak: rapor sudah dikunci")},
         {"on an applied part", [&] { return outcome(wali.saveExtra(part(open, rina))); },
          refusedPart + QStringLiteral("Akses ditolak: rapor sudah dikunci")},
-        {"writing a configuration", [&] { return outcome(wali.saveConfig(open.copyWith(true), ani)); },
-         refusedConfig},
-        {"the coordinator on a locked configuration", [&] { return outcome(coordinator.saveExtra(part(locked, ahmad))); },
-         "ok"},
+        {"writing a configuration", [&] { return outcome(wali.saveConfig(open.copyWith(true), ani)); }, refusedConfig},
+        {"the coordinator on a locked configuration",
+         [&] { return outcome(coordinator.saveExtra(part(locked, ahmad))); }, "ok"},
         {"the coordinator on an applied part", [&] { return outcome(coordinator.saveExtra(applied)); }, "ok"},
     };
     for (const Row& row : rows) {
@@ -221,7 +219,8 @@ TEST_F(RaporTest, ReferenceReadsAndTheLogoInItsOrderOnceFound)
 
     const QByteArray stored("stored logo bytes");
     const QByteArray inline_("inline logo");
-    ts::waitFor(StorageService(as(kAdi)).uploadImage(QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"), stored));
+    ts::waitFor(
+        StorageService(as(kAdi)).uploadImage(QStringLiteral("logos"), QStringLiteral("logos/logo_1.png"), stored));
     QFile own(QStringLiteral(":/image/OIP.jpg"));
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     const QByteArray bundled = own.readAll();
