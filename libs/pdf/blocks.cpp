@@ -202,9 +202,9 @@ public:
         const FragPtr child = m_child->layout(ctx, m_fit.layoutWidth.value_or(box.width()));
         const QSizeF natural = child->size;
         qreal scale = 1;
-        if (natural.width() > box.width() + kEpsilon && natural.width() > 0)
+        if (m_fit.shrink && natural.width() > box.width() + kEpsilon && natural.width() > 0)
             scale = std::min(scale, box.width() / natural.width());
-        if (natural.height() > box.height() + kEpsilon && natural.height() > 0)
+        if (m_fit.shrink && natural.height() > box.height() + kEpsilon && natural.height() > 0)
             scale = std::min(scale, box.height() / natural.height());
         const QSizeF drawn = natural * scale;
         const qreal freeX = box.width() - drawn.width(), freeY = box.height() - drawn.height();

@@ -209,12 +209,14 @@ struct Table {
 // A box of a fixed size whose child is shrunk to fit it: the child is laid out at `layoutWidth`
 // (the box's width when none) and, when it is wider or taller than the box, drawn scaled by
 // min(width / its width, height / its height) as a whole (text, lines and all); never enlarged.
-// The child sits in the box as `align` and `valign` say.
+// The child sits in the box as `align` and `valign` say. With `shrink` off the child keeps its size
+// and a child larger than the box overflows it evenly (a text centred on a row it is taller than).
 struct Fit {
     Block child;
     qreal width = 0;
     qreal height = 0;
     std::optional<qreal> layoutWidth;
+    bool shrink = true;
     Align align = Align::Center;
     VAlign valign = VAlign::Middle;
 };

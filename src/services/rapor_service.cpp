@@ -5,6 +5,7 @@
 #include "services/guru_mapel_service.h"
 #include "services/storage_service.h"
 
+#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"

@@ -54,13 +54,15 @@ TEST(FixedPage, BlocksArePlacedAbsolutelyAndScaledAboutTheCentreButTheUnscaledLa
         qreal scale;
         QRectF expected;
     };
-    const Case cases[] = {{1, {100, 100, 200, 50}}, {0.5, {198.75, 260.5, 100, 25}}, {0.35, {228.375, 308.65, 70, 17.5}}};
+    const Case cases[] = {
+        {1, {100, 100, 200, 50}}, {0.5, {198.75, 260.5, 100, 25}}, {0.35, {228.375, 308.65, 70, 17.5}}};
     for (const Case& c : cases) {
         Document document;
         FixedPage page{.size = kPage, .scale = c.scale};
         page.blocks << PlacedBlock{{100, 100, 200, 50}, filled(200, 50).withId(QStringLiteral("box"))};
-        page.unscaled << PlacedBlock{{6, 6, 583, 830}, Block(Box{.border = Borders::all(1.2, Qt::black), .height = 830})
-                                                           .withId(QStringLiteral("border"))};
+        page.unscaled << PlacedBlock{
+            {6, 6, 583, 830},
+            Block(Box{.border = Borders::all(1.2, Qt::black), .height = 830}).withId(QStringLiteral("border"))};
         document.addFixedPage(page);
         const Layout layout = document.layout();
         ASSERT_EQ(layout.pageCount(), 1);
@@ -87,9 +89,9 @@ TEST(FixedPage, OverflowIsCutAtTheBottomAndTextStaysText)
     Document document;
     FixedPage page{.size = kPage, .scale = 0.8};
     page.blocks << PlacedBlock{{0, 900, 595, 200}, filled(595, 200)};
-    page.blocks << PlacedBlock{{10, 100, 575, 40},
-                               text(QStringLiteral("كشف الدرجات"), TextStyle{.family = QStringLiteral("Amiri"), .size = 16},
-                                    Align::Center)};
+    page.blocks << PlacedBlock{
+        {10, 100, 575, 40},
+        text(QStringLiteral("كشف الدرجات"), TextStyle{.family = QStringLiteral("Amiri"), .size = 16}, Align::Center)};
     page.blocks << PlacedBlock{{10, 200, 100, 20}, filled(300, 20), true};
     document.addFixedPage(page);
     document.addFixedPage(FixedPage{.size = kPage});
@@ -119,9 +121,9 @@ TEST(FitBox, ContentLargerThanTheBoxShrinksAsAWholeAndSmallerContentKeepsItsSize
     for (const Case& c : cases) {
         Document document;
         FixedPage page{.size = kPage};
-        page.blocks << PlacedBlock{{100, 100, 50, 50},
-                                   Fit{.child = filled(c.childW, c.childH), .width = 50, .height = 50,
-                                       .layoutWidth = c.childW}};
+        page.blocks << PlacedBlock{
+            {100, 100, 50, 50},
+            Fit{.child = filled(c.childW, c.childH), .width = 50, .height = 50, .layoutWidth = c.childW}};
         document.addFixedPage(page);
         const Read r = read(document);
         EXPECT_TRUE(dark(r.image, c.drawn.center().x(), c.drawn.center().y())) << c.what;
