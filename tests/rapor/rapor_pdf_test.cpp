@@ -111,7 +111,10 @@ TEST(RaporPage, RowsFitThePageAndTheScaleNeverFallsBelowAThird)
         int n, rows;
         qreal rowH, font;
     };
-    const Case cases[] = {{0, 0, 20, 11.5}, {1, 1, 20, 11.5}, {26, 13, 20, 11.5}, {27, 14, 26.0 / 27 * 20, 26.0 / 27 * 11.5},
+    const Case cases[] = {{0, 0, 20, 11.5},
+                          {1, 1, 20, 11.5},
+                          {26, 13, 20, 11.5},
+                          {27, 14, 26.0 / 27 * 20, 26.0 / 27 * 11.5},
                           {60, 30, 10.5, 8}};
     for (const Case& c : cases) {
         const RaporData d = card(c.n, 2);
@@ -156,7 +159,7 @@ TEST(RaporPage, NamesLogosNotesAndActivitiesAreSizedByTheirLength)
     EXPECT_DOUBLE_EQ(R::_logoWidth(QByteArray("not an image"), 50), 50);
     EXPECT_EQ(R::_logoPng(QByteArray("not an image")), std::nullopt);
 
-    const std::tuple<int, qreal, qreal> tiers[] = {{30, 34, 13},  {31, 44, 12},  {60, 44, 12}, {61, 56, 11},
+    const std::tuple<int, qreal, qreal> tiers[] = {{30, 34, 13},  {31, 44, 12},  {60, 44, 12},  {61, 56, 11},
                                                    {100, 56, 11}, {101, 72, 10}, {160, 72, 10}, {161, 88, 9}};
     for (const auto& [length, body, font] : tiers) {
         const QString note(length, QChar(0x0628));
@@ -265,8 +268,8 @@ TEST(RaporDocument, BytesReadBackWithTheirPagesFontsAndText)
         EXPECT_NEAR(pdf.pagePointSize(i).width(), 595, 0.01);
         EXPECT_NEAR(pdf.pagePointSize(i).height(), 842, 0.01);
         const QString page = QString::number(i + 1);
-        EXPECT_TRUE(run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), page, QStringLiteral("-l"), page, path,
-                                                      QStringLiteral("-")})
+        EXPECT_TRUE(run(QStringLiteral("pdftotext"),
+                        {QStringLiteral("-f"), page, QStringLiteral("-l"), page, path, QStringLiteral("-")})
                         .contains(cls[i].student.fullName))
             << i;
     }
@@ -286,24 +289,27 @@ TEST(RaporDocument, BytesReadBackWithTheirPagesFontsAndText)
             << face.toStdString();
     EXPECT_TRUE(faces.join(' ').contains(QStringLiteral("LiberationSans")));
 
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                           QStringLiteral("1"), path, QStringLiteral("-")});
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), path, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("كشف الدرجات"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Ahmad Fauzi")));
-    EXPECT_TRUE(pdf.getAllText(0).text().contains(ArabicRapor::intArabic(ArabicRapor::roundHalfUp(*cls[0].totalFinal()))))
+    EXPECT_TRUE(
+        pdf.getAllText(0).text().contains(ArabicRapor::intArabic(ArabicRapor::roundHalfUp(*cls[0].totalFinal()))))
         << pdf.getAllText(0).text().toStdString();
 
     // A two-line Arabic subject name begins its top line with its first word.
     const QString subject = ArabicRapor::arabicSubjectName(QStringLiteral("Bahasa Inggris Tahriri"));
-    const pdf::MeasuredText narrow(pdf::Text{{pdf::Span{subject, pdf::TextStyle{QStringLiteral("Amiri"), 11.5}}},
-                                             pdf::Align::Center},
-                                   285.5 / 94 * 38 * 0.6);
+    const pdf::MeasuredText narrow(
+        pdf::Text{{pdf::Span{subject, pdf::TextStyle{QStringLiteral("Amiri"), 11.5}}}, pdf::Align::Center},
+        285.5 / 94 * 38 * 0.6);
     ASSERT_EQ(narrow.lineCount(), 2);
     EXPECT_TRUE(narrow.lineText(0).startsWith(subject.section(QLatin1Char(' '), 0, 0)));
 
     if (const QString look = qEnvironmentVariable("RAPOR_LOOK_DIR"); !look.isEmpty()) {
         QFile::copy(path, QDir(look).filePath(QStringLiteral("kelas.pdf")));
-        RaporData girl = card(27, 2, QStringLiteral("P"), QString(300, QLatin1Char('x')).replace("x", "Perlu bimbingan dalam hafalan. "));
+        RaporData girl = card(27, 2, QStringLiteral("P"),
+                              QString(300, QLatin1Char('x')).replace("x", "Perlu bimbingan dalam hafalan. "));
         girl.student.fullName = QStringLiteral("Nur Aisyah Putri Rahmawati Salsabila Ramadhani");
         girl.config.grade = 12;
         girl.config.className = QStringLiteral("XII IPA");
@@ -321,8 +327,8 @@ TEST(RaporDocument, AMissingFontFailsThatRenderingWithItsPrefixAndTheNextOneTrie
 {
     static QStringList logged;
     logged.clear();
-    const auto previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    const auto previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
     QStringList& assets = R::fontAssets();
     const QString arial = assets.at(2);
     assets[2] = QStringLiteral(":/fonts/arial-missing.ttf");

@@ -54,8 +54,8 @@ std::array<KopLine, 3> kopSpecs(const std::optional<InstitutionProfile>& profile
 {
     std::array<KopLine, 3> lines;
     const QString yayasan = profile ? profile->yayasanName.value_or(QString()).trimmed() : QString();
-    lines[0] = {yayasan.isEmpty() ? QStringLiteral("YAYASAN PENDIDIKAN LESTARA WIRAMANI") : yayasan.toUpper(), 15,
-                true, false};
+    lines[0] = {yayasan.isEmpty() ? QStringLiteral("YAYASAN PENDIDIKAN LESTARA WIRAMANI") : yayasan.toUpper(), 15, true,
+                false};
     if (!profile)
         return lines;
     const QString name = profile->name.trimmed();
@@ -87,10 +87,7 @@ constexpr qreal kHalfW = 287.5;
 
 qreal indentKiri() { return textWidth(QStringLiteral("            "), amiri(false, 11)); }
 
-QString semesterWord(int semester)
-{
-    return semester == 2 ? QStringLiteral("الثاني") : QStringLiteral("الأول");
-}
+QString semesterWord(int semester) { return semester == 2 ? QStringLiteral("الثاني") : QStringLiteral("الأول"); }
 
 QString classNameOf(const RaporData& data)
 {
@@ -140,10 +137,10 @@ void formLineV(QList<pdf::PlacedBlock>& out, const FormHalf& half, qreal x, qrea
     const qreal labelW = 0.35 * w;
     const qreal labelX = x + w - labelW;
     cell(out, half.label, amiri(true, 11), labelX, y, labelW, h,
-                {.align = pdf::Align::Right, .valign = pdf::VAlign::Top});
+         {.align = pdf::Align::Right, .valign = pdf::VAlign::Top});
     cell(out, QStringLiteral(":"), amiri(true, 11), labelX - 14, y, 10, h, {.valign = pdf::VAlign::Top});
     cell(out, half.value.text, half.value.style, x, y, RaporPdfRenderer::_formValueW(w), h,
-                {.maxLines = half.value.maxLines, .align = pdf::Align::Right, .valign = pdf::VAlign::Top, .id = id});
+         {.maxLines = half.value.maxLines, .align = pdf::Align::Right, .valign = pdf::VAlign::Top, .id = id});
 }
 
 // ---- subject tables -------------------------------------------------------------------------------
@@ -166,11 +163,11 @@ void subjectTableV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal x,
     // Header rows.
     cell(out, QStringLiteral("الدرجات"), amiri(true, f + 0.6), x, y, 56 * u, 17 * m, header);
     cell(out, QStringLiteral("المواد الدراسية"), amiri(true, f + 0.6), x + 56 * u, y, 38 * u, 49 * m,
-                {.border = true, .fill = true, .maxLines = 3});
+         {.border = true, .fill = true, .maxLines = 3});
     cell(out, QStringLiteral("مُعَدَّلُ\nالفَصْلِ"), amiri(false, f - 2.5), x, y + 17 * m, 12 * u, 32 * m,
-                {.border = true, .fill = true, .maxLines = 2});
+         {.border = true, .fill = true, .maxLines = 2});
     cell(out, obtainedLabel(data), amiri(false, f - 1.4), x + 12 * u, y + 17 * m, 44 * u, 32 * m,
-                {.border = true, .fill = true, .maxLines = 2});
+         {.border = true, .fill = true, .maxLines = 2});
     // Body rows: every table has `rows` of them, the lines it holds first.
     const CellOptions body{.border = true};
     qreal rowY = y + 49 * m;
@@ -195,9 +192,10 @@ void subjectTableV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal x,
         cell(out, words, amiri(false, f - 1), x + 12 * u, rowY, 32 * u, rowHeight, body);
         cell(out, digits, amiri(false, f), x + 44 * u, rowY, 12 * u, rowHeight, {.border = true, .id = row});
         cell(out, subject, amiri(false, f), x + 56 * u, rowY, 38 * u, rowHeight,
-                    {.border = true, .maxLines = 2, .id = row + QStringLiteral("-subject")});
+             {.border = true, .maxLines = 2, .id = row + QStringLiteral("-subject")});
     }
-    cell(out, footer, amiri(true, f + 0.7), x, rowY, W, 27 * m, {.border = true, .id = side + QStringLiteral("-footer")});
+    cell(out, footer, amiri(true, f + 0.7), x, rowY, W, 27 * m,
+         {.border = true, .id = side + QStringLiteral("-footer")});
 }
 
 // ---- the page ---------------------------------------------------------------------------------------
@@ -220,25 +218,27 @@ pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<cons
     const qreal logoW = logo ? std::clamp(logo->width() / qreal(logo->height()) * logoH, 24.0, 140.0) : logoH;
     const QRectF logoBox(585 - logoW - 8, (H - logoH) / 2 + 10, logoW, logoH);
     if (logo) {
-        out << pdf::PlacedBlock{logoBox, pdf::Block(pdf::Image{.image = logo, .width = logoW, .height = logoH})
-                                             .withId(QStringLiteral("logo"))};
-    } else {
         out << pdf::PlacedBlock{
-            logoBox, pdf::Block(pdf::Box{.child = paragraph(QStringLiteral("شعار"), amiri(true, 12), pdf::Align::Center),
-                                         .border = pdf::Borders::all(1.2, kInk),
-                                         .radius = logoH / 2,
-                                         .width = logoW,
-                                         .height = logoH,
-                                         .valign = pdf::VAlign::Middle})
-                         .withId(QStringLiteral("logo-placeholder"))};
+            logoBox,
+            pdf::Block(pdf::Image{.image = logo, .width = logoW, .height = logoH}).withId(QStringLiteral("logo"))};
+    } else {
+        out << pdf::PlacedBlock{logoBox, pdf::Block(pdf::Box{.child = paragraph(QStringLiteral("شعار"), amiri(true, 12),
+                                                                                pdf::Align::Center),
+                                                             .border = pdf::Borders::all(1.2, kInk),
+                                                             .radius = logoH / 2,
+                                                             .width = logoW,
+                                                             .height = logoH,
+                                                             .valign = pdf::VAlign::Middle})
+                                             .withId(QStringLiteral("logo-placeholder"))};
     }
     const QList<qreal> heights = kopLineHeights(lines, kopTextW(logoH));
     qreal y = 16;
     for (int i = 0; i < 3; ++i) {
         if (!lines[i].present())
             continue;
+        // Wrapped at the width it was measured at, so that the heights hold and the logo stays clear.
         cell(out, lines[i].text, lines[i].style(), 10, y, 575, heights[i],
-                    {.id = QStringLiteral("kop-%1").arg(i + 1)});
+             {.id = QStringLiteral("kop-%1").arg(i + 1), .layoutWidth = kopTextW(logoH)});
         y += heights[i] + (i < 2 ? 1 : 0);
     }
     out << filledRect(10, H + 7.5, 575, 2.5);
@@ -342,9 +342,9 @@ qreal RaporPdfRenderer::_measure(const RaporData& data)
 {
     const int n = int(data.rows.size());
     const qreal rs = _rowScale(n);
-    return _kopHeight(data.profile) + 40 + _identityH(data) + 5 +
-           (17 * rs + 32 * rs + _rowsPerTable(n) * _rowH(n) + 27 * rs) + 14 + _bottomH(data) +
-           (data.config.semester == 2 ? 33 : 0) + 163;
+    return _kopHeight(data.profile) + 40 + _identityH(data) + 5
+           + (17 * rs + 32 * rs + _rowsPerTable(n) * _rowH(n) + 27 * rs) + 14 + _bottomH(data)
+           + (data.config.semester == 2 ? 33 : 0) + 163;
 }
 
 qreal RaporPdfRenderer::_rowHFit(const RaporData& data)

@@ -31,7 +31,7 @@ void kvV(QList<pdf::PlacedBlock>& out, const QString& label, const QString& valu
     }
     cell(out, value, amiri(false, 9), x, y, kValueW, h, {.border = true});
     cell(out, label, amiri(false, labelSize), x + kValueW, y, w - kValueW, h,
-                {.border = true, .maxLines = labelMaxLines, .id = id});
+         {.border = true, .maxLines = labelMaxLines, .id = id});
 }
 
 void threeRowTable(QList<pdf::PlacedBlock>& out, const QString& title,
@@ -68,7 +68,7 @@ const NoteTier& noteTier(const QString& note)
 void signaturesV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal S)
 {
     cell(out, RaporPdfRenderer::_dateLine(data), amiri(true, 10), 10, S, 575, 21,
-                {.align = pdf::Align::Right, .id = QStringLiteral("date-line")});
+         {.align = pdf::Align::Right, .id = QStringLiteral("date-line")});
     const qreal colW = 571.0 / 3;
     const qreal y0 = S + 21;
     struct Column {
@@ -82,19 +82,20 @@ void signaturesV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal S)
     const QString nip = data.profile ? data.profile->headmasterNip.trimmed() : QString();
     const Column columns[] = {
         {10 + 2 * (colW + 4), QStringLiteral("رئيس المدرسة"), data.profile ? data.profile->name : QString(),
-         data.profile ? data.profile->headmasterName : QString(), nip.isEmpty() ? QString() : QStringLiteral("NIP. ") + nip,
-         QStringLiteral("kepala")},
+         data.profile ? data.profile->headmasterName : QString(),
+         nip.isEmpty() ? QString() : QStringLiteral("NIP. ") + nip, QStringLiteral("kepala")},
         {10 + colW + 4, QStringLiteral("ولي الفصل"), {}, data.waliKelasName, {}, QStringLiteral("wali")},
         {10, QStringLiteral("ولي الامر"), {}, {}, {}, QStringLiteral("orang-tua")},
     };
     for (const Column& c : columns) {
         cell(out, c.label, amiri(true, 10.5), c.x, y0 + 3, colW, 12);
         if (!c.institution.trimmed().isEmpty())
-            cell(out, c.institution.trimmed(), amiri(false, 12), c.x, y0 + 17, colW, 16, {.maxLines = 2});
+            cell(out, c.institution.trimmed(), amiri(false, 12), c.x, y0 + 17, colW, 16,
+                 {.maxLines = 2, .valign = pdf::VAlign::Top, .clip = false}); // a second line runs below
         const QString name = c.name.trimmed();
         if (!name.isEmpty()) {
             cell(out, name, amiri(true, 12).withUnderline(), c.x, y0 + 80, colW, 20,
-                        {.maxLines = 2, .id = QStringLiteral("sig-") + c.id});
+                 {.maxLines = 2, .id = QStringLiteral("sig-") + c.id});
         } else {
             out << pdf::PlacedBlock{
                 QRectF(c.x + (colW - 80) / 2, y0 + 80, 80, 20),
@@ -169,8 +170,8 @@ QString RaporPdfRenderer::_keputusanText(const RaporData& data)
         return base;
     }
     static const QRegularExpression suffixPattern(QStringLiteral("\\.(\\d+)$"));
-    const QRegularExpressionMatch suffixMatch = suffixPattern.match(
-        data.config.className.value_or(data.student.className.value_or(QString())).trimmed());
+    const QRegularExpressionMatch suffixMatch =
+        suffixPattern.match(data.config.className.value_or(data.student.className.value_or(QString())).trimmed());
     const QString suffix = suffixMatch.hasMatch() ? QLatin1Char('.') + suffixMatch.captured(1) : QString();
     QString phrase, target;
     if (decision == QStringLiteral("naik")) {
@@ -237,7 +238,8 @@ void rapor_pdf::bottomV(QList<pdf::PlacedBlock>& out, const RaporData& data, qre
     kvV(out, QStringLiteral("الملاحظات والتنبيهات"), {}, true, 10, noteY, kTableW, kHeaderRowH);
     const QString note = RaporPdfRenderer::_noteText(data);
     const qreal bodyH = RaporPdfRenderer::_noteBodyH(note);
-    const pdf::Fit fit{.child = paragraph(note, amiri(false, RaporPdfRenderer::_noteFontSize(note)), pdf::Align::Center),
+    const pdf::Fit fit{.child =
+                           paragraph(note, amiri(false, RaporPdfRenderer::_noteFontSize(note)), pdf::Align::Center),
                        .width = kTableW - 6,
                        .height = bodyH - 4};
     out << pdf::PlacedBlock{QRectF(10, noteY + kHeaderRowH, kTableW, bodyH),
@@ -253,7 +255,7 @@ void rapor_pdf::bottomV(QList<pdf::PlacedBlock>& out, const RaporData& data, qre
     qreal S = bottom + 6;
     if (data.config.semester == 2) {
         cell(out, RaporPdfRenderer::_keputusanText(data), amiri(true, 12), 10, bottom + 6, 575, 27,
-                    {.border = true, .borderWidth = 1.0, .id = QStringLiteral("decision")});
+             {.border = true, .borderWidth = 1.0, .id = QStringLiteral("decision")});
         S = bottom + 39;
     }
     signaturesV(out, data, S);

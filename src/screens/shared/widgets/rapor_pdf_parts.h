@@ -36,8 +36,8 @@ inline pdf::TextStyle arial(bool bold, qreal size)
 inline pdf::Text paragraph(const QString& text, const pdf::TextStyle& style, pdf::Align align, int maxLines = 0,
                            qreal lineSpacing = 1)
 {
-    return pdf::Text{{pdf::Span{ArabicRapor::shapeForPdf(text), style}}, align, pdf::Direction::Auto, lineSpacing,
-                     maxLines};
+    return pdf::Text{
+        {pdf::Span{ArabicRapor::shapeForPdf(text), style}}, align, pdf::Direction::Auto, lineSpacing, maxLines};
 }
 
 // Height of a text wrapped at `width`.
@@ -69,6 +69,8 @@ struct CellOptions {
     pdf::Align align = pdf::Align::Center;
     pdf::VAlign valign = pdf::VAlign::Middle;
     QString id;
+    bool clip = true;                 // with a line limit: nothing drawn outside the frame
+    std::optional<qreal> layoutWidth; // the text wrapped at this width, centred in the frame
 };
 
 // A text cell at (x, y): the frame exactly w × h with border and fill as asked, the text aligned in
@@ -89,12 +91,13 @@ inline void cell(QList<pdf::PlacedBlock>& out, const QString& text, const pdf::T
     pdf::Block content = pdf::Fit{.child = paragraph(text, style, o.align, o.maxLines),
                                   .width = w,
                                   .height = h,
+                                  .layoutWidth = o.layoutWidth,
                                   .shrink = false,
                                   .align = o.align,
                                   .valign = o.valign};
     if (!o.id.isEmpty())
         content = content.withId(o.id);
-    out << pdf::PlacedBlock{rect, content, o.maxLines > 0};
+    out << pdf::PlacedBlock{rect, content, o.maxLines > 0 && o.clip};
 }
 
 inline pdf::PlacedBlock filledRect(qreal x, qreal y, qreal w, qreal h)
