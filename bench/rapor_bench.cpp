@@ -82,9 +82,10 @@ struct School {
         draft.classId = scalar(db, QStringLiteral("SELECT id FROM classes"));
         draft.academicYear = QStringLiteral("2024/2025");
         for (int i = 1; i <= 12; ++i)
-            draft.subjects << RaporSubjectRow{QStringLiteral("g%1").arg(i),
-                                              scalar(db, QStringLiteral("SELECT id FROM subjects WHERE code = 'M%1'").arg(i)),
-                                              QStringLiteral("Mapel %1").arg(i)};
+            draft.subjects << RaporSubjectRow{
+                QStringLiteral("g%1").arg(i),
+                scalar(db, QStringLiteral("SELECT id FROM subjects WHERE code = 'M%1'").arg(i)),
+                QStringLiteral("Mapel %1").arg(i)};
         const QStringList manual = {"Tahsin", "Tahfidz", "Imla'", "Insha'", "Khat", "Pramuka"};
         for (int i = 0; i < manual.size(); ++i)
             draft.subjects << RaporSubjectRow{QStringLiteral("m%1").arg(i), std::nullopt, manual.at(i)};
@@ -166,7 +167,8 @@ void BM_CombinedPdf(benchmark::State& state)
     qint64 bytes = 0;
     for (auto _ : state)
         bytes += await(RaporPdfRenderer::renderCombinedPdf(cards, std::nullopt)).size();
-    state.counters["pages/s"] = benchmark::Counter(double(state.iterations() * cards.size()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations() * cards.size()), benchmark::Counter::kIsRate);
     state.counters["KB/page"] = double(bytes) / 1024.0 / double(state.iterations() * cards.size());
 }
 BENCHMARK(BM_CombinedPdf)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

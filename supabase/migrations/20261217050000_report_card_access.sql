@@ -12,11 +12,13 @@ CREATE POLICY rapor_extras_delete ON public.rapor_extras FOR DELETE TO authentic
   USING ((SELECT has_any_role(ARRAY['admin', 'kurikulum'])));
 
 -- The coordinator and the administrator read every configuration and manual part; any other user
--- those of a class whose homeroom teacher they are.
+-- those of a class whose homeroom teacher they are, and the manual parts of the students of their
+-- class (a student who moved keeps the older report card looked after by the new homeroom teacher).
 DROP POLICY IF EXISTS rapor_configs_read ON public.rapor_configs;
 CREATE POLICY rapor_configs_read ON public.rapor_configs FOR SELECT TO authenticated
   USING ((SELECT has_any_role(ARRAY['admin', 'kurikulum'])) OR is_homeroom_of_class(class_id));
 
 DROP POLICY IF EXISTS rapor_extras_read ON public.rapor_extras;
 CREATE POLICY rapor_extras_read ON public.rapor_extras FOR SELECT TO authenticated
-  USING ((SELECT has_any_role(ARRAY['admin', 'kurikulum'])) OR is_homeroom_of_class(rapor_config_class(rapor_config_id)));
+  USING ((SELECT has_any_role(ARRAY['admin', 'kurikulum'])) OR is_homeroom_of_class(rapor_config_class(rapor_config_id))
+         OR is_homeroom_of_student(student_id));

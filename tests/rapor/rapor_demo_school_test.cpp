@@ -55,7 +55,8 @@ TEST(RaporDemoSchool, TheCurrentSemestersReportCards)
     const QStringList missing = RaporService::missingKeputusan(seven, extras, roster);
     EXPECT_EQ(missing.size(), seven.semester == 2 ? 3 : 0);
 
-    const QList<RaporData> cards = ts::waitFor(service.buildRoster(extras, seven, roster, QStringLiteral("Wali")), 60000);
+    const QList<RaporData> cards =
+        ts::waitFor(service.buildRoster(extras, seven, roster, QStringLiteral("Wali")), 60000);
     ASSERT_EQ(cards.size(), roster.size());
     int graded = 0;
     for (const RaporRow& row : cards.first().rows)
