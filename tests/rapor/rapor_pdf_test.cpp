@@ -308,8 +308,9 @@ TEST(RaporDocument, BytesReadBackWithTheirPagesFontsAndText)
 
     if (const QString look = qEnvironmentVariable("RAPOR_LOOK_DIR"); !look.isEmpty()) {
         QFile::copy(path, QDir(look).filePath(QStringLiteral("kelas.pdf")));
-        RaporData girl = card(27, 2, QStringLiteral("P"),
-                              QString(300, QLatin1Char('x')).replace("x", "Perlu bimbingan dalam hafalan. "));
+        RaporData girl =
+            card(27, 2, QStringLiteral("P"),
+                 QStringLiteral("Perlu bimbingan dalam hafalan. Rajin belajar. Jaga sholat. ").repeated(5));
         girl.student.fullName = QStringLiteral("Nur Aisyah Putri Rahmawati Salsabila Ramadhani");
         girl.config.grade = 12;
         girl.config.className = QStringLiteral("XII IPA");
