@@ -80,6 +80,15 @@ QList<qreal> kopLineHeights(const std::array<KopLine, 3>& lines, qreal width)
     return heights;
 }
 
+// A picture of height 1 or more is as wide as its proportion says, kept between 24 and 140; the
+// placeholder is a circle as wide as it is high.
+qreal logoWidthFor(const QImage* image, qreal logoHeight)
+{
+    if (!image || image->isNull() || image->height() < 1)
+        return logoHeight;
+    return std::clamp(image->width() / qreal(image->height()) * logoHeight, 24.0, 140.0);
+}
+
 // ---- identity -------------------------------------------------------------------------------------
 
 constexpr qreal kRightHalfX = 297.5;
@@ -215,7 +224,7 @@ pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<cons
     const auto lines = kopSpecs(data.profile);
     const qreal H = RaporPdfRenderer::_kopHeight(data.profile);
     const qreal logoH = RaporPdfRenderer::_kokLogoH(data.profile);
-    const qreal logoW = logo ? std::clamp(logo->width() / qreal(logo->height()) * logoH, 24.0, 140.0) : logoH;
+    const qreal logoW = logoWidthFor(logo.get(), logoH);
     const QRectF logoBox(585 - logoW - 8, (H - logoH) / 2 + 10, logoW, logoH);
     if (logo) {
         out << pdf::PlacedBlock{
@@ -323,9 +332,7 @@ std::optional<QByteArray> RaporPdfRenderer::_logoPng(const std::optional<QByteAr
 qreal RaporPdfRenderer::_logoWidth(const std::optional<QByteArray>& png, qreal logoHeight)
 {
     const QImage image = png ? QImage::fromData(*png) : QImage();
-    if (image.isNull() || image.height() < 1)
-        return logoHeight;
-    return std::clamp(image.width() / qreal(image.height()) * logoHeight, 24.0, 140.0);
+    return logoWidthFor(&image, logoHeight);
 }
 
 // ---- metrics ----------------------------------------------------------------------------------------
