@@ -1390,3 +1390,80 @@ BEGIN
   ON CONFLICT (student_id, schedule_id, date) DO UPDATE SET status = EXCLUDED.status;
 END
 $seed_duty_teacher$;
+
+-- Report cards of the current semester for 7A and 12A, as the coordinator configures them: the
+-- graded subjects of the grade book beside manual ones, two activities, the letterhead of the
+-- class's level, the place and the last day of the semester; and the manual parts of most of 7A's
+-- students (a few left empty, so the fill progress shows), with decisions in semester 2.
+DO $seed_rapor$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year_start integer := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                               ELSE extract(year FROM v_today)::integer - 1 END;
+  v_semester integer := CASE WHEN extract(month FROM v_today) >= 7 THEN 1 ELSE 2 END;
+  v_year text := v_year_start || '/' || (v_year_start + 1);
+  v_end date := CASE WHEN extract(month FROM v_today) >= 7 THEN make_date(v_year_start, 12, 20)
+                     ELSE make_date(v_year_start + 1, 6, 20) END;
+  v_coordinator uuid;
+  v_class record;
+  v_config uuid;
+BEGIN
+  SELECT u.id INTO v_coordinator FROM public.users u JOIN public.user_roles r ON r.user_id = u.id
+   WHERE r.role = 'kurikulum' ORDER BY u.email LIMIT 1;
+  IF EXISTS (SELECT 1 FROM public.rapor_configs) THEN
+    RETURN;
+  END IF;
+  FOR v_class IN SELECT c.id, c.name, c.grade FROM public.classes c WHERE c.name IN ('7A', '12A') LOOP
+    INSERT INTO public.rapor_configs (class_id, semester, academic_year, subjects, activities, tanggal_rapor,
+                                      tempat_rapor, profile_id, created_by)
+    SELECT v_class.id, v_semester, v_year,
+           (SELECT jsonb_agg(line ORDER BY n) FROM (
+              SELECT n, jsonb_build_object('key', 'l' || n, 'name', l.name) ||
+                        CASE WHEN j.id IS NULL THEN '{}'::jsonb ELSE jsonb_build_object('ref', j.id) END AS line
+                FROM (VALUES (1, 'Al-Qur''an Hadis'), (2, 'Akidah Akhlak'), (3, 'Fikih'), (4, 'Bahasa Arab'),
+                             (5, 'Bahasa Indonesia'), (6, 'Bahasa Inggris'), (7, 'Matematika'),
+                             (8, 'Tahsin'), (9, 'Nahwu'), (10, 'Sharaf'), (11, 'Imla'''), (12, 'Insha''')) AS l(n, name)
+                LEFT JOIN public.subjects j ON j.name = l.name) lines),
+           '[{"id": "Tilawah", "arab": "تلاوة القران"}, {"id": "Khat", "arab": "الخط"}]'::jsonb,
+           v_end, 'Marunggi',
+           (SELECT p.id FROM public.institution_profiles p
+             WHERE p.short_name = CASE WHEN v_class.grade >= 10 THEN 'MAS Lestara Wiramani' ELSE 'MTsS Lestara Wiramani' END),
+           v_coordinator
+    RETURNING id INTO v_config;
+
+    IF v_class.name = '7A' THEN
+      -- The graded lines' grade book where the subject teachers have not filled it yet.
+      INSERT INTO public.grades (student_id, subject_id, class_id, type, label, score, semester, academic_year, date)
+      SELECT s.id, j.id, v_class.id, k.type, k.label, 60 + abs(hashtext(s.nis || j.name || k.label)) % 40,
+             v_semester, v_year, v_today - k.ago
+        FROM public.students s
+       CROSS JOIN public.subjects j
+       CROSS JOIN (VALUES ('harian', 'H1', 40), ('harian', 'H2', 25), ('uts', 'Uts', 15), ('uas', 'Uas', 3))
+             AS k(type, label, ago)
+       WHERE s.class_id = v_class.id
+         AND j.name IN ('Al-Qur''an Hadis', 'Akidah Akhlak', 'Fikih', 'Bahasa Arab', 'Bahasa Indonesia',
+                        'Bahasa Inggris', 'Matematika')
+         AND NOT EXISTS (SELECT 1 FROM public.grades g WHERE g.class_id = v_class.id AND g.subject_id = j.id
+                            AND g.semester = v_semester AND g.academic_year = v_year)
+      ON CONFLICT DO NOTHING;
+      INSERT INTO public.rapor_extras (rapor_config_id, student_id, extra_scores, sikap_1, sikap_2, sikap_3,
+                                       activities, catatan, keputusan)
+      SELECT v_config, s.id,
+             jsonb_build_object('l8', 70 + abs(hashtext(s.nis || 'l8')) % 26, 'l9', 68 + abs(hashtext(s.nis || 'l9')) % 28,
+                                'l10', 65 + abs(hashtext(s.nis || 'l10')) % 30, 'l11', 72 + abs(hashtext(s.nis || 'l11')) % 24,
+                                'l12', 70 + abs(hashtext(s.nis || 'l12')) % 26),
+             (ARRAY['أ', 'ب', 'ب', 'ج'])[1 + abs(hashtext(s.nis || 's1')) % 4],
+             (ARRAY['أ', 'ب', 'ج'])[1 + abs(hashtext(s.nis || 's2')) % 3],
+             (ARRAY['أ', 'ب'])[1 + abs(hashtext(s.nis || 's3')) % 2],
+             jsonb_build_array(jsonb_build_object('name', 'تلاوة القران', 'nilai', (ARRAY['أ', 'ب'])[1 + abs(hashtext(s.nis)) % 2]),
+                               jsonb_build_object('name', 'الخط', 'nilai', 'ب')),
+             (ARRAY['Rajin belajar. Tetap semangat!', 'Perlu meningkatkan hafalan', 'Siswa yang rajin dan disiplin',
+                    'Jaga sholat. Jangan terlambat'])[1 + abs(hashtext(s.nis || 'c')) % 4],
+             CASE WHEN v_semester = 2 THEN 'naik' END
+        FROM public.students s
+       WHERE s.class_id = v_class.id
+         AND s.id NOT IN (SELECT id FROM public.students WHERE class_id = v_class.id ORDER BY nis DESC LIMIT 3);
+    END IF;
+  END LOOP;
+END
+$seed_rapor$;

@@ -168,6 +168,58 @@ private:
     Custom m_custom;
 };
 
+class FitFrag : public Frag {
+public:
+    FitFrag(QSizeF box, FragPtr child, qreal scale, QPointF offset)
+        : m_child(std::move(child))
+        , m_scale(scale)
+        , m_offset(offset)
+    {
+        size = box;
+    }
+    void paintBelow(QPainter& painter) const override
+    {
+        painter.save();
+        painter.translate(m_offset);
+        painter.scale(m_scale, m_scale);
+        paintFrag(*m_child, painter, QPointF(0, 0));
+        painter.restore();
+    }
+
+private:
+    FragPtr m_child;
+    qreal m_scale;
+    QPointF m_offset;
+};
+
+class FitNode : public Node {
+public:
+    explicit FitNode(Fit fit) : m_fit(std::move(fit)), m_child(nodeOf(m_fit.child)) {}
+    qreal naturalWidth(Context&) const override { return m_fit.width; }
+    FragPtr layout(Context& ctx, qreal width) const override
+    {
+        const QSizeF box(m_fit.width > 0 ? m_fit.width : width, m_fit.height);
+        const FragPtr child = m_child->layout(ctx, m_fit.layoutWidth.value_or(box.width()));
+        const QSizeF natural = child->size;
+        qreal scale = 1;
+        if (m_fit.shrink && natural.width() > box.width() + kEpsilon && natural.width() > 0)
+            scale = std::min(scale, box.width() / natural.width());
+        if (m_fit.shrink && natural.height() > box.height() + kEpsilon && natural.height() > 0)
+            scale = std::min(scale, box.height() / natural.height());
+        const QSizeF drawn = natural * scale;
+        const qreal freeX = box.width() - drawn.width(), freeY = box.height() - drawn.height();
+        const qreal x = m_fit.align == Align::Center                                 ? freeX / 2
+                        : (m_fit.align == Align::Right || m_fit.align == Align::End) ? freeX
+                                                                                     : 0;
+        const qreal y = m_fit.valign == VAlign::Middle ? freeY / 2 : m_fit.valign == VAlign::Bottom ? freeY : 0;
+        return std::make_shared<FitFrag>(box, child, scale, QPointF(x, y));
+    }
+
+private:
+    Fit m_fit;
+    NodePtr m_child;
+};
+
 class PageBreakNode : public Node {
 public:
     qreal naturalWidth(Context&) const override { return 0; }
@@ -501,6 +553,8 @@ Block::Block(const Table& table) : m_node(makeTableNode(table)) {}
 Block::Block(const PageBreak&) : m_node(std::make_shared<PageBreakNode>()) {}
 Block::Block(const KeepTogether& keep) : m_node(std::make_shared<KeepTogetherNode>(nodeOf(keep.block))) {}
 Block::Block(const Custom& custom) : m_node(std::make_shared<CustomNode>(custom)) {}
+
+Block::Block(const Fit& fit) : m_node(std::make_shared<FitNode>(fit)) {}
 
 Block Block::withId(const QString& id) const { return Block(std::make_shared<IdNode>(nodeOf(*this), id)); }
 

@@ -46,6 +46,7 @@ struct PageBreak;
 struct KeepTogether;
 struct Custom;
 struct Drawing;
+struct Fit;
 
 class Block {
 public:
@@ -62,6 +63,7 @@ public:
     Block(const KeepTogether&);
     Block(const Custom&);
     Block(const Drawing&);
+    Block(const Fit&);
     explicit Block(std::shared_ptr<const detail::Node> node) : m_node(std::move(node)) {}
 
     bool isNull() const { return !m_node; }
@@ -202,6 +204,21 @@ struct Table {
     VAlign valign = VAlign::Top;
     bool repeatHeader = true;
     Direction direction = Direction::LeftToRight; // RightToLeft puts the first column at the right
+};
+
+// A box of a fixed size whose child is shrunk to fit it: the child is laid out at `layoutWidth`
+// (the box's width when none) and, when it is wider or taller than the box, drawn scaled by
+// min(width / its width, height / its height) as a whole (text, lines and all); never enlarged.
+// The child sits in the box as `align` and `valign` say. With `shrink` off the child keeps its size
+// and a child larger than the box overflows it evenly (a text centred on a row it is taller than).
+struct Fit {
+    Block child;
+    qreal width = 0;
+    qreal height = 0;
+    std::optional<qreal> layoutWidth;
+    bool shrink = true;
+    Align align = Align::Center;
+    VAlign valign = VAlign::Middle;
 };
 
 // The rest of the page stays empty; the next block starts a new page.

@@ -14,7 +14,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTransform>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace pdf {
 
@@ -24,6 +27,7 @@ struct Document::Private {
     struct Section {
         PageSetup setup;
         QList<Block> body;
+        std::shared_ptr<const FixedPage> fixed; // a fixed page instead of a flowing body
     };
     QString title;
     PageBand header;
@@ -33,12 +37,53 @@ struct Document::Private {
 
 namespace {
 
+struct FixedItem {
+    QPointF pos;
+    FragPtr frag;
+    std::optional<QRectF> clip;
+};
+
+struct FixedLaid {
+    qreal scale = 1;
+    std::vector<FixedItem> scaled, unscaled;
+};
+
 struct Page {
     int section = 0;
     PageSetup setup;
     FragPtr header, body, footer;
     qreal bodyTop = 0;
+    std::shared_ptr<const FixedLaid> fixed;
 };
+
+std::vector<FixedItem> layOut(Context& ctx, const QList<PlacedBlock>& blocks)
+{
+    std::vector<FixedItem> items;
+    for (const PlacedBlock& placed : blocks) {
+        if (placed.block.isNull())
+            continue;
+        items.push_back({placed.rect.topLeft(), placed.block.node()->layout(ctx, placed.rect.width()),
+                         placed.clip ? std::optional<QRectF>(placed.rect) : std::nullopt});
+    }
+    return items;
+}
+
+// The transform of a fixed page's scaled blocks: about the page centre.
+QTransform fixedTransform(const QSizeF& size, qreal s)
+{
+    return QTransform::fromTranslate(size.width() * (1 - s) / 2, size.height() * (1 - s) / 2).scale(s, s);
+}
+
+void paintItems(QPainter& painter, const std::vector<FixedItem>& items)
+{
+    for (const FixedItem& item : items) {
+        painter.save();
+        if (item.clip)
+            painter.setClipRect(*item.clip, Qt::IntersectClip);
+        paintFrag(*item.frag, painter, item.pos);
+        painter.restore();
+    }
+}
 
 struct Paginated {
     QList<Page> pages;
@@ -75,6 +120,18 @@ Paginated paginate(Context& ctx, const Document::Private& d, int count)
     for (int s = 0; s < d.sections.size(); ++s) {
         const auto& section = d.sections[s];
         const PageSetup& setup = section.setup;
+        if (section.fixed) {
+            Page page;
+            page.section = s;
+            page.setup = setup;
+            auto laid = std::make_shared<FixedLaid>();
+            laid->scale = section.fixed->scale;
+            laid->scaled = layOut(ctx, section.fixed->blocks);
+            laid->unscaled = layOut(ctx, section.fixed->unscaled);
+            page.fixed = std::move(laid);
+            result.pages << page;
+            continue;
+        }
         std::vector<NodePtr> children;
         for (const Block& block : section.body)
             if (!block.isNull())
@@ -204,6 +261,16 @@ void Document::add(const Block& block)
     detach();
     if (d->sections.isEmpty())
         d->sections << Private::Section{};
+    if (d->sections.last().fixed) {
+        // Blocks after a fixed page flow in a section of their own, set up as the flowing one before.
+        PageSetup before;
+        for (auto it = d->sections.crbegin(); it != d->sections.crend(); ++it)
+            if (!it->fixed) {
+                before = it->setup;
+                break;
+            }
+        d->sections << Private::Section{before, {}, nullptr};
+    }
     d->sections.last().body << block;
 }
 
@@ -211,6 +278,13 @@ void Document::add(const QList<Block>& blocks)
 {
     for (const Block& block : blocks)
         add(block);
+}
+
+void Document::addFixedPage(const FixedPage& page)
+{
+    detach();
+    PageSetup setup{.orientation = Orientation::Portrait, .margins = Edges::all(0), .size = page.size};
+    d->sections << Private::Section{setup, {}, std::make_shared<const FixedPage>(page)};
 }
 
 Layout Document::layout() const
@@ -221,6 +295,18 @@ Layout Document::layout() const
     for (int i = 0; i < paginated.pages.size(); ++i) {
         const Page& page = paginated.pages[i];
         layout.pageSizes << page.setup.pageSize();
+        if (page.fixed) {
+            for (const FixedItem& item : page.fixed->unscaled)
+                collect(*item.frag, item.pos, i, layout.placements);
+            QList<Placement> scaled;
+            for (const FixedItem& item : page.fixed->scaled)
+                collect(*item.frag, item.pos, i, scaled);
+            const QTransform transform = fixedTransform(page.setup.pageSize(), page.fixed->scale);
+            for (Placement& p : scaled)
+                p.rect = transform.mapRect(p.rect);
+            layout.placements << scaled;
+            continue;
+        }
         const QRectF content = contentRect(page.setup);
         if (page.header)
             collect(*page.header, content.topLeft(), i, layout.placements);
@@ -254,6 +340,15 @@ void Document::write(QIODevice* device) const
         }
         painter.resetTransform();
         painter.scale(kScale, kScale); // from here on, points
+        if (page.fixed) {
+            painter.save();
+            painter.setClipRect(QRectF(QPointF(0, 0), page.setup.pageSize()));
+            paintItems(painter, page.fixed->unscaled);
+            painter.setTransform(fixedTransform(page.setup.pageSize(), page.fixed->scale), true);
+            paintItems(painter, page.fixed->scaled);
+            painter.restore();
+            continue;
+        }
         const QRectF content = contentRect(page.setup);
         if (page.header)
             paintFrag(*page.header, painter, content.topLeft());

@@ -52,6 +52,25 @@ struct PageInfo {
 
 using PageBand = std::function<Block(const PageInfo&)>;
 
+// A block at an absolute place on a fixed page: laid out at the rectangle's width, its top left
+// corner at the rectangle's; with `clip`, nothing of it is drawn outside the rectangle.
+struct PlacedBlock {
+    QRectF rect;
+    Block block;
+    bool clip = false;
+};
+
+// One page of absolutely placed blocks, margins 0, no header or footer. The blocks are drawn
+// scaled by `scale` about the page centre (a box at x goes to width × (1 − scale) / 2 + x × scale,
+// and so for y; sizes, fonts and lines scale with it); the blocks of `unscaled` (a page border)
+// are drawn as they are. Whatever runs past the page's edges is cut off there.
+struct FixedPage {
+    QSizeF size = kA4;
+    QList<PlacedBlock> blocks;
+    QList<PlacedBlock> unscaled;
+    qreal scale = 1;
+};
+
 // Where the blocks given an id (Block::withId) ended up: one entry per page a block is on.
 struct Placement {
     QString id;
@@ -83,6 +102,9 @@ public:
     void addSection(const PageSetup& setup);
     void add(const Block& block);
     void add(const QList<Block>& blocks);
+    // A page of its own, after everything added so far; later blocks start a new section with the
+    // setup of the last one.
+    void addFixedPage(const FixedPage& page);
 
     Layout layout() const;
     QByteArray toPdf() const;

@@ -212,7 +212,9 @@ TEST_F(TriggersTest, LockedOrAppliedReportCardPartsChangeOnlyThroughTheCoordinat
     EXPECT_EQ(super().value("SELECT applied FROM rapor_extras"), "f") << "only the coordinator sets applied";
     super().must("UPDATE rapor_configs SET is_locked = true");
     EXPECT_EQ(as(homeroom).run(upsert, {config, budi, "Diubah"}).sqlstate, "42501");
-    EXPECT_EQ(as(homeroom).run("DELETE FROM rapor_extras WHERE rapor_config_id = $1", {config}).sqlstate, "42501");
+    // Deleting manual parts is the coordinator's alone: the homeroom teacher's delete reaches no row.
+    EXPECT_EQ(as(homeroom).run("DELETE FROM rapor_extras WHERE rapor_config_id = $1", {config}).affected, 0);
+    EXPECT_EQ(super().value("SELECT count(*) FROM rapor_extras"), "1");
     ASSERT_TRUE(as(coordinator).run(upsert, {config, budi, "Oleh koordinator"}).ok);
     super().must("UPDATE rapor_configs SET is_locked = false");
     EXPECT_EQ(as(homeroom).run("UPDATE rapor_extras SET catatan = 'x'").sqlstate, "42501") << "already applied";

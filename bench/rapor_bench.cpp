@@ -1,0 +1,195 @@
+// What report cards cost: a class of 40 with 12 graded and 6 manual lines assembled against
+// localbase, card after card as buildRapor reads them and as buildRoster reads them (each line's
+// grades and contract once for the class), beside the bare reads the cards need; and the class PDF
+// of 40 and of 400 cards, in pages per second and kilobytes per page, to show that it grows linearly.
+//
+// Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
+// WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database and
+// drops it at the end.
+#include "bench_database.h"
+#include "client_traffic.h"
+#include "platform/credential_store.h"
+#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/guru_mapel_service.h"
+#include "services/rapor_service.h"
+#include "supabase/auth_client.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/fonts.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const char* const kPassword = "bench-rahasia";
+using bench_db::await;
+using bench_db::exec;
+using bench_db::scalar;
+
+struct School {
+    bench_db::BenchDatabase database;
+    QTemporaryDir storage;
+    std::unique_ptr<localbase::Server> server;
+    std::unique_ptr<platform::MemoryCredentialStore> sessions;
+    std::unique_ptr<supabase::SupabaseClient> client;
+    RaporConfig config;
+    QList<StudentModel> roster;
+    QMap<QString, RaporExtra> extras;
+    QList<RaporData> cards;
+
+    School()
+    {
+        PGconn* db = database.db;
+        const QString coordinator = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
+        exec(db, QStringLiteral(R"SQL(
+            SELECT private.auth_create_account('%1', 'kur@bench.id', crypt('%2', gen_salt('bf', 4)));
+            INSERT INTO users (id, email, full_name, role) VALUES ('%1', 'kur@bench.id', 'Nur Hayati', 'kurikulum');
+            INSERT INTO classes (name, grade) VALUES ('X.2', 10);
+            INSERT INTO students (full_name, nis, gender, class_id)
+              SELECT 'Siswa ' || n, 'N' || n, CASE WHEN n % 2 = 0 THEN 'L' ELSE 'P' END, c.id
+                FROM classes c, generate_series(1, 40) n;
+            INSERT INTO subjects (name, code) SELECT 'Mapel ' || n, 'M' || n FROM generate_series(1, 12) n;
+            INSERT INTO grade_contracts (class_id, subject_id, semester, academic_year, weight_harian, weight_uts,
+                                         weight_uas, weight_akhir)
+              SELECT c.id, s.id, 1, '2024/2025', 40, 20, 30, 10 FROM classes c, subjects s WHERE s.code <> 'M12';
+            INSERT INTO grades (student_id, subject_id, class_id, type, label, score, semester, academic_year, date)
+              SELECT st.id, s.id, st.class_id, k.type, k.label, 60 + (length(st.nis) * 7 + length(s.name) * 3 + k.n) % 40,
+                     1, '2024/2025', date '2024-09-02'
+                FROM students st, subjects s,
+                     (VALUES ('harian', 'H1', 1), ('harian', 'H2', 2), ('harian', 'H3', 3), ('harian', 'H4', 4),
+                             ('uts', 'Uts', 5), ('uas', 'Uas', 6), ('akhir', 'Akhir', 7)) AS k(type, label, n);
+            INSERT INTO attendance (student_id, class_id, date, status)
+              SELECT st.id, st.class_id, d::date,
+                     (ARRAY['hadir', 'hadir', 'hadir', 'hadir', 'sakit', 'izin', 'absen', 'cuti'])[1 + (extract(doy FROM d)::int + length(st.nis)) % 8]
+                FROM students st, generate_series(date '2024-07-15', date '2024-12-14', interval '1 day') d
+               WHERE extract(isodow FROM d) < 6;
+            ANALYZE;
+        )SQL")
+                     .arg(coordinator, QLatin1String(kPassword)));
+        server = database.startServer(storage.path());
+        sessions = std::make_unique<platform::MemoryCredentialStore>();
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = sessions.get();
+        client = std::make_unique<supabase::SupabaseClient>(server->url().toString(), server->anonKey(), options);
+        await(client->auth().ready());
+        await(client->auth().signInWithPassword(QStringLiteral("kur@bench.id"), QString::fromLatin1(kPassword)));
+
+        RaporService service(*client);
+        RaporConfig draft;
+        draft.classId = scalar(db, QStringLiteral("SELECT id FROM classes"));
+        draft.academicYear = QStringLiteral("2024/2025");
+        for (int i = 1; i <= 12; ++i)
+            draft.subjects << RaporSubjectRow{
+                QStringLiteral("g%1").arg(i),
+                scalar(db, QStringLiteral("SELECT id FROM subjects WHERE code = 'M%1'").arg(i)),
+                QStringLiteral("Mapel %1").arg(i)};
+        const QStringList manual = {"Tahsin", "Tahfidz", "Imla'", "Insha'", "Khat", "Pramuka"};
+        for (int i = 0; i < manual.size(); ++i)
+            draft.subjects << RaporSubjectRow{QStringLiteral("m%1").arg(i), std::nullopt, manual.at(i)};
+        config = await(service.saveConfig(draft, QString()));
+        roster = await(service.getRoster(config.classId));
+        for (int k = 0; k < roster.size(); ++k) {
+            RaporExtra e = RaporExtra::empty(config.id, roster.at(k).id);
+            for (int i = 0; i < manual.size(); ++i)
+                e.extraScores.insert(QStringLiteral("m%1").arg(i), 70 + (k + i) % 25);
+            e.catatan = QStringLiteral("Rajin belajar. Perlu meningkatkan hafalan.");
+            e.sikap1 = e.sikap2 = e.sikap3 = QStringLiteral("ب");
+            e.activities = {{{"name", "Tilawah"}, {"nilai", "أ"}}, {{"name", "Khat"}, {"nilai", "ب"}}};
+            await(service.saveExtra(e));
+        }
+        extras = await(service.getExtrasMap(config.id));
+        cards = await(service.buildRoster(extras, config, roster, QStringLiteral("Ani Rahmawati")));
+    }
+};
+
+School* school = nullptr;
+
+// The reads a class's cards need, each once: the roster, the manual parts, each graded line's grades
+// and contract, and every student's attendance.
+void BM_BareReadsOfAClassOf40(benchmark::State& state)
+{
+    RaporService service(*school->client);
+    GuruMapelService guruMapel(*school->client);
+    const auto once = [&] {
+        const auto roster = await(service.getRoster(school->config.classId));
+        const auto extras = await(service.getExtrasMap(school->config.id));
+        int rows = int(roster.size() + extras.size());
+        for (const RaporSubjectRow& line : school->config.subjects)
+            if (!line.isManual()) {
+                rows += int(await(guruMapel.getAllGradesForSummary(school->config.academicYear, school->config.classId,
+                                                                   1, *line.ref))
+                                .size());
+                await(guruMapel.getGradeContract(school->config.academicYear, school->config.classId, 1, *line.ref));
+            }
+        for (const StudentModel& s : roster)
+            rows += await(service._loadAttendance(school->config, s)).sakit >= 0;
+        return rows > 0;
+    };
+    bench_db::measured(state, *school->client, once);
+}
+BENCHMARK(BM_BareReadsOfAClassOf40)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Card after card as a lone assembly reads it: N × G grade reads, each contract once per card.
+void BM_AssembleClassCardByCard(benchmark::State& state)
+{
+    RaporService service(*school->client);
+    const auto once = [&] {
+        int n = 0;
+        for (const StudentModel& s : school->roster)
+            n += int(await(service.buildRapor(school->extras, school->config, school->extras.value(s.id), s, {}))
+                         .rows.size());
+        return n == 40 * 18;
+    };
+    bench_db::measured(state, *school->client, once);
+}
+BENCHMARK(BM_AssembleClassCardByCard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same cards with each graded line's grades and contract read once for the class.
+void BM_AssembleClassAsRoster(benchmark::State& state)
+{
+    RaporService service(*school->client);
+    const auto once = [&] {
+        return await(service.buildRoster(school->extras, school->config, school->roster, {})).size() == 40;
+    };
+    bench_db::measured(state, *school->client, once);
+}
+BENCHMARK(BM_AssembleClassAsRoster)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The class PDF of `range(0)` cards (the class repeated), with pages per second and KB per page.
+void BM_CombinedPdf(benchmark::State& state)
+{
+    QList<RaporData> cards;
+    while (cards.size() < state.range(0))
+        cards << school->cards.at(int(cards.size() % school->cards.size()));
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes += await(RaporPdfRenderer::renderCombinedPdf(cards, std::nullopt)).size();
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations() * cards.size()), benchmark::Counter::kIsRate);
+    state.counters["KB/page"] = double(bytes) / 1024.0 / double(state.iterations() * cards.size());
+}
+BENCHMARK(BM_CombinedPdf)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    toolkit::ensureDocumentFonts();
+    benchmark::Initialize(&argc, argv);
+    try {
+        School fixture;
+        school = &fixture;
+        benchmark::RunSpecifiedBenchmarks();
+        school = nullptr;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "rapor_bench: %s\n", e.what());
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,77 @@
+// The demo school's report cards as the coordinator and 7A's homeroom teacher read them on the day
+// the seed is loaded: the two configurations of the current semester, 7A's manual parts with a few
+// students left empty, and the class assembled and printed.
+#include "app_support/app_client.h"
+#include "helpers/academic_year.h"
+#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/rapor_service.h"
+
+#include "localbase/testing/test_server.h"
+#include "platform/credential_store.h"
+#include "supabase/supabase_client.h"
+
+#include "support/async.h"
+
+#include <QPdfDocument>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+TEST(RaporDemoSchool, TheCurrentSemestersReportCards)
+{
+    auto& server = localbase::testing::sharedTestServer(QStringLiteral("demo"), ts::demoSchoolOptions());
+    const QDate today = QDate::fromString(
+        server.db().scalar(QStringLiteral("SELECT (now() AT TIME ZONE 'Asia/Jakarta')::date")), Qt::ISODate);
+    const auto signedIn = [&](const QString& email, platform::MemoryCredentialStore& store) {
+        supabase::SupabaseClientOptions options;
+        options.sessionStore = &store;
+        auto client = std::make_unique<supabase::SupabaseClient>(server.endpoint(), server.anonKey(), options);
+        ts::waitFor(client->auth().ready());
+        ts::waitFor(client->auth().signInWithPassword(email, QString::fromLatin1(ts::kDemoPassword)));
+        return client;
+    };
+    platform::MemoryCredentialStore coordinatorStore, homeroomStore;
+    const auto coordinator = signedIn(QStringLiteral("kurikulum@demo.wiramani.id"), coordinatorStore);
+    const QString homeroomEmail = server.db().scalar(
+        QStringLiteral("SELECT u.email FROM users u JOIN classes c ON c.wali_kelas_id = u.id WHERE c.name = '7A'"));
+    const auto homeroom = signedIn(homeroomEmail, homeroomStore);
+
+    RaporService service(*coordinator);
+    const QList<RaporConfig> configs = ts::waitFor(service.getConfigs());
+    ASSERT_EQ(configs.size(), 2);
+    for (const RaporConfig& c : configs) {
+        EXPECT_EQ(c.academicYear, academicYearOf(today));
+        EXPECT_EQ(c.semester, semesterOf(today));
+        EXPECT_EQ(c.subjects.size(), 12);
+        EXPECT_TRUE(c.profile.has_value());
+    }
+    const RaporConfig seven = configs.at(0).className == QStringLiteral("7A") ? configs.at(0) : configs.at(1);
+    EXPECT_EQ(ts::waitFor(RaporService(*homeroom).getConfigs()).size(), 1);
+
+    const QList<StudentModel> roster = ts::waitFor(service.getRoster(seven.classId));
+    const QMap<QString, RaporExtra> extras = ts::waitFor(service.getExtrasMap(seven.id));
+    EXPECT_EQ(extras.size(), roster.size() - 3);
+    const QStringList missing = RaporService::missingKeputusan(seven, extras, roster);
+    EXPECT_EQ(missing.size(), seven.semester == 2 ? 3 : 0);
+
+    const QList<RaporData> cards =
+        ts::waitFor(service.buildRoster(extras, seven, roster, QStringLiteral("Wali")), 60000);
+    ASSERT_EQ(cards.size(), roster.size());
+    int graded = 0;
+    for (const RaporRow& row : cards.first().rows)
+        graded += row.subject.isManual() ? 0 : 1;
+    EXPECT_GE(graded, 5);
+    const QByteArray pdf =
+        ts::waitFor(RaporPdfRenderer::renderCombinedPdf(cards, ts::waitFor(service.getLogoBytes())), 60000);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("7a.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QPdfDocument document;
+    ASSERT_EQ(document.load(file.fileName()), QPdfDocument::Error::None);
+    EXPECT_EQ(document.pageCount(), roster.size());
+    if (const QString look = qEnvironmentVariable("RAPOR_LOOK_DIR"); !look.isEmpty())
+        QFile::copy(file.fileName(), look + QStringLiteral("/demo_7a.pdf"));
+}

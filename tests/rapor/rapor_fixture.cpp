@@ -1,0 +1,91 @@
+#include "rapor/rapor_fixture.h"
+
+#include "app_support/staff_session.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace rapor_tests {
+
+RequestLog::RequestLog(supabase::SupabaseClient& client)
+{
+    auto* network = client.findChild<QNetworkAccessManager*>();
+    if (!network)
+        throw std::runtime_error("the client has no network manager");
+    m_connection = QObject::connect(network, &QNetworkAccessManager::finished,
+                                    [this](QNetworkReply* reply) { paths << reply->url().path(); });
+}
+
+RequestLog::~RequestLog() { QObject::disconnect(m_connection); }
+
+void RaporTest::SetUp()
+{
+    LocalbaseTest::SetUp();
+    using testing_support::createStaff;
+    nur = createStaff(localbase(), kNur, QStringLiteral("Nurhayati"), QStringLiteral("kurikulum"));
+    adi = createStaff(localbase(), kAdi, QStringLiteral("Adi Pratama"), QStringLiteral("admin"));
+    ani = createStaff(localbase(), kAni, QStringLiteral("Ani Rahmawati"), QStringLiteral("wali_kelas"));
+    budi = createStaff(localbase(), kBudi, QStringLiteral("Budi Santoso"), QStringLiteral("wali_kelas"));
+    kelas10a = scalar(QStringLiteral("INSERT INTO classes (name, code, grade, wali_kelas_id) VALUES ('X.2', 'X-2', 10,"
+                                     " '%1') RETURNING id")
+                          .arg(ani));
+    kelas10b = scalar(QStringLiteral("INSERT INTO classes (name, code, grade, wali_kelas_id) VALUES ('X.3', 'X-3', 10,"
+                                     " '%1') RETURNING id")
+                          .arg(budi));
+    fikih = scalar(QStringLiteral("INSERT INTO subjects (name, code) VALUES ('Fikih', 'FIK') RETURNING id"));
+    matematika = scalar(QStringLiteral("INSERT INTO subjects (name, code) VALUES ('Matematika', 'MTK') RETURNING id"));
+    biologi = scalar(QStringLiteral("INSERT INTO subjects (name, code) VALUES ('Biologi', 'BIO') RETURNING id"));
+    profile = scalar(QStringLiteral("INSERT INTO institution_profiles (name, address, headmaster_name, headmaster_nip)"
+                                    " VALUES ('MA Lestara', 'Jl. Pesantren 1', 'H. Salim', '1970') RETURNING id"));
+}
+
+void RaporTest::TearDown()
+{
+    m_clients.clear();
+    m_stores.clear();
+    LocalbaseTest::TearDown();
+}
+
+supabase::SupabaseClient& RaporTest::as(const QString& email)
+{
+    auto it = m_clients.find(email);
+    if (it == m_clients.end()) {
+        auto& store = m_stores[email];
+        store = std::make_unique<platform::MemoryCredentialStore>();
+        it = m_clients.emplace(email, testing_support::signedInClient(localbase(), *store, email)).first;
+    }
+    return *it->second;
+}
+
+QString RaporTest::addStudent(const QString& fullName, const QString& classId, const QString& gender)
+{
+    static int nis = 5000;
+    ++nis;
+    return scalar(QStringLiteral("INSERT INTO students (nis, nisn, full_name, gender, class_id) VALUES ('%1', '00%1',"
+                                 " '%2', '%3', '%4') RETURNING id")
+                      .arg(nis)
+                      .arg(fullName, gender, classId));
+}
+
+RaporConfig RaporTest::config(const QString& classId, int semester, const QString& year)
+{
+    RaporConfig c;
+    c.classId = classId;
+    c.semester = semester;
+    c.academicYear = year;
+    c.subjects = {RaporSubjectRow{QStringLiteral("k1"), fikih, QStringLiteral("Fiqih")},
+                  RaporSubjectRow{QStringLiteral("k2"), std::nullopt, QStringLiteral("Tahsin")}};
+    RaporService coordinator = service(kNur);
+    return testing_support::waitFor(coordinator.saveConfig(c, nur));
+}
+
+void RaporTest::grade(const QString& student, const QString& subject, const QString& type, const QString& label,
+                      double score, const QString& klass)
+{
+    sql(QStringLiteral("INSERT INTO grades (student_id, subject_id, class_id, type, label, score, semester,"
+                       " academic_year, date) VALUES ('%1', '%2', '%3', '%4', '%5', %6, 1, '2024/2025', '2024-09-02')")
+            .arg(student, subject, klass.isEmpty() ? kelas10a : klass, type, label)
+            .arg(score));
+}
+
+} // namespace rapor_tests
