@@ -5,6 +5,7 @@
 #include "screens/admin/admin_musrif_assignments_screen.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/app_settings_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/manage_classes_screen.h"
@@ -119,6 +120,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminLinks, screen<ManageLinksScreen>()},
         {adminInstitution, screen<InstitutionSettingsScreen>()},
+        {adminSettings, screen<AppSettingsScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

@@ -10,7 +10,12 @@
 // The institution profiles: the list by name from Z to A with only the rows a profile fills, the
 // form's two refusals, a new profile, an edit that empties a field, a refused save that keeps the
 // form and its input, and a deletion after its question.
+//
+// The logos: the size limit at its edge, a JPEG stored under a ".png" name, a replacement that
+// deletes the old picture, a cancelled choice, a refused removal that keeps both the name and the
+// picture, a removal, and a refused read that ends the loading without "Terhubung".
 #include "config/routes.h"
+#include "screens/admin/app_settings_screen.h"
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/link_dialog.h"
 #include "screens/admin/manage_links_screen.h"
@@ -18,6 +23,8 @@
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
+#include "platform/file_picker.h"
+#include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
@@ -28,6 +35,8 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -305,6 +314,107 @@ TEST_F(InstitutionSettingsTest, TheAdministratorKeepsTheLetterheads)
     ASSERT_TRUE(noticeShows(QStringLiteral("Profil dihapus")));
     EXPECT_EQ(sql("SELECT count(*) FROM institution_profiles"), "2");
     ASSERT_TRUE(ts::waitUntil([&] { return profileCards().size() == 2; }, 8000));
+}
+
+class AppSettingsTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    AppSettingsScreen* screen() const { return qobject_cast<AppSettingsScreen*>(currentPage()); }
+    QWidget* card(const char* name) const { return screen()->findChild<QWidget*>(QString::fromLatin1(name)); }
+    QString row(const char* name) const
+    {
+        return screen()->findChild<QWidget*>(QString::fromLatin1(name))->findChild<QLabel*>("infoValue")->text();
+    }
+    // A JPEG picture, padded after its end to `size` bytes when asked.
+    static QByteArray jpeg(qsizetype size = 0)
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+        if (size > bytes.size())
+            bytes.append(QByteArray(size - bytes.size(), '\0'));
+        return bytes;
+    }
+    void pickApplicationLogo(const QByteArray& bytes)
+    {
+        picker->enqueueFiles({platform::PickedFile{.path = "/tmp/logo.jpg", .name = "logo.jpg", .bytes = bytes}});
+        click(card("logoCard")->parentWidget()->findChild<QWidget*>(QStringLiteral("changeLogoButton")));
+    }
+    QString storedLogos()
+    {
+        return sql("SELECT string_agg(name, ',' ORDER BY name) FROM storage.objects WHERE bucket_id = 'logos'");
+    }
+
+    platform::ScopedOverride<platform::ScriptedFilePicker> picker;
+};
+
+TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
+{
+    openApp(QSize(480, 900));
+    signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
+    openFromDrawer(QStringLiteral("Pengaturan"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminSettings; }, 8000));
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 8000));
+    EXPECT_EQ(row("appVersion"), "24.04.27");
+    EXPECT_EQ(row("connectionStatus"), "Terhubung");
+    EXPECT_EQ(screen()->findChildren<QLabel*>(QStringLiteral("noLogoText")).size(), 2);
+    ts::saveGrab(screenWindow(), QStringLiteral("app_settings"));
+
+    // One byte over the limit is refused before anything is stored; the limit itself is taken,
+    // under a ".png" name, the first upload deleting nothing.
+    ASSERT_NO_FATAL_FAILURE(pickApplicationLogo(jpeg(AppSettingsScreen::kMaxLogoBytes + 1)));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Ukuran maksimal logo 2MB")));
+    EXPECT_EQ(storedLogos(), "");
+    ASSERT_NO_FATAL_FAILURE(pickApplicationLogo(jpeg(AppSettingsScreen::kMaxLogoBytes)));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Logo berhasil disimpan"), 15000)) << notice().toStdString();
+    const QString first = sql("SELECT value FROM app_config WHERE key = 'logo_url'");
+    EXPECT_TRUE(first.startsWith("logos/logo_") && first.endsWith(".png")) << first.toStdString();
+    EXPECT_EQ(storedLogos(), first);
+    EXPECT_EQ(screen()->logo(), first);
+    EXPECT_EQ(sql("SELECT value FROM app_config WHERE key = 'kemenag_logo_url'"), "");
+
+    // A replacement deletes the old picture; a cancelled choice changes nothing.
+    ts::settle(10);
+    ASSERT_NO_FATAL_FAILURE(pickApplicationLogo(jpeg()));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Logo berhasil disimpan"), 15000));
+    const QString second = sql("SELECT value FROM app_config WHERE key = 'logo_url'");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(storedLogos(), second);
+    picker->enqueueCancel();
+    click(card("logoCard")->parentWidget()->findChild<QWidget*>(QStringLiteral("changeLogoButton")));
+    ts::settle(200);
+    EXPECT_EQ(screen()->logo(), second);
+
+    // A refused removal keeps the name and the picture; then the removal.
+    QWidget* remove = card("logoCard")->parentWidget()->findChild<QWidget*>(QStringLiteral("removeLogoButton"));
+    ASSERT_TRUE(remove->isVisible());
+    sql("REVOKE UPDATE ON public.app_config FROM authenticated");
+    click(remove);
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: ")); }, 8000))
+        << notice().toStdString();
+    sql("GRANT UPDATE ON public.app_config TO authenticated");
+    EXPECT_EQ(sql("SELECT value FROM app_config WHERE key = 'logo_url'"), second);
+    EXPECT_EQ(storedLogos(), second);
+    click(remove);
+    ASSERT_TRUE(noticeShows(QStringLiteral("Logo dihapus")));
+    EXPECT_EQ(sql("SELECT value FROM app_config WHERE key = 'logo_url'"), "");
+    EXPECT_EQ(storedLogos(), "");
+    EXPECT_FALSE(screen()->logo().has_value());
+
+    // A refused read ends the loading with its notice, and the status does not claim a connection.
+    sql("REVOKE SELECT ON public.app_config FROM authenticated");
+    navigator()->pushNamed(AppRoutes::adminSettings);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 8000))
+        << notice().toStdString();
+    EXPECT_EQ(row("connectionStatus"), "Tidak terhubung");
+    sql("GRANT SELECT ON public.app_config TO authenticated");
 }
 
 } // namespace

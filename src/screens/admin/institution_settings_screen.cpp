@@ -37,8 +37,8 @@ QWidget* infoRow(toolkit::Icon icon, const QString& label, const QString& value,
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(6);
     line->addWidget(new IconView(icon, 16, material::kGrey600), 0, Qt::AlignTop);
-    auto* caption = styledLabel(label + QStringLiteral(": "), toolkit::TextStyle::BodySmall, QStringLiteral("infoLabel"),
-                                material::kGrey600);
+    auto* caption = styledLabel(label + QStringLiteral(": "), toolkit::TextStyle::BodySmall,
+                                QStringLiteral("infoLabel"), material::kGrey600);
     caption->setStyleSheet(caption->styleSheet() + QStringLiteral("font-size: 13px;"));
     line->addWidget(caption, 0, Qt::AlignTop);
     auto* text = styledLabel(value, toolkit::TextStyle::BodySmall, QStringLiteral("infoValue"));
@@ -125,13 +125,13 @@ QWidget* InstitutionSettingsScreen::profileCard(const InstitutionProfile& profil
         {{.text = QStringLiteral("Edit"),
           .icon = toolkit::Icon("edit"),
           .onChosen = [this, profile] { toolkit::fireAndForget(_showForm(profile)); }},
-         {.text = QStringLiteral("Hapus"),
-          .icon = toolkit::Icon("delete"),
-          .onChosen = [this, profile] { toolkit::fireAndForget(_delete(profile)); }}})));
+         {.text = QStringLiteral("Hapus"), .icon = toolkit::Icon("delete"), .onChosen = [this, profile] {
+              toolkit::fireAndForget(_delete(profile));
+          }}})));
     column->addLayout(head);
     column->addWidget(new toolkit::Divider);
-    column->addWidget(infoRow(toolkit::Icon("location_on"), QStringLiteral("Alamat"), profile.address,
-                              QStringLiteral("addressRow")));
+    column->addWidget(
+        infoRow(toolkit::Icon("location_on"), QStringLiteral("Alamat"), profile.address, QStringLiteral("addressRow")));
     column->addWidget(infoRow(toolkit::Icon("person"), QStringLiteral("Kepala"), profile.headmasterName,
                               QStringLiteral("headmasterRow")));
     if (!profile.headmasterNip.isEmpty())
@@ -168,8 +168,8 @@ QCoro::Task<> InstitutionSettingsScreen::_showForm(std::optional<InstitutionProf
         return field;
     };
     const InstitutionProfile current = existing.value_or(InstitutionProfile{});
-    auto* name =
-        line(QStringLiteral("Nama Madrasah / Sekolah"), toolkit::Icon("school"), QStringLiteral("nameField"), current.name);
+    auto* name = line(QStringLiteral("Nama Madrasah / Sekolah"), toolkit::Icon("school"), QStringLiteral("nameField"),
+                      current.name);
     auto* address = lines(QStringLiteral("Alamat"), QStringLiteral("addressField"), current.address);
     auto* headmaster = line(QStringLiteral("Nama Kepala Madrasah"), toolkit::Icon("person"),
                             QStringLiteral("headmasterField"), current.headmasterName);
@@ -178,9 +178,9 @@ QCoro::Task<> InstitutionSettingsScreen::_showForm(std::optional<InstitutionProf
     dialog->addField(new toolkit::Divider, QStringLiteral("formDivider"));
     auto* yayasan = line(QStringLiteral("Nama Yayasan (kop rapor)"), toolkit::Icon("business"),
                          QStringLiteral("yayasanField"), current.yayasanName.value_or(QString()));
-    auto* shortName = line(QStringLiteral("Nama Singkat (di bawah ttd, mis. \"MASL Wiramani\")"),
-                           toolkit::Icon("short_text"), QStringLiteral("shortNameField"),
-                           current.shortName.value_or(QString()));
+    auto* shortName =
+        line(QStringLiteral("Nama Singkat (di bawah ttd, mis. \"MASL Wiramani\")"), toolkit::Icon("short_text"),
+             QStringLiteral("shortNameField"), current.shortName.value_or(QString()));
     auto* arabic = lines(QStringLiteral("Alamat Arab (kop rapor)"), QStringLiteral("arabicField"),
                          current.addressArabic.value_or(QString()));
     dialog->setCheck([this, name, address] {
