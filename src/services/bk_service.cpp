@@ -1,8 +1,11 @@
 #include "services/bk_service.h"
 
 #include "models/row_reader.h"
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "services/app_exception.h"
 #include "services/wali_kelas_service_support.h"
+#include "services/write_failures.h"
 #include "supabase/auth_client.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
@@ -14,6 +17,7 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -198,20 +202,66 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
     co_return bkRows<SkorsingModel>(co_await query.fetchAll());
 }
 
-QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
+QCoro::Task<QString> BkService::createSkorsing(SkorsingModel skorsing)
 {
-    const auto user = m_client->auth().currentUser();
+    QJsonObject values = skorsing.toMap();
+    values.insert(QStringLiteral("bk_id"), row::toJson(_uid()));
+    values.insert(QStringLiteral("status"), QStringLiteral("diajukan"));
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).insert(values);
+        query.select(QStringLiteral("id")).single();
+        const QJsonObject inserted = (co_await query.execute()).toObject();
+        co_return row::requireText(inserted, QStringLiteral("id"));
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::setujuiSkorsing(QString id)
+{
     const QJsonObject values{
-        {QStringLiteral("status"), QStringLiteral("selesai")},
-        {QStringLiteral("tanggal_kembali"), tanggalKembali.date().toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("dikembalikan_oleh"), user ? QJsonValue(user->id) : QJsonValue()},
+        {QStringLiteral("status"), QStringLiteral("aktif")},
+        {QStringLiteral("disetujui_oleh"), row::toJson(_uid())},
+        {QStringLiteral("disetujui_pada"), row::instantText(platform::Services::clock().now())},
     };
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
         query.eq(QStringLiteral("id"), id);
         co_await query.execute();
-    } catch (const supabase::PostgrestException& e) {
-        throw AppException(QStringLiteral("Gagal mengubah data: ") + e.message());
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
+{
+    co_await _kembalikanSkorsing(std::move(id), std::move(tanggalKembali));
+}
+
+QCoro::Task<> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKembali)
+{
+    const QJsonObject values{
+        {QStringLiteral("status"), QStringLiteral("selesai")},
+        {QStringLiteral("tanggal_kembali"), tanggalKembali.date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("dikembalikan_oleh"), row::toJson(_uid())},
+    };
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteSkorsing(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).delete_();
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
     }
 }
 

@@ -81,9 +81,22 @@ public:
     // The running suspensions of the students, whatever their days, latest first day first; no
     // request for an empty list. Failures pass unchanged.
     QCoro::Task<QList<SkorsingModel>> getSkorsingAktifForStudents(QStringList studentIds);
+    // The writes select the row by id alone (an id that matches no row changes nothing and is no
+    // failure); who may take which step is the database's rule. A backend error becomes the
+    // prefix and the backend's message, other failures of the client pass unchanged, anything
+    // else becomes "Terjadi kesalahan: ".
+
+    // Proposes a suspension: the record's columns with the signed-in user (null without one) as
+    // the counsellor and "diajukan"; gives the new row's id. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<QString> createSkorsing(SkorsingModel skorsing);
+    // Approves: "aktif", the signed-in user, and now with the device's offset. Prefix
+    // "Gagal mengubah data: ".
+    QCoro::Task<> setujuiSkorsing(QString id);
     // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
     // Prefix "Gagal mengubah data: ".
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteSkorsing(QString id);
 
     // ---- Classical guidance --------------------------------------------------------------------
     // Every read of meetings is the signed-in counsellor's own. Writes: a backend error becomes
@@ -114,5 +127,8 @@ public:
     static void sortClasses(QList<ClassModel>& classes);
 
 private:
+    // The update behind selesaiSkorsing.
+    QCoro::Task<> _kembalikanSkorsing(QString id, QDateTime tanggalKembali);
+
     supabase::ClientRef m_client;
 };
