@@ -1388,3 +1388,46 @@ BEGIN
   ON CONFLICT (student_id, schedule_id, date) DO UPDATE SET status = EXCLUDED.status;
 END
 $seed_duty_teacher$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Suspensions beside the running ones: a proposal in 8B waiting for student affairs, and a 10A
+-- suspension of two weeks ago, approved, served and ended with the student's return.
+-- ---------------------------------------------------------------------------------------------
+DO $seed_bk2$
+DECLARE
+  v_today date := current_date;
+  v_bk uuid;
+  v_kesiswaan uuid;
+  v_student record;
+BEGIN
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+  SELECT id INTO v_kesiswaan FROM public.users WHERE email = 'kesiswaan@demo.wiramani.id';
+  IF v_bk IS NULL OR v_kesiswaan IS NULL THEN
+    RETURN;
+  END IF;
+
+  INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status)
+  SELECT s.id, s.class_id, v_bk, v_today + 1, v_today + 3, 'Keluar asrama tanpa izin pada malam hari', 'diajukan'
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '8B'
+     AND NOT EXISTS (SELECT 1 FROM public.bk_skorsing k WHERE k.student_id = s.id)
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+   ORDER BY s.nis LIMIT 1;
+
+  SELECT s.id, s.class_id, c.wali_kelas_id INTO v_student
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '10A'
+     AND NOT EXISTS (SELECT 1 FROM public.bk_skorsing k WHERE k.student_id = s.id)
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+   ORDER BY s.nis LIMIT 1;
+  IF v_student.id IS NOT NULL THEN
+    INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                    disetujui_oleh, disetujui_pada, tanggal_kembali, dikembalikan_oleh)
+    VALUES (v_student.id, v_student.class_id, v_bk, v_today - 16, v_today - 14,
+            'Merusak fasilitas kelas', 'selesai', v_kesiswaan, now() - interval '17 days', v_today - 13,
+            v_student.wali_kelas_id);
+    UPDATE public.attendance SET status = 'skor', notes = NULL, ht_jams = NULL, is_manual = false
+     WHERE student_id = v_student.id AND date BETWEEN v_today - 16 AND v_today - 14;
+  END IF;
+END
+$seed_bk2$;

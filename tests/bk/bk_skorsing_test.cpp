@@ -34,13 +34,13 @@ TEST(SkorsingRecord, TheInsertRowWritesElevenColumnsWithNullsAndCalendarDays)
     s.tanggalSelesai = QDateTime(QDate(2025, 1, 8), QTime(23, 59));
     s.studentName = QStringLiteral("not written");
     QJsonObject map = s.toMap();
-    EXPECT_EQ(map.keys(), QStringList({"alasan", "bk_id", "class_id", "dikembalikan_oleh", "disetujui_oleh",
-                                       "disetujui_pada", "status", "student_id", "tanggal_kembali", "tanggal_mulai",
-                                       "tanggal_selesai"}));
+    EXPECT_EQ(map.keys(),
+              QStringList({"alasan", "bk_id", "class_id", "dikembalikan_oleh", "disetujui_oleh", "disetujui_pada",
+                           "status", "student_id", "tanggal_kembali", "tanggal_mulai", "tanggal_selesai"}));
     EXPECT_EQ(map.value("tanggal_mulai").toString(), "2025-01-05");
     EXPECT_EQ(map.value("tanggal_selesai").toString(), "2025-01-08");
-    for (const char* key : {"bk_id", "alasan", "tanggal_kembali", "disetujui_oleh", "disetujui_pada",
-                            "dikembalikan_oleh"})
+    for (const char* key :
+         {"bk_id", "alasan", "tanggal_kembali", "disetujui_oleh", "disetujui_pada", "dikembalikan_oleh"})
         EXPECT_TRUE(map.value(key).isNull()) << key;
     EXPECT_EQ(map.value("status").toString(), "diajukan");
 
@@ -89,8 +89,9 @@ protected:
     QString scalar(const QString& sql) { return localbase().db().scalar(sql); }
     QString studentOf(const QString& className)
     {
-        return scalar("SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '" + className
-                      + "' AND NOT EXISTS (SELECT 1 FROM bk_skorsing k WHERE k.student_id = s.id) ORDER BY s.nis LIMIT 1");
+        return scalar(
+            "SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '" + className
+            + "' AND NOT EXISTS (SELECT 1 FROM bk_skorsing k WHERE k.student_id = s.id) ORDER BY s.nis LIMIT 1");
     }
     // A suspension of a 7A student in `status`, written past the access rules.
     QString suspension(const QString& status)
@@ -98,14 +99,15 @@ protected:
         const QString student = studentOf("7A");
         return scalar("INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai, alasan, status, "
                       "tanggal_kembali) SELECT id, class_id, current_date - 2, current_date + 2, 'Berkelahi', '"
-                      + status + "', " + (status == "selesai" ? "current_date" : "NULL")
-                      + " FROM students WHERE id = '" + student + "' RETURNING id");
+                      + status + "', " + (status == "selesai" ? "current_date" : "NULL") + " FROM students WHERE id = '"
+                      + student + "' RETURNING id");
     }
     QString row(const QString& id)
     {
-        return scalar("SELECT coalesce((SELECT concat_ws('|', student_id, class_id, tanggal_mulai, tanggal_selesai, "
-                      "alasan, status, tanggal_kembali, disetujui_oleh, dikembalikan_oleh) FROM bk_skorsing WHERE id = '"
-                      + id + "'), 'gone')");
+        return scalar(
+            "SELECT coalesce((SELECT concat_ws('|', student_id, class_id, tanggal_mulai, tanggal_selesai, "
+            "alasan, status, tanggal_kembali, disetujui_oleh, dikembalikan_oleh) FROM bk_skorsing WHERE id = '"
+            + id + "'), 'gone')");
     }
     QString userId(const QString& email) { return scalar("SELECT id FROM users WHERE email = '" + email + "'"); }
     // The school's today (the database keeps Western Indonesian time; the device may not).
@@ -174,11 +176,12 @@ TEST_F(SkorsingWorkflowTest, EachStepIsTakenByItsRolesAndRefusedToOthersLeavingT
     ts::waitFor(BkService(clientAs(server, kHomeroom7A))
                     .selesaiSkorsing(approved, QDateTime(today().addDays(1), QTime(15, 0))));
     EXPECT_EQ(scalar("SELECT (tanggal_kembali = current_date + 1) || ' ' || dikembalikan_oleh FROM bk_skorsing "
-                     "WHERE id = '" + approved + "'"),
+                     "WHERE id = '"
+                     + approved + "'"),
               "true " + userId(kHomeroom7A));
     // An id that matches no row changes nothing and is no failure.
-    EXPECT_NO_THROW(ts::waitFor(BkService(clientAs(server, kAffairs))
-                                    .setujuiSkorsing(QStringLiteral("00000000-0000-0000-0000-000000000000"))));
+    EXPECT_NO_THROW(ts::waitFor(
+        BkService(clientAs(server, kAffairs)).setujuiSkorsing(QStringLiteral("00000000-0000-0000-0000-000000000000"))));
 }
 
 TEST_F(SkorsingWorkflowTest, OnlyCounsellorsProposeAndTheProposalIsTheirs)
@@ -229,14 +232,21 @@ TEST_F(SkorsingWorkflowTest, NoUpdateChangesTheDaysStudentClassOrReasonItDidNotW
     const QList<Case> cases = {
         {"student affairs edits a running one", kAffairs, "aktif", with(changed, {{"status", "aktif"}}), "aktif"},
         {"a counsellor edits a proposal", kBk, "diajukan", with(changed, {{"status", "diajukan"}}), "diajukan"},
-        {"a counsellor moves a proposal to another student", kBk, "diajukan",
-         {{"student_id", other}, {"class_id", otherClass}}, "diajukan"},
-        {"a counsellor changes a finished one's return", kBk, "selesai",
+        {"a counsellor moves a proposal to another student",
+         kBk,
+         "diajukan",
+         {{"student_id", other}, {"class_id", otherClass}},
+         "diajukan"},
+        {"a counsellor changes a finished one's return",
+         kBk,
+         "selesai",
          {{"status", "selesai"}, {"tanggal_kembali", today().addDays(-1).toString(Qt::ISODate)}},
          "selesai"},
         {"student affairs approves with other days", kAffairs, "diajukan", with(changed, {{"status", "aktif"}}),
          "aktif"},
-        {"a homeroom teacher ends it and shortens it", kHomeroom7A, "aktif",
+        {"a homeroom teacher ends it and shortens it",
+         kHomeroom7A,
+         "aktif",
          {{"status", "selesai"},
           {"tanggal_selesai", today().addDays(-1).toString(Qt::ISODate)},
           {"tanggal_kembali", today().toString(Qt::ISODate)}},

@@ -85,8 +85,8 @@ BkSkorsingFormScreen::BkSkorsingFormScreen(QWidget* parent)
     m_reasonField->setObjectName(QStringLiteral("reasonField"));
     column->addWidget(m_reasonField);
 
-    m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"),
-                                       QStringLiteral("Simpan Skorsing"));
+    m_saveButton =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QStringLiteral("Simpan Skorsing"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     column->addWidget(m_saveButton);
     column->addStretch(1);

@@ -64,8 +64,9 @@ QWidget* infoRow(toolkit::Icon icon, const QString& text, const QString& name, c
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     line->addWidget(new IconView(icon, 16, colour.isValid() ? colour : material::kGrey500), 0, Qt::AlignTop);
-    QLabel* label = colour.isValid() ? styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("infoText"), colour)
-                                     : styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("infoText"));
+    QLabel* label = colour.isValid()
+                        ? styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("infoText"), colour)
+                        : styledLabel(text, toolkit::TextStyle::BodySmall, QStringLiteral("infoText"));
     if (!colour.isValid())
         toolkit::setSecondaryText(label);
     label->setWordWrap(true);
@@ -104,9 +105,8 @@ SkorsingListScreen::SkorsingListScreen(Kind kind, QWidget* parent)
     , m_kind(std::move(kind))
     , m_state(new SkorsingListState(m_kind.waitingHeading, this))
 {
-    connect(m_state, &SkorsingListState::failed, this, [this](const QString& message) {
-        SnackBarHelper::error(this, message);
-    });
+    connect(m_state, &SkorsingListState::failed, this,
+            [this](const QString& message) { SnackBarHelper::error(this, message); });
     m_proposal = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Skorsing Baru"), true);
     m_proposal->setObjectName(QStringLiteral("skorsingBaruButton"));
     connect(m_proposal, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openForm()); });
@@ -172,8 +172,8 @@ QWidget* SkorsingListScreen::card(const SkorsingModel& s)
     bandLine->setContentsMargins(16, 8, 16, 8);
     bandLine->setSpacing(8);
     bandLine->addWidget(new IconView(look.icon, 18, look.colour));
-    QLabel* status = styledLabel(s.statusLabel(), toolkit::TextStyle::LabelLarge, QStringLiteral("statusLabel"),
-                                 look.colour);
+    QLabel* status =
+        styledLabel(s.statusLabel(), toolkit::TextStyle::LabelLarge, QStringLiteral("statusLabel"), look.colour);
     status->setStyleSheet(status->styleSheet() + QStringLiteral(" font-weight: 600;"));
     bandLine->addWidget(status, 1);
     column->addWidget(band);
@@ -192,8 +192,9 @@ QWidget* SkorsingListScreen::card(const SkorsingModel& s)
     names->setSpacing(2);
     names->addWidget(styledLabel(s.studentName.value_or(QStringLiteral("Siswa")), toolkit::TextStyle::TitleMedium,
                                  QStringLiteral("studentName")));
-    QLabel* classLine = styledLabel(s.className.value_or(QStringLiteral("-")) + m_kind.numberSeparator + studentNumber(s),
-                                    toolkit::TextStyle::BodySmall, QStringLiteral("classLine"));
+    QLabel* classLine =
+        styledLabel(s.className.value_or(QStringLiteral("-")) + m_kind.numberSeparator + studentNumber(s),
+                    toolkit::TextStyle::BodySmall, QStringLiteral("classLine"));
     toolkit::setSecondaryText(classLine);
     names->addWidget(classLine);
     who->addLayout(names, 1);
@@ -295,13 +296,13 @@ QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
 QCoro::Task<> SkorsingListScreen::_delete(SkorsingModel s)
 {
     QPointer<SkorsingListScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Skorsing"),
-               .message = QStringLiteral("Hapus skorsing untuk ") + s.studentName.value_or(QStringLiteral("siswa"))
-                          + QStringLiteral("?"),
-               .cancelText = QStringLiteral("Batal"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Skorsing"),
+                                                      .message = QStringLiteral("Hapus skorsing untuk ")
+                                                                 + s.studentName.value_or(QStringLiteral("siswa"))
+                                                                 + QStringLiteral("?"),
+                                                      .cancelText = QStringLiteral("Batal"),
+                                                      .confirmText = QStringLiteral("Hapus"),
+                                                      .destructive = true});
     if (!yes || !self)
         co_return;
     try {
