@@ -291,6 +291,15 @@ QJsonObject BkLayananModel::toMap() const
     return map;
 }
 
+BkLayananModel BkLayananModel::copyWith(const QString& newBkId) const
+{
+    BkLayananModel copy = *this;
+    copy.bkId = newBkId;
+    copy.classIds.clear();
+    copy.createdAt.reset();
+    return copy;
+}
+
 // ---- Programmes ---------------------------------------------------------------------------------------
 
 BkProgramSiswaModel BkProgramSiswaModel::fromMap(const QJsonObject& row)

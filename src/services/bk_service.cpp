@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -201,6 +202,67 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
         .order(QStringLiteral("tanggal_mulai"));
     co_return bkRows<SkorsingModel>(co_await query.fetchAll());
 }
+
+// ---- Counselling services ------------------------------------------------------------------------
+
+namespace {
+
+QJsonArray idArray(const QStringList& ids)
+{
+    QJsonArray array;
+    for (const QString& id : ids)
+        array.append(id);
+    return array;
+}
+
+} // namespace
+
+QCoro::Task<QString> BkService::createLayanan(BkLayananModel layanan, QStringList studentIds)
+{
+    const std::optional<QString> uid = _uid();
+    if (!uid)
+        throw AppException(QStringLiteral("Sesi tidak valid"));
+    try {
+        auto call =
+            m_client->rpc(QStringLiteral("save_bk_layanan"), {{QStringLiteral("p_id"), QJsonValue()},
+                                                              {QStringLiteral("p_row"), layanan.copyWith(*uid).toMap()},
+                                                              {QStringLiteral("p_student_ids"), idArray(studentIds)}});
+        const QJsonValue id = co_await call.execute();
+        if (!id.isString())
+            throw std::runtime_error("save_bk_layanan answered without an id");
+        co_return id.toString();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::updateLayanan(QString id, BkLayananModel layanan, QStringList studentIds)
+{
+    QJsonObject values = layanan.toMap();
+    values.remove(QStringLiteral("bk_id"));
+    try {
+        auto call =
+            m_client->rpc(QStringLiteral("save_bk_layanan"), {{QStringLiteral("p_id"), id},
+                                                              {QStringLiteral("p_row"), values},
+                                                              {QStringLiteral("p_student_ids"), idArray(studentIds)}});
+        co_await call.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteLayanan(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_layanan")).delete_();
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+// ---- Suspensions writes ----------------------------------------------------------------------------
 
 QCoro::Task<QString> BkService::createSkorsing(SkorsingModel skorsing)
 {

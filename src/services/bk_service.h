@@ -35,6 +35,8 @@ struct PihakPerson {
 
     // `id` must be text.
     static PihakPerson fromMap(const QJsonObject& row);
+    // The same user whatever the names (a person stored in a record matches a freshly read one).
+    friend bool operator==(const PihakPerson& a, const PihakPerson& b) { return a.id == b.id; }
 };
 
 // The party roles of the fixed list, in order, each with the users who hold it.
@@ -73,6 +75,20 @@ public:
     // (`get_users_by_role`); a role without users is present with an empty list. The calls run one
     // after another and the first failure ends the read.
     QCoro::Task<PihakUsers> getPihakUsers();
+
+    // ---- Counselling services -----------------------------------------------------------------
+    // The record and its students are written together in one transaction (`save_bk_layanan`):
+    // a failed save leaves the stored record and its links as they were. A backend error becomes
+    // the prefix and the backend's message; other failures of the client pass unchanged.
+
+    // A new record of the signed-in counsellor with the students in order; gives its id. "Sesi
+    // tidak valid" without a signed-in user, and nothing is sent. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<QString> createLayanan(BkLayananModel layanan, QStringList studentIds);
+    // Replaces the record's fields (never its counsellor) and its students (none: no links).
+    // Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateLayanan(QString id, BkLayananModel layanan, QStringList studentIds);
+    // The record goes, and its student links with it. Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteLayanan(QString id);
 
     // ---- Suspensions ----------------------------------------------------------------------------
 

@@ -111,11 +111,16 @@ protected:
                 return w;
         return nullptr;
     }
-    QString idStarting(int fromToday) { return scalar("SELECT id FROM bk_skorsing WHERE tanggal_mulai = '" + day(fromToday) + "'"); }
+    QString idStarting(int fromToday)
+    {
+        return scalar("SELECT id FROM bk_skorsing WHERE tanggal_mulai = '" + day(fromToday) + "'");
+    }
     QString rowOf(const QString& id)
     {
-        return scalar("SELECT coalesce((SELECT concat_ws('|', status, tanggal_kembali, disetujui_oleh) FROM bk_skorsing "
-                      "WHERE id = '" + id + "'), 'gone')");
+        return scalar(
+            "SELECT coalesce((SELECT concat_ws('|', status, tanggal_kembali, disetujui_oleh) FROM bk_skorsing "
+            "WHERE id = '"
+            + id + "'), 'gone')");
     }
     toolkit::DatePickerDialog* picker()
     {
@@ -278,9 +283,10 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
         texts << l->text();
     EXPECT_TRUE(texts.contains("Setujui Skorsing")) << texts.join(" / ").toStdString();
     const QString name = scalar("SELECT s.full_name FROM students s JOIN bk_skorsing k ON k.student_id = s.id WHERE "
-                                "k.id = '" + proposal + "'");
-    EXPECT_TRUE(texts.contains("Setujui skorsing untuk " + name
-                               + "?\nSetelah disetujui, absensi otomatis menjadi \"Izin\"."))
+                                "k.id = '"
+                                + proposal + "'");
+    EXPECT_TRUE(
+        texts.contains("Setujui skorsing untuk " + name + "?\nSetelah disetujui, absensi otomatis menjadi \"Izin\"."))
         << texts.join(" / ").toStdString();
     answer("cancelButton");
     EXPECT_EQ(rowOf(proposal), "diajukan");
@@ -315,7 +321,9 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
     ts::settle(100);
-    const auto field = [&](const char* name) { return form->findChild<toolkit::TextField*>(QString::fromLatin1(name)); };
+    const auto field = [&](const char* name) {
+        return form->findChild<toolkit::TextField*>(QString::fromLatin1(name));
+    };
     const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
     const auto shownDay = [&](int fromToday) {
         return id.toString(QDate::currentDate().addDays(fromToday), QStringLiteral("dd/MM/yyyy"));
@@ -328,8 +336,8 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
         int day;
         int start, end; // shown afterwards
     };
-    for (const Pick& p : QList<Pick>{{"startField", 10, 10, 10}, {"endField", 5, 10, 10}, {"endField", 12, 10, 12},
-                                     {"startField", 1, 1, 12}}) {
+    for (const Pick& p : QList<Pick>{
+             {"startField", 10, 10, 10}, {"endField", 5, 10, 10}, {"endField", 12, 10, 12}, {"startField", 1, 1, 12}}) {
         SCOPED_TRACE(std::string(p.field) + " " + std::to_string(p.day));
         click(field(p.field)->lineEdit(), 200);
         toolkit::DatePickerDialog* pick = picker();
@@ -368,7 +376,8 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
                                      .toInt());
     const QString first7A = scalar("SELECT s.full_name FROM students s JOIN classes c ON c.id = s.class_id WHERE "
                                    "c.name = '7A' ORDER BY lower(s.full_name) LIMIT 1");
-    EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7A + " — ")) << students->comboBox()->itemText(0).toStdString();
+    EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7A + " — "))
+        << students->comboBox()->itemText(0).toStdString();
     ASSERT_TRUE(choose(students, first7A));
     EXPECT_TRUE(form->selectedStudentId().has_value());
     ASSERT_TRUE(choose(classes, "7B"));
@@ -427,15 +436,16 @@ protected:
         EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 10000));
         auto* list = page<SkorsingListScreen>();
         if (list)
-            EXPECT_TRUE(ts::waitUntil(
-                [&] { return list->loads()->loadsBegun() > 0 && !list->loads()->isLoading(); }, 15000));
+            EXPECT_TRUE(
+                ts::waitUntil([&] { return list->loads()->loadsBegun() > 0 && !list->loads()->isLoading(); }, 15000));
         ts::settle(200);
         return list;
     }
     static QWidget* cardOf(SkorsingListScreen* list, const QString& studentName)
     {
         for (QWidget* card : list->cards()->cards())
-            if (auto* name = card->findChild<QLabel*>(QStringLiteral("studentName")); name && name->text() == studentName)
+            if (auto* name = card->findChild<QLabel*>(QStringLiteral("studentName"));
+                name && name->text() == studentName)
                 return card;
         return nullptr;
     }
@@ -477,7 +487,8 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
 
     signOut();
     signInTo(QStringLiteral("kesiswaan@demo.wiramani.id"), AppRoutes::kesiswaanDashboard);
-    SkorsingListScreen* approvals = listFromDrawer(QStringLiteral("Persetujuan Skorsing"), AppRoutes::kesiswaanSkorsing);
+    SkorsingListScreen* approvals =
+        listFromDrawer(QStringLiteral("Persetujuan Skorsing"), AppRoutes::kesiswaanSkorsing);
     ASSERT_NE(approvals, nullptr);
     QWidget* card = cardOf(approvals, name);
     ASSERT_NE(card, nullptr);
