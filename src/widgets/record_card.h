@@ -13,7 +13,9 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -76,3 +78,7 @@ struct RecordCard {
 
 // The card, a toolkit::Card.
 QWidget* makeRecordCard(const RecordCard& card);
+
+// Opens the popup menu `menuName` of `items` at `anchor` and runs the chosen item; the menu
+// belongs to the anchor's screen, so a choice stands when the card was remade meanwhile.
+QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<RecordMenuItem> items);

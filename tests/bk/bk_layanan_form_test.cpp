@@ -3,7 +3,10 @@
 // a failed save leaves the record and its links as they were; another counsellor's record
 // refused; no session, no request), and the student picker's search, select-all, single choice
 // and result order.
+#include "config/routes.h"
 #include "models/bk_layanan_model.h"
+#include "screens/bk/bk_layanan_form.h"
+#include "screens/bk/bk_layanan_screen.h"
 #include "screens/shared/widgets/student_picker.h"
 #include "services/bk_service.h"
 
@@ -12,15 +15,22 @@
 #include "bk/bk_session.h"
 
 #include "toolkit/async.h"
+#include "toolkit/navigator.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_area.h"
+#include "toolkit/widgets/text_field.h"
+#include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -73,9 +83,9 @@ protected:
     QStringList studentsOf(const QString& className, int n)
     {
         QStringList ids;
-        for (const QStringList& row : localbase().db().query(
-                 "SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '" + className
-                 + "' ORDER BY s.nis LIMIT " + QString::number(n)))
+        for (const QStringList& row :
+             localbase().db().query("SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '"
+                                    + className + "' ORDER BY s.nis LIMIT " + QString::number(n)))
             ids << row.first();
         return ids;
     }
@@ -233,8 +243,12 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
         QString query;
         QStringList shown;
     };
-    for (const Case& c : QList<Case>{{"budi", {"2", "4"}}, {"BUDI", {"2", "4"}}, {"7A", {}}, {"N1", {}},
-                                     {" ayu", {"3"}}, {"", {"1", "2", "3", "4"}}}) {
+    for (const Case& c : QList<Case>{{"budi", {"2", "4"}},
+                                     {"BUDI", {"2", "4"}},
+                                     {"7A", {}},
+                                     {"N1", {}},
+                                     {" ayu", {"3"}},
+                                     {"", {"1", "2", "3", "4"}}}) {
         picker.findChild<SearchField*>(QStringLiteral("pickerSearch"))->setText(c.query);
         EXPECT_EQ(shownRows(picker), c.shown) << c.query.toStdString();
         EXPECT_EQ(picker.findChild<QLabel*>(QStringLiteral("noMatchText"))->isHidden(), !c.shown.isEmpty());
@@ -283,6 +297,279 @@ TEST_F(StudentPickerTest, SearchSelectAllSingleChoiceAndTheResultInListOrder)
     click(inDialog(QStringLiteral("cancelButton")), 200);
     ASSERT_TRUE(ts::waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
+}
+
+} // namespace
+
+// ---- The service form -----------------------------------------------------------------------------
+
+namespace {
+
+class LayananFormTest : public ts::ScreenTest<> {
+protected:
+    LayananFormTest() { clickSettleMs = 100; }
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
+    void sql(const QString& statement) { localbase().db().exec(statement); }
+    QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
+    static StudentModel pupil(const QString& id, const QString& classId)
+    {
+        StudentModel s;
+        s.id = id;
+        s.fullName = "Siswa " + id;
+        s.classId = classId;
+        return s;
+    }
+    BkLayananScreen* openList(const QString& route, const QString& className)
+    {
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<BkLayananScreen*>(navigator->currentPage());
+        if (!screen
+            || !ts::waitUntil([&] { return screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading(); },
+                              15000))
+            return nullptr;
+        screen->selectClass(classId(className));
+        ts::settle(100);
+        return screen;
+    }
+    BkLayananFormDialog* form() const { return qobject_cast<BkLayananFormDialog*>(dialog()); }
+    template <typename T = QWidget> T* field(const QString& name) const { return form()->findChild<T*>(name); }
+    // Scrolls the form to the part named `name` and saves a picture of it.
+    void grabAt(const QString& name, const QString& picture)
+    {
+        ts::settle(300);
+        form()->findChild<QScrollArea*>(QStringLiteral("layananFormScroll"))->ensureWidgetVisible(field(name), 0, 40);
+        ts::settle(50);
+        ts::saveGrab(form(), picture);
+    }
+    static void choose(toolkit::DropDown* box, const QString& key)
+    {
+        const int i = box->findData(key);
+        box->setCurrentIndex(i);
+        emit box->comboBox()->activated(i);
+    }
+};
+
+TEST_F(LayananFormTest, KindAndFormChangesAdjustClassesAndStudentsAndTheStageFollowsTheTexts)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    const QList<StudentModel> students = {pupil("a1", "A"), pupil("a2", "A"), pupil("b1", "B"), pupil("b2", "B")};
+    BkLayananFormState::Input input{.students = students,
+                                    .classes = {},
+                                    .selectedClassId = QStringLiteral("A"),
+                                    .kinds = {QStringLiteral("perorangan"), QStringLiteral("kelompok")}};
+    BkLayananFormState fresh(input);
+    EXPECT_EQ(fresh.jenisLayanan, "perorangan") << "the first allowed kind";
+    EXPECT_EQ(fresh.bentuk, "individu");
+    EXPECT_TRUE(fresh.waktuTahap1.has_value());
+
+    struct Case {
+        const char* what;
+        std::function<void(BkLayananFormState&)> change;
+        QString bentuk;
+        QStringList classes;  // sorted
+        QStringList students; // in order
+        QString button;
+    };
+    const QList<Case> cases = {
+        {"group counselling takes the group form and keeps the classes",
+         [](BkLayananFormState& s) { s.chooseKind("kelompok"); },
+         "kelompok",
+         {"A"},
+         {"a1", "a2"},
+         "Siswa (2) • 1 kelas"},
+        {"a second class adds its students to the pool",
+         [&](BkLayananFormState& s) {
+             s.toggleClass("B");
+             s.setStudents({students[0], students[2], students[3]});
+         },
+         "kelompok",
+         {"A", "B"},
+         {"a1", "b1", "b2"},
+         "Siswa (3) • 2 kelas"},
+        {"dropping a class drops its students",
+         [](BkLayananFormState& s) { s.toggleClass("A"); },
+         "kelompok",
+         {"B"},
+         {"b1", "b2"},
+         "Siswa (2) • 1 kelas"},
+        {"the individual form keeps the screen's class alone and one student",
+         [&](BkLayananFormState& s) {
+             s.toggleClass("A");
+             s.setStudents({students[1], students[0], students[2]});
+             s.chooseForm("individu");
+         },
+         "individu",
+         {"A"},
+         {"a2"},
+         "Siswa a2"},
+        {"a consultation is individual",
+         [](BkLayananFormState& s) { s.chooseKind("konsultasi"); },
+         "individu",
+         {"A"},
+         {"a2"},
+         "Siswa a2"},
+    };
+    BkLayananFormState state(input);
+    state.setStudents({students[0], students[1]});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(state);
+        EXPECT_EQ(state.bentuk, c.bentuk);
+        QStringList classes(state.selectedClassIds.begin(), state.selectedClassIds.end());
+        classes.sort();
+        EXPECT_EQ(classes, c.classes);
+        QStringList ids;
+        for (const StudentModel& s : state.selectedStudents)
+            ids << s.id;
+        EXPECT_EQ(ids, c.students);
+        EXPECT_EQ(state.studentsButtonLabel(), c.button);
+    }
+    BkLayananFormState empty(input);
+    empty.chooseKind("kelompok");
+    empty.toggleClass("A");
+    EXPECT_EQ(empty.studentsButtonLabel(), "Pilih Siswa (0 kelas)");
+    EXPECT_EQ(empty.saveRefusal().value_or(""), "Pilih minimal satu siswa.");
+
+    // The stage: the last stage with text, else the one kept.
+    BkLayananModel stored;
+    stored.id = QStringLiteral("x");
+    stored.tahap = 2;
+    input.existing = stored;
+    BkLayananFormState edited(input);
+    struct Stage {
+        QString orientasi, inti, analisis, evaluasi;
+        int tahap;
+    };
+    for (const Stage& c : QList<Stage>{{"", "", "", "", 2},
+                                       {"  ", " ", "", "", 2},
+                                       {"a", "", "", "", 1},
+                                       {"a", "b", "", "", 2},
+                                       {"", "", "", "e", 3},
+                                       {"", "b", "c", "", 3}}) {
+        edited.pendahuluan = c.orientasi;
+        edited.inti = c.inti;
+        edited.analisisKesimpulan = c.analisis;
+        edited.evaluasi = c.evaluasi;
+        EXPECT_EQ(edited.computeTahap(), c.tahap) << c.orientasi.toStdString() << "/" << c.inti.toStdString();
+    }
+    EXPECT_EQ(_nullIfEmpty("  x "), std::optional<QString>("x"));
+    EXPECT_EQ(_nullIfEmpty("   "), std::nullopt);
+}
+
+TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKeepsItsTimes)
+{
+    sql("DELETE FROM bk_layanan");
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkLayananScreen* screen = openList(AppRoutes::bkSiswaBermasalah, "7A");
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QWidget*>(QStringLiteral("addLayananButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return form() != nullptr; }));
+    EXPECT_EQ(field<QLabel>(QStringLiteral("formTitle"))->text(), "Tambah Layanan BK");
+    EXPECT_EQ(field<toolkit::DropDown>(QStringLiteral("kindField"))->comboBox()->itemText(0), "Konseling Kelompok");
+    EXPECT_EQ(field<toolkit::DropDown>(QStringLiteral("kindField"))->currentText(), "Konseling Perorangan");
+    EXPECT_TRUE(field(QStringLiteral("warningField"))->isVisibleTo(form()));
+    const QList<QLabel*> times = form()->findChildren<QLabel*>(QStringLiteral("waktuText"));
+    ASSERT_EQ(times.size(), 3);
+    EXPECT_NE(times[0]->text(), "Waktu belum diatur");
+    EXPECT_EQ(times[1]->text(), "Waktu belum diatur");
+
+    // A title of blanks is refused; so is a service without students.
+    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("   "));
+    click(field(QStringLiteral("saveButton")));
+    EXPECT_EQ(field<toolkit::TextField>(QStringLiteral("titleField"))->errorText(), "Wajib diisi");
+    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Sering terlambat"));
+    click(field(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Pilih minimal satu siswa.")));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_layanan"), "0");
+
+    // The picker over the class's students, single choice.
+    BkLayananFormDialog* dialog = form();
+    click(field(QStringLiteral("studentsButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<StudentPickerDialog*>(this->dialog()) != nullptr; }));
+    auto* picker = qobject_cast<StudentPickerDialog*>(this->dialog());
+    EXPECT_EQ(picker->findChild<QWidget*>(QStringLiteral("selectAllButton")), nullptr);
+    EXPECT_EQ(picker->shown().size(),
+              scalar("SELECT count(*) FROM students WHERE class_id = '" + classId("7A") + "'").toInt());
+    const StudentModel chosen = picker->shown().at(1);
+    picker->toggle(picker->shown().at(0).id, true);
+    picker->toggle(chosen.id, true);
+    ts::saveGrab(picker, QStringLiteral("layanan_student_picker"));
+    click(picker->findChild<QWidget*>(QStringLiteral("confirmButton")), 300);
+    ASSERT_EQ(form(), dialog);
+    EXPECT_EQ(field<QPushButton>(QStringLiteral("studentsButton"))->text(), chosen.fullName);
+
+    field<toolkit::TextField>(QStringLiteral("caseField"))->setText(QStringLiteral("Disiplin"));
+    choose(field<toolkit::DropDown>(QStringLiteral("warningField")), "sp1");
+    field<toolkit::TextArea>(QStringLiteral("orientasiField"))->setText(QStringLiteral("Membangun kepercayaan"));
+    grabAt(QStringLiteral("waktuTile1"), QStringLiteral("layanan_form_stage1"));
+    field<toolkit::TextArea>(QStringLiteral("intiField"))->setText(QStringLiteral("Menggali penyebab"));
+    click(field(QStringLiteral("roleChip_wali_kelas")));
+    auto* person = field<toolkit::DropDown>(QStringLiteral("personField_wali_kelas"));
+    ASSERT_TRUE(ts::waitUntil([&] { return person->count() > 0; }, 10000)) << "the party users arrive";
+    const QString homeroom = person->comboBox()->itemData(0).toString();
+    person->setCurrentIndex(0);
+    emit person->comboBox()->activated(0);
+    grabAt(QStringLiteral("waktuTile2"), QStringLiteral("layanan_form_stage2"));
+    field<toolkit::TextArea>(QStringLiteral("evaluasiField"))->setText(QStringLiteral("Terlambat berkurang"));
+    QStringList segments;
+    for (QWidget* s : dialog->findChildren<QWidget*>(QStringLiteral("stageSegment")))
+        segments << s->property("state").toString();
+    EXPECT_EQ(segments, QStringList({"done", "done", "current"}));
+    grabAt(QStringLiteral("waktuTile3"), QStringLiteral("layanan_form_stage3"));
+
+    // A failed save says so and keeps the times it set.
+    sql("REVOKE EXECUTE ON FUNCTION public.save_bk_layanan(uuid, jsonb, uuid[]) FROM authenticated");
+    click(field(QStringLiteral("saveButton")));
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice().startsWith("Gagal menyimpan: Exception: Gagal menyimpan data: ");
+    })) << notice().toStdString();
+    ASSERT_EQ(form(), dialog);
+    EXPECT_NE(times[1]->text(), "Waktu belum diatur");
+    EXPECT_NE(times[2]->text(), "Waktu belum diatur");
+    EXPECT_FALSE(dialog->isSaving());
+    sql("GRANT EXECUTE ON FUNCTION public.save_bk_layanan(uuid, jsonb, uuid[]) TO authenticated");
+    const int loads = screen->loads()->loadsBegun();
+    click(field(QStringLiteral("saveButton")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > loads && !screen->loads()->isLoading(); }));
+    EXPECT_EQ(scalar("SELECT concat_ws('|', judul, jenis_layanan, bentuk, jenis_kasus, jenis_peringatan, tahap, "
+                     "waktu_tahap1 IS NOT NULL, waktu_tahap2 IS NOT NULL, waktu_tahap3 IS NOT NULL, "
+                     "pihak_orang->0->>'user_id', (SELECT string_agg(student_id::text, ',') FROM bk_layanan_siswa "
+                     "WHERE layanan_id = l.id)) FROM bk_layanan l"),
+              "Sering terlambat|perorangan|individu|Disiplin|sp1|3|t|t|t|" + homeroom + "|" + chosen.id);
+
+    // The card's menu offers the archive at stage 3 only; "Edit" opens the form filled.
+    ts::settle(100);
+    QWidget* card = screen->findChild<QWidget*>(QStringLiteral("layananCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->property("menuItems").toStringList(), QStringList({"Edit", "Hapus", "Cetak PDF Arsip"}));
+    const QString id = scalar("SELECT id FROM bk_layanan");
+    BkLayananModel record;
+    for (const BkLayananModel& m : screen->_filtered())
+        if (m.id == id)
+            record = m;
+    toolkit::fireAndForget(screen->_openForm(record));
+    ASSERT_TRUE(ts::waitUntil([&] { return form() != nullptr; }));
+    EXPECT_EQ(field<QLabel>(QStringLiteral("formTitle"))->text(), "Edit Layanan BK");
+    EXPECT_EQ(field<toolkit::TextField>(QStringLiteral("titleField"))->text(), "Sering terlambat");
+    EXPECT_EQ(field<QPushButton>(QStringLiteral("studentsButton"))->text(), chosen.fullName);
+    field<toolkit::TextArea>(QStringLiteral("evaluasiField"))->setText(QString());
+    field<toolkit::TextArea>(QStringLiteral("intiField"))->setText(QString());
+    field<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Sering terlambat (lanjutan)"));
+    click(field(QStringLiteral("saveButton")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return form() == nullptr; }, 10000));
+    EXPECT_EQ(scalar("SELECT concat_ws('|', judul, tahap, waktu_tahap2 IS NULL, bk_id = (SELECT id FROM users WHERE "
+                     "email = 'bk@demo.wiramani.id')) FROM bk_layanan"),
+              "Sering terlambat (lanjutan)|1|t|t");
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* c = screen->findChild<QWidget*>(QStringLiteral("layananCard"));
+        return c && c->property("menuItems").toStringList() == QStringList({"Edit", "Hapus"});
+    }));
+
+    // "Hapus" deletes at once.
+    toolkit::fireAndForget(screen->_delete(id));
+    ASSERT_TRUE(ts::waitUntil([&] { return scalar("SELECT count(*) FROM bk_layanan") == "0"; }));
 }
 
 } // namespace

@@ -38,8 +38,8 @@ StudentPickerDialog::StudentPickerDialog(QList<StudentModel> students, QSet<QStr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 12);
     column->setSpacing(8);
-    column->addWidget(styledLabel(QStringLiteral("Pilih Siswa"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Pilih Siswa"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
 
     m_search = new SearchField(QStringLiteral("Cari nama siswa"));
     m_search->setObjectName(QStringLiteral("pickerSearch"));
