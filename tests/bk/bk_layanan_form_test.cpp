@@ -10,10 +10,14 @@
 #include "screens/shared/widgets/student_picker.h"
 #include "services/bk_service.h"
 
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
 #include "bk/bk_session.h"
 
+#include "platform/folders.h"
+#include "platform/services.h"
+#include "platform/sharer.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/button.h"
@@ -21,6 +25,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/card_list.h"
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
@@ -31,6 +36,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -570,6 +576,70 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     // "Hapus" deletes at once.
     toolkit::fireAndForget(screen->_delete(id));
     ASSERT_TRUE(ts::waitUntil([&] { return scalar("SELECT count(*) FROM bk_layanan") == "0"; }));
+}
+
+} // namespace
+
+// ---- The archive sheet of the demo's finished service -----------------------------------------------
+
+namespace {
+
+class LayananArchiveTest : public LayananFormTest {
+protected:
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingSharer> sharer;
+};
+
+TEST_F(LayananArchiveTest, TheSeededFinishedServicePrintsItsArchiveSheetFromTheCardMenu)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkLayananScreen* screen = openList(AppRoutes::bkSiswaBermasalah, "7A");
+    ASSERT_NE(screen, nullptr);
+    std::optional<BkLayananModel> finished;
+    for (const BkLayananModel& m : screen->_filtered())
+        if (m.judul == "Sering terlambat masuk kelas pagi")
+            finished = m;
+    ASSERT_TRUE(finished.has_value());
+    ASSERT_EQ(finished->tahap, 3);
+    // Only a stage-3 card offers the archive.
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("layananCard"))) {
+        const bool stage3 = card->findChild<QWidget*>(QStringLiteral("layananSubtitle"))
+                                ->property("text")
+                                .toString()
+                                .contains("Tahap 3/3");
+        EXPECT_EQ(card->property("menuItems").toStringList().contains("Cetak PDF Arsip"), stage3)
+            << card->property("title").toString().toStdString();
+    }
+    ts::saveGrab(&window, QStringLiteral("layanan_list_7a"));
+
+    // Cancelled: no notice and the list comes back.
+    toolkit::fireAndForget(screen->_cetakArsip(*finished));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
+    EXPECT_FALSE(screen->cards()->isVisible());
+    dialog()->reject();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->isVisible(); }));
+    EXPECT_TRUE(sharer->shared().isEmpty());
+
+    toolkit::fireAndForget(screen->_cetakArsip(*finished));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
+    click(inDialog(QStringLiteral("action_share")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
+    EXPECT_EQ(sharer->shared().last().fileName, "arsip_layanan_bk_" + finished->id + ".pdf");
+    const QByteArray bytes = sharer->shared().last().bytes;
+    const ts::PdfReadBack sheet =
+        ts::readBack(bytes, QStringLiteral("screenshots"), QStringLiteral("layanan_arsip_pdf"), 90);
+    const QString text = ts::squeezed(sheet.text);
+    for (const QString& expected :
+         {QStringLiteral("LEMBAR LAYANAN BK"), QStringLiteral("Sering terlambat masuk kelas pagi"),
+          QStringLiteral("Konseling Perorangan"), QStringLiteral("SP 1"), QStringLiteral("Kedisiplinan"),
+          QStringLiteral("Tahap 1 — Orientasi"), QStringLiteral("Tahap 3 — Analisis, Kesimpulan & Evaluasi"),
+          QStringLiteral("Dalam satu minggu terakhir siswa tidak terlambat"), QStringLiteral("Rina Marlina"),
+          finished->studentNames.first()})
+        EXPECT_TRUE(text.contains(ts::squeezed(expected))) << expected.toStdString() << "\n" << text.toStdString();
+    for (const QString& font : ts::fonts(bytes))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->isVisible(); }));
 }
 
 } // namespace

@@ -164,8 +164,7 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
     m_warning = new toolkit::DropDown(QStringLiteral("Jenis Peringatan"));
     m_warning->setObjectName(QStringLiteral("warningField"));
     fillChoices(
-        m_warning, bkPeringatanKeys(), [](const QString& k) { return bkPeringatanLabel(k); },
-        m_state->jenisPeringatan);
+        m_warning, bkPeringatanKeys(), [](const QString& k) { return bkPeringatanLabel(k); }, m_state->jenisPeringatan);
     connect(m_warning, &toolkit::DropDown::activated, this,
             [this](int i) { m_state->jenisPeringatan = m_warning->comboBox()->itemData(i).toString(); });
     caseColumn->addWidget(m_warning);
@@ -192,8 +191,8 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
         });
         return a;
     };
-    m_note = area(QStringLiteral("Catatan"), 2, QStringLiteral("noteField"), m_state->catatan,
-                  &BkLayananFormState::catatan);
+    m_note =
+        area(QStringLiteral("Catatan"), 2, QStringLiteral("noteField"), m_state->catatan, &BkLayananFormState::catatan);
     column->addWidget(m_note);
 
     column->addWidget(new toolkit::Divider);
@@ -205,8 +204,8 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
 
     column->addWidget(new toolkit::Divider);
     column->addWidget(stageTitle(QStringLiteral("Tahap 2 — Kegiatan Inti & Pihak Terlibat")));
-    m_inti = area(QStringLiteral("Kegiatan Inti"), 3, QStringLiteral("intiField"), m_state->inti,
-                  &BkLayananFormState::inti);
+    m_inti =
+        area(QStringLiteral("Kegiatan Inti"), 3, QStringLiteral("intiField"), m_state->inti, &BkLayananFormState::inti);
     column->addWidget(m_inti);
     column->addWidget(styledLabel(QStringLiteral("Melibatkan (pilih orangnya sebagai saksi):"),
                                   toolkit::TextStyle::LabelLarge, QStringLiteral("partyCaption")));
@@ -290,8 +289,8 @@ QWidget* BkLayananFormDialog::waktuTile(int stage)
     QLabel* text = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("waktuText"));
     line->addWidget(text, 1);
     m_times << text;
-    auto* button = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("access_time"),
-                                       QStringLiteral("Atur Waktu"));
+    auto* button =
+        new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("access_time"), QStringLiteral("Atur Waktu"));
     button->setObjectName(QStringLiteral("waktuButton"));
     connect(button, &QPushButton::clicked, this, [this, stage] { toolkit::fireAndForget(_pickDateTime(stage)); });
     line->addWidget(button);
@@ -376,8 +375,8 @@ QCoro::Task<> BkLayananFormDialog::_pickStudents()
     QSet<QString> selected;
     for (const StudentModel& s : m_state->selectedStudents)
         selected.insert(s.id);
-    const std::optional<QList<StudentModel>> chosen = co_await showStudentPicker(
-        this, m_state->pool(), selected, m_state->bentuk == QLatin1String("individu"));
+    const std::optional<QList<StudentModel>> chosen =
+        co_await showStudentPicker(this, m_state->pool(), selected, m_state->bentuk == QLatin1String("individu"));
     if (!self || !chosen)
         co_return;
     m_state->setStudents(*chosen);
@@ -391,7 +390,8 @@ QCoro::Task<> BkLayananFormDialog::_pickDateTime(int stage)
         this, {.initialDate = start.date(), .firstDate = QDate(2000, 1, 1), .lastDate = QDate(2100, 1, 1)});
     if (!day || !self)
         co_return;
-    const std::optional<QTime> time = co_await toolkit::showTimePicker(this, QTime(start.time().hour(), start.time().minute()));
+    const std::optional<QTime> time =
+        co_await toolkit::showTimePicker(this, QTime(start.time().hour(), start.time().minute()));
     if (!time || !self)
         co_return;
     m_state->setWaktu(stage, QDateTime(*day, QTime(time->hour(), time->minute())));
