@@ -262,6 +262,67 @@ QCoro::Task<> BkService::deleteLayanan(QString id)
     }
 }
 
+// ---- Class programmes ------------------------------------------------------------------------------
+
+QCoro::Task<BkProgramModel> BkService::createProgram(QString classId, QString kategori)
+{
+    const std::optional<QString> uid = _uid();
+    if (!uid)
+        throw AppException(QStringLiteral("Sesi tidak valid"));
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program"))
+                         .insert(QJsonObject{{QStringLiteral("bk_id"), *uid},
+                                             {QStringLiteral("class_id"), classId},
+                                             {QStringLiteral("kategori"), kategori}});
+        query.select(QStringLiteral("*, classes(name, code, grade)")).single();
+        co_return BkProgramModel::fromMap((co_await query.execute()).toObject());
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteProgram(QString programId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program")).delete_();
+        query.eq(QStringLiteral("id"), programId);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+QCoro::Task<> BkService::addProgramSiswa(BkProgramSiswaModel entry)
+{
+    try {
+        co_await m_client->from(QStringLiteral("bk_program_siswa")).insert(entry.toMap()).execute();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::updateProgramSiswa(BkProgramSiswaModel entry)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program_siswa")).update(entry.toMap());
+        query.eq(QStringLiteral("id"), entry.id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteProgramSiswa(QString entryId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program_siswa")).delete_();
+        query.eq(QStringLiteral("id"), entryId);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
 // ---- Suspensions writes ----------------------------------------------------------------------------
 
 QCoro::Task<QString> BkService::createSkorsing(SkorsingModel skorsing)

@@ -90,6 +90,24 @@ public:
     // The record goes, and its student links with it. Prefix "Gagal menghapus data: ".
     QCoro::Task<> deleteLayanan(QString id);
 
+    // ---- Class programmes --------------------------------------------------------------------
+    // A backend error becomes the prefix and the backend's message; other failures of the client
+    // pass unchanged. The database keeps one programme per class and category and one entry per
+    // student of a programme, and a programme's entries go with it.
+
+    // A programme of the class in the category, as the signed-in counsellor's, read back with its
+    // class. "Sesi tidak valid" without a signed-in user, and nothing is sent. Prefix
+    // "Gagal menyimpan data: ".
+    QCoro::Task<BkProgramModel> createProgram(QString classId, QString kategori);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteProgram(QString programId);
+    // Prefix "Gagal menyimpan data: ".
+    QCoro::Task<> addProgramSiswa(BkProgramSiswaModel entry);
+    // Rewrites every column of the entry. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateProgramSiswa(BkProgramSiswaModel entry);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteProgramSiswa(QString entryId);
+
     // ---- Suspensions ----------------------------------------------------------------------------
 
     // Every suspension, latest first day first; only the running ones ("aktif") with `aktifOnly`.

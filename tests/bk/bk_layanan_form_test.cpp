@@ -643,3 +643,92 @@ TEST_F(LayananArchiveTest, TheSeededFinishedServicePrintsItsArchiveSheetFromTheC
 }
 
 } // namespace
+
+// ---- Class programmes -------------------------------------------------------------------------------
+
+namespace {
+
+TEST(BkProgramRecord, TheEntryRowWritesEveryColumnEmptyTextsAsTextAndUnchosenCodesAsNull)
+{
+    BkProgramSiswaModel e;
+    e.id = QStringLiteral("not written");
+    e.programId = QStringLiteral("p");
+    e.studentId = QStringLiteral("s");
+    e.hasilTest = QString();
+    e.sekolahTujuan = QStringLiteral("");
+    e.sertifikatNasional = 2;
+    e.setJoined(QStringLiteral("Ahmad"), QStringLiteral("1"), QStringLiteral("9A"));
+    const QJsonObject row = e.toMap();
+    EXPECT_EQ(row.size(), 22);
+    EXPECT_FALSE(row.contains("id"));
+    EXPECT_TRUE(row.value("test_dilakukan").isArray());
+    EXPECT_TRUE(row.value("test_dilakukan").toArray().isEmpty());
+    EXPECT_EQ(row.value("sekolah_tujuan"), QJsonValue(QString()));
+    EXPECT_EQ(row.value("hasil_test"), QJsonValue(QString()));
+    for (const char* code :
+         {"minat", "jenjang_sekolah", "jurusan_sekolah", "provinsi", "kabupaten", "jalur", "bidang_karir"})
+        EXPECT_TRUE(row.value(code).isNull()) << code;
+    EXPECT_EQ(row.value("sertifikat_nasional").toInt(), 2);
+    EXPECT_EQ(row.value("sertifikat_kabupaten").toInt(), 0);
+    EXPECT_EQ(bkProgramKategoriLabel("studi"), "Perencanaan Studi");
+    EXPECT_EQ(bkProgramKategoriLabel("lainnya"), "lainnya");
+}
+
+TEST_F(BkLayananWritesTest, ProgrammesAreOnePerClassAndCategoryAndTakeTheirEntriesWithThem)
+{
+    TestServer& server = localbase();
+    const QString klass = scalar("SELECT id FROM classes WHERE name = '7B'");
+    const QString programs = "SELECT count(*) FROM bk_program WHERE class_id = '" + klass + "'";
+    const QString before = scalar(programs);
+    BkService nobody(clientAs(server, QString()));
+    try {
+        ts::waitFor(nobody.createProgram(klass, QStringLiteral("karier")));
+        ADD_FAILURE() << "created without a session";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Exception: Sesi tidak valid");
+    }
+    BkService homeroom(clientAs(server, QStringLiteral("walikelas2@demo.wiramani.id")));
+    EXPECT_THROW(ts::waitFor(homeroom.createProgram(klass, QStringLiteral("karier"))), std::exception);
+    EXPECT_EQ(scalar(programs), before);
+
+    BkService service(clientAs(server, QStringLiteral("bk@demo.wiramani.id")));
+    const BkProgramModel created = ts::waitFor(service.createProgram(klass, QStringLiteral("karier")));
+    EXPECT_EQ(created.classId, klass);
+    EXPECT_EQ(created.className.value_or(""), "7B");
+    try {
+        ts::waitFor(service.createProgram(klass, QStringLiteral("karier")));
+        ADD_FAILURE() << "a second programme of a category";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Exception: Gagal menyimpan data: ")) << e.what();
+    }
+    EXPECT_EQ(scalar(programs).toInt(), before.toInt() + 1);
+
+    const QStringList students = studentsOf("7B", 2);
+    for (const QString& student : students) {
+        BkProgramSiswaModel e;
+        e.programId = created.id;
+        e.studentId = student;
+        e.bidangKarir = QStringLiteral("teknologi");
+        e.pelajaranSejalan = QStringLiteral("Matematika");
+        ts::waitFor(service.addProgramSiswa(e));
+    }
+    const QString entry = scalar("SELECT id FROM bk_program_siswa WHERE program_id = '" + created.id
+                                 + "' AND student_id = '" + students[0] + "'");
+    BkProgramSiswaModel changed;
+    changed.id = entry;
+    changed.programId = created.id;
+    changed.studentId = students[0];
+    changed.bidangKarir = QStringLiteral("kesehatan");
+    ts::waitFor(service.updateProgramSiswa(changed));
+    EXPECT_EQ(scalar("SELECT concat_ws('|', bidang_karir, pelajaran_sejalan IS NULL, student_id) FROM "
+                     "bk_program_siswa WHERE id = '"
+                     + entry + "'"),
+              "kesehatan|t|" + students[0]);
+    ts::waitFor(service.deleteProgramSiswa(entry));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE program_id = '" + created.id + "'"), "1");
+    ts::waitFor(service.deleteProgram(created.id));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE program_id = '" + created.id + "'"), "0");
+    EXPECT_EQ(scalar(programs), before);
+}
+
+} // namespace
