@@ -368,6 +368,22 @@ TEST_F(LayananFormTest, KindAndFormChangesAdjustClassesAndStudentsAndTheStageFol
     EXPECT_EQ(fresh.jenisLayanan, "perorangan") << "the first allowed kind";
     EXPECT_EQ(fresh.bentuk, "individu");
     EXPECT_TRUE(fresh.waktuTahap1.has_value());
+    // Starting from the problem panel's students: one is individual counselling, more a group.
+    struct Start {
+        QList<StudentModel> students;
+        QString kind, form;
+    };
+    for (const Start& c : QList<Start>{{{students[0]}, "perorangan", "individu"},
+                                       {{students[0], students[1]}, "kelompok", "kelompok"}}) {
+        BkLayananFormState::Input from = input;
+        from.kinds = {QStringLiteral("kelompok"), QStringLiteral("perorangan")};
+        from.initialStudents = c.students;
+        BkLayananFormState started(from);
+        EXPECT_EQ(started.jenisLayanan, c.kind);
+        EXPECT_EQ(started.bentuk, c.form);
+        EXPECT_EQ(started.selectedStudents.size(), c.students.size());
+        EXPECT_EQ(QStringList(started.selectedClassIds.begin(), started.selectedClassIds.end()), QStringList({"A"}));
+    }
 
     struct Case {
         const char* what;
