@@ -4,9 +4,11 @@
 // refused; no session, no request), and the student picker's search, select-all, single choice
 // and result order.
 #include "config/routes.h"
+#include "data/indonesia_regions.h"
 #include "models/bk_layanan_model.h"
 #include "screens/bk/bk_layanan_form.h"
 #include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/program_state.h"
 #include "screens/shared/widgets/student_picker.h"
 #include "services/bk_service.h"
 
@@ -745,6 +747,166 @@ TEST_F(BkLayananWritesTest, ProgrammesAreOnePerClassAndCategoryAndTakeTheirEntri
     ts::waitFor(service.deleteProgram(created.id));
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE program_id = '" + created.id + "'"), "0");
     EXPECT_EQ(scalar(programs), before);
+}
+
+} // namespace
+
+// ---- A student's plan entry ---------------------------------------------------------------------------
+
+namespace {
+
+StudentModel graded(const QString& id, std::optional<int> grade)
+{
+    StudentModel s;
+    s.id = id;
+    s.fullName = "Siswa " + id;
+    s.grade = grade;
+    return s;
+}
+
+BkProgramModel programOf(const QString& kategori)
+{
+    BkProgramModel p;
+    p.id = QStringLiteral("prog");
+    p.classId = QStringLiteral("k");
+    p.kategori = kategori;
+    return p;
+}
+
+TEST(BkProgramEntry, ThePreviewOfEachCategory)
+{
+    BkProgramSiswaModel e;
+    struct Case {
+        const char* what;
+        QString kategori;
+        std::function<void(BkProgramSiswaModel&)> fill;
+        QString preview;
+    };
+    const QList<Case> cases = {
+        {"interest and tests, one free", "peminatan",
+         [](BkProgramSiswaModel& m) {
+             m.minat = "ipa";
+             m.testDilakukan = {"iq", "Tes bakat"};
+         },
+         "Minat: IPA\nTes: Tes IQ, Tes bakat"},
+        {"no interest, no tests", "peminatan", [](BkProgramSiswaModel&) {}, "Minat: -"},
+        {"university", "studi",
+         [](BkProgramSiswaModel& m) {
+             m.prodiPilihan = "Kedokteran";
+             m.jurusan = "";
+             m.jalur = "snbp";
+         },
+         "Prodi: Kedokteran | Jurusan:  | Jalur: SNBP"},
+        {"school", "studi",
+         [](BkProgramSiswaModel& m) {
+             m.jenjangSekolah = "ma";
+             m.sekolahTujuan = "MAN 1 Medan";
+         },
+         "Jenjang: MA | Sekolah: MAN 1 Medan"},
+        {"career keeps the stored key", "karier", [](BkProgramSiswaModel& m) { m.bidangKarir = "teknologi"; },
+         "Bidang: teknologi | Saran Jurusan: -"},
+    };
+    for (const Case& c : cases) {
+        BkProgramSiswaModel m;
+        c.fill(m);
+        EXPECT_EQ(_siswaPreview(c.kategori, m), c.preview) << c.what;
+    }
+}
+
+TEST(BkProgramEntry, TheFormByGradeTestsProvincesCountsAndTheEntryWritten)
+{
+    struct Form {
+        std::optional<int> grade;
+        bool school;
+    };
+    for (const Form& f : QList<Form>{{8, true}, {9, true}, {11, false}, {std::nullopt, false}}) {
+        const BkProgramSiswaFormState state(programOf("studi"), {graded("a", f.grade)}, std::nullopt);
+        EXPECT_EQ(state.usesSchoolForm(), f.school) << f.grade.value_or(-1);
+    }
+    EXPECT_FALSE(BkProgramSiswaFormState(programOf("studi"), {}, std::nullopt).usesSchoolForm());
+
+    BkProgramSiswaFormState state(programOf("karier"), {graded("a", 8), graded("b", 8)}, std::nullopt);
+    EXPECT_EQ(state.studentId.value_or(""), "a");
+    EXPECT_EQ(state.sertifikatNasional, "0");
+    state.setTest("iq", true);
+    state.testLain = "  Tes bakat ";
+    state.addOtherTest();
+    state.testLain = "   ";
+    state.addOtherTest();
+    state.testLain = "iq";
+    state.addOtherTest();
+    EXPECT_EQ(state.tests, QStringList({"iq", "Tes bakat"}));
+    state.setTest("iq", false);
+    EXPECT_EQ(state.tests, QStringList({"Tes bakat"}));
+
+    EXPECT_EQ(indonesiaProvinceNames().size(), 38);
+    EXPECT_EQ(indonesiaRegenciesOf("Aceh").first(), "Kota Banda Aceh");
+    for (const IndonesiaProvince& p : indonesiaProvinces()) {
+        EXPECT_FALSE(p.regencies.isEmpty()) << p.name.toStdString();
+        bool regencies = false;
+        for (const QString& r : p.regencies) {
+            EXPECT_TRUE(r.startsWith("Kota ") || r.startsWith("Kab. ")) << r.toStdString();
+            EXPECT_FALSE(regencies && r.startsWith("Kota ")) << "cities first: " << r.toStdString();
+            regencies = regencies || r.startsWith("Kab. ");
+        }
+    }
+    state.chooseProvinsi("Aceh");
+    state.kabupaten = "Kota Banda Aceh";
+    state.chooseProvinsi("Aceh");
+    EXPECT_EQ(state.kabupaten.value_or(""), "Kota Banda Aceh") << "the same province keeps it";
+    state.chooseProvinsi("Bali");
+    EXPECT_FALSE(state.kabupaten.has_value());
+
+    struct Count {
+        QString text;
+        int n;
+    };
+    for (const Count& c : QList<Count>{{" 3 ", 3}, {"abc", 0}, {"", 0}, {"2.5", 0}, {"12", 12}})
+        EXPECT_EQ(BkProgramSiswaFormState::certificateCount(c.text), c.n) << c.text.toStdString();
+
+    BkProgramSiswaFormState fresh(programOf("karier"), {graded("a", 8)}, std::nullopt);
+    fresh.bidangKarir = "teknologi";
+    fresh.saranJurusan = "  Informatika ";
+    const QJsonObject row = fresh.entry().toMap();
+    EXPECT_EQ(row.value("bidang_karir").toString(), "teknologi");
+    EXPECT_EQ(row.value("saran_jurusan").toString(), "Informatika");
+    EXPECT_EQ(row.value("hasil_test"), QJsonValue(QString()));
+    EXPECT_EQ(row.value("prodi_pilihan"), QJsonValue(QString()));
+    EXPECT_TRUE(row.value("minat").isNull());
+    EXPECT_TRUE(row.value("test_dilakukan").toArray().isEmpty());
+    EXPECT_EQ(row.value("sertifikat_internasional").toInt(), 0);
+    EXPECT_EQ(row.value("program_id").toString(), "prog");
+}
+
+TEST_F(BkLayananWritesTest, AnEditedPlanKeepsTheOtherCategoriesValues)
+{
+    TestServer& server = localbase();
+    clientAs(server, QStringLiteral("bk@demo.wiramani.id"));
+    BkService service(clientAs(server, QStringLiteral("bk@demo.wiramani.id")));
+    const QString klass = scalar("SELECT id FROM classes WHERE name = '8B'");
+    ts::waitFor(service.createProgram(klass, QStringLiteral("peminatan")));
+    BkProgramModel program = ts::waitFor(service.getProgramsByClass(klass)).first();
+    const QList<StudentModel> students = ts::waitFor(service.getStudentsByClass(klass));
+    BkProgramSiswaFormState adding(program, students, std::nullopt);
+    adding.minat = "ipa";
+    adding.setTest("iq", true);
+    adding.sertifikatNasional = " 2 ";
+    ts::waitFor(adding.save());
+    const QString entry = "SELECT concat_ws('|', minat, array_to_string(test_dilakukan, ','), sertifikat_nasional, "
+                          "saran_jurusan) FROM bk_program_siswa WHERE student_id = '"
+                          + students.first().id + "'";
+    EXPECT_EQ(scalar(entry), "ipa|iq|2|");
+    // A value of another category, written elsewhere, stays through an edit.
+    localbase().db().exec("UPDATE bk_program_siswa SET saran_jurusan = 'Teknik' WHERE student_id = '"
+                          + students.first().id + "'");
+    program = ts::waitFor(service.getProgramsByClass(klass)).first();
+    BkProgramSiswaFormState editing(program, students, program.siswa.first());
+    EXPECT_EQ(editing.available().size(), 1);
+    editing.minat = "bahasa";
+    ts::waitFor(editing.save());
+    EXPECT_EQ(scalar(entry), "bahasa|iq|2|Teknik");
+    // The next add offers the class's other students only.
+    EXPECT_EQ(BkProgramSiswaFormState(program, students, std::nullopt).available().size(), students.size() - 1);
 }
 
 } // namespace
