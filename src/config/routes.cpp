@@ -25,6 +25,7 @@
 #include "screens/bk/bk_dashboard.h"
 #include "screens/bk/bk_laporan_screen.h"
 #include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/bk_program_screen.h"
 #include "screens/bk/bk_skorsing_screen.h"
 #include "screens/bk/klasikal_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
@@ -199,6 +200,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
         {bkLaporan, screen<BkLaporanScreen>()},
         {bkSkorsing, screen<BkSkorsingScreen>()},
+        {bkPotensi, screen<BkProgramScreen>()},
         {kesiswaanSkorsing, screen<KesiswaanSkorsingScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},

@@ -87,6 +87,18 @@ QCoro::Task<bool> BkProgramState::loadPrograms()
     co_return true;
 }
 
+QCoro::Task<> BkProgramState::reload()
+{
+    QPointer<BkProgramState> self(this);
+    try {
+        if (co_await loadPrograms() && self)
+            emit changed();
+    } catch (const std::exception& e) {
+        if (self)
+            emit failed(QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
 void BkProgramState::onMasterDataChanged()
 {
     if (!m_classId) {

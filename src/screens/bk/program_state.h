@@ -37,6 +37,9 @@ public:
     // Chooses a class: its programmes are read anew, the opened one is closed.
     QCoro::Task<> selectClass(QString classId);
     void open(const std::optional<BkProgramModel>& program) { m_opened = program; }
+    // The chosen class's students and programmes read again, as after a write; a failure is
+    // reported through failed() and keeps what was there. The opened programme is left as it was.
+    QCoro::Task<> reload();
 
 signals:
     void changed();
