@@ -122,7 +122,8 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("entryPreview"))->text(),
               "Jenjang: MA | Sekolah: MAN 1 Banda Aceh");
     EXPECT_EQ(scalar("SELECT concat_ws('|', jenjang_sekolah, provinsi, kabupaten) FROM bk_program_siswa WHERE "
-                     "student_id = '" + first + "'"),
+                     "student_id = '"
+                     + first + "'"),
               "ma|Aceh|Kota Banda Aceh");
     ts::saveGrab(&window, QStringLiteral("program_opened"));
 
@@ -144,7 +145,9 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
         asked = asked || l->text() == "Hapus program \"Perencanaan Studi\" beserta siswanya?";
     EXPECT_TRUE(asked);
     click(inDialog(QStringLiteral("confirmButton")), 300);
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->state().opened().has_value() && screen->findChild<QWidget*>(QStringLiteral("kategoriCard")); }));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return !screen->state().opened().has_value() && screen->findChild<QWidget*>(QStringLiteral("kategoriCard"));
+    }));
     EXPECT_EQ(screen->appBar()->title(), "Pemetaan & Program");
 
     // A grade 11 class's study plan is the university form; the seeded 12A programme previews.
@@ -171,7 +174,8 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
     EXPECT_EQ(sharer->shared().last().fileName, "pemetaan_program_bk.pdf");
     const QByteArray bytes = sharer->shared().last().bytes;
-    const ts::PdfReadBack map = ts::readBack(bytes, QStringLiteral("screenshots"), QStringLiteral("program_map_pdf"), 70);
+    const ts::PdfReadBack map =
+        ts::readBack(bytes, QStringLiteral("screenshots"), QStringLiteral("program_map_pdf"), 70);
     for (const QStringList& row : localbase().db().query(
              "SELECT DISTINCT c.name FROM bk_program p JOIN classes c ON c.id = p.class_id ORDER BY 1"))
         EXPECT_TRUE(map.text.contains(row.first())) << row.first().toStdString();

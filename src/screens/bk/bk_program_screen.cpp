@@ -94,6 +94,16 @@ QWidget* kategoriCard(const QString& kategori, std::function<void()> onTap)
     return card;
 }
 
+// The question before a delete: "Batal", and "Hapus" in the error colour.
+toolkit::ConfirmOptions deleteQuestion(const QString& title, const QString& message)
+{
+    return {.title = title,
+            .message = message,
+            .cancelText = QStringLiteral("Batal"),
+            .confirmText = QStringLiteral("Hapus"),
+            .destructive = true};
+}
+
 toolkit::IconButton* redDelete(const QString& name, const QString& toolTip)
 {
     auto* button = new toolkit::IconButton(toolkit::Icon("delete_outline"), toolTip);
@@ -106,12 +116,11 @@ toolkit::IconButton* redDelete(const QString& name, const QString& toolTip)
 
 // ---- Building -------------------------------------------------------------------------------------
 
-BkProgramScreen::BkProgramScreen(QWidget* parent)
-    : toolkit::Scaffold(parent)
-    , m_state(new BkProgramState(this))
+BkProgramScreen::BkProgramScreen(QWidget* parent) : toolkit::Scaffold(parent), m_state(new BkProgramState(this))
 {
     setObjectName(QStringLiteral("bkProgramScreen"));
-    toolkit::IconButton* refresh = setUpTitleBar(this, QStringLiteral("Pemetaan & Program"), QStringLiteral("refreshAction"));
+    toolkit::IconButton* refresh =
+        setUpTitleBar(this, QStringLiteral("Pemetaan & Program"), QStringLiteral("refreshAction"));
     refresh->setVisible(false);
     m_deleteProgram = appBar()->addAction(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Program"));
     m_deleteProgram->setObjectName(QStringLiteral("deleteProgramAction"));
@@ -152,9 +161,8 @@ BkProgramScreen::BkProgramScreen(QWidget* parent)
 
     m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Program"));
     m_add->setObjectName(QStringLiteral("addButton"));
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker());
-    });
+    connect(m_add, &QPushButton::clicked, this,
+            [this] { toolkit::fireAndForget(m_state->opened() ? _openForm() : _showKategoriPicker()); });
     setFloatingActionButton(m_add);
 
     connect(m_state, &BkProgramState::changed, this, [this] { render(); });
@@ -216,8 +224,9 @@ void BkProgramScreen::render()
     header->addWidget(title, 1);
     QLabel* count = styledLabel(QStringLiteral("%1 siswa").arg(opened->siswa.size()), toolkit::TextStyle::LabelMedium,
                                 QStringLiteral("openedCount"));
-    count->setStyleSheet(QStringLiteral("QLabel { color: %1; background: #E0F2F1; border-radius: 8px; padding: 2px 8px; }")
-                             .arg(material::kTeal700.name()));
+    count->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: #E0F2F1; border-radius: 8px; padding: 2px 8px; }")
+            .arg(material::kTeal700.name()));
     header->addWidget(count);
     m_content->addWidget(headerRow);
     m_content->addWidget(new toolkit::Divider);
@@ -258,7 +267,8 @@ QWidget* BkProgramScreen::programCard(const BkProgramModel& program)
     // Drawn anew after the tap has returned: the drawing replaces this card.
     connect(card, &toolkit::Card::clicked, this, [this, program] {
         m_state->open(program);
-        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { render(); }, Qt::QueuedConnection);
     });
     return card;
 }
@@ -309,10 +319,7 @@ void BkProgramScreen::reselect()
 
 // ---- Changes by the user ----------------------------------------------------------------------------
 
-QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId)
-{
-    co_await m_state->selectClass(std::move(classId));
-}
+QCoro::Task<> BkProgramScreen::_onSelectClass(QString classId) { co_await m_state->selectClass(std::move(classId)); }
 
 QCoro::Task<> BkProgramScreen::_showKategoriPicker()
 {
@@ -376,12 +383,9 @@ QCoro::Task<> BkProgramScreen::_deleteProgram(BkProgramModel program)
 {
     QPointer<BkProgramScreen> self(this);
     const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Program"),
-               .message = QStringLiteral("Hapus program \"") + bkProgramKategoriLabel(program.kategori)
-                          + QStringLiteral("\" beserta siswanya?"),
-               .cancelText = QStringLiteral("Batal"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+        this, deleteQuestion(QStringLiteral("Hapus Program"), QStringLiteral("Hapus program \"")
+                                                                  + bkProgramKategoriLabel(program.kategori)
+                                                                  + QStringLiteral("\" beserta siswanya?")));
     if (!yes || !self)
         co_return;
     try {
@@ -401,12 +405,9 @@ QCoro::Task<> BkProgramScreen::_deleteSiswa(BkProgramSiswaModel entry)
 {
     QPointer<BkProgramScreen> self(this);
     const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Siswa"),
-               .message = QStringLiteral("Hapus ") + entry.studentName().value_or(QStringLiteral("siswa"))
-                          + QStringLiteral(" dari program?"),
-               .cancelText = QStringLiteral("Batal"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+        this, deleteQuestion(QStringLiteral("Hapus Siswa"), QStringLiteral("Hapus ")
+                                                                + entry.studentName().value_or(QStringLiteral("siswa"))
+                                                                + QStringLiteral(" dari program?")));
     if (!yes || !self)
         co_return;
     try {
@@ -507,7 +508,8 @@ void BkProgramSiswaDialog::render()
         connect(box, &toolkit::DropDown::activated, this, [this, box, chosen = std::move(chosen)](int i) {
             chosen(box->comboBox()->itemData(i).toString());
             // Redrawn once the drop-down's own signal has returned.
-            QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { render(); }, Qt::QueuedConnection);
         });
         m_fields->addWidget(box);
         return box;
@@ -566,7 +568,8 @@ void BkProgramSiswaDialog::render()
             chip->setSelected(s.tests.contains(key));
             connect(chip, &QAbstractButton::clicked, this, [this, key](bool on) {
                 m_state.setTest(key, on);
-                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { render(); }, Qt::QueuedConnection);
             });
             flow->addWidget(chip);
         }
@@ -580,7 +583,8 @@ void BkProgramSiswaDialog::render()
             chip->setCheckIcon(toolkit::Icon("close"));
             connect(chip, &QAbstractButton::clicked, this, [this, test] {
                 m_state.setTest(test, false);
-                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { render(); }, Qt::QueuedConnection);
             });
             flow->addWidget(chip);
         }
@@ -595,7 +599,8 @@ void BkProgramSiswaDialog::render()
         plus->setObjectName(QStringLiteral("addTestButton"));
         connect(plus, &QToolButton::clicked, this, [this] {
             m_state.addOtherTest();
-            QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { render(); }, Qt::QueuedConnection);
         });
         other->addWidget(plus);
         m_fields->addLayout(other);
@@ -615,9 +620,10 @@ void BkProgramSiswaDialog::render()
             m_fields->addWidget(styledLabel(QStringLiteral("Sertifikat Prestasi (jumlah)"),
                                             toolkit::TextStyle::LabelLarge, QStringLiteral("certificateCaption")));
             auto* counts = new QHBoxLayout;
-            const std::pair<QString, QString*> fields[] = {{QStringLiteral("Internasional"), &s.sertifikatInternasional},
-                                                           {QStringLiteral("Nasional"), &s.sertifikatNasional},
-                                                           {QStringLiteral("Kabupaten"), &s.sertifikatKabupaten}};
+            const std::pair<QString, QString*> fields[] = {
+                {QStringLiteral("Internasional"), &s.sertifikatInternasional},
+                {QStringLiteral("Nasional"), &s.sertifikatNasional},
+                {QStringLiteral("Kabupaten"), &s.sertifikatKabupaten}};
             for (const auto& [label, value] : fields) {
                 auto* field = new toolkit::TextField(label);
                 field->setObjectName(QStringLiteral("count_") + label);
