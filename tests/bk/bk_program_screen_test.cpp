@@ -183,4 +183,24 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
         EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
 }
 
+TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudentsAndProgrammes)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkProgramScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    // 12A is chosen and, before its reads return, 9A.
+    toolkit::fireAndForget(screen->_onSelectClass(classId("12A")));
+    ts::waitFor(screen->_onSelectClass(classId("9A")));
+    ts::settle(300);
+    const QString nineA = classId("9A");
+    EXPECT_EQ(screen->state().selectedClassId().value_or(""), nineA);
+    ASSERT_FALSE(screen->state().students().isEmpty());
+    for (const StudentModel& s : screen->state().students())
+        EXPECT_EQ(s.classId.value_or(""), nineA) << s.fullName.toStdString();
+    ASSERT_FALSE(screen->state().programs().isEmpty());
+    for (const BkProgramModel& p : screen->state().programs())
+        EXPECT_EQ(p.classId, nineA);
+    EXPECT_FALSE(screen->state().isLoading());
+}
+
 } // namespace

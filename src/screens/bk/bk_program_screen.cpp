@@ -504,6 +504,9 @@ void BkProgramSiswaDialog::render()
         box->setObjectName(name);
         for (const QString& key : keys)
             box->addItem(text(key), key);
+        // A stored value outside the list (written elsewhere) is shown as it is.
+        if (current && !current->isEmpty() && box->findData(*current) < 0)
+            box->addItem(*current, *current);
         box->setCurrentIndex(current ? box->findData(*current) : -1);
         connect(box, &toolkit::DropDown::activated, this, [this, box, chosen = std::move(chosen)](int i) {
             chosen(box->comboBox()->itemData(i).toString());
@@ -627,6 +630,7 @@ void BkProgramSiswaDialog::render()
             for (const auto& [label, value] : fields) {
                 auto* field = new toolkit::TextField(label);
                 field->setObjectName(QStringLiteral("count_") + label);
+                field->setMinimumWidth(60); // three share the row
                 field->setText(*value);
                 connect(field, &toolkit::TextField::textChanged, this, [value](const QString& t) { *value = t; });
                 counts->addWidget(field, 1);
