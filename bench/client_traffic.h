@@ -25,6 +25,7 @@ public:
         // still there to peek at.
         m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
             ++requests;
+            bytes += reply->bytesAvailable();
             const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
             rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
         });
@@ -35,6 +36,7 @@ public:
 
     int requests = 0;
     qint64 rows = 0;
+    qint64 bytes = 0; // of the reply bodies
 
 private:
     QMetaObject::Connection m_connection;
@@ -55,6 +57,7 @@ inline void measured(benchmark::State& state, supabase::SupabaseClient& client, 
         }
         state.counters["requests"] = traffic.requests;
         state.counters["rows"] = double(traffic.rows);
+        state.counters["bytes"] = double(traffic.bytes);
     }
     for (auto _ : state) {
         if (between) {

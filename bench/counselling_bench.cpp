@@ -1,28 +1,37 @@
 // What the counsellor's heavier reads cost through the application's own code: the classical
 // guidance recap of a class of 40 with 36 meetings (the students, the record, then one attendance
-// read per meeting, one after another) and its PDF; and the dashboard's whole-table reads over
-// 2,000 counselling services with their students, counted on the client.
+// read per meeting, one after another) and its PDF; the dashboard's whole-table reads over 2,000
+// counselling services with their students, counted on the client; the services list opened over
+// those 2,000 services and a class chosen (requests, reply bytes); and the programme map of 12
+// classes with 3 programmes of 30 entries each (pages).
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database from
 // localbase/sql and supabase/migrations, fills it and drops it at the end.
 #include "bench_database.h"
+#include "client_traffic.h"
 #include "config/theme.h"
 #include "localbase/server.h"
 #include "platform/credential_store.h"
+#include "providers/auth_provider.h"
 #include "screens/bk/bk_dashboard.h"
+#include "screens/bk/bk_layanan_screen.h"
 #include "services/admin_service.h"
 #include "services/bk_service.h"
 #include "services/pdf_report_service.h"
+#include "services/realtime_service.h"
 #include "supabase/auth_client.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/fonts.h"
+#include "toolkit/providers.h"
+#include "widgets/load_cycle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -89,6 +98,12 @@ struct Counselling {
                 JOIN LATERAL (SELECT id FROM students ORDER BY nis OFFSET (l.n * 7) % 470 LIMIT 1 + l.n % 3) s ON true;
             INSERT INTO bk_program (bk_id, class_id, kategori)
               SELECT '%1', c.id, k FROM classes c, unnest(ARRAY['peminatan', 'studi', 'karier']) k;
+            INSERT INTO bk_program_siswa (program_id, student_id, minat, test_dilakukan, hasil_test, prodi_pilihan,
+                                          jurusan, jalur, bidang_karir, saran_jurusan)
+              SELECT p.id, s.id, 'ipa', ARRAY['iq', 'psikologi'], 'Cenderung analitis', 'Teknik Informatika',
+                     'Teknik', 'snbt', 'teknologi', 'Ilmu Komputer'
+                FROM bk_program p JOIN LATERAL (SELECT id FROM students WHERE class_id = p.class_id ORDER BY nis
+                                                LIMIT 30) s ON true;
             ANALYZE;
         )SQL")
                      .arg(counsellor, QLatin1String(kPassword)));
@@ -187,6 +202,57 @@ void BM_DashboardOver2000Services(benchmark::State& state)
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DashboardOver2000Services)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The services list of "/bk/siswa-bermasalah" opened over the 2,000 services (every service with
+// its students, every student and class, side by side), then 7A chosen with its problem panel's
+// records, until the list shows its services; the screen as the route makes it.
+void BM_LayananScreenLoadOver2000Services(benchmark::State& state)
+{
+    AuthProvider auth(*counselling->client);
+    await(auth.init());
+    RealtimeService realtime(*counselling->client);
+    toolkit::Providers providers;
+    providers.registerValue<AuthProvider>(&auth);
+    providers.registerValue<RealtimeService>(&realtime);
+    const auto once = [] {
+        auto* screen = new BkLayananScreen(BkLayananRoute::siswaBermasalah());
+        screen->resize(420, 860);
+        screen->show();
+        QElapsedTimer limit;
+        limit.start();
+        const auto idle = [&] { return screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading(); };
+        while (!idle() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        screen->selectClass(counselling->classId);
+        QCoreApplication::processEvents();
+        const bool ok = idle() && !screen->_filtered().isEmpty();
+        delete screen;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ok;
+    };
+    bench_db::measured(state, *counselling->client, once);
+}
+BENCHMARK(BM_LayananScreenLoadOver2000Services)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The programme map the programme screen exports: every programme of the 12 classes with its 30
+// entries read, then rendered.
+void BM_ProgramMapOf12ClassesWith3ProgrammesOf30(benchmark::State& state)
+{
+    BkService service(*counselling->client);
+    PdfReportService pdf(*counselling->client);
+    int pages = 0;
+    for (auto _ : state) {
+        const QList<BkProgramModel> programs = await(service.getPrograms());
+        if (programs.size() != 36 || programs.first().siswa.size() != 30) {
+            state.SkipWithError("the programmes did not come back whole");
+            break;
+        }
+        const QByteArray document = await(pdf.generateBkProgramReport(programs));
+        pages = int(QString::fromLatin1(document).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))));
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_ProgramMapOf12ClassesWith3ProgrammesOf30)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace
 

@@ -1467,3 +1467,98 @@ BEGIN
   END LOOP;
 END
 $seed_rapor$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Suspensions beside the running ones: a proposal in 8B waiting for student affairs, and a 10A
+-- suspension of two weeks ago, approved, served and ended with the student's return.
+-- ---------------------------------------------------------------------------------------------
+DO $seed_bk2$
+DECLARE
+  v_today date := current_date;
+  v_bk uuid;
+  v_kesiswaan uuid;
+  v_student record;
+  v_students uuid[];
+  v_homeroom record;
+  v_teacher record;
+  v_layanan uuid;
+BEGIN
+  SELECT id INTO v_bk FROM public.users WHERE email = 'bk@demo.wiramani.id';
+  SELECT id INTO v_kesiswaan FROM public.users WHERE email = 'kesiswaan@demo.wiramani.id';
+  IF v_bk IS NULL OR v_kesiswaan IS NULL THEN
+    RETURN;
+  END IF;
+
+  INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status)
+  SELECT s.id, s.class_id, v_bk, v_today + 1, v_today + 3, 'Keluar asrama tanpa izin pada malam hari', 'diajukan'
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '8B'
+     AND NOT EXISTS (SELECT 1 FROM public.bk_skorsing k WHERE k.student_id = s.id)
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+   ORDER BY s.nis LIMIT 1;
+
+  SELECT s.id, s.class_id, c.wali_kelas_id INTO v_student
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '10A'
+     AND NOT EXISTS (SELECT 1 FROM public.bk_skorsing k WHERE k.student_id = s.id)
+     AND NOT EXISTS (SELECT 1 FROM public.permission_requests p WHERE p.student_id = s.id)
+   ORDER BY s.nis LIMIT 1;
+  IF v_student.id IS NOT NULL THEN
+    INSERT INTO public.bk_skorsing (student_id, class_id, bk_id, tanggal_mulai, tanggal_selesai, alasan, status,
+                                    disetujui_oleh, disetujui_pada, tanggal_kembali, dikembalikan_oleh)
+    VALUES (v_student.id, v_student.class_id, v_bk, v_today - 16, v_today - 14,
+            'Merusak fasilitas kelas', 'selesai', v_kesiswaan, now() - interval '17 days', v_today - 13,
+            v_student.wali_kelas_id);
+    UPDATE public.attendance SET status = 'skor', notes = NULL, ht_jams = NULL, is_manual = false
+     WHERE student_id = v_student.id AND date BETWEEN v_today - 16 AND v_today - 14;
+  END IF;
+
+  -- 7A: a consultation, a referral, and an individual counselling carried through its three
+  -- stages with their times, its homeroom teacher and a subject teacher as witnesses.
+  SELECT array_agg(s.id ORDER BY s.nis) INTO v_students
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id WHERE c.name = '7A';
+  SELECT u.id, u.full_name INTO v_homeroom
+    FROM public.classes c JOIN public.users u ON u.id = c.wali_kelas_id WHERE c.name = '7A';
+  SELECT id, full_name INTO v_teacher FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  IF coalesce(array_length(v_students, 1), 0) < 12 OR v_homeroom.id IS NULL OR v_teacher.id IS NULL THEN
+    RETURN;
+  END IF;
+
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, catatan, pendahuluan, pihak_terlibat, tahap,
+                                 waktu_tahap1, created_at)
+  VALUES (v_bk, 'konsultasi', 'individu', 'Konsultasi pilihan ekstrakurikuler',
+          'Siswa ragu memilih antara pramuka dan tahfidz', 'Mendengarkan minat dan jadwal siswa', '{}', 1,
+          now() - interval '6 days', now() - interval '6 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[10]);
+
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, catatan, pendahuluan, inti, pihak_terlibat,
+                                 pihak_orang, tahap, waktu_tahap1, waktu_tahap2, created_at)
+  VALUES (v_bk, 'rujukan', 'individu', 'Rujukan ke puskesmas untuk pemeriksaan pendengaran',
+          'Orang tua sudah dihubungi', 'Siswa sering tidak mendengar panggilan guru',
+          'Surat rujukan dibuat bersama wali kelas', ARRAY['wali_kelas'],
+          jsonb_build_array(jsonb_build_object('role', 'wali_kelas', 'user_id', v_homeroom.id, 'name',
+                                               v_homeroom.full_name)),
+          2, now() - interval '5 days', now() - interval '4 days', now() - interval '5 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[11]);
+
+  INSERT INTO public.bk_layanan (bk_id, jenis_layanan, bentuk, judul, jenis_kasus, jenis_peringatan, catatan,
+                                 pendahuluan, inti, analisis_kesimpulan, evaluasi, pihak_terlibat, pihak_orang, tahap,
+                                 waktu_tahap1, waktu_tahap2, waktu_tahap3, created_at)
+  VALUES (v_bk, 'perorangan', 'individu', 'Sering terlambat masuk kelas pagi', 'Kedisiplinan', 'sp1',
+          'Terlambat lima kali dalam dua minggu',
+          'Membangun suasana nyaman dan menjelaskan tujuan pertemuan',
+          'Menggali penyebab: tidur larut karena bermain gawai; menyusun jadwal tidur bersama wali kelas dan guru mapel',
+          'Keterlambatan berasal dari kebiasaan tidur; siswa sanggup mengikuti jadwal tidur pukul 21.30',
+          'Dalam satu minggu terakhir siswa tidak terlambat', ARRAY['wali_kelas', 'guru_mapel'],
+          jsonb_build_array(
+            jsonb_build_object('role', 'wali_kelas', 'user_id', v_homeroom.id, 'name', v_homeroom.full_name),
+            jsonb_build_object('role', 'guru_mapel', 'user_id', v_teacher.id, 'name', v_teacher.full_name)),
+          3, (v_today - 9 + time '08:15') AT TIME ZONE 'Asia/Jakarta',
+          (v_today - 9 + time '08:45') AT TIME ZONE 'Asia/Jakarta',
+          (v_today - 2 + time '10:30') AT TIME ZONE 'Asia/Jakarta', now() - interval '9 days')
+  RETURNING id INTO v_layanan;
+  INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[12]);
+END
+$seed_bk2$;

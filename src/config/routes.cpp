@@ -28,6 +28,8 @@
 #include "screens/bk/bk_dashboard.h"
 #include "screens/bk/bk_laporan_screen.h"
 #include "screens/bk/bk_layanan_screen.h"
+#include "screens/bk/bk_program_screen.h"
+#include "screens/bk/bk_skorsing_screen.h"
 #include "screens/bk/klasikal_screen.h"
 #include "screens/guru_mapel/attendance_monitor_screen.h"
 #include "screens/guru_mapel/grades_screen.h"
@@ -38,6 +40,7 @@
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
+#include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -202,6 +205,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkLayanan, [](const QVariant&) -> QWidget* { return new BkLayananScreen(BkLayananRoute::layanan()); }},
         {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
         {bkLaporan, screen<BkLaporanScreen>()},
+        {bkSkorsing, screen<BkSkorsingScreen>()},
+        {bkPotensi, screen<BkProgramScreen>()},
+        {kesiswaanSkorsing, screen<KesiswaanSkorsingScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},

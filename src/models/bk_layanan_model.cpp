@@ -186,15 +186,6 @@ int countOf(const QJsonObject& row, const QString& key)
     return n ? int(std::trunc(*n)) : 0;
 }
 
-// A local time as ISO 8601 text with its offset, or null.
-QJsonValue timeOrNull(const std::optional<QDateTime>& time)
-{
-    if (!time)
-        return QJsonValue();
-    const QDateTime local = time->toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 // ---- BkPihakOrang -----------------------------------------------------------------------------------
@@ -294,10 +285,19 @@ QJsonObject BkLayananModel::toMap() const
     map.insert(QStringLiteral("analisis_kesimpulan"), row::toJson(analisisKesimpulan));
     map.insert(QStringLiteral("evaluasi"), row::toJson(evaluasi));
     map.insert(QStringLiteral("tahap"), tahap);
-    map.insert(QStringLiteral("waktu_tahap1"), timeOrNull(waktuTahap1));
-    map.insert(QStringLiteral("waktu_tahap2"), timeOrNull(waktuTahap2));
-    map.insert(QStringLiteral("waktu_tahap3"), timeOrNull(waktuTahap3));
+    map.insert(QStringLiteral("waktu_tahap1"), row::toJson(waktuTahap1));
+    map.insert(QStringLiteral("waktu_tahap2"), row::toJson(waktuTahap2));
+    map.insert(QStringLiteral("waktu_tahap3"), row::toJson(waktuTahap3));
     return map;
+}
+
+BkLayananModel BkLayananModel::copyWith(const QString& newBkId) const
+{
+    BkLayananModel copy = *this;
+    copy.bkId = newBkId;
+    copy.classIds.clear();
+    copy.createdAt.reset();
+    return copy;
 }
 
 // ---- Programmes ---------------------------------------------------------------------------------------

@@ -57,6 +57,10 @@ public:
     // The row of an insert or update: absent values as null, stage times as ISO 8601 with offset.
     QJsonObject toMap() const;
 
+    // The record as `bkId`'s: every written field, the id and the students' ids and names carried
+    // over; no class ids and no creation time.
+    BkLayananModel copyWith(const QString& bkId) const;
+
     // A stage time as the record reads it: none for no value, a value that is not text or that
     // does not parse; otherwise the time in the device's local time.
     static std::optional<QDateTime> parseWaktu(const QJsonValue& value);

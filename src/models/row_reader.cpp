@@ -174,4 +174,12 @@ QJsonValue toJson(const std::optional<QString>& value) { return value ? QJsonVal
 QJsonValue toJson(const std::optional<int>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 QJsonValue toJson(const std::optional<double>& value) { return value ? QJsonValue(*value) : QJsonValue(); }
 
+QString instantText(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QJsonValue toJson(const std::optional<QDateTime>& time) { return time ? QJsonValue(instantText(*time)) : QJsonValue(); }
+
 } // namespace row

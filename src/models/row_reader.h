@@ -50,5 +50,8 @@ QList<QJsonObject> objects(const QJsonArray& rows);
 QJsonValue toJson(const std::optional<QString>& value);
 QJsonValue toJson(const std::optional<int>& value);
 QJsonValue toJson(const std::optional<double>& value);
+// A point in time as ISO 8601 text with milliseconds and the device's offset (none as null).
+QString instantText(const QDateTime& time);
+QJsonValue toJson(const std::optional<QDateTime>& time);
 
 } // namespace row

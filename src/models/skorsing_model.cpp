@@ -68,8 +68,7 @@ QJsonObject SkorsingModel::toMap() const
     map.insert(QStringLiteral("status"), status);
     map.insert(QStringLiteral("tanggal_kembali"), dayOrNull(tanggalKembali));
     map.insert(QStringLiteral("disetujui_oleh"), row::toJson(disetujuiOleh));
-    map.insert(QStringLiteral("disetujui_pada"),
-               disetujuiPada ? QJsonValue(disetujuiPada->toString(Qt::ISODate)) : QJsonValue());
+    map.insert(QStringLiteral("disetujui_pada"), row::toJson(disetujuiPada));
     map.insert(QStringLiteral("dikembalikan_oleh"), row::toJson(dikembalikanOleh));
     return map;
 }

@@ -1,8 +1,11 @@
 #include "services/bk_service.h"
 
 #include "models/row_reader.h"
+#include "platform/clock.h"
+#include "platform/services.h"
 #include "services/app_exception.h"
 #include "services/wali_kelas_service_support.h"
+#include "services/write_failures.h"
 #include "supabase/auth_client.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
@@ -14,6 +17,8 @@
 #include <QJsonValue>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -198,20 +203,188 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
     co_return bkRows<SkorsingModel>(co_await query.fetchAll());
 }
 
-QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
+// ---- Counselling services ------------------------------------------------------------------------
+
+namespace {
+
+QJsonArray idArray(const QStringList& ids)
 {
-    const auto user = m_client->auth().currentUser();
+    QJsonArray array;
+    for (const QString& id : ids)
+        array.append(id);
+    return array;
+}
+
+} // namespace
+
+QCoro::Task<QString> BkService::createLayanan(BkLayananModel layanan, QStringList studentIds)
+{
+    const std::optional<QString> uid = _uid();
+    if (!uid)
+        throw AppException(QStringLiteral("Sesi tidak valid"));
+    try {
+        auto call =
+            m_client->rpc(QStringLiteral("save_bk_layanan"), {{QStringLiteral("p_id"), QJsonValue()},
+                                                              {QStringLiteral("p_row"), layanan.copyWith(*uid).toMap()},
+                                                              {QStringLiteral("p_student_ids"), idArray(studentIds)}});
+        const QJsonValue id = co_await call.execute();
+        if (!id.isString())
+            throw std::runtime_error("save_bk_layanan answered without an id");
+        co_return id.toString();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::updateLayanan(QString id, BkLayananModel layanan, QStringList studentIds)
+{
+    QJsonObject values = layanan.toMap();
+    values.remove(QStringLiteral("bk_id"));
+    try {
+        auto call =
+            m_client->rpc(QStringLiteral("save_bk_layanan"), {{QStringLiteral("p_id"), id},
+                                                              {QStringLiteral("p_row"), values},
+                                                              {QStringLiteral("p_student_ids"), idArray(studentIds)}});
+        co_await call.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteLayanan(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_layanan")).delete_();
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+// ---- Class programmes ------------------------------------------------------------------------------
+
+QCoro::Task<BkProgramModel> BkService::createProgram(QString classId, QString kategori)
+{
+    const std::optional<QString> uid = _uid();
+    if (!uid)
+        throw AppException(QStringLiteral("Sesi tidak valid"));
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program"))
+                         .insert(QJsonObject{{QStringLiteral("bk_id"), *uid},
+                                             {QStringLiteral("class_id"), classId},
+                                             {QStringLiteral("kategori"), kategori}});
+        query.select(QStringLiteral("*, classes(name, code, grade)")).single();
+        co_return BkProgramModel::fromMap((co_await query.execute()).toObject());
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteProgram(QString programId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program")).delete_();
+        query.eq(QStringLiteral("id"), programId);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+QCoro::Task<> BkService::addProgramSiswa(BkProgramSiswaModel entry)
+{
+    try {
+        co_await m_client->from(QStringLiteral("bk_program_siswa")).insert(entry.toMap()).execute();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::updateProgramSiswa(BkProgramSiswaModel entry)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program_siswa")).update(entry.toMap());
+        query.eq(QStringLiteral("id"), entry.id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteProgramSiswa(QString entryId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_program_siswa")).delete_();
+        query.eq(QStringLiteral("id"), entryId);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+// ---- Suspensions writes ----------------------------------------------------------------------------
+
+QCoro::Task<QString> BkService::createSkorsing(SkorsingModel skorsing)
+{
+    QJsonObject values = skorsing.toMap();
+    values.insert(QStringLiteral("bk_id"), row::toJson(_uid()));
+    values.insert(QStringLiteral("status"), QStringLiteral("diajukan"));
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).insert(values);
+        query.select(QStringLiteral("id")).single();
+        const QJsonObject inserted = (co_await query.execute()).toObject();
+        co_return row::requireText(inserted, QStringLiteral("id"));
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> BkService::setujuiSkorsing(QString id)
+{
     const QJsonObject values{
-        {QStringLiteral("status"), QStringLiteral("selesai")},
-        {QStringLiteral("tanggal_kembali"), tanggalKembali.date().toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("dikembalikan_oleh"), user ? QJsonValue(user->id) : QJsonValue()},
+        {QStringLiteral("status"), QStringLiteral("aktif")},
+        {QStringLiteral("disetujui_oleh"), row::toJson(_uid())},
+        {QStringLiteral("disetujui_pada"), row::instantText(platform::Services::clock().now())},
     };
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
         query.eq(QStringLiteral("id"), id);
         co_await query.execute();
-    } catch (const supabase::PostgrestException& e) {
-        throw AppException(QStringLiteral("Gagal mengubah data: ") + e.message());
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
+{
+    co_await _kembalikanSkorsing(std::move(id), std::move(tanggalKembali));
+}
+
+QCoro::Task<> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKembali)
+{
+    const QJsonObject values{
+        {QStringLiteral("status"), QStringLiteral("selesai")},
+        {QStringLiteral("tanggal_kembali"), tanggalKembali.date().toString(QStringLiteral("yyyy-MM-dd"))},
+        {QStringLiteral("dikembalikan_oleh"), row::toJson(_uid())},
+    };
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> BkService::deleteSkorsing(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("bk_skorsing")).delete_();
+        query.eq(QStringLiteral("id"), id);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
     }
 }
 

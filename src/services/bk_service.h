@@ -35,6 +35,8 @@ struct PihakPerson {
 
     // `id` must be text.
     static PihakPerson fromMap(const QJsonObject& row);
+    // The same user whatever the names (a person stored in a record matches a freshly read one).
+    friend bool operator==(const PihakPerson& a, const PihakPerson& b) { return a.id == b.id; }
 };
 
 // The party roles of the fixed list, in order, each with the users who hold it.
@@ -74,6 +76,38 @@ public:
     // after another and the first failure ends the read.
     QCoro::Task<PihakUsers> getPihakUsers();
 
+    // ---- Counselling services -----------------------------------------------------------------
+    // The record and its students are written together in one transaction (`save_bk_layanan`):
+    // a failed save leaves the stored record and its links as they were. A backend error becomes
+    // the prefix and the backend's message; other failures of the client pass unchanged.
+
+    // A new record of the signed-in counsellor with the students in order; gives its id. "Sesi
+    // tidak valid" without a signed-in user, and nothing is sent. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<QString> createLayanan(BkLayananModel layanan, QStringList studentIds);
+    // Replaces the record's fields (never its counsellor) and its students (none: no links).
+    // Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateLayanan(QString id, BkLayananModel layanan, QStringList studentIds);
+    // The record goes, and its student links with it. Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteLayanan(QString id);
+
+    // ---- Class programmes --------------------------------------------------------------------
+    // A backend error becomes the prefix and the backend's message; other failures of the client
+    // pass unchanged. The database keeps one programme per class and category and one entry per
+    // student of a programme, and a programme's entries go with it.
+
+    // A programme of the class in the category, as the signed-in counsellor's, read back with its
+    // class. "Sesi tidak valid" without a signed-in user, and nothing is sent. Prefix
+    // "Gagal menyimpan data: ".
+    QCoro::Task<BkProgramModel> createProgram(QString classId, QString kategori);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteProgram(QString programId);
+    // Prefix "Gagal menyimpan data: ".
+    QCoro::Task<> addProgramSiswa(BkProgramSiswaModel entry);
+    // Rewrites every column of the entry. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateProgramSiswa(BkProgramSiswaModel entry);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteProgramSiswa(QString entryId);
+
     // ---- Suspensions ----------------------------------------------------------------------------
 
     // Every suspension, latest first day first; only the running ones ("aktif") with `aktifOnly`.
@@ -81,9 +115,22 @@ public:
     // The running suspensions of the students, whatever their days, latest first day first; no
     // request for an empty list. Failures pass unchanged.
     QCoro::Task<QList<SkorsingModel>> getSkorsingAktifForStudents(QStringList studentIds);
+    // The writes select the row by id alone (an id that matches no row changes nothing and is no
+    // failure); who may take which step is the database's rule. A backend error becomes the
+    // prefix and the backend's message, other failures of the client pass unchanged, anything
+    // else becomes "Terjadi kesalahan: ".
+
+    // Proposes a suspension: the record's columns with the signed-in user (null without one) as
+    // the counsellor and "diajukan"; gives the new row's id. Prefix "Gagal menyimpan data: ".
+    QCoro::Task<QString> createSkorsing(SkorsingModel skorsing);
+    // Approves: "aktif", the signed-in user, and now with the device's offset. Prefix
+    // "Gagal mengubah data: ".
+    QCoro::Task<> setujuiSkorsing(QString id);
     // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
     // Prefix "Gagal mengubah data: ".
     QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+    // Prefix "Gagal menghapus data: ".
+    QCoro::Task<> deleteSkorsing(QString id);
 
     // ---- Classical guidance --------------------------------------------------------------------
     // Every read of meetings is the signed-in counsellor's own. Writes: a backend error becomes
@@ -114,5 +161,8 @@ public:
     static void sortClasses(QList<ClassModel>& classes);
 
 private:
+    // The update behind selesaiSkorsing.
+    QCoro::Task<> _kembalikanSkorsing(QString id, QDateTime tanggalKembali);
+
     supabase::ClientRef m_client;
 };

@@ -22,6 +22,8 @@ constexpr int kLeadingIconSize = 28;
 constexpr int kTileSize = 44;
 constexpr int kTileIconSize = 24;
 
+} // namespace
+
 QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<RecordMenuItem> items)
 {
     // The menu belongs to the screen, which outlives a list that is drawn anew meanwhile: the
@@ -42,8 +44,6 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
     if (items[chosen].onChosen)
         items[chosen].onChosen();
 }
-
-} // namespace
 
 RecordAction RecordAction::edit(const QString& name, std::function<void()> onClick)
 {

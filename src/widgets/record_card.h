@@ -13,7 +13,9 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -80,3 +82,6 @@ QWidget* makeRecordCard(const RecordCard& card);
 // The icon button of `action` as the card draws it (a delete in the destructive colour, a menu
 // opening its popup), for rows of other shapes.
 QWidget* recordActionButton(const RecordAction& action);
+// Opens the popup menu `menuName` of `items` at `anchor` and runs the chosen item; the menu
+// belongs to the anchor's screen, so a choice stands when the card was remade meanwhile.
+QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<RecordMenuItem> items);

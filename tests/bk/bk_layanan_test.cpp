@@ -154,7 +154,7 @@ TEST(BkProgramEntry, TheDialogOffersTheClassStudentsWithoutAnEntryOrTheEditedOne
     const BkProgramSiswaFormState edit(program, students, edited);
     EXPECT_EQ(ids(edit.available()), QStringList({"b"}));
     EXPECT_EQ(edit.sertifikatNasional, "2");
-    EXPECT_EQ(edit.tests, QSet<QString>({"iq", "Tes bakat"}));
+    EXPECT_EQ(edit.tests, QStringList({"iq", "Tes bakat"}));
     EXPECT_EQ(edit.hasilTest, "Baik");
     EXPECT_EQ(edit.jurusan, "");
     const BkProgramSiswaFormState left(program, {students[0]}, edited);

@@ -167,6 +167,9 @@ TEST_F(ClassStudentPoliciesTest, RowsMoveOnlyToAStudentOfTheirClassAndOlderRowsS
             super().must("UPDATE bk_skorsing SET status = 'aktif' WHERE id = $1", {id});
         const QString moveStudent = "UPDATE " + t.table + " SET student_id = $2 WHERE id = $1";
         const QString moveClass = "UPDATE " + t.table + " SET " + t.classKey + " = $2 WHERE id = $1";
+        // A suspension keeps its student and class whatever an update sends, so a move of one is
+        // no refusal: it changes nothing (checked below).
+        const QString refusedMove = t.table == "bk_skorsing" ? "" : "42501";
         const struct {
             const char* label;
             QString caller;
@@ -176,13 +179,13 @@ TEST_F(ClassStudentPoliciesTest, RowsMoveOnlyToAStudentOfTheirClassAndOlderRowsS
         } cases[] = {
             {"an edit of a row of the class", t.writer, t.edit, {id}, ""},
             {"a move to another student of the class", t.writer, moveStudent, {id, citra}, ""},
-            {"a move to another class's student", t.writer, moveStudent, {id, budi}, "42501"},
-            {"a move to another class", t.writer, moveClass, {id, t.otherRef}, "42501"},
+            {"a move to another class's student", t.writer, moveStudent, {id, budi}, refusedMove},
+            {"a move to another class", t.writer, moveClass, {id, t.otherRef}, refusedMove},
             {"the administrator files the row under another class",
              admin,
              moveClass,
              {id, t.otherRef},
-             t.adminFree ? "" : "42501"},
+             t.adminFree ? "" : refusedMove},
         };
         for (const auto& c : cases) {
             const SqlOutcome outcome = attempt(c.caller, c.sql, c.params);
@@ -190,6 +193,12 @@ TEST_F(ClassStudentPoliciesTest, RowsMoveOnlyToAStudentOfTheirClassAndOlderRowsS
                 << t.table.toStdString() << ": " << c.label << ": " << outcome.message.toStdString();
         }
 
+        if (t.table == "bk_skorsing") {
+            as(t.writer).run(moveStudent, {id, budi});
+            as(admin).run(moveClass, {id, t.otherRef});
+            EXPECT_EQ(super().value("SELECT student_id || ' ' || class_id FROM bk_skorsing WHERE id = $1", {id}),
+                      ani + " " + t.ownRef);
+        }
         // The student changes class; the row stays under the old one and is still looked after.
         super().must("UPDATE students SET class_id = $2 WHERE id = $1", {ani, newClass});
         const SqlOutcome kept = attempt(t.historian, t.edit, {id});

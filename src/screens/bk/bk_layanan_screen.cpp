@@ -1,4 +1,13 @@
 #include "screens/bk/bk_layanan_screen.h"
+#include "providers/auth_provider.h"
+#include "screens/bk/bk_layanan_form.h"
+#include "services/pdf_report_service.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "widgets/loading_widget.h"
+#include "widgets/record_card.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -136,6 +145,14 @@ BkLayananScreen::BkLayananScreen(BkLayananRoute route, QWidget* parent)
     column->addWidget(m_classPart);
     setListHeader(header);
 
+    m_add = addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Layanan"),
+                              QStringLiteral("addLayananButton"), [this] { toolkit::fireAndForget(_openForm()); });
+    // The archive print hides the list behind a progress view until its dialog has closed.
+    m_printingView = new LoadingWidget;
+    m_printingView->setObjectName(QStringLiteral("printingView"));
+    m_printingView->setVisible(false);
+    static_cast<QVBoxLayout*>(header->layout())->addWidget(m_printingView);
+
     RealtimeService::current().addListener(this, [this] { loads()->reload(); });
     render();
 }
@@ -215,7 +232,9 @@ QList<BkProblemLine> BkLayananScreen::_problemStudents() const
 void BkLayananScreen::render()
 {
     renderHeader();
-    cards()->setVisible(m_selectedClassId.has_value());
+    cards()->setVisible(m_selectedClassId.has_value() && !m_printing);
+    m_add->setVisible(m_selectedClassId.has_value() && !m_printing);
+    m_printingView->setVisible(m_printing);
     const QList<BkLayananModel> shown = _filtered();
     cards()->setRecords(int(shown.size()), [this, shown](int i) { return layananCard(shown.at(i)); });
 }
@@ -273,6 +292,18 @@ void BkLayananScreen::renderHeader()
             body->addWidget(chipRow(
                 {layananChip(QString::number(line.prestasi) + QStringLiteral(" Prestasi"), material::kGreen500)}));
             body->addStretch(1);
+            auto* counsel = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("psychology"),
+                                                QStringLiteral("Konseling"));
+            counsel->setObjectName(QStringLiteral("konselingButton"));
+            const QString studentId = line.studentId;
+            connect(counsel, &QPushButton::clicked, this, [this, studentId] {
+                for (const StudentModel& s : m_students)
+                    if (s.id == studentId) {
+                        toolkit::fireAndForget(_openForm(std::nullopt, QList<StudentModel>{s}));
+                        return;
+                    }
+            });
+            body->addWidget(counsel, 0, Qt::AlignLeft);
             row->addWidget(card);
         }
         row->addStretch(1);
@@ -313,7 +344,7 @@ void BkLayananScreen::renderHeader()
     m_chipSlot->addWidget(chipScroller);
 }
 
-QWidget* BkLayananScreen::layananCard(const BkLayananModel& s) const
+QWidget* BkLayananScreen::layananCard(const BkLayananModel& s)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("layananCard"));
@@ -329,7 +360,27 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s) const
     subtitle += QStringLiteral(" • Tahap %1/3 • %2 siswa").arg(s.tahap).arg(s.studentIds.size());
     QLabel* title = styledLabel(s.judul, toolkit::TextStyle::TitleSmall, QStringLiteral("layananTitle"));
     title->setWordWrap(true);
-    column->addWidget(title);
+    auto* titleLine = new QHBoxLayout;
+    titleLine->addWidget(title, 1);
+    auto* menu = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
+    menu->setObjectName(QStringLiteral("layananMenu"));
+    QList<RecordMenuItem> items{
+        {QStringLiteral("Edit"), toolkit::Icon("edit"), [this, s] { toolkit::fireAndForget(_openForm(s)); }},
+        {QStringLiteral("Hapus"), toolkit::Icon("delete"), [this, id = s.id] { toolkit::fireAndForget(_delete(id)); }},
+    };
+    if (s.tahap == 3)
+        items << RecordMenuItem{QStringLiteral("Cetak PDF Arsip"), toolkit::Icon("picture_as_pdf"),
+                                [this, s] { toolkit::fireAndForget(_cetakArsip(s)); }};
+    card->setProperty("menuItems", [&] {
+        QStringList texts;
+        for (const RecordMenuItem& item : items)
+            texts << item.text;
+        return texts;
+    }());
+    connect(menu, &QToolButton::clicked, this,
+            [menu, items] { toolkit::fireAndForget(openRecordMenu(menu, QStringLiteral("layananCardMenu"), items)); });
+    titleLine->addWidget(menu, 0, Qt::AlignTop);
+    column->addLayout(titleLine);
     auto* sub = new ElidedLabel(subtitle, 1);
     sub->setObjectName(QStringLiteral("layananSubtitle"));
     toolkit::setTextStyle(sub, toolkit::TextStyle::BodySmall);
@@ -387,4 +438,63 @@ QWidget* BkLayananScreen::layananCard(const BkLayananModel& s) const
         card->updateGeometry();
     });
     return card;
+}
+
+// ---- The form, the delete and the archive sheet ---------------------------------------------------------
+
+QCoro::Task<> BkLayananScreen::_openForm(std::optional<BkLayananModel> existing,
+                                         std::optional<QList<StudentModel>> initialStudents)
+{
+    QPointer<BkLayananScreen> self(this);
+    if (!m_selectedClassId)
+        co_return;
+    const bool saved = co_await showLayananForm(this, {.students = m_students,
+                                                       .classes = m_classes,
+                                                       .selectedClassId = m_selectedClassId,
+                                                       .kinds = m_route.kinds,
+                                                       .existing = std::move(existing),
+                                                       .initialStudents = std::move(initialStudents)});
+    if (saved && self)
+        loads()->reload();
+}
+
+QCoro::Task<> BkLayananScreen::_delete(QString id)
+{
+    QPointer<BkLayananScreen> self(this);
+    if (m_deleting)
+        co_return;
+    m_deleting = true;
+    try {
+        BkService service = m_service;
+        co_await service.deleteLayanan(id);
+        if (self)
+            loads()->reload();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus layanan: ") + failureText(e));
+    }
+    if (self)
+        m_deleting = false;
+}
+
+QCoro::Task<> BkLayananScreen::_cetakArsip(BkLayananModel service)
+{
+    QPointer<BkLayananScreen> self(this);
+    m_printing = true;
+    render();
+    try {
+        const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+        PdfReportService pdf;
+        const QByteArray bytes = co_await pdf.generateBkLayananDetailReport(service, user ? user->fullName : QString());
+        if (self)
+            co_await PdfReportService::showPdfOptions(
+                this, bytes, QStringLiteral("arsip_layanan_bk_") + service.id + QStringLiteral(".pdf"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal mencetak: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_printing = false;
+    render();
 }

@@ -25,7 +25,8 @@ class QLabel;
 class QVBoxLayout;
 namespace toolkit {
 class DropDown;
-}
+class FloatingActionButton;
+} // namespace toolkit
 
 class BkLayananScreen : public ListScreen {
     Q_OBJECT
@@ -45,6 +46,16 @@ public:
     void selectClass(const QString& classId);
     void selectKind(const QString& kind);
 
+    // The service form over the screen's data: a new service, one starting with the students, or
+    // `existing` edited; reloads after a save. Nothing without a chosen class.
+    QCoro::Task<> _openForm(std::optional<BkLayananModel> existing = std::nullopt,
+                            std::optional<QList<StudentModel>> initialStudents = std::nullopt);
+    // Deletes at once (the menu's "Hapus"); a second delete while one runs is dropped.
+    QCoro::Task<> _delete(QString id);
+    // The archive sheet of a finished service through the four-action dialog.
+    QCoro::Task<> _cetakArsip(BkLayananModel service);
+    bool isDeleting() const { return m_deleting; }
+
 protected:
     QCoro::Task<> _load() override;
     void render() override;
@@ -52,7 +63,7 @@ protected:
 private:
     QCoro::Task<> loadRecords();
     void renderHeader();
-    QWidget* layananCard(const BkLayananModel& service) const;
+    QWidget* layananCard(const BkLayananModel& service);
 
     BkLayananRoute m_route;
     BkService m_service;
@@ -64,6 +75,10 @@ private:
     toolkit::LoadCounter m_recordLoads;
     std::optional<QString> m_selectedClassId;
     QString m_filter = QStringLiteral("semua");
+    bool m_deleting = false;
+    bool m_printing = false;
+    toolkit::FloatingActionButton* m_add = nullptr;
+    QWidget* m_printingView = nullptr;
 
     toolkit::DropDown* m_classPicker = nullptr;
     QWidget* m_placeholder = nullptr;

@@ -107,7 +107,8 @@ BkLayananFormState::BkLayananFormState(Input input, QObject* parent) : QObject(p
     bentuk = existing->bentuk;
     jenisPeringatan = existing->jenisPeringatan.value_or(QStringLiteral("peringatan"));
     for (const QString& role : existing->pihakTerlibat)
-        pihakTerlibat.insert(role);
+        if (!pihakTerlibat.contains(role))
+            pihakTerlibat << role;
     for (const BkPihakOrang& person : existing->pihakOrang)
         pihakOrang.insert(person.role, PihakPerson{person.userId, person.name});
     if (isKelompok()) {
@@ -150,4 +151,182 @@ QCoro::Task<> BkLayananFormState::loadPihak()
     } catch (const std::exception&) {
         // Not shown: the dialog offers no persons to choose.
     }
+}
+
+// ---- The form's changes ---------------------------------------------------------------------------
+
+std::optional<QString> _nullIfEmpty(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+void BkLayananFormState::chooseKind(const QString& kind)
+{
+    jenisLayanan = kind;
+    bentuk = kind == QLatin1String("kelompok") ? QStringLiteral("kelompok") : QStringLiteral("individu");
+    adjust();
+}
+
+void BkLayananFormState::chooseForm(const QString& form)
+{
+    bentuk = form;
+    adjust();
+}
+
+void BkLayananFormState::adjust()
+{
+    if (isKelompok()) {
+        if (selectedClassIds.isEmpty() && m_input.selectedClassId)
+            selectedClassIds = {*m_input.selectedClassId};
+    } else if (m_input.selectedClassId) {
+        selectedClassIds = {*m_input.selectedClassId};
+    }
+    reduceToPool();
+    if (bentuk == QLatin1String("individu") && selectedStudents.size() > 1)
+        selectedStudents = selectedStudents.mid(0, 1);
+    emit changed();
+}
+
+void BkLayananFormState::reduceToPool()
+{
+    QSet<QString> inPool;
+    for (const StudentModel& s : pool())
+        inPool.insert(s.id);
+    selectedStudents.removeIf([&](const StudentModel& s) { return !inPool.contains(s.id); });
+}
+
+void BkLayananFormState::toggleClass(const QString& classId)
+{
+    if (!selectedClassIds.remove(classId))
+        selectedClassIds.insert(classId);
+    reduceToPool();
+    emit changed();
+}
+
+void BkLayananFormState::toggleRole(const QString& role, bool involved)
+{
+    if (involved) {
+        if (!pihakTerlibat.contains(role))
+            pihakTerlibat << role;
+    } else {
+        pihakTerlibat.removeAll(role);
+        pihakOrang.remove(role);
+    }
+    emit changed();
+}
+
+void BkLayananFormState::choosePerson(const QString& role, const PihakPerson& person)
+{
+    pihakOrang.insert(role, person);
+    emit changed();
+}
+
+void BkLayananFormState::setStudents(QList<StudentModel> students)
+{
+    selectedStudents = std::move(students);
+    emit changed();
+}
+
+void BkLayananFormState::setWaktu(int stage, const QDateTime& time)
+{
+    (stage == 1 ? waktuTahap1 : stage == 2 ? waktuTahap2 : waktuTahap3) = time;
+    emit changed();
+}
+
+std::optional<QDateTime> BkLayananFormState::waktu(int stage) const
+{
+    return stage == 1 ? waktuTahap1 : stage == 2 ? waktuTahap2 : waktuTahap3;
+}
+
+int BkLayananFormState::computeTahap() const
+{
+    if (!analisisKesimpulan.trimmed().isEmpty() || !evaluasi.trimmed().isEmpty())
+        return 3;
+    if (!inti.trimmed().isEmpty())
+        return 2;
+    if (!pendahuluan.trimmed().isEmpty())
+        return 1;
+    return tahap;
+}
+
+QString BkLayananFormState::studentsButtonLabel() const
+{
+    const qsizetype n = selectedStudents.size();
+    if (isKelompok())
+        return n == 0 ? QStringLiteral("Pilih Siswa (%1 kelas)").arg(selectedClassIds.size())
+                      : QStringLiteral("Siswa (%1) • %2 kelas").arg(n).arg(selectedClassIds.size());
+    if (n == 0)
+        return QStringLiteral("Pilih Siswa");
+    if (bentuk == QLatin1String("individu"))
+        return selectedStudents.first().fullName;
+    return QStringLiteral("Siswa (%1)").arg(n);
+}
+
+std::optional<QString> BkLayananFormState::saveRefusal() const
+{
+    if (selectedStudents.isEmpty())
+        return QStringLiteral("Pilih minimal satu siswa.");
+    if (isKelompok() && selectedClassIds.isEmpty())
+        return QStringLiteral("Pilih minimal satu kelas untuk bimbingan kelompok.");
+    return std::nullopt;
+}
+
+BkLayananModel BkLayananFormState::record()
+{
+    const bool filled[] = {!pendahuluan.trimmed().isEmpty(), !inti.trimmed().isEmpty(),
+                           !analisisKesimpulan.trimmed().isEmpty() || !evaluasi.trimmed().isEmpty()};
+    const QDateTime now = platform::Services::clock().now();
+    std::optional<QDateTime>* times[] = {&waktuTahap1, &waktuTahap2, &waktuTahap3};
+    for (int i = 0; i < 3; ++i)
+        if (filled[i] && !*times[i])
+            *times[i] = now;
+
+    BkLayananModel m;
+    m.id = editingId;
+    m.bkId = QString();
+    m.jenisLayanan = jenisLayanan;
+    m.bentuk = bentuk;
+    m.judul = judul.trimmed();
+    if (isKasus()) {
+        m.jenisKasus = _nullIfEmpty(jenisKasus);
+        m.jenisPeringatan = jenisPeringatan;
+    }
+    m.catatan = _nullIfEmpty(catatan);
+    m.pendahuluan = _nullIfEmpty(pendahuluan);
+    m.inti = _nullIfEmpty(inti);
+    m.analisisKesimpulan = _nullIfEmpty(analisisKesimpulan);
+    m.evaluasi = _nullIfEmpty(evaluasi);
+    m.pihakTerlibat = pihakTerlibat;
+    for (const QString& role : pihakTerlibat) {
+        const auto person = pihakOrang.constFind(role);
+        m.pihakOrang << BkPihakOrang{role, person == pihakOrang.constEnd() ? QString() : person->id,
+                                     person == pihakOrang.constEnd() ? QString() : person->fullName};
+    }
+    m.tahap = computeTahap();
+    for (int i = 0; i < 3; ++i)
+        (i == 0   ? m.waktuTahap1
+         : i == 1 ? m.waktuTahap2
+                  : m.waktuTahap3) = filled[i] ? *times[i] : std::optional<QDateTime>();
+    emit changed();
+    return m;
+}
+
+QCoro::Task<> BkLayananFormState::save()
+{
+    QPointer<BkLayananFormState> self(this);
+    const BkLayananModel layanan = record();
+    QStringList ids;
+    for (const StudentModel& s : selectedStudents)
+        ids << s.id;
+    BkService service(supabase::SupabaseClient::instance());
+    if (!editingId.isEmpty()) {
+        co_await service.updateLayanan(editingId, layanan, ids);
+        co_return;
+    }
+    const QString id = co_await service.createLayanan(layanan, ids);
+    if (self)
+        editingId = id;
 }

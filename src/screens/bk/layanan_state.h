@@ -84,22 +84,57 @@ public:
     QString editingId;
     QString judul, jenisKasus, catatan, pendahuluan, inti, analisisKesimpulan, evaluasi;
     QList<StudentModel> selectedStudents;
-    QSet<QString> pihakTerlibat;
+    QStringList pihakTerlibat; // in the order they were added
     QMap<QString, PihakPerson> pihakOrang;
     PihakUsers pihakPool; // empty until loadPihak() has run
     QSet<QString> selectedClassIds;
     std::optional<QDateTime> waktuTahap1, waktuTahap2, waktuTahap3;
 
     bool isKelompok() const { return bentuk == QLatin1String("kelompok"); }
+    // Individual counselling: the warning and the case are asked.
+    bool isKasus() const { return jenisLayanan == QLatin1String("perorangan"); }
     // The students that may be chosen: for a group, those of the chosen classes; otherwise those
     // of the screen's class; in the order of the loaded students.
     QList<StudentModel> pool() const;
     // Reads the party users through a fresh service; a failure leaves the pool empty, unshown.
     QCoro::Task<> loadPihak();
 
+    // ---- The user's changes; each emits changed() ----
+    // A kind: the form follows it ("kelompok" for group counselling, "individu" otherwise).
+    void chooseKind(const QString& kind);
+    void chooseForm(const QString& form);
+    void toggleClass(const QString& classId);
+    void toggleRole(const QString& role, bool involved);
+    void choosePerson(const QString& role, const PihakPerson& person);
+    void setStudents(QList<StudentModel> students);
+    void setWaktu(int stage, const QDateTime& time);
+    std::optional<QDateTime> waktu(int stage) const;
+
+    // The stage reached: 3 with an analysis or evaluation, 2 with a core activity, 1 with an
+    // orientation, otherwise the stage kept from the edited record (1 for a new one).
+    int computeTahap() const;
+    // "Pilih Siswa (<k> kelas)" / "Siswa (<n>) • <k> kelas" for a group, the student's name for
+    // one, "Pilih Siswa" / "Siswa (<n>)" otherwise.
+    QString studentsButtonLabel() const;
+    // What stops a save before anything is sent, as the notice says it; none when it may go on.
+    // The title is checked by its field.
+    std::optional<QString> saveRefusal() const;
+    // Sets the time of each filled stage that has none, then the record the save writes.
+    BkLayananModel record();
+    // Creates the record or updates the edited one with the chosen students; a new record's id
+    // becomes editingId. Failures pass unchanged.
+    QCoro::Task<> save();
+
 signals:
     void changed();
 
 private:
+    // After a change of kind or form: the chosen classes and students as the new form allows.
+    void adjust();
+    void reduceToPool();
+
     Input m_input;
 };
+
+// The text trimmed, none when nothing remains.
+std::optional<QString> _nullIfEmpty(const QString& text);

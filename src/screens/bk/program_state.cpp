@@ -1,5 +1,7 @@
 #include "screens/bk/program_state.h"
 
+#include "supabase/supabase_client.h"
+
 #include "helpers/failure_text.h"
 #include "screens/bk/layanan_state.h"
 #include "services/realtime_service.h"
@@ -85,6 +87,18 @@ QCoro::Task<bool> BkProgramState::loadPrograms()
     co_return true;
 }
 
+QCoro::Task<> BkProgramState::reload()
+{
+    QPointer<BkProgramState> self(this);
+    try {
+        if (co_await loadPrograms() && self)
+            emit changed();
+    } catch (const std::exception& e) {
+        if (self)
+            emit failed(QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
 void BkProgramState::onMasterDataChanged()
 {
     if (!m_classId) {
@@ -126,7 +140,8 @@ BkProgramSiswaFormState::BkProgramSiswaFormState(BkProgramModel program, QList<S
     kabupaten = e.kabupaten;
     bidangKarir = e.bidangKarir;
     for (const QString& test : e.testDilakukan)
-        tests.insert(test);
+        if (!tests.contains(test))
+            tests << test;
     hasilTest = e.hasilTest.value_or(QString());
     prodiPilihan = e.prodiPilihan.value_or(QString());
     jurusan = e.jurusan.value_or(QString());
@@ -157,4 +172,111 @@ QList<StudentModel> BkProgramSiswaFormState::available() const
         if (!entered.contains(s.id))
             offered << s;
     return offered;
+}
+
+bool BkProgramSiswaFormState::usesSchoolForm() const
+{
+    if (m_students.isEmpty())
+        return false;
+    const StudentModel* student = &m_students.first();
+    for (const StudentModel& s : m_students)
+        if (studentId && s.id == *studentId) {
+            student = &s;
+            break;
+        }
+    return student->grade && *student->grade <= 9;
+}
+
+void BkProgramSiswaFormState::setTest(const QString& test, bool done)
+{
+    if (!done)
+        tests.removeAll(test);
+    else if (!tests.contains(test))
+        tests << test;
+}
+
+void BkProgramSiswaFormState::addOtherTest()
+{
+    const QString test = testLain.trimmed();
+    if (test.isEmpty())
+        return;
+    setTest(test, true);
+    testLain.clear();
+}
+
+void BkProgramSiswaFormState::chooseProvinsi(const QString& province)
+{
+    if (provinsi != province)
+        kabupaten.reset();
+    provinsi = province;
+}
+
+int BkProgramSiswaFormState::certificateCount(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+BkProgramSiswaModel BkProgramSiswaFormState::entry() const
+{
+    BkProgramSiswaModel e;
+    e.id = m_existing ? m_existing->id : QString();
+    e.programId = m_program.id;
+    e.studentId = studentId.value_or(QString());
+    e.minat = minat;
+    e.jenjangSekolah = jenjangSekolah;
+    e.jurusanSekolah = jurusanSekolah;
+    e.provinsi = provinsi;
+    e.kabupaten = kabupaten;
+    e.jalur = jalur;
+    e.bidangKarir = bidangKarir;
+    e.testDilakukan = tests;
+    e.hasilTest = hasilTest.trimmed();
+    e.sekolahTujuan = sekolahTujuan.trimmed();
+    e.prodiPilihan = prodiPilihan.trimmed();
+    e.jurusan = jurusan.trimmed();
+    e.lokasiKampus = lokasiKampus.trimmed();
+    e.namaKampus = namaKampus.trimmed();
+    e.kesimpulan = kesimpulan.trimmed();
+    e.pelajaranSejalan = pelajaranSejalan.trimmed();
+    e.saranJurusan = saranJurusan.trimmed();
+    e.sertifikatInternasional = certificateCount(sertifikatInternasional);
+    e.sertifikatNasional = certificateCount(sertifikatNasional);
+    e.sertifikatKabupaten = certificateCount(sertifikatKabupaten);
+    return e;
+}
+
+QCoro::Task<> BkProgramSiswaFormState::save() const
+{
+    const BkProgramSiswaModel written = entry();
+    BkService service(supabase::SupabaseClient::instance());
+    if (m_existing)
+        co_await service.updateProgramSiswa(written);
+    else
+        co_await service.addProgramSiswa(written);
+}
+
+QString _siswaPreview(const QString& kategori, const BkProgramSiswaModel& e)
+{
+    const auto text = [](const std::optional<QString>& value) { return value.value_or(QStringLiteral("-")); };
+    if (kategori == QLatin1String("peminatan")) {
+        QString preview = QStringLiteral("Minat: ") + bkMinatLabel(e.minat);
+        if (!e.testDilakukan.isEmpty()) {
+            QStringList labels;
+            for (const QString& test : e.testDilakukan)
+                labels << bkTestLabel(test);
+            preview += QStringLiteral("\nTes: ") + labels.join(QStringLiteral(", "));
+        }
+        return preview;
+    }
+    if (kategori == QLatin1String("studi")) {
+        if (!e.jenjangSekolah)
+            return QStringLiteral("Prodi: ") + text(e.prodiPilihan) + QStringLiteral(" | Jurusan: ") + text(e.jurusan)
+                   + QStringLiteral(" | Jalur: ") + bkJalurLabel(e.jalur);
+        return QStringLiteral("Jenjang: ") + bkJenjangSekolahLabel(e.jenjangSekolah) + QStringLiteral(" | Sekolah: ")
+               + text(e.sekolahTujuan);
+    }
+    return QStringLiteral("Bidang: ") + text(e.bidangKarir) + QStringLiteral(" | Saran Jurusan: ")
+           + text(e.saranJurusan);
 }

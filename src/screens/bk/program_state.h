@@ -37,6 +37,9 @@ public:
     // Chooses a class: its programmes are read anew, the opened one is closed.
     QCoro::Task<> selectClass(QString classId);
     void open(const std::optional<BkProgramModel>& program) { m_opened = program; }
+    // The chosen class's students and programmes read again, as after a write; a failure is
+    // reported through failed() and keeps what was there. The opened programme is left as it was.
+    QCoro::Task<> reload();
 
 signals:
     void changed();
@@ -58,6 +61,10 @@ private:
     toolkit::LoadCounter m_loads;
 };
 
+// An entry's plan in a line or two as the programme's list shows it: the interest and tests, the
+// university or school plan, or the career (its stored key) and suggested major; "-" for none.
+QString _siswaPreview(const QString& kategori, const BkProgramSiswaModel& entry);
+
 // The entry dialog's starting values for a new entry of `program` or for `existing`.
 class BkProgramSiswaFormState {
 public:
@@ -68,9 +75,27 @@ public:
     // an existing one: its own student while still in the class.
     QList<StudentModel> available() const;
 
+    // A study plan of a student of grade 9 or below is for a school after grade 9; any other
+    // (no student, no grade, a higher grade) is for university. The student looked at is the
+    // chosen one, or the first of the class when the chosen one is not among them.
+    bool usesSchoolForm() const;
+    // The tests in the order they were added: a key of the table chosen or not, a free text added
+    // once (blanks around it dropped; nothing for blanks alone) or removed.
+    void setTest(const QString& test, bool done);
+    void addOtherTest();
+    // A new province clears the regency or city chosen in the old one.
+    void chooseProvinsi(const QString& province);
+    // A whole number with blanks around it; anything else is 0.
+    static int certificateCount(const QString& text);
+    // The entry the save writes: every plan field whatever the category, texts trimmed ("" when
+    // empty), unchosen codes none.
+    BkProgramSiswaModel entry() const;
+    // Adds or rewrites the entry through a fresh service; failures pass unchanged.
+    QCoro::Task<> save() const;
+
     std::optional<QString> studentId;
     std::optional<QString> minat, jalur, jenjangSekolah, jurusanSekolah, provinsi, kabupaten, bidangKarir;
-    QSet<QString> tests;
+    QStringList tests; // in the order they were added
     QString hasilTest, testLain, prodiPilihan, jurusan, namaKampus, lokasiKampus, kesimpulan, sekolahTujuan,
         pelajaranSejalan, saranJurusan;
     QString sertifikatInternasional, sertifikatNasional, sertifikatKabupaten;

@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
+#include "screens/shared/widgets/skorsing_return_picker.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "services/bk_service.h"
 #include "widgets/app_drawer.h"
@@ -178,13 +179,7 @@ QCoro::Task<> MusrifPermissionScreen::_deletePermission(PermissionRequestModel p
 QCoro::Task<> MusrifPermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
 {
     QPointer<MusrifPermissionScreen> self(this);
-    const QDate today = platform::Services::clock().currentDate();
-    toolkit::DatePickerOptions options;
-    options.helpText = QStringLiteral("Tanggal Siswa Kembali");
-    options.firstDate = skorsing.tanggalMulai.date();
-    options.initialDate = std::max(today, options.firstDate);
-    options.lastDate = today.addDays(30);
-    const std::optional<QDate> day = co_await toolkit::showDatePicker(this, options);
+    const std::optional<QDate> day = co_await pickSkorsingReturnDay(this, skorsing);
     if (!day || !self)
         co_return;
     try {

@@ -6,6 +6,7 @@
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
 #include "screens/shared/widgets/permission_cards.h"
+#include "screens/shared/widgets/skorsing_return_picker.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "services/bk_service.h"
 #include "supabase/realtime_channel.h" // the state object's channel pointer
@@ -295,13 +296,7 @@ QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permiss
 QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
 {
     QPointer<PermissionScreen> self(this);
-    const QDate today = platform::Services::clock().currentDate();
-    toolkit::DatePickerOptions options;
-    options.helpText = QStringLiteral("Tanggal Siswa Kembali");
-    options.firstDate = skorsing.tanggalMulai.date();
-    options.initialDate = today; // a suspension that starts later opens on its first day
-    options.lastDate = today.addDays(30);
-    const std::optional<QDate> day = co_await toolkit::showDatePicker(this, options);
+    const std::optional<QDate> day = co_await pickSkorsingReturnDay(this, skorsing);
     if (!day || !self)
         co_return;
     try {

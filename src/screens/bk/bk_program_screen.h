@@ -1,0 +1,95 @@
+#pragma once
+// The counsellor's mapping and programmes on "/bk/potensi" ("Pemetaan & Program"): a class is
+// chosen, its programmes listed (or the three category cards offered when it has none), a
+// programme opened to its students' plan entries with a preview line each; programmes are created
+// from the cards or the category picker and deleted with their entries, entries are added and
+// edited in the plan dialog and deleted, and the programmes of every class are exported as one
+// PDF ("pemetaan_program_bk.pdf"). Tables `classes`, `students`, `bk_program`,
+// `bk_program_siswa`; reloads the chosen class on the master-data notifier (the programme tables
+// are not among those it watches). A class chosen while another loads shows only its own data.
+#include "models/bk_layanan_model.h"
+#include "screens/bk/program_state.h"
+#include "services/bk_service.h"
+
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QColor>
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QVBoxLayout;
+class QStackedLayout;
+namespace toolkit {
+class DropDown;
+class FloatingActionButton;
+class IconButton;
+} // namespace toolkit
+
+class BkProgramScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BkProgramScreen(QWidget* parent = nullptr);
+
+    BkProgramState& state() { return *m_state; }
+    bool isExporting() const { return m_exporting; }
+
+    QCoro::Task<> _onSelectClass(QString classId);
+    QCoro::Task<> _showKategoriPicker();
+    QCoro::Task<> _createProgram(QString kategori);
+    QCoro::Task<> _openForm(std::optional<BkProgramSiswaModel> existing = std::nullopt);
+    QCoro::Task<> _deleteProgram(BkProgramModel program);
+    QCoro::Task<> _deleteSiswa(BkProgramSiswaModel entry);
+    QCoro::Task<> _export();
+
+private:
+    void render();
+    QWidget* programCard(const BkProgramModel& program);
+    QWidget* entryCard(const BkProgramModel& program, const BkProgramSiswaModel& entry);
+    // The opened programme as the reloaded list has it; none when it is gone.
+    void reselect();
+
+    BkProgramState* m_state;
+    bool m_exporting = false;
+    QStackedLayout* m_pages = nullptr;
+    toolkit::DropDown* m_classPicker = nullptr;
+    QVBoxLayout* m_content = nullptr;
+    toolkit::IconButton* m_deleteProgram = nullptr;
+    toolkit::IconButton* m_exportAction = nullptr;
+    toolkit::FloatingActionButton* m_add = nullptr;
+};
+
+// The plan of one student in a programme ("Tambah Siswa" / "Edit Siswa"); closes accepted after
+// a save.
+class BkProgramSiswaDialog : public QDialog {
+    Q_OBJECT
+public:
+    BkProgramSiswaDialog(BkProgramModel program, QList<StudentModel> students,
+                         std::optional<BkProgramSiswaModel> existing, QWidget* parent = nullptr);
+
+    BkProgramSiswaFormState& state() { return m_state; }
+    QCoro::Task<> _simpan();
+
+private:
+    void render();
+
+    BkProgramModel m_program;
+    BkProgramSiswaFormState m_state;
+    bool m_editing;
+    bool m_saving = false;
+    QVBoxLayout* m_fields = nullptr;
+    QWidget* m_save = nullptr;
+};
+
+// The category's label, description, colour and icon; any key other than "peminatan" and "studi"
+// looks like "karier".
+struct BkKategoriLook {
+    QString label;
+    QString description;
+    QColor colour;
+    toolkit::Icon icon;
+};
+BkKategoriLook bkKategoriLook(const QString& kategori);

@@ -1,0 +1,206 @@
+// The counsellor's mapping and programmes on screen over the demo school: a class without
+// programmes creates one from the category cards, a second of a category is refused by the
+// database, a programme opens to its entries with their previews, an entry is added through the
+// plan dialog (school form for grade 8, university form for grade 11) and the programme is
+// reselected after the save, both deletes, and the export covers every class.
+#include "config/routes.h"
+#include "screens/bk/bk_program_screen.h"
+
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+
+#include "platform/folders.h"
+#include "platform/services.h"
+#include "platform/sharer.h"
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/text_field.h"
+#include "widgets/styled_label.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+class BkProgramScreenTest : public ts::ScreenTest<> {
+protected:
+    BkProgramScreenTest() { clickSettleMs = 150; }
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
+    QString classId(const QString& name) { return scalar("SELECT id FROM classes WHERE name = '" + name + "'"); }
+    BkProgramScreen* open()
+    {
+        navigator->pushNamed(AppRoutes::bkPotensi);
+        auto* screen = qobject_cast<BkProgramScreen*>(navigator->currentPage());
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([&] { return !screen->state().isLoading(); }, 15000));
+        return screen;
+    }
+    void choose(BkProgramScreen* screen, const QString& className)
+    {
+        ts::waitFor(screen->_onSelectClass(classId(className)));
+        ts::settle(100);
+    }
+    static QStringList names(QWidget* root, const QString& objectName, const char* property)
+    {
+        QStringList out;
+        for (QWidget* w : root->findChildren<QWidget*>(objectName))
+            out << w->property(property).toString();
+        return out;
+    }
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingSharer> sharer;
+};
+
+TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapCoversEveryClass)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkProgramScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->findChild<QLabel*>(QStringLiteral("pickClassText")), nullptr);
+    EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addButton"))->isVisible());
+
+    // 8B has no programme: the three cards, and "Perencanaan Studi" creates one.
+    choose(screen, "8B");
+    EXPECT_EQ(names(screen, "kategoriCard", "kategori"), QStringList({"peminatan", "studi", "karier"}));
+    ts::waitFor(screen->_createProgram(QStringLiteral("studi")));
+    ts::settle(100);
+    EXPECT_EQ(names(screen, "programCard", "kategori"), QStringList({"studi"}));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("programCount"))->text(), "0 siswa");
+    auto* add = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("addButton"));
+    EXPECT_EQ(add->toolTip(), "Tambah Program");
+    // A second of the category is the database's refusal.
+    ts::waitFor(screen->_createProgram(QStringLiteral("studi")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: Exception: Gagal menyimpan data: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_program WHERE class_id = '" + classId("8B") + "'"), "1");
+
+    // Opened: no entries yet; the plan dialog of a grade 8 class is the school form.
+    click(screen->findChild<QWidget*>(QStringLiteral("programCard")));
+    EXPECT_EQ(screen->appBar()->title(), "Perencanaan Studi");
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("openedTitle"))->text(), "Perencanaan Studi — 8B (VIII-B)");
+    EXPECT_NE(screen->findChild<QLabel*>(QStringLiteral("noEntryText")), nullptr);
+    EXPECT_EQ(add->toolTip(), "Tambah Siswa");
+    toolkit::fireAndForget(screen->_openForm());
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
+    auto* plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
+    EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("jenjangField")), nullptr);
+    EXPECT_EQ(plan->findChild<QWidget*>(QStringLiteral("prodiField")), nullptr);
+    const QString first = plan->state().studentId.value_or("");
+    EXPECT_EQ(first, scalar("SELECT id FROM students WHERE class_id = '" + classId("8B")
+                            + "' ORDER BY lower(full_name) LIMIT 1"));
+    const auto pick = [&](const QString& field, const QString& key) {
+        auto* box = plan->findChild<toolkit::DropDown*>(field);
+        const int i = box->findData(key);
+        box->setCurrentIndex(i);
+        emit box->comboBox()->activated(i);
+        ts::settle(50);
+    };
+    pick("jenjangField", "ma");
+    pick("provinsiField", "Aceh");
+    EXPECT_EQ(plan->findChild<toolkit::DropDown*>(QStringLiteral("kabupatenField"))->comboBox()->itemText(0),
+              "Kota Banda Aceh");
+    pick("kabupatenField", "Kota Banda Aceh");
+    plan->findChild<toolkit::TextField*>(QStringLiteral("sekolahField"))->setText(QStringLiteral("MAN 1 Banda Aceh"));
+    ts::settle(200);
+    ts::saveGrab(plan, QStringLiteral("program_plan_school"));
+    click(plan->findChild<QWidget*>(QStringLiteral("saveButton")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }, 10000));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) != nullptr; }))
+        << "the programme is reselected with its new entry";
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("entryPreview"))->text(),
+              "Jenjang: MA | Sekolah: MAN 1 Banda Aceh");
+    EXPECT_EQ(scalar("SELECT concat_ws('|', jenjang_sekolah, provinsi, kabupaten) FROM bk_program_siswa WHERE "
+                     "student_id = '"
+                     + first + "'"),
+              "ma|Aceh|Kota Banda Aceh");
+    ts::saveGrab(&window, QStringLiteral("program_opened"));
+
+    // The entry's delete, cancelled then confirmed.
+    click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
+    ASSERT_NE(dialog(), nullptr);
+    click(inDialog(QStringLiteral("cancelButton")), 200);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("entryCard")), nullptr);
+    click(screen->findChild<QWidget*>(QStringLiteral("deleteEntryButton")));
+    click(inDialog(QStringLiteral("confirmButton")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("entryCard")) == nullptr; }));
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_program_siswa WHERE student_id = '" + first + "'"), "0");
+
+    // The open programme deleted from the app bar: back to the class's cards.
+    click(screen->findChild<QWidget*>(QStringLiteral("deleteProgramAction")));
+    ASSERT_NE(dialog(), nullptr);
+    bool asked = false;
+    for (QLabel* l : dialog()->findChildren<QLabel*>())
+        asked = asked || l->text() == "Hapus program \"Perencanaan Studi\" beserta siswanya?";
+    EXPECT_TRUE(asked);
+    click(inDialog(QStringLiteral("confirmButton")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return !screen->state().opened().has_value() && screen->findChild<QWidget*>(QStringLiteral("kategoriCard"));
+    }));
+    EXPECT_EQ(screen->appBar()->title(), "Pemetaan & Program");
+
+    // A grade 11 class's study plan is the university form; the seeded 12A programme previews.
+    choose(screen, "12A");
+    ts::saveGrab(&window, QStringLiteral("program_list"));
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("programCard")))
+        if (card->property("kategori") == "studi")
+            click(card);
+    ASSERT_TRUE(screen->state().opened().has_value());
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("entryPreview"))->text().startsWith("Prodi: "));
+    toolkit::fireAndForget(screen->_openForm(screen->state().opened()->siswa.first()));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<BkProgramSiswaDialog*>(dialog()) != nullptr; }));
+    plan = qobject_cast<BkProgramSiswaDialog*>(dialog());
+    EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("prodiField")), nullptr);
+    EXPECT_NE(plan->findChild<QWidget*>(QStringLiteral("studentLine")), nullptr);
+    ts::settle(200);
+    ts::saveGrab(plan, QStringLiteral("program_plan_university"));
+    click(plan->findChild<QWidget*>(QStringLiteral("cancelButton")), 200);
+
+    // The export covers every class's programmes, whatever is chosen.
+    toolkit::fireAndForget(screen->_export());
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && inDialog(QStringLiteral("action_share")); }, 20000));
+    click(inDialog(QStringLiteral("action_share")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return !sharer->shared().isEmpty(); }, 10000));
+    EXPECT_EQ(sharer->shared().last().fileName, "pemetaan_program_bk.pdf");
+    const QByteArray bytes = sharer->shared().last().bytes;
+    const ts::PdfReadBack map =
+        ts::readBack(bytes, QStringLiteral("screenshots"), QStringLiteral("program_map_pdf"), 70);
+    for (const QStringList& row : localbase().db().query(
+             "SELECT DISTINCT c.name FROM bk_program p JOIN classes c ON c.id = p.class_id ORDER BY 1"))
+        EXPECT_TRUE(map.text.contains(row.first())) << row.first().toStdString();
+    for (const QString& font : ts::fonts(bytes))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
+}
+
+TEST_F(BkProgramScreenTest, AClassChosenWhileAnotherLoadsShowsOnlyItsOwnStudentsAndProgrammes)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    BkProgramScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    // 12A is chosen and, before its reads return, 9A.
+    toolkit::fireAndForget(screen->_onSelectClass(classId("12A")));
+    ts::waitFor(screen->_onSelectClass(classId("9A")));
+    ts::settle(300);
+    const QString nineA = classId("9A");
+    EXPECT_EQ(screen->state().selectedClassId().value_or(""), nineA);
+    ASSERT_FALSE(screen->state().students().isEmpty());
+    for (const StudentModel& s : screen->state().students())
+        EXPECT_EQ(s.classId.value_or(""), nineA) << s.fullName.toStdString();
+    ASSERT_FALSE(screen->state().programs().isEmpty());
+    for (const BkProgramModel& p : screen->state().programs())
+        EXPECT_EQ(p.classId, nineA);
+    EXPECT_FALSE(screen->state().isLoading());
+}
+
+} // namespace

@@ -1,0 +1,527 @@
+// Both suspension lists and the proposal form on screen over the demo school: the sections and
+// each card's steps as the counsellor and as student affairs, the return-day picker for a first day
+// in the past and 10 and 40 days ahead, approval, return and delete with their cancelled dialogs
+// sending nothing, "Skorsing Baru" following the signed-in user's roles, and the form's day rules,
+// class change and save.
+#include "config/routes.h"
+#include "screens/bk/bk_skorsing_form_screen.h"
+#include "screens/bk/bk_skorsing_screen.h"
+#include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
+#include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/attendance_screen_parts.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
+
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/input_decorator.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_area.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kListCounsellor = QStringLiteral("bk@demo.wiramani.id");
+const QString kListAffairs = QStringLiteral("kesiswaan@demo.wiramani.id");
+
+class SkorsingScreensTest : public ts::ScreenTest<> {
+protected:
+    SkorsingScreensTest() { clickSettleMs = 150; }
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
+    void sql(const QString& statement) { localbase().db().exec(statement); }
+    static QString day(int fromToday) { return QDate::currentDate().addDays(fromToday).toString(Qt::ISODate); }
+
+    // Five suspensions of 7B students, by the device's today: a proposal, three running ones whose
+    // first days lie 3 days back and 10 and 40 days ahead, and a finished one.
+    void fixture()
+    {
+        sql("DELETE FROM bk_skorsing");
+        const QString rows = "('diajukan', 0, 2, NULL, 'Merokok di asrama', 1), ('aktif', -3, 1, NULL, '', 2), "
+                             "('aktif', 10, 12, NULL, 'Bolos', 3), ('aktif', 40, 41, NULL, NULL, 4), "
+                             "('selesai', -9, -6, -5, 'Berkelahi', 5)";
+        sql("INSERT INTO bk_skorsing (student_id, class_id, status, tanggal_mulai, tanggal_selesai, tanggal_kembali, "
+            "alasan) SELECT s.id, s.class_id, f.status, current_date + f.mulai, current_date + f.selesai, "
+            "current_date + f.kembali, f.alasan FROM (VALUES "
+            + rows
+            + ") AS f(status, mulai, selesai, kembali, alasan, n) JOIN (SELECT s.*, row_number() OVER (ORDER BY s.nis) "
+              "AS n FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '7B') s ON s.n = f.n");
+        // The database's today may be the device's tomorrow: the days follow the device.
+        sql("UPDATE bk_skorsing SET tanggal_mulai = tanggal_mulai - (current_date - '" + day(0)
+            + "'::date), tanggal_selesai = tanggal_selesai - (current_date - '" + day(0)
+            + "'::date), tanggal_kembali = tanggal_kembali - (current_date - '" + day(0) + "'::date)");
+    }
+    template <typename T> T* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<T*>(navigator->currentPage());
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([&] { return loaded(screen); }, 15000));
+        ts::settle(50);
+        return screen;
+    }
+    static bool loaded(SkorsingListScreen* screen)
+    {
+        return !screen->loads()->isLoading() && screen->loads()->loadsBegun() > 0;
+    }
+    void reloaded(SkorsingListScreen* screen, int before)
+    {
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->loads()->loadsBegun() > before && loaded(screen); }, 10000));
+        ts::settle(50);
+    }
+    // What the list shows, top to bottom: headings as they read, cards as the status, the
+    // student's first day from today and the steps offered.
+    static QStringList shown(SkorsingListScreen* screen)
+    {
+        QStringList rows;
+        for (QWidget* w : screen->cards()->cards()) {
+            if (w->objectName() == QStringLiteral("sectionHeading")) {
+                rows << static_cast<QLabel*>(w)->text();
+                continue;
+            }
+            QString row = w->property("status").toString();
+            for (const char* name : {"approveButton", "returnButton", "deleteButton"})
+                if (w->findChild<QWidget*>(QString::fromLatin1(name)))
+                    row += QStringLiteral(" ") + QString::fromLatin1(name);
+            rows << row;
+        }
+        return rows;
+    }
+    QWidget* cardOf(SkorsingListScreen* screen, const QString& id)
+    {
+        for (QWidget* w : screen->cards()->cards())
+            if (w->property("skorsingId").toString() == id)
+                return w;
+        return nullptr;
+    }
+    QString idStarting(int fromToday)
+    {
+        return scalar("SELECT id FROM bk_skorsing WHERE tanggal_mulai = '" + day(fromToday) + "'");
+    }
+    QString rowOf(const QString& id)
+    {
+        return scalar(
+            "SELECT coalesce((SELECT concat_ws('|', status, tanggal_kembali, disetujui_oleh) FROM bk_skorsing "
+            "WHERE id = '"
+            + id + "'), 'gone')");
+    }
+    toolkit::DatePickerDialog* picker()
+    {
+        toolkit::DatePickerDialog* found = nullptr;
+        EXPECT_TRUE(ts::waitUntil([&] { return (found = qobject_cast<toolkit::DatePickerDialog*>(dialog())); }));
+        return found;
+    }
+    void answer(const char* button)
+    {
+        ASSERT_NE(dialog(), nullptr);
+        click(inDialog(QString::fromLatin1(button)), 300);
+    }
+};
+
+TEST_F(SkorsingScreensTest, BothListsShowTheSectionsAndTheStepsOfEachState)
+{
+    fixture();
+    struct Case {
+        QString email;
+        QString route;
+        QStringList rows;
+        QString classLine; // under the finished one's name
+        bool proposal;     // "Skorsing Baru" shown
+    };
+    const QString waitingBk = "Menunggu Persetujuan Kesiswaan";
+    const QList<Case> cases = {
+        {kListCounsellor,
+         AppRoutes::bkSkorsing,
+         {waitingBk, "diajukan deleteButton", "Sedang Skorsing", "aktif returnButton deleteButton",
+          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "Riwayat", "selesai deleteButton"},
+         "7B  •  ",
+         true},
+        {kListAffairs,
+         AppRoutes::kesiswaanSkorsing,
+         {"Menunggu Persetujuan", "diajukan approveButton deleteButton", "Sedang Skorsing",
+          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "aktif returnButton deleteButton",
+          "Riwayat", "selesai deleteButton"},
+         "7B  •  NISN: ",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.toStdString());
+        signIn(c.email);
+        auto* screen = open<SkorsingListScreen>(c.route);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(shown(screen), c.rows);
+        EXPECT_EQ(screen->proposalButton()->isVisible(), c.proposal);
+        EXPECT_EQ(screen->proposalButton()->text(), "Skorsing Baru");
+
+        QWidget* finished = cardOf(screen, idStarting(-9));
+        ASSERT_NE(finished, nullptr);
+        const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
+        const auto text = [&](const char* row) {
+            auto* r = finished->findChild<QWidget*>(QString::fromLatin1(row));
+            return r ? r->findChild<QLabel*>(QStringLiteral("infoText"))->text() : QStringLiteral("none");
+        };
+        EXPECT_EQ(finished->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), "Selesai");
+        EXPECT_TRUE(finished->findChild<QLabel*>(QStringLiteral("classLine"))->text().startsWith(c.classLine));
+        EXPECT_EQ(text("daysRow"), id.toString(QDate::currentDate().addDays(-9), "dd MMM yyyy") + " – "
+                                       + id.toString(QDate::currentDate().addDays(-6), "dd MMM yyyy"));
+        EXPECT_EQ(text("reasonRow"), "Berkelahi");
+        EXPECT_EQ(text("returnRow"), "Kembali: " + id.toString(QDate::currentDate().addDays(-5), "dd MMM yyyy"));
+        QWidget* running = cardOf(screen, idStarting(-3));
+        EXPECT_EQ(running->findChild<QWidget*>(QStringLiteral("reasonRow")), nullptr) << "an empty reason";
+        EXPECT_EQ(running->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), "Sedang Skorsing");
+        ts::saveGrab(&window, QStringLiteral("skorsing_list_") + (c.proposal ? "bk" : "kesiswaan"));
+        navigator->pop();
+    }
+
+    // One proposal alone shows its section alone; none shows the empty text.
+    signIn(kListCounsellor);
+    sql("DELETE FROM bk_skorsing WHERE status <> 'diajukan'");
+    auto* screen = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
+    EXPECT_EQ(shown(screen), QStringList({waitingBk, "diajukan deleteButton"}));
+    sql("DELETE FROM bk_skorsing");
+    const int before = screen->loads()->loadsBegun();
+    screen->loads()->reload();
+    reloaded(screen, before);
+    EXPECT_TRUE(shown(screen).isEmpty());
+    auto* empty = screen->findChild<QLabel*>(QStringLiteral("emptyText"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "Belum ada data skorsing");
+}
+
+TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledDialogsSentNothing)
+{
+    fixture();
+    signIn(kListCounsellor);
+    auto* screen = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
+    ASSERT_NE(screen, nullptr);
+    const QDate today = QDate::currentDate();
+    struct Case {
+        int firstDay;
+        int earliest, initial, latest;
+    };
+    for (const Case& c : QList<Case>{{-3, -3, 0, 30}, {10, 10, 10, 30}, {40, 40, 40, 40}}) {
+        SCOPED_TRACE(c.firstDay);
+        const QString id = idStarting(c.firstDay);
+        const QString before = rowOf(id);
+        click(cardOf(screen, id)->findChild<QWidget*>(QStringLiteral("returnButton")));
+        toolkit::DatePickerDialog* pick = picker();
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(pick->minimumDate(), today.addDays(c.earliest));
+        EXPECT_EQ(pick->selectedDate(), today.addDays(c.initial));
+        EXPECT_EQ(pick->maximumDate(), today.addDays(c.latest));
+        if (c.firstDay == -3)
+            ts::saveGrab(pick, QStringLiteral("skorsing_return_picker"));
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerCancelButton")), 200);
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_EQ(rowOf(id), before);
+    }
+
+    // The return of the one that began three days ago, on yesterday.
+    const QString back = idStarting(-3);
+    int loads = screen->loads()->loadsBegun();
+    click(cardOf(screen, back)->findChild<QWidget*>(QStringLiteral("returnButton")));
+    toolkit::DatePickerDialog* pick = picker();
+    ASSERT_TRUE(pick->selectDate(today.addDays(-1)));
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 300);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(back).section('|', 0, 1), "selesai|" + today.addDays(-1).toString(Qt::ISODate));
+    EXPECT_EQ(cardOf(screen, back)->property("status"), "selesai");
+    EXPECT_EQ(shown(screen).indexOf("Riwayat"), 5) << shown(screen).join(", ").toStdString();
+
+    // Delete: cancelled, then confirmed.
+    const QString proposal = idStarting(0);
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle")) == nullptr
+                || dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() == "Hapus Skorsing");
+    bool asked = false;
+    for (QLabel* l : dialog()->findChildren<QLabel*>())
+        asked = asked || l->text().startsWith("Hapus skorsing untuk ");
+    EXPECT_TRUE(asked);
+    answer("cancelButton");
+    EXPECT_EQ(rowOf(proposal).section('|', 0, 0), "diajukan");
+    loads = screen->loads()->loadsBegun();
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing dihapus")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(proposal), "gone");
+    EXPECT_EQ(shown(screen).first(), "Sedang Skorsing");
+}
+
+TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWithTheCounsellorsRole)
+{
+    fixture();
+    signIn(kListAffairs);
+    auto* screen = open<SkorsingListScreen>(AppRoutes::kesiswaanSkorsing);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->proposalButton()->isVisible());
+    const QString proposal = idStarting(0);
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    ASSERT_NE(dialog(), nullptr);
+    QStringList texts;
+    for (QLabel* l : dialog()->findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains("Setujui Skorsing")) << texts.join(" / ").toStdString();
+    const QString name = scalar("SELECT s.full_name FROM students s JOIN bk_skorsing k ON k.student_id = s.id WHERE "
+                                "k.id = '"
+                                + proposal + "'");
+    EXPECT_TRUE(
+        texts.contains("Setujui skorsing untuk " + name + "?\nSetelah disetujui, absensi otomatis menjadi \"Izin\"."))
+        << texts.join(" / ").toStdString();
+    answer("cancelButton");
+    EXPECT_EQ(rowOf(proposal), "diajukan");
+
+    int loads = screen->loads()->loadsBegun();
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(proposal), "aktif|" + scalar("SELECT id FROM users WHERE email = 'kesiswaan@demo.wiramani.id'"));
+    EXPECT_EQ(shown(screen).first(), "Sedang Skorsing");
+    EXPECT_EQ(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
+    EXPECT_NE(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("returnButton")), nullptr);
+
+    // The button follows the signed-in user: student affairs who also counsels sees it.
+    sql("INSERT INTO user_roles (user_id, role) SELECT id, 'bk' FROM users WHERE email = "
+        "'kesiswaan@demo.wiramani.id'");
+    ts::waitFor(auth->logout());
+    EXPECT_FALSE(screen->proposalButton()->isVisible());
+    signIn(kListAffairs);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->proposalButton()->isVisible(); }));
+}
+
+TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)
+{
+    sql("DELETE FROM bk_skorsing");
+    signIn(kListCounsellor);
+    auto* list = open<SkorsingListScreen>(AppRoutes::bkSkorsing);
+    ASSERT_NE(list, nullptr);
+    click(list->proposalButton(), 300);
+    auto* form = qobject_cast<BkSkorsingFormScreen*>(navigator->currentPage());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
+    ts::settle(100);
+    const auto field = [&](const char* name) {
+        return form->findChild<toolkit::TextField*>(QString::fromLatin1(name));
+    };
+    const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
+    const auto shownDay = [&](int fromToday) {
+        return id.toString(QDate::currentDate().addDays(fromToday), QStringLiteral("dd/MM/yyyy"));
+    };
+    EXPECT_EQ(field("startField")->text(), shownDay(0));
+    EXPECT_EQ(field("endField")->text(), shownDay(3));
+
+    struct Pick {
+        const char* field;
+        int day;
+        int start, end; // shown afterwards
+    };
+    for (const Pick& p : QList<Pick>{
+             {"startField", 10, 10, 10}, {"endField", 5, 10, 10}, {"endField", 12, 10, 12}, {"startField", 1, 1, 12}}) {
+        SCOPED_TRACE(std::string(p.field) + " " + std::to_string(p.day));
+        click(field(p.field)->lineEdit(), 200);
+        toolkit::DatePickerDialog* pick = picker();
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(pick->minimumDate(), QDate::currentDate().addDays(-365));
+        EXPECT_EQ(pick->maximumDate(), QDate::currentDate().addDays(365));
+        ASSERT_TRUE(pick->selectDate(QDate::currentDate().addDays(p.day)));
+        click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 200);
+        EXPECT_EQ(field("startField")->text(), shownDay(p.start));
+        EXPECT_EQ(field("endField")->text(), shownDay(p.end));
+    }
+
+    // Nothing chosen: both drop-downs say so and nothing is written.
+    auto* save = form->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    EXPECT_EQ(save->text(), "Simpan Skorsing");
+    click(save, 200);
+    auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
+    auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    EXPECT_EQ(classes->errorText(), "Wajib dipilih");
+    EXPECT_EQ(students->errorText(), "Wajib dipilih");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing"), "0");
+
+    const auto choose = [](toolkit::DropDown* box, const QString& startsWith) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->comboBox()->itemText(i).startsWith(startsWith)) {
+                box->setCurrentIndex(i);
+                emit box->comboBox()->activated(i);
+                return true;
+            }
+        return false;
+    };
+    EXPECT_EQ(classes->comboBox()->itemText(0), "7A (VII-A)");
+    ASSERT_TRUE(choose(classes, "7A"));
+    EXPECT_EQ(students->count(), scalar("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id WHERE "
+                                        "c.name = '7A'")
+                                     .toInt());
+    const QString first7A = scalar("SELECT s.full_name FROM students s JOIN classes c ON c.id = s.class_id WHERE "
+                                   "c.name = '7A' ORDER BY lower(s.full_name) LIMIT 1");
+    EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7A + " — "))
+        << students->comboBox()->itemText(0).toStdString();
+    ASSERT_TRUE(choose(students, first7A));
+    EXPECT_TRUE(form->selectedStudentId().has_value());
+    ASSERT_TRUE(choose(classes, "7B"));
+    EXPECT_FALSE(form->selectedStudentId().has_value()) << "a new class starts the student anew";
+    EXPECT_EQ(students->currentIndex(), -1);
+    const QString first7B = scalar("SELECT s.full_name FROM students s JOIN classes c ON c.id = s.class_id WHERE "
+                                   "c.name = '7B' ORDER BY lower(s.full_name) LIMIT 1");
+    EXPECT_TRUE(students->comboBox()->itemText(0).startsWith(first7B + " — "));
+    ASSERT_TRUE(choose(students, first7B));
+    form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField"))->setText(QStringLiteral("  Merokok  "));
+    ts::settle(400);
+    ts::saveGrab(&window, QStringLiteral("skorsing_form"));
+
+    const int loads = list->loads()->loadsBegun();
+    click(save, 100);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
+    EXPECT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == list; }));
+    reloaded(list, loads);
+    EXPECT_EQ(scalar("SELECT concat_ws('|', s.full_name, k.status, k.alasan, k.tanggal_mulai, k.tanggal_selesai, "
+                     "k.class_id = s.class_id, k.bk_id = u.id) FROM bk_skorsing k JOIN students s ON s.id = "
+                     "k.student_id, users u WHERE u.email = 'bk@demo.wiramani.id'"),
+              first7B + "|diajukan|Merokok|" + QDate::currentDate().addDays(1).toString(Qt::ISODate) + "|"
+                  + QDate::currentDate().addDays(12).toString(Qt::ISODate) + "|t|t");
+    EXPECT_EQ(shown(list), QStringList({"Menunggu Persetujuan Kesiswaan", "diajukan deleteButton"}));
+}
+
+// ---- From the counsellor's proposal to the homeroom sheet -----------------------------------------
+
+class SkorsingWalkTest : public ts::AppSignInTest {
+protected:
+    SkorsingWalkTest() { clickSettleMs = 200; }
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString scalar(const QString& statement) { return localbase().db().scalar(statement); }
+    template <typename T> T* page() const
+    {
+        if (auto* p = qobject_cast<T*>(currentPage()))
+            return p;
+        return currentPage() ? currentPage()->findChild<T*>() : nullptr;
+    }
+    void signInTo(const QString& email, const QString& route)
+    {
+        signIn(email, kDemoPassword);
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 30000))
+            << navigator()->currentRouteName().toStdString();
+        ts::settle(300);
+    }
+    void signOut()
+    {
+        ts::waitFor(auth->logout());
+        navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
+        ts::settle(500);
+    }
+    SkorsingListScreen* listFromDrawer(const QString& item, const QString& route)
+    {
+        openFromDrawer(item);
+        EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 10000));
+        auto* list = page<SkorsingListScreen>();
+        if (list)
+            EXPECT_TRUE(
+                ts::waitUntil([&] { return list->loads()->loadsBegun() > 0 && !list->loads()->isLoading(); }, 15000));
+        ts::settle(200);
+        return list;
+    }
+    static QWidget* cardOf(SkorsingListScreen* list, const QString& studentName)
+    {
+        for (QWidget* card : list->cards()->cards())
+            if (auto* name = card->findChild<QLabel*>(QStringLiteral("studentName"));
+                name && name->text() == studentName)
+                return card;
+        return nullptr;
+    }
+};
+
+TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassSheetShowsBO)
+{
+    // A 7A student with no suspension and no leave.
+    const QString student = scalar("SELECT s.id FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = "
+                                   "'7A' AND NOT EXISTS (SELECT 1 FROM bk_skorsing k WHERE k.student_id = s.id) AND "
+                                   "NOT EXISTS (SELECT 1 FROM permission_requests p WHERE p.student_id = s.id) "
+                                   "ORDER BY s.nis LIMIT 1");
+    const QString name = scalar("SELECT full_name FROM students WHERE id = '" + student + "'");
+    openApp(QSize(480, 900));
+    signInTo(QStringLiteral("bk@demo.wiramani.id"), AppRoutes::bkDashboard);
+    SkorsingListScreen* list = listFromDrawer(QStringLiteral("Skorsing Santri"), AppRoutes::bkSkorsing);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(cardOf(list, name), nullptr);
+    click(list->proposalButton(), 400);
+    auto* form = page<BkSkorsingFormScreen>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
+    ts::settle(100);
+    auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
+    auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    const int classIndex = classes->findData(scalar("SELECT id FROM classes WHERE name = '7A'"));
+    ASSERT_GE(classIndex, 0);
+    classes->setCurrentIndex(classIndex);
+    emit classes->comboBox()->activated(classIndex);
+    const int studentIndex = students->findData(student);
+    ASSERT_GE(studentIndex, 0);
+    students->setCurrentIndex(studentIndex);
+    emit students->comboBox()->activated(studentIndex);
+    form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField"))->setText(QStringLiteral("Merokok di asrama"));
+    click(form->findChild<QWidget*>(QStringLiteral("saveButton")), 100);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
+    ASSERT_TRUE(ts::waitUntil([&] { return cardOf(list, name) != nullptr; }, 10000));
+    EXPECT_EQ(cardOf(list, name)->property("status"), "diajukan");
+
+    signOut();
+    signInTo(QStringLiteral("kesiswaan@demo.wiramani.id"), AppRoutes::kesiswaanDashboard);
+    SkorsingListScreen* approvals =
+        listFromDrawer(QStringLiteral("Persetujuan Skorsing"), AppRoutes::kesiswaanSkorsing);
+    ASSERT_NE(approvals, nullptr);
+    QWidget* card = cardOf(approvals, name);
+    ASSERT_NE(card, nullptr);
+    click(card->findChild<QWidget*>(QStringLiteral("approveButton")), 300);
+    ASSERT_NE(dialog(), nullptr);
+    click(inDialog(QStringLiteral("confirmButton")), 300);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
+    EXPECT_EQ(scalar("SELECT status FROM bk_skorsing WHERE student_id = '" + student + "'"), "aktif");
+
+    signOut();
+    // The homeroom teacher also teaches a subject: the chooser comes first.
+    signInTo(QStringLiteral("walikelas@demo.wiramani.id"), AppRoutes::roleSelection);
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas")), 300);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
+    navigator()->pushNamed(AppRoutes::waliKelasAttendance);
+    auto* sheet = page<AttendanceScreen>();
+    ASSERT_NE(sheet, nullptr);
+    attendance_sheet::StudentAttendanceTile* tile = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            if (sheet->isLoadingClass())
+                return false;
+            const int index = int(sheet->visibleStudentIds().indexOf(student));
+            auto* rows = sheet->findChild<CardList*>(QStringLiteral("listStates"));
+            if (index < 0 || !rows)
+                return false;
+            tile = qobject_cast<attendance_sheet::StudentAttendanceTile*>(rows->cardFor(rows->recordAt(index)));
+            return tile && tile->state().locked;
+        },
+        15000));
+    EXPECT_EQ(tile->state().status, "skor");
+    EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("lockBadge"))->text(), "BO");
+    ts::saveGrab(currentPage(), QStringLiteral("skorsing_walk_attendance"));
+}
+
+} // namespace
