@@ -67,6 +67,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/memorization_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
@@ -128,6 +129,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
          }},
         {waliKelasPermissions, screen<PermissionScreen>()},
+        {waliKelasMemorization, screen<MemorizationScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {
