@@ -41,6 +41,7 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_create_permission_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_memorization_screen.h"
 #include "screens/musrif/musrif_pdf_report_screen.h"
 #include "screens/musrif/musrif_permission_report_screen.h"
 #include "screens/musrif/musrif_permission_screen.h"
@@ -199,6 +200,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkKlasikal, screen<BkBimbinganKlasikalScreen>()},
         {bkLaporan, screen<BkLaporanScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
+        {musrifMemorization, screen<MusrifMemorizationScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},
         {musrifPdfReport, screen<MusrifPdfReportScreen>()},

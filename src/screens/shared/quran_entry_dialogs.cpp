@@ -119,26 +119,30 @@ toolkit::DropDown* choiceField(const QString& label, const QString& name)
     return field;
 }
 
-// The dialog's column, opened by the icon and title row with the student's name under it.
-QVBoxLayout* dialogColumn(QDialog* dialog, const QString& name, toolkit::Icon icon, const QString& title,
-                          const QString& studentName)
+} // namespace
+
+QVBoxLayout* quranDialogColumn(QDialog* dialog, const QString& name, toolkit::Icon icon, const QColor& iconColor,
+                               const QString& title, const QString& studentName)
 {
     dialog->setObjectName(name);
-    dialog->setMinimumWidth(380);
+    dialog->setMinimumWidth(340);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     auto* row = new QHBoxLayout;
     auto* iconLabel = new QLabel;
-    iconLabel->setPixmap(toolkit::iconPixmap(icon, AppTheme::primary(), 24));
+    iconLabel->setPixmap(toolkit::iconPixmap(icon, iconColor, 24));
     row->addWidget(iconLabel);
     QLabel* titleLabel = styledLabel(title, toolkit::TextStyle::TitleMedium, QStringLiteral("dialogTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-weight: 700;"));
     row->addWidget(titleLabel, 1);
     column->addLayout(row);
-    column->addWidget(styledLabel(studentName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName")));
+    if (!studentName.isEmpty())
+        column->addWidget(styledLabel(studentName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName")));
     return column;
 }
+
+namespace {
 
 QList<QuranChoice> numberChoices(int from, int to, const std::function<bool(int)>& covered = {})
 {
@@ -200,10 +204,15 @@ void QuranEntryDialog::addDateAndSave(QVBoxLayout* column)
 {
     m_dateField = dateField(this, [this] { toolkit::fireAndForget(pickDate()); });
     column->addWidget(m_dateField);
+    setDate(m_date);
+    addSaveButton(column);
+}
+
+void QuranEntryDialog::addSaveButton(QVBoxLayout* column)
+{
     m_saveButton = saveButton();
     column->addWidget(m_saveButton);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(save()); });
-    setDate(m_date);
 }
 
 void QuranEntryDialog::setDate(const QDateTime& date)
@@ -220,6 +229,22 @@ QCoro::Task<> QuranEntryDialog::pickDate()
         this, {.initialDate = m_date.date(), .firstDate = kFirstPickableDate, .lastDate = now().date()});
     if (self && day)
         self->setDate(QDateTime(*day, self->m_date.time()));
+}
+
+QCoro::Task<> QuranEntryDialog::runSave(std::function<QCoro::Task<>()> write)
+{
+    QPointer<QuranEntryDialog> self(this);
+    setSaving(true);
+    try {
+        co_await write();
+        if (self)
+            self->accept();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(self, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+    }
+    if (self)
+        self->setSaving(false);
 }
 
 void QuranEntryDialog::setSaving(bool saving)
@@ -240,8 +265,9 @@ AddMemorizationDialog::AddMemorizationDialog(StudentModel student, QuranDialogVa
     , m_coverage(std::move(coverage))
     , m_afterSave(std::move(afterSave))
 {
-    QVBoxLayout* column = dialogColumn(this, QStringLiteral("addMemorizationDialog"), toolkit::Icon("auto_stories"),
-                                       QStringLiteral("Catat Hafalan"), m_student.fullName);
+    QVBoxLayout* column =
+        quranDialogColumn(this, QStringLiteral("addMemorizationDialog"), toolkit::Icon("auto_stories"),
+                          material::kDeepPurple500, QStringLiteral("Catat Hafalan"), m_student.fullName);
 
     m_juzField = choiceField(QStringLiteral("Juz"), QStringLiteral("juzField"));
     m_surahField = choiceField(QStringLiteral("Surah"), QStringLiteral("surahField"));
@@ -403,23 +429,12 @@ QCoro::Task<> AddMemorizationDialog::save()
     if (m_variant == QuranDialogVariant::Boarding)
         memorization.createdBy = signedInUserId();
 
-    QPointer<AddMemorizationDialog> self(this);
-    setSaving(true);
     // Copies: the dialog may close while they run.
-    const Create create = m_create;
-    const AfterSave afterSave = m_afterSave;
-    try {
+    co_await runSave([create = m_create, afterSave = m_afterSave, memorization]() -> QCoro::Task<> {
         co_await create(memorization);
         if (afterSave)
             co_await afterSave();
-        if (self)
-            self->accept();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(self, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (self)
-        self->setSaving(false);
+    });
 }
 
 // ---- AddReadingDialog -----------------------------------------------------------------------------
@@ -473,9 +488,9 @@ AddReadingDialog::AddReadingDialog(StudentModel student, Save save, std::optiona
     , m_save(std::move(save))
     , m_existing(std::move(existing))
 {
-    QVBoxLayout* column =
-        dialogColumn(this, QStringLiteral("addReadingDialog"), toolkit::Icon("menu_book"),
-                     m_existing ? QStringLiteral("Ubah Ngaji") : QStringLiteral("Catat Ngaji"), m_student.fullName);
+    QVBoxLayout* column = quranDialogColumn(
+        this, QStringLiteral("addReadingDialog"), toolkit::Icon("menu_book"), material::kGreen700,
+        m_existing ? QStringLiteral("Ubah Ngaji") : QStringLiteral("Catat Ngaji"), m_student.fullName);
 
     auto* kindBox = new QWidget;
     kindBox->setObjectName(QStringLiteral("kindBox"));
@@ -739,19 +754,7 @@ QCoro::Task<> AddReadingDialog::save()
     QuranReadingModel row = reading();
     row.createdBy = signedInUserId();
 
-    QPointer<AddReadingDialog> self(this);
-    setSaving(true);
-    const Save write = m_save;
-    try {
-        co_await write(row);
-        if (self)
-            self->accept();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(self, QStringLiteral("Gagal menyimpan: ") + failureText(e));
-    }
-    if (self)
-        self->setSaving(false);
+    co_await runSave([write = m_save, row]() -> QCoro::Task<> { co_await write(row); });
 }
 
 void showAddMemorizationDialog(QWidget* context, AddMemorizationDialog* dialog)

@@ -24,6 +24,7 @@
 
 #include "toolkit/widgets/icons.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
@@ -43,6 +44,11 @@ class TextField;
 
 enum class QuranDialogVariant { Homeroom, Boarding };
 
+// The dialog's column, opened by `icon` in `iconColor` and the bold `title` ("dialogTitle") and,
+// when given, the student's name under them.
+QVBoxLayout* quranDialogColumn(QDialog* dialog, const QString& name, toolkit::Icon icon, const QColor& iconColor,
+                               const QString& title, const QString& studentName = {});
+
 // The page of an empty or unchosen list on the Quran screens: a large grey icon over the text
 // ("messageText"), centred.
 QWidget* quranMessageView(toolkit::Icon icon, const QString& text, const QString& name);
@@ -51,9 +57,9 @@ QWidget* quranMessageView(toolkit::Icon icon, const QString& text, const QString
 // so that the mark never comes from whatever system font a machine has.
 void useSymbolFallback(QWidget* widget);
 
-// What both entry dialogs share: the record's date in the read-only "Tanggal" field (a tap picks
-// a day from 1 January 2020 to today) and the full-width "Simpan" button that shows
-// "Menyimpan..." and stays disabled while a save runs.
+// What the Quran entry dialogs share: the full-width "Simpan" button that shows "Menyimpan..." and
+// stays disabled while a save runs, and, for a dated record, the read-only "Tanggal" field (a tap
+// picks a day from 1 January 2020 to today).
 class QuranEntryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -65,7 +71,13 @@ protected:
     explicit QuranEntryDialog(QDateTime date, QWidget* parent);
     // Adds the date field and the button under what the dialog has laid out; the button runs save.
     void addDateAndSave(QVBoxLayout* column);
+    // The button alone, for a record without a date.
+    void addSaveButton(QVBoxLayout* column);
     void setSaving(bool saving);
+    // Runs `write` with the button busy; closes the dialog after it, or shows "Gagal menyimpan: "
+    // and the failure's text and keeps every entry. `write` holds copies: the dialog may close
+    // while it runs.
+    QCoro::Task<> runSave(std::function<QCoro::Task<>()> write);
     virtual QCoro::Task<> save() = 0;
 
     QDateTime m_date;
@@ -186,6 +198,25 @@ private:
     toolkit::DropDown* m_quranFromField;
     toolkit::DropDown* m_quranToField;
 };
+
+// The dialogs' writes through a data service (WaliKelasService or MusrifService), each call on its
+// own copy of the service, which the dialog may outlive.
+template <typename Service> QCoro::Task<> saveReadingWith(Service service, QuranReadingModel reading)
+{
+    co_await service.saveQuranReading(std::move(reading));
+}
+template <typename Service> QCoro::Task<> createMemorizationWith(Service service, MemorizationModel memorization)
+{
+    co_await service.createMemorization(std::move(memorization));
+}
+template <typename Service> AddReadingDialog::Save readingSaver(Service service)
+{
+    return [service](QuranReadingModel r) { return saveReadingWith(service, std::move(r)); };
+}
+template <typename Service> AddMemorizationDialog::Create memorizationCreator(Service service)
+{
+    return [service](MemorizationModel m) { return createMemorizationWith(service, std::move(m)); };
+}
 
 // Opens the dialog over `context` without waiting for it (the caller learns of a save through the
 // after-save function).

@@ -7,6 +7,7 @@
 #include "providers/auth_provider.h"
 #include "providers/student_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_screen_parts.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/loading_widget.h"
@@ -43,41 +44,6 @@ constexpr int kHafalanTab = 1;
 
 QDateTime deviceNow() { return platform::Services::clock().now(); }
 
-// The title and the detail line of a reading card, after the stored row's kind.
-QString readingTitle(const QuranReadingModel& r)
-{
-    if (r.surah.isEmpty())
-        return QStringLiteral("Iqro ") + QString::number(r.juz);
-    if (r.juz == 0)
-        return QStringLiteral("Juz Amma");
-    return QStringLiteral("Juz %1 \u2022 %2").arg(r.juz).arg(r.surah);
-}
-
-QString readingDetail(const QuranReadingModel& r)
-{
-    if (r.surah.isEmpty())
-        return QStringLiteral("Hal. %1 - %2").arg(r.fromAyat).arg(r.toAyat);
-    if (r.juz == 0)
-        return QStringLiteral("%1 \u2022 Ayat %2 - %3").arg(r.surah).arg(r.fromAyat).arg(r.toAyat);
-    return QStringLiteral("Ayat %1 - %2").arg(r.fromAyat).arg(r.toAyat);
-}
-
-QWidget* dateChip(const QDate& date)
-{
-    return styledLabel(date.toString(QStringLiteral("dd/MM/yyyy")), toolkit::TextStyle::LabelSmall,
-                       QStringLiteral("recordDate"), material::kGrey600);
-}
-
-QCoro::Task<> saveReadingThrough(WaliKelasService service, QuranReadingModel reading)
-{
-    co_await service.saveQuranReading(std::move(reading));
-}
-
-QCoro::Task<> createMemorizationThrough(WaliKelasService service, MemorizationModel memorization)
-{
-    co_await service.createMemorization(std::move(memorization));
-}
-
 } // namespace
 
 // ---- building ---------------------------------------------------------------------------------------
@@ -97,65 +63,19 @@ MemorizationScreen::MemorizationScreen(QWidget* parent)
     setAppBar(bar);
     setDrawer(new AppDrawer);
 
-    m_body = new QStackedWidget;
-    m_body->addWidget(new LoadingWidget);
-    auto* main = new QWidget;
-    auto* column = new QVBoxLayout(main);
-    column->setContentsMargins(16, 12, 16, 0);
-    column->setSpacing(10);
-    m_studentField = new toolkit::DropDown(QStringLiteral("Pilih Siswa"));
-    m_studentField->setObjectName(QStringLiteral("studentField"));
-    m_studentField->setPrefixIcon(toolkit::Icon("person"));
-    connect(m_studentField, &toolkit::DropDown::activated, this, [this](int index) {
-        const QVariant id = m_studentField->comboBox()->itemData(index);
-        if (id.isValid())
-            selectStudent(id.toString());
-    });
-    column->addWidget(m_studentField);
-
-    m_content = new QStackedWidget;
-    m_content->addWidget(quranMessageView(toolkit::Icon("menu_book"),
-                                          QStringLiteral("Pilih siswa untuk melihat catatan"),
-                                          QStringLiteral("noStudentChosen")));
-    auto* records = new QWidget;
-    auto* recordColumn = new QVBoxLayout(records);
-    recordColumn->setContentsMargins(0, 0, 0, 0);
-    recordColumn->setSpacing(8);
-    auto* dateBar = new QWidget;
-    dateBar->setObjectName(QStringLiteral("dateBar"));
-    auto* dateRow = new QHBoxLayout(dateBar);
-    dateRow->setContentsMargins(0, 0, 0, 0);
-    auto* pickButton = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("calendar_today"), QString());
-    pickButton->setObjectName(QStringLiteral("dateButton"));
-    connect(pickButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(pickDate()); });
-    dateRow->addWidget(pickButton);
-    m_dateText = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("selectedDate"));
-    dateRow->addWidget(m_dateText, 1);
-    m_todayButton = new toolkit::TextButton(QStringLiteral("Hari ini"));
-    m_todayButton->setObjectName(QStringLiteral("todayButton"));
-    connect(m_todayButton, &QPushButton::clicked, this, [this] { setSelectedDate(deviceNow()); });
-    dateRow->addWidget(m_todayButton);
-    recordColumn->addWidget(dateBar);
-
-    m_pages = new QStackedWidget;
-    m_ngajiList = new CardList(quranMessageView(toolkit::Icon("menu_book"),
-                                                QStringLiteral("Belum ada catatan ngaji pada tanggal ini"),
-                                                QStringLiteral("noReadings")),
-                               QStringLiteral("ngajiList"));
-    m_hafalanList = new CardList(quranMessageView(toolkit::Icon("military_tech"),
-                                                  QStringLiteral("Belum ada catatan hafalan pada tanggal ini"),
-                                                  QStringLiteral("noMemorizations")),
-                                 QStringLiteral("hafalanList"));
-    for (CardList* list : {m_ngajiList, m_hafalanList}) {
-        list->setPullToRefresh([this] { toolkit::fireAndForget(loadRecords()); });
-        m_pages->addWidget(list);
-    }
-    m_tabs->bindTo(m_pages);
-    recordColumn->addWidget(m_pages, 1);
-    m_content->addWidget(records);
-    column->addWidget(m_content, 1);
-    m_body->addWidget(main);
-    setBody(m_body);
+    m_book = new QuranRecordBook(QStringLiteral("Pilih Siswa"), QStringLiteral("Pilih siswa untuk melihat catatan"),
+                                 AppTheme::primary());
+    m_book->bindTo(m_tabs);
+    setBody(m_book);
+    connect(m_book, &QuranRecordBook::studentPicked, this, [this](const QString& id) { selectStudent(id); });
+    connect(m_book, &QuranRecordBook::dateChosen, this, [this](const QDateTime& date) { setSelectedDate(date); });
+    connect(m_book, &QuranRecordBook::refreshRequested, this, [this] { toolkit::fireAndForget(loadRecords()); });
+    connect(m_book, &QuranRecordBook::editReading, this,
+            [this](const QuranReadingModel& r) { toolkit::fireAndForget(showAddNgajiDialog(r)); });
+    connect(m_book, &QuranRecordBook::deleteReading, this,
+            [this](const QString& id) { toolkit::fireAndForget(deleteRecord(id, true)); });
+    connect(m_book, &QuranRecordBook::deleteMemorization, this,
+            [this](const QString& id) { toolkit::fireAndForget(deleteRecord(id, false)); });
 
     auto* actions = new QWidget;
     auto* actionColumn = new QVBoxLayout(actions);
@@ -183,28 +103,15 @@ MemorizationScreen::~MemorizationScreen() = default;
 
 bool MemorizationScreen::isHafalanEligible(const StudentModel& student) const
 {
-    const QString level = student.quranLevel.value_or(QString());
-    if (level == QStringLiteral("juz_amma") || level.startsWith(QStringLiteral("juz_")))
-        return true;
-    return m_readingSet.contains(student.id);
+    return ::isHafalanEligible(student, m_readingSet);
 }
 
 QList<StudentModel> MemorizationScreen::studentsForDropdown() const
 {
-    QList<StudentModel> shown;
     // Without the teacher's class the shared list belongs to some other screen's load.
     if (!m_classId)
-        return shown;
-    QSet<QString> seen;
-    for (const StudentModel& s : m_students.students()) {
-        if (m_tab == kHafalanTab && !isHafalanEligible(s))
-            continue;
-        if (seen.contains(s.id))
-            continue;
-        seen.insert(s.id);
-        shown << s;
-    }
-    return shown;
+        return {};
+    return quranPickerStudents(m_students.students(), m_tab == kHafalanTab, m_readingSet);
 }
 
 // ---- loading ------------------------------------------------------------------------------------------
@@ -315,15 +222,6 @@ void MemorizationScreen::setSelectedDate(const QDateTime& date)
     render();
 }
 
-QCoro::Task<> MemorizationScreen::pickDate()
-{
-    QPointer<MemorizationScreen> self(this);
-    const std::optional<QDate> day = co_await toolkit::showDatePicker(
-        this, {.initialDate = m_selectedDate.date(), .firstDate = QDate(2020, 1, 1), .lastDate = deviceNow().date()});
-    if (self && day)
-        self->setSelectedDate(QDateTime(*day, self->m_selectedDate.time()));
-}
-
 void MemorizationScreen::showAddHafalanDialog()
 {
     if (!m_selected) {
@@ -333,8 +231,7 @@ void MemorizationScreen::showAddHafalanDialog()
     QPointer<MemorizationScreen> self(this);
     const WaliKelasService service = m_service;
     auto* dialog = new AddMemorizationDialog(
-        *m_selected, QuranDialogVariant::Homeroom,
-        [service](MemorizationModel m) { return createMemorizationThrough(service, std::move(m)); },
+        *m_selected, QuranDialogVariant::Homeroom, memorizationCreator(service),
         MemorizationCoverage::of(m_memorizations),
         [self]() -> QCoro::Task<> {
             if (!self)
@@ -357,9 +254,7 @@ QCoro::Task<> MemorizationScreen::showAddNgajiDialog(std::optional<QuranReadingM
     const WaliKelasService service = m_service;
     const bool edit = existing.has_value();
     const bool saved = co_await showAddReadingDialog(
-        this, new AddReadingDialog(
-                  *m_selected, [service](QuranReadingModel r) { return saveReadingThrough(service, std::move(r)); },
-                  std::move(existing), m_selectedDate));
+        this, new AddReadingDialog(*m_selected, readingSaver(service), std::move(existing), m_selectedDate));
     if (!saved || !self)
         co_return;
     toolkit::fireAndForget(loadRecords());
@@ -400,71 +295,14 @@ QCoro::Task<> MemorizationScreen::deleteRecord(QString id, bool reading)
 
 void MemorizationScreen::render()
 {
-    m_body->setCurrentIndex(m_loading ? 0 : 1);
-
-    const QList<StudentModel> choices = studentsForDropdown();
-    // Only a user's pick (activated) chooses a student; refilling the picker chooses nobody.
-    m_studentField->clear();
-    for (const StudentModel& s : choices)
-        m_studentField->addItem(s.fullName, s.id);
-    m_studentField->setCurrentIndex(m_selected ? m_studentField->findData(m_selected->id) : -1);
-    m_content->setCurrentIndex(m_selected ? 1 : 0);
+    m_book->show({.loading = m_loading,
+                  .choices = studentsForDropdown(),
+                  .selectedId = m_selected ? std::optional<QString>(m_selected->id) : std::nullopt,
+                  .date = m_selectedDate,
+                  .readings = m_readings,
+                  .memorizations = m_memorizations});
     m_addHafalan->setVisible(m_selected && m_tab == kHafalanTab);
     m_addNgaji->setVisible(m_selected && m_tab == kNgajiTab);
     if (QWidget* actions = floatingActions())
         actions->adjustSize();
-
-    m_dateText->setText(m_selectedDate.toString(QStringLiteral("dd/MM/yyyy")));
-    m_todayButton->setVisible(m_selectedDate.date() != deviceNow().date());
-
-    const QDate day = m_selectedDate.date();
-    m_dayReadings.clear();
-    for (const QuranReadingModel& r : m_readings)
-        if (r.date == day)
-            m_dayReadings << r;
-    m_dayMemorizations.clear();
-    for (const MemorizationModel& m : m_memorizations)
-        if (m.date == day)
-            m_dayMemorizations << m;
-
-    QPointer<MemorizationScreen> self(this);
-    m_ngajiList->setRecords(int(m_dayReadings.size()), [this, self](int index) {
-        const QuranReadingModel r = m_dayReadings.at(index);
-        return makeRecordCard({.name = QStringLiteral("ngajiCard"),
-                               .properties = {{"recordId", r.id}},
-                               .icon = toolkit::Icon("menu_book"),
-                               .iconColor = AppTheme::primary(),
-                               .title = readingTitle(r),
-                               .titleName = QStringLiteral("ngajiTitle"),
-                               .subtitle = readingDetail(r),
-                               .subtitleName = QStringLiteral("ngajiDetail"),
-                               .chips = {dateChip(r.date)},
-                               .actions = {RecordAction::edit(QStringLiteral("editNgajiButton"),
-                                                              [self, r] {
-                                                                  if (self)
-                                                                      toolkit::fireAndForget(
-                                                                          self->showAddNgajiDialog(r));
-                                                              }),
-                                           RecordAction::remove(QStringLiteral("deleteNgajiButton"), [self, id = r.id] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->deleteRecord(id, true));
-                                           })}});
-    });
-    m_hafalanList->setRecords(int(m_dayMemorizations.size()), [this, self](int index) {
-        const MemorizationModel m = m_dayMemorizations.at(index);
-        return makeRecordCard(
-            {.name = QStringLiteral("memorizationCard"),
-             .properties = {{"recordId", m.id}},
-             .icon = toolkit::Icon("military_tech"),
-             .iconColor = material::kDeepPurple500,
-             .title = QStringLiteral("Juz %1 \u2022 %2").arg(m.juz).arg(m.surah),
-             .titleName = QStringLiteral("hafalanTitle"),
-             .subtitle = QStringLiteral("Ayat %1 - %2").arg(m.fromAyat).arg(m.toAyat),
-             .subtitleName = QStringLiteral("hafalanDetail"),
-             .chips = {dateChip(m.date)},
-             .actions = {RecordAction::remove(QStringLiteral("deleteHafalanButton"), [self, id = m.id] {
-                 if (self)
-                     toolkit::fireAndForget(self->deleteRecord(id, false));
-             })}});
-    });
 }

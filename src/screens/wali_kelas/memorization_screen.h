@@ -24,6 +24,7 @@
 
 class CardList;
 class QLabel;
+class QuranRecordBook;
 class QStackedWidget;
 class StudentProvider;
 
@@ -62,7 +63,6 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> refreshReadingSet();
     QCoro::Task<> loadRecords();
-    QCoro::Task<> pickDate();
     void showAddHafalanDialog();
     QCoro::Task<> showAddNgajiDialog(std::optional<QuranReadingModel> existing);
     QCoro::Task<> deleteRecord(QString id, bool reading);
@@ -79,18 +79,9 @@ private:
     QList<QuranReadingModel> m_readings;
     QSet<QString> m_readingSet;
     QDateTime m_selectedDate;
-    QList<QuranReadingModel> m_dayReadings;
-    QList<MemorizationModel> m_dayMemorizations;
 
     toolkit::TabBar* m_tabs;
-    QStackedWidget* m_body;
-    QStackedWidget* m_content;
-    toolkit::DropDown* m_studentField;
-    QLabel* m_dateText;
-    toolkit::Button* m_todayButton;
-    QStackedWidget* m_pages;
-    CardList* m_ngajiList;
-    CardList* m_hafalanList;
+    QuranRecordBook* m_book;
     toolkit::FloatingActionButton* m_addHafalan;
     toolkit::FloatingActionButton* m_addNgaji;
 };
