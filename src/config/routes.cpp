@@ -48,6 +48,7 @@
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/musrif/musrif_return_permission_screen.h"
 #include "screens/musrif/musrif_rooms_screen.h"
+#include "screens/musrif/musrif_tahfidz_recap_screen.h"
 #include "screens/piket/piket_absent_teacher_screen.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_live_schedule_screen.h"
@@ -201,6 +202,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkLaporan, screen<BkLaporanScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
         {musrifMemorization, screen<MusrifMemorizationScreen>()},
+        {musrifTahfidzRecap, screen<MusrifTahfidzRecapScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},
         {musrifPdfReport, screen<MusrifPdfReportScreen>()},

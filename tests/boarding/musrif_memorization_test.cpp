@@ -9,6 +9,7 @@
 #include "screens/musrif/musrif_dashboard.h"
 #include "screens/musrif/musrif_memorization_dialogs.h"
 #include "screens/musrif/musrif_memorization_screen.h"
+#include "screens/musrif/musrif_tahfidz_recap_screen.h"
 #include "screens/shared/quran_entry_dialogs.h"
 
 #include "app_support/app_sign_in.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -278,4 +280,120 @@ TEST_F(MusrifMemorizationSignInTest, TheDemoSupervisorOpensHafalanFromTheDashboa
                                  "m.student_id = '%1' AND m.juz = 29 AND m.surah = 'Al-Mulk' AND u.email = '%2'")
                       .arg(student, kSupervisor)),
               "1");
+}
+
+// ---- The tahfidz recap ------------------------------------------------------------------------------
+
+TEST(TahfidzRecapRule, TheShareOfThirtyIsRoundedToAWholePercent)
+{
+    const struct {
+        int completed;
+        int percent;
+    } cases[] = {{0, 0}, {1, 3}, {2, 7}, {15, 50}, {30, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MusrifTahfidzRecapScreen::percentOf(c.completed), c.percent) << c.completed;
+}
+
+TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySegmentIsThere)
+{
+    signIn(kSupervisor);
+    const QString me = sql(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSupervisor));
+    // The first room by name, and four of its boarders with nothing memorised but the cases below.
+    const QString room = sql(QStringLiteral("SELECT r.id FROM rooms r JOIN musrif_room_assignments m ON m.room_id = "
+                                            "r.id WHERE m.user_id = '%1' ORDER BY r.name LIMIT 1")
+                                 .arg(me));
+    const QString pupils = QStringLiteral("SELECT sr.student_id FROM student_rooms sr JOIN students s ON s.id = "
+                                          "sr.student_id WHERE sr.room_id = '%1' ORDER BY s.full_name")
+                               .arg(room);
+    sql(QStringLiteral("DELETE FROM memorizations WHERE student_id IN (%1)").arg(pupils));
+    const struct {
+        const char* label;
+        const char* rows; // (juz, surah, from, to), …
+        QList<int> complete;
+    } cases[] = {
+        {"Al-Baqarah in two rows", "(1,'Al-Fatihah',1,7),(1,'Al-Baqarah',1,100),(1,'Al-Baqarah',101,141)", {1}},
+        {"ayat 101 missing", "(1,'Al-Fatihah',1,7),(1,'Al-Baqarah',1,100),(1,'Al-Baqarah',102,141)", {}},
+        {"juz 2's ayat under juz 1", "(1,'Al-Baqarah',142,252)", {}},
+        {"Al-Furqan 1-20 only, then juz 2 whole",
+         "(18,'Al-Mu''minun',1,118),(18,'An-Nur',1,64),(18,'Al-Furqan',1,20),(2,'Al-Baqarah',142,252)",
+         {2}},
+    };
+    QStringList ids;
+    for (int i = 0; i < 4; ++i) {
+        ids << sql(QStringLiteral("%1 OFFSET %2 LIMIT 1").arg(pupils).arg(i));
+        sql(QStringLiteral("INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) SELECT '%1', "
+                           "v.* , current_date FROM (VALUES %2) AS v(juz, surah, from_ayat, to_ayat)")
+                .arg(ids.last(), QString::fromUtf8(cases[i].rows)));
+    }
+    // Juz 18 needs Al-Furqan to its 77th ayat: the fourth boarder also gets the rest of it.
+    sql(QStringLiteral("INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) VALUES ('%1', 18, "
+                       "'Al-Furqan', 21, 77, current_date)")
+            .arg(ids.at(3)));
+
+    navigator->pushNamed(AppRoutes::musrifTahfidzRecap);
+    MusrifTahfidzRecapScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<MusrifTahfidzRecapScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id) << "the first room to start with";
+    screen->chooseRoom(room);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    ts::settle(50);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].label);
+        QList<int> complete;
+        for (QWidget* cell : screen->findChildren<QWidget*>(QStringLiteral("juzCell")))
+            if (cell->property("studentId").toString() == ids.at(i) && cell->property("complete").toBool())
+                complete << cell->property("juz").toInt();
+        std::sort(complete.begin(), complete.end());
+        EXPECT_EQ(complete, i == 3 ? QList<int>({2, 18}) : cases[i].complete);
+        for (QWidget* total : screen->findChildren<QWidget*>(QStringLiteral("totalCell")))
+            if (total->property("studentId").toString() == ids.at(i)) {
+                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedCount"))->text(),
+                          QString::number(complete.size()) + "/30");
+                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedPercent"))->text(),
+                          QString::number(MusrifTahfidzRecapScreen::percentOf(int(complete.size()))) + "%");
+            }
+    }
+    int memorizing = 0;
+    for (const StudentModel& s : screen->students())
+        memorizing += screen->completedJuzCount(s.id) >= 1;
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("recapSummary"))->text(),
+              QStringLiteral("%1 santri \u2022 %2 menghafal").arg(screen->students().size()).arg(memorizing));
+    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap"));
+    // The screen again, above the one shown.
+    const auto reopen = [&](MusrifTahfidzRecapScreen*) { navigator->pushNamed(AppRoutes::musrifTahfidzRecap); };
+
+    // A room of his without boarders.
+    sql(QStringLiteral("INSERT INTO rooms (name) VALUES ('Kamar Kosong'); INSERT INTO musrif_room_assignments "
+                       "(user_id, room_id) SELECT '%1', id FROM rooms WHERE name = 'Kamar Kosong'")
+            .arg(me));
+    reopen(screen);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+        return screen && !screen->isLoading() && !screen->rooms().isEmpty();
+    }));
+    screen->chooseRoom(sql("SELECT id FROM rooms WHERE name = 'Kamar Kosong'"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->students().isEmpty(); }));
+    ts::settle(50);
+    auto shownMessage = [&] {
+        for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("messageText")))
+            if (l->isVisibleTo(screen))
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(shownMessage(), "Tidak ada santri di kamar ini.");
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("reloadButton"))->isVisibleTo(screen));
+
+    // No rooms at all.
+    sql(QStringLiteral("DELETE FROM musrif_room_assignments WHERE user_id = '%1'").arg(me));
+    reopen(screen);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+        return screen && !screen->isLoading();
+    }));
+    ts::settle(50);
+    EXPECT_EQ(shownMessage(), "Belum ada kamar ditugaskan.");
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->count(), 0);
 }
