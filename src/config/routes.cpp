@@ -64,6 +64,7 @@
 #include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/quran_room_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
@@ -106,6 +107,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {login, screen<LoginScreen>()},
         {roleSelection, screen<RoleSelectionScreen>()},
         {panduan, screen<PanduanScreen>()},
+        {quranRoom, screen<QuranRoomScreen>()},
         {adminStudents, screen<ManageStudentsScreen>()},
         {tataUsahaStudents, screen<ManageStudentsScreen>()},
         {adminStudentTransfer,

@@ -11,11 +11,13 @@
 #include "screens/musrif/musrif_memorization_screen.h"
 #include "screens/musrif/musrif_tahfidz_recap_screen.h"
 #include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_room_screen.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -23,7 +25,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
@@ -396,4 +400,214 @@ TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySeg
     ts::settle(50);
     EXPECT_EQ(shownMessage(), "Belum ada kamar ditugaskan.");
     EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->count(), 0);
+}
+
+// ---- The Quran room -----------------------------------------------------------------------------------
+
+TEST(QuranRoomDay, TodaysMarksAreTheMarksOfTheLocalCalendarDayOneLinePerStudent)
+{
+    const auto row = [](const char* id, const char* name, int juz, const char* at) {
+        QJsonObject r{{"student_id", id}, {"juz", juz}, {"marked_at", at}};
+        if (name)
+            r.insert("students", QJsonObject{{"full_name", name}});
+        return r;
+    };
+    // 01:30 in Jakarta on the 5th is 18:30 UTC on the 4th; two boarders share a name.
+    const QList<QJsonObject> rows = {
+        row("a", "Ahmad", 30, "2026-01-04T18:30:00+00:00"), row("b", "Ahmad", 2, "2026-01-05T09:00:00+07:00"),
+        row("a", "Ahmad", 29, "2026-01-05T10:00:00.123+07:00"), row("c", nullptr, 1, "2026-01-05T11:00:00+07:00"),
+        row("d", "Budi", 3, "2026-01-03T11:00:00+07:00")};
+    const struct {
+        const char* zone;
+        QDate day;
+        QStringList lines; // id:name:juz…
+    } cases[] = {
+        {"Asia/Jakarta", QDate(2026, 1, 5), {"a:Ahmad:30,29", "b:Ahmad:2", "c:Citra:1"}},
+        {"UTC", QDate(2026, 1, 5), {"b:Ahmad:2", "a:Ahmad:29", "c:Citra:1"}},
+        {"UTC", QDate(2026, 1, 4), {"a:Ahmad:30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ts::ScopedTimeZone zone(c.zone);
+        QStringList lines;
+        for (const TahfidzDayEntry& e : tahfidzOfDay(rows, c.day, {{"c", "Citra"}})) {
+            QStringList juz;
+            for (int j : e.juz)
+                juz << QString::number(j);
+            lines << e.studentId + ":" + e.name + ":" + juz.join(',');
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(QuranRoomDay, TheReadingLineFollowsTheStoredKind)
+{
+    QuranReadingModel r;
+    r.juz = 3;
+    r.surah = "Ali Imran";
+    r.fromAyat = 20;
+    r.toAyat = 10;
+    EXPECT_EQ(readingKeterangan(std::nullopt), "Belum ngaji");
+    EXPECT_EQ(readingKeterangan(r), "Juz 3 \u2022 Ali Imran \u2022 Ayat 20-10");
+    r.juz = 0;
+    EXPECT_EQ(readingKeterangan(r), "Juz Amma \u2022 Ali Imran \u2022 Ayat 20-10");
+    r.surah.clear();
+    r.juz = 2;
+    EXPECT_EQ(readingKeterangan(r), "Iqro 2 \u2022 Hal. 20-10");
+}
+
+TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarksInTheQuranRoom)
+{
+    signIn(kSupervisor);
+    navigator->pushNamed(AppRoutes::quranRoom);
+    QuranRoomScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<QuranRoomScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_TRUE(screen->isSupervisor());
+    const QString me = sql(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSupervisor));
+    EXPECT_EQ(QString::number(screen->rooms().size()),
+              sql(QStringLiteral("SELECT count(*) FROM musrif_room_assignments WHERE user_id = '%1'").arg(me)));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("dayText"))->text(),
+              QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(screen->day().date(), "dddd, dd MMM yyyy"));
+    ts::saveGrab(&window, QStringLiteral("quran_room_supervisor_ngaji"));
+
+    // A boarder at juz 12 without a reading today: the dialog starts on Al-Quran, juz 12.
+    const StudentModel student = screen->students().first();
+    sql(QStringLiteral("UPDATE students SET quran_level = 'juz_12' WHERE id = '%1'").arg(student.id));
+    sql(QStringLiteral("DELETE FROM quran_readings WHERE student_id = '%1'").arg(student.id));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    QWidget* card = nullptr;
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("studentReadingCard")))
+        if (c->property("studentId").toString() == student.id)
+            card = c;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("readingText"))->text(), "Belum ngaji");
+    click(card->findChild<QWidget*>(QStringLiteral("readingButton")));
+    QDialog* dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<toolkit::DropDown*>(QStringLiteral("juzField"))->currentText(), "Juz 12");
+    // A blank surah is refused; ayat 20 to 10 is taken as typed.
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->errorText(), "Wajib");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->setText("  Hud ");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("fromAyatField"))->setText("20");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("x");
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->errorText(), "Angka");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("10");
+    ts::saveGrab(&window, QStringLiteral("quran_room_reading_dialog"));
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->readings().contains(student.id); }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT juz || ' ' || surah || ' ' || from_ayat || '-' || to_ayat || ' ' || "
+                                 "(created_by = '%2') FROM quran_readings WHERE student_id = '%1'")
+                      .arg(student.id, me)),
+              "12 Hud 20-10 true");
+    EXPECT_EQ(readingKeterangan(screen->readings().value(student.id)), "Juz 12 \u2022 Hud \u2022 Ayat 20-10");
+
+    // The level dialog: a refused save keeps it open for the next press, which saves.
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("studentReadingCard")))
+        if (c->property("studentId").toString() == student.id)
+            card = c;
+    sql("REVOKE UPDATE ON students FROM authenticated");
+    click(card->findChild<QWidget*>(QStringLiteral("levelButton")));
+    dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto* level = dialog->findChild<toolkit::DropDown*>(QStringLiteral("levelField"));
+    EXPECT_EQ(level->currentText(), "Juz 12");
+    level->setCurrentIndex(level->findData(QStringLiteral("juz_amma")));
+    click(dialog->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal mengubah level ngaji: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(ts::openDialog(&window), dialog);
+    sql("GRANT UPDATE ON students TO authenticated");
+    click(dialog->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::openDialog(&window) == nullptr; }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT quran_level FROM students WHERE id = '%1'").arg(student.id)), "juz_amma");
+
+    // A tap on juz 1 marks it, and today's list names him once.
+    sql(QStringLiteral("DELETE FROM tahfidz WHERE student_id = '%1'").arg(student.id));
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    const auto cell = [&](int juz) -> QWidget* {
+        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")))
+            if (c->property("studentId").toString() == student.id && c->property("juz").toInt() == juz)
+                return c;
+        return nullptr;
+    };
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && cell(1); }));
+    click(cell(1));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->marks().value(student.id).contains(1); }));
+    bool listed = false;
+    for (const TahfidzDayEntry& e : screen->dayTahfidz())
+        listed = listed || (e.studentId == student.id && e.juz.contains(1));
+    EXPECT_TRUE(listed);
+    ts::settle(100);
+    ts::saveGrab(&window, QStringLiteral("quran_room_supervisor_tahfidz"));
+    // A room that is gone from the list gives way to the first.
+    sql(QStringLiteral("DELETE FROM musrif_room_assignments WHERE user_id = '%1' AND room_id = '%2'")
+            .arg(me, *screen->roomId()));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_FALSE(screen->rooms().isEmpty());
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id);
+}
+
+TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorDatabaseTakesItsWrites)
+{
+    signIn(QStringLiteral("yayasan@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::quranRoom);
+    QuranRoomScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<QuranRoomScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_FALSE(screen->isSupervisor());
+    EXPECT_EQ(QString::number(screen->rooms().size()), sql("SELECT count(*) FROM rooms"));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("readingButton")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("levelButton")), nullptr);
+    const QString marks = sql("SELECT count(*) FROM tahfidz");
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ts::settle(100);
+    click(screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")).first());
+    ts::saveGrab(&window, QStringLiteral("quran_room_monitoring_tahfidz"));
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(0);
+    ts::settle(100);
+    click(screen->findChildren<QWidget*>(QStringLiteral("statusMark")).first());
+    ts::settle(200);
+    EXPECT_EQ(ts::openDialog(&window), nullptr);
+    EXPECT_EQ(sql("SELECT count(*) FROM tahfidz"), marks) << "a tap does nothing";
+    ts::saveGrab(&window, QStringLiteral("quran_room_monitoring"));
+
+    // The database refuses the foundation, the boarding head and another room's supervisor.
+    const QString boarder = screen->students().first().id;
+    const QString hisSupervisor =
+        sql(QStringLiteral("SELECT m.user_id FROM musrif_room_assignments m JOIN "
+                           "student_rooms sr ON sr.room_id = m.room_id WHERE sr.student_id = '%1'")
+                .arg(boarder));
+    const QString otherSupervisor =
+        sql(QStringLiteral("SELECT email FROM users WHERE email IN "
+                           "('musrif@demo.wiramani.id', 'musrifah@demo.wiramani.id') AND id <> '%1'")
+                .arg(hisSupervisor));
+    for (const QString& email : {QStringLiteral("yayasan@demo.wiramani.id"),
+                                 QStringLiteral("kepalaasrama@demo.wiramani.id"), otherSupervisor}) {
+        SCOPED_TRACE(email.toStdString());
+        signIn(email);
+        MusrifService service;
+        QuranReadingModel reading;
+        reading.studentId = boarder;
+        reading.juz = 30;
+        reading.surah = "An-Naba";
+        reading.fromAyat = 1;
+        reading.toAyat = 5;
+        reading.date = QDate::currentDate();
+        EXPECT_THROW(ts::waitFor(service.saveQuranReading(reading)), std::exception);
+        EXPECT_THROW(ts::waitFor(service.markTahfidzWithMemorizations(boarder, 5, std::nullopt)), std::exception);
+        EXPECT_THROW(ts::waitFor(service.updateStudentQuranLevel(boarder, "juz_5")), std::exception);
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM tahfidz WHERE student_id = '%1' AND juz = 5").arg(boarder)),
+              "0");
 }

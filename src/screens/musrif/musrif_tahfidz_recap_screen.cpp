@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_screen_parts.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
@@ -44,8 +45,9 @@ QLabel* juzCell(bool complete)
     cell->setAlignment(Qt::AlignCenter);
     cell->setPixmap(toolkit::iconPixmap(complete ? toolkit::Icon("check") : toolkit::Icon("close"),
                                         complete ? material::kGreen700 : material::kRed300, 16));
-    cell->setStyleSheet(complete ? QStringLiteral("background: %1; border-radius: 4px;").arg(material::kGreen50.name())
-                                 : QStringLiteral("border: 1px solid %1; border-radius: 4px;").arg(material::kRed100.name()));
+    cell->setStyleSheet(
+        complete ? QStringLiteral("background: %1; border-radius: 4px;").arg(material::kGreen50.name())
+                 : QStringLiteral("border: 1px solid %1; border-radius: 4px;").arg(material::kRed100.name()));
     return cell;
 }
 
@@ -70,21 +72,15 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
-    m_roomField = new toolkit::DropDown(QStringLiteral("Kamar"));
-    m_roomField->setObjectName(QStringLiteral("roomField"));
-    m_roomField->setPrefixIcon(toolkit::Icon("meeting_room"));
-    connect(m_roomField, &toolkit::DropDown::activated, this, [this](int index) {
-        const QVariant id = m_roomField->comboBox()->itemData(index);
-        if (id.isValid())
-            chooseRoom(id.toString());
-    });
+    m_roomField = idPicker(QStringLiteral("Kamar"), QStringLiteral("roomField"), toolkit::Icon("meeting_room"), this,
+                           [this](const QString& id) { chooseRoom(id); });
     column->addWidget(m_roomField);
 
     m_errorBanner = new QWidget;
     m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
     m_errorBanner->setAttribute(Qt::WA_StyledBackground);
-    m_errorBanner->setStyleSheet(QStringLiteral("#errorBanner { background: %1; border-radius: 8px; }")
-                                     .arg(material::kRed50.name()));
+    m_errorBanner->setStyleSheet(
+        QStringLiteral("#errorBanner { background: %1; border-radius: 8px; }").arg(material::kRed50.name()));
     auto* bannerRow = new QHBoxLayout(m_errorBanner);
     auto* bannerIcon = new QLabel;
     bannerIcon->setPixmap(toolkit::iconPixmap(toolkit::Icon("error"), AppTheme::error(), 20));
@@ -100,15 +96,15 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
 
     m_states = new QStackedWidget;
     m_states->addWidget(new LoadingWidget);
-    m_states->addWidget(
-        quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Belum ada kamar ditugaskan."), QStringLiteral("noRooms")));
+    m_states->addWidget(quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Belum ada kamar ditugaskan."),
+                                         QStringLiteral("noRooms")));
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addWidget(quranMessageView(toolkit::Icon("group"), QStringLiteral("Tidak ada santri di kamar ini."),
                                             QStringLiteral("noStudents")),
                            1);
-    auto* reload = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("refresh"),
-                                       QStringLiteral("Muat Ulang"));
+    auto* reload =
+        new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("refresh"), QStringLiteral("Muat Ulang"));
     reload->setObjectName(QStringLiteral("reloadButton"));
     connect(reload, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(loadStudents()); });
     emptyColumn->addWidget(reload, 0, Qt::AlignHCenter);
@@ -122,9 +118,8 @@ MusrifTahfidzRecapScreen::MusrifTahfidzRecapScreen(QWidget* parent) : toolkit::S
     m_body->addWidget(main);
     setBody(m_body);
 
-    RealtimeService::current().addListener(this, [this] {
-        toolkit::fireAndForget(m_roomId ? loadStudents() : loadRooms());
-    });
+    RealtimeService::current().addListener(this,
+                                           [this] { toolkit::fireAndForget(m_roomId ? loadStudents() : loadRooms()); });
     render();
     toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(loadRooms()); });
 }
@@ -237,10 +232,10 @@ void MusrifTahfidzRecapScreen::chooseRoom(const QString& roomId)
 void MusrifTahfidzRecapScreen::render()
 {
     m_body->setCurrentIndex(m_roomsLoading ? 0 : 1);
-    m_roomField->clear();
+    QList<std::pair<QString, QString>> rooms;
     for (const RoomModel& room : m_rooms)
-        m_roomField->addItem(room.name, room.id);
-    m_roomField->setCurrentIndex(m_roomId ? m_roomField->findData(*m_roomId) : -1);
+        rooms.append({room.name, room.id});
+    fillIdPicker(m_roomField, rooms, m_roomId);
     m_errorBanner->setVisible(m_error.has_value());
     m_errorText->setText(m_error.value_or(QString()));
     if (m_studentsLoading) {
@@ -269,9 +264,10 @@ QWidget* MusrifTahfidzRecapScreen::buildGrid()
         if (completedJuzCount(s.id) >= 1)
             ++memorizing;
     auto* summaryRow = new QHBoxLayout;
-    summaryRow->addWidget(styledLabel(QStringLiteral("%1 santri \u2022 %2 menghafal").arg(m_students.size()).arg(memorizing),
-                                      toolkit::TextStyle::TitleSmall, QStringLiteral("recapSummary")),
-                          1);
+    summaryRow->addWidget(
+        styledLabel(QStringLiteral("%1 santri \u2022 %2 menghafal").arg(m_students.size()).arg(memorizing),
+                    toolkit::TextStyle::TitleSmall, QStringLiteral("recapSummary")),
+        1);
     QLabel* legend = styledLabel(QStringLiteral("\u2713 = lengkap"), toolkit::TextStyle::LabelSmall,
                                  QStringLiteral("recapLegend"), material::kGreen700);
     useSymbolFallback(legend);
@@ -301,8 +297,8 @@ QWidget* MusrifTahfidzRecapScreen::buildGrid()
         nameColumn->setSpacing(0);
         nameColumn->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodySmall, QStringLiteral("studentName")));
         if (s.className && !s.className->isEmpty())
-            nameColumn->addWidget(
-                styledLabel(*s.className, toolkit::TextStyle::LabelSmall, QStringLiteral("studentClass"), material::kGrey600));
+            nameColumn->addWidget(styledLabel(*s.className, toolkit::TextStyle::LabelSmall,
+                                              QStringLiteral("studentClass"), material::kGrey600));
         grid->addWidget(name, row, 1);
         for (int juz = 1; juz <= 30; ++juz) {
             QLabel* cell = juzCell(isJuzComplete(s.id, juz));
@@ -320,8 +316,8 @@ QWidget* MusrifTahfidzRecapScreen::buildGrid()
         totalColumn->addWidget(styledLabel(QStringLiteral("%1/30").arg(completed), toolkit::TextStyle::LabelMedium,
                                            QStringLiteral("completedCount"),
                                            completed >= 1 ? material::kGreen700 : material::kGrey600));
-        totalColumn->addWidget(styledLabel(QStringLiteral("%1%").arg(percentOf(completed)), toolkit::TextStyle::LabelSmall,
-                                           QStringLiteral("completedPercent"),
+        totalColumn->addWidget(styledLabel(QStringLiteral("%1%").arg(percentOf(completed)),
+                                           toolkit::TextStyle::LabelSmall, QStringLiteral("completedPercent"),
                                            completed >= 1 ? material::kGreen900 : material::kGrey600));
         grid->addWidget(total, row, 32);
     }

@@ -44,6 +44,29 @@ QList<StudentModel> quranPickerStudents(const QList<StudentModel>& students, boo
     return shown;
 }
 
+toolkit::DropDown* idPicker(const QString& label, const QString& name, toolkit::Icon icon, QObject* context,
+                            std::function<void(const QString&)> onPicked)
+{
+    auto* picker = new toolkit::DropDown(label);
+    picker->setObjectName(name);
+    picker->setPrefixIcon(icon);
+    QObject::connect(picker, &toolkit::DropDown::activated, context, [picker, onPicked](int index) {
+        const QVariant id = picker->comboBox()->itemData(index);
+        if (id.isValid())
+            onPicked(id.toString());
+    });
+    return picker;
+}
+
+void fillIdPicker(toolkit::DropDown* picker, const QList<std::pair<QString, QString>>& items,
+                  const std::optional<QString>& selectedId)
+{
+    picker->clear();
+    for (const auto& [text, id] : items)
+        picker->addItem(text, id);
+    picker->setCurrentIndex(selectedId ? picker->findData(*selectedId) : -1);
+}
+
 QString quranReadingTitle(const QuranReadingModel& r)
 {
     if (r.surah.isEmpty())
@@ -155,14 +178,8 @@ QuranRecordBook::QuranRecordBook(const QString& pickerLabel, const QString& noSt
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(10);
-    m_picker = new toolkit::DropDown(pickerLabel);
-    m_picker->setObjectName(QStringLiteral("studentField"));
-    m_picker->setPrefixIcon(toolkit::Icon("person"));
-    connect(m_picker, &toolkit::DropDown::activated, this, [this](int index) {
-        const QVariant id = m_picker->comboBox()->itemData(index);
-        if (id.isValid())
-            emit studentPicked(id.toString());
-    });
+    m_picker = idPicker(pickerLabel, QStringLiteral("studentField"), toolkit::Icon("person"), this,
+                        [this](const QString& id) { emit studentPicked(id); });
     column->addWidget(m_picker);
 
     m_content = new QStackedWidget;
@@ -209,11 +226,10 @@ void QuranRecordBook::addRefreshable(CardList* list)
 void QuranRecordBook::show(const Content& content)
 {
     m_states->setCurrentIndex(content.loading ? 0 : 1);
-    // Only a user's pick (activated) chooses a student; refilling the picker chooses nobody.
-    m_picker->clear();
+    QList<std::pair<QString, QString>> students;
     for (const StudentModel& s : content.choices)
-        m_picker->addItem(s.fullName, s.id);
-    m_picker->setCurrentIndex(content.selectedId ? m_picker->findData(*content.selectedId) : -1);
+        students.append({s.fullName, s.id});
+    fillIdPicker(m_picker, students, content.selectedId);
     m_content->setCurrentIndex(content.selectedId ? 1 : 0);
     m_dateBar->setDate(content.date);
 

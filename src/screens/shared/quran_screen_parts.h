@@ -6,6 +6,8 @@
 #include "models/quran_reading_model.h"
 #include "models/student_model.h"
 
+#include "toolkit/widgets/icons.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -14,6 +16,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CardList;
 class QLabel;
@@ -31,6 +34,14 @@ bool isHafalanEligible(const StudentModel& student, const QSet<QString>& reading
 // `students` in their order, each id once; with `eligibleOnly` only the eligible.
 QList<StudentModel> quranPickerStudents(const QList<StudentModel>& students, bool eligibleOnly,
                                         const QSet<QString>& readingSet);
+
+// A chooser of records by id (a student, a room): `onPicked` gets the id the user picks; refilling
+// it with fillIdPicker chooses nothing.
+toolkit::DropDown* idPicker(const QString& label, const QString& name, toolkit::Icon icon, QObject* context,
+                            std::function<void(const QString&)> onPicked);
+// Items of (text, id), showing `selectedId` when it is among them, else no choice.
+void fillIdPicker(toolkit::DropDown* picker, const QList<std::pair<QString, QString>>& items,
+                  const std::optional<QString>& selectedId);
 
 // The card texts of a reading after its stored kind: "Iqro 3" / "Hal. 5 - 12", "Juz Amma" /
 // "An-Naba • Ayat 1 - 10", "Juz 2 • Al-Baqarah" / "Ayat 142 - 150".
