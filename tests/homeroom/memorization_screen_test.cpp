@@ -7,6 +7,7 @@
 #include "data/quran_data.h"
 #include "purnama_app.h"
 #include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_screen_parts.h"
 #include "screens/wali_kelas/memorization_screen.h"
 
 #include "app_support/app_sign_in.h"
@@ -114,6 +115,29 @@ QuranReadingModel stored(int juz, const char* surah, int from, int to)
 }
 
 } // namespace
+
+TEST(HafalanEligibility, TheJuzLevelsOrAReadingFromASurahOpenMemorisation)
+{
+    const struct {
+        const char* level;
+        bool withoutReading;
+        bool withReading;
+    } cases[] = {{nullptr, false, true}, {"", false, true},      {"iqro", false, true},  {"juz_amma", true, true},
+                 {"juz_1", true, true},  {"juz_30", true, true}, {"tahsin", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level ? c.level : "none");
+        const StudentModel s = student(c.level);
+        EXPECT_EQ(isHafalanEligible(s, {}), c.withoutReading);
+        EXPECT_EQ(isHafalanEligible(s, {s.id}), c.withReading);
+    }
+    // The picker offers each student once, in list order; on "Hafalan" only the eligible.
+    StudentModel other = student("iqro");
+    other.id = QStringLiteral("other");
+    const QList<StudentModel> list = {student("juz_2"), other, student("juz_2")};
+    EXPECT_EQ(quranPickerStudents(list, false, {}).size(), 2);
+    EXPECT_EQ(quranPickerStudents(list, true, {}).size(), 1);
+    EXPECT_EQ(quranPickerStudents(list, true, {QStringLiteral("other")}).size(), 2);
+}
 
 TEST_F(QuranEntryDialogTest, MemorisedJuzSurahsAndAyatAreMarkedAndCannotBeChosen)
 {

@@ -203,7 +203,12 @@ MusrifMemorizationScreen::MusrifMemorizationScreen(QWidget* parent) : toolkit::S
         else
             addDoa();
     });
-    setFloatingActionButton(m_addButton);
+    // In a holder of its own, which the scaffold places again whenever the label changes its width.
+    auto* holder = new QWidget;
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(m_addButton);
+    setFloatingActions(holder);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { onTabChanged(index); });
     RealtimeService::current().addListener(this, [this] { toolkit::fireAndForget(load()); });
@@ -478,6 +483,7 @@ void MusrifMemorizationScreen::render()
     static const char* const kAddLabels[] = {"Catat Ngaji", "Catat Hafalan", "Tambah Doa"};
     m_addButton->setText(QString::fromUtf8(kAddLabels[std::clamp(m_tab, 0, 2)]));
     m_addButton->adjustSize();
+    floatingActions()->adjustSize();
     renderDoa();
 }
 
