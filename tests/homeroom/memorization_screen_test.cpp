@@ -28,8 +28,10 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
+#include <QRawFont>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -207,6 +209,13 @@ TEST_F(QuranEntryDialogTest, MemorisedJuzSurahsAndAyatAreMarkedAndCannotBeChosen
         SCOPED_TRACE(c.label);
         AddMemorizationDialog* d = memorization(c.coverage, c.level);
         if (c.level) {
+            // The mark comes from the bundled Symbola, not from a font the machine happens to have.
+            QTextLayout layout(QStringLiteral("\u2713"), part(d, "juzField")->comboBox()->view()->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            ASSERT_FALSE(layout.glyphRuns().isEmpty());
+            EXPECT_EQ(layout.glyphRuns().first().rawFont().familyName(), "Symbola");
             EXPECT_EQ(d->juz(), 30) << "preset by the level";
             EXPECT_EQ(part(d, "juzField")->currentText(), c.juzItem.chopped(6));
         } else {
