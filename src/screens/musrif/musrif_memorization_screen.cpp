@@ -258,21 +258,11 @@ QCoro::Task<> MusrifMemorizationScreen::load()
 
 QCoro::Task<> MusrifMemorizationScreen::refreshReadingSet()
 {
-    QStringList ids;
-    for (const StudentModel& s : m_students)
-        ids << s.id;
-    if (ids.isEmpty())
-        co_return;
     QPointer<MusrifMemorizationScreen> self(this);
-    MusrifService service = m_service;
-    try {
-        QSet<QString> set = co_await service.getQuranReadingStudentIds(ids);
-        if (!self)
-            co_return;
-        m_readingSet = std::move(set);
+    std::optional<QSet<QString>> set = co_await readingSetOf(m_service, m_students);
+    if (self && set) {
+        m_readingSet = std::move(*set);
         render();
-    } catch (const std::exception&) {
-        // The old set stays.
     }
 }
 

@@ -9,11 +9,14 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -42,6 +45,24 @@ toolkit::DropDown* idPicker(const QString& label, const QString& name, toolkit::
 // Items of (text, id), showing `selectedId` when it is among them, else no choice.
 void fillIdPicker(toolkit::DropDown* picker, const QList<std::pair<QString, QString>>& items,
                   const std::optional<QString>& selectedId);
+
+// The ids of `students` that have a reading naming a surah, read through `service` (a copy, as the
+// screen may close meanwhile); none without students or when the read fails, so that the caller
+// keeps the set it has.
+template <typename Service>
+QCoro::Task<std::optional<QSet<QString>>> readingSetOf(Service service, QList<StudentModel> students)
+{
+    QStringList ids;
+    for (const StudentModel& s : students)
+        ids << s.id;
+    if (ids.isEmpty())
+        co_return std::nullopt;
+    try {
+        co_return co_await service.getQuranReadingStudentIds(ids);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
 
 // The card texts of a reading after its stored kind: "Iqro 3" / "Hal. 5 - 12", "Juz Amma" /
 // "An-Naba • Ayat 1 - 10", "Juz 2 • Al-Baqarah" / "Ayat 142 - 150".

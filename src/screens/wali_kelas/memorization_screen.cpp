@@ -147,21 +147,11 @@ QCoro::Task<> MemorizationScreen::load()
 
 QCoro::Task<> MemorizationScreen::refreshReadingSet()
 {
-    QStringList ids;
-    for (const StudentModel& s : m_students.students())
-        ids << s.id;
-    if (ids.isEmpty())
-        co_return;
     QPointer<MemorizationScreen> self(this);
-    WaliKelasService service = m_service;
-    try {
-        QSet<QString> set = co_await service.getQuranReadingStudentIds(ids);
-        if (!self)
-            co_return;
-        m_readingSet = std::move(set);
+    std::optional<QSet<QString>> set = co_await readingSetOf(m_service, m_students.students());
+    if (self && set) {
+        m_readingSet = std::move(*set);
         render();
-    } catch (const std::exception&) {
-        // The old set stays; eligibility is refreshed again after the next save.
     }
 }
 
