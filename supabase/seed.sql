@@ -1562,3 +1562,116 @@ BEGIN
   INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[12]);
 END
 $seed_bk2$;
+-- The Quran book of the boarding house: each boarder reads after his level (an Iqro volume's pages,
+-- a Juz Amma surah, or a surah of his juz), about half of each room today; surah names as the juz
+-- table spells them, so memorised ranges count; the boarders marked in juz 30 hold that juz whole as
+-- the marking writes it, one boarder has juz 1 complete, one mark is made today and the others
+-- earlier; and every boarder is learning several doa.
+DO $seed_quran$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_student record;
+  v_segment record;
+  v_juz integer;
+  v_first text;
+  v_doa uuid[];
+BEGIN
+  -- The juz table's spelling.
+  UPDATE public.memorizations SET surah = 'An-Naba' WHERE surah = 'An-Naba''';
+  UPDATE public.quran_readings SET surah = 'An-Naba' WHERE surah = 'An-Naba''';
+
+  -- The boarders' readings of the last five days follow their level; today's for every other boarder
+  -- of a room.
+  DELETE FROM public.quran_readings q
+   USING public.student_rooms sr, public.musrif_room_assignments m
+   WHERE q.student_id = sr.student_id AND m.room_id = sr.room_id AND q.created_by = m.user_id;
+  FOR v_student IN
+    SELECT s.id, coalesce(s.quran_level, '') AS level, m.user_id AS musrif,
+           row_number() OVER (PARTITION BY sr.room_id ORDER BY s.full_name) AS k
+      FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id
+      JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id
+  LOOP
+    FOR g IN 0..4 LOOP
+      CONTINUE WHEN g = 0 AND v_student.k % 2 = 0;
+      IF v_student.level = 'iqro' THEN
+        INSERT INTO public.quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+        VALUES (v_student.id, 1 + (v_student.k::integer % 6), '', 1 + g * 4, 4 + g * 4, v_today - g, v_student.musrif);
+      ELSIF v_student.level LIKE 'juz\_%' AND v_student.level <> 'juz_amma' THEN
+        v_juz := substr(v_student.level, 5)::integer;
+        SELECT name INTO v_first FROM (VALUES
+          (1, 'Al-Baqarah'), (2, 'Al-Baqarah'), (3, 'Ali Imran'), (4, 'An-Nisa'), (5, 'An-Nisa')) AS t(juz, name)
+         WHERE t.juz = v_juz;
+        INSERT INTO public.quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+        VALUES (v_student.id, v_juz, coalesce(v_first, 'Al-Baqarah'), 150 - g * 5 - (CASE WHEN v_juz = 1 THEN 20 ELSE 0 END),
+                155 - g * 5 - (CASE WHEN v_juz = 1 THEN 20 ELSE 0 END), v_today - g, v_student.musrif);
+      ELSE
+        INSERT INTO public.quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)
+        VALUES (v_student.id, 0, (ARRAY['An-Naba', 'An-Nazi''at', 'Abasa', 'At-Takwir', 'Al-Infitar'])[1 + g],
+                1, 10 + g, v_today - g, v_student.musrif);
+      END IF;
+    END LOOP;
+  END LOOP;
+
+  -- A mark of juz 30 stands for the whole juz: the segments the boarder's rows do not cover yet,
+  -- whole, as the marking writes them.
+  FOR v_student IN
+    SELECT t.student_id, t.marked_by FROM public.tahfidz t WHERE t.juz = 30
+  LOOP
+    FOR v_segment IN
+      SELECT * FROM (VALUES
+        ('An-Naba', 1, 40), ('An-Nazi''at', 1, 46), ('Abasa', 1, 42), ('At-Takwir', 1, 29), ('Al-Infitar', 1, 19),
+        ('Al-Mutaffifin', 1, 36), ('Al-Insyiqaq', 1, 25), ('Al-Buruj', 1, 22), ('At-Tariq', 1, 17), ('Al-A''la', 1, 19),
+        ('Al-Ghasiyah', 1, 26), ('Al-Fajr', 1, 30), ('Al-Balad', 1, 20), ('Asy-Syams', 1, 15), ('Al-Lail', 1, 21),
+        ('Ad-Duha', 1, 11), ('Asy-Syarh', 1, 8), ('At-Tin', 1, 8), ('Al-Alaq', 1, 19), ('Al-Qadr', 1, 5),
+        ('Al-Bayyinah', 1, 8), ('Az-Zalzalah', 1, 8), ('Al-Adiyat', 1, 11), ('Al-Qari''ah', 1, 11), ('At-Takasur', 1, 8),
+        ('Al-Asr', 1, 3), ('Al-Humazah', 1, 9), ('Al-Fil', 1, 5), ('Quraisy', 1, 4), ('Al-Ma''un', 1, 7),
+        ('Al-Kausar', 1, 3), ('Al-Kafirun', 1, 6), ('An-Nasr', 1, 3), ('Al-Lahab', 1, 5), ('Al-Ikhlas', 1, 4),
+        ('Al-Falaq', 1, 5), ('An-Nas', 1, 6)) AS seg(surah, from_ayat, to_ayat)
+    LOOP
+      CONTINUE WHEN (SELECT count(DISTINCT a) FROM public.memorizations m, generate_series(m.from_ayat, m.to_ayat) a
+                      WHERE m.student_id = v_student.student_id AND m.juz = 30 AND m.surah = v_segment.surah
+                        AND a BETWEEN v_segment.from_ayat AND v_segment.to_ayat)
+                    = v_segment.to_ayat - v_segment.from_ayat + 1;
+      INSERT INTO public.memorizations (student_id, juz, surah, from_ayat, to_ayat, date, created_by, source)
+      VALUES (v_student.student_id, 30, v_segment.surah, v_segment.from_ayat, v_segment.to_ayat, v_today - 20,
+              v_student.marked_by, 'tahfidz');
+    END LOOP;
+  END LOOP;
+
+  -- One boarder at the juz 1 level has memorised juz 1 whole, over three weeks, and it is marked.
+  SELECT s.id, m.user_id AS musrif INTO v_student
+    FROM public.student_rooms sr JOIN public.students s ON s.id = sr.student_id
+    JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id
+   ORDER BY coalesce(s.quran_level = 'juz_1', false) DESC, s.full_name LIMIT 1;
+  IF FOUND THEN
+    INSERT INTO public.memorizations (student_id, juz, surah, from_ayat, to_ayat, date, created_by) VALUES
+      (v_student.id, 1, 'Al-Fatihah', 1, 7, v_today - 21, v_student.musrif),
+      (v_student.id, 1, 'Al-Baqarah', 1, 70, v_today - 14, v_student.musrif),
+      (v_student.id, 1, 'Al-Baqarah', 71, 141, v_today - 7, v_student.musrif);
+    INSERT INTO public.tahfidz (student_id, juz, marked_by) VALUES (v_student.id, 1, v_student.musrif)
+      ON CONFLICT (student_id, juz) DO NOTHING;
+  END IF;
+
+  -- The marks were made on earlier days; the juz 1 mark is today's.
+  ALTER TABLE public.tahfidz DISABLE TRIGGER tahfidz_marked_at;
+  UPDATE public.tahfidz SET marked_at = (v_today - 20 + time '20:00') AT TIME ZONE 'Asia/Jakarta' WHERE juz = 30;
+  UPDATE public.tahfidz SET marked_at = (v_today + time '07:30') AT TIME ZONE 'Asia/Jakarta' WHERE juz = 1;
+  ALTER TABLE public.tahfidz ENABLE TRIGGER tahfidz_marked_at;
+
+  -- Several doa in progress for every boarder.
+  INSERT INTO public.doa_items (name, category, description, created_by)
+  SELECT v.name, v.category, v.description, (SELECT id FROM public.users WHERE email = 'admin@demo.wiramani.id')
+    FROM (VALUES ('Ayat Kursi', 'hafalan_lain', 'Al-Baqarah 255'),
+                 ('Doa sebelum tidur', 'lainnya', NULL),
+                 ('Dzikir sesudah sholat', 'dzikir', 'Tasbih, tahmid dan takbir 33 kali'),
+                 ('Doa qunut', 'doa_selesai_sholat', NULL)) AS v(name, category, description)
+   WHERE NOT EXISTS (SELECT 1 FROM public.doa_items d WHERE d.name = v.name);
+  SELECT array_agg(id ORDER BY name) INTO v_doa FROM public.doa_items;
+  INSERT INTO public.doa_memorizations (student_id, doa_item_id, status, created_by)
+  SELECT sr.student_id, v_doa[1 + ((hashtext(sr.student_id::text) & 2147483647) + n) % array_length(v_doa, 1)],
+         (ARRAY['sedang', 'sedang', 'lengkap'])[1 + n], m.user_id
+    FROM public.student_rooms sr JOIN public.musrif_room_assignments m ON m.room_id = sr.room_id,
+         generate_series(0, 2) AS n
+  ON CONFLICT (student_id, doa_item_id) DO NOTHING;
+END
+$seed_quran$;

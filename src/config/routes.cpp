@@ -47,12 +47,14 @@
 #include "screens/kurikulum/subjects_screen.h"
 #include "screens/musrif/musrif_create_permission_screen.h"
 #include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_memorization_screen.h"
 #include "screens/musrif/musrif_pdf_report_screen.h"
 #include "screens/musrif/musrif_permission_report_screen.h"
 #include "screens/musrif/musrif_permission_screen.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
 #include "screens/musrif/musrif_return_permission_screen.h"
 #include "screens/musrif/musrif_rooms_screen.h"
+#include "screens/musrif/musrif_tahfidz_recap_screen.h"
 #include "screens/piket/piket_absent_teacher_screen.h"
 #include "screens/piket/piket_dashboard.h"
 #include "screens/piket/piket_live_schedule_screen.h"
@@ -68,11 +70,13 @@
 #include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
+#include "screens/shared/quran_room_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/memorization_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
@@ -109,6 +113,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {login, screen<LoginScreen>()},
         {roleSelection, screen<RoleSelectionScreen>()},
         {panduan, screen<PanduanScreen>()},
+        {quranRoom, screen<QuranRoomScreen>()},
         {adminStudents, screen<ManageStudentsScreen>()},
         {tataUsahaStudents, screen<ManageStudentsScreen>()},
         {adminStudentTransfer,
@@ -137,6 +142,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
          }},
         {waliKelasPermissions, screen<PermissionScreen>()},
+        {waliKelasMemorization, screen<MemorizationScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {
@@ -209,6 +215,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {bkPotensi, screen<BkProgramScreen>()},
         {kesiswaanSkorsing, screen<KesiswaanSkorsingScreen>()},
         {musrifRooms, screen<MusrifRoomsScreen>()},
+        {musrifMemorization, screen<MusrifMemorizationScreen>()},
+        {musrifTahfidzRecap, screen<MusrifTahfidzRecapScreen>()},
         {musrifPermission, screen<MusrifPermissionScreen>()},
         {musrifPermissionReport, screen<MusrifPermissionReportScreen>()},
         {musrifPdfReport, screen<MusrifPdfReportScreen>()},

@@ -293,6 +293,7 @@ QComboBox#dropDownBox QAbstractItemView::item:hover,
 QComboBox#dropDownBox QAbstractItemView::item:selected {
     background: @menuHover@; color: @onSurface@; padding-left: 16px; padding-right: 16px;
 }
+QComboBox#dropDownBox QAbstractItemView::item:disabled { color: @disabledText@; }
 
 /* Plain Qt inputs, where a screen uses one: the same filled, rounded look */
 QLineEdit, QPlainTextEdit, QTextEdit {

@@ -92,8 +92,7 @@ int iqroPageCounts(int volume)
 
 void MemorizationCoverage::add(int juz, const QString& surah, int from, int to)
 {
-    if (to < from)
-        return;
+    // A backwards row adds no ayat but still counts as a row of that juz and surah.
     QSet<int>& ayat = m_ayat[juz][surah];
     for (int a = from; a <= to; ++a)
         ayat.insert(a);
@@ -124,6 +123,17 @@ bool MemorizationCoverage::covers(int juz, const SurahInfo& segment) const
         if (!ayat->contains(a))
             return false;
     return true;
+}
+
+bool MemorizationCoverage::covers(int juz, const QString& surah, int ayat) const
+{
+    return m_ayat.value(juz).value(surah).contains(ayat);
+}
+
+bool MemorizationCoverage::hasEntries(int juz) const
+{
+    const auto inJuz = m_ayat.constFind(juz);
+    return inJuz != m_ayat.constEnd() && !inJuz->isEmpty();
 }
 
 bool MemorizationCoverage::isJuzComplete(int juz) const

@@ -43,13 +43,18 @@ int iqroPageCounts(int volume);
 // are compared as exact text, so a name spelt otherwise than the table covers nothing.
 class MemorizationCoverage {
 public:
-    // Adds `from` to `to` inclusive (nothing when `to` is below `from`).
+    // Adds `from` to `to` inclusive (no ayat when `to` is below `from`, though the row still counts
+    // for hasEntries).
     void add(int juz, const QString& surah, int from, int to);
     void add(const MemorizationModel& memorization);
     static MemorizationCoverage of(const QList<MemorizationModel>& memorizations);
 
     // Every ayat of the segment of `juz` is covered under that juz and surah.
     bool covers(int juz, const SurahInfo& segment) const;
+    // The one ayat is covered under that juz and surah.
+    bool covers(int juz, const QString& surah, int ayat) const;
+    // At least one row was added under `juz`.
+    bool hasEntries(int juz) const;
     // The juz has segments in the table and every one of them is covered.
     bool isJuzComplete(int juz) const;
     // The segments of `juz` not yet covered, in table order.

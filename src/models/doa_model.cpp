@@ -4,6 +4,9 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 
+#include <QStringList>
+#include <utility>
+
 DoaItemModel DoaItemModel::fromMap(const QJsonObject& row)
 {
     DoaItemModel d;
@@ -14,17 +17,31 @@ DoaItemModel DoaItemModel::fromMap(const QJsonObject& row)
     return d;
 }
 
+namespace {
+
+// The doa categories in the order the choosers list them, with their labels.
+const std::pair<const char*, const char*> kDoaCategories[] = {{"doa_selesai_sholat", "Doa Selesai Sholat"},
+                                                              {"dzikir", "Dzikir"},
+                                                              {"yasin", "Yasin"},
+                                                              {"hafalan_lain", "Hafalan Lain"},
+                                                              {"lainnya", "Lainnya"}};
+
+} // namespace
+
 QString DoaItemModel::categoryLabel() const
 {
-    if (category == QStringLiteral("doa_selesai_sholat"))
-        return QStringLiteral("Doa Selesai Sholat");
-    if (category == QStringLiteral("dzikir"))
-        return QStringLiteral("Dzikir");
-    if (category == QStringLiteral("yasin"))
-        return QStringLiteral("Yasin");
-    if (category == QStringLiteral("hafalan_lain"))
-        return QStringLiteral("Hafalan Lain");
+    for (const auto& [key, label] : kDoaCategories)
+        if (category == QLatin1String(key))
+            return QString::fromUtf8(label);
     return QStringLiteral("Lainnya");
+}
+
+QStringList DoaItemModel::categories()
+{
+    QStringList keys;
+    for (const auto& entry : kDoaCategories)
+        keys << QString::fromUtf8(entry.first);
+    return keys;
 }
 
 DoaMemorizationModel DoaMemorizationModel::fromMap(const QJsonObject& row)

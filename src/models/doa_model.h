@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class DoaItemModel {
@@ -18,6 +19,8 @@ public:
 
     // The category's label; "Lainnya" for any other category.
     QString categoryLabel() const;
+    // The category keys in the order the choosers list them.
+    static QStringList categories();
 };
 
 class DoaMemorizationModel {

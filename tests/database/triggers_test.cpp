@@ -82,6 +82,14 @@ TEST_F(TriggersTest, AttributionColumnsNameTheSignedInUserWhateverTheClientSends
     // The creator stays when somebody else edits the row later.
     as(admin).must("UPDATE student_records SET title = 'Juara 2', created_by = $1", {admin});
     EXPECT_EQ(super().value("SELECT created_by FROM student_records"), homeroom);
+    // A reading the homeroom teacher sends without an author is his; its edit names the editor.
+    as(homeroom).must("INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date, created_by)"
+                      " VALUES ($1, 0, 'An-Naba', 1, 5, current_date, NULL)",
+                      {budi});
+    const char* readingAuthor = "SELECT created_by FROM quran_readings WHERE surah = 'An-Naba'";
+    EXPECT_EQ(super().value(readingAuthor), homeroom);
+    as(musrif).must("UPDATE quran_readings SET to_ayat = 6, created_by = NULL WHERE surah = 'An-Naba'");
+    EXPECT_EQ(super().value(readingAuthor), musrif);
     // A direct edit of a teacher's day names its editor.
     const QString coordinator = staff("kurikulum", {"kurikulum"});
     super().must(

@@ -1,0 +1,829 @@
+#include "screens/shared/quran_room_screen.h"
+
+#include "data/quran_data.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_screen_parts.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QColor kAmber(0xFF, 0x8F, 0x00);
+
+std::optional<QString> signedInId()
+{
+    const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
+    return user ? std::optional<QString>(user->id) : std::nullopt;
+}
+
+QLabel* tintedChip(const QString& text, const QColor& ground, const QString& name)
+{
+    QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name);
+    chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 3px 8px;").arg(ground.name()));
+    return chip;
+}
+
+// ---- the reading dialog -------------------------------------------------------------------------------
+
+// "Ngaji <name>": the day's reading of one student, with a free-text surah and number fields; no
+// check against the juz table. Accepted after a save; kDelete when "Hapus" was pressed.
+class RoomReadingDialog : public QDialog {
+public:
+    static constexpr int kDelete = 2;
+    using Save = std::function<QCoro::Task<>(QuranReadingModel)>;
+
+    RoomReadingDialog(const StudentModel& student, std::optional<QuranReadingModel> existing, QDate day, Save save)
+        : m_student(student)
+        , m_existing(std::move(existing))
+        , m_day(day)
+        , m_save(std::move(save))
+    {
+        setObjectName(QStringLiteral("roomReadingDialog"));
+        QVBoxLayout* column = quranDialogColumn(this, QStringLiteral("roomReadingDialog"), toolkit::Icon("menu_book"),
+                                                material::kGreen700, QStringLiteral("Ngaji ") + student.fullName);
+        if (student.isQuranLevelSet())
+            column->addWidget(tintedChip(QStringLiteral("Level santri: ") + student.quranLevelLabel(),
+                                         material::kGreen50, QStringLiteral("levelChip")),
+                              0, Qt::AlignLeft);
+        column->addWidget(styledLabel(QStringLiteral("Kategori Ngaji"), toolkit::TextStyle::LabelLarge));
+        auto* chips = new QHBoxLayout;
+        for (const auto& [key, label] :
+             {std::pair{"iqro", "Iqro"}, {"juz_amma", "Juz Amma"}, {"alquran", "Al-Quran"}}) {
+            auto* chip = new toolkit::Chip(QString::fromUtf8(label));
+            chip->setObjectName(QStringLiteral("kind_") + QString::fromUtf8(key));
+            chip->setCheckable(true);
+            chip->setProperty("kind", QString::fromUtf8(key));
+            connect(chip, &QAbstractButton::clicked, this, [this, k = QString::fromUtf8(key)] { setKind(k); });
+            chips->addWidget(chip);
+            m_chips << chip;
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+
+        const QString level = student.quranLevel.value_or(QString());
+        const QString kind = m_existing                            ? m_existing->kind()
+                             : level == QStringLiteral("iqro")     ? QStringLiteral("iqro")
+                             : level == QStringLiteral("juz_amma") ? QStringLiteral("juz_amma")
+                                                                   : QStringLiteral("alquran");
+        const bool isIqro = m_existing && m_existing->kind() == QStringLiteral("iqro");
+        const bool isAmma = m_existing && m_existing->kind() == QStringLiteral("juz_amma");
+        const bool isQuran = m_existing && m_existing->kind() == QStringLiteral("alquran");
+
+        // Iqro.
+        m_volume = new toolkit::DropDown(QStringLiteral("Iqro ke-"));
+        m_volume->setObjectName(QStringLiteral("iqroVolumeField"));
+        for (int v = 1; v <= 6; ++v)
+            m_volume->addItem(QStringLiteral("Iqro %1").arg(v), v);
+        m_firstPage = new toolkit::DropDown(QStringLiteral("Halaman awal"));
+        m_firstPage->setObjectName(QStringLiteral("firstPageField"));
+        m_lastPage = new toolkit::DropDown(QStringLiteral("Halaman akhir"));
+        m_lastPage->setObjectName(QStringLiteral("lastPageField"));
+        m_pageNote = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("pageNote"));
+        const int volume = isIqro ? m_existing->juz : 1;
+        m_volume->setCurrentIndex(m_volume->findData(volume));
+        fillPages(volume, isIqro ? m_existing->fromAyat : 1, isIqro ? m_existing->toAyat : iqroPageCounts(volume));
+        connect(m_volume, &toolkit::DropDown::activated, this, [this](int index) {
+            const int v = m_volume->comboBox()->itemData(index).toInt();
+            fillPages(v, 1, iqroPageCounts(v));
+        });
+        auto* pages = new QHBoxLayout;
+        pages->addWidget(m_firstPage);
+        pages->addWidget(m_lastPage);
+        m_iqro = page({m_volume}, pages, m_pageNote);
+
+        // Juz Amma.
+        m_ammaSurah = new toolkit::DropDown(QStringLiteral("Surah (Juz Amma)"));
+        m_ammaSurah->setObjectName(QStringLiteral("ammaSurahField"));
+        m_ammaSurah->addItems(JuzSurahData::getSurahNamesForJuz(30));
+        m_ammaSurah->setCurrentIndex(isAmma ? m_ammaSurah->comboBox()->findText(m_existing->surah) : -1);
+        m_ammaFrom = numberField(QStringLiteral("Ayat awal"), QStringLiteral("ammaFromField"),
+                                 isAmma ? m_existing->fromAyat : 1);
+        m_ammaTo =
+            numberField(QStringLiteral("Ayat akhir"), QStringLiteral("ammaToField"), isAmma ? m_existing->toAyat : 1);
+        auto* ammaAyat = new QHBoxLayout;
+        ammaAyat->addWidget(m_ammaFrom);
+        ammaAyat->addWidget(m_ammaTo);
+        m_amma = page({m_ammaSurah}, ammaAyat);
+
+        // Al-Quran.
+        m_juz = new toolkit::DropDown(QStringLiteral("Juz"));
+        m_juz->setObjectName(QStringLiteral("juzField"));
+        for (int j = 1; j <= 30; ++j)
+            m_juz->addItem(QStringLiteral("Juz %1").arg(j), j);
+        int juz = 1;
+        bool levelIsJuz = false;
+        const int levelJuz = level.startsWith(QStringLiteral("juz_")) ? level.mid(4).toInt(&levelIsJuz) : 0;
+        if (isQuran)
+            juz = m_existing->juz;
+        else if (levelIsJuz)
+            juz = levelJuz;
+        m_juz->setCurrentIndex(m_juz->findData(juz));
+        m_surah = new toolkit::TextField(QStringLiteral("Surah"));
+        m_surah->setObjectName(QStringLiteral("surahField"));
+        m_surah->setText(isQuran ? m_existing->surah : QString());
+        m_surah->setValidator(
+            [](const QString& t) { return t.trimmed().isEmpty() ? QStringLiteral("Wajib") : QString(); });
+        m_quranFrom = numberField(QStringLiteral("Ayat awal"), QStringLiteral("fromAyatField"),
+                                  isQuran ? m_existing->fromAyat : 1);
+        m_quranTo =
+            numberField(QStringLiteral("Ayat akhir"), QStringLiteral("toAyatField"), isQuran ? m_existing->toAyat : 1);
+        auto* quranAyat = new QHBoxLayout;
+        quranAyat->addWidget(m_quranFrom);
+        quranAyat->addWidget(m_quranTo);
+        m_quran = page({m_juz, m_surah}, quranAyat);
+        for (QWidget* p : {m_iqro, m_amma, m_quran})
+            column->addWidget(p);
+
+        auto* actions = new QHBoxLayout;
+        if (m_existing) {
+            auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
+            remove->setObjectName(QStringLiteral("deleteButton"));
+            remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed700.name()));
+            connect(remove, &QPushButton::clicked, this, [this] { done(kDelete); });
+            actions->addWidget(remove);
+        }
+        actions->addStretch(1);
+        auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        actions->addWidget(cancel);
+        m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan"));
+        m_saveButton->setObjectName(QStringLiteral("saveButton"));
+        connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(this->save()); });
+        actions->addWidget(m_saveButton);
+        column->addLayout(actions);
+        setKind(kind);
+    }
+
+    QString kind() const { return m_kind; }
+    int juz() const { return m_juz->currentData().toInt(); }
+    void setKind(const QString& kind)
+    {
+        m_kind = kind;
+        for (toolkit::Chip* chip : m_chips) {
+            chip->setSelected(chip->property("kind").toString() == kind);
+            chip->updateGeometry();
+        }
+        m_iqro->setVisible(kind == QStringLiteral("iqro"));
+        m_amma->setVisible(kind == QStringLiteral("juz_amma"));
+        m_quran->setVisible(kind == QStringLiteral("alquran"));
+        adjustSize();
+    }
+
+    QCoro::Task<> save()
+    {
+        bool valid = true;
+        const auto number = [&](toolkit::TextField* field) {
+            valid = field->validate() && valid;
+            return field->text().trimmed().toInt();
+        };
+        QuranReadingModel r;
+        r.id = m_existing ? m_existing->id : QString();
+        r.studentId = m_student.id;
+        r.date = m_day;
+        r.createdBy = signedInId();
+        if (m_kind == QStringLiteral("iqro")) {
+            r.juz = m_volume->currentData().toInt();
+            r.fromAyat = m_firstPage->currentData().toInt();
+            r.toAyat = m_lastPage->currentData().toInt();
+        } else if (m_kind == QStringLiteral("juz_amma")) {
+            m_ammaSurah->setErrorText(m_ammaSurah->currentIndex() < 0 ? QStringLiteral("Pilih surah") : QString());
+            valid = valid && m_ammaSurah->currentIndex() >= 0;
+            r.surah = m_ammaSurah->currentText();
+            r.fromAyat = number(m_ammaFrom);
+            r.toAyat = number(m_ammaTo);
+        } else {
+            valid = m_surah->validate() && valid;
+            r.juz = juz();
+            r.surah = m_surah->text().trimmed();
+            r.fromAyat = number(m_quranFrom);
+            r.toAyat = number(m_quranTo);
+        }
+        if (!valid)
+            co_return;
+        QPointer<RoomReadingDialog> self(this);
+        m_saveButton->setEnabled(false);
+        const Save write = m_save;
+        try {
+            co_await write(r);
+            if (self)
+                self->accept();
+        } catch (const std::exception& e) {
+            if (self) {
+                SnackBarHelper::plain(self, QStringLiteral("Gagal menyimpan ngaji: ") + failureText(e));
+                self->m_saveButton->setEnabled(true);
+            }
+        }
+    }
+
+private:
+    static toolkit::TextField* numberField(const QString& label, const QString& name, int value)
+    {
+        auto* field = new toolkit::TextField(label);
+        field->setObjectName(name);
+        field->setText(QString::number(value));
+        field->setValidator([](const QString& t) {
+            bool ok = false;
+            t.trimmed().toInt(&ok);
+            return ok ? QString() : QStringLiteral("Angka");
+        });
+        return field;
+    }
+    static QWidget* page(std::initializer_list<QWidget*> fields, QHBoxLayout* row, QWidget* after = nullptr)
+    {
+        auto* w = new QWidget;
+        auto* column = new QVBoxLayout(w);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        for (QWidget* f : fields)
+            column->addWidget(f);
+        row->setSpacing(12);
+        column->addLayout(row);
+        if (after)
+            column->addWidget(after);
+        return w;
+    }
+    void fillPages(int volume, int first, int last)
+    {
+        const int count = iqroPageCounts(volume);
+        for (toolkit::DropDown* field : {m_firstPage, m_lastPage}) {
+            field->clear();
+            for (int p = 1; p <= count; ++p)
+                field->addItem(QString::number(p), p);
+        }
+        m_firstPage->setCurrentIndex(m_firstPage->findData(first));
+        m_lastPage->setCurrentIndex(m_lastPage->findData(last));
+        m_pageNote->setText(QStringLiteral("Iqro %1 terdiri dari %2 halaman.").arg(volume).arg(count));
+    }
+
+    StudentModel m_student;
+    std::optional<QuranReadingModel> m_existing;
+    QDate m_day;
+    Save m_save;
+    QString m_kind;
+    QList<toolkit::Chip*> m_chips;
+    QWidget* m_iqro;
+    QWidget* m_amma;
+    QWidget* m_quran;
+    toolkit::DropDown* m_volume;
+    toolkit::DropDown* m_firstPage;
+    toolkit::DropDown* m_lastPage;
+    QLabel* m_pageNote;
+    toolkit::DropDown* m_ammaSurah;
+    toolkit::TextField* m_ammaFrom;
+    toolkit::TextField* m_ammaTo;
+    toolkit::DropDown* m_juz;
+    toolkit::TextField* m_surah;
+    toolkit::TextField* m_quranFrom;
+    toolkit::TextField* m_quranTo;
+    toolkit::Button* m_saveButton;
+};
+
+// "Kategori Ngaji": the student's Quran level. A press while a change is saved is ignored; after a
+// refusal the dialog stays open and takes the next press.
+class LevelDialog : public QDialog {
+public:
+    using Save = std::function<QCoro::Task<>(QString)>;
+    LevelDialog(const StudentModel& student, Save save) : m_save(std::move(save))
+    {
+        QVBoxLayout* column = quranDialogColumn(this, QStringLiteral("levelDialog"), toolkit::Icon("school"),
+                                                material::kGreen700, QStringLiteral("Kategori Ngaji"));
+        m_level = new toolkit::DropDown(QStringLiteral("Level"));
+        m_level->setObjectName(QStringLiteral("levelField"));
+        for (const QVariantMap& option : StudentModel::quranLevelOptions())
+            m_level->addItem(option.value(QStringLiteral("label")).toString(), option.value(QStringLiteral("value")));
+        m_level->setCurrentIndex(m_level->findData(student.quranLevel.value_or(QString())));
+        column->addWidget(m_level);
+        QPushButton* confirm =
+            toolkit::addDialogAnswers(column, this, QStringLiteral("Batal"), QStringLiteral("Simpan"));
+        // The answer row accepts at once; the save decides when the dialog closes.
+        confirm->disconnect(this);
+        connect(confirm, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(this->save()); });
+    }
+    toolkit::DropDown* levelField() const { return m_level; }
+
+    QCoro::Task<> save()
+    {
+        if (m_saving || m_level->currentIndex() < 0)
+            co_return;
+        QPointer<LevelDialog> self(this);
+        m_saving = true;
+        const Save write = m_save;
+        try {
+            co_await write(m_level->currentData().toString());
+            if (self)
+                self->accept();
+        } catch (const std::exception& e) {
+            if (self)
+                SnackBarHelper::plain(self, QStringLiteral("Gagal mengubah level ngaji: ") + failureText(e));
+        }
+        if (self)
+            self->m_saving = false;
+    }
+
+private:
+    Save m_save;
+    toolkit::DropDown* m_level;
+    bool m_saving = false;
+};
+
+QCoro::Task<> saveLevelWith(MusrifService service, QString studentId, QString level)
+{
+    co_await service.updateStudentQuranLevel(studentId, level);
+}
+
+} // namespace
+
+QList<TahfidzDayEntry> tahfidzOfDay(const QList<QJsonObject>& rows, const QDate& day,
+                                    const QHash<QString, QString>& names)
+{
+    QList<TahfidzDayEntry> entries;
+    for (const QJsonObject& row : rows) {
+        const QDateTime at =
+            QDateTime::fromString(row.value(QStringLiteral("marked_at")).toString(), Qt::ISODateWithMs);
+        if (!at.isValid() || at.toLocalTime().date() != day)
+            continue;
+        const QString id = row.value(QStringLiteral("student_id")).toString();
+        const int juz = row.value(QStringLiteral("juz")).toInt();
+        auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](const TahfidzDayEntry& e) { return e.studentId == id; });
+        if (entry != entries.end()) {
+            entry->juz << juz;
+            continue;
+        }
+        QString name = row.value(QStringLiteral("students")).toObject().value(QStringLiteral("full_name")).toString();
+        if (name.isEmpty())
+            name = names.value(id, QStringLiteral("Santri"));
+        entries.append({id, name, {juz}});
+    }
+    return entries;
+}
+
+QString readingKeterangan(const std::optional<QuranReadingModel>& r)
+{
+    if (!r)
+        return QStringLiteral("Belum ngaji");
+    const QString kind = r->kind();
+    if (kind == QStringLiteral("alquran"))
+        return QStringLiteral("Juz %1 \u2022 %2 \u2022 Ayat %3-%4")
+            .arg(r->juz)
+            .arg(r->surah)
+            .arg(r->fromAyat)
+            .arg(r->toAyat);
+    if (kind == QStringLiteral("juz_amma"))
+        return QStringLiteral("Juz Amma \u2022 %1 \u2022 Ayat %2-%3").arg(r->surah).arg(r->fromAyat).arg(r->toAyat);
+    return QStringLiteral("Iqro %1 \u2022 Hal. %2-%3").arg(r->juz).arg(r->fromAyat).arg(r->toAyat);
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+QuranRoomScreen::QuranRoomScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_supervisor(toolkit::read<AuthProvider>().effectiveRole() == QStringLiteral("musrif"))
+    , m_day(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("quranRoomScreen"));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Ngaji & Tahfidz per Kamar"));
+    toolkit::IconButton* pick = bar->addAction(toolkit::Icon("calendar_today"), QStringLiteral("Pilih tanggal"));
+    pick->setObjectName(QStringLiteral("pickDayAction"));
+    connect(pick, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(pickDay()); });
+    toolkit::IconButton* refresh = bar->addAction(toolkit::Icon("refresh"), QStringLiteral("Muat ulang"));
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    connect(refresh, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(reload()); });
+    m_tabs = new toolkit::TabBar;
+    m_tabs->setObjectName(QStringLiteral("quranRoomTabs"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("menu_book"), Qt::white), QStringLiteral("Ngaji"));
+    m_tabs->addTab(toolkit::iconIcon(toolkit::Icon("military_tech"), Qt::white), QStringLiteral("Tahfidz"));
+    bar->setBottom(m_tabs);
+    setAppBar(bar);
+    setDrawer(new AppDrawer);
+
+    m_body = new QStackedWidget;
+    m_body->addWidget(new LoadingWidget);
+    m_errorText = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
+    m_errorText->setAlignment(Qt::AlignCenter);
+    m_errorText->setWordWrap(true);
+    m_body->addWidget(m_errorText);
+    auto* main = new QWidget;
+    auto* column = new QVBoxLayout(main);
+    column->setContentsMargins(16, 12, 16, 0);
+    m_roomField = idPicker(QStringLiteral("Pilih Kamar"), QStringLiteral("roomField"), toolkit::Icon("meeting_room"),
+                           this, [this](const QString& id) { chooseRoom(id); });
+    column->addWidget(m_roomField);
+    m_noRooms =
+        styledLabel(QStringLiteral("Belum ada kamar."), toolkit::TextStyle::BodyMedium, QStringLiteral("noRooms"));
+    column->addWidget(m_noRooms);
+    m_dayText = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("dayText"));
+    column->addWidget(m_dayText);
+    m_pages = new QStackedWidget;
+    m_tabs->bindTo(m_pages);
+    column->addWidget(m_pages, 1);
+    m_body->addWidget(main);
+    setBody(m_body);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(reload()); });
+}
+
+QuranRoomScreen::~QuranRoomScreen() = default;
+
+// ---- loading ------------------------------------------------------------------------------------------
+
+QCoro::Task<> QuranRoomScreen::reload()
+{
+    QPointer<QuranRoomScreen> self(this);
+    co_await loadRooms();
+    if (self)
+        co_await self->loadData();
+}
+
+QCoro::Task<> QuranRoomScreen::loadRooms()
+{
+    QPointer<QuranRoomScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    MusrifService service = m_service;
+    const std::optional<QString> user = signedInId();
+    try {
+        QList<RoomModel> rooms =
+            m_supervisor && user ? co_await service.getMyRooms(*user) : co_await service.getAllRooms();
+        if (!self)
+            co_return;
+        m_rooms = std::move(rooms);
+        // A room no longer listed gives way to the first one.
+        const bool listed = m_roomId && std::any_of(m_rooms.begin(), m_rooms.end(), [this](const RoomModel& r) {
+                                return r.id == *m_roomId;
+                            });
+        if (!listed)
+            m_roomId = m_rooms.isEmpty() ? std::nullopt : std::optional<QString>(m_rooms.first().id);
+        co_await loadStudents();
+    } catch (const std::exception& e) {
+        if (self)
+            m_error = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> QuranRoomScreen::loadStudents()
+{
+    if (!m_roomId) {
+        m_students.clear();
+        co_return;
+    }
+    QPointer<QuranRoomScreen> self(this);
+    MusrifService service = m_service;
+    QList<StudentModel> students = co_await service.getRoomStudents(*m_roomId);
+    if (self)
+        m_students = std::move(students);
+}
+
+QCoro::Task<> QuranRoomScreen::loadData()
+{
+    QPointer<QuranRoomScreen> self(this);
+    m_loading = true;
+    m_error.reset();
+    render();
+    MusrifService service = m_service;
+    try {
+        co_await loadStudents();
+        if (!self)
+            co_return;
+        QStringList ids;
+        QHash<QString, QString> names;
+        for (const StudentModel& s : m_students) {
+            ids << s.id;
+            names.insert(s.id, s.fullName);
+        }
+        const QList<QuranReadingModel> readings = co_await service.getQuranReadingsByStudentsOnDate(ids, m_day.date());
+        const QList<QJsonObject> rows = co_await service.getTahfidzByStudents(ids);
+        if (!self)
+            co_return;
+        m_readings.clear();
+        for (const QuranReadingModel& r : readings)
+            m_readings.insert(r.studentId, r); // the last one returned wins
+        m_marks.clear();
+        for (const QJsonObject& row : rows)
+            m_marks[row.value(QStringLiteral("student_id")).toString()].insert(
+                row.value(QStringLiteral("juz")).toInt());
+        m_dayTahfidz = tahfidzOfDay(rows, m_day.date(), names);
+    } catch (const std::exception& e) {
+        if (self)
+            m_error = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    render();
+}
+
+// ---- changes by the user ------------------------------------------------------------------------------
+
+void QuranRoomScreen::chooseRoom(const QString& roomId)
+{
+    m_roomId = roomId;
+    toolkit::fireAndForget(loadData());
+}
+
+void QuranRoomScreen::chooseDay(const QDate& day)
+{
+    m_day = QDateTime(day, QTime(0, 0));
+    toolkit::fireAndForget(loadData());
+}
+
+QCoro::Task<> QuranRoomScreen::pickDay()
+{
+    QPointer<QuranRoomScreen> self(this);
+    const std::optional<QDate> day =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_day.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().now().date()});
+    if (self && day)
+        self->chooseDay(*day);
+}
+
+QCoro::Task<> QuranRoomScreen::showReadingDialog(StudentModel student)
+{
+    if (!m_supervisor)
+        co_return;
+    QPointer<QuranRoomScreen> self(this);
+    const std::optional<QuranReadingModel> existing =
+        m_readings.contains(student.id) ? std::optional<QuranReadingModel>(m_readings.value(student.id)) : std::nullopt;
+    const int result = co_await toolkit::showDialog(
+        this, new RoomReadingDialog(student, existing, m_day.date(), readingSaver(m_service)));
+    if (!self)
+        co_return;
+    if (result == QDialog::Accepted)
+        co_await loadData();
+    else if (result == RoomReadingDialog::kDelete && existing)
+        co_await deleteReading(existing->id);
+}
+
+QCoro::Task<> QuranRoomScreen::deleteReading(QString id)
+{
+    if (m_deleting || !m_supervisor)
+        co_return;
+    QPointer<QuranRoomScreen> self(this);
+    m_deleting = true;
+    MusrifService service = m_service;
+    try {
+        co_await service.deleteQuranReading(id);
+        if (self)
+            co_await self->loadData();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::plain(self, QStringLiteral("Gagal menghapus: ") + failureText(e));
+    }
+    if (self)
+        self->m_deleting = false;
+}
+
+QCoro::Task<> QuranRoomScreen::editLevel(StudentModel student)
+{
+    if (!m_supervisor)
+        co_return;
+    QPointer<QuranRoomScreen> self(this);
+    const MusrifService service = m_service;
+    const QString id = student.id;
+    const int result = co_await toolkit::showDialog(
+        this, new LevelDialog(student, [service, id](QString level) { return saveLevelWith(service, id, level); }));
+    if (self && result == QDialog::Accepted)
+        co_await self->loadRooms();
+}
+
+QCoro::Task<> QuranRoomScreen::toggleTahfidz(QString studentId, int juz)
+{
+    if (!m_supervisor)
+        co_return;
+    QPointer<QuranRoomScreen> self(this);
+    const bool marked = m_marks.value(studentId).contains(juz);
+    MusrifService service = m_service;
+    try {
+        if (marked) {
+            co_await service.removeMemorizationsForJuz(studentId, juz);
+            co_await service.unmarkTahfidz(studentId, juz);
+        } else {
+            co_await service.markTahfidzWithMemorizations(studentId, juz, signedInId());
+        }
+        if (self)
+            co_await self->loadData();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::plain(self, (marked ? QStringLiteral("Gagal membatalkan hafalan: ")
+                                                : QStringLiteral("Gagal menandai hafalan: "))
+                                            + failureText(e));
+    }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void QuranRoomScreen::render()
+{
+    m_body->setCurrentIndex(m_loading ? 0 : m_error ? 1 : 2);
+    m_errorText->setText(m_error.value_or(QString()));
+    QList<std::pair<QString, QString>> rooms;
+    for (const RoomModel& room : m_rooms)
+        rooms.append({room.name, room.id});
+    fillIdPicker(m_roomField, rooms, m_roomId);
+    m_roomField->setVisible(!m_rooms.isEmpty());
+    m_noRooms->setVisible(m_rooms.isEmpty());
+    m_dayText->setText(
+        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_day.date(), QStringLiteral("dddd, dd MMM yyyy")));
+    if (m_loading)
+        return;
+    const int tab = m_tabs->currentIndex();
+    for (QWidget* old : {m_ngaji, m_tahfidz})
+        if (old) {
+            m_pages->removeWidget(old);
+            old->deleteLater();
+        }
+    m_ngaji = buildNgajiTab();
+    m_tahfidz = buildTahfidzTab();
+    m_pages->addWidget(m_ngaji);
+    m_pages->addWidget(m_tahfidz);
+    m_pages->setCurrentIndex(std::max(tab, 0));
+}
+
+QWidget* QuranRoomScreen::buildNgajiTab()
+{
+    if (m_students.isEmpty())
+        return quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Pilih kamar terlebih dahulu."),
+                                QStringLiteral("noRoomChosen"));
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(8);
+    QPointer<QuranRoomScreen> self(this);
+    for (int i = 0; i < m_students.size(); ++i) {
+        const StudentModel s = m_students.at(i);
+        const std::optional<QuranReadingModel> reading =
+            m_readings.contains(s.id) ? std::optional<QuranReadingModel>(m_readings.value(s.id)) : std::nullopt;
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("studentReadingCard"));
+        card->setProperty("studentId", s.id);
+        auto* row = new QHBoxLayout(card);
+        row->addWidget(styledLabel(QString::number(i + 1), toolkit::TextStyle::LabelMedium));
+        auto* mark = new toolkit::IconButton(
+            reading ? toolkit::Icon("check_circle") : toolkit::Icon("radio_button_unchecked"), QString());
+        mark->setObjectName(QStringLiteral("statusMark"));
+        mark->setProperty("done", reading.has_value());
+        mark->setStyleSheet(
+            QStringLiteral("color: %1;").arg((reading ? material::kGreen700 : material::kGrey500).name()));
+        connect(mark, &QToolButton::clicked, this, [self, s] {
+            if (self)
+                toolkit::fireAndForget(self->showReadingDialog(s));
+        });
+        row->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("studentName")));
+        auto* chipRow = new QHBoxLayout;
+        const QString keterangan = readingKeterangan(reading);
+        if (s.isQuranLevelSet())
+            chipRow->addWidget(tintedChip(s.quranLevelLabel(), material::kGreen50, QStringLiteral("readingChip")));
+        else
+            chipRow->addWidget(tintedChip(keterangan, reading ? QColor(0xE3, 0xF2, 0xFD) : QColor(0xEE, 0xEE, 0xEE),
+                                          QStringLiteral("readingChip")));
+        if (m_supervisor) {
+            auto* level = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Ubah kategori"));
+            level->setObjectName(QStringLiteral("levelButton"));
+            connect(level, &QToolButton::clicked, this, [self, s] {
+                if (self)
+                    toolkit::fireAndForget(self->editLevel(s));
+            });
+            chipRow->addWidget(level);
+        }
+        chipRow->addStretch(1);
+        texts->addLayout(chipRow);
+        if (s.isQuranLevelSet())
+            texts->addWidget(styledLabel(keterangan, toolkit::TextStyle::BodySmall, QStringLiteral("readingText")));
+        row->addLayout(texts, 1);
+        if (m_supervisor) {
+            auto* open =
+                new toolkit::IconButton(reading ? toolkit::Icon("edit") : toolkit::Icon("add"),
+                                        reading ? QStringLiteral("Ubah ngaji") : QStringLiteral("Tambah ngaji"));
+            open->setObjectName(QStringLiteral("readingButton"));
+            connect(open, &QToolButton::clicked, this, [self, s] {
+                if (self)
+                    toolkit::fireAndForget(self->showReadingDialog(s));
+            });
+            row->addWidget(open);
+        }
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+QWidget* QuranRoomScreen::buildTahfidzTab()
+{
+    if (m_students.isEmpty())
+        return quranMessageView(toolkit::Icon("meeting_room"), QStringLiteral("Pilih kamar terlebih dahulu."),
+                                QStringLiteral("noRoomChosen"));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 0, 0);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("tahfidzToday"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(
+        QStringLiteral("#tahfidzToday { background: #FFF8E1; border: 1px solid %1; border-radius: 8px; }")
+            .arg(kAmber.name()));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->addWidget(styledLabel(QStringLiteral("Tahfidz hari ini"), toolkit::TextStyle::TitleSmall));
+    if (m_dayTahfidz.isEmpty())
+        boxColumn->addWidget(styledLabel(QStringLiteral("Belum ada yang tahfidz pada tanggal ini."),
+                                         toolkit::TextStyle::BodySmall, QStringLiteral("tahfidzTodayLine")));
+    for (int i = 0; i < m_dayTahfidz.size(); ++i) {
+        QList<int> juz = m_dayTahfidz.at(i).juz;
+        std::sort(juz.begin(), juz.end());
+        QStringList numbers;
+        for (int j : juz)
+            numbers << QString::number(j);
+        boxColumn->addWidget(styledLabel(QStringLiteral("%1. %2: Juz %3")
+                                             .arg(i + 1)
+                                             .arg(m_dayTahfidz.at(i).name, numbers.join(QStringLiteral(", "))),
+                                         toolkit::TextStyle::BodySmall, QStringLiteral("tahfidzTodayLine")));
+    }
+    column->addWidget(box);
+
+    auto* table = new QWidget;
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(styledLabel(QStringLiteral("#"), toolkit::TextStyle::LabelSmall), 0, 0);
+    grid->addWidget(styledLabel(QStringLiteral("Santri"), toolkit::TextStyle::LabelSmall), 0, 1);
+    for (int juz = 1; juz <= 30; ++juz)
+        grid->addWidget(styledLabel(QString::number(juz), toolkit::TextStyle::LabelSmall), 0, 1 + juz, Qt::AlignCenter);
+    QPointer<QuranRoomScreen> self(this);
+    for (int i = 0; i < m_students.size(); ++i) {
+        const StudentModel& s = m_students.at(i);
+        grid->addWidget(styledLabel(QString::number(i + 1), toolkit::TextStyle::LabelSmall), i + 1, 0);
+        grid->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodySmall), i + 1, 1);
+        for (int juz = 1; juz <= 30; ++juz) {
+            const bool marked = m_marks.value(s.id).contains(juz);
+            auto* cell = new QPushButton;
+            cell->setObjectName(QStringLiteral("tahfidzCell"));
+            cell->setProperty("studentId", s.id);
+            cell->setProperty("juz", juz);
+            cell->setProperty("marked", marked);
+            cell->setFixedSize(26, 26);
+            cell->setIcon(QIcon(toolkit::iconPixmap(marked ? toolkit::Icon("check") : toolkit::Icon("close"),
+                                                    marked ? kAmber : material::kGrey400, 16)));
+            cell->setStyleSheet(
+                marked ? QStringLiteral("background: #FFECB3; border: none; border-radius: 4px;")
+                       : QStringLiteral("background: transparent; border: 1px solid %1; border-radius: 4px;")
+                             .arg(material::kGrey300.name()));
+            connect(cell, &QPushButton::clicked, this, [self, id = s.id, juz] {
+                if (self)
+                    toolkit::fireAndForget(self->toggleTahfidz(id, juz));
+            });
+            grid->addWidget(cell, i + 1, 1 + juz);
+        }
+    }
+    grid->setRowStretch(int(m_students.size()) + 1, 1);
+    column->addWidget(new ZoomableScrollView(table), 1);
+    return page;
+}

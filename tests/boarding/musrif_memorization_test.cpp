@@ -1,0 +1,613 @@
+// The boarding supervisor's "Ngaji & Hafalan Santri" on the demo school: the five record loads
+// applied together (one failing replaces nothing), the doa chips stepping and writing each status,
+// a refused write keeping the chip, a doa item deleted with its progress and another supervisor's
+// item refused, tahfidz marks written one after another (the second failing keeps the first) and
+// unmarked without the rows entered by hand; and the demo supervisor through the login form,
+// opening "Hafalan" from the dashboard and recording a memorisation.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/musrif/musrif_dashboard.h"
+#include "screens/musrif/musrif_memorization_dialogs.h"
+#include "screens/musrif/musrif_memorization_screen.h"
+#include "screens/musrif/musrif_tahfidz_recap_screen.h"
+#include "screens/shared/quran_entry_dialogs.h"
+#include "screens/shared/quran_room_screen.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "support/time_zone.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kSupervisor = QStringLiteral("musrif@demo.wiramani.id");
+
+class MusrifMemorizationTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+
+    MusrifMemorizationScreen* openScreen()
+    {
+        signIn(kSupervisor);
+        navigator->pushNamed(AppRoutes::musrifMemorization);
+        MusrifMemorizationScreen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = window.findChild<MusrifMemorizationScreen*>();
+                return screen && !screen->isLoading() && !screen->students().isEmpty();
+            },
+            10000));
+        return screen;
+    }
+    // The first boarder of the supervisor's rooms, chosen in the picker, with his records loaded.
+    QString chooseFirst(MusrifMemorizationScreen* screen)
+    {
+        auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+        field->comboBox()->setCurrentIndex(0);
+        emit field->comboBox()->activated(0);
+        EXPECT_TRUE(ts::waitUntil([screen] { return screen->selectedStudent() && !screen->isLoading(); }));
+        ts::settle(100);
+        return screen->selectedStudent() ? screen->selectedStudent()->id : QString();
+    }
+    void reload(MusrifMemorizationScreen* screen)
+    {
+        QTest::keyClick(screen->findChild<QWidget*>(QStringLiteral("ngajiList")), Qt::Key_F5);
+        ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }));
+        ts::settle(100);
+    }
+    QAbstractButton* statusChip(MusrifMemorizationScreen* screen, const QString& itemId)
+    {
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
+            if (card->property("doaItemId").toString() == itemId)
+                return card->findChild<QAbstractButton*>(QStringLiteral("doaStatusChip"));
+        return nullptr;
+    }
+    QString status(const QString& student, const QString& item)
+    {
+        return sql(QStringLiteral("SELECT coalesce((SELECT status FROM doa_memorizations WHERE student_id = '%1' AND "
+                                  "doa_item_id = '%2'), 'none')")
+                       .arg(student, item));
+    }
+
+    ts::ScopedTimeZone wib{"Asia/Jakarta"};
+};
+
+} // namespace
+
+TEST_F(MusrifMemorizationTest, TheFiveLoadsLandTogetherAndTheDoaTabStepsAndWritesEachStatus)
+{
+    MusrifMemorizationScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString student = chooseFirst(screen);
+    ASSERT_FALSE(student.isEmpty());
+    const int readings = int(screen->readings().size());
+    const int items = int(screen->doaItems().size());
+    ASSERT_GT(items, 0);
+
+    // A new reading and a doa item arrive while the progress read is refused: nothing is replaced.
+    sql(QStringLiteral("INSERT INTO quran_readings (student_id, juz, surah, from_ayat, to_ayat, date) VALUES ('%1', 0, "
+                       "'Abasa', 1, 5, current_date)")
+            .arg(student));
+    sql("INSERT INTO doa_items (name, category) VALUES ('Doa masuk masjid', 'lainnya')");
+    sql("REVOKE SELECT ON doa_memorizations FROM authenticated");
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
+    EXPECT_EQ(screen->readings().size(), readings);
+    EXPECT_EQ(screen->doaItems().size(), items);
+    sql("GRANT SELECT ON doa_memorizations TO authenticated");
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
+    EXPECT_EQ(screen->readings().size(), readings + 1);
+    EXPECT_EQ(screen->doaItems().size(), items + 1);
+
+    // The new item has no progress: four taps, each written at once.
+    const QString item = sql("SELECT id FROM doa_items WHERE name = 'Doa masuk masjid'");
+    screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs"))->setCurrentIndex(2);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && statusChip(screen, item); }));
+    EXPECT_EQ(statusChip(screen, item)->text(), "Belum");
+    const struct {
+        const char* label;
+        const char* stored;
+    } steps[] = {{"Sedang Hafal", "sedang"}, {"Lengkap", "lengkap"}, {"Belum", "belum"}, {"Sedang Hafal", "sedang"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.stored);
+        click(statusChip(screen, item));
+        ASSERT_TRUE(ts::waitUntil([&] { return statusChip(screen, item)->text() == step.label; }));
+        EXPECT_EQ(status(student, item), step.stored);
+    }
+    // A refused write keeps the chip as it was.
+    sql("REVOKE UPDATE ON doa_memorizations FROM authenticated");
+    click(statusChip(screen, item));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal update status: "); })) << notice().toStdString();
+    EXPECT_EQ(statusChip(screen, item)->text(), "Sedang Hafal");
+    EXPECT_EQ(status(student, item), "sedang");
+    sql("GRANT UPDATE ON doa_memorizations TO authenticated");
+
+    // The category chips filter the list.
+    screen->setDoaFilter("lainnya");
+    ts::settle(100);
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
+        if (card->isVisibleTo(screen))
+            EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("doaCategory"))->text(), "Lainnya");
+    ts::saveGrab(&window, QStringLiteral("musrif_memorization_doa"));
+    screen->setDoaFilter("semua");
+
+    // Another supervisor's item stays: the refusal, not a success.
+    const QString other = sql("SELECT id FROM doa_items WHERE name = 'Doa sesudah sholat'");
+    sql(QStringLiteral("UPDATE doa_items SET created_by = (SELECT id FROM users WHERE email = "
+                       "'musrifah@demo.wiramani.id') WHERE id = '%1'")
+            .arg(other));
+    ts::settle(100);
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
+        if (card->property("doaItemId").toString() == other) {
+            click(card->findChild<QWidget*>(QStringLiteral("deleteDoaButton")));
+            break;
+        }
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Yakin ingin menghapus item doa ini? Semua progres hafalan terkait juga akan dihapus.");
+    click(inDialog("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menghapus: "); })) << notice().toStdString();
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM doa_items WHERE id = '%1'").arg(other)), "1");
+
+    // His own item goes, with every student's progress on it.
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("doaCard")))
+        if (card->property("doaItemId").toString() == item) {
+            sql(QStringLiteral("UPDATE doa_items SET created_by = (SELECT id FROM users WHERE email = '%1') WHERE id = "
+                               "'%2'")
+                    .arg(kSupervisor, item));
+            click(card->findChild<QWidget*>(QStringLiteral("deleteDoaButton")));
+            break;
+        }
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item doa dihapus"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM doa_memorizations WHERE doa_item_id = '%1'").arg(item)), "0");
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->doaItems().size() == items; }));
+}
+
+TEST_F(MusrifMemorizationTest, TahfidzMarksGoOneAfterAnotherAndUnmarkingKeepsTheRowsEnteredByHand)
+{
+    MusrifMemorizationScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    const QString student = chooseFirst(screen);
+    ASSERT_FALSE(student.isEmpty());
+    sql(QStringLiteral("DELETE FROM tahfidz WHERE student_id = '%1'").arg(student));
+    sql(QStringLiteral("DELETE FROM memorizations WHERE student_id = '%1'").arg(student));
+    // By hand: An-Naba 1–10 in juz 30.
+    sql(QStringLiteral("INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) VALUES ('%1', 30, "
+                       "'An-Naba', 1, 10, current_date - 2)")
+            .arg(student));
+    // The mark of juz 29 is refused by the database.
+    sql("ALTER TABLE tahfidz ADD CONSTRAINT refuse_juz_29 CHECK (juz <> 29)");
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
+
+    click(screen->findChild<QWidget*>(QStringLiteral("tahfidzAction")));
+    auto* dialog = qobject_cast<TahfidzDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(dialog, nullptr);
+    dialog->toggle(30);
+    dialog->toggle(29);
+    ts::settle(100);
+    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_dialog"));
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan: "); })) << notice().toStdString();
+    EXPECT_EQ(ts::openDialog(&window), dialog) << "stays open";
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT string_agg(juz::text, ',') FROM tahfidz WHERE student_id = '%1'").arg(student)),
+        "30");
+    // Juz 30 filled in: An-Naba's rest of the segment as one whole-segment row beside the hand row.
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM memorizations WHERE student_id = '%1' AND juz = 30 AND source = "
+                                 "'tahfidz'")
+                      .arg(student)),
+              "37");
+    dialog->reject();
+    ts::settle(100);
+    sql("ALTER TABLE tahfidz DROP CONSTRAINT refuse_juz_29");
+    ASSERT_NO_FATAL_FAILURE(reload(screen));
+    EXPECT_EQ(screen->tahfidzJuz(), QList<int>{30});
+
+    // Unticking juz 30 removes the mark and the filled-in rows, and keeps An-Naba 1–10.
+    click(screen->findChild<QWidget*>(QStringLiteral("tahfidzAction")));
+    dialog = qobject_cast<TahfidzDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->selected(), QList<int>{30});
+    dialog->toggle(30);
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows("Tanda tahfidz diperbarui"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM tahfidz WHERE student_id = '%1'").arg(student)), "0");
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(surah || ' ' || from_ayat || '-' || to_ayat, ',') FROM "
+                                 "memorizations WHERE student_id = '%1'")
+                      .arg(student)),
+              "An-Naba 1-10");
+}
+
+class MusrifMemorizationSignInTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& query) { return localbase().db().scalar(query); }
+    ts::ScopedTimeZone wib{"Asia/Jakarta"};
+};
+
+TEST_F(MusrifMemorizationSignInTest, TheDemoSupervisorOpensHafalanFromTheDashboardAndRecordsAMemorisation)
+{
+    ASSERT_NO_FATAL_FAILURE(openApp(QSize(480, 900)));
+    signIn(kSupervisor, kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::musrifDashboard; }, 30000));
+    QWidget* tile = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* w : currentPage()->findChildren<QWidget*>())
+            if (w->property("route").toString() == AppRoutes::musrifMemorization && w->isVisible())
+                tile = w;
+        return tile != nullptr;
+    }));
+    click(tile);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::musrifMemorization; }, 10000));
+    auto* screen = qobject_cast<MusrifMemorizationScreen*>(currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }, 10000));
+    screen->findChild<QTabBar*>(QStringLiteral("memorizationTabs"))->setCurrentIndex(1);
+    ts::settle(100);
+    auto* field = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    ASSERT_GT(field->count(), 0);
+    field->comboBox()->setCurrentIndex(0);
+    emit field->comboBox()->activated(0);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedStudent() && !screen->isLoading(); }));
+    const QString student = screen->selectedStudent()->id;
+    ts::saveGrab(app.get(), QStringLiteral("musrif_memorization_hafalan"));
+
+    click(screen->findChild<QWidget*>(QStringLiteral("addRecordButton")));
+    auto* dialog = qobject_cast<AddMemorizationDialog*>(ts::waitForDialog(app.get()));
+    ASSERT_NE(dialog, nullptr);
+    dialog->chooseJuz(29);
+    dialog->chooseSurah("Al-Mulk");
+    dialog->chooseFromAyat(1);
+    dialog->chooseToAyat(30);
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows("Hafalan berhasil dicatat"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM memorizations m JOIN users u ON u.id = m.created_by WHERE "
+                                 "m.student_id = '%1' AND m.juz = 29 AND m.surah = 'Al-Mulk' AND u.email = '%2'")
+                      .arg(student, kSupervisor)),
+              "1");
+}
+
+// ---- The tahfidz recap ------------------------------------------------------------------------------
+
+TEST(TahfidzRecapRule, TheShareOfThirtyIsRoundedToAWholePercent)
+{
+    const struct {
+        int completed;
+        int percent;
+    } cases[] = {{0, 0}, {1, 3}, {2, 7}, {15, 50}, {30, 100}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MusrifTahfidzRecapScreen::percentOf(c.completed), c.percent) << c.completed;
+}
+
+TEST_F(MusrifMemorizationTest, TheRecapGridCountsAJuzOnlyWhenEveryAyatOfEverySegmentIsThere)
+{
+    signIn(kSupervisor);
+    const QString me = sql(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSupervisor));
+    // The first room by name, and four of its boarders with nothing memorised but the cases below.
+    const QString room = sql(QStringLiteral("SELECT r.id FROM rooms r JOIN musrif_room_assignments m ON m.room_id = "
+                                            "r.id WHERE m.user_id = '%1' ORDER BY r.name LIMIT 1")
+                                 .arg(me));
+    const QString pupils = QStringLiteral("SELECT sr.student_id FROM student_rooms sr JOIN students s ON s.id = "
+                                          "sr.student_id WHERE sr.room_id = '%1' ORDER BY s.full_name")
+                               .arg(room);
+    sql(QStringLiteral("DELETE FROM memorizations WHERE student_id IN (%1)").arg(pupils));
+    const struct {
+        const char* label;
+        const char* rows; // (juz, surah, from, to), …
+        QList<int> complete;
+    } cases[] = {
+        {"Al-Baqarah in two rows", "(1,'Al-Fatihah',1,7),(1,'Al-Baqarah',1,100),(1,'Al-Baqarah',101,141)", {1}},
+        {"ayat 101 missing", "(1,'Al-Fatihah',1,7),(1,'Al-Baqarah',1,100),(1,'Al-Baqarah',102,141)", {}},
+        {"juz 2's ayat under juz 1", "(1,'Al-Baqarah',142,252)", {}},
+        {"Al-Furqan 1-20 only, then juz 2 whole",
+         "(18,'Al-Mu''minun',1,118),(18,'An-Nur',1,64),(18,'Al-Furqan',1,20),(2,'Al-Baqarah',142,252)",
+         {2}},
+    };
+    QStringList ids;
+    for (int i = 0; i < 4; ++i) {
+        ids << sql(QStringLiteral("%1 OFFSET %2 LIMIT 1").arg(pupils).arg(i));
+        sql(QStringLiteral("INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) SELECT '%1', "
+                           "v.* , current_date FROM (VALUES %2) AS v(juz, surah, from_ayat, to_ayat)")
+                .arg(ids.last(), QString::fromUtf8(cases[i].rows)));
+    }
+    // Juz 18 needs Al-Furqan to its 77th ayat: the fourth boarder also gets the rest of it.
+    sql(QStringLiteral("INSERT INTO memorizations (student_id, juz, surah, from_ayat, to_ayat, date) VALUES ('%1', 18, "
+                       "'Al-Furqan', 21, 77, current_date)")
+            .arg(ids.at(3)));
+
+    navigator->pushNamed(AppRoutes::musrifTahfidzRecap);
+    MusrifTahfidzRecapScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<MusrifTahfidzRecapScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id) << "the first room to start with";
+    screen->chooseRoom(room);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && !screen->students().isEmpty(); }));
+    ts::settle(50);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].label);
+        QList<int> complete;
+        for (QWidget* cell : screen->findChildren<QWidget*>(QStringLiteral("juzCell")))
+            if (cell->property("studentId").toString() == ids.at(i) && cell->property("complete").toBool())
+                complete << cell->property("juz").toInt();
+        std::sort(complete.begin(), complete.end());
+        EXPECT_EQ(complete, i == 3 ? QList<int>({2, 18}) : cases[i].complete);
+        for (QWidget* total : screen->findChildren<QWidget*>(QStringLiteral("totalCell")))
+            if (total->property("studentId").toString() == ids.at(i)) {
+                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedCount"))->text(),
+                          QString::number(complete.size()) + "/30");
+                EXPECT_EQ(total->findChild<QLabel*>(QStringLiteral("completedPercent"))->text(),
+                          QString::number(MusrifTahfidzRecapScreen::percentOf(int(complete.size()))) + "%");
+            }
+    }
+    int memorizing = 0;
+    for (const StudentModel& s : screen->students())
+        memorizing += screen->completedJuzCount(s.id) >= 1;
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("recapSummary"))->text(),
+              QStringLiteral("%1 santri \u2022 %2 menghafal").arg(screen->students().size()).arg(memorizing));
+    ts::saveGrab(&window, QStringLiteral("musrif_tahfidz_recap"));
+    // The screen again, above the one shown.
+    const auto reopen = [&](MusrifTahfidzRecapScreen*) { navigator->pushNamed(AppRoutes::musrifTahfidzRecap); };
+
+    // A room of his without boarders.
+    sql(QStringLiteral("INSERT INTO rooms (name) VALUES ('Kamar Kosong'); INSERT INTO musrif_room_assignments "
+                       "(user_id, room_id) SELECT '%1', id FROM rooms WHERE name = 'Kamar Kosong'")
+            .arg(me));
+    reopen(screen);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+        return screen && !screen->isLoading() && !screen->rooms().isEmpty();
+    }));
+    screen->chooseRoom(sql("SELECT id FROM rooms WHERE name = 'Kamar Kosong'"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->students().isEmpty(); }));
+    ts::settle(50);
+    auto shownMessage = [&] {
+        for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("messageText")))
+            if (l->isVisibleTo(screen))
+                return l->text();
+        return QString();
+    };
+    EXPECT_EQ(shownMessage(), "Tidak ada santri di kamar ini.");
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("reloadButton"))->isVisibleTo(screen));
+
+    // No rooms at all.
+    sql(QStringLiteral("DELETE FROM musrif_room_assignments WHERE user_id = '%1'").arg(me));
+    reopen(screen);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = qobject_cast<MusrifTahfidzRecapScreen*>(navigator->currentPage());
+        return screen && !screen->isLoading();
+    }));
+    ts::settle(50);
+    EXPECT_EQ(shownMessage(), "Belum ada kamar ditugaskan.");
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>(QStringLiteral("roomField"))->count(), 0);
+}
+
+// ---- The Quran room -----------------------------------------------------------------------------------
+
+TEST(QuranRoomDay, TodaysMarksAreTheMarksOfTheLocalCalendarDayOneLinePerStudent)
+{
+    const auto row = [](const char* id, const char* name, int juz, const char* at) {
+        QJsonObject r{{"student_id", id}, {"juz", juz}, {"marked_at", at}};
+        if (name)
+            r.insert("students", QJsonObject{{"full_name", name}});
+        return r;
+    };
+    // 01:30 in Jakarta on the 5th is 18:30 UTC on the 4th; two boarders share a name.
+    const QList<QJsonObject> rows = {
+        row("a", "Ahmad", 30, "2026-01-04T18:30:00+00:00"), row("b", "Ahmad", 2, "2026-01-05T09:00:00+07:00"),
+        row("a", "Ahmad", 29, "2026-01-05T10:00:00.123+07:00"), row("c", nullptr, 1, "2026-01-05T11:00:00+07:00"),
+        row("d", "Budi", 3, "2026-01-03T11:00:00+07:00")};
+    const struct {
+        const char* zone;
+        QDate day;
+        QStringList lines; // id:name:juz…
+    } cases[] = {
+        {"Asia/Jakarta", QDate(2026, 1, 5), {"a:Ahmad:30,29", "b:Ahmad:2", "c:Citra:1"}},
+        {"UTC", QDate(2026, 1, 5), {"b:Ahmad:2", "a:Ahmad:29", "c:Citra:1"}},
+        {"UTC", QDate(2026, 1, 4), {"a:Ahmad:30"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ts::ScopedTimeZone zone(c.zone);
+        QStringList lines;
+        for (const TahfidzDayEntry& e : tahfidzOfDay(rows, c.day, {{"c", "Citra"}})) {
+            QStringList juz;
+            for (int j : e.juz)
+                juz << QString::number(j);
+            lines << e.studentId + ":" + e.name + ":" + juz.join(',');
+        }
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(QuranRoomDay, TheReadingLineFollowsTheStoredKind)
+{
+    QuranReadingModel r;
+    r.juz = 3;
+    r.surah = "Ali Imran";
+    r.fromAyat = 20;
+    r.toAyat = 10;
+    EXPECT_EQ(readingKeterangan(std::nullopt), "Belum ngaji");
+    EXPECT_EQ(readingKeterangan(r), "Juz 3 \u2022 Ali Imran \u2022 Ayat 20-10");
+    r.juz = 0;
+    EXPECT_EQ(readingKeterangan(r), "Juz Amma \u2022 Ali Imran \u2022 Ayat 20-10");
+    r.surah.clear();
+    r.juz = 2;
+    EXPECT_EQ(readingKeterangan(r), "Iqro 2 \u2022 Hal. 20-10");
+}
+
+TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarksInTheQuranRoom)
+{
+    signIn(kSupervisor);
+    navigator->pushNamed(AppRoutes::quranRoom);
+    QuranRoomScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<QuranRoomScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_TRUE(screen->isSupervisor());
+    const QString me = sql(QStringLiteral("SELECT id FROM users WHERE email = '%1'").arg(kSupervisor));
+    EXPECT_EQ(QString::number(screen->rooms().size()),
+              sql(QStringLiteral("SELECT count(*) FROM musrif_room_assignments WHERE user_id = '%1'").arg(me)));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("dayText"))->text(),
+              QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(screen->day().date(), "dddd, dd MMM yyyy"));
+    ts::saveGrab(&window, QStringLiteral("quran_room_supervisor_ngaji"));
+
+    // A boarder at juz 12 without a reading today: the dialog starts on Al-Quran, juz 12.
+    const StudentModel student = screen->students().first();
+    sql(QStringLiteral("UPDATE students SET quran_level = 'juz_12' WHERE id = '%1'").arg(student.id));
+    sql(QStringLiteral("DELETE FROM quran_readings WHERE student_id = '%1'").arg(student.id));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    QWidget* card = nullptr;
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("studentReadingCard")))
+        if (c->property("studentId").toString() == student.id)
+            card = c;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("readingText"))->text(), "Belum ngaji");
+    click(card->findChild<QWidget*>(QStringLiteral("readingButton")));
+    QDialog* dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<toolkit::DropDown*>(QStringLiteral("juzField"))->currentText(), "Juz 12");
+    // A blank surah is refused; ayat 20 to 10 is taken as typed.
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->errorText(), "Wajib");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("surahField"))->setText("  Hud ");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("fromAyatField"))->setText("20");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("x");
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_EQ(dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->errorText(), "Angka");
+    dialog->findChild<toolkit::TextField*>(QStringLiteral("toAyatField"))->setText("10");
+    ts::saveGrab(&window, QStringLiteral("quran_room_reading_dialog"));
+    click(dialog->findChild<QWidget*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->readings().contains(student.id); }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT juz || ' ' || surah || ' ' || from_ayat || '-' || to_ayat || ' ' || "
+                                 "(created_by = '%2') FROM quran_readings WHERE student_id = '%1'")
+                      .arg(student.id, me)),
+              "12 Hud 20-10 true");
+    EXPECT_EQ(readingKeterangan(screen->readings().value(student.id)), "Juz 12 \u2022 Hud \u2022 Ayat 20-10");
+
+    // The level dialog: a refused save keeps it open for the next press, which saves.
+    for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("studentReadingCard")))
+        if (c->property("studentId").toString() == student.id)
+            card = c;
+    sql("REVOKE UPDATE ON students FROM authenticated");
+    click(card->findChild<QWidget*>(QStringLiteral("levelButton")));
+    dialog = ts::waitForDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto* level = dialog->findChild<toolkit::DropDown*>(QStringLiteral("levelField"));
+    EXPECT_EQ(level->currentText(), "Juz 12");
+    level->setCurrentIndex(level->findData(QStringLiteral("juz_amma")));
+    click(dialog->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal mengubah level ngaji: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(ts::openDialog(&window), dialog);
+    sql("GRANT UPDATE ON students TO authenticated");
+    click(dialog->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return ts::openDialog(&window) == nullptr; }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT quran_level FROM students WHERE id = '%1'").arg(student.id)), "juz_amma");
+
+    // A tap on juz 1 marks it, and today's list names him once.
+    sql(QStringLiteral("DELETE FROM tahfidz WHERE student_id = '%1'").arg(student.id));
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    const auto cell = [&](int juz) -> QWidget* {
+        for (QWidget* c : screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")))
+            if (c->property("studentId").toString() == student.id && c->property("juz").toInt() == juz)
+                return c;
+        return nullptr;
+    };
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && cell(1); }));
+    click(cell(1));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->marks().value(student.id).contains(1); }));
+    bool listed = false;
+    for (const TahfidzDayEntry& e : screen->dayTahfidz())
+        listed = listed || (e.studentId == student.id && e.juz.contains(1));
+    EXPECT_TRUE(listed);
+    ts::settle(100);
+    ts::saveGrab(&window, QStringLiteral("quran_room_supervisor_tahfidz"));
+    // A room that is gone from the list gives way to the first.
+    sql(QStringLiteral("DELETE FROM musrif_room_assignments WHERE user_id = '%1' AND room_id = '%2'")
+            .arg(me, *screen->roomId()));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    ASSERT_FALSE(screen->rooms().isEmpty());
+    EXPECT_EQ(screen->roomId(), screen->rooms().first().id);
+}
+
+TEST_F(MusrifMemorizationTest, TheFoundationWatchesEveryRoomAndNeitherScreenNorDatabaseTakesItsWrites)
+{
+    signIn(QStringLiteral("yayasan@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::quranRoom);
+    QuranRoomScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        screen = window.findChild<QuranRoomScreen*>();
+        return screen && !screen->isLoading() && !screen->students().isEmpty();
+    }));
+    EXPECT_FALSE(screen->isSupervisor());
+    EXPECT_EQ(QString::number(screen->rooms().size()), sql("SELECT count(*) FROM rooms"));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("readingButton")), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("levelButton")), nullptr);
+    const QString marks = sql("SELECT count(*) FROM tahfidz");
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(1);
+    ts::settle(100);
+    click(screen->findChildren<QWidget*>(QStringLiteral("tahfidzCell")).first());
+    ts::saveGrab(&window, QStringLiteral("quran_room_monitoring_tahfidz"));
+    screen->findChild<QTabBar*>(QStringLiteral("quranRoomTabs"))->setCurrentIndex(0);
+    ts::settle(100);
+    click(screen->findChildren<QWidget*>(QStringLiteral("statusMark")).first());
+    ts::settle(200);
+    EXPECT_EQ(ts::openDialog(&window), nullptr);
+    EXPECT_EQ(sql("SELECT count(*) FROM tahfidz"), marks) << "a tap does nothing";
+    ts::saveGrab(&window, QStringLiteral("quran_room_monitoring"));
+
+    // The database refuses the foundation, the boarding head and another room's supervisor.
+    const QString boarder = screen->students().first().id;
+    const QString hisSupervisor =
+        sql(QStringLiteral("SELECT m.user_id FROM musrif_room_assignments m JOIN "
+                           "student_rooms sr ON sr.room_id = m.room_id WHERE sr.student_id = '%1'")
+                .arg(boarder));
+    const QString otherSupervisor =
+        sql(QStringLiteral("SELECT email FROM users WHERE email IN "
+                           "('musrif@demo.wiramani.id', 'musrifah@demo.wiramani.id') AND id <> '%1'")
+                .arg(hisSupervisor));
+    for (const QString& email : {QStringLiteral("yayasan@demo.wiramani.id"),
+                                 QStringLiteral("kepalaasrama@demo.wiramani.id"), otherSupervisor}) {
+        SCOPED_TRACE(email.toStdString());
+        signIn(email);
+        MusrifService service;
+        QuranReadingModel reading;
+        reading.studentId = boarder;
+        reading.juz = 30;
+        reading.surah = "An-Naba";
+        reading.fromAyat = 1;
+        reading.toAyat = 5;
+        reading.date = QDate::currentDate();
+        EXPECT_THROW(ts::waitFor(service.saveQuranReading(reading)), std::exception);
+        EXPECT_THROW(ts::waitFor(service.markTahfidzWithMemorizations(boarder, 5, std::nullopt)), std::exception);
+        EXPECT_THROW(ts::waitFor(service.updateStudentQuranLevel(boarder, "juz_5")), std::exception);
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM tahfidz WHERE student_id = '%1' AND juz = 5").arg(boarder)),
+              "0");
+}
