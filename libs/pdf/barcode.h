@@ -23,7 +23,7 @@ struct Barcode {
     // Encoded as its UTF-8 bytes; a QR code holds them in byte mode without an ECI marker (error
     // correction level L).
     QString data;
-    qreal width = 0;  // the symbol is stretched over the whole box
+    qreal width = 0; // the symbol is stretched over the whole box
     qreal height = 0;
     QColor color = Qt::black;
 };

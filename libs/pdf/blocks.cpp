@@ -420,13 +420,13 @@ qreal BoxNode::naturalWidth(Context& ctx) const
 {
     if (m_box.width)
         return *m_box.width + m_box.margin.horizontal();
-    return m_child->naturalWidth(ctx) + m_box.padding.horizontal() + m_box.border.widths().horizontal()
+    return m_child->naturalWidth(ctx) + m_box.padding.horizontal() + borderRoom().horizontal()
            + m_box.margin.horizontal();
 }
 
 FragPtr BoxNode::frame(qreal frameWidth, qreal frameHeight, const FragPtr& content) const
 {
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const Edges& m = m_box.margin;
     const Edges& p = m_box.padding;
     const QRectF frameRect(m.left, m.top, frameWidth, frameHeight);
@@ -441,7 +441,7 @@ FragPtr BoxNode::frame(qreal frameWidth, qreal frameHeight, const FragPtr& conte
 
 FragPtr BoxNode::layoutFilling(Context& ctx, qreal width, qreal height) const
 {
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const qreal w = frameWidth(width);
     const qreal innerWidth = std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0);
     const qreal chrome = b.vertical() + m_box.padding.vertical();
@@ -456,7 +456,7 @@ Flow BoxNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) con
 {
     if (m_box.height)
         return flowWhole(layout(ctx, width), shared_from_this(), available, pageTop);
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const qreal w = frameWidth(width);
     const qreal chrome = b.vertical() + m_box.padding.vertical() + m_box.margin.vertical();
     const qreal innerWidth = std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0);

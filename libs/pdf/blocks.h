@@ -99,6 +99,7 @@ struct Box {
     std::optional<QColor> fill;
     std::optional<Gradient> gradient; // painted over the fill
     Borders border;
+    bool borderOver = false; // the border is drawn over the child and takes no room of its own
     qreal radius = 0;
     bool clip = false;         // the child is cut off at the frame's edge and its rounded corners
     bool squareBottom = false; // only the top corners rounded (a tab on what follows)

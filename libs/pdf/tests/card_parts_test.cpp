@@ -40,8 +40,8 @@ QStringList readSymbols(const QImage& image)
     const QString path = dir.filePath(QStringLiteral("page.png"));
     image.save(path);
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                           QStringLiteral("-Sbinary"), path});
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), path});
     zbar.waitForFinished(30000);
     QString out = QString::fromUtf8(zbar.readAllStandardOutput());
     if (out.endsWith(QLatin1Char('\n')))
@@ -80,16 +80,15 @@ TEST(PdfCardParts, LayersSitAtTheirDistancesAndAnExpandedChildTakesTheRest)
 {
     Document document;
     document.addSection(PageSetup{.margins = Edges::all(0)});
-    const Block face = Box{
-        .child = Stack{{
-            {Block(Column{{Block(Spacer{.height = 30}).withId("head"),
-                           Block(Expanded{Box{}}).withId("body"),
-                           Block(Spacer{.height = 20}).withId("foot")}})},
-            {Block(Box{.width = 36, .height = 36}).withId("qr"), std::nullopt, std::nullopt, 10, 5},
-            {Block(Box{}).withId("panel"), 5, 3, 5, 3},
-        }},
-        .width = 277,
-        .height = 189};
+    const Block face =
+        Box{.child = Stack{{
+                {Block(Column{{Block(Spacer{.height = 30}).withId("head"), Block(Expanded{Box{}}).withId("body"),
+                               Block(Spacer{.height = 20}).withId("foot")}})},
+                {Block(Box{.width = 36, .height = 36}).withId("qr"), std::nullopt, std::nullopt, 10, 5},
+                {Block(Box{}).withId("panel"), 5, 3, 5, 3},
+            }},
+            .width = 277,
+            .height = 189};
     document.add(Box{.child = face, .margin = {18, 20, 0, 0}});
     const Layout layout = document.layout();
     const auto rect = [&](const char* id) { return layout.find(QString::fromLatin1(id)).first().rect; };
@@ -118,14 +117,14 @@ TEST(PdfCardParts, CoverGradientClipAndOpacityShowOnThePage)
 
     Document document;
     document.addSection(PageSetup{.margins = Edges::all(0), .size = {300, 100}});
-    document.add(Row{{{Width::fixed(50), covering},
-                      {Width::fixed(20), Spacer{}},
-                      {Width::fixed(60), Box{.gradient = Gradient::even({Qt::black, Qt::white}, {0, 0}, {1, 0}),
-                                             .height = 50}},
-                      {Width::fixed(20), Spacer{}},
-                      {Width::fixed(50), Box{.child = Box{.fill = Qt::black, .height = 50}, .radius = 15, .clip = true}},
-                      {Width::fixed(20), Spacer{}},
-                      {Width::fixed(50), faint}}});
+    document.add(
+        Row{{{Width::fixed(50), covering},
+             {Width::fixed(20), Spacer{}},
+             {Width::fixed(60), Box{.gradient = Gradient::even({Qt::black, Qt::white}, {0, 0}, {1, 0}), .height = 50}},
+             {Width::fixed(20), Spacer{}},
+             {Width::fixed(50), Box{.child = Box{.fill = Qt::black, .height = 50}, .radius = 15, .clip = true}},
+             {Width::fixed(20), Spacer{}},
+             {Width::fixed(50), faint}}});
     const QImage page = renderFirstPage(document);
     const auto at = [&](qreal x, qreal y) { return QColor(page.pixel(cardPixel(x, y))); };
     // Covered: the blue middle fills the square to its edges, the red quarters are cut off.
