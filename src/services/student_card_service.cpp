@@ -26,7 +26,7 @@ using namespace pdf;
 
 constexpr qreal kFaceWidth = 277;
 constexpr qreal kFaceHeight = 189;
-constexpr qreal kRowGap = 14;             // between card rows: 20 + 203 k
+constexpr qreal kRowGap = 14; // between card rows: 20 + 203 k
 constexpr qreal kPageLeft = 18;
 constexpr qreal kPageTop = 20;
 constexpr qreal kBackGap = 295.5 - 18 - 277; // the back face starts at 295.5
@@ -54,8 +54,8 @@ TextStyle roboto(qreal size, const QColor& color, bool bold = false)
 
 TextStyle helvetica(qreal size, bool bold = false)
 {
-    return TextStyle{.family = QStringLiteral("Liberation Sans"), .size = size, .weight = bold ? 700 : 400,
-                     .color = Qt::black};
+    return TextStyle{
+        .family = QStringLiteral("Liberation Sans"), .size = size, .weight = bold ? 700 : 400, .color = Qt::black};
 }
 
 Block line(const QString& text, const TextStyle& style, Align align = Align::Start, int maxLines = 0)
@@ -145,11 +145,11 @@ Block frontHeader(const CardInstitution& institution, const std::optional<QByteA
     if (!institution.address.isEmpty())
         names.children << line(institution.address, roboto(4.5, withAlpha(Qt::white, 176)), Align::Start, 1);
     items << RowItem{Width::flex(), names}
-          << RowItem{Width::content(),
-                     Box{.child = line(QStringLiteral("KARTU PELAJAR"), roboto(4.5, kNavy, true).withLetterSpacing(0.3)),
-                         .fill = kGold,
-                         .radius = 2,
-                         .padding = {4, 1.5, 4, 1.5}}};
+          << RowItem{Width::content(), Box{.child = line(QStringLiteral("KARTU PELAJAR"),
+                                                         roboto(4.5, kNavy, true).withLetterSpacing(0.3)),
+                                           .fill = kGold,
+                                           .radius = 2,
+                                           .padding = {4, 1.5, 4, 1.5}}};
     return Box{.child = Row{items, 0, CrossAlign::Center},
                .gradient = Gradient::even({kIndigo, kNavy}),
                .padding = {7, 6, 7, 5}};
@@ -176,10 +176,9 @@ Block frontBody(const CardFace& card, const QString& headmasterName)
             card.gender == QLatin1String("L") ? QStringLiteral("Laki-laki") : QStringLiteral("Perempuan"));
     add(QStringLiteral("KELAS"), card.className);
 
-    const Block right =
-        Box{.child = Column{{line(card.name.toUpper(), roboto(10, kInk, true), Align::Start, 2), gap(2),
-                             rule(0.4, kRule), gap(3), Expanded{rows}}},
-            .padding = {4, 4, 42, 4}};
+    const Block right = Box{.child = Column{{line(card.name.toUpper(), roboto(10, kInk, true), Align::Start, 2), gap(2),
+                                             rule(0.4, kRule), gap(3), Expanded{rows}}},
+                            .padding = {4, 4, 42, 4}};
     const Block qr = Box{.child = qrCode(StudentCardService::validationText(card, headmasterName), 34),
                          .fill = Qt::white,
                          .border = Borders::all(0.8, kRule),
@@ -189,8 +188,8 @@ Block frontBody(const CardFace& card, const QString& headmasterName)
                          .width = 36,
                          .height = 36};
     return Stack{{
-        {Box{.fill = withAlpha(Qt::white, 36), .border = Borders::all(0.5, withAlpha(kIndigo, 46)), .radius = 4}, 5,
-         3, 5, 3},
+        {Box{.fill = withAlpha(Qt::white, 36), .border = Borders::all(0.5, withAlpha(kIndigo, 46)), .radius = 4}, 5, 3,
+         5, 3},
         {Row{{{Width::content(), Box{.child = left, .padding = {9, 4, 3, 4}, .valign = VAlign::Middle}},
               {Width::flex(), right}},
              0,
@@ -202,11 +201,12 @@ Block frontBody(const CardFace& card, const QString& headmasterName)
 Block frontFooter(const CardFace& card, const CardInstitution& institution)
 {
     const TextStyle caption = roboto(4, kMuted, true).withLetterSpacing(0.3);
-    Column signer{{line(QStringLiteral("DIVALIDASI OLEH"), caption, Align::Right),
-                   line(institution.headmasterName.isEmpty() ? QStringLiteral("KEPALA MADRASAH")
-                                                             : institution.headmasterName,
-                        roboto(5.5, kInk, true), Align::Right, 1)},
-                  0, CrossAlign::End};
+    Column signer{
+        {line(QStringLiteral("DIVALIDASI OLEH"), caption, Align::Right),
+         line(institution.headmasterName.isEmpty() ? QStringLiteral("KEPALA MADRASAH") : institution.headmasterName,
+              roboto(5.5, kInk, true), Align::Right, 1)},
+        0,
+        CrossAlign::End};
     if (!institution.headmasterNip.isEmpty())
         signer.children << line(QStringLiteral("NIP. ") + institution.headmasterNip, roboto(4, kMuted), Align::Right);
     const Column year{{line(QStringLiteral("TAHUN PELAJARAN"), caption),
@@ -216,7 +216,8 @@ Block frontFooter(const CardFace& card, const CardInstitution& institution)
                            .padding = {4, 1, 4, 1}}},
                       0,
                       CrossAlign::Start};
-    return Box{.child = Row{{{Width::content(), year}, {Width::flex(), Spacer{}}, {Width::content(), signer}}, 0,
+    return Box{.child = Row{{{Width::content(), year}, {Width::flex(), Spacer{}}, {Width::content(), signer}},
+                            0,
                             CrossAlign::Center},
                .fill = QColor(0xFF, 0xF8, 0xE1),
                .padding = {7, 5, 7, 5}};
@@ -256,12 +257,11 @@ Block buildCard(const CardFace& card, const CardInstitution& institution, const 
 
 // ---- The back face -----------------------------------------------------------------------------
 
-Block buildBackCard(const CardFace& card, const CardInstitution& institution,
-                    const StudentCardService::Assets& assets)
+Block buildBackCard(const CardFace& card, const CardInstitution& institution, const StudentCardService::Assets& assets)
 {
     QList<Layer> layers = backgroundLayers(assets.background, 219);
-    layers << Layer{Box{.gradient = Gradient::even({QColor(0xF4, 0xF6, 0xFE), QColor(0xE3, 0xE9, 0xFA),
-                                                    QColor(0xF7, 0xF8, 0xFC)})}};
+    layers << Layer{Box{
+        .gradient = Gradient::even({QColor(0xF4, 0xF6, 0xFE), QColor(0xE3, 0xE9, 0xFA), QColor(0xF7, 0xF8, 0xFC)})}};
     if (const auto watermark = picture(assets.logo, 150, 150, Image::Fit::Contain, 0.1))
         layers << Layer{Box{.child = *watermark, .valign = VAlign::Middle}};
     layers << Layer{rule(1.2, kGold), 0, 0, 0, std::nullopt}
@@ -274,7 +274,8 @@ Block buildBackCard(const CardFace& card, const CardInstitution& institution,
 
     Column middle{{line(card.name.toUpper(), roboto(7, kNavy, true), Align::Center, 1)}};
     if (!card.nis.isEmpty())
-        middle.children << gap(1.5) << line(QStringLiteral("NIS : ") + card.nis, roboto(5, kSlate, true), Align::Center);
+        middle.children << gap(1.5)
+                        << line(QStringLiteral("NIS : ") + card.nis, roboto(5, kSlate, true), Align::Center);
     QList<RowItem> marks{{Width::flex(), Spacer{}}};
     if (const auto image = picture(assets.logo, 56, 56))
         marks << RowItem{Width::fixed(64), Box{.child = *image,
@@ -301,14 +302,13 @@ Block buildBackCard(const CardFace& card, const CardInstitution& institution,
     if (card.parentContact && !card.parentContact->trimmed().isEmpty())
         middle.children << gap(2) << line(*card.parentContact, roboto(4.5, kSlate), Align::Center, 1);
 
-    const Block footer = Box{
-        .child = line(QStringLiteral("TAHUN PELAJARAN ") + card.academicYear,
-                      roboto(5.5, Qt::white, true).withLetterSpacing(0.5), Align::Center),
-        .gradient = Gradient::even({kIndigo, kNavy}, {0, 0}, {1, 0}),
-        .padding = {6, 5, 6, 5}};
-    layers << Layer{Column{{Box{.child = header, .gradient = Gradient::even({kIndigo, kNavy}), .padding = {7, 6, 7, 5}},
-                            rule(1, kNavy), Expanded{Box{.child = middle, .padding = {8, 4, 8, 4}}}, rule(1, kNavy),
-                            footer}}};
+    const Block footer = Box{.child = line(QStringLiteral("TAHUN PELAJARAN ") + card.academicYear,
+                                           roboto(5.5, Qt::white, true).withLetterSpacing(0.5), Align::Center),
+                             .gradient = Gradient::even({kIndigo, kNavy}, {0, 0}, {1, 0}),
+                             .padding = {6, 5, 6, 5}};
+    layers << Layer{
+        Column{{Box{.child = header, .gradient = Gradient::even({kIndigo, kNavy}), .padding = {7, 6, 7, 5}},
+                rule(1, kNavy), Expanded{Box{.child = middle, .padding = {8, 4, 8, 4}}}, rule(1, kNavy), footer}}};
     return face(layers, kNavy, QStringLiteral("back"));
 }
 
@@ -322,9 +322,8 @@ Document pagesOf(const QList<Block>& rows, int perPage, const PageSetup& setup)
     for (qsizetype first = 0; first < rows.size(); first += perPage) {
         if (first > 0)
             document.add(PageBreak{});
-        document.add(Box{.child = Column{rows.mid(first, perPage), kRowGap},
-                         .padding = {kPageLeft, kPageTop, 0, 0},
-                         .width = 577});
+        document.add(Box{
+            .child = Column{rows.mid(first, perPage), kRowGap}, .padding = {kPageLeft, kPageTop, 0, 0}, .width = 577});
     }
     return document;
 }
@@ -347,7 +346,8 @@ Block examQrBlock(const QString& dateText, const QString& validation)
                        .padding = Edges::all(1),
                        .width = 52,
                        .height = 52}},
-                  0, CrossAlign::Center};
+                  0,
+                  CrossAlign::Center};
 }
 
 Block examManualBlock(const QString& dateText, const QString& headmasterName)
@@ -356,7 +356,8 @@ Block examManualBlock(const QString& dateText, const QString& headmasterName)
                    line(QStringLiteral("Kepala Madrasah"), helvetica(6.5, true), Align::Center), gap(24),
                    line(headmasterName.isEmpty() ? QStringLiteral("KEPALA MADRASAH") : headmasterName,
                         helvetica(7, true).withUnderline(), Align::Center)},
-                  0, CrossAlign::Center};
+                  0,
+                  CrossAlign::Center};
 }
 
 } // namespace
@@ -366,7 +367,8 @@ Block examManualBlock(const QString& dateText, const QString& headmasterName)
 QString StudentCardService::validationText(const CardFace& card, const QString& headmasterName)
 {
     return QStringLiteral("Kartu dengan identitas siswa di bawah ini telah divalidasi keabsahannya.\n\n")
-           + QStringList{qrLine(QStringLiteral("NIS"), card.nis), qrLine(QStringLiteral("NISN"), card.nisn.value_or(QString())),
+           + QStringList{qrLine(QStringLiteral("NIS"), card.nis),
+                         qrLine(QStringLiteral("NISN"), card.nisn.value_or(QString())),
                          qrLine(QStringLiteral("NAMA"), card.name), qrLine(QStringLiteral("KEPALA"), headmasterName),
                          qrLine(QStringLiteral("TAHUN"), card.academicYear)}
                  .join(QLatin1Char('\n'));
@@ -504,9 +506,8 @@ pdf::Document StudentCardService::examListDocument(const QString& academicYear, 
     if (!institutionAddress.isEmpty())
         names.children << gap(2) << line(institutionAddress, helvetica(8.5), Align::Center);
     head << RowItem{Width::flex(), names};
-    document.add(Box{.child = Row{head, 0, CrossAlign::Center},
-                     .border = {{}, {}, {}, {1.5, Qt::black}},
-                     .padding = {0, 0, 0, 6}});
+    document.add(Box{
+        .child = Row{head, 0, CrossAlign::Center}, .border = {{}, {}, {}, {1.5, Qt::black}}, .padding = {0, 0, 0, 6}});
 
     document.add(Column{{gap(6),
                          line(QStringLiteral("DAFTAR PESERTA SUMATIF AKHIR SEMESTER ") + semesterWord(semester),
@@ -514,9 +515,8 @@ pdf::Document StudentCardService::examListDocument(const QString& academicYear, 
                          gap(4), line(QStringLiteral("Tahun Pelajaran : ") + academicYear, helvetica(9)),
                          line(QStringLiteral("Kelas : ") + className, helvetica(9)), gap(8)}});
 
-    const QStringList headers{QStringLiteral("No"),         QStringLiteral("Nama"),
-                              QStringLiteral("NISN"),       QStringLiteral("TTL"),
-                              QStringLiteral("No Peserta"), QStringLiteral("Keterangan")};
+    const QStringList headers{QStringLiteral("No"),  QStringLiteral("Nama"),       QStringLiteral("NISN"),
+                              QStringLiteral("TTL"), QStringLiteral("No Peserta"), QStringLiteral("Keterangan")};
     Table table{.columns = {Width::fixed(28), Width::flex(4), Width::fixed(95), Width::flex(3), Width::fixed(115),
                             Width::flex(2)},
                 .headerStyle = helvetica(8, true),
@@ -534,10 +534,10 @@ pdf::Document StudentCardService::examListDocument(const QString& academicYear, 
     table.header << header;
     int number = 0;
     for (const StudentModel& student : students)
-        table.rows << TableRow(QStringList{
-            QString::number(++number), student.fullName, student.nisn.value_or(QStringLiteral("-")),
-            student.tempatTanggalLahir.isEmpty() ? QStringLiteral("-") : student.tempatTanggalLahir,
-            examNumberOf(student, numbersByNisn), QStringLiteral("-")});
+        table.rows << TableRow(
+            QStringList{QString::number(++number), student.fullName, student.nisn.value_or(QStringLiteral("-")),
+                        student.tempatTanggalLahir.isEmpty() ? QStringLiteral("-") : student.tempatTanggalLahir,
+                        examNumberOf(student, numbersByNisn), QStringLiteral("-")});
     document.add(table);
     document.add(gap(16));
 
@@ -546,7 +546,8 @@ pdf::Document StudentCardService::examListDocument(const QString& academicYear, 
                          line(QStringLiteral("Kepala Madrasah"), helvetica(9), Align::Center), gap(36),
                          line(headmasterName.isEmpty() ? QStringLiteral("KEPALA MADRASAH") : headmasterName,
                               helvetica(9, true).withUnderline(), Align::Center)},
-                        0, CrossAlign::Center};
+                        0,
+                        CrossAlign::Center};
     document.add(KeepTogether{Row{{{Width::flex(), Spacer{}}, {Width::content(), signer}}}});
     return document;
 }
@@ -619,7 +620,8 @@ QCoro::Task<QMap<QString, std::optional<QByteArray>>> StudentCardService::photoB
     co_return photos;
 }
 
-QCoro::Task<QMap<QString, std::optional<QByteArray>>> StudentCardService::photoBytesFromUrl(QList<CollectiveCardRow> rows)
+QCoro::Task<QMap<QString, std::optional<QByteArray>>>
+StudentCardService::photoBytesFromUrl(QList<CollectiveCardRow> rows)
 {
     StorageService storage = m_storageService;
     auto fetch = [storage](CollectiveCardRow row) mutable -> QCoro::Task<std::optional<QByteArray>> {
@@ -666,8 +668,8 @@ QCoro::Task<QByteArray> StudentCardService::generateCardPdf(QString academicYear
                           .nis = s.nis,
                           .nisn = s.nisn,
                           .gender = s.gender,
-                          .tempatTanggalLahir = s.tempatTanggalLahir.isEmpty() ? std::nullopt
-                                                                               : std::optional(s.tempatTanggalLahir),
+                          .tempatTanggalLahir =
+                              s.tempatTanggalLahir.isEmpty() ? std::nullopt : std::optional(s.tempatTanggalLahir),
                           .address = s.address,
                           .parentContact = s.parentContact};
     co_return co_await render(cards, {headmasterName, headmasterNip, institutionAddress, institutionName});
@@ -695,9 +697,10 @@ QCoro::Task<QByteArray> StudentCardService::generateCardPdfFromRecords(QString c
     co_return co_await render(cards, {headmasterName, headmasterNip, institutionAddress, institutionName});
 }
 
-QCoro::Task<QByteArray> StudentCardService::generateCollectiveCardPdfFromRecords(
-    QString academicYear, QString headmasterName, QString headmasterNip, QString institutionAddress,
-    QString institutionName, QList<CollectiveCardRow> rows)
+QCoro::Task<QByteArray>
+StudentCardService::generateCollectiveCardPdfFromRecords(QString academicYear, QString headmasterName,
+                                                         QString headmasterNip, QString institutionAddress,
+                                                         QString institutionName, QList<CollectiveCardRow> rows)
 {
     initFonts();
     co_await loadLogo();

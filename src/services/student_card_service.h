@@ -41,8 +41,8 @@ struct CollectiveCardRow {
     std::optional<QString> gender;
     std::optional<QString> tempatTanggalLahir;
     std::optional<QString> className;
-    std::optional<QString> photo;          // a link or an object path in bucket "cards"
-    std::optional<QByteArray> photoBytes;  // taken as they are when present
+    std::optional<QString> photo;         // a link or an object path in bucket "cards"
+    std::optional<QByteArray> photoBytes; // taken as they are when present
 };
 
 // The institution printed on a card: the profile's name, address, headmaster and NIP.
@@ -76,13 +76,13 @@ public:
 
     // The cards of `students` (no photos; address and parent contact on the back).
     QCoro::Task<QByteArray> generateCardPdf(QString academicYear, QString className, QString headmasterName,
-                                            QString headmasterNip, QString institutionAddress,
-                                            QString institutionName, QList<StudentModel> students);
+                                            QString headmasterNip, QString institutionAddress, QString institutionName,
+                                            QList<StudentModel> students);
     // The cards of stored records, each with its own academic year and its photo (a link, Base64
     // data or an object path in bucket "cards").
-    QCoro::Task<QByteArray> generateCardPdfFromRecords(QString className, QString headmasterName,
-                                                       QString headmasterNip, QString institutionAddress,
-                                                       QString institutionName, QList<StudentCardRecord> records);
+    QCoro::Task<QByteArray> generateCardPdfFromRecords(QString className, QString headmasterName, QString headmasterNip,
+                                                       QString institutionAddress, QString institutionName,
+                                                       QList<StudentCardRecord> records);
     // The collective print: one academic year on every card, photos by the rows' "student_id".
     QCoro::Task<QByteArray> generateCollectiveCardPdfFromRecords(QString academicYear, QString headmasterName,
                                                                  QString headmasterNip, QString institutionAddress,
@@ -111,13 +111,13 @@ public:
     // gives the QR validation block, anything else room for a handwritten signature.
     QCoro::Task<QByteArray> generateExamCardPdf(QString academicYear, QString dateText,
                                                 QMap<QString, QString> numbersByNisn, QString headmasterName,
-                                                QString institutionName, QString semester,
-                                                QList<StudentModel> students, QString signatureMode);
+                                                QString institutionName, QString semester, QList<StudentModel> students,
+                                                QString signatureMode);
     // The participant list: A4 landscape, letterhead, table, signature.
     QCoro::Task<QByteArray> generateExamListPdf(QString academicYear, QString className, QString dateText,
                                                 QMap<QString, QString> numbersByNisn, QString headmasterName,
-                                                QString institutionAddress, QString institutionName,
-                                                QString semester, QList<StudentModel> students);
+                                                QString institutionAddress, QString institutionName, QString semester,
+                                                QList<StudentModel> students);
 
     // ---- The documents' parts (pure; the generators use them after loading) ------------------
 
@@ -143,10 +143,10 @@ public:
     static pdf::Document cardDocument(const QList<CardFace>& cards, const CardInstitution& institution,
                                       const Assets& assets);
     static pdf::Document examCardDocument(const QString& academicYear, const QString& dateText,
-                                          const QMap<QString, QString>& numbersByNisn,
-                                          const QString& headmasterName, const QString& institutionName,
-                                          const QString& semester, const QList<StudentModel>& students,
-                                          const QString& signatureMode, const Assets& assets);
+                                          const QMap<QString, QString>& numbersByNisn, const QString& headmasterName,
+                                          const QString& institutionName, const QString& semester,
+                                          const QList<StudentModel>& students, const QString& signatureMode,
+                                          const Assets& assets);
     static pdf::Document examListDocument(const QString& academicYear, const QString& className,
                                           const QString& dateText, const QMap<QString, QString>& numbersByNisn,
                                           const QString& headmasterName, const QString& institutionAddress,

@@ -135,12 +135,9 @@ TEST(CardGeometry, FourCardsAPageEightExamCardsAPageAndTheListsColumns)
     EXPECT_EQ(list.pageSizes.first(), pdf::kA4.transposed());
     // Fixed 28, 95 and 115; the 555.89 left shared 4 : 3 : 2 (each header cell inside its 4 of padding).
     const qreal flexible = 841.89 - 48 - 28 - 95 - 115;
-    const std::pair<const char*, qreal> widths[] = {{"No", 28},
-                                                    {"Nama", flexible * 4 / 9},
-                                                    {"NISN", 95},
-                                                    {"TTL", flexible * 3 / 9},
-                                                    {"No Peserta", 115},
-                                                    {"Keterangan", flexible * 2 / 9}};
+    const std::pair<const char*, qreal> widths[] = {{"No", 28},          {"Nama", flexible * 4 / 9},
+                                                    {"NISN", 95},        {"TTL", flexible * 3 / 9},
+                                                    {"No Peserta", 115}, {"Keterangan", flexible * 2 / 9}};
     qreal x = 24;
     for (const auto& [header, width] : widths) {
         const QRectF cell = list.find(QStringLiteral("list-") + header).first().rect;
@@ -200,15 +197,17 @@ TEST(CardRendering, ExamCardsAndTheListPrintTheirNumbersAndSignatures)
         const auto back =
             testing_support::readBack(pdf, shots, QStringLiteral("exam_") + (m.mode.isEmpty() ? "none" : m.mode), 300);
         const QString text = testing_support::squeezed(back.text);
-        for (const char* shown : {"MADRASAH", "KARTU PESERTA SUMATIF SEMESTER GANJIL", "TAHUN PELAJARAN 2025/2026",
-                                  "SUMATIF SEMESTER GANJIL", "09-001", "Garut, 1 Mei 2011", "Marunggi, 5 Desember 2025"})
+        for (const char* shown :
+             {"MADRASAH", "KARTU PESERTA SUMATIF SEMESTER GANJIL", "TAHUN PELAJARAN 2025/2026",
+              "SUMATIF SEMESTER GANJIL", "09-001", "Garut, 1 Mei 2011", "Marunggi, 5 Desember 2025"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
         EXPECT_EQ(text.contains("KEPALA MADRASAH"), !m.qr);
         for (const QString& font : testing_support::fonts(pdf)) {
             EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
             EXPECT_TRUE(font.contains("LiberationSans")) << font.toStdString();
         }
-        const QStringList symbols = readSymbols(QImage(shots + "/exam_" + (m.mode.isEmpty() ? "none" : m.mode) + "-1.png"));
+        const QStringList symbols =
+            readSymbols(QImage(shots + "/exam_" + (m.mode.isEmpty() ? "none" : m.mode) + "-1.png"));
         if (m.qr)
             EXPECT_EQ(symbols, (QStringList{Service::examValidationText("", students[0], "09-001"),
                                             Service::examValidationText("", students[1], "-")}));
