@@ -64,6 +64,7 @@
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/tata_usaha/collective_card_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
@@ -115,6 +116,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminVerificationReport, screen<VerificationReportScreen>()},
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
+        {collectiveCardMts,
+         [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
+        {collectiveCardMa, [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("ma")); }},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

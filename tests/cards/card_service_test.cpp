@@ -69,17 +69,6 @@ QJsonObject examRow(const QString& studentId, const QString& number, const QStri
     return {{"student_id", studentId}, {"academic_year", "2025/2026"}, {"semester", semester}, {"exam_number", number}};
 }
 
-QByteArray png(QColor color)
-{
-    QImage image(40, 60, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 TEST_F(CardServiceTest, ExamNumbersAreKeptByTheOfficeAndRefusedToAHomeroomTeacher)

@@ -1,5 +1,6 @@
 #include "cards_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +27,17 @@ QStringList readSymbols(const QImage& image)
             symbols << (base64 ? QString::fromUtf8(QByteArray::fromBase64(data.toLatin1())) : data);
         }
     return symbols;
+}
+
+QByteArray png(const QColor& color)
+{
+    QImage image(300, 400, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString shotDir()
