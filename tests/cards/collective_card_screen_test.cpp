@@ -107,7 +107,10 @@ protected:
                 return tile;
         return nullptr;
     }
-    bool idle(CollectiveCardScreen* screen) { return ts::waitUntil([&] { return !screen->isBusy(); }, 8000); }
+    bool idle(CollectiveCardScreen* screen)
+    {
+        return ts::waitUntil([&] { return !screen->isBusy(); }, 8000);
+    }
 
     platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 9, 10), QTime(8, 0))};
     QTemporaryDir home;
@@ -212,7 +215,9 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
         return scalar("SELECT coalesce(string_agg(name, ',' ORDER BY name), '') FROM storage.objects "
                       "WHERE bucket_id = 'cards'");
     };
-    const auto photo = [&] { return scalar("SELECT coalesce(photo, 'NULL') FROM student_cards WHERE full_name = 'zaki'"); };
+    const auto photo = [&] {
+        return scalar("SELECT coalesce(photo, 'NULL') FROM student_cards WHERE full_name = 'zaki'");
+    };
 
     // A file that is no image is refused and leaves the form as it was.
     click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));

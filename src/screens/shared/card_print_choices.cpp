@@ -72,7 +72,7 @@ QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget*
         dialogFrame(dialog, QStringLiteral("Pilih Profil Instansi"), QStringLiteral("profileDialog"), toolkit::Icon());
     for (int i = 0; i < profiles.size(); ++i) {
         auto* option = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("school"),
-                                               profiles[i].name + QLatin1Char('\n') + profiles[i].headmasterName);
+                                           profiles[i].name + QLatin1Char('\n') + profiles[i].headmasterName);
         option->setObjectName(QStringLiteral("profileOption"));
         option->setProperty("profileName", profiles[i].name);
         QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 2); });
@@ -99,8 +99,8 @@ QCoro::Task<CardAction> chooseCardAction(QWidget* context, int count)
     buttons->addStretch(1);
     auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* download = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("download"),
-                                         QStringLiteral("Download PDF"));
+    auto* download =
+        new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("download"), QStringLiteral("Download PDF"));
     download->setObjectName(QStringLiteral("downloadButton"));
     auto* preview =
         new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("print"), QStringLiteral("Lihat && Cetak"));
@@ -108,8 +108,8 @@ QCoro::Task<CardAction> chooseCardAction(QWidget* context, int count)
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(download, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
     QObject::connect(preview, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
-    for (QPushButton* button : {static_cast<QPushButton*>(cancel), static_cast<QPushButton*>(download),
-                                static_cast<QPushButton*>(preview)})
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(cancel), static_cast<QPushButton*>(download), static_cast<QPushButton*>(preview)})
         buttons->addWidget(button);
     layout->addLayout(buttons);
     dialog->setMinimumWidth(480);

@@ -16,9 +16,9 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -32,7 +32,8 @@ QString cardPhotoPath(const QString& nis, qint64 micros)
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('_')
             && c != QLatin1Char('-'))
             c = QLatin1Char('_');
-    return QStringLiteral("student_cards/") + safe + QLatin1Char('_') + QString::number(micros) + QStringLiteral(".jpg");
+    return QStringLiteral("student_cards/") + safe + QLatin1Char('_') + QString::number(micros)
+           + QStringLiteral(".jpg");
 }
 
 QCoro::Task<std::optional<QByteArray>> pickCardPhoto()
@@ -74,8 +75,8 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
     gender->addItem(QStringLiteral("Laki-laki (L)"), QStringLiteral("L"));
     gender->addItem(QStringLiteral("Perempuan (P)"), QStringLiteral("P"));
     gender->setCurrentIndex(-1);
-    auto* ttl = dialog->addField(new toolkit::TextField(QStringLiteral("Tempat, Tanggal Lahir")),
-                                 QStringLiteral("ttlField"));
+    auto* ttl =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Tempat, Tanggal Lahir")), QStringLiteral("ttlField"));
     ttl->setHint(QStringLiteral("Cth: Jakarta, 2005-01-15"));
     toolkit::DropDown* klass = nullptr;
     if (!setup.classes.isEmpty()) {

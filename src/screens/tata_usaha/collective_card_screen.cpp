@@ -30,8 +30,8 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -42,8 +42,7 @@ namespace {
 // ---- The class picker sheet and the student picker -----------------------------------------------
 
 // A card of one class in a grid (the screen's grid and the sheet's).
-QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::function<void()> onTap,
-                   const QString& name)
+QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::function<void()> onTap, const QString& name)
 {
     auto* card = new toolkit::Card;
     card->setObjectName(name);
@@ -56,7 +55,8 @@ QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::funct
             layout->addWidget(new LoadingWidget, 0, Qt::AlignCenter);
         else {
             auto* icon = new QLabel;
-            icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), card->palette().color(QPalette::Highlight), 28));
+            icon->setPixmap(
+                toolkit::iconPixmap(toolkit::Icon("badge"), card->palette().color(QPalette::Highlight), 28));
             layout->addWidget(icon, 0, Qt::AlignCenter);
         }
     }
@@ -84,8 +84,8 @@ public:
         handle->setFixedSize(40, 4);
         handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
         layout->addWidget(handle, 0, Qt::AlignHCenter);
-        layout->addWidget(styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium,
-                                      QStringLiteral("sheetTitle")));
+        layout->addWidget(
+            styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle")));
         if (adding) {
             layout->addWidget(new LoadingWidget, 1);
         } else if (classes.isEmpty()) {
@@ -96,9 +96,10 @@ public:
             auto* grid = new QGridLayout;
             grid->setSpacing(8);
             for (int i = 0; i < classes.size(); ++i)
-                grid->addWidget(classTile(classes[i], false, false, [this, i] { done(i + 2); },
-                                          QStringLiteral("sheetClassCard")),
-                                i / 3, i % 3);
+                grid->addWidget(
+                    classTile(
+                        classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard")),
+                    i / 3, i % 3);
             layout->addLayout(grid);
             layout->addStretch(1);
         }
@@ -108,7 +109,8 @@ public:
 // The students of a class to tick; gives the chosen ones in the given order.
 class PickStudentsFromClassDialog : public QDialog {
 public:
-    PickStudentsFromClassDialog(QList<StudentModel> students, const QString& className) : m_students(std::move(students))
+    PickStudentsFromClassDialog(QList<StudentModel> students, const QString& className)
+        : m_students(std::move(students))
     {
         setObjectName(QStringLiteral("pickStudentsDialog"));
         setMinimumSize(420, 480);
@@ -331,7 +333,8 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
             if (!taken.contains(s.nis))
                 offered << s;
         if (offered.isEmpty()) {
-            SnackBarHelper::info(this, QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
+            SnackBarHelper::info(this,
+                                 QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
         } else {
             auto* dialog = new PickStudentsFromClassDialog(offered, klass.name);
             QPointer<PickStudentsFromClassDialog> picker(dialog);
@@ -403,11 +406,11 @@ QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> r
 QCoro::Task<> CollectiveCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<CollectiveCardScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Kartu"),
-                                                      .message = QStringLiteral("Hapus kartu ") + record.fullName +
-                                                                 QStringLiteral("?"),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Kartu"),
+               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
     if (!yes || !self)
         co_return;
     try {
@@ -481,8 +484,9 @@ QCoro::Task<> CollectiveCardScreen::_printCards()
         if (!self)
             co_return;
         co_await runCardAction(this, action, pdf,
-                               QStringLiteral("kartu_pelajar_") + jenjangLabel().toLower() + QLatin1Char('_') +
-                                   QString(year).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
+                               QStringLiteral("kartu_pelajar_") + jenjangLabel().toLower() + QLatin1Char('_')
+                                   + QString(year).replace(QLatin1Char('/'), QLatin1Char('-'))
+                                   + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
@@ -539,9 +543,9 @@ QWidget* CollectiveCardScreen::_buildClassGrid()
     grid->setSpacing(12);
     for (int i = 0; i < classes.size(); ++i) {
         const ClassModel klass = classes[i];
-        QWidget* tile = classTile(klass, m_adding, true,
-                                  [this, klass] { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
-                                  QStringLiteral("classCard"));
+        QWidget* tile = classTile(
+            klass, m_adding, true, [this, klass] { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
+            QStringLiteral("classCard"));
         tile->setMinimumHeight(110);
         grid->addWidget(tile, i / 2, i % 2);
     }
@@ -587,13 +591,14 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     const int k = int(_selectedRecords().size());
     auto* header = new QHBoxLayout;
     header->setContentsMargins(8, 0, 8, 0);
-    header->addWidget(styledLabel(k == 0 ? QStringLiteral("%1 kartu").arg(n)
-                                         : QStringLiteral("%1 dari %2 dipilih").arg(k).arg(n),
-                                  toolkit::TextStyle::LabelLarge, QStringLiteral("selectionCount")),
-                      1);
+    header->addWidget(
+        styledLabel(k == 0 ? QStringLiteral("%1 kartu").arg(n) : QStringLiteral("%1 dari %2 dipilih").arg(k).arg(n),
+                    toolkit::TextStyle::LabelLarge, QStringLiteral("selectionCount")),
+        1);
     const bool all = _isAllSelected();
-    auto* toggle = new toolkit::Button(toolkit::Button::Kind::Text, all ? toolkit::Icon("deselect") : toolkit::Icon("select_all"),
-                                       all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua"));
+    auto* toggle =
+        new toolkit::Button(toolkit::Button::Kind::Text, all ? toolkit::Icon("deselect") : toolkit::Icon("select_all"),
+                            all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua"));
     toggle->setObjectName(QStringLiteral("selectAllButton"));
     connect(toggle, &QPushButton::clicked, this, [this] { _toggleSelectAll(); });
     header->addWidget(toggle);
@@ -656,10 +661,10 @@ QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
         dot->setAlignment(Qt::AlignCenter);
         dot->setGeometry(38, 0, 14, 14);
     } else {
-        thumbLayout->addWidget(styledLabel(record.fullName.isEmpty() ? QStringLiteral("?")
-                                                                     : record.fullName.left(1).toUpper(),
-                                           toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
-                               0, Qt::AlignCenter);
+        thumbLayout->addWidget(
+            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
+                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
+            0, Qt::AlignCenter);
     }
     row->addWidget(thumb);
 
