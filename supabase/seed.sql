@@ -1388,3 +1388,32 @@ BEGIN
   ON CONFLICT (student_id, schedule_id, date) DO UPDATE SET status = EXCLUDED.status;
 END
 $seed_duty_teacher$;
+
+-- Student cards: card records for every student of 7A and 10A this academic year and for half of
+-- 8A last year, and 9A's exam numbers for this year and semester.
+DO $seed_cards$
+DECLARE
+  v_year_start int := CASE WHEN extract(month FROM current_date) >= 7 THEN extract(year FROM current_date)::int
+                           ELSE extract(year FROM current_date)::int - 1 END;
+  v_year text := v_year_start || '/' || (v_year_start + 1);
+  v_last_year text := (v_year_start - 1) || '/' || v_year_start;
+  v_semester text := CASE WHEN extract(month FROM current_date) >= 7 THEN 'ganjil' ELSE 'genap' END;
+BEGIN
+  IF EXISTS (SELECT 1 FROM public.student_cards) THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.student_cards (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id, academic_year)
+  SELECT s.nis, s.nisn, s.full_name, s.gender, s.tempat_tanggal_lahir, s.class_id, v_year
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name IN ('7A', '10A');
+  INSERT INTO public.student_cards (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id, academic_year)
+  SELECT s.nis, s.nisn, s.full_name, s.gender, s.tempat_tanggal_lahir, s.class_id, v_last_year
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '8A' AND right(s.nis, 1) IN ('1', '3', '5', '7', '9');
+  INSERT INTO public.student_exam_numbers (student_id, academic_year, semester, exam_number)
+  SELECT s.id, v_year, v_semester, '09-' || lpad((row_number() OVER (ORDER BY s.full_name))::text, 3, '0')
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '9A' AND s.nisn IS NOT NULL
+  ON CONFLICT (student_id, academic_year, semester) DO NOTHING;
+END
+$seed_cards$;

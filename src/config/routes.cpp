@@ -7,6 +7,7 @@
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/manage_classes_screen.h"
+#include "screens/admin/manual_card_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
 #include "screens/admin/user_management_screen.h"
@@ -120,6 +121,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
+        {adminManualCard, screen<ManualCardScreen>()},
         {collectiveCardMa, [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("ma")); }},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},

@@ -88,13 +88,12 @@ QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget*
     co_return profiles[result - 2];
 }
 
-QCoro::Task<CardAction> chooseCardAction(QWidget* context, int count)
+QCoro::Task<CardAction> chooseCardAction(QWidget* context, QString message)
 {
     auto* dialog = new QDialog;
     QVBoxLayout* layout =
         dialogFrame(dialog, QStringLiteral("Kartu Siswa"), QStringLiteral("cardActionDialog"), toolkit::Icon("badge"));
-    layout->addWidget(styledLabel(QString::number(count) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
-                                  toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")));
+    layout->addWidget(styledLabel(message, toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));

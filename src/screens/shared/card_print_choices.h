@@ -21,9 +21,10 @@ QStringList academicYearOptions();
 // closes meanwhile. A failed read passes to the caller.
 QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context);
 
-// The "Kartu Siswa" dialog for `count` cards: "Batal", "Download PDF", "Lihat & Cetak".
+// The "Kartu Siswa" dialog with `message` ("3 kartu siap dicetak. Pilih tindakan:"): "Batal",
+// "Download PDF", "Lihat & Cetak".
 enum class CardAction { None, Download, Preview };
-QCoro::Task<CardAction> chooseCardAction(QWidget* context, int count);
+QCoro::Task<CardAction> chooseCardAction(QWidget* context, QString message);
 
 // Runs the chosen action on a built card document: the print preview, or the save under
 // `fileName` into the documents folder with the notice "Tersimpan di:\n" and the path.

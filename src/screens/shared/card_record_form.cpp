@@ -86,11 +86,16 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
         klass->setCurrentIndex(-1);
     }
     toolkit::DropDown* year = nullptr;
+    // A stored year outside the options shows no choice and is kept unless another is chosen.
+    const QString startYear = record ? record->academicYear : setup.year;
     if (!setup.years.isEmpty()) {
         year = dialog->addField(new toolkit::DropDown(QStringLiteral("Tahun Ajaran *")), QStringLiteral("yearField"));
         year->addItems(setup.years);
-        year->setCurrentIndex(int(setup.years.indexOf(setup.year)));
+        year->setCurrentIndex(int(setup.years.indexOf(startYear)));
     }
+    const auto chosenYear = [year, startYear] {
+        return (year && year->currentIndex() >= 0 ? year->currentText() : startYear).trimmed();
+    };
     auto state = std::make_shared<PhotoState>();
     if (record) {
         nis->setText(record->nis);
@@ -101,14 +106,19 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
         state->stored = record->photo;
         if (klass && record->classId)
             klass->setCurrentIndex(klass->comboBox()->findData(*record->classId));
-        if (year)
-            year->setCurrentIndex(int(setup.years.indexOf(record->academicYear)));
     }
-    if (klass)
-        dialog->setCheck([klass] {
+    dialog->setCheck([klass, year, chosenYear] {
+        bool ok = true;
+        if (klass) {
             klass->setErrorText(klass->currentIndex() < 0 ? QStringLiteral("Kelas wajib dipilih") : QString());
-            return klass->currentIndex() >= 0;
-        });
+            ok = klass->currentIndex() >= 0;
+        }
+        if (year) {
+            year->setErrorText(chosenYear().isEmpty() ? QStringLiteral("Tahun Ajaran wajib diisi") : QString());
+            ok = ok && !chosenYear().isEmpty();
+        }
+        return ok;
+    });
 
     // The photo row and its preview.
     auto* photoRow = new QWidget;
@@ -137,11 +147,12 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
     photoLayout->addWidget(stored);
     dialog->addField(photoRow, QStringLiteral("photoRow"));
     QPointer<FormDialog> open(dialog);
+    const bool anyStored = setup.removeForAnyStored;
     const auto redraw = [=] {
         const bool has = state->hasPhoto();
         take->setText(has ? QStringLiteral("Ganti Foto") : QStringLiteral("Ambil Foto"));
         take->setMaterialIcon(has ? toolkit::Icon("check") : toolkit::Icon("photo_camera"));
-        remove->setVisible(has);
+        remove->setVisible(has || (anyStored && state->stored));
         picked->setVisible(bool(state->picked));
         if (state->picked)
             picked->setPixmap(QPixmap::fromImage(QImage::fromData(*state->picked)));
@@ -187,8 +198,8 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
     form.photoRemoved = state->removed;
     if (klass && klass->currentIndex() >= 0)
         form.classId = klass->currentData().toString();
-    if (year && year->currentIndex() >= 0)
-        form.year = year->currentText();
+    if (year)
+        form.year = chosenYear();
     co_return form;
 }
 

@@ -27,8 +27,9 @@ struct CardFormSetup {
     QString title;
     std::optional<StudentCardRecord> record; // the values the fields start from
     QList<ClassModel> classes;               // not empty: the required "Kelas" drop-down
-    QStringList years;                       // not empty: the "Tahun Ajaran *" drop-down
-    QString year;                            // its first choice
+    QStringList years;                       // not empty: the required "Tahun Ajaran *" drop-down
+    QString year;                            // its value for a new record (a record starts from its own)
+    bool removeForAnyStored = false;         // "Hapus" also for a stored photo value that is empty
 };
 
 struct CardFormResult {

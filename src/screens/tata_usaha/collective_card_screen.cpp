@@ -5,6 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/card_print_choices.h"
 #include "screens/shared/card_record_form.h"
+#include "screens/shared/card_student_picker.h"
 #include "services/student_card_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
@@ -25,13 +26,11 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
-#include "toolkit/widgets/text_field.h"
 
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -40,38 +39,6 @@
 namespace {
 
 // ---- The class picker sheet and the student picker -----------------------------------------------
-
-// A card of one class in a grid (the screen's grid and the sheet's).
-QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::function<void()> onTap, const QString& name)
-{
-    auto* card = new toolkit::Card;
-    card->setObjectName(name);
-    card->setProperty("classId", klass.id);
-    card->setClickable(!busy);
-    auto* layout = new QVBoxLayout(card);
-    layout->setAlignment(Qt::AlignCenter);
-    if (withCode) {
-        if (busy)
-            layout->addWidget(new LoadingWidget, 0, Qt::AlignCenter);
-        else {
-            auto* icon = new QLabel;
-            icon->setPixmap(
-                toolkit::iconPixmap(toolkit::Icon("badge"), card->palette().color(QPalette::Highlight), 28));
-            layout->addWidget(icon, 0, Qt::AlignCenter);
-        }
-    }
-    layout->addWidget(styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className")), 0,
-                      Qt::AlignCenter);
-    if (withCode)
-        layout->addWidget(styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"),
-                                      QColor(0x75, 0x75, 0x75)),
-                          0, Qt::AlignCenter);
-    QObject::connect(card, &toolkit::Card::clicked, card, [busy, onTap] {
-        if (!busy)
-            onTap();
-    });
-    return card;
-}
 
 // The level's classes three to a row; a tap closes the sheet with the class's index + 2.
 class ClassPickerSheet : public QDialog {
@@ -104,112 +71,6 @@ public:
             layout->addStretch(1);
         }
     }
-};
-
-// The students of a class to tick; gives the chosen ones in the given order.
-class PickStudentsFromClassDialog : public QDialog {
-public:
-    PickStudentsFromClassDialog(QList<StudentModel> students, const QString& className)
-        : m_students(std::move(students))
-    {
-        setObjectName(QStringLiteral("pickStudentsDialog"));
-        setMinimumSize(420, 480);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(styledLabel(QStringLiteral("Pilih dari ") + className, toolkit::TextStyle::TitleLarge,
-                                      QStringLiteral("dialogTitle")));
-        m_search = new toolkit::TextField;
-        m_search->setObjectName(QStringLiteral("searchField"));
-        m_search->setHint(QStringLiteral("Cari nama / NIS / NISN..."));
-        m_search->lineEdit()->setClearButtonEnabled(true);
-        layout->addWidget(m_search);
-        m_toggle = new toolkit::TextButton(QString());
-        m_toggle->setObjectName(QStringLiteral("toggleAllButton"));
-        layout->addWidget(m_toggle, 0, Qt::AlignRight);
-        m_list = new QVBoxLayout;
-        auto* holder = new QWidget;
-        holder->setLayout(m_list);
-        layout->addWidget(holder, 1);
-        auto* actions = new QHBoxLayout;
-        actions->addStretch(1);
-        auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        m_add = new toolkit::FilledButton(QString());
-        m_add->setObjectName(QStringLiteral("confirmButton"));
-        actions->addWidget(cancel);
-        actions->addWidget(m_add);
-        layout->addLayout(actions);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
-        connect(m_search, &toolkit::TextField::textChanged, this, [this] { render(); });
-        connect(m_toggle, &QPushButton::clicked, this, [this] {
-            const QList<StudentModel> listed = filtered();
-            if (m_chosen.size() == listed.size())
-                m_chosen.clear();
-            else
-                for (const StudentModel& s : listed)
-                    m_chosen.insert(s.id);
-            render();
-        });
-        render();
-    }
-    QList<StudentModel> chosen() const
-    {
-        QList<StudentModel> out;
-        for (const StudentModel& s : m_students)
-            if (m_chosen.contains(s.id))
-                out << s;
-        return out;
-    }
-
-private:
-    QList<StudentModel> filtered() const
-    {
-        const QString q = m_search->text().toLower();
-        QList<StudentModel> out;
-        for (const StudentModel& s : m_students)
-            if (q.isEmpty() || s.fullName.toLower().contains(q) || s.nis.toLower().contains(q)
-                || (s.nisn && s.nisn->toLower().contains(q)))
-                out << s;
-        return out;
-    }
-    void render()
-    {
-        while (QLayoutItem* item = m_list->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const QList<StudentModel> listed = filtered();
-        m_toggle->setText(qsizetype(m_chosen.size()) == listed.size()
-                              ? QStringLiteral("Batal Semua")
-                              : QStringLiteral("Pilih Semua (%1)").arg(listed.size()));
-        if (listed.isEmpty())
-            m_list->addWidget(styledLabel(m_search->text().isEmpty() ? QStringLiteral("Tidak ada siswa")
-                                                                     : QStringLiteral("Tidak ditemukan"),
-                                          toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
-        for (const StudentModel& s : listed) {
-            auto* tick = new toolkit::CheckBox(s.fullName + QStringLiteral("\nNISN: ") + s.identifier());
-            tick->setObjectName(QStringLiteral("studentTick"));
-            tick->setProperty("studentId", s.id);
-            tick->setChecked(m_chosen.contains(s.id));
-            connect(tick, &QAbstractButton::toggled, this, [this, id = s.id](bool on) {
-                if (on)
-                    m_chosen.insert(id);
-                else
-                    m_chosen.remove(id);
-                m_add->setText(QStringLiteral("Tambah (%1)").arg(m_chosen.size()));
-            });
-            m_list->addWidget(tick);
-        }
-        m_list->addStretch(1);
-        m_add->setText(QStringLiteral("Tambah (%1)").arg(m_chosen.size()));
-    }
-
-    QList<StudentModel> m_students;
-    QSet<QString> m_chosen;
-    toolkit::TextField* m_search;
-    QPushButton* m_toggle;
-    QPushButton* m_add;
-    QVBoxLayout* m_list;
 };
 
 } // namespace
@@ -336,8 +197,8 @@ QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
             SnackBarHelper::info(this,
                                  QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
         } else {
-            auto* dialog = new PickStudentsFromClassDialog(offered, klass.name);
-            QPointer<PickStudentsFromClassDialog> picker(dialog);
+            auto* dialog = new CardStudentPicker(offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
+            QPointer<CardStudentPicker> picker(dialog);
             const int result = co_await toolkit::showDialog(this, dialog);
             const QList<StudentModel> chosen =
                 result == QDialog::Accepted && picker ? picker->chosen() : QList<StudentModel>{};
@@ -480,7 +341,8 @@ QCoro::Task<> CollectiveCardScreen::_printCards()
             year, profile->headmasterName, profile->headmasterNip, profile->address, profile->name, rows);
         if (!self)
             co_return;
-        const CardAction action = co_await chooseCardAction(this, int(selected.size()));
+        const CardAction action = co_await chooseCardAction(
+            this, QString::number(selected.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"));
         if (!self)
             co_return;
         co_await runCardAction(this, action, pdf,

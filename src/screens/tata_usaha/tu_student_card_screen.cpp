@@ -57,7 +57,10 @@ QString TuStudentCardScreen::formatIndo(const QDate& date)
 {
     static const QStringList months{"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
                                     "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
-    return QStringLiteral("%1 %2 %3").arg(date.day()).arg(months[date.month() - 1]).arg(date.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 %2 %3")
+        .arg(date.day())
+        .arg(months[date.month() - 1])
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
 }
 
 TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
@@ -80,7 +83,8 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     profileLayout->addWidget(building);
     auto* profileTexts = new QVBoxLayout;
     profileTexts->addWidget(styledLabel(QStringLiteral("Profil Instansi"), toolkit::TextStyle::BodySmall));
-    m_profileName = styledLabel(QStringLiteral("Pilih profil"), toolkit::TextStyle::TitleSmall, QStringLiteral("profileName"));
+    m_profileName =
+        styledLabel(QStringLiteral("Pilih profil"), toolkit::TextStyle::TitleSmall, QStringLiteral("profileName"));
     profileTexts->addWidget(m_profileName);
     profileLayout->addLayout(profileTexts, 1);
     auto* chevron = new QLabel;
@@ -288,8 +292,8 @@ QCoro::Task<> TuStudentCardScreen::_loadExamNumbers()
     render();
     const QList<StudentModel> students = m_students;
     try {
-        const QMap<QString, QString> byId = co_await StudentCardService::getExamNumbers(
-            m_academicYear, lowerSemester(m_semester), idsOf(students));
+        const QMap<QString, QString> byId =
+            co_await StudentCardService::getExamNumbers(m_academicYear, lowerSemester(m_semester), idsOf(students));
         if (!self || !m_numberLoads.isCurrent(ticket))
             co_return;
         QMap<QString, QString> numbers;
@@ -427,8 +431,8 @@ QCoro::Task<> TuStudentCardScreen::_chooseProfile()
 
 bool TuStudentCardScreen::printable()
 {
-    const QString refusal = !m_profile            ? QStringLiteral("Pilih Profil Instansi")
-                            : !m_class            ? QStringLiteral("Pilih Kelas")
+    const QString refusal = !m_profile             ? QStringLiteral("Pilih Profil Instansi")
+                            : !m_class             ? QStringLiteral("Pilih Kelas")
                             : m_students.isEmpty() ? QStringLiteral("Belum ada siswa di kelas ini")
                                                    : QString();
     if (!refusal.isEmpty())
@@ -438,7 +442,8 @@ bool TuStudentCardScreen::printable()
 
 QString TuStudentCardScreen::fileNamePart() const
 {
-    return cardNamePart(m_class->name) + QLatin1Char('_') + QString(m_academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
+    return cardNamePart(m_class->name) + QLatin1Char('_')
+           + QString(m_academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
 QCoro::Task<> TuStudentCardScreen::_print()
@@ -452,9 +457,9 @@ QCoro::Task<> TuStudentCardScreen::_print()
         if (!self)
             co_return;
         StudentCardService service;
-        const QByteArray pdf = co_await service.generateExamCardPdf(
-            m_academicYear, m_dateField->text(), m_examNumbers, m_profile->headmasterName, m_profile->name, m_semester,
-            m_students, m_signatureMode);
+        const QByteArray pdf = co_await service.generateExamCardPdf(m_academicYear, m_dateField->text(), m_examNumbers,
+                                                                    m_profile->headmasterName, m_profile->name,
+                                                                    m_semester, m_students, m_signatureMode);
         if (self)
             co_await PdfReportService::showPdfOptions(this, pdf, fileName);
     } catch (const std::exception& e) {
@@ -503,8 +508,8 @@ void TuStudentCardScreen::renderStudents()
         delete item;
     }
     if (m_class)
-        m_studentList->addWidget(styledLabel(m_class->name + QStringLiteral("  •  ") + QString::number(m_students.size()) +
-                                                 QStringLiteral(" siswa"),
+        m_studentList->addWidget(styledLabel(m_class->name + QStringLiteral("  •  ")
+                                                 + QString::number(m_students.size()) + QStringLiteral(" siswa"),
                                              toolkit::TextStyle::BodySmall, QStringLiteral("classSummary")));
     if (m_loading) {
         m_studentList->addWidget(new LoadingWidget);
@@ -526,13 +531,13 @@ void TuStudentCardScreen::renderStudents()
         layout->addWidget(person);
         auto* texts = new QVBoxLayout;
         texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName")));
-        texts->addWidget(styledLabel(QStringLiteral("NISN: ") + s.nisn.value_or(QStringLiteral("-")) +
-                                         QStringLiteral("  •  NIS: ") + s.nis,
+        texts->addWidget(styledLabel(QStringLiteral("NISN: ") + s.nisn.value_or(QStringLiteral("-"))
+                                         + QStringLiteral("  •  NIS: ") + s.nis,
                                      toolkit::TextStyle::BodySmall, QStringLiteral("studentIds")));
         layout->addLayout(texts, 1);
         if (s.nisn && m_examNumbers.contains(*s.nisn)) {
-            auto* chip = styledLabel(m_examNumbers.value(*s.nisn), toolkit::TextStyle::LabelSmall,
-                                     QStringLiteral("examChip"));
+            auto* chip =
+                styledLabel(m_examNumbers.value(*s.nisn), toolkit::TextStyle::LabelSmall, QStringLiteral("examChip"));
             chip->setStyleSheet(QStringLiteral("background: #EADDFF; border-radius: 8px; padding: 2px 8px;"));
             layout->addWidget(chip);
         }
