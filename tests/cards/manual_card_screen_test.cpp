@@ -5,8 +5,8 @@
 #include "cards_support.h"
 
 #include "config/routes.h"
-#include "purnama_app.h"
 #include "providers/class_provider.h"
+#include "purnama_app.h"
 #include "screens/admin/manual_card_screen.h"
 
 #include "app_support/app_sign_in.h"
@@ -85,7 +85,8 @@ protected:
     {
         ScreenTest::prepare();
         providers.registerLazy<ClassProvider>();
-        ts::createStaff(localbase(), QStringLiteral("admin@sekolah.id"), QStringLiteral("Admin"), QStringLiteral("admin"));
+        ts::createStaff(localbase(), QStringLiteral("admin@sekolah.id"), QStringLiteral("Admin"),
+                        QStringLiteral("admin"));
     }
     ManualCardScreen* open()
     {
@@ -93,7 +94,8 @@ protected:
         navigator->pushNamed(AppRoutes::adminManualCard);
         auto* screen = qobject_cast<ManualCardScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
-        EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->findChildren<QWidget*>("classCard").isEmpty(); }, 8000));
+        EXPECT_TRUE(
+            ts::waitUntil([&] { return screen && !screen->findChildren<QWidget*>("classCard").isEmpty(); }, 8000));
         return screen;
     }
     void pickClass(ManualCardScreen* screen, const QString& id)
@@ -117,21 +119,25 @@ TEST_F(ManualCardSignInTest, TheAdministratorReachesTheManualCardsFromTheDashboa
     signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
     QWidget* tile = nullptr;
-    ASSERT_TRUE(ts::waitUntil([&] {
-        tile = withProperty(currentPage(), "menuCard", "route", AppRoutes::adminManualCard);
-        return tile != nullptr;
-    }, 10000));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            tile = withProperty(currentPage(), "menuCard", "route", AppRoutes::adminManualCard);
+            return tile != nullptr;
+        },
+        10000));
     click(tile);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminManualCard; }));
     auto* screen = qobject_cast<ManualCardScreen*>(navigator()->currentPage());
     ASSERT_NE(screen, nullptr);
     QWidget* seventh = nullptr;
-    ASSERT_TRUE(ts::waitUntil([&] {
-        for (QWidget* c : screen->findChildren<QWidget*>("classCard"))
-            if (c->findChild<QLabel*>("className")->text() == "7A")
-                seventh = c;
-        return seventh != nullptr;
-    }, 10000));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            for (QWidget* c : screen->findChildren<QWidget*>("classCard"))
+                if (c->findChild<QLabel*>("className")->text() == "7A")
+                    seventh = c;
+            return seventh != nullptr;
+        },
+        10000));
     click(seventh);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !recordNames(screen).isEmpty(); }, 10000));
     EXPECT_EQ(screen->appBar()->title(), "Kartu 7A");
@@ -169,9 +175,9 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
               "2");
 
     // A year outside the options shows no choice and is kept.
-    click(withProperty(screen, "recordCard", "recordId",
-                       scalar("SELECT id FROM student_cards WHERE full_name = 'Ahmad'"))
-              ->findChild<QAbstractButton*>("editRecordButton"));
+    click(
+        withProperty(screen, "recordCard", "recordId", scalar("SELECT id FROM student_cards WHERE full_name = 'Ahmad'"))
+            ->findChild<QAbstractButton*>("editRecordButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
     EXPECT_EQ(inDialog<toolkit::DropDown>("yearField")->currentIndex(), -1);
     inDialog<toolkit::TextField>("nameField")->setText("Ahmad Z");

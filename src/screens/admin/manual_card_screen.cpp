@@ -184,12 +184,12 @@ QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> recor
         co_return;
     QPointer<ManualCardScreen> self(this);
     const QString classId = m_class->id;
-    const std::optional<CardFormResult> form =
-        co_await showCardForm(this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
-                                     .record = record,
-                                     .years = academicYearOptions(),
-                                     .year = m_academicYear,
-                                     .removeForAnyStored = true});
+    const std::optional<CardFormResult> form = co_await showCardForm(
+        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+               .record = record,
+               .years = academicYearOptions(),
+               .year = m_academicYear,
+               .removeForAnyStored = true});
     if (!form || !self)
         co_return;
     const bool written = co_await saveCardForm(
@@ -202,11 +202,11 @@ QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> recor
 QCoro::Task<> ManualCardScreen::_deleteRecord(StudentCardRecord record)
 {
     QPointer<ManualCardScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Kartu"),
-                                                      .message = QStringLiteral("Hapus kartu ") + record.fullName +
-                                                                 QStringLiteral("?"),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Kartu"),
+               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
     if (!yes || !self)
         co_return;
     try {
@@ -246,8 +246,8 @@ QCoro::Task<> ManualCardScreen::print(QList<StudentCardRecord> records, QString 
 QCoro::Task<> ManualCardScreen::_printSingleCard(StudentCardRecord record)
 {
     co_await print({record}, QStringLiteral("Kartu ") + record.fullName + QStringLiteral(" siap."),
-                   QStringLiteral("kartu_") + record.nis + QLatin1Char('_') + cardNamePart(record.fullName) +
-                       QStringLiteral(".pdf"));
+                   QStringLiteral("kartu_") + record.nis + QLatin1Char('_') + cardNamePart(record.fullName)
+                       + QStringLiteral(".pdf"));
 }
 
 QCoro::Task<> ManualCardScreen::_printCards()
@@ -256,7 +256,8 @@ QCoro::Task<> ManualCardScreen::_printCards()
         SnackBarHelper::info(this, QStringLiteral("Tidak ada kartu"));
         co_return;
     }
-    co_await print(m_records, QString::number(m_records.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
+    co_await print(m_records,
+                   QString::number(m_records.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
                    QStringLiteral("kartu_siswa_") + cardNamePart(m_class->name) + QStringLiteral(".pdf"));
 }
 
@@ -293,9 +294,9 @@ QWidget* ManualCardScreen::_buildClassGrid()
         icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
         layout->addStretch(1);
         layout->addWidget(icon, 0, Qt::AlignCenter);
-        layout->addWidget(styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyLarge,
-                                      QStringLiteral("emptyText")),
-                          0, Qt::AlignCenter);
+        layout->addWidget(
+            styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
+            0, Qt::AlignCenter);
         layout->addStretch(1);
         return page;
     }
@@ -303,7 +304,8 @@ QWidget* ManualCardScreen::_buildClassGrid()
     grid->setSpacing(12);
     for (int i = 0; i < classes.size(); ++i) {
         const ClassModel klass = classes[i];
-        QWidget* tile = classTile(klass, false, true, [this, klass] { _selectClass(klass); }, QStringLiteral("classCard"));
+        QWidget* tile = classTile(
+            klass, false, true, [this, klass] { _selectClass(klass); }, QStringLiteral("classCard"));
         tile->setMinimumHeight(110);
         grid->addWidget(tile, i / 2, i % 2);
     }
@@ -348,9 +350,9 @@ QWidget* ManualCardScreen::_buildRecords()
         icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), QColor(0xBD, 0xBD, 0xBD), 64));
         empty->addStretch(1);
         empty->addWidget(icon, 0, Qt::AlignCenter);
-        empty->addWidget(styledLabel(QStringLiteral("Belum ada kartu"), toolkit::TextStyle::BodyLarge,
-                                     QStringLiteral("emptyText")),
-                         0, Qt::AlignCenter);
+        empty->addWidget(
+            styledLabel(QStringLiteral("Belum ada kartu"), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
+            0, Qt::AlignCenter);
         auto* again = addButton(toolkit::Button::Kind::Text);
         again->setObjectName(QStringLiteral("emptyAddButton"));
         empty->addWidget(again, 0, Qt::AlignCenter);
@@ -399,10 +401,10 @@ QWidget* ManualCardScreen::_buildRecordCard(const StudentCardRecord& record)
         photo->setReference(record.photo, QStringLiteral("cards"));
         thumbLayout->addWidget(photo);
     } else {
-        thumbLayout->addWidget(styledLabel(record.fullName.isEmpty() ? QStringLiteral("?")
-                                                                     : record.fullName.left(1).toUpper(),
-                                           toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
-                               0, Qt::AlignCenter);
+        thumbLayout->addWidget(
+            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
+                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
+            0, Qt::AlignCenter);
     }
     row->addWidget(thumb);
     auto* texts = new QVBoxLayout;

@@ -129,9 +129,12 @@ void CardStudentPicker::render()
                               ? QStringLiteral("Batal Semua")
                               : QStringLiteral("Pilih Semua (%1)").arg(listed.size()));
     if (listed.isEmpty())
-        m_list->addWidget(styledLabel(m_search->text().isEmpty() ? m_setup.emptyText : QStringLiteral("Tidak ditemukan"),
-                                      toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
-    const auto count = [this] { m_add->setText(QStringLiteral("%1 (%2)").arg(m_setup.confirmPrefix).arg(m_chosen.size())); };
+        m_list->addWidget(
+            styledLabel(m_search->text().isEmpty() ? m_setup.emptyText : QStringLiteral("Tidak ditemukan"),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
+    const auto count = [this] {
+        m_add->setText(QStringLiteral("%1 (%2)").arg(m_setup.confirmPrefix).arg(m_chosen.size()));
+    };
     for (const StudentModel& s : listed) {
         auto* tick = new toolkit::CheckBox(s.fullName + QStringLiteral("\nNISN: ") + s.identifier());
         tick->setObjectName(QStringLiteral("studentTick"));

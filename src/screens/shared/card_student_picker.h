@@ -25,9 +25,9 @@ QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::funct
 
 struct StudentPickerSetup {
     QString title;
-    bool selectAll = true;                                   // the "Pilih Semua (n)" / "Batal Semua" toggle
-    QString emptyText = QStringLiteral("Tidak ada siswa");   // nobody offered, nothing typed
-    QString confirmPrefix = QStringLiteral("Tambah");        // "<prefix> (<n>)"
+    bool selectAll = true;                                 // the "Pilih Semua (n)" / "Batal Semua" toggle
+    QString emptyText = QStringLiteral("Tidak ada siswa"); // nobody offered, nothing typed
+    QString confirmPrefix = QStringLiteral("Tambah");      // "<prefix> (<n>)"
 };
 
 class CardStudentPicker : public QDialog {
