@@ -69,20 +69,32 @@ Block rule(qreal height, const QColor& color) { return Box{.fill = color, .heigh
 
 bool filled(const std::optional<QString>& value) { return value && !value->isEmpty(); }
 
-// A picture, or nothing when there are no bytes or they are no image.
-std::optional<Image> picture(const std::optional<QByteArray>& bytes, qreal width, qreal height,
-                             Image::Fit fit = Image::Fit::Contain, qreal opacity = 1)
+// An image decoded once, so that every face drawing it shares one picture in the PDF; none when
+// there are no bytes or they are no image.
+std::shared_ptr<const QImage> decoded(const std::optional<QByteArray>& bytes)
 {
     if (!bytes)
+        return nullptr;
+    auto image = std::make_shared<const QImage>(QImage::fromData(*bytes));
+    return image->isNull() ? nullptr : image;
+}
+
+// The document's logo and background, decoded once.
+struct Pictures {
+    std::shared_ptr<const QImage> logo;
+    std::shared_ptr<const QImage> background;
+    static Pictures of(const StudentCardService::Assets& assets)
+    {
+        return {decoded(assets.logo), decoded(assets.background)};
+    }
+};
+
+std::optional<Image> picture(const std::shared_ptr<const QImage>& image, qreal width, qreal height,
+                             Image::Fit fit = Image::Fit::Contain, qreal opacity = 1)
+{
+    if (!image)
         return std::nullopt;
-    Image image = Image::fromData(*bytes);
-    if (!image.image || image.image->isNull())
-        return std::nullopt;
-    image.width = width;
-    image.height = height;
-    image.fit = fit;
-    image.opacity = opacity;
-    return image;
+    return Image{.image = image, .width = width, .height = height, .fit = fit, .opacity = opacity};
 }
 
 Block qrCode(const QString& text, qreal size)
@@ -111,7 +123,7 @@ Block photoBox(const CardFace& card)
 {
     constexpr qreal innerWidth = 64 - 2 - 3, innerHeight = 92 - 2 - 3;
     Block inner;
-    if (const auto photo = picture(card.photoBytes, innerWidth, innerHeight, Image::Fit::Cover))
+    if (const auto photo = picture(decoded(card.photoBytes), innerWidth, innerHeight, Image::Fit::Cover))
         inner = Box{.child = *photo, .radius = 1.5, .clip = true};
     else
         inner = Box{.child = line(card.name.isEmpty() ? QStringLiteral("?") : card.name.left(1).toUpper(),
@@ -129,7 +141,7 @@ Block photoBox(const CardFace& card)
                .height = 92};
 }
 
-Block frontHeader(const CardInstitution& institution, const std::optional<QByteArray>& logo)
+Block frontHeader(const CardInstitution& institution, const std::shared_ptr<const QImage>& logo)
 {
     QList<RowItem> items;
     if (const auto image = picture(logo, 16, 16))
@@ -236,7 +248,7 @@ Block face(QList<Layer> layers, const QColor& border, const QString& id)
         .withId(id);
 }
 
-QList<Layer> backgroundLayers(const std::optional<QByteArray>& background, int whiteAlpha)
+QList<Layer> backgroundLayers(const std::shared_ptr<const QImage>& background, int whiteAlpha)
 {
     QList<Layer> layers;
     if (const auto image = picture(background, kFaceWidth, kFaceHeight, Image::Fit::Cover))
@@ -245,7 +257,7 @@ QList<Layer> backgroundLayers(const std::optional<QByteArray>& background, int w
     return layers;
 }
 
-Block buildCard(const CardFace& card, const CardInstitution& institution, const StudentCardService::Assets& assets)
+Block buildCard(const CardFace& card, const CardInstitution& institution, const Pictures& assets)
 {
     QList<Layer> layers = backgroundLayers(assets.background, 217);
     layers << Layer{rule(0.8, kGold), 0, 0, 0, std::nullopt}
@@ -257,7 +269,7 @@ Block buildCard(const CardFace& card, const CardInstitution& institution, const 
 
 // ---- The back face -----------------------------------------------------------------------------
 
-Block buildBackCard(const CardFace& card, const CardInstitution& institution, const StudentCardService::Assets& assets)
+Block buildBackCard(const CardFace& card, const CardInstitution& institution, const Pictures& assets)
 {
     QList<Layer> layers = backgroundLayers(assets.background, 219);
     layers << Layer{Box{
@@ -422,11 +434,12 @@ QString StudentCardService::examNumberOf(const StudentModel& student, const QMap
 pdf::Document StudentCardService::cardDocument(const QList<CardFace>& cards, const CardInstitution& institution,
                                                const Assets& assets)
 {
+    const Pictures pictures = Pictures::of(assets);
     QList<Block> rows;
     for (const CardFace& card : cards)
-        rows << Row{{{Width::fixed(kFaceWidth), buildCard(card, institution, assets)},
+        rows << Row{{{Width::fixed(kFaceWidth), buildCard(card, institution, pictures)},
                      {Width::fixed(kBackGap), Spacer{}},
-                     {Width::fixed(kFaceWidth), buildBackCard(card, institution, assets)}}};
+                     {Width::fixed(kFaceWidth), buildBackCard(card, institution, pictures)}}};
     return pagesOf(rows, 4, PageSetup{.margins = Edges::all(0)});
 }
 
@@ -437,10 +450,11 @@ pdf::Document StudentCardService::examCardDocument(const QString& academicYear, 
                                                    const QString& signatureMode, const Assets& assets)
 {
     const QString word = semesterWord(semester);
+    const std::shared_ptr<const QImage> logoImage = decoded(assets.logo);
     const auto card = [&](const StudentModel& student) -> Block {
         const QString number = examNumberOf(student, numbersByNisn);
         QList<RowItem> head;
-        if (const auto logo = picture(assets.logo, 42, 42))
+        if (const auto logo = picture(logoImage, 42, 42))
             head << RowItem{Width::fixed(42), *logo} << RowItem{Width::fixed(6), Spacer{}};
         head << RowItem{
             Width::flex(),
@@ -499,7 +513,7 @@ pdf::Document StudentCardService::examListDocument(const QString& academicYear, 
     document.addSection(PageSetup{.orientation = Orientation::Landscape, .margins = Edges::all(24)});
 
     QList<RowItem> head;
-    if (const auto logo = picture(assets.logo, 46, 46))
+    if (const auto logo = picture(decoded(assets.logo), 46, 46))
         head << RowItem{Width::fixed(46), *logo} << RowItem{Width::fixed(8), Spacer{}};
     Column names{{line(QStringLiteral("YAYASAN PENDIDIKAN LESTARA WIRAMANI"), helvetica(10, true), Align::Center),
                   gap(2), line(institutionName.toUpper(), helvetica(13, true), Align::Center)}};

@@ -6,7 +6,10 @@
 #include "app_support/pdf_read_back.h"
 #include "services/student_card_service.h"
 
+#include "models/row_reader.h"
+
 #include <QImage>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace cards_tests;
@@ -102,6 +105,36 @@ TEST(CardTexts, TitleCaseSemesterWordsAndExamNumbers)
     EXPECT_EQ(Service::examNumberOf(student("a", "001"), numbers), "A-1");
     EXPECT_EQ(Service::examNumberOf(student("b", "002"), numbers), "-");
     EXPECT_EQ(Service::examNumberOf(student("c", std::nullopt), numbers), "-");
+}
+
+TEST(CardTexts, ACardRecordIsReadOnlyFromAWholeRow)
+{
+    const QJsonObject whole{{"id", "c1"},
+                            {"nis", "7001"},
+                            {"nisn", QJsonValue()},
+                            {"full_name", "Citra"},
+                            {"academic_year", "2025/2026"},
+                            {"classes", QJsonObject{{"name", "VII A"}, {"code", "7A"}}}};
+    const StudentCardRecord record = StudentCardRecord::fromMap(whole);
+    EXPECT_EQ(record.identifier(), "7001");
+    EXPECT_EQ(record.className, "VII A");
+    EXPECT_EQ(record.nisn, std::nullopt);
+    const std::pair<const char*, QJsonValue> refused[] = {
+        {"id", QJsonValue()},        {"nis", QJsonValue(7001)},
+        {"full_name", QJsonValue()}, {"academic_year", QJsonValue(2025)},
+        {"nisn", QJsonValue(12)},    {"classes", QJsonValue("VII A")},
+        {"photo", QJsonValue(true)}};
+    for (const auto& [key, value] : refused) {
+        QJsonObject row = whole;
+        if (value.isNull())
+            row.remove(QString::fromLatin1(key));
+        else
+            row.insert(QString::fromLatin1(key), value);
+        EXPECT_THROW(StudentCardRecord::fromMap(row), RowFormatException) << key;
+    }
+    QJsonObject nullName = whole;
+    nullName.insert("full_name", QJsonValue::Null);
+    EXPECT_THROW(StudentCardRecord::fromMap(nullName), RowFormatException);
 }
 
 TEST(CardGeometry, FourCardsAPageEightExamCardsAPageAndTheListsColumns)

@@ -36,10 +36,11 @@ QCoro::Task<std::optional<QString>> chooseCardYear(QWidget* context, QString pro
     layout->setContentsMargins(24, 24, 24, 20);
     auto* head = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("calendar_today"), dialog->palette().color(QPalette::Highlight), 24));
+    icon->setPixmap(
+        toolkit::iconPixmap(toolkit::Icon("calendar_today"), dialog->palette().color(QPalette::Highlight), 24));
     head->addWidget(icon);
-    head->addWidget(styledLabel(QStringLiteral("Cetak Kartu"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")),
-                    1);
+    head->addWidget(
+        styledLabel(QStringLiteral("Cetak Kartu"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")), 1);
     layout->addLayout(head);
     layout->addWidget(styledLabel(prompt, toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")));
     auto* years = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
@@ -79,9 +80,9 @@ QCoro::Task<> printStudentCards(QWidget* context, QString prompt, QString classN
         if (!profile || !guard)
             co_return;
         StudentCardService service;
-        const QByteArray pdf = co_await service.generateCardPdf(*year, className, profile->headmasterName,
-                                                                profile->headmasterNip, profile->address,
-                                                                profile->name, students);
+        const QByteArray pdf =
+            co_await service.generateCardPdf(*year, className, profile->headmasterName, profile->headmasterNip,
+                                             profile->address, profile->name, students);
         if (!guard)
             co_return;
         const CardAction action = co_await chooseCardAction(context, message);
@@ -99,8 +100,8 @@ QCoro::Task<> ManageStudentsScreen::_printSingleCard(StudentModel student)
 {
     co_await printStudentCards(this, QStringLiteral("Pilih Tahun Ajaran:"), m_selectedClassName, {student},
                                QStringLiteral("Kartu ") + student.fullName + QStringLiteral(" siap."),
-                               QStringLiteral("kartu_") + student.identifier() + QLatin1Char('_') +
-                                   cardNamePart(student.fullName) + QStringLiteral(".pdf"));
+                               QStringLiteral("kartu_") + student.identifier() + QLatin1Char('_')
+                                   + cardNamePart(student.fullName) + QStringLiteral(".pdf"));
 }
 
 QCoro::Task<> ManageStudentsScreen::_printCards()
@@ -112,7 +113,8 @@ QCoro::Task<> ManageStudentsScreen::_printCards()
         SnackBarHelper::info(this, QStringLiteral("Tidak ada siswa"));
         co_return;
     }
-    co_await printStudentCards(this, QStringLiteral("Pilih Tahun Ajaran untuk kartu:"), m_selectedClassName, students,
-                               QString::number(students.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
-                               QStringLiteral("kartu_siswa_") + cardNamePart(m_selectedClassName) + QStringLiteral(".pdf"));
+    co_await printStudentCards(
+        this, QStringLiteral("Pilih Tahun Ajaran untuk kartu:"), m_selectedClassName, students,
+        QString::number(students.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
+        QStringLiteral("kartu_siswa_") + cardNamePart(m_selectedClassName) + QStringLiteral(".pdf"));
 }
