@@ -119,9 +119,14 @@ struct Cards {
                                                  {"tempat_tanggal_lahir", "marunggi, 5 mei 2012"},
                                                  {"academic_year", "2025/2026"},
                                                  {"photo", path}});
-            faces180 << CardFace{.academicYear = "2025/2026", .className = "VII A", .name = level.last().fullName,
-                                 .nis = level.last().nis, .nisn = level.last().nisn, .gender = level.last().gender,
-                                 .tempatTanggalLahir = level.last().tempatTanggalLahir, .photoBytes = jpeg};
+            faces180 << CardFace{.academicYear = "2025/2026",
+                                 .className = "VII A",
+                                 .name = level.last().fullName,
+                                 .nis = level.last().nis,
+                                 .nisn = level.last().nisn,
+                                 .gender = level.last().gender,
+                                 .tempatTanggalLahir = level.last().tempatTanggalLahir,
+                                 .photoBytes = jpeg};
         }
         for (int k = 0; k < 10; ++k)
             for (int i = 0; i < 180; ++i) {
@@ -219,17 +224,24 @@ void BM_ExamDocumentsOf40(benchmark::State& state)
     qint64 pages = 0, bytes = 0;
     for (auto _ : state) {
         StudentCardService service(*cards->client);
-        const QByteArray pdf = state.range(0) == 0
-                                   ? await(service.generateExamCardPdf("2025/2026", "1 Desember 2025", numbers, "H. Mahmud",
-                                                                       "MTs", "ganjil", cards->forty, "qr"))
-                                   : await(service.generateExamListPdf("2025/2026", "IX A", "1 Desember 2025", numbers,
-                                                                       "H. Mahmud", "Jl. 1", "MTs", "ganjil", cards->forty));
+        const QByteArray pdf =
+            state.range(0) == 0
+                ? await(service.generateExamCardPdf("2025/2026", "1 Desember 2025", numbers, "H. Mahmud", "MTs",
+                                                    "ganjil", cards->forty, "qr"))
+                : await(service.generateExamListPdf("2025/2026", "IX A", "1 Desember 2025", numbers, "H. Mahmud",
+                                                    "Jl. 1", "MTs", "ganjil", cards->forty));
         bytes += pdf.size();
         pages += state.range(0) == 0 ? 5 : 2;
     }
     pageCounters(state, pages, bytes);
 }
-BENCHMARK(BM_ExamDocumentsOf40)->Arg(0)->Arg(1)->ArgNames({"list"})->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ExamDocumentsOf40)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"list"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 } // namespace
 

@@ -387,33 +387,10 @@ QWidget* ManualCardScreen::_buildRecordCard(const StudentCardRecord& record)
     card->setObjectName(QStringLiteral("recordCard"));
     card->setProperty("recordId", record.id);
     auto* row = new QHBoxLayout(card);
-    const bool hasPhoto = record.photo && !record.photo->isEmpty();
-    auto* thumb = new QWidget;
-    thumb->setFixedSize(52, 64);
-    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
-    auto* thumbLayout = new QVBoxLayout(thumb);
-    thumbLayout->setContentsMargins(0, 0, 0, 0);
-    if (hasPhoto) {
-        auto* photo = new StorageImage;
-        photo->setObjectName(QStringLiteral("recordPhoto"));
-        photo->setImageSize(52, 64);
-        photo->setFit(StorageImage::Fit::Cover);
-        photo->setReference(record.photo, QStringLiteral("cards"));
-        thumbLayout->addWidget(photo);
-    } else {
-        thumbLayout->addWidget(
-            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
-                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
-            0, Qt::AlignCenter);
-    }
-    row->addWidget(thumb);
+    row->addWidget(cardRecordThumbnail(record));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(styledLabel(record.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("recordName")));
-    texts->addWidget(styledLabel(QStringLiteral("NISN: ") + record.identifier(), toolkit::TextStyle::BodySmall,
-                                 QStringLiteral("recordNisn")));
-    if (!record.nisn || record.nisn->isEmpty())
-        texts->addWidget(styledLabel(QStringLiteral("NIS: ") + record.nis, toolkit::TextStyle::BodySmall,
-                                     QStringLiteral("recordNis")));
+    for (QWidget* line : cardRecordLines(record))
+        texts->addWidget(line);
     texts->addWidget(styledLabel(QStringLiteral("TA: ") + record.academicYear, toolkit::TextStyle::BodySmall,
                                  QStringLiteral("recordYear")));
     row->addLayout(texts, 1);

@@ -4,6 +4,7 @@
 #include "helpers/snackbar_helper.h"
 #include "widgets/form_dialog.h"
 #include "widgets/storage_image.h"
+#include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/file_picker.h"
@@ -12,6 +13,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QComboBox>
@@ -270,4 +272,44 @@ QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, Stude
     co_await admin.deleteStudentCard(record.id);
     if (record.photo && !record.photo->isEmpty())
         co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
+}
+
+QWidget* cardRecordThumbnail(const StudentCardRecord& record)
+{
+    auto* thumb = new QWidget;
+    thumb->setFixedSize(52, 64);
+    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
+    auto* layout = new QVBoxLayout(thumb);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (record.photo && !record.photo->isEmpty()) {
+        auto* photo = new StorageImage;
+        photo->setObjectName(QStringLiteral("recordPhoto"));
+        photo->setImageSize(52, 64);
+        photo->setFit(StorageImage::Fit::Cover);
+        photo->setReference(record.photo, QStringLiteral("cards"));
+        layout->addWidget(photo);
+        auto* dot = new QLabel(thumb);
+        dot->setObjectName(QStringLiteral("photoDot"));
+        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), Qt::white, 10));
+        dot->setStyleSheet(QStringLiteral("background: #43A047; border-radius: 7px;"));
+        dot->setAlignment(Qt::AlignCenter);
+        dot->setGeometry(38, 0, 14, 14);
+    } else {
+        layout->addWidget(
+            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
+                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
+            0, Qt::AlignCenter);
+    }
+    return thumb;
+}
+
+QList<QWidget*> cardRecordLines(const StudentCardRecord& record)
+{
+    QList<QWidget*> lines{styledLabel(record.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("recordName")),
+                          styledLabel(QStringLiteral("NISN: ") + record.identifier(), toolkit::TextStyle::BodySmall,
+                                      QStringLiteral("recordNisn"))};
+    if (!record.nisn || record.nisn->isEmpty())
+        lines << styledLabel(QStringLiteral("NIS: ") + record.nis, toolkit::TextStyle::BodySmall,
+                             QStringLiteral("recordNis"));
+    return lines;
 }

@@ -58,5 +58,10 @@ QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageServ
 // Deletes the row, then its photo (best effort). Failures pass to the caller.
 QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, StudentCardRecord record);
 
+// A record's thumbnail 52 x 64 (the stored photo cropped to fill, with a green camera dot, else
+// the name's initial or "?") and its lines "NISN: <identifier>" and, without a NISN, "NIS: <nis>".
+QWidget* cardRecordThumbnail(const StudentCardRecord& record);
+QList<QWidget*> cardRecordLines(const StudentCardRecord& record);
+
 // The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
 QString cardPhotoPath(const QString& nis, qint64 micros);

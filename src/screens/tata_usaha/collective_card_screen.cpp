@@ -503,40 +503,10 @@ QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
     });
     row->addWidget(tick);
 
-    const bool hasPhoto = record.photo && !record.photo->isEmpty();
-    auto* thumb = new QWidget;
-    thumb->setFixedSize(52, 64);
-    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
-    auto* thumbLayout = new QVBoxLayout(thumb);
-    thumbLayout->setContentsMargins(0, 0, 0, 0);
-    if (hasPhoto) {
-        auto* photo = new StorageImage;
-        photo->setObjectName(QStringLiteral("recordPhoto"));
-        photo->setImageSize(52, 64);
-        photo->setFit(StorageImage::Fit::Cover);
-        photo->setReference(record.photo, QStringLiteral("cards"));
-        thumbLayout->addWidget(photo);
-        auto* dot = new QLabel(thumb);
-        dot->setObjectName(QStringLiteral("photoDot"));
-        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), Qt::white, 10));
-        dot->setStyleSheet(QStringLiteral("background: #43A047; border-radius: 7px;"));
-        dot->setAlignment(Qt::AlignCenter);
-        dot->setGeometry(38, 0, 14, 14);
-    } else {
-        thumbLayout->addWidget(
-            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
-                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
-            0, Qt::AlignCenter);
-    }
-    row->addWidget(thumb);
-
+    row->addWidget(cardRecordThumbnail(record));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(styledLabel(record.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("recordName")));
-    texts->addWidget(styledLabel(QStringLiteral("NISN: ") + record.identifier(), toolkit::TextStyle::BodySmall,
-                                 QStringLiteral("recordNisn")));
-    if (!record.nisn || record.nisn->isEmpty())
-        texts->addWidget(styledLabel(QStringLiteral("NIS: ") + record.nis, toolkit::TextStyle::BodySmall,
-                                     QStringLiteral("recordNis")));
+    for (QWidget* line : cardRecordLines(record))
+        texts->addWidget(line);
     texts->addWidget(styledLabel(QStringLiteral("Kelas: ") + record.className.value_or(QStringLiteral("-")),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("recordClass")));
     row->addLayout(texts, 1);
