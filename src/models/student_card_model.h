@@ -30,3 +30,6 @@ public:
     // The card's own columns (none as null); the id and the embedded class are never written.
     QJsonObject toMap() const;
 };
+
+// The record's earlier name, kept for callers written against it.
+using StudentCardModel = StudentCardRecord;
