@@ -1141,6 +1141,7 @@ BEGIN
                 WHERE s.gender = 'P' ORDER BY s.nis LIMIT 1);
 END
 $seed_boarding$;
+
 -- The demo subject teacher is on the duty roster on Wednesdays: his week shows it as a full duty day.
 INSERT INTO public.piket_schedule (user_id, day)
 SELECT id, 3 FROM public.users WHERE email = 'gurumapel@demo.wiramani.id'
@@ -1562,6 +1563,7 @@ BEGIN
   INSERT INTO public.bk_layanan_siswa (layanan_id, student_id) VALUES (v_layanan, v_students[12]);
 END
 $seed_bk2$;
+
 -- The Quran book of the boarding house: each boarder reads after his level (an Iqro volume's pages,
 -- a Juz Amma surah, or a surah of his juz), about half of each room today; surah names as the juz
 -- table spells them, so memorised ranges count; the boarders marked in juz 30 hold that juz whole as
@@ -1675,3 +1677,32 @@ BEGIN
   ON CONFLICT (student_id, doa_item_id) DO NOTHING;
 END
 $seed_quran$;
+
+-- Student cards: card records for every student of 7A and 10A this academic year and for half of
+-- 8A last year, and 9A's exam numbers for this year and semester.
+DO $seed_cards$
+DECLARE
+  v_year_start int := CASE WHEN extract(month FROM current_date) >= 7 THEN extract(year FROM current_date)::int
+                           ELSE extract(year FROM current_date)::int - 1 END;
+  v_year text := v_year_start || '/' || (v_year_start + 1);
+  v_last_year text := (v_year_start - 1) || '/' || v_year_start;
+  v_semester text := CASE WHEN extract(month FROM current_date) >= 7 THEN 'ganjil' ELSE 'genap' END;
+BEGIN
+  IF EXISTS (SELECT 1 FROM public.student_cards) THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.student_cards (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id, academic_year)
+  SELECT s.nis, s.nisn, s.full_name, s.gender, s.tempat_tanggal_lahir, s.class_id, v_year
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name IN ('7A', '10A');
+  INSERT INTO public.student_cards (nis, nisn, full_name, gender, tempat_tanggal_lahir, class_id, academic_year)
+  SELECT s.nis, s.nisn, s.full_name, s.gender, s.tempat_tanggal_lahir, s.class_id, v_last_year
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '8A' AND right(s.nis, 1) IN ('1', '3', '5', '7', '9');
+  INSERT INTO public.student_exam_numbers (student_id, academic_year, semester, exam_number)
+  SELECT s.id, v_year, v_semester, '09-' || lpad((row_number() OVER (ORDER BY s.full_name))::text, 3, '0')
+    FROM public.students s JOIN public.classes c ON c.id = s.class_id
+   WHERE c.name = '9A' AND s.nisn IS NOT NULL
+  ON CONFLICT (student_id, academic_year, semester) DO NOTHING;
+END
+$seed_cards$;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -70,21 +71,29 @@ private:
 
 class ImageFrag : public Frag {
 public:
-    ImageFrag(std::shared_ptr<const QImage> image, QRectF target, QSizeF box)
+    ImageFrag(std::shared_ptr<const QImage> image, QRectF target, QSizeF box, qreal opacity)
         : m_image(std::move(image))
         , m_target(target)
+        , m_opacity(opacity)
     {
         size = box;
     }
     void paintBelow(QPainter& painter) const override
     {
-        if (m_image && !m_image->isNull())
-            painter.drawImage(m_target, *m_image);
+        if (!m_image || m_image->isNull() || m_opacity <= 0)
+            return;
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::min<qreal>(m_opacity, 1));
+        // A covering picture reaches past its box; only the box shows.
+        painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+        painter.drawImage(m_target, *m_image);
+        painter.restore();
     }
 
 private:
     std::shared_ptr<const QImage> m_image;
     QRectF m_target;
+    qreal m_opacity;
 };
 
 class ImageNode : public Node {
@@ -99,10 +108,20 @@ public:
             return *m_image.height * natural.width() / natural.height();
         return natural.width();
     }
-    FragPtr layout(Context& ctx, qreal width) const override
+    FragPtr layout(Context& ctx, qreal width) const override { return layoutFilling(ctx, width, 0); }
+    FragPtr layoutFilling(Context&, qreal width, qreal height) const override
     {
         const QSizeF natural = naturalSize();
         const qreal boxWidth = std::min(width, m_image.width.value_or(width));
+        if (m_image.fit == Image::Fit::Cover) {
+            const qreal boxHeight = m_image.height.value_or(
+                height > 0 ? height : (natural.isEmpty() ? 0 : boxWidth * natural.height() / natural.width()));
+            const QSizeF box(boxWidth, boxHeight);
+            const QSizeF drawn = natural.isEmpty() ? QSizeF() : natural.scaled(box, Qt::KeepAspectRatioByExpanding);
+            return std::make_shared<ImageFrag>(
+                m_image.image, QRectF(QPointF((boxWidth - drawn.width()) / 2, (boxHeight - drawn.height()) / 2), drawn),
+                box, m_image.opacity);
+        }
         QSizeF drawn;
         qreal boxHeight = 0;
         if (natural.isEmpty()) {
@@ -120,9 +139,8 @@ public:
             x = 0;
         else if (m_image.align == Align::Right || m_image.align == Align::End)
             x = frameWidth - drawn.width();
-        (void)ctx;
         return std::make_shared<ImageFrag>(m_image.image, QRectF(QPointF(x, (boxHeight - drawn.height()) / 2), drawn),
-                                           QSizeF(frameWidth, boxHeight));
+                                           QSizeF(frameWidth, boxHeight), m_image.opacity);
     }
 
 private:
@@ -137,6 +155,71 @@ private:
         return {image.width() * 72 / dpiX, image.height() * 72 / dpiY};
     }
     Image m_image;
+};
+
+class StackNode : public Node {
+public:
+    explicit StackNode(Stack stack)
+    {
+        for (const Layer& layer : stack.layers)
+            if (!layer.block.isNull())
+                m_layers.push_back({layer, nodeOf(layer.block)});
+    }
+    qreal naturalWidth(Context& ctx) const override
+    {
+        qreal widest = 0;
+        for (const auto& [layer, node] : m_layers)
+            widest = std::max(widest, node->naturalWidth(ctx) + layer.left.value_or(0) + layer.right.value_or(0));
+        return widest;
+    }
+    FragPtr layout(Context& ctx, qreal width) const override { return layoutFilling(ctx, width, 0); }
+    FragPtr layoutFilling(Context& ctx, qreal width, qreal height) const override
+    {
+        qreal h = height;
+        for (const auto& [layer, node] : m_layers)
+            if (!positioned(layer))
+                h = std::max(h, node->layout(ctx, width)->size.height());
+        std::vector<Placed> placed;
+        for (const auto& [layer, node] : m_layers) {
+            if (!positioned(layer)) {
+                placed.push_back({QPointF(0, 0), node->layoutFilling(ctx, width, h)});
+                continue;
+            }
+            const bool spanX = layer.left && layer.right, spanY = layer.top && layer.bottom;
+            const qreal w = spanX ? std::max<qreal>(width - *layer.left - *layer.right, 0)
+                                  : std::min(node->naturalWidth(ctx), width);
+            FragPtr frag = spanY ? node->layoutFilling(ctx, w, std::max<qreal>(h - *layer.top - *layer.bottom, 0))
+                                 : node->layout(ctx, w);
+            const qreal x = layer.left ? *layer.left : layer.right ? width - *layer.right - frag->size.width() : 0;
+            const qreal y = layer.top ? *layer.top : layer.bottom ? h - *layer.bottom - frag->size.height() : 0;
+            placed.push_back({QPointF(x, y), frag});
+        }
+        return groupFrag({width, h}, std::move(placed));
+    }
+
+private:
+    static bool positioned(const Layer& l) { return l.left || l.top || l.right || l.bottom; }
+    std::vector<std::pair<Layer, NodePtr>> m_layers;
+};
+
+class ExpandedNode : public Node {
+public:
+    ExpandedNode(NodePtr child, qreal flex) : m_child(std::move(child)), m_flex(flex) {}
+    qreal naturalWidth(Context& ctx) const override { return m_child->naturalWidth(ctx); }
+    FragPtr layout(Context& ctx, qreal width) const override { return m_child->layout(ctx, width); }
+    FragPtr layoutFilling(Context& ctx, qreal width, qreal height) const override
+    {
+        return m_child->layoutFilling(ctx, width, height);
+    }
+    Flow flow(Context& ctx, qreal width, qreal available, bool pageTop) const override
+    {
+        return m_child->flow(ctx, width, available, pageTop);
+    }
+    qreal flexWeight() const override { return std::max<qreal>(m_flex, 0); }
+
+private:
+    NodePtr m_child;
+    qreal m_flex;
 };
 
 class CustomFrag : public Frag {
@@ -263,6 +346,7 @@ public:
         return {tagged(flow.placed), flow.rest ? std::make_shared<IdNode>(flow.rest, m_id) : nullptr};
     }
     bool isPageBreak() const override { return m_child->isPageBreak(); }
+    qreal flexWeight() const override { return m_child->flexWeight(); }
 
 private:
     FragPtr tagged(const FragPtr& frag) const
@@ -297,18 +381,25 @@ public:
         }
         if (m_box.fill && m_box.fill->alpha() > 0) {
             painter.setBrush(*m_box.fill);
-            if (m_box.radius > 0 && m_box.squareBottom) {
-                QPainterPath rounded, lower;
-                rounded.addRoundedRect(m_frame, m_box.radius, m_box.radius);
-                const qreal r = std::min(m_box.radius, m_frame.height() / 2);
-                lower.addRect(m_frame.adjusted(0, r, 0, 0));
-                painter.drawPath(rounded.united(lower));
-            } else if (m_box.radius > 0)
-                painter.drawRoundedRect(m_frame, m_box.radius, m_box.radius);
-            else
-                painter.drawRect(m_frame);
+            painter.drawPath(shape());
+        }
+        if (m_box.gradient && !m_box.gradient->stops.isEmpty()) {
+            const Gradient& g = *m_box.gradient;
+            const auto at = [&](QPointF f) {
+                return QPointF(m_frame.left() + f.x() * m_frame.width(), m_frame.top() + f.y() * m_frame.height());
+            };
+            QLinearGradient linear(at(g.from), at(g.to));
+            for (const auto& [position, color] : g.stops)
+                linear.setColorAt(std::clamp<qreal>(position, 0, 1), color);
+            painter.setBrush(linear);
+            painter.drawPath(shape());
         }
         painter.restore();
+    }
+    void clipChildren(QPainter& painter) const override
+    {
+        if (m_box.clip)
+            painter.setClipPath(shape(), Qt::IntersectClip);
     }
     void paintAbove(QPainter& painter) const override
     {
@@ -342,6 +433,23 @@ public:
     }
 
 private:
+    // The frame's outline: its rounded corners, only the top ones for a square bottom.
+    QPainterPath shape() const
+    {
+        QPainterPath path;
+        if (m_box.radius > 0 && m_box.squareBottom) {
+            QPainterPath lower;
+            path.addRoundedRect(m_frame, m_box.radius, m_box.radius);
+            const qreal r = std::min(m_box.radius, m_frame.height() / 2);
+            lower.addRect(m_frame.adjusted(0, r, 0, 0));
+            return path.united(lower);
+        }
+        if (m_box.radius > 0)
+            path.addRoundedRect(m_frame, m_box.radius, m_box.radius);
+        else
+            path.addRect(m_frame);
+        return path;
+    }
     Box m_box;
     QRectF m_frame;
 };
@@ -364,13 +472,13 @@ qreal BoxNode::naturalWidth(Context& ctx) const
 {
     if (m_box.width)
         return *m_box.width + m_box.margin.horizontal();
-    return m_child->naturalWidth(ctx) + m_box.padding.horizontal() + m_box.border.widths().horizontal()
+    return m_child->naturalWidth(ctx) + m_box.padding.horizontal() + borderRoom().horizontal()
            + m_box.margin.horizontal();
 }
 
 FragPtr BoxNode::frame(qreal frameWidth, qreal frameHeight, const FragPtr& content) const
 {
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const Edges& m = m_box.margin;
     const Edges& p = m_box.padding;
     const QRectF frameRect(m.left, m.top, frameWidth, frameHeight);
@@ -385,7 +493,7 @@ FragPtr BoxNode::frame(qreal frameWidth, qreal frameHeight, const FragPtr& conte
 
 FragPtr BoxNode::layoutFilling(Context& ctx, qreal width, qreal height) const
 {
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const qreal w = frameWidth(width);
     const qreal innerWidth = std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0);
     const qreal chrome = b.vertical() + m_box.padding.vertical();
@@ -400,7 +508,7 @@ Flow BoxNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) con
 {
     if (m_box.height)
         return flowWhole(layout(ctx, width), shared_from_this(), available, pageTop);
-    const Edges b = m_box.border.widths();
+    const Edges b = borderRoom();
     const qreal w = frameWidth(width);
     const qreal chrome = b.vertical() + m_box.padding.vertical() + m_box.margin.vertical();
     const qreal innerWidth = std::max<qreal>(w - b.horizontal() - m_box.padding.horizontal(), 0);
@@ -446,10 +554,13 @@ FragPtr ColumnNode::layoutFilling(Context& ctx, qreal width, qreal height) const
 {
     std::vector<FragPtr> frags;
     std::vector<qreal> weights;
+    std::vector<size_t> indexes;
     qreal natural = 0, totalWeight = 0;
-    for (const NodePtr& child : m_children) {
+    for (size_t index = 0; index < m_children.size(); ++index) {
+        const NodePtr& child = m_children[index];
         if (child->isPageBreak())
             continue;
+        indexes.push_back(index);
         if (!frags.empty())
             natural += m_gap;
         frags.push_back(child->layout(ctx, childWidth(ctx, *child, width)));
@@ -464,8 +575,13 @@ FragPtr ColumnNode::layoutFilling(Context& ctx, qreal width, qreal height) const
         if (i > 0)
             y += m_gap;
         FragPtr frag = frags[i];
-        if (weights[i] > 0 && extra > 0)
-            frag = emptyFrag({frag->size.width(), frag->size.height() + extra * weights[i] / totalWeight});
+        if (weights[i] > 0 && extra > 0) {
+            // An expanded child fills its share; a spacer is only space.
+            const qreal grown = frag->size.height() + extra * weights[i] / totalWeight;
+            frag = m_children[indexes[i]]->layoutFilling(ctx, frag->size.width(), grown);
+            if (frag->size.height() < grown)
+                frag = groupFrag({frag->size.width(), grown}, {{QPointF(0, 0), frag}});
+        }
         placed.push_back({QPointF(childX(frag->size.width(), width), y), frag});
         y += frag->size.height();
     }
@@ -553,6 +669,10 @@ Block::Block(const Table& table) : m_node(makeTableNode(table)) {}
 Block::Block(const PageBreak&) : m_node(std::make_shared<PageBreakNode>()) {}
 Block::Block(const KeepTogether& keep) : m_node(std::make_shared<KeepTogetherNode>(nodeOf(keep.block))) {}
 Block::Block(const Custom& custom) : m_node(std::make_shared<CustomNode>(custom)) {}
+Block::Block(const Stack& stack) : m_node(std::make_shared<StackNode>(stack)) {}
+Block::Block(const Expanded& expanded) : m_node(std::make_shared<ExpandedNode>(nodeOf(expanded.block), expanded.flex))
+{
+}
 
 Block::Block(const Fit& fit) : m_node(std::make_shared<FitNode>(fit)) {}
 

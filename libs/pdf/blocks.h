@@ -47,6 +47,8 @@ struct KeepTogether;
 struct Custom;
 struct Drawing;
 struct Fit;
+struct Stack;
+struct Expanded;
 
 class Block {
 public:
@@ -64,6 +66,8 @@ public:
     Block(const Custom&);
     Block(const Drawing&);
     Block(const Fit&);
+    Block(const Stack&);
+    Block(const Expanded&);
     explicit Block(std::shared_ptr<const detail::Node> node) : m_node(std::move(node)) {}
 
     bool isNull() const { return !m_node; }
@@ -95,8 +99,11 @@ Block text(const QString& text, const TextStyle& style = {}, Align align = Align
 struct Box {
     Block child;
     std::optional<QColor> fill;
+    std::optional<Gradient> gradient; // painted over the fill
     Borders border;
+    bool borderOver = false; // the border is drawn over the child and takes no room of its own
     qreal radius = 0;
+    bool clip = false;         // the child is cut off at the frame's edge and its rounded corners
     bool squareBottom = false; // only the top corners rounded (a tab on what follows)
     Edges padding;
     Edges margin;
@@ -129,14 +136,42 @@ struct Column {
 
 // A picture scaled to fit the given box, keeping its proportions, centred in it. Without a width
 // and a height the picture is as large as its resolution says, at most the available width.
+// Cover scales it to fill the whole box (the width it gets and the height, or the height it is
+// laid out to fill), centred, and cuts off what overflows.
 struct Image {
+    enum class Fit { Contain, Cover };
     std::shared_ptr<const QImage> image;
     std::optional<qreal> width;
     std::optional<qreal> height;
     Align align = Align::Center; // where a picture narrower than the width sits
+    Fit fit = Fit::Contain;
+    qreal opacity = 1;
 
     static Image fromData(const QByteArray& encoded); // PNG, JPEG, ...; a null image when unreadable
     static Image fromImage(const QImage& image);
+};
+
+// Layers one over another, the first at the bottom. A layer without a position fills the stack;
+// the stack is as high as its tallest such layer, or as the height it is laid out to fill. A
+// positioned layer keeps the given distances from the stack's edges: with both left and right
+// (top and bottom) it is stretched between them, with one of them it has its own width (height).
+struct Layer {
+    Block block;
+    std::optional<qreal> left;
+    std::optional<qreal> top;
+    std::optional<qreal> right;
+    std::optional<qreal> bottom;
+};
+
+struct Stack {
+    QList<Layer> layers;
+};
+
+// A child of a column that fills a height: it takes the height the other children leave, shared
+// with the column's flexible spacers and other expanded children by their weights.
+struct Expanded {
+    Block block;
+    qreal flex = 1;
 };
 
 // Empty space. A flexible spacer (flex above 0) in a column that is laid out to fill a height (the

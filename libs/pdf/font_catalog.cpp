@@ -72,6 +72,9 @@ QFont FontCatalog::font(const TextStyle& style)
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferOutline));
     font.setKerning(true);
+    if (style.letterSpacing != 0)
+        // Qt reads absolute spacing as pixels at 96 dpi and scales them to the device.
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing * 96 / 72);
     const FaceKey key{style.family, style.weight, style.italic};
     if (!m_checked.contains(key)) {
         // The font database may match a family by a similar name; a document must not be measured

@@ -9,8 +9,11 @@ void paintFrag(const Frag& frag, QPainter& painter, QPointF at)
     painter.save();
     painter.translate(at);
     frag.paintBelow(painter);
+    painter.save();
+    frag.clipChildren(painter);
     for (const Placed& child : frag.children)
         paintFrag(*child.frag, painter, child.pos);
+    painter.restore();
     frag.paintAbove(painter);
     painter.restore();
 }

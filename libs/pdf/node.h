@@ -40,6 +40,8 @@ public:
     // top left corner.
     virtual void paintBelow(QPainter&) const {}
     virtual void paintAbove(QPainter&) const {}
+    // Limits where the children paint (a frame with rounded corners that clips its content).
+    virtual void clipChildren(QPainter&) const {}
 
     QSizeF size;
     QString id;

@@ -22,6 +22,7 @@ public:
 private:
     FragPtr frame(qreal width, qreal frameHeight, const FragPtr& content) const;
     qreal frameWidth(qreal width) const;
+    Edges borderRoom() const { return m_box.borderOver ? Edges{} : m_box.border.widths(); }
     Box m_box;
     NodePtr m_child;
 };

@@ -33,11 +33,13 @@ public:
         return total;
     }
 
-    FragPtr layout(Context& ctx, qreal width) const override
+    FragPtr layout(Context& ctx, qreal width) const override { return layoutFilling(ctx, width, 0); }
+    // A stretching row fills the height it is given; its children fill it with it.
+    FragPtr layoutFilling(Context& ctx, qreal width, qreal minHeight) const override
     {
         const std::vector<qreal> widths = childWidths(ctx, width);
         std::vector<FragPtr> frags;
-        qreal height = 0;
+        qreal height = m_align == CrossAlign::Stretch ? minHeight : 0;
         for (size_t i = 0; i < m_items.size(); ++i) {
             frags.push_back(m_items[i].node->layout(ctx, widths[i]));
             height = std::max(height, frags.back()->size.height());

@@ -3,6 +3,7 @@
 // Every length is in PDF points (1/72 inch).
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QPointF>
 #include <QString>
 
@@ -45,6 +46,7 @@ struct TextStyle {
     bool italic = false;
     QColor color = QColor(0x21, 0x21, 0x21);
     bool underline = false;
+    qreal letterSpacing = 0; // extra space after every character, in points
 
     TextStyle bold() const { return withWeight(700); }
     TextStyle withWeight(int w) const
@@ -82,6 +84,29 @@ struct TextStyle {
         auto s = *this;
         s.underline = on;
         return s;
+    }
+    TextStyle withLetterSpacing(qreal points) const
+    {
+        auto s = *this;
+        s.letterSpacing = points;
+        return s;
+    }
+};
+
+// A linear gradient across a frame: from and to are fractions of the frame's width and height
+// ({0, 0} its top left corner, {1, 1} its bottom right corner); stops at positions 0 to 1.
+struct Gradient {
+    QList<QPair<qreal, QColor>> stops;
+    QPointF from = {0, 0};
+    QPointF to = {1, 1};
+
+    // The colours spaced evenly from `from` to `to`.
+    static Gradient even(const QList<QColor>& colors, QPointF from = {0, 0}, QPointF to = {1, 1})
+    {
+        Gradient g{{}, from, to};
+        for (qsizetype i = 0; i < colors.size(); ++i)
+            g.stops.append({colors.size() > 1 ? qreal(i) / qreal(colors.size() - 1) : 0, colors[i]});
+        return g;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/manage_links_screen.h"
+#include "screens/admin/manual_card_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
 #include "screens/admin/user_management_screen.h"
@@ -73,6 +74,8 @@
 #include "screens/shared/quran_room_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/tata_usaha/collective_card_screen.h"
+#include "screens/tata_usaha/tu_student_card_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
@@ -129,6 +132,11 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminLinks, screen<ManageLinksScreen>()},
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
+        {collectiveCardMts,
+         [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
+        {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
+        {adminManualCard, screen<ManualCardScreen>()},
+        {collectiveCardMa, [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("ma")); }},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

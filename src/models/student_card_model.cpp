@@ -2,9 +2,9 @@
 
 #include "models/row_reader.h"
 
-StudentCardModel StudentCardModel::fromMap(const QJsonObject& row)
+StudentCardRecord StudentCardRecord::fromMap(const QJsonObject& row)
 {
-    StudentCardModel c;
+    StudentCardRecord c;
     c.id = row::requireText(row, QStringLiteral("id"));
     c.nis = row::requireText(row, QStringLiteral("nis"));
     c.nisn = row::optText(row, QStringLiteral("nisn"));
@@ -24,7 +24,7 @@ StudentCardModel StudentCardModel::fromMap(const QJsonObject& row)
     return c;
 }
 
-QJsonObject StudentCardModel::toMap() const
+QJsonObject StudentCardRecord::toMap() const
 {
     return {
         {QStringLiteral("nis"), nis},

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-class StudentCardModel {
+class StudentCardRecord {
 public:
     QString id; // "" for a card not stored yet
     QString nis;
@@ -21,9 +21,15 @@ public:
     std::optional<QString> classCode;
     std::optional<int> classGrade;
 
+    // The NISN when the card has one, else the NIS.
+    QString identifier() const { return nisn ? *nisn : nis; }
+
     // Fails when `id`, `nis`, `full_name` or `academic_year` is missing or not text, or a present
     // value has another type than its column's.
-    static StudentCardModel fromMap(const QJsonObject& row);
+    static StudentCardRecord fromMap(const QJsonObject& row);
     // The card's own columns (none as null); the id and the embedded class are never written.
     QJsonObject toMap() const;
 };
+
+// The record's earlier name, kept for callers written against it.
+using StudentCardModel = StudentCardRecord;

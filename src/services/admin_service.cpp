@@ -820,19 +820,19 @@ QCoro::Task<> AdminService::deleteLink(QString linkId)
 
 // ---- Student cards ------------------------------------------------------------------------------
 
-QCoro::Task<QList<StudentCardModel>> AdminService::getAllStudentCards()
+QCoro::Task<QList<StudentCardRecord>> AdminService::getAllStudentCards()
 {
     auto query =
         m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code, grade)"));
     query.order(QStringLiteral("full_name"));
-    co_return adminRecords<StudentCardModel>(co_await query.fetchAll());
+    co_return adminRecords<StudentCardRecord>(co_await query.fetchAll());
 }
 
-QCoro::Task<QList<StudentCardModel>> AdminService::getStudentCards(QString classId)
+QCoro::Task<QList<StudentCardRecord>> AdminService::getStudentCards(QString classId)
 {
     auto query = m_client->from(QStringLiteral("student_cards")).select(QStringLiteral("*, classes(name, code)"));
     query.eq(QStringLiteral("class_id"), classId).order(QStringLiteral("full_name"));
-    co_return adminRecords<StudentCardModel>(co_await query.fetchAll());
+    co_return adminRecords<StudentCardRecord>(co_await query.fetchAll());
 }
 
 QCoro::Task<> AdminService::createStudentCard(QJsonObject data)

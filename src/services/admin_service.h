@@ -214,9 +214,9 @@ public:
     // ---- Student cards ---------------------------------------------------------------------------
 
     // Every card row with `classes(name, code, grade)`.
-    QCoro::Task<QList<StudentCardModel>> getAllStudentCards();
+    QCoro::Task<QList<StudentCardRecord>> getAllStudentCards();
     // The card rows of one class with `classes(name, code)`.
-    QCoro::Task<QList<StudentCardModel>> getStudentCards(QString classId);
+    QCoro::Task<QList<StudentCardRecord>> getStudentCards(QString classId);
     // "Gagal menambah data: ".
     QCoro::Task<> createStudentCard(QJsonObject data);
     // "Gagal mengubah data: ".

@@ -4,6 +4,7 @@
 
 #include "services/admin_service.h"
 #include "services/app_exception.h"
+#include "services/pdf_fonts.h"
 #include "services/pdf_palette.h"
 #include "services/wali_kelas_service.h"
 
@@ -27,24 +28,6 @@ QColor argb(QRgb value) { return QColor::fromRgba(value); }
 using namespace pdf_palette;
 const QColor kGroupTint = material::rgb(0xF0F0FF);
 const QColor kTotalsText = material::rgb(0x424242);
-
-// One bundled face read and parsed the way the layout will draw it: the style carries the family,
-// weight and slant the file declares.
-pdf::TextStyle loadFace(const QString& folder, const QString& name)
-{
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".ttf");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Gagal memuat font %1: %2").arg(name, file.errorString()));
-    const QRawFont raw(file.readAll(), 12);
-    if (!raw.isValid())
-        throw AppException(QStringLiteral("Gagal memuat font %1: berkas font tidak terbaca").arg(name));
-    pdf::TextStyle style;
-    style.family = raw.familyName();
-    style.weight = raw.weight();
-    style.italic = raw.style() != QFont::StyleNormal;
-    return style;
-}
 
 QList<pdf::Width> flexWidths(const QList<qreal>& flex, qsizetype count)
 {
@@ -123,11 +106,11 @@ QCoro::Task<> PdfReportService::initFonts()
 {
     // The faces: a failure ends the report; the faces loaded before it stay.
     if (!m_regular)
-        m_regular = loadFace(fontFolder, QStringLiteral("Roboto-Regular"));
+        m_regular = loadPdfFace(fontFolder, QStringLiteral("Roboto-Regular"));
     if (!m_bold)
-        m_bold = loadFace(fontFolder, QStringLiteral("Roboto-Bold"));
+        m_bold = loadPdfFace(fontFolder, QStringLiteral("Roboto-Bold"));
     if (!m_italic)
-        m_italic = loadFace(fontFolder, QStringLiteral("Roboto-Italic"));
+        m_italic = loadPdfFace(fontFolder, QStringLiteral("Roboto-Italic"));
 
     // The logo: without it the header has none.
     if (m_logo.isEmpty()) {

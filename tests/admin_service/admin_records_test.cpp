@@ -212,12 +212,12 @@ TEST_F(AdminRecordsTest, LinksAndStudentCardsAreWrittenAndRead)
     for (const auto& [name, klass] : QList<QPair<QString, QString>>{{"Zahra", kept}, {"Ahmad", kept}, {"Bayu", other}})
         testing_support::waitFor(service().createStudentCard(
             {{"nis", "1"}, {"full_name", name}, {"class_id", klass}, {"academic_year", "2026/2027"}}));
-    const QList<StudentCardModel> all = testing_support::waitFor(service().getAllStudentCards());
-    EXPECT_EQ(fieldOf(all, &StudentCardModel::fullName), (QStringList{"Zahra", "Bayu", "Ahmad"}));
+    const QList<StudentCardRecord> all = testing_support::waitFor(service().getAllStudentCards());
+    EXPECT_EQ(fieldOf(all, &StudentCardRecord::fullName), (QStringList{"Zahra", "Bayu", "Ahmad"}));
     EXPECT_EQ(all[1].classGrade, 8);
     EXPECT_EQ(all[1].className, "VIII A");
-    const QList<StudentCardModel> ofKept = testing_support::waitFor(service().getStudentCards(kept));
-    EXPECT_EQ(fieldOf(ofKept, &StudentCardModel::fullName), (QStringList{"Zahra", "Ahmad"}));
+    const QList<StudentCardRecord> ofKept = testing_support::waitFor(service().getStudentCards(kept));
+    EXPECT_EQ(fieldOf(ofKept, &StudentCardRecord::fullName), (QStringList{"Zahra", "Ahmad"}));
     EXPECT_EQ(ofKept[0].classGrade, std::nullopt) << "one class's cards embed no grade";
     testing_support::waitFor(service().updateStudentCard(ofKept[0].id, {{"photo", "cards/z.jpg"}}));
     testing_support::waitFor(service().deleteStudentCard(ofKept[1].id));
@@ -410,7 +410,7 @@ TEST_F(AdminRecordsTest, EachRecordReadsTheBackendsRowAndRefusesAMissingOrMistyp
         {"student card",
          "student_cards",
          "*, classes(name, code, grade)",
-         reader<StudentCardModel>(),
+         reader<StudentCardRecord>(),
          {"id", "nis", "full_name", "academic_year"},
          {{"nis", 1}, {"academic_year", QJsonValue::Null}, {"classes", QJsonObject{{"grade", "7"}}}},
          {"nisn", "class_id", "classes", "photo", "gender"}},
@@ -465,7 +465,7 @@ TEST_F(AdminRecordsTest, EachRecordReadsTheBackendsRowAndRefusesAMissingOrMistyp
     EXPECT_EQ(verification.studentNisn, std::nullopt);
     EXPECT_EQ(verification.className, "VII A");
     EXPECT_EQ(verification.verifierName, std::nullopt);
-    const StudentCardModel card = testing_support::waitFor(service().getAllStudentCards()).value(0);
+    const StudentCardRecord card = testing_support::waitFor(service().getAllStudentCards()).value(0);
     EXPECT_EQ(card.classId, std::nullopt);
     EXPECT_EQ(card.className, std::nullopt);
     EXPECT_EQ(card.toMap().value("academic_year"), "2026/2027");

@@ -21,13 +21,16 @@
 #include "widgets/load_cycle.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/folders.h"
 #include "platform/services.h"
 #include "platform/settings_store.h"
 #include "supabase/supabase_client.h"
@@ -44,6 +47,8 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -891,6 +896,69 @@ TEST_F(StudentScreensTest, AnAdministratorSignedInThroughTheFormReachesTheStuden
     EXPECT_TRUE(testing_support::waitUntil(
         [&] { return screen->findChildren<QWidget*>(QStringLiteral("classTile")).size() == 3; }, 8000));
     EXPECT_EQ(screen->appBar()->title(), "Kelola Siswa");
+}
+
+// ---- Identity cards ------------------------------------------------------------------------------------
+
+TEST_F(StudentScreensTest, TheCardsOfAStudentOrOfTheWholeClassArePrintedUnderTheirNames)
+{
+    platform::ScopedOverride<platform::ManualClock> clock(QDateTime(QDate(2025, 3, 10), QTime(8, 0)));
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders(home.path());
+    localbase().db().exec(QStringLiteral("INSERT INTO institution_profiles (name, address, headmaster_name, "
+                                         "headmaster_nip) VALUES ('MTs Wiramani', 'Jl. 1', 'H. Mahmud', '1970')"));
+    openClass(kClassA, 3);
+    // The third header button, before the manual cards; the third of four on a student's card.
+    QStringList header;
+    for (QWidget* b : page()->findChildren<QToolButton*>())
+        if (b->parentWidget() == find("printCardsButton")->parentWidget())
+            header << b->objectName();
+    EXPECT_EQ(header.indexOf("printCardsButton"), 2) << header.join(",").toStdString();
+    EXPECT_EQ(header.indexOf("manualCardButton"), 3);
+    QStringList actions;
+    for (QToolButton* b : card(kBudi)->findChildren<QToolButton*>())
+        actions << b->objectName();
+    EXPECT_EQ(actions,
+              QStringList({"studentTransferButton", "studentEditButton", "studentCardButton", "studentDeleteButton"}));
+
+    // The class: the search narrows the list, not the print; five years from the calendar year.
+    find<toolkit::TextField>("studentSearch")->setText(QStringLiteral("budi"));
+    click(find("printCardsButton"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));
+    auto* years = inDialog<toolkit::DropDown>("yearField");
+    QStringList options;
+    for (int i = 0; i < years->count(); ++i)
+        options << years->comboBox()->itemText(i);
+    EXPECT_EQ(options, QStringList({"2023/2024", "2024/2025", "2025/2026", "2026/2027", "2027/2028"}));
+    EXPECT_EQ(years->currentText(), "2024/2025");
+    EXPECT_EQ(label(dialog(), "dialogMessage"), "Pilih Tahun Ajaran untuk kartu:");
+    years->setCurrentIndex(2);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("downloadButton") != nullptr; }, 20000));
+    EXPECT_EQ(label(dialog(), "dialogMessage"), "3 kartu siap dicetak. Pilih tindakan:");
+    click(inDialog<QAbstractButton>("downloadButton"));
+    const QString classFile = home.path() + "/Documents/kartu_siswa_vii_a.pdf";
+    EXPECT_TRUE(noticeShows("Tersimpan di:\n" + classFile));
+    QFile file(classFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = testing_support::squeezed(testing_support::readBack(file.readAll()).text);
+    for (const char* shown : {"ANI RAHMAWATI", "BUDI SANTOSO", "TAHUN PELAJARAN 2025/2026", "VII A", "H. Mahmud"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(shown))) << shown;
+
+    // One student without a NISN: the NIS names the file; "Batal" on the year ends at once.
+    click(card(kBudi)->findChild<QAbstractButton*>("studentCardButton"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));
+    click(inDialog<QAbstractButton>("cancelButton"));
+    testing_support::settle(100);
+    EXPECT_EQ(dialog(), nullptr);
+    click(card(kBudi)->findChild<QAbstractButton*>("studentCardButton"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));
+    EXPECT_EQ(label(dialog(), "dialogMessage"), "Pilih Tahun Ajaran:");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("downloadButton") != nullptr; }, 20000));
+    EXPECT_EQ(label(dialog(), "dialogMessage"), "Kartu Budi Santoso siap.");
+    click(inDialog<QAbstractButton>("downloadButton"));
+    EXPECT_TRUE(noticeShows("Tersimpan di:\n" + home.path() + "/Documents/kartu_1002_budi_santoso.pdf"));
 }
 
 } // namespace

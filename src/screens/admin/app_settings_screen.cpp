@@ -103,20 +103,26 @@ AppSettingsScreen::AppSettingsScreen(QWidget* parent) : toolkit::Scaffold(parent
     column->addWidget(logoCard(m_kemenag, QStringLiteral("Logo Kemenag (kop SK TPM)"), toolkit::Icon("military_tech"),
                                QStringLiteral("Di-upload sekali di sini, lalu dipakai otomatis di semua SK TPM."),
                                "kemenagCard"));
-    QVBoxLayout* info = settingsSection(column, QStringLiteral("Informasi Aplikasi"), std::nullopt, QStringLiteral("infoCard"));
-    info->addWidget(settingsRow(QStringLiteral("Nama Aplikasi"), QStringLiteral("Wiramani Mobile"), QStringLiteral("appName")));
-    info->addWidget(settingsRow(QStringLiteral("Versi"), UpdateService::currentVersionName(), QStringLiteral("appVersion")));
+    QVBoxLayout* info =
+        settingsSection(column, QStringLiteral("Informasi Aplikasi"), std::nullopt, QStringLiteral("infoCard"));
+    info->addWidget(
+        settingsRow(QStringLiteral("Nama Aplikasi"), QStringLiteral("Wiramani Mobile"), QStringLiteral("appName")));
+    info->addWidget(
+        settingsRow(QStringLiteral("Versi"), UpdateService::currentVersionName(), QStringLiteral("appVersion")));
     QVBoxLayout* database =
         settingsSection(column, QStringLiteral("Koneksi Database"), std::nullopt, QStringLiteral("databaseCard"));
-    database->addWidget(settingsRow(QStringLiteral("Supabase URL"), BackendSettings::load().url, QStringLiteral("backendUrl")));
+    database->addWidget(
+        settingsRow(QStringLiteral("Supabase URL"), BackendSettings::load().url, QStringLiteral("backendUrl")));
     QWidget* status = settingsRow(QStringLiteral("Status"), QString(), QStringLiteral("connectionStatus"));
     m_status = status->findChild<QLabel*>(QStringLiteral("infoValue"));
     database->addWidget(status);
-    QVBoxLayout* roles = settingsSection(column, QStringLiteral("Role & Akses"), std::nullopt, QStringLiteral("rolesCard"));
-    roles->addWidget(
-        settingsRow(QStringLiteral("Admin"), QStringLiteral("Akses penuh ke semua fitur"), QStringLiteral("roleAdmin")));
-    roles->addWidget(settingsRow(QStringLiteral("Wali Kelas"), QStringLiteral("Verifikasi data, perizinan & rekap izin siswa"),
-                             QStringLiteral("roleWaliKelas")));
+    QVBoxLayout* roles =
+        settingsSection(column, QStringLiteral("Role & Akses"), std::nullopt, QStringLiteral("rolesCard"));
+    roles->addWidget(settingsRow(QStringLiteral("Admin"), QStringLiteral("Akses penuh ke semua fitur"),
+                                 QStringLiteral("roleAdmin")));
+    roles->addWidget(settingsRow(QStringLiteral("Wali Kelas"),
+                                 QStringLiteral("Verifikasi data, perizinan & rekap izin siswa"),
+                                 QStringLiteral("roleWaliKelas")));
     column->addStretch(1);
     scroll->setWidget(list);
     m_states->addWidget(scroll);
@@ -145,8 +151,9 @@ QWidget* AppSettingsScreen::logoCard(Logo& logo, const QString& title, toolkit::
     frame->setObjectName(QStringLiteral("logoBox"));
     frame->setFixedSize(150, 150);
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("QWidget#logoBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                             .arg(material::kGrey100.name(), material::kGrey300.name()));
+    frame->setStyleSheet(
+        QStringLiteral("QWidget#logoBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(material::kGrey100.name(), material::kGrey300.name()));
     logo.box = new QVBoxLayout(frame);
     logo.box->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame, 0, Qt::AlignHCenter);
@@ -159,17 +166,15 @@ QWidget* AppSettingsScreen::logoCard(Logo& logo, const QString& title, toolkit::
     auto* change = new toolkit::OutlinedButton(QStringLiteral("Ubah Logo"));
     change->setObjectName(QStringLiteral("changeLogoButton"));
     change->setMaterialIcon(toolkit::Icon("upload"));
-    connect(change, &QAbstractButton::clicked, this, [this, application] {
-        toolkit::fireAndForget(application ? _pickLogo() : _pickKemenagLogo());
-    });
+    connect(change, &QAbstractButton::clicked, this,
+            [this, application] { toolkit::fireAndForget(application ? _pickLogo() : _pickKemenagLogo()); });
     row->addWidget(change);
     auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("removeLogoButton"));
     remove->setMaterialIcon(toolkit::Icon("delete"));
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
-    connect(remove, &QAbstractButton::clicked, this, [this, application] {
-        toolkit::fireAndForget(application ? _removeLogo() : _removeKemenagLogo());
-    });
+    connect(remove, &QAbstractButton::clicked, this,
+            [this, application] { toolkit::fireAndForget(application ? _removeLogo() : _removeKemenagLogo()); });
     row->addWidget(remove);
     row->addStretch(1);
     column->addWidget(logo.buttons);
@@ -272,8 +277,7 @@ QCoro::Task<> AppSettingsScreen::pick(Logo AppSettingsScreen::*which)
     renderLogo(logo);
     try {
         // Stored as picked, under a name that always ends in ".png".
-        const QString path = logo.prefix
-                             + QString::number(platform::Services::clock().now().toMSecsSinceEpoch() * 1000)
+        const QString path = logo.prefix + QString::number(platform::Services::clock().now().toMSecsSinceEpoch() * 1000)
                              + QStringLiteral(".png");
         StorageService storage = m_storage;
         AdminService service = m_service;

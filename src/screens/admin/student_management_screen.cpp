@@ -209,6 +209,8 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
                     "deleteAllButton", [this] { _deleteAllStudents(); });
     addHeaderButton(toolkit::Icon("download"), material::kBlue700, QStringLiteral("Download Template Excel"),
                     "downloadTemplateButton", [this] { _downloadTemplate(); });
+    addHeaderButton(toolkit::Icon("credit_card"), material::kDeepPurple500, QStringLiteral("Cetak Kartu Siswa"),
+                    "printCardsButton", [this] { toolkit::fireAndForget(_printCards()); });
     addHeaderButton(toolkit::Icon("badge"), material::kTeal700, QStringLiteral("Kartu Manual (dengan Foto)"),
                     "manualCardButton", [this] {
                         if (auto* navigator = toolkit::Navigator::of(this))
@@ -498,6 +500,10 @@ QWidget* ManageStudentsScreen::studentCard(int index)
     edit->setObjectName(QStringLiteral("studentEditButton"));
     connect(edit, &QToolButton::clicked, this, [this, s] { _openForm(s); });
     row->addWidget(edit);
+    auto* printCard = new toolkit::IconButton(toolkit::Icon("badge"), QStringLiteral("Cetak Kartu"));
+    printCard->setObjectName(QStringLiteral("studentCardButton"));
+    connect(printCard, &QToolButton::clicked, this, [this, s] { toolkit::fireAndForget(_printSingleCard(s)); });
+    row->addWidget(printCard);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
     remove->setObjectName(QStringLiteral("studentDeleteButton"));
     remove->setProperty("tone", QStringLiteral("danger"));

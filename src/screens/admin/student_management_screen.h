@@ -54,6 +54,10 @@ private:
     void _importExcel();
     void _exportExcel();
     void _showBulkUpdateDialog();
+    // The identity cards of one student, or of the selected class's whole list (not narrowed by
+    // the search): year, profile, document, then preview or save (student_management_cards.cpp).
+    QCoro::Task<> _printSingleCard(StudentModel student);
+    QCoro::Task<> _printCards();
     // One load of the selected class's students through the load cycle.
     QCoro::Task<> _loadStudents();
     // Whether the student `index` of the drawn list matches the search.

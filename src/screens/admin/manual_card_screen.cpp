@@ -1,0 +1,414 @@
+#include "screens/admin/manual_card_screen.h"
+
+#include "helpers/academic_year.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/class_provider.h"
+#include "screens/shared/card_print_choices.h"
+#include "screens/shared/card_record_form.h"
+#include "screens/shared/card_student_picker.h"
+#include "services/student_card_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/storage_image.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+ManualCardScreen::ManualCardScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_classes(toolkit::watch<ClassProvider>(this, [this] { render(); }))
+    , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
+{
+    setObjectName(QStringLiteral("manualCardScreen"));
+    auto* bar = new toolkit::AppBar;
+    setAppBar(bar);
+    connect(bar, &toolkit::AppBar::backRequested, this, [this] { _selectClass(std::nullopt); });
+    m_pages = new QStackedWidget;
+    setBody(m_pages);
+    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
+    m_add->setObjectName(QStringLiteral("addCardButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
+    setFloatingActionButton(m_add);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(m_classes.loadClasses()); });
+}
+
+ManualCardScreen::~ManualCardScreen() = default;
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+void ManualCardScreen::_selectClass(std::optional<ClassModel> klass)
+{
+    m_recordLoads.begin(); // whatever the previous class still loads is dropped
+    m_class = klass;
+    m_records.clear();
+    m_loadingRecords = false;
+    render();
+    if (klass)
+        toolkit::fireAndForget(_loadRecords());
+}
+
+QCoro::Task<> ManualCardScreen::_loadRecords()
+{
+    if (!m_class)
+        co_return;
+    QPointer<ManualCardScreen> self(this);
+    const int ticket = m_recordLoads.begin();
+    const QString classId = m_class->id;
+    m_loadingRecords = true;
+    render();
+    try {
+        AdminService admin = m_adminService;
+        QList<StudentCardRecord> records = co_await admin.getStudentCards(classId);
+        if (!self || !m_recordLoads.isCurrent(ticket))
+            co_return;
+        m_records = std::move(records);
+    } catch (const std::exception& e) {
+        if (!self || !m_recordLoads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    }
+    m_loadingRecords = false;
+    render();
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> ManualCardScreen::_addExistingStudents()
+{
+    if (m_adding || !m_class)
+        co_return;
+    QPointer<ManualCardScreen> self(this);
+    const ClassModel klass = *m_class;
+    const QList<StudentCardRecord> records = m_records;
+    m_adding = true;
+    QList<StudentModel> students;
+    bool loaded = false;
+    try {
+        AdminService admin = m_adminService;
+        students = co_await admin.getStudentsByClass(klass.id);
+        loaded = true;
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
+    }
+    // Nothing is offered after a failed load, nor for a class no longer chosen.
+    if (!self || !loaded || !m_class || m_class->id != klass.id) {
+        if (self)
+            m_adding = false;
+        co_return;
+    }
+    QSet<QString> taken;
+    for (const StudentCardRecord& r : records)
+        taken.insert(r.nis);
+    QList<StudentModel> offered;
+    for (const StudentModel& s : students)
+        if (!taken.contains(s.nis))
+            offered << s;
+    if (offered.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Semua siswa sudah ditambahkan"));
+        m_adding = false;
+        co_return;
+    }
+    if (m_academicYear.trimmed().isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Isi Tahun Ajaran terlebih dahulu"));
+        m_adding = false;
+        co_return;
+    }
+    auto* dialog = new CardStudentPicker(offered, {.title = QStringLiteral("Pilih Siswa"),
+                                                   .selectAll = false,
+                                                   .emptyText = QStringLiteral("Tidak ada siswa tersedia"),
+                                                   .confirmPrefix = QStringLiteral("Pilih")});
+    QPointer<CardStudentPicker> picker(dialog);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    const QList<StudentModel> chosen = result == QDialog::Accepted && picker ? picker->chosen() : QList<StudentModel>{};
+    if (!self)
+        co_return;
+    const QString year = m_academicYear;
+    QString failure;
+    for (const StudentModel& s : chosen) {
+        try {
+            co_await m_adminService.createStudentCard(
+                {{QStringLiteral("nis"), s.nis},
+                 {QStringLiteral("nisn"), s.nisn ? QJsonValue(*s.nisn) : QJsonValue()},
+                 {QStringLiteral("full_name"), s.fullName},
+                 {QStringLiteral("gender"), s.gender ? QJsonValue(*s.gender) : QJsonValue()},
+                 {QStringLiteral("tempat_tanggal_lahir"), s.tempatTanggalLahir},
+                 {QStringLiteral("class_id"), klass.id},
+                 {QStringLiteral("academic_year"), year}});
+        } catch (const std::exception& e) {
+            failure = failureText(e);
+            break;
+        }
+        if (!self)
+            co_return;
+    }
+    if (!self)
+        co_return;
+    m_adding = false;
+    if (!failure.isEmpty()) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failure);
+        co_return;
+    }
+    if (!chosen.isEmpty()) {
+        SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
+        toolkit::fireAndForget(_loadRecords());
+    }
+}
+
+QCoro::Task<> ManualCardScreen::_showForm(std::optional<StudentCardRecord> record)
+{
+    if (!m_class)
+        co_return;
+    QPointer<ManualCardScreen> self(this);
+    const QString classId = m_class->id;
+    const std::optional<CardFormResult> form = co_await showCardForm(
+        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+               .record = record,
+               .years = academicYearOptions(),
+               .year = m_academicYear,
+               .removeForAnyStored = true});
+    if (!form || !self)
+        co_return;
+    const bool written = co_await saveCardForm(
+        this, m_adminService, m_storageService, record, *form, {{QStringLiteral("class_id"), classId}},
+        record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    if (written && self)
+        toolkit::fireAndForget(_loadRecords());
+}
+
+QCoro::Task<> ManualCardScreen::_deleteRecord(StudentCardRecord record)
+{
+    QPointer<ManualCardScreen> self(this);
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Kartu"),
+               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await deleteCardRecord(m_adminService, m_storageService, record);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Kartu dihapus"));
+        toolkit::fireAndForget(_loadRecords());
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> ManualCardScreen::print(QList<StudentCardRecord> records, QString message, QString fileName)
+{
+    QPointer<ManualCardScreen> self(this);
+    const QString className = m_class ? m_class->name : QString();
+    try {
+        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(this);
+        if (!profile || !self)
+            co_return;
+        StudentCardService service;
+        const QByteArray pdf = co_await service.generateCardPdfFromRecords(
+            className, profile->headmasterName, profile->headmasterNip, profile->address, profile->name, records);
+        if (!self)
+            co_return;
+        const CardAction action = co_await chooseCardAction(this, message);
+        if (self)
+            co_await runCardAction(this, action, pdf, fileName);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> ManualCardScreen::_printSingleCard(StudentCardRecord record)
+{
+    co_await print({record}, QStringLiteral("Kartu ") + record.fullName + QStringLiteral(" siap."),
+                   QStringLiteral("kartu_") + record.nis + QLatin1Char('_') + cardNamePart(record.fullName)
+                       + QStringLiteral(".pdf"));
+}
+
+QCoro::Task<> ManualCardScreen::_printCards()
+{
+    if (m_records.isEmpty() || !m_class) {
+        SnackBarHelper::info(this, QStringLiteral("Tidak ada kartu"));
+        co_return;
+    }
+    co_await print(m_records,
+                   QString::number(m_records.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"),
+                   QStringLiteral("kartu_siswa_") + cardNamePart(m_class->name) + QStringLiteral(".pdf"));
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void ManualCardScreen::render()
+{
+    appBar()->setTitle(m_class ? QStringLiteral("Kartu ") + m_class->name : QStringLiteral("Kartu Siswa Manual"));
+    appBar()->setLeading(m_class ? toolkit::AppBar::Leading::Back : toolkit::AppBar::Leading::Automatic);
+    if (m_class && drawer())
+        setDrawer(nullptr);
+    else if (!m_class && !drawer())
+        setDrawer(new AppDrawer);
+    m_add->setVisible(bool(m_class));
+    while (m_pages->count() > 0) {
+        QWidget* page = m_pages->widget(0);
+        m_pages->removeWidget(page);
+        page->deleteLater();
+    }
+    m_pages->addWidget(m_class ? _buildRecords() : _buildClassGrid());
+}
+
+QWidget* ManualCardScreen::_buildClassGrid()
+{
+    if (m_classes.isLoading() && !m_classes.isLoaded())
+        return new LoadingWidget;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("classGrid"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    const QList<ClassModel>& classes = m_classes.classes();
+    if (classes.isEmpty()) {
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
+        layout->addStretch(1);
+        layout->addWidget(icon, 0, Qt::AlignCenter);
+        layout->addWidget(
+            styledLabel(QStringLiteral("Belum ada kelas"), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
+            0, Qt::AlignCenter);
+        layout->addStretch(1);
+        return page;
+    }
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    for (int i = 0; i < classes.size(); ++i) {
+        const ClassModel klass = classes[i];
+        QWidget* tile = classTile(
+            klass, false, true, [this, klass] { _selectClass(klass); }, QStringLiteral("classCard"));
+        tile->setMinimumHeight(110);
+        grid->addWidget(tile, i / 2, i % 2);
+    }
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(m_classes.loadClasses()); });
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+QWidget* ManualCardScreen::_buildRecords()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("recordsView"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 4);
+    auto* year = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
+    year->setObjectName(QStringLiteral("yearField"));
+    const QStringList years = academicYearOptions();
+    year->addItems(years);
+    year->setCurrentIndex(int(years.indexOf(m_academicYear)));
+    connect(year, &toolkit::DropDown::activated, this, [this, year](int) { m_academicYear = year->currentText(); });
+    bar->addWidget(year, 1);
+    const auto addButton = [this](toolkit::Button::Kind kind) {
+        auto* button = new toolkit::Button(kind, toolkit::Icon("person_add"), QStringLiteral("Ambil dari Kelas"));
+        button->setObjectName(QStringLiteral("addFromClassButton"));
+        connect(button, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_addExistingStudents()); });
+        return button;
+    };
+    bar->addWidget(addButton(toolkit::Button::Kind::Outlined));
+    layout->addLayout(bar);
+    if (m_loadingRecords) {
+        layout->addWidget(new LoadingWidget, 1);
+        return view;
+    }
+    if (m_records.isEmpty()) {
+        auto* empty = new QVBoxLayout;
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), QColor(0xBD, 0xBD, 0xBD), 64));
+        empty->addStretch(1);
+        empty->addWidget(icon, 0, Qt::AlignCenter);
+        empty->addWidget(
+            styledLabel(QStringLiteral("Belum ada kartu"), toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
+            0, Qt::AlignCenter);
+        auto* again = addButton(toolkit::Button::Kind::Text);
+        again->setObjectName(QStringLiteral("emptyAddButton"));
+        empty->addWidget(again, 0, Qt::AlignCenter);
+        empty->addStretch(1);
+        layout->addLayout(empty, 1);
+        return view;
+    }
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(8, 4, 8, 16);
+    for (const StudentCardRecord& r : m_records)
+        rows->addWidget(_buildRecordCard(r));
+    auto* print = new toolkit::FilledButton(QStringLiteral("Cetak %1 Kartu").arg(m_records.size()));
+    print->setObjectName(QStringLiteral("printButton"));
+    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
+    rows->addWidget(print);
+    rows->addWidget(styledLabel(QStringLiteral("Total: %1 kartu").arg(m_records.size()), toolkit::TextStyle::BodySmall,
+                                QStringLiteral("totalText")),
+                    0, Qt::AlignCenter);
+    rows->addStretch(1);
+    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
+    scroll->setObjectName(QStringLiteral("recordList"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll, 1);
+    return view;
+}
+
+QWidget* ManualCardScreen::_buildRecordCard(const StudentCardRecord& record)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("recordCard"));
+    card->setProperty("recordId", record.id);
+    auto* row = new QHBoxLayout(card);
+    row->addWidget(cardRecordThumbnail(record));
+    auto* texts = new QVBoxLayout;
+    for (QWidget* line : cardRecordLines(record))
+        texts->addWidget(line);
+    texts->addWidget(styledLabel(QStringLiteral("TA: ") + record.academicYear, toolkit::TextStyle::BodySmall,
+                                 QStringLiteral("recordYear")));
+    row->addLayout(texts, 1);
+    auto* actions = new QVBoxLayout;
+    auto* printOne = new toolkit::IconButton(toolkit::Icon("badge"), QStringLiteral("Cetak Kartu"));
+    printOne->setObjectName(QStringLiteral("printRecordButton"));
+    connect(printOne, &QAbstractButton::clicked, this,
+            [this, record] { toolkit::fireAndForget(_printSingleCard(record)); });
+    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("editRecordButton"));
+    connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("deleteRecordButton"));
+    remove->setProperty("tone", QStringLiteral("danger"));
+    connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
+    actions->addWidget(printOne);
+    actions->addWidget(edit);
+    actions->addWidget(remove);
+    row->addLayout(actions);
+    return card;
+}

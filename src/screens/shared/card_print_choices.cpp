@@ -1,0 +1,131 @@
+#include "screens/shared/card_print_choices.h"
+
+#include "helpers/academic_year.h"
+#include "helpers/snackbar_helper.h"
+#include "services/admin_service.h"
+#include "services/student_card_service.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+QStringList academicYearOptions()
+{
+    const QDate today = platform::Services::clock().currentDate();
+    bool ok = false;
+    int base = academicYearOf(today).section(QLatin1Char('/'), 0, 0).toInt(&ok);
+    if (!ok)
+        base = today.year();
+    QStringList years;
+    for (int i = -3; i <= 3; ++i)
+        years << QStringLiteral("%1/%2").arg(base + i).arg(base + i + 1);
+    return years;
+}
+
+namespace {
+
+QVBoxLayout* dialogFrame(QDialog* dialog, const QString& title, const QString& name, toolkit::Icon icon)
+{
+    dialog->setObjectName(name);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    if (!icon.isNull()) {
+        auto* mark = new QLabel;
+        mark->setPixmap(toolkit::iconPixmap(icon, dialog->palette().color(QPalette::Highlight), 24));
+        head->addWidget(mark);
+    }
+    head->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")), 1);
+    layout->addLayout(head);
+    dialog->setMinimumWidth(340);
+    return layout;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context)
+{
+    QPointer<QWidget> guard(context);
+    AdminService admin;
+    const QList<InstitutionProfile> profiles = co_await admin.getInstitutionProfiles();
+    if (!guard)
+        co_return std::nullopt;
+    if (profiles.isEmpty()) {
+        SnackBarHelper::error(context, QStringLiteral("Buat profil instansi dulu di menu Profil Instansi"));
+        co_return std::nullopt;
+    }
+    if (profiles.size() == 1)
+        co_return profiles.first();
+
+    auto* dialog = new QDialog;
+    QVBoxLayout* layout =
+        dialogFrame(dialog, QStringLiteral("Pilih Profil Instansi"), QStringLiteral("profileDialog"), toolkit::Icon());
+    for (int i = 0; i < profiles.size(); ++i) {
+        auto* option = new toolkit::Button(toolkit::Button::Kind::Text, toolkit::Icon("school"),
+                                           profiles[i].name + QLatin1Char('\n') + profiles[i].headmasterName);
+        option->setObjectName(QStringLiteral("profileOption"));
+        option->setProperty("profileName", profiles[i].name);
+        QObject::connect(option, &QPushButton::clicked, dialog, [dialog, i] { dialog->done(i + 2); });
+        layout->addWidget(option);
+    }
+    auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(cancel, 0, Qt::AlignRight);
+    const int result = co_await toolkit::showDialog(context, dialog);
+    if (!guard || result < 2 || result - 2 >= profiles.size())
+        co_return std::nullopt;
+    co_return profiles[result - 2];
+}
+
+QCoro::Task<CardAction> chooseCardAction(QWidget* context, QString message)
+{
+    auto* dialog = new QDialog;
+    QVBoxLayout* layout =
+        dialogFrame(dialog, QStringLiteral("Kartu Siswa"), QStringLiteral("cardActionDialog"), toolkit::Icon("badge"));
+    layout->addWidget(styledLabel(message, toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* download =
+        new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("download"), QStringLiteral("Download PDF"));
+    download->setObjectName(QStringLiteral("downloadButton"));
+    auto* preview =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("print"), QStringLiteral("Lihat && Cetak"));
+    preview->setObjectName(QStringLiteral("previewButton"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(download, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
+    QObject::connect(preview, &QPushButton::clicked, dialog, [dialog] { dialog->done(3); });
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(cancel), static_cast<QPushButton*>(download), static_cast<QPushButton*>(preview)})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    dialog->setMinimumWidth(480);
+    const int result = co_await toolkit::showDialog(context, dialog);
+    co_return result == 2 ? CardAction::Download : result == 3 ? CardAction::Preview : CardAction::None;
+}
+
+QCoro::Task<> runCardAction(QWidget* context, CardAction action, QByteArray pdf, QString fileName)
+{
+    QPointer<QWidget> guard(context);
+    if (action == CardAction::Preview) {
+        co_await StudentCardService::previewPdf(std::move(pdf));
+    } else if (action == CardAction::Download) {
+        const QString path = co_await StudentCardService::savePdf(std::move(pdf), std::move(fileName));
+        if (guard)
+            SnackBarHelper::success(context, QStringLiteral("Tersimpan di:\n") + path);
+    }
+}
+
+QString cardNamePart(const QString& text) { return text.toLower().replace(QLatin1Char(' '), QLatin1Char('_')); }

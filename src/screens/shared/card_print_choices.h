@@ -1,0 +1,34 @@
+#pragma once
+// What the card screens (collective, manual, exam numbers, the student screen's cards) ask before
+// a document: the academic-year choices, the institution profile, and the identity cards' own
+// "Kartu Siswa" dialog.
+#include "models/institution_profile.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+// Seven years, from three before to three after the start of the current academic year (the
+// device clock's calendar year when that start is no number), oldest first: "2022/2023" ….
+QStringList academicYearOptions();
+
+// Reads the institution profiles; none: the error notice "Buat profil instansi dulu di menu
+// Profil Instansi" and no profile; one: that one; several: the dialog "Pilih Profil Instansi"
+// (each profile's name over its headmaster's name, "Batal"). No profile either when `context`
+// closes meanwhile. A failed read passes to the caller.
+QCoro::Task<std::optional<InstitutionProfile>> selectInstitutionProfile(QWidget* context);
+
+// The "Kartu Siswa" dialog with `message` ("3 kartu siap dicetak. Pilih tindakan:"): "Batal",
+// "Download PDF", "Lihat & Cetak".
+enum class CardAction { None, Download, Preview };
+QCoro::Task<CardAction> chooseCardAction(QWidget* context, QString message);
+
+// Runs the chosen action on a built card document: the print preview, or the save under
+// `fileName` into the documents folder with the notice "Tersimpan di:\n" and the path.
+QCoro::Task<> runCardAction(QWidget* context, CardAction action, QByteArray pdf, QString fileName);
+
+// "<text in lower case with blanks as _>" for a card file name.
+QString cardNamePart(const QString& text);

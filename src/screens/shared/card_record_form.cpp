@@ -1,0 +1,315 @@
+#include "screens/shared/card_record_form.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "widgets/form_dialog.h"
+#include "widgets/storage_image.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/file_picker.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+QString cardPhotoPath(const QString& nis, qint64 micros)
+{
+    QString safe = nis.trimmed();
+    for (QChar& c : safe)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('_')
+            && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return QStringLiteral("student_cards/") + safe + QLatin1Char('_') + QString::number(micros)
+           + QStringLiteral(".jpg");
+}
+
+QCoro::Task<std::optional<QByteArray>> pickCardPhoto()
+{
+    const std::optional<platform::PickedFile> file = co_await platform::Services::filePicker().pickImage();
+    if (!file || file->bytes.isEmpty())
+        co_return std::nullopt;
+    if (QImage::fromData(file->bytes).isNull())
+        throw std::runtime_error("File bukan gambar");
+    co_return co_await StorageService::compressToJpeg(file->bytes, 512, 75);
+}
+
+namespace {
+
+// The photo row's state inside an open form.
+struct PhotoState {
+    std::optional<QByteArray> picked;
+    std::optional<QString> stored;
+    bool removed = false;
+    bool hasPhoto() const { return picked || (stored && !stored->isEmpty()); }
+};
+
+} // namespace
+
+QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFormSetup setup)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<StudentCardRecord>& record = setup.record;
+    auto* dialog = new FormDialog(setup.title, QStringLiteral("Simpan"), QStringLiteral("cardFormDialog"));
+    dialog->setMinimumWidth(400);
+    auto* nis = dialog->addRequiredField(QStringLiteral("NIS *"), QStringLiteral("NIS wajib diisi"),
+                                         QStringLiteral("nisField"));
+    auto* nisn = dialog->addRequiredField(QStringLiteral("NISN *"), QStringLiteral("NISN wajib diisi"),
+                                          QStringLiteral("nisnField"));
+    auto* name = dialog->addRequiredField(QStringLiteral("Nama Lengkap *"), QStringLiteral("Nama wajib diisi"),
+                                          QStringLiteral("nameField"));
+    auto* gender =
+        dialog->addField(new toolkit::DropDown(QStringLiteral("Jenis Kelamin")), QStringLiteral("genderField"));
+    gender->addItem(QStringLiteral("Laki-laki (L)"), QStringLiteral("L"));
+    gender->addItem(QStringLiteral("Perempuan (P)"), QStringLiteral("P"));
+    gender->setCurrentIndex(-1);
+    auto* ttl =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Tempat, Tanggal Lahir")), QStringLiteral("ttlField"));
+    ttl->setHint(QStringLiteral("Cth: Jakarta, 2005-01-15"));
+    toolkit::DropDown* klass = nullptr;
+    if (!setup.classes.isEmpty()) {
+        klass = dialog->addField(new toolkit::DropDown(QStringLiteral("Kelas")), QStringLiteral("classField"));
+        for (const ClassModel& c : setup.classes)
+            klass->addItem(c.name, c.id);
+        klass->setCurrentIndex(-1);
+    }
+    toolkit::DropDown* year = nullptr;
+    // A stored year outside the options shows no choice and is kept unless another is chosen.
+    const QString startYear = record ? record->academicYear : setup.year;
+    if (!setup.years.isEmpty()) {
+        year = dialog->addField(new toolkit::DropDown(QStringLiteral("Tahun Ajaran *")), QStringLiteral("yearField"));
+        year->addItems(setup.years);
+        year->setCurrentIndex(int(setup.years.indexOf(startYear)));
+    }
+    const auto chosenYear = [year, startYear] {
+        return (year && year->currentIndex() >= 0 ? year->currentText() : startYear).trimmed();
+    };
+    auto state = std::make_shared<PhotoState>();
+    if (record) {
+        nis->setText(record->nis);
+        nisn->setText(record->nisn.value_or(QString()));
+        name->setText(record->fullName);
+        gender->setCurrentIndex(gender->comboBox()->findData(record->gender.value_or(QString())));
+        ttl->setText(record->tempatTanggalLahir.value_or(QString()));
+        state->stored = record->photo;
+        if (klass && record->classId)
+            klass->setCurrentIndex(klass->comboBox()->findData(*record->classId));
+    }
+    dialog->setCheck([klass, year, chosenYear] {
+        bool ok = true;
+        if (klass) {
+            klass->setErrorText(klass->currentIndex() < 0 ? QStringLiteral("Kelas wajib dipilih") : QString());
+            ok = klass->currentIndex() >= 0;
+        }
+        if (year) {
+            year->setErrorText(chosenYear().isEmpty() ? QStringLiteral("Tahun Ajaran wajib diisi") : QString());
+            ok = ok && !chosenYear().isEmpty();
+        }
+        return ok;
+    });
+
+    // The photo row and its preview.
+    auto* photoRow = new QWidget;
+    auto* photoLayout = new QVBoxLayout(photoRow);
+    photoLayout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    auto* take = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("photo_camera"),
+                                     QStringLiteral("Ambil Foto"));
+    take->setObjectName(QStringLiteral("photoButton"));
+    auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("removePhotoButton"));
+    remove->setProperty("tone", QStringLiteral("danger"));
+    buttons->addWidget(take);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    photoLayout->addLayout(buttons);
+    auto* picked = new QLabel;
+    picked->setObjectName(QStringLiteral("pickedPreview"));
+    picked->setFixedSize(100, 120);
+    picked->setScaledContents(true);
+    auto* stored = new StorageImage;
+    stored->setObjectName(QStringLiteral("storedPreview"));
+    stored->setImageSize(100, 120);
+    stored->setFit(StorageImage::Fit::Cover);
+    photoLayout->addWidget(picked);
+    photoLayout->addWidget(stored);
+    dialog->addField(photoRow, QStringLiteral("photoRow"));
+    QPointer<FormDialog> open(dialog);
+    const bool anyStored = setup.removeForAnyStored;
+    const auto redraw = [=] {
+        const bool has = state->hasPhoto();
+        take->setText(has ? QStringLiteral("Ganti Foto") : QStringLiteral("Ambil Foto"));
+        take->setMaterialIcon(has ? toolkit::Icon("check") : toolkit::Icon("photo_camera"));
+        remove->setVisible(has || (anyStored && state->stored));
+        picked->setVisible(bool(state->picked));
+        if (state->picked)
+            picked->setPixmap(QPixmap::fromImage(QImage::fromData(*state->picked)));
+        stored->setVisible(!state->picked && has);
+        if (!state->picked && has)
+            stored->setReference(state->stored, QStringLiteral("cards"));
+    };
+    redraw();
+    QObject::connect(remove, &QPushButton::clicked, dialog, [=] {
+        state->picked.reset();
+        if (state->stored && !state->stored->isEmpty())
+            state->removed = true;
+        state->stored.reset();
+        redraw();
+    });
+    QObject::connect(take, &QPushButton::clicked, dialog, [=] {
+        toolkit::fireAndForget([](QPointer<FormDialog> open, std::shared_ptr<PhotoState> state,
+                                  std::function<void()> redraw) -> QCoro::Task<> {
+            try {
+                std::optional<QByteArray> jpeg = co_await pickCardPhoto();
+                if (!open || !jpeg)
+                    co_return;
+                state->picked = std::move(jpeg);
+                redraw();
+            } catch (const std::exception& e) {
+                if (open)
+                    SnackBarHelper::error(open, QStringLiteral("Gagal mengambil foto: ") + failureText(e));
+            }
+        }(open, state, redraw));
+    });
+
+    const int result = co_await toolkit::showDialog(context, dialog);
+    if (result != QDialog::Accepted || !guard)
+        co_return std::nullopt;
+    CardFormResult form;
+    form.nis = nis->text().trimmed();
+    form.nisn = nisn->text().trimmed();
+    form.fullName = name->text().trimmed();
+    form.tempatTanggalLahir = ttl->text().trimmed();
+    if (gender->currentIndex() >= 0)
+        form.gender = gender->currentData().toString();
+    form.pickedPhoto = state->picked;
+    form.photoRemoved = state->removed;
+    if (klass && klass->currentIndex() >= 0)
+        form.classId = klass->currentData().toString();
+    if (year)
+        form.year = chosenYear();
+    co_return form;
+}
+
+QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageService storage,
+                               std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
+                               QString successText)
+{
+    QPointer<QWidget> guard(context);
+    const std::optional<QString> before = stored ? stored->photo : std::nullopt;
+    const bool hadPhoto = before && !before->isEmpty();
+    // The photo first: a new object, or the stored one, or none.
+    QJsonValue photo = stored && before ? QJsonValue(*before) : QJsonValue();
+    std::optional<QString> uploaded;
+    if (form.pickedPhoto) {
+        try {
+            const qint64 micros = platform::Services::clock().now().toMSecsSinceEpoch() * 1000;
+            uploaded = co_await storage.uploadImage(QStringLiteral("cards"), cardPhotoPath(form.nis, micros),
+                                                    *form.pickedPhoto);
+            photo = *uploaded;
+        } catch (const std::exception& e) {
+            if (guard)
+                SnackBarHelper::error(context, QStringLiteral("Gagal upload foto: ") + failureText(e));
+            co_return false;
+        }
+    } else if (form.photoRemoved) {
+        photo = QJsonValue();
+    }
+
+    QJsonObject columns{{QStringLiteral("nis"), form.nis},
+                        {QStringLiteral("nisn"), form.nisn},
+                        {QStringLiteral("full_name"), form.fullName},
+                        {QStringLiteral("tempat_tanggal_lahir"), form.tempatTanggalLahir},
+                        {QStringLiteral("gender"), form.gender ? QJsonValue(*form.gender) : QJsonValue()},
+                        {QStringLiteral("photo"), photo}};
+    if (form.classId)
+        columns.insert(QStringLiteral("class_id"), *form.classId);
+    if (form.year)
+        columns.insert(QStringLiteral("academic_year"), *form.year);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        columns.insert(it.key(), it.value());
+    QString failure;
+    try {
+        if (stored)
+            co_await admin.updateStudentCard(stored->id, columns);
+        else
+            co_await admin.createStudentCard(columns);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!failure.isEmpty()) {
+        // The row was not written: the object uploaded for it names nothing.
+        if (uploaded)
+            co_await storage.deleteByUrl(QStringLiteral("cards"), uploaded);
+        if (guard)
+            SnackBarHelper::error(context, QStringLiteral("Gagal: ") + failure);
+        co_return false;
+    }
+    // The row no longer names the object it named before.
+    if (hadPhoto && (uploaded || form.photoRemoved))
+        co_await storage.deleteByUrl(QStringLiteral("cards"), before);
+    if (guard)
+        SnackBarHelper::success(context, successText);
+    co_return true;
+}
+
+QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, StudentCardRecord record)
+{
+    co_await admin.deleteStudentCard(record.id);
+    if (record.photo && !record.photo->isEmpty())
+        co_await storage.deleteByUrl(QStringLiteral("cards"), record.photo);
+}
+
+QWidget* cardRecordThumbnail(const StudentCardRecord& record)
+{
+    auto* thumb = new QWidget;
+    thumb->setFixedSize(52, 64);
+    thumb->setStyleSheet(QStringLiteral("background: #EEEEEE; border-radius: 8px;"));
+    auto* layout = new QVBoxLayout(thumb);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (record.photo && !record.photo->isEmpty()) {
+        auto* photo = new StorageImage;
+        photo->setObjectName(QStringLiteral("recordPhoto"));
+        photo->setImageSize(52, 64);
+        photo->setFit(StorageImage::Fit::Cover);
+        photo->setReference(record.photo, QStringLiteral("cards"));
+        layout->addWidget(photo);
+        auto* dot = new QLabel(thumb);
+        dot->setObjectName(QStringLiteral("photoDot"));
+        dot->setPixmap(toolkit::iconPixmap(toolkit::Icon("photo_camera"), Qt::white, 10));
+        dot->setStyleSheet(QStringLiteral("background: #43A047; border-radius: 7px;"));
+        dot->setAlignment(Qt::AlignCenter);
+        dot->setGeometry(38, 0, 14, 14);
+    } else {
+        layout->addWidget(
+            styledLabel(record.fullName.isEmpty() ? QStringLiteral("?") : record.fullName.left(1).toUpper(),
+                        toolkit::TextStyle::TitleLarge, QStringLiteral("recordInitial")),
+            0, Qt::AlignCenter);
+    }
+    return thumb;
+}
+
+QList<QWidget*> cardRecordLines(const StudentCardRecord& record)
+{
+    QList<QWidget*> lines{styledLabel(record.fullName, toolkit::TextStyle::TitleSmall, QStringLiteral("recordName")),
+                          styledLabel(QStringLiteral("NISN: ") + record.identifier(), toolkit::TextStyle::BodySmall,
+                                      QStringLiteral("recordNisn"))};
+    if (!record.nisn || record.nisn->isEmpty())
+        lines << styledLabel(QStringLiteral("NIS: ") + record.nis, toolkit::TextStyle::BodySmall,
+                             QStringLiteral("recordNis"));
+    return lines;
+}

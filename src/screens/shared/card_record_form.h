@@ -1,0 +1,67 @@
+#pragma once
+// The card record form of the collective and manual card screens, and the save that follows it.
+//
+// The form: "NIS *", "NISN *", "Nama Lengkap *" (each required: "NIS wajib diisi", "NISN wajib
+// diisi", "Nama wajib diisi"), "Jenis Kelamin", "Tempat, Tanggal Lahir", the photo row ("Ambil
+// Foto" / "Ganti Foto", "Hapus", the preview) and, where the screen asks for them, a required
+// "Kelas" ("Kelas wajib dipilih") and "Tahun Ajaran *".
+//
+// The save keeps every row pointing at an object that exists: a new photo is uploaded first, the
+// row written, and only then the replaced object removed (best effort); a failed write removes the
+// new object; a removed photo is written as null before its object goes.
+#include "models/class_model.h"
+#include "models/student_card_model.h"
+#include "services/admin_service.h"
+#include "services/storage_service.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+struct CardFormSetup {
+    QString title;
+    std::optional<StudentCardRecord> record; // the values the fields start from
+    QList<ClassModel> classes;               // not empty: the required "Kelas" drop-down
+    QStringList years;                       // not empty: the required "Tahun Ajaran *" drop-down
+    QString year;                            // its value for a new record (a record starts from its own)
+    bool removeForAnyStored = false;         // "Hapus" also for a stored photo value that is empty
+};
+
+struct CardFormResult {
+    QString nis, nisn, fullName, tempatTanggalLahir; // trimmed
+    std::optional<QString> gender;
+    std::optional<QByteArray> pickedPhoto; // a new JPEG
+    bool photoRemoved = false;             // "Hapus" on the stored photo
+    std::optional<QString> classId;
+    std::optional<QString> year;
+};
+
+// Shows the form; none when cancelled.
+QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFormSetup setup);
+
+// The picker, the JPEG at 512 / 75. Refuses a file that is no image (std::runtime_error "File bukan
+// gambar").
+QCoro::Task<std::optional<QByteArray>> pickCardPhoto();
+
+// Writes the form: an update of `stored` (its class and year unchanged unless the form has them)
+// or, without one, an insert with `extra` columns (class, year). Shows "Gagal upload foto: ",
+// "Gagal: " or `successText` on `context`; true when written.
+QCoro::Task<bool> saveCardForm(QWidget* context, AdminService admin, StorageService storage,
+                               std::optional<StudentCardRecord> stored, CardFormResult form, QJsonObject extra,
+                               QString successText);
+
+// Deletes the row, then its photo (best effort). Failures pass to the caller.
+QCoro::Task<> deleteCardRecord(AdminService admin, StorageService storage, StudentCardRecord record);
+
+// A record's thumbnail 52 x 64 (the stored photo cropped to fill, with a green camera dot, else
+// the name's initial or "?") and its lines "NISN: <identifier>" and, without a NISN, "NIS: <nis>".
+QWidget* cardRecordThumbnail(const StudentCardRecord& record);
+QList<QWidget*> cardRecordLines(const StudentCardRecord& record);
+
+// The object path of a photo: "student_cards/<NIS>_<µs>.jpg" with the NIS kept to [A-Za-z0-9._-].
+QString cardPhotoPath(const QString& nis, qint64 micros);

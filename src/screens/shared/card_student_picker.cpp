@@ -1,0 +1,154 @@
+#include "screens/shared/card_student_picker.h"
+
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+// A card of one class in a grid (the screen's grid and the sheet's).
+QWidget* classTile(const ClassModel& klass, bool busy, bool withCode, std::function<void()> onTap, const QString& name)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(name);
+    card->setProperty("classId", klass.id);
+    card->setClickable(!busy);
+    auto* layout = new QVBoxLayout(card);
+    layout->setAlignment(Qt::AlignCenter);
+    if (withCode) {
+        if (busy)
+            layout->addWidget(new LoadingWidget, 0, Qt::AlignCenter);
+        else {
+            auto* icon = new QLabel;
+            icon->setPixmap(
+                toolkit::iconPixmap(toolkit::Icon("badge"), card->palette().color(QPalette::Highlight), 28));
+            layout->addWidget(icon, 0, Qt::AlignCenter);
+        }
+    }
+    layout->addWidget(styledLabel(klass.name, toolkit::TextStyle::TitleSmall, QStringLiteral("className")), 0,
+                      Qt::AlignCenter);
+    if (withCode)
+        layout->addWidget(styledLabel(klass.code, toolkit::TextStyle::BodySmall, QStringLiteral("classCode"),
+                                      QColor(0x75, 0x75, 0x75)),
+                          0, Qt::AlignCenter);
+    QObject::connect(card, &toolkit::Card::clicked, card, [busy, onTap] {
+        if (!busy)
+            onTap();
+    });
+    return card;
+}
+
+CardStudentPicker::CardStudentPicker(QList<StudentModel> students, StudentPickerSetup setup)
+    : m_students(std::move(students))
+    , m_setup(std::move(setup))
+{
+    setObjectName(QStringLiteral("pickStudentsDialog"));
+    setMinimumSize(420, 480);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(styledLabel(m_setup.title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    m_search = new toolkit::TextField;
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setHint(QStringLiteral("Cari nama / NIS / NISN..."));
+    m_search->lineEdit()->setClearButtonEnabled(true);
+    layout->addWidget(m_search);
+    if (m_setup.selectAll) {
+        m_toggle = new toolkit::TextButton(QString());
+        m_toggle->setObjectName(QStringLiteral("toggleAllButton"));
+        layout->addWidget(m_toggle, 0, Qt::AlignRight);
+        connect(m_toggle, &QPushButton::clicked, this, [this] {
+            const QList<StudentModel> listed = filtered();
+            if (m_chosen.size() == listed.size())
+                m_chosen.clear();
+            else
+                for (const StudentModel& s : listed)
+                    m_chosen.insert(s.id);
+            render();
+        });
+    }
+    m_list = new QVBoxLayout;
+    auto* holder = new QWidget;
+    holder->setLayout(m_list);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(holder);
+    layout->addWidget(scroll, 1);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_add = new toolkit::FilledButton(QString());
+    m_add->setObjectName(QStringLiteral("confirmButton"));
+    actions->addWidget(cancel);
+    actions->addWidget(m_add);
+    layout->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_search, &toolkit::TextField::textChanged, this, [this] { render(); });
+    render();
+}
+
+QList<StudentModel> CardStudentPicker::chosen() const
+{
+    QList<StudentModel> out;
+    for (const StudentModel& s : m_students)
+        if (m_chosen.contains(s.id))
+            out << s;
+    return out;
+}
+
+QList<StudentModel> CardStudentPicker::filtered() const
+{
+    const QString q = m_search->text().toLower();
+    QList<StudentModel> out;
+    for (const StudentModel& s : m_students)
+        if (q.isEmpty() || s.fullName.toLower().contains(q) || s.nis.toLower().contains(q)
+            || (s.nisn && s.nisn->toLower().contains(q)))
+            out << s;
+    return out;
+}
+
+void CardStudentPicker::render()
+{
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const QList<StudentModel> listed = filtered();
+    if (m_toggle)
+        m_toggle->setText(qsizetype(m_chosen.size()) == listed.size()
+                              ? QStringLiteral("Batal Semua")
+                              : QStringLiteral("Pilih Semua (%1)").arg(listed.size()));
+    if (listed.isEmpty())
+        m_list->addWidget(
+            styledLabel(m_search->text().isEmpty() ? m_setup.emptyText : QStringLiteral("Tidak ditemukan"),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
+    const auto count = [this] {
+        m_add->setText(QStringLiteral("%1 (%2)").arg(m_setup.confirmPrefix).arg(m_chosen.size()));
+    };
+    for (const StudentModel& s : listed) {
+        auto* tick = new toolkit::CheckBox(s.fullName + QStringLiteral("\nNISN: ") + s.identifier());
+        tick->setObjectName(QStringLiteral("studentTick"));
+        tick->setProperty("studentId", s.id);
+        tick->setChecked(m_chosen.contains(s.id));
+        connect(tick, &QAbstractButton::toggled, this, [this, count, id = s.id](bool on) {
+            if (on)
+                m_chosen.insert(id);
+            else
+                m_chosen.remove(id);
+            count();
+        });
+        m_list->addWidget(tick);
+    }
+    m_list->addStretch(1);
+    count();
+}

@@ -1,0 +1,526 @@
+#include "screens/tata_usaha/collective_card_screen.h"
+
+#include "helpers/academic_year.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/card_print_choices.h"
+#include "screens/shared/card_record_form.h"
+#include "screens/shared/card_student_picker.h"
+#include "services/student_card_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/storage_image.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// ---- The class picker sheet and the student picker -----------------------------------------------
+
+// The level's classes three to a row; a tap closes the sheet with the class's index + 2.
+class ClassPickerSheet : public QDialog {
+public:
+    ClassPickerSheet(const QList<ClassModel>& classes, bool adding)
+    {
+        setObjectName(QStringLiteral("classPickerSheet"));
+        auto* layout = new QVBoxLayout(this);
+        auto* handle = new QWidget;
+        handle->setFixedSize(40, 4);
+        handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
+        layout->addWidget(handle, 0, Qt::AlignHCenter);
+        layout->addWidget(
+            styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle")));
+        if (adding) {
+            layout->addWidget(new LoadingWidget, 1);
+        } else if (classes.isEmpty()) {
+            layout->addWidget(styledLabel(QStringLiteral("Tidak ada kelas"), toolkit::TextStyle::BodyMedium,
+                                          QStringLiteral("emptyText")),
+                              1, Qt::AlignCenter);
+        } else {
+            auto* grid = new QGridLayout;
+            grid->setSpacing(8);
+            for (int i = 0; i < classes.size(); ++i)
+                grid->addWidget(
+                    classTile(
+                        classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard")),
+                    i / 3, i % 3);
+            layout->addLayout(grid);
+            layout->addStretch(1);
+        }
+    }
+};
+
+} // namespace
+
+CollectiveCardScreen::CollectiveCardScreen(QString level, QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_level(std::move(level))
+    , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
+{
+    setObjectName(QStringLiteral("collectiveCardScreen"));
+    setAppBar(new toolkit::AppBar);
+    m_pages = new QStackedWidget;
+    setBody(m_pages);
+    m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
+    m_add->setObjectName(QStringLiteral("addCardButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm(std::nullopt)); });
+    setFloatingActionButton(m_add);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_init()); });
+}
+
+CollectiveCardScreen::~CollectiveCardScreen() = default;
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> CollectiveCardScreen::_init()
+{
+    QPointer<CollectiveCardScreen> self(this);
+    co_await _loadClasses();
+    if (self)
+        co_await _loadRecords();
+    if (self)
+        m_loaded = true;
+}
+
+QCoro::Task<> CollectiveCardScreen::_loadClasses()
+{
+    QPointer<CollectiveCardScreen> self(this);
+    m_loadingClasses = true;
+    render();
+    try {
+        AdminService admin = m_adminService;
+        QList<ClassModel> classes = co_await admin.getClasses();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    }
+    m_loadingClasses = false;
+    render();
+}
+
+bool CollectiveCardScreen::inLevel(const std::optional<QString>& classId) const
+{
+    if (!classId)
+        return false;
+    for (const ClassModel& c : m_classes)
+        if (c.id == *classId && c.grade)
+            return isMts() ? (*c.grade >= 7 && *c.grade <= 9) : (*c.grade >= 10 && *c.grade <= 12);
+    return false;
+}
+
+QList<ClassModel> CollectiveCardScreen::_filteredClasses() const
+{
+    QList<ClassModel> level;
+    for (const ClassModel& c : m_classes)
+        if (inLevel(c.id))
+            level << c;
+    return level;
+}
+
+QCoro::Task<> CollectiveCardScreen::_loadRecords()
+{
+    QPointer<CollectiveCardScreen> self(this);
+    m_loadingRecords = true;
+    render();
+    try {
+        AdminService admin = m_adminService;
+        const QList<StudentCardRecord> all = co_await admin.getAllStudentCards();
+        if (!self)
+            co_return;
+        QList<StudentCardRecord> kept;
+        for (const StudentCardRecord& r : all)
+            if (inLevel(r.classId))
+                kept << r;
+        std::stable_sort(kept.begin(), kept.end(), [](const StudentCardRecord& a, const StudentCardRecord& b) {
+            return a.fullName.toLower() < b.fullName.toLower();
+        });
+        m_records = std::move(kept);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    }
+    m_loadingRecords = false;
+    render();
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> CollectiveCardScreen::_pickStudentsFromClass(ClassModel klass)
+{
+    if (m_adding)
+        co_return;
+    QPointer<CollectiveCardScreen> self(this);
+    m_adding = true;
+    render();
+    try {
+        AdminService admin = m_adminService;
+        const QList<StudentModel> students = co_await admin.getStudentsByClass(klass.id);
+        if (!self)
+            co_return;
+        QSet<QString> taken;
+        for (const StudentCardRecord& r : m_records)
+            taken.insert(r.nis);
+        QList<StudentModel> offered;
+        for (const StudentModel& s : students)
+            if (!taken.contains(s.nis))
+                offered << s;
+        if (offered.isEmpty()) {
+            SnackBarHelper::info(this,
+                                 QStringLiteral("Semua siswa ") + klass.name + QStringLiteral(" sudah ditambahkan"));
+        } else {
+            auto* dialog = new CardStudentPicker(offered, {.title = QStringLiteral("Pilih dari ") + klass.name});
+            QPointer<CardStudentPicker> picker(dialog);
+            const int result = co_await toolkit::showDialog(this, dialog);
+            const QList<StudentModel> chosen =
+                result == QDialog::Accepted && picker ? picker->chosen() : QList<StudentModel>{};
+            if (!self)
+                co_return;
+            for (const StudentModel& s : chosen)
+                co_await admin.createStudentCard(
+                    {{QStringLiteral("nis"), s.nis},
+                     {QStringLiteral("nisn"), s.nisn ? QJsonValue(*s.nisn) : QJsonValue()},
+                     {QStringLiteral("full_name"), s.fullName},
+                     {QStringLiteral("gender"), s.gender ? QJsonValue(*s.gender) : QJsonValue()},
+                     {QStringLiteral("tempat_tanggal_lahir"), s.tempatTanggalLahir},
+                     {QStringLiteral("class_id"), klass.id},
+                     {QStringLiteral("academic_year"), m_academicYear}});
+            if (!self)
+                co_return;
+            if (!chosen.isEmpty()) {
+                SnackBarHelper::success(this, QString::number(chosen.size()) + QStringLiteral(" siswa ditambahkan"));
+                m_adding = false;
+                co_await _loadRecords();
+                co_return;
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_adding = false;
+    render();
+}
+
+QCoro::Task<> CollectiveCardScreen::_showAddFromClassDialog()
+{
+    QPointer<CollectiveCardScreen> self(this);
+    const QList<ClassModel> classes = _filteredClasses();
+    auto* sheet = new ClassPickerSheet(classes, m_adding);
+    sheet->setMinimumHeight(int(height() * 0.7));
+    const int result = co_await toolkit::showBottomSheet(this, sheet);
+    if (self && result >= 2 && result - 2 < classes.size())
+        co_await _pickStudentsFromClass(classes[result - 2]);
+}
+
+QCoro::Task<> CollectiveCardScreen::_showForm(std::optional<StudentCardRecord> record)
+{
+    QPointer<CollectiveCardScreen> self(this);
+    // A new card needs a class of the level; it takes the screen's academic year.
+    const std::optional<CardFormResult> form = co_await showCardForm(
+        this, {.title = record ? QStringLiteral("Edit Kartu Siswa") : QStringLiteral("Tambah Kartu Siswa"),
+               .record = record,
+               .classes = record ? QList<ClassModel>{} : _filteredClasses()});
+    if (!form || !self)
+        co_return;
+    QJsonObject extra;
+    if (!record)
+        extra.insert(QStringLiteral("academic_year"), m_academicYear);
+    const bool written =
+        co_await saveCardForm(this, m_adminService, m_storageService, record, *form, extra,
+                              record ? QStringLiteral("Kartu diperbarui") : QStringLiteral("Kartu ditambahkan"));
+    if (written && self)
+        co_await _loadRecords();
+}
+
+QCoro::Task<> CollectiveCardScreen::_deleteRecord(StudentCardRecord record)
+{
+    QPointer<CollectiveCardScreen> self(this);
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Kartu"),
+               .message = QStringLiteral("Hapus kartu ") + record.fullName + QStringLiteral("?"),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await deleteCardRecord(m_adminService, m_storageService, record);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Kartu dihapus"));
+        co_await _loadRecords();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+bool CollectiveCardScreen::_isAllSelected() const
+{
+    if (m_records.isEmpty())
+        return false;
+    return std::all_of(m_records.begin(), m_records.end(),
+                       [this](const StudentCardRecord& r) { return m_selected.contains(r.id); });
+}
+
+void CollectiveCardScreen::_toggleSelectAll()
+{
+    if (_isAllSelected())
+        m_selected.clear();
+    else
+        for (const StudentCardRecord& r : m_records)
+            m_selected.insert(r.id);
+    render();
+}
+
+QList<StudentCardRecord> CollectiveCardScreen::_selectedRecords() const
+{
+    QList<StudentCardRecord> out;
+    for (const StudentCardRecord& r : m_records)
+        if (m_selected.contains(r.id))
+            out << r;
+    return out;
+}
+
+QCoro::Task<> CollectiveCardScreen::_printCards()
+{
+    QPointer<CollectiveCardScreen> self(this);
+    const QList<StudentCardRecord> selected = _selectedRecords();
+    if (selected.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Pilih kartu yang ingin dicetak"));
+        co_return;
+    }
+    try {
+        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(this);
+        if (!profile || !self)
+            co_return;
+        QList<CollectiveCardRow> rows;
+        for (const StudentCardRecord& r : selected)
+            rows << CollectiveCardRow{.studentId = r.nis,
+                                      .nis = r.nis,
+                                      .nisn = r.nisn,
+                                      .fullName = r.fullName,
+                                      .gender = r.gender,
+                                      .tempatTanggalLahir = r.tempatTanggalLahir,
+                                      .className = r.className.value_or(QStringLiteral("-")),
+                                      .photo = r.photo};
+        const QString year = m_academicYear;
+        StudentCardService service;
+        const QByteArray pdf = co_await service.generateCollectiveCardPdfFromRecords(
+            year, profile->headmasterName, profile->headmasterNip, profile->address, profile->name, rows);
+        if (!self)
+            co_return;
+        const CardAction action = co_await chooseCardAction(
+            this, QString::number(selected.size()) + QStringLiteral(" kartu siap dicetak. Pilih tindakan:"));
+        if (!self)
+            co_return;
+        co_await runCardAction(this, action, pdf,
+                               QStringLiteral("kartu_pelajar_") + jenjangLabel().toLower() + QLatin1Char('_')
+                                   + QString(year).replace(QLatin1Char('/'), QLatin1Char('-'))
+                                   + QStringLiteral(".pdf"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal cetak kartu: ") + failureText(e));
+    }
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void CollectiveCardScreen::render()
+{
+    const bool records = !m_records.isEmpty();
+    appBar()->setTitle(records ? QStringLiteral("Kartu %1  •  %2 siswa").arg(jenjangLabel()).arg(m_records.size())
+                               : QStringLiteral("Kartu Pelajar ") + jenjangLabel());
+    // The drawer only in the class grid (the scaffold owns it and deletes the one it replaces).
+    if (records && drawer())
+        setDrawer(nullptr);
+    else if (!records && !drawer())
+        setDrawer(new AppDrawer);
+    m_add->setVisible(records);
+    while (m_pages->count() > 0) {
+        QWidget* page = m_pages->widget(0);
+        m_pages->removeWidget(page);
+        page->deleteLater();
+    }
+    m_pages->addWidget(records ? _buildRecordsView() : _buildClassGrid());
+}
+
+QWidget* CollectiveCardScreen::_buildClassGrid()
+{
+    if (m_loadingClasses)
+        return new LoadingWidget;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("classGrid"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 16);
+    const QList<ClassModel> classes = _filteredClasses();
+    if (classes.isEmpty()) {
+        auto* icon = new QLabel;
+        icon->setPixmap(toolkit::iconPixmap(toolkit::Icon("class"), QColor(0xBD, 0xBD, 0xBD), 64));
+        layout->addStretch(1);
+        layout->addWidget(icon, 0, Qt::AlignCenter);
+        layout->addWidget(styledLabel(QStringLiteral("Tidak ada kelas ") + jenjangLabel(),
+                                      toolkit::TextStyle::BodyLarge, QStringLiteral("emptyText")),
+                          0, Qt::AlignCenter);
+        layout->addStretch(1);
+        return page;
+    }
+    auto* heading = styledLabel(QStringLiteral("Pilih Kelas ") + jenjangLabel(), toolkit::TextStyle::TitleMedium,
+                                QStringLiteral("gridHeading"));
+    layout->addWidget(heading);
+    layout->addWidget(styledLabel(QStringLiteral("Tap kelas, lalu pilih siswa yang mau dicetak"),
+                                  toolkit::TextStyle::BodySmall, QStringLiteral("gridHint")));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(12);
+    for (int i = 0; i < classes.size(); ++i) {
+        const ClassModel klass = classes[i];
+        QWidget* tile = classTile(
+            klass, m_adding, true, [this, klass] { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
+            QStringLiteral("classCard"));
+        tile->setMinimumHeight(110);
+        grid->addWidget(tile, i / 2, i % 2);
+    }
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+QWidget* CollectiveCardScreen::_buildRecordsView()
+{
+    auto* view = new QWidget;
+    view->setObjectName(QStringLiteral("recordsView"));
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 4);
+    auto* year = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
+    year->setObjectName(QStringLiteral("yearField"));
+    const QStringList years = academicYearOptions();
+    year->addItems(years);
+    year->setCurrentIndex(int(years.indexOf(m_academicYear)));
+    connect(year, &toolkit::DropDown::activated, this, [this, year](int) { m_academicYear = year->currentText(); });
+    bar->addWidget(year, 1);
+    auto* addFrom = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("person_add"),
+                                        QStringLiteral("Tambah dari Kelas"));
+    addFrom->setObjectName(QStringLiteral("addFromClassButton"));
+    addFrom->setEnabled(!m_adding);
+    connect(addFrom, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showAddFromClassDialog()); });
+    bar->addWidget(addFrom);
+    layout->addLayout(bar);
+    if (m_loadingRecords) {
+        layout->addWidget(new LoadingWidget, 1);
+        return view;
+    }
+
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(8, 4, 8, 80);
+    const int n = int(m_records.size());
+    const int k = int(_selectedRecords().size());
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(8, 0, 8, 0);
+    header->addWidget(
+        styledLabel(k == 0 ? QStringLiteral("%1 kartu").arg(n) : QStringLiteral("%1 dari %2 dipilih").arg(k).arg(n),
+                    toolkit::TextStyle::LabelLarge, QStringLiteral("selectionCount")),
+        1);
+    const bool all = _isAllSelected();
+    auto* toggle =
+        new toolkit::Button(toolkit::Button::Kind::Text, all ? toolkit::Icon("deselect") : toolkit::Icon("select_all"),
+                            all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua"));
+    toggle->setObjectName(QStringLiteral("selectAllButton"));
+    connect(toggle, &QPushButton::clicked, this, [this] { _toggleSelectAll(); });
+    header->addWidget(toggle);
+    rows->addLayout(header);
+    for (const StudentCardRecord& r : m_records)
+        rows->addWidget(_buildRecordCard(r));
+    auto* print = new toolkit::FilledButton(k == 0 ? QStringLiteral("Pilih Kartu untuk Dicetak")
+                                                   : QStringLiteral("Cetak %1 Kartu").arg(k));
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setEnabled(k > 0);
+    connect(print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printCards()); });
+    rows->addWidget(print);
+    rows->addStretch(1);
+    auto* scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadRecords()); });
+    scroll->setObjectName(QStringLiteral("recordList"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll, 1);
+    return view;
+}
+
+QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("recordCard"));
+    card->setProperty("recordId", record.id);
+    const bool selected = m_selected.contains(record.id);
+    if (selected)
+        card->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x22));
+    auto* row = new QHBoxLayout(card);
+    auto* tick = new toolkit::CheckBox;
+    tick->setObjectName(QStringLiteral("recordTick"));
+    tick->setChecked(selected);
+    connect(tick, &QAbstractButton::toggled, this, [this, id = record.id](bool on) {
+        if (on)
+            m_selected.insert(id);
+        else
+            m_selected.remove(id);
+        render();
+    });
+    row->addWidget(tick);
+
+    row->addWidget(cardRecordThumbnail(record));
+    auto* texts = new QVBoxLayout;
+    for (QWidget* line : cardRecordLines(record))
+        texts->addWidget(line);
+    texts->addWidget(styledLabel(QStringLiteral("Kelas: ") + record.className.value_or(QStringLiteral("-")),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("recordClass")));
+    row->addLayout(texts, 1);
+
+    auto* actions = new QVBoxLayout;
+    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("editRecordButton"));
+    connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("deleteRecordButton"));
+    remove->setProperty("tone", QStringLiteral("danger"));
+    connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
+    actions->addWidget(edit);
+    actions->addWidget(remove);
+    row->addLayout(actions);
+    return card;
+}

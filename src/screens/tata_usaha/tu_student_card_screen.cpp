@@ -1,0 +1,546 @@
+#include "screens/tata_usaha/tu_student_card_screen.h"
+
+#include "helpers/academic_year.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/card_print_choices.h"
+#include "services/pdf_report_service.h"
+#include "services/student_card_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QString lowerSemester(const QString& semester) { return semester.toLower(); }
+
+QStringList idsOf(const QList<StudentModel>& students)
+{
+    QStringList ids;
+    for (const StudentModel& s : students)
+        ids << s.id;
+    return ids;
+}
+
+toolkit::Card* section(QVBoxLayout*& inner)
+{
+    auto* card = new toolkit::Card;
+    inner = new QVBoxLayout(card);
+    inner->setContentsMargins(16, 14, 16, 14);
+    inner->setSpacing(10);
+    return card;
+}
+
+} // namespace
+
+QString TuStudentCardScreen::formatIndo(const QDate& date)
+{
+    static const QStringList months{"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
+                                    "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
+    return QStringLiteral("%1 %2 %3")
+        .arg(date.day())
+        .arg(months[date.month() - 1])
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
+{
+    setObjectName(QStringLiteral("tuStudentCardScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Kartu Peserta Sumatif")));
+    setDrawer(new AppDrawer);
+
+    QVBoxLayout* first = nullptr;
+    toolkit::Card* choices = section(first);
+    auto* profileRow = new toolkit::Card;
+    profileRow->setObjectName(QStringLiteral("profileButton"));
+    profileRow->setClickable(true);
+    profileRow->setMarginHorizontal(0);
+    auto* profileLayout = new QHBoxLayout(profileRow);
+    auto* building = new QLabel;
+    building->setPixmap(toolkit::iconPixmap(toolkit::Icon("business"), palette().color(QPalette::Highlight), 24));
+    profileLayout->addWidget(building);
+    auto* profileTexts = new QVBoxLayout;
+    profileTexts->addWidget(styledLabel(QStringLiteral("Profil Instansi"), toolkit::TextStyle::BodySmall));
+    m_profileName =
+        styledLabel(QStringLiteral("Pilih profil"), toolkit::TextStyle::TitleSmall, QStringLiteral("profileName"));
+    profileTexts->addWidget(m_profileName);
+    profileLayout->addLayout(profileTexts, 1);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(toolkit::iconPixmap(toolkit::Icon("chevron_right"), QColor(0x75, 0x75, 0x75), 24));
+    profileLayout->addWidget(chevron);
+    connect(profileRow, &toolkit::Card::clicked, this, [this] { toolkit::fireAndForget(_chooseProfile()); });
+    first->addWidget(profileRow);
+    first->addWidget(new toolkit::Divider);
+
+    m_classField = new toolkit::DropDown(QStringLiteral("Kelas"));
+    m_classField->setObjectName(QStringLiteral("classField"));
+    connect(m_classField, &toolkit::DropDown::activated, this, [this](int index) {
+        std::optional<ClassModel> klass;
+        if (index >= 0 && index < m_classes.size())
+            klass = m_classes[index];
+        toolkit::fireAndForget(_onClassPicked(klass));
+    });
+    first->addWidget(m_classField);
+
+    auto* period = new QHBoxLayout;
+    m_yearField = new toolkit::DropDown(QStringLiteral("Tahun Pelajaran"));
+    m_yearField->setObjectName(QStringLiteral("yearField"));
+    const QStringList years = academicYearOptions();
+    m_yearField->addItems(years);
+    m_yearField->setCurrentIndex(int(years.indexOf(m_academicYear)));
+    m_semesterField = new toolkit::DropDown(QStringLiteral("Semester"));
+    m_semesterField->setObjectName(QStringLiteral("semesterField"));
+    m_semesterField->addItems({QStringLiteral("Ganjil"), QStringLiteral("Genap")});
+    m_semesterField->setCurrentIndex(1);
+    connect(m_yearField, &toolkit::DropDown::activated, this, [this](int) {
+        m_academicYear = m_yearField->currentText();
+        toolkit::fireAndForget(_loadExamNumbers());
+    });
+    connect(m_semesterField, &toolkit::DropDown::activated, this, [this](int) {
+        m_semester = m_semesterField->currentText();
+        toolkit::fireAndForget(_loadExamNumbers());
+    });
+    period->addWidget(m_yearField, 1);
+    period->addWidget(m_semesterField, 1);
+    first->addLayout(period);
+
+    m_dateField = new toolkit::TextField(QStringLiteral("Tanggal Cetak"));
+    m_dateField->setObjectName(QStringLiteral("dateField"));
+    m_dateField->setText(formatIndo(platform::Services::clock().currentDate()));
+    first->addWidget(m_dateField);
+    first->addWidget(new toolkit::Divider);
+
+    auto* signature = new QHBoxLayout;
+    auto* badge = new QLabel;
+    badge->setPixmap(toolkit::iconPixmap(toolkit::Icon("badge"), palette().color(QPalette::Highlight), 22));
+    signature->addWidget(badge);
+    signature->addWidget(styledLabel(QStringLiteral("Tanda Tangan"), toolkit::TextStyle::TitleSmall), 1);
+    m_manual = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("Manual"));
+    m_manual->setObjectName(QStringLiteral("signatureManual"));
+    m_qr = new toolkit::Button(toolkit::Button::Kind::Outlined, QStringLiteral("QR Code"));
+    m_qr->setObjectName(QStringLiteral("signatureQr"));
+    for (auto [button, mode] : {std::pair{m_manual, QStringLiteral("manual")}, std::pair{m_qr, QStringLiteral("qr")}}) {
+        button->setCheckable(true);
+        button->setStyleSheet(QStringLiteral("QPushButton:checked { background: #E8DEF8; }"));
+        connect(button, &QPushButton::clicked, this, [this, mode] {
+            m_signatureMode = mode;
+            render();
+        });
+        signature->addWidget(button);
+    }
+    first->addLayout(signature);
+
+    auto* actions = new QHBoxLayout;
+    auto* templateButton = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("download"),
+                                               QStringLiteral("Template Excel"));
+    templateButton->setObjectName(QStringLiteral("templateButton"));
+    auto* importButton =
+        new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("upload"), QStringLiteral("Import Excel"));
+    importButton->setObjectName(QStringLiteral("importButton"));
+    auto* saveButton =
+        new toolkit::Button(toolkit::Button::Kind::Elevated, toolkit::Icon("save"), QStringLiteral("Simpan"));
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    connect(templateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
+    connect(importButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });
+    connect(saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+    for (QPushButton* b : {static_cast<QPushButton*>(templateButton), static_cast<QPushButton*>(importButton),
+                           static_cast<QPushButton*>(saveButton)}) {
+        // Equal thirds of the card, whatever their labels ask for.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        b->setMinimumWidth(0);
+        actions->addWidget(b, 1);
+    }
+    first->addLayout(actions);
+    auto* reset =
+        new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"), QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("resetButton"));
+    reset->setProperty("tone", QStringLiteral("danger"));
+    connect(reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_reset()); });
+    first->addWidget(reset);
+    auto* list = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("picture_as_pdf"),
+                                     QStringLiteral("Unduh Daftar Peserta (PDF)"));
+    list->setObjectName(QStringLiteral("listButton"));
+    connect(list, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadList()); });
+    first->addWidget(list);
+    m_filled = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("filledCount"));
+    first->addWidget(m_filled);
+
+    QVBoxLayout* second = nullptr;
+    toolkit::Card* studentsCard = section(second);
+    m_studentList = second;
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 8, 0, 96);
+    column->addWidget(choices);
+    column->addWidget(studentsCard);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("examScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    setBody(scroll);
+
+    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
+    m_print->setObjectName(QStringLiteral("printButton"));
+    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_print()); });
+    setFloatingActionButton(m_print);
+    render();
+    toolkit::fireAndForget(_loadClasses());
+}
+
+TuStudentCardScreen::~TuStudentCardScreen() = default;
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> TuStudentCardScreen::_loadClasses()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    m_loadingClasses = true;
+    try {
+        AdminService admin = m_adminService;
+        QList<ClassModel> classes = co_await admin.getClasses();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_classes.clear();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat kelas: ") + failureText(e));
+    }
+    m_loadingClasses = false;
+    m_classField->clear();
+    for (const ClassModel& c : m_classes)
+        m_classField->addItem(c.name, c.id);
+    m_classField->setCurrentIndex(-1);
+    render();
+}
+
+QCoro::Task<> TuStudentCardScreen::_onClassPicked(std::optional<ClassModel> klass)
+{
+    QPointer<TuStudentCardScreen> self(this);
+    const int ticket = m_studentLoads.begin();
+    m_class = klass;
+    m_examNumbers.clear();
+    m_numbersLoaded = false;
+    m_numberLoads.begin(); // a load of the previous class's numbers is overtaken
+    if (!klass) {
+        m_students.clear();
+        render();
+        co_return;
+    }
+    m_loading = true;
+    m_students.clear();
+    render();
+    try {
+        AdminService admin = m_adminService;
+        QList<StudentModel> students = co_await admin.getStudentsByClass(klass->id);
+        if (!self || !m_studentLoads.isCurrent(ticket))
+            co_return;
+        m_students = std::move(students);
+        co_await _loadExamNumbers();
+    } catch (const std::exception& e) {
+        if (!self || !m_studentLoads.isCurrent(ticket))
+            co_return;
+        m_students.clear();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
+    }
+    if (!self || !m_studentLoads.isCurrent(ticket))
+        co_return;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> TuStudentCardScreen::_loadExamNumbers()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    const int ticket = m_numberLoads.begin();
+    // Numbers held for another choice never stay on screen for this one.
+    m_examNumbers.clear();
+    m_numbersLoaded = false;
+    if (!m_class || m_students.isEmpty()) {
+        m_numbersLoaded = bool(m_class); // a class without students has nothing to load
+        render();
+        co_return;
+    }
+    m_loadingNumbers = true;
+    render();
+    const QList<StudentModel> students = m_students;
+    try {
+        const QMap<QString, QString> byId =
+            co_await StudentCardService::getExamNumbers(m_academicYear, lowerSemester(m_semester), idsOf(students));
+        if (!self || !m_numberLoads.isCurrent(ticket))
+            co_return;
+        QMap<QString, QString> numbers;
+        for (const StudentModel& s : students)
+            if (s.nisn && byId.contains(s.id))
+                numbers.insert(*s.nisn, byId.value(s.id));
+        m_examNumbers = numbers;
+        m_numbersLoaded = true;
+    } catch (const std::exception& e) {
+        if (!self || !m_numberLoads.isCurrent(ticket))
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat No. Peserta: ") + failureText(e));
+    }
+    m_loadingNumbers = false;
+    render();
+}
+
+QList<QJsonObject> TuStudentCardScreen::_buildExamRows() const
+{
+    QList<QJsonObject> rows;
+    for (const StudentModel& s : m_students)
+        rows << QJsonObject{{QStringLiteral("student_id"), s.id},
+                            {QStringLiteral("academic_year"), m_academicYear},
+                            {QStringLiteral("semester"), lowerSemester(m_semester)},
+                            {QStringLiteral("exam_number"), s.nisn ? m_examNumbers.value(*s.nisn) : QString()}};
+    return rows;
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+bool TuStudentCardScreen::numbersReady()
+{
+    if (m_numbersLoaded && !m_loadingNumbers && !m_loading)
+        return true;
+    SnackBarHelper::error(this, QStringLiteral("No. Peserta belum dimuat untuk kelas, tahun dan semester ini"));
+    return false;
+}
+
+QCoro::Task<> TuStudentCardScreen::_save()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    if (!m_class) {
+        SnackBarHelper::error(this, QStringLiteral("Pilih kelas terlebih dahulu"));
+        co_return;
+    }
+    if (!numbersReady())
+        co_return;
+    try {
+        co_await StudentCardService::saveExamNumbers(_buildExamRows());
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("No. Peserta tersimpan ke database"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal simpan: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> TuStudentCardScreen::_reset()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    if (!m_class) {
+        SnackBarHelper::error(this, QStringLiteral("Pilih kelas terlebih dahulu"));
+        co_return;
+    }
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Reset No. Peserta"),
+               .message = QStringLiteral(
+                   "Hapus semua No. Peserta untuk kelas, tahun pelajaran, dan semester ini dari database?"),
+               .confirmText = QStringLiteral("Reset")});
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await StudentCardService::deleteExamNumbers(m_academicYear, lowerSemester(m_semester), idsOf(m_students));
+        if (!self)
+            co_return;
+        m_examNumbers.clear();
+        render();
+        SnackBarHelper::success(this, QStringLiteral("No. Peserta direset"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal reset: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> TuStudentCardScreen::_importExcel()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    try {
+        const QMap<QString, QString> imported = co_await m_excelService.importExamCardNumbers();
+        if (!self)
+            co_return;
+        if (imported.isEmpty()) {
+            SnackBarHelper::info(this, QStringLiteral("Tidak ada data diimpor"));
+            co_return;
+        }
+        m_examNumbers.insert(imported);
+        render();
+        SnackBarHelper::success(this, QString::number(imported.size()) + QStringLiteral(" No. Peserta diimpor"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal impor: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> TuStudentCardScreen::_downloadTemplate()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    if (m_students.isEmpty()) {
+        SnackBarHelper::info(this, QStringLiteral("Pilih kelas terlebih dahulu"));
+        co_return;
+    }
+    try {
+        const QString path = co_await m_excelService.downloadExamCardTemplate(m_students);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Template tersimpan:\n") + path);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal unduh template: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> TuStudentCardScreen::_chooseProfile()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    try {
+        const std::optional<InstitutionProfile> profile = co_await selectInstitutionProfile(this);
+        if (self && profile) {
+            m_profile = profile;
+            render();
+        }
+    } catch (const std::exception&) {
+        // A failed read of the profiles changes nothing.
+    }
+}
+
+bool TuStudentCardScreen::printable()
+{
+    const QString refusal = !m_profile             ? QStringLiteral("Pilih Profil Instansi")
+                            : !m_class             ? QStringLiteral("Pilih Kelas")
+                            : m_students.isEmpty() ? QStringLiteral("Belum ada siswa di kelas ini")
+                                                   : QString();
+    if (!refusal.isEmpty())
+        SnackBarHelper::error(this, refusal);
+    return refusal.isEmpty();
+}
+
+QString TuStudentCardScreen::fileNamePart() const
+{
+    return cardNamePart(m_class->name) + QLatin1Char('_')
+           + QString(m_academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+QCoro::Task<> TuStudentCardScreen::_print()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    if (!printable() || !numbersReady())
+        co_return;
+    const QString fileName = QStringLiteral("kartu_peserta_") + fileNamePart() + QStringLiteral(".pdf");
+    try {
+        co_await StudentCardService::saveExamNumbers(_buildExamRows());
+        if (!self)
+            co_return;
+        StudentCardService service;
+        const QByteArray pdf = co_await service.generateExamCardPdf(m_academicYear, m_dateField->text(), m_examNumbers,
+                                                                    m_profile->headmasterName, m_profile->name,
+                                                                    m_semester, m_students, m_signatureMode);
+        if (self)
+            co_await PdfReportService::showPdfOptions(this, pdf, fileName);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal cetak: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> TuStudentCardScreen::_downloadList()
+{
+    QPointer<TuStudentCardScreen> self(this);
+    if (!printable())
+        co_return;
+    const QString fileName = QStringLiteral("daftar_peserta_") + fileNamePart() + QStringLiteral(".pdf");
+    try {
+        StudentCardService service;
+        const QByteArray pdf = co_await service.generateExamListPdf(
+            m_academicYear, m_class->name, m_dateField->text(), m_examNumbers, m_profile->headmasterName,
+            m_profile->address, m_profile->name, m_semester, m_students);
+        if (self)
+            co_await PdfReportService::showPdfOptions(this, pdf, fileName);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal unduh: ") + failureText(e));
+    }
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void TuStudentCardScreen::render()
+{
+    m_profileName->setText(m_profile ? m_profile->name : QStringLiteral("Pilih profil"));
+    m_manual->setChecked(m_signatureMode == QLatin1String("manual"));
+    m_qr->setChecked(m_signatureMode == QLatin1String("qr"));
+    m_filled->setVisible(!m_examNumbers.isEmpty());
+    m_filled->setText(QString::number(m_examNumbers.size()) + QStringLiteral(" No. Peserta terisi"));
+    m_print->setVisible(m_profile && m_class);
+    renderStudents();
+}
+
+void TuStudentCardScreen::renderStudents()
+{
+    while (QLayoutItem* item = m_studentList->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    if (m_class)
+        m_studentList->addWidget(styledLabel(m_class->name + QStringLiteral("  •  ")
+                                                 + QString::number(m_students.size()) + QStringLiteral(" siswa"),
+                                             toolkit::TextStyle::BodySmall, QStringLiteral("classSummary")));
+    if (m_loading) {
+        m_studentList->addWidget(new LoadingWidget);
+        return;
+    }
+    if (m_students.isEmpty()) {
+        m_studentList->addWidget(styledLabel(QStringLiteral("Tidak ada siswa dengan class_id tersebut"),
+                                             toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
+        return;
+    }
+    for (const StudentModel& s : m_students) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("studentRow"));
+        row->setProperty("studentId", s.id);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 4, 0, 4);
+        auto* person = new QLabel;
+        person->setPixmap(toolkit::iconPixmap(toolkit::Icon("person"), QColor(0x75, 0x75, 0x75), 22));
+        layout->addWidget(person);
+        auto* texts = new QVBoxLayout;
+        texts->addWidget(styledLabel(s.fullName, toolkit::TextStyle::BodyMedium, QStringLiteral("studentName")));
+        texts->addWidget(styledLabel(QStringLiteral("NISN: ") + s.nisn.value_or(QStringLiteral("-"))
+                                         + QStringLiteral("  •  NIS: ") + s.nis,
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("studentIds")));
+        layout->addLayout(texts, 1);
+        if (s.nisn && m_examNumbers.contains(*s.nisn)) {
+            auto* chip =
+                styledLabel(m_examNumbers.value(*s.nisn), toolkit::TextStyle::LabelSmall, QStringLiteral("examChip"));
+            chip->setStyleSheet(QStringLiteral("background: #EADDFF; border-radius: 8px; padding: 2px 8px;"));
+            layout->addWidget(chip);
+        }
+        m_studentList->addWidget(row);
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// "/tata-usaha/student-card": the office's exam numbers ("No. Peserta") of one class, academic year
+// and semester in `student_exam_numbers`, taken in from a workbook, stored, reset, and printed as
+// the exam cards and the participant list through the four-action PDF dialog.
+//
+// Classes load at once. A class, year or semester choice empties the numbers and loads the stored
+// ones again; a load that a newer choice overtook is dropped. Until the current choice's load has
+// succeeded "Simpan" and "Cetak PDF" refuse, so a failed load can never store empty numbers over
+// the class's stored ones. Numbers are held by NISN: a student without one never has a number.
+#include "models/class_model.h"
+#include "models/institution_profile.h"
+#include "models/student_model.h"
+#include "services/admin_service.h"
+#include "services/excel_service.h"
+
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QPushButton;
+
+namespace toolkit {
+class DropDown;
+class FloatingActionButton;
+class TextField;
+} // namespace toolkit
+
+class TuStudentCardScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit TuStudentCardScreen(QWidget* parent = nullptr);
+    ~TuStudentCardScreen() override;
+
+    // "7 Maret 2025".
+    static QString formatIndo(const QDate& date);
+    // True while classes, students or numbers load.
+    bool isBusy() const { return m_loadingClasses || m_loading || m_loadingNumbers; }
+    const QMap<QString, QString>& examNumbers() const { return m_examNumbers; }
+
+private:
+    QCoro::Task<> _loadClasses();
+    QCoro::Task<> _onClassPicked(std::optional<ClassModel> klass);
+    QCoro::Task<> _loadExamNumbers();
+    QList<QJsonObject> _buildExamRows() const;
+    // Whether the numbers of the current choice are loaded; shows the refusal when they are not.
+    bool numbersReady();
+    QCoro::Task<> _save();
+    QCoro::Task<> _reset();
+    QCoro::Task<> _importExcel();
+    QCoro::Task<> _downloadTemplate();
+    QCoro::Task<> _chooseProfile();
+    // The three checks of both documents; false after the notice.
+    bool printable();
+    QCoro::Task<> _print();
+    QCoro::Task<> _downloadList();
+    QString fileNamePart() const;
+
+    void render();
+    void renderStudents();
+
+    AdminService m_adminService;
+    ExcelService m_excelService;
+    std::optional<InstitutionProfile> m_profile;
+    QList<ClassModel> m_classes;
+    std::optional<ClassModel> m_class;
+    QString m_academicYear;
+    QString m_semester = QStringLiteral("Genap");
+    QString m_signatureMode = QStringLiteral("manual");
+    QList<StudentModel> m_students;
+    QMap<QString, QString> m_examNumbers; // NISN -> number
+    bool m_loadingClasses = false;
+    bool m_loading = false;
+    bool m_loadingNumbers = false;
+    bool m_numbersLoaded = false; // the current choice's numbers were read
+    toolkit::LoadCounter m_numberLoads;
+    toolkit::LoadCounter m_studentLoads;
+
+    QLabel* m_profileName;
+    toolkit::DropDown* m_classField;
+    toolkit::DropDown* m_yearField;
+    toolkit::DropDown* m_semesterField;
+    toolkit::TextField* m_dateField;
+    QPushButton* m_manual;
+    QPushButton* m_qr;
+    QLabel* m_filled;
+    QVBoxLayout* m_studentList;
+    toolkit::FloatingActionButton* m_print;
+};

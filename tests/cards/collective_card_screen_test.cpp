@@ -1,0 +1,337 @@
+// The collective card screen offscreen as the office: the level's records only, additions from a
+// class with the chosen year, ticks and the print under its file name, the form's photo kept so
+// that no row names a removed object (a typed "/" in the NIS included), a picked file that is no
+// image, a new card that needs a class, and the delete.
+#include "cards_support.h"
+
+#include "config/routes.h"
+#include "screens/tata_usaha/collective_card_screen.h"
+
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "platform/clock.h"
+#include "platform/file_picker.h"
+#include "platform/folders.h"
+#include "platform/printer.h"
+#include "platform/services.h"
+#include "services/storage_service.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace cards_tests;
+
+namespace {
+
+const char* kCollectiveSchool = R"sql(
+INSERT INTO classes (id, name, code, grade) VALUES
+  ('00000000-0000-0000-0000-0000000000a7', 'VII A', '7A', 7),
+  ('00000000-0000-0000-0000-0000000000a8', 'VIII A', '8A', 8),
+  ('00000000-0000-0000-0000-0000000000aa', 'X A', '10A', 10),
+  ('00000000-0000-0000-0000-0000000000ab', 'Tanpa Tingkat', 'TT', NULL);
+INSERT INTO students (full_name, class_id, nis, nisn, gender, tempat_tanggal_lahir) VALUES
+  ('Ahmad Fauzi', '00000000-0000-0000-0000-0000000000a8', '8001', '0081', 'L', 'Garut, 1 Mei 2012'),
+  ('Bunga Lestari', '00000000-0000-0000-0000-0000000000a8', '8002', NULL, 'P', ''),
+  ('Citra Dewi', '00000000-0000-0000-0000-0000000000a8', '7001', '0071', 'P', '');
+INSERT INTO student_cards (nis, nisn, full_name, gender, class_id, academic_year) VALUES
+  ('7001', '0071', 'Citra Dewi', 'P', '00000000-0000-0000-0000-0000000000a7', '2024/2025'),
+  ('7002', '', 'zaki', 'L', '00000000-0000-0000-0000-0000000000a7', '2025/2026'),
+  ('1001', '1', 'Kelas Sepuluh', 'L', '00000000-0000-0000-0000-0000000000aa', '2025/2026'),
+  ('9999', '9', 'Tanpa Kelas', 'L', NULL, '2025/2026'),
+  ('9998', '9', 'Tanpa Tingkat', 'L', '00000000-0000-0000-0000-0000000000ab', '2025/2026');
+INSERT INTO institution_profiles (name, address, headmaster_name, headmaster_nip)
+  VALUES ('MTs Wiramani', 'Jl. Pesantren 1', 'H. Mahmud', '1970');
+)sql";
+
+class CollectiveCardScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql = QString::fromUtf8(kCollectiveSchool);
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("tu@sekolah.id"), QStringLiteral("Bu Tata"),
+                        QStringLiteral("tata_usaha"));
+    }
+    CollectiveCardScreen* open(const QString& route = AppRoutes::collectiveCardMts)
+    {
+        signIn(QStringLiteral("tu@sekolah.id"), QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<CollectiveCardScreen*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isBusy(); }, 8000));
+        ts::settle(50);
+        return screen;
+    }
+    QString scalar(const QString& sql) { return localbase().db().scalar(sql); }
+    QStringList names(QWidget* screen)
+    {
+        QStringList shown;
+        for (QLabel* label : screen->findChildren<QLabel*>("recordName"))
+            shown << label->text();
+        return shown;
+    }
+    QWidget* card(QWidget* screen, const QString& name)
+    {
+        for (QWidget* c : screen->findChildren<QWidget*>("recordCard"))
+            if (c->findChild<QLabel*>("recordName")->text() == name)
+                return c;
+        return nullptr;
+    }
+    QWidget* sheetClass(const QString& id)
+    {
+        for (QWidget* tile : dialog()->findChildren<QWidget*>("sheetClassCard"))
+            if (tile->property("classId").toString() == id)
+                return tile;
+        return nullptr;
+    }
+    bool idle(CollectiveCardScreen* screen)
+    {
+        return ts::waitUntil([&] { return !screen->isBusy(); }, 8000);
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 9, 10), QTime(8, 0))};
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::ScriptedFilePicker> picker;
+    platform::ScopedOverride<platform::RecordingPrinter> printer;
+};
+
+} // namespace
+
+TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTheChosenYear)
+{
+    CollectiveCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    // Only grades 7–9: no record of grade 10, without a class or of a class without a grade.
+    EXPECT_EQ(names(screen), (QStringList{"Citra Dewi", "zaki"}));
+    EXPECT_EQ(screen->appBar()->title(), QStringLiteral("Kartu MTs  •  2 siswa"));
+    // A record with an empty NISN shows the empty identifier and its NIS line.
+    EXPECT_EQ(card(screen, "zaki")->findChild<QLabel*>("recordNisn")->text(), "NISN: ");
+    EXPECT_EQ(card(screen, "zaki")->findChild<QLabel*>("recordNis")->text(), "NIS: 7002");
+    EXPECT_EQ(card(screen, "Citra Dewi")->findChild<QLabel*>("recordNis"), nullptr);
+
+    // A new year only changes what later additions and prints use.
+    auto* year = screen->findChild<toolkit::DropDown*>("yearField");
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(year->comboBox()->count(), 7);
+    EXPECT_EQ(year->comboBox()->itemText(0), "2022/2023");
+    year->comboBox()->setCurrentIndex(year->comboBox()->findText("2026/2027"));
+    emit year->activated(year->currentIndex());
+    EXPECT_EQ(screen->academicYear(), "2026/2027");
+
+    // From VIII A only the two whose NIS has no record of the level are offered.
+    click(screen->findChild<QAbstractButton*>("addFromClassButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(sheetClass("00000000-0000-0000-0000-0000000000a8"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("searchField") != nullptr; }));
+    EXPECT_EQ(inDialog<QAbstractButton>("toggleAllButton")->text(), "Pilih Semua (2)");
+    QTest::keyClicks(inDialog<toolkit::TextField>("searchField")->lineEdit(), "zzz");
+    EXPECT_EQ(inDialog<QLabel>("emptyText")->text(), "Tidak ditemukan");
+    inDialog<toolkit::TextField>("searchField")->setText(QString());
+    click(inDialog<QAbstractButton>("toggleAllButton"));
+    ts::saveGrab(dialog(), "cards_pick_students");
+    EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambah (2)");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 siswa ditambahkan"));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(scalar("SELECT string_agg(nis || ':' || academic_year, ',' ORDER BY nis) FROM student_cards "
+                     "WHERE class_id = '00000000-0000-0000-0000-0000000000a8'"),
+              "8001:2026/2027,8002:2026/2027");
+    EXPECT_EQ(names(screen), (QStringList{"Ahmad Fauzi", "Bunga Lestari", "Citra Dewi", "zaki"}));
+    // All of VIII A now has records: the sheet's class gives the notice, no picker.
+    click(screen->findChild<QAbstractButton*>("addFromClassButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(sheetClass("00000000-0000-0000-0000-0000000000a8"));
+    EXPECT_TRUE(noticeShows("Semua siswa VIII A sudah ditambahkan"));
+    ASSERT_TRUE(idle(screen));
+
+    // Ticks: the counts, select all and its undo, then a print of two.
+    auto* print = screen->findChild<QAbstractButton*>("printButton");
+    EXPECT_EQ(print->text(), "Pilih Kartu untuk Dicetak");
+    EXPECT_FALSE(print->isEnabled());
+    click(screen->findChild<QAbstractButton*>("selectAllButton"));
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), "4 dari 4 dipilih");
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("selectAllButton")->text(), "Batal Pilih");
+    click(screen->findChild<QAbstractButton*>("selectAllButton"));
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), "4 kartu");
+    click(card(screen, "zaki")->findChild<QAbstractButton*>("recordTick"));
+    click(card(screen, "Ahmad Fauzi")->findChild<QAbstractButton*>("recordTick"));
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("printButton")->text(), "Cetak 2 Kartu");
+    ts::saveGrab(&window, "cards_collective_records");
+    click(screen->findChild<QAbstractButton*>("printButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("downloadButton") != nullptr; }, 20000));
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "2 kartu siap dicetak. Pilih tindakan:");
+    ts::saveGrab(dialog(), "cards_action_dialog");
+    click(inDialog<QAbstractButton>("downloadButton"));
+    const QString path = home.path() + "/Documents/kartu_pelajar_mts_2026-2027.pdf";
+    EXPECT_TRUE(noticeShows("Tersimpan di:\n" + path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto back = ts::readBack(file.readAll(), shotDir(), "collective_print", 60);
+    EXPECT_EQ(back.pages, 1);
+    const QString text = ts::squeezed(back.text);
+    EXPECT_TRUE(text.contains("AHMAD FAUZI")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ZAKI"));
+    EXPECT_FALSE(text.contains("CITRA"));
+    EXPECT_TRUE(text.contains("TAHUN PELAJARAN 2026/2027"));
+    EXPECT_TRUE(text.contains("H. Mahmud"));
+    // "Lihat & Cetak" hands the same kind of document to the printer.
+    click(screen->findChild<QAbstractButton*>("printButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("previewButton") != nullptr; }, 20000));
+    click(inDialog<QAbstractButton>("previewButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return printer->jobs().size() == 1; }));
+    EXPECT_EQ(printer->jobs().first().name, "Document");
+    EXPECT_EQ(screen->findChild<QLabel*>("selectionCount")->text(), "2 dari 4 dipilih");
+}
+
+TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMissingObject)
+{
+    CollectiveCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const auto objects = [&] {
+        return scalar("SELECT coalesce(string_agg(name, ',' ORDER BY name), '') FROM storage.objects "
+                      "WHERE bucket_id = 'cards'");
+    };
+    const auto photo = [&] {
+        return scalar("SELECT coalesce(photo, 'NULL') FROM student_cards WHERE full_name = 'zaki'");
+    };
+
+    // A file that is no image is refused and leaves the form as it was.
+    click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    picker->enqueueFiles({{"/tmp/a.txt", "a.txt", "bukan gambar"}});
+    click(inDialog<QAbstractButton>("photoButton"));
+    EXPECT_TRUE(noticeShows("Gagal mengambil foto: File bukan gambar"));
+    EXPECT_EQ(inDialog<QAbstractButton>("photoButton")->text(), "Ambil Foto");
+    // The NIS typed with a "/" still names an object under the card folder.
+    picker->enqueueFiles({{"/tmp/a.png", "a.png", png(Qt::red)}});
+    click(inDialog<QAbstractButton>("photoButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QAbstractButton>("photoButton")->text() == "Ganti Foto"; }));
+    inDialog<toolkit::TextField>("nisField")->setText("70/02");
+    inDialog<toolkit::TextField>("nisnField")->setText("0072");
+    ts::saveGrab(dialog(), "cards_record_form");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kartu diperbarui"));
+    ASSERT_TRUE(idle(screen));
+    const QString first = photo();
+    EXPECT_TRUE(first.startsWith("student_cards/70_02_")) << first.toStdString();
+    EXPECT_EQ(objects(), first);
+    const QByteArray stored = *ts::waitFor(StorageService(*client).download("cards", first));
+    EXPECT_LE(std::max(QImage::fromData(stored).width(), QImage::fromData(stored).height()), 512);
+
+    // A new photo: the row names the new object and the old one is gone.
+    clock->advance(std::chrono::seconds(5));
+    click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    picker->enqueueFiles({{"/tmp/b.png", "b.png", png(Qt::blue)}});
+    click(inDialog<QAbstractButton>("photoButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("pickedPreview")->isVisible(); }));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kartu diperbarui"));
+    ASSERT_TRUE(idle(screen));
+    const QString second = photo();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(objects(), second);
+
+    // A refused write keeps the stored photo and leaves no new object behind.
+    clock->advance(std::chrono::seconds(5));
+    localbase().db().exec("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE EXCEPTION 'ditolak'; END $$; CREATE TRIGGER refuse BEFORE UPDATE ON student_cards "
+                          "FOR EACH ROW EXECUTE FUNCTION refuse();");
+    click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    picker->enqueueFiles({{"/tmp/c.png", "c.png", png(Qt::green)}});
+    click(inDialog<QAbstractButton>("photoButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("pickedPreview")->isVisible(); }));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); }));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(photo(), second);
+    EXPECT_EQ(objects(), second);
+    localbase().db().exec("DROP TRIGGER refuse ON student_cards");
+
+    // "Hapus": null is written, then the object goes.
+    click(card(screen, "zaki")->findChild<QAbstractButton*>("editRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(inDialog<QAbstractButton>("removePhotoButton"));
+    EXPECT_EQ(inDialog<QAbstractButton>("photoButton")->text(), "Ambil Foto");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kartu diperbarui"));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(photo(), "NULL");
+    EXPECT_EQ(objects(), "");
+
+    // The "+" needs a class of the level and files the card under the screen's year.
+    click(screen->findChild<QAbstractButton*>("addCardButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    inDialog<toolkit::TextField>("nisField")->setText("7100");
+    inDialog<toolkit::TextField>("nisnField")->setText("0710");
+    inDialog<toolkit::TextField>("nameField")->setText("Dina Baru");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_EQ(inDialog<toolkit::DropDown>("classField")->errorText(), "Kelas wajib dipilih");
+    auto* klass = inDialog<toolkit::DropDown>("classField");
+    EXPECT_EQ(klass->comboBox()->count(), 2); // VII A and VIII A
+    klass->setCurrentIndex(0);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kartu ditambahkan"));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(scalar("SELECT academic_year FROM student_cards WHERE nis = '7100'"), "2025/2026");
+    EXPECT_TRUE(names(screen).contains("Dina Baru"));
+
+    // Delete: the row goes; cancelling keeps it.
+    click(card(screen, "Dina Baru")->findChild<QAbstractButton*>("deleteRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(inDialog<QAbstractButton>("cancelButton"));
+    EXPECT_EQ(scalar("SELECT count(*) FROM student_cards WHERE nis = '7100'"), "1");
+    click(card(screen, "Dina Baru")->findChild<QAbstractButton*>("deleteRecordButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kartu dihapus"));
+    ASSERT_TRUE(idle(screen));
+    EXPECT_EQ(scalar("SELECT count(*) FROM student_cards WHERE nis = '7100'"), "0");
+}
+
+TEST_F(CollectiveCardScreenTest, WithoutRecordsTheClassGridShowsAndFailedClassesLeaveNoRecord)
+{
+    localbase().db().exec("DELETE FROM student_cards WHERE class_id <> '00000000-0000-0000-0000-0000000000aa'");
+    CollectiveCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->appBar()->title(), "Kartu Pelajar MTs");
+    EXPECT_NE(screen->drawer(), nullptr);
+    EXPECT_EQ(screen->findChildren<QWidget*>("classCard").size(), 2);
+    ts::saveGrab(&window, "cards_collective_grid");
+    // The senior level has one record; when its classes cannot be read the record is dropped too.
+    navigator->pop();
+    localbase().db().exec("CREATE FUNCTION refuse_read() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE EXCEPTION 'kelas tidak terbaca'; END $$; CREATE POLICY refuse_read ON classes "
+                          "AS RESTRICTIVE FOR SELECT TO authenticated USING (refuse_read());");
+    navigator->pushNamed(AppRoutes::collectiveCardMa);
+    auto* ma = qobject_cast<CollectiveCardScreen*>(navigator->currentPage());
+    ASSERT_NE(ma, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !ma->isBusy(); }, 8000));
+    EXPECT_EQ(ma->appBar()->title(), "Kartu Pelajar MA");
+    EXPECT_EQ(ma->findChild<QLabel*>("emptyText")->text(), "Tidak ada kelas MA");
+}

@@ -1,0 +1,206 @@
+// The exam-number screen offscreen as the office: the refusals before a class is chosen, the
+// stored numbers of a class, year and semester, a failed load that refuses to store or print (so
+// the stored numbers stay), saving and resetting, and the exam cards saved under the class's name
+// inside the documents folder, a hostile class name included.
+#include "cards_support.h"
+
+#include "config/routes.h"
+#include "screens/tata_usaha/tu_student_card_screen.h"
+
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace cards_tests;
+
+namespace {
+
+const char* kExamSchool = R"sql(
+INSERT INTO classes (id, name, code, grade) VALUES
+  ('00000000-0000-0000-0000-0000000000c9', 'IX A', '9A', 9),
+  ('00000000-0000-0000-0000-0000000000cf', 'IX/../B', '9B', 9);
+INSERT INTO students (id, full_name, class_id, nis, nisn) VALUES
+  ('00000000-0000-0000-0000-000000000101', 'Aisyah', '00000000-0000-0000-0000-0000000000c9', '9001', '0091'),
+  ('00000000-0000-0000-0000-000000000102', 'Bilal', '00000000-0000-0000-0000-0000000000c9', '9002', '0092'),
+  ('00000000-0000-0000-0000-000000000103', 'Tanpa Nisn', '00000000-0000-0000-0000-0000000000c9', '9003', NULL),
+  ('00000000-0000-0000-0000-000000000104', 'Umar', '00000000-0000-0000-0000-0000000000cf', '9004', '0094');
+INSERT INTO student_exam_numbers (student_id, academic_year, semester, exam_number) VALUES
+  ('00000000-0000-0000-0000-000000000101', '2025/2026', 'ganjil', '09-001'),
+  ('00000000-0000-0000-0000-000000000102', '2025/2026', 'ganjil', '09-002'),
+  ('00000000-0000-0000-0000-000000000103', '2025/2026', 'ganjil', '09-003'),
+  ('00000000-0000-0000-0000-000000000101', '2025/2026', 'genap', '19-001');
+INSERT INTO institution_profiles (name, address, headmaster_name, headmaster_nip)
+  VALUES ('MTs Wiramani', 'Jl. Pesantren 1', 'H. Mahmud', '1970');
+)sql";
+
+class TuStudentCardScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override
+    {
+        localbase::testing::TestServerOptions o;
+        o.setupSql = QString::fromUtf8(kExamSchool);
+        return o;
+    }
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        ts::createStaff(localbase(), QStringLiteral("tu@sekolah.id"), QStringLiteral("Bu Tata"),
+                        QStringLiteral("tata_usaha"));
+    }
+    TuStudentCardScreen* open()
+    {
+        signIn(QStringLiteral("tu@sekolah.id"), QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(AppRoutes::tataUsahaStudentCard);
+        auto* screen = qobject_cast<TuStudentCardScreen*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isBusy(); }, 8000));
+        ts::settle(50);
+        return screen;
+    }
+    void choose(TuStudentCardScreen* screen, const char* field, const QString& text)
+    {
+        auto* drop = screen->findChild<toolkit::DropDown*>(field);
+        drop->setCurrentIndex(drop->comboBox()->findText(text));
+        emit drop->activated(drop->currentIndex());
+        EXPECT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+        ts::settle(30);
+    }
+    QStringList chips(QWidget* screen)
+    {
+        QStringList shown;
+        for (QWidget* row : screen->findChildren<QWidget*>("studentRow"))
+            if (auto* chip = row->findChild<QLabel*>("examChip"))
+                shown << row->findChild<QLabel*>("studentName")->text() + "=" + chip->text();
+        return shown;
+    }
+    QString stored()
+    {
+        return localbase().db().scalar(
+            "SELECT string_agg(s.nis || ':' || e.semester || ':' || e.exam_number, ',' ORDER BY s.nis, e.semester) "
+            "FROM student_exam_numbers e JOIN students s ON s.id = e.student_id");
+    }
+
+    platform::ScopedOverride<platform::ManualClock> clock{QDateTime(QDate(2025, 9, 7), QTime(8, 0))};
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+};
+
+} // namespace
+
+TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownStoredAndReset)
+{
+    TuStudentCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "Tidak ada siswa dengan class_id tersebut");
+    EXPECT_FALSE(screen->findChild<QWidget*>("printButton")->isVisible());
+    EXPECT_EQ(screen->findChild<toolkit::TextField*>("dateField")->text(), "7 September 2025");
+    const std::pair<const char*, const char*> refusals[] = {{"saveButton", "Pilih kelas terlebih dahulu"},
+                                                            {"resetButton", "Pilih kelas terlebih dahulu"},
+                                                            {"templateButton", "Pilih kelas terlebih dahulu"},
+                                                            {"listButton", "Pilih Profil Instansi"}};
+    for (const auto& [button, text] : refusals) {
+        click(screen->findChild<QAbstractButton*>(button));
+        EXPECT_TRUE(noticeShows(text)) << button;
+    }
+    auto* year = screen->findChild<toolkit::DropDown*>("yearField");
+    EXPECT_EQ(year->comboBox()->itemText(0), "2022/2023");
+    EXPECT_EQ(year->currentText(), "2025/2026");
+
+    // Genap first: one stored number; Ganjil: the two of students with a NISN.
+    choose(screen, "classField", "IX A");
+    EXPECT_EQ(screen->findChild<QLabel*>("classSummary")->text(), "IX A  •  3 siswa");
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=19-001"}));
+    choose(screen, "semesterField", "Ganjil");
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=09-001", "Bilal=09-002"}));
+    EXPECT_EQ(screen->findChild<QLabel*>("filledCount")->text(), "2 No. Peserta terisi");
+    ts::saveGrab(&window, "cards_exam_numbers");
+
+    // Storing writes every student of the class: one without a NISN gets "".
+    click(screen->findChild<QAbstractButton*>("saveButton"));
+    EXPECT_TRUE(noticeShows("No. Peserta tersimpan ke database"));
+    EXPECT_EQ(stored(), "9001:ganjil:09-001,9001:genap:19-001,9002:ganjil:09-002,9003:ganjil:");
+
+    // A year without numbers shows none; the reset asks first and deletes only this choice's rows.
+    choose(screen, "yearField", "2024/2025");
+    EXPECT_TRUE(chips(screen).isEmpty());
+    choose(screen, "yearField", "2025/2026");
+    click(screen->findChild<QAbstractButton*>("resetButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(inDialog<QAbstractButton>("cancelButton"));
+    EXPECT_EQ(chips(screen).size(), 2);
+    click(screen->findChild<QAbstractButton*>("resetButton"));
+    ASSERT_TRUE(ts::waitForDialog(&window));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("No. Peserta direset"));
+    EXPECT_TRUE(chips(screen).isEmpty());
+    EXPECT_EQ(stored(), "9001:genap:19-001");
+}
+
+TEST_F(TuStudentCardScreenTest, AFailedLoadRefusesToStoreOrPrintAndTheStoredNumbersStay)
+{
+    TuStudentCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QWidget*>("profileButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QLabel*>("profileName")->text() == "MTs Wiramani"; }));
+    choose(screen, "classField", "IX A");
+    ASSERT_TRUE(screen->findChild<QWidget*>("printButton")->isVisible());
+
+    localbase().db().exec("CREATE FUNCTION refuse_read() RETURNS boolean LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE EXCEPTION 'nomor tidak terbaca'; END $$; CREATE POLICY refuse_read ON "
+                          "student_exam_numbers AS RESTRICTIVE FOR SELECT TO authenticated USING (refuse_read());");
+    const QString before = stored();
+    choose(screen, "semesterField", "Ganjil");
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat No. Peserta: "); }));
+    EXPECT_TRUE(chips(screen).isEmpty());
+    for (const char* button : {"saveButton", "printButton"}) {
+        click(screen->findChild<QAbstractButton*>(button));
+        EXPECT_TRUE(noticeShows("No. Peserta belum dimuat untuk kelas, tahun dan semester ini")) << button;
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(QDir(home.path() + "/Documents").entryList(QDir::Files).isEmpty());
+
+    // Readable again: the next choice loads, and the print stores and saves under the class's name.
+    localbase().db().exec("DROP POLICY refuse_read ON student_exam_numbers");
+    choose(screen, "semesterField", "Genap");
+    choose(screen, "semesterField", "Ganjil");
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=09-001", "Bilal=09-002"}));
+    click(screen->findChild<QAbstractButton*>("printButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("action_save") != nullptr; }, 20000));
+    click(inDialog<QAbstractButton>("action_save"));
+    const QString path = home.path() + "/Documents/kartu_peserta_ix_a_2025-2026.pdf";
+    EXPECT_TRUE(ts::waitUntil([&] { return QFile::exists(path); }, 10000));
+    EXPECT_EQ(stored(), "9001:ganjil:09-001,9001:genap:19-001,9002:ganjil:09-002,9003:ganjil:");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = ts::squeezed(ts::readBack(file.readAll(), shotDir(), "exam_screen", 60).text);
+    EXPECT_TRUE(text.contains("KARTU PESERTA SUMATIF SEMESTER GANJIL"));
+    EXPECT_TRUE(text.contains("09-002"));
+
+    // A class name with separators stays one file inside the documents folder.
+    choose(screen, "classField", "IX/../B");
+    ts::settle(100);
+    click(screen->findChild<QAbstractButton*>("listButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("action_save") != nullptr; }, 20000));
+    click(inDialog<QAbstractButton>("action_save"));
+    EXPECT_TRUE(ts::waitUntil(
+        [&] { return QFile::exists(home.path() + "/Documents/daftar_peserta_ix_.._b_2025-2026.pdf"); }, 10000));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList());
+}
