@@ -64,6 +64,7 @@
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/tata_usaha/tu_office_asset_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
@@ -220,5 +221,6 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
+        {officeAssets, screen<OfficeAssetScreen>()},
     };
 }

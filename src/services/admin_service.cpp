@@ -864,9 +864,17 @@ QCoro::Task<QList<BookModel>> AdminService::getBooks()
     co_return books;
 }
 
-QCoro::Task<> AdminService::createBook(BookModel book)
+QCoro::Task<QString> AdminService::createBook(BookModel book)
 {
-    co_await insertInto(QStringLiteral("books"), book.toMap(), kInsertFailed);
+    QJsonValue inserted;
+    try {
+        auto query = m_client->from(QStringLiteral("books")).insert(book.toMap());
+        query.select(QStringLiteral("id"));
+        inserted = co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kInsertFailed);
+    }
+    co_return inserted.toArray().first().toObject().value(QStringLiteral("id")).toString();
 }
 
 QCoro::Task<> AdminService::updateBook(QString bookId, QJsonObject data)

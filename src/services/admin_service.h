@@ -228,7 +228,8 @@ public:
 
     QCoro::Task<QList<BookModel>> getBooks();
     // "Gagal menambah data: ".
-    QCoro::Task<> createBook(BookModel book);
+    // The inserted row's id, so that its classes go to this book and no older one of its name.
+    QCoro::Task<QString> createBook(BookModel book);
     // "Gagal mengubah data: ".
     QCoro::Task<> updateBook(QString bookId, QJsonObject data);
     // "Gagal menghapus data: ".
