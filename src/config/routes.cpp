@@ -59,6 +59,7 @@
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/shared/asset_screen.h"
 #include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
@@ -222,5 +223,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
         {officeAssets, screen<OfficeAssetScreen>()},
+        {waliKelasAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(true); }},
+        {adminAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(false); }},
     };
 }

@@ -64,8 +64,7 @@ QCoro::Task<bool> OfficeAssetProvider::runWrite(std::function<QCoro::Task<>(Repo
 
 QCoro::Task<bool> OfficeAssetProvider::createAsset(OfficeAssetModel record, QString userId)
 {
-    co_return co_await runWrite(
-        [record, userId](ReportingService& s) { return s.createOfficeAsset(record, userId); });
+    co_return co_await runWrite([record, userId](ReportingService& s) { return s.createOfficeAsset(record, userId); });
 }
 
 QCoro::Task<bool> OfficeAssetProvider::updateAsset(QString id, OfficeAssetModel record, QString userId)

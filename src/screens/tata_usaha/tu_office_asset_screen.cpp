@@ -80,9 +80,9 @@ OfficeAssetScreen::~OfficeAssetScreen() = default;
 const QStringList& OfficeAssetScreen::fixedNames()
 {
     static const QStringList names{
-        QStringLiteral("Terminal"), QStringLiteral("Infocus"),     QStringLiteral("Kabel HDMI"),
-        QStringLiteral("Laptop"),   QStringLiteral("Printer"),     QStringLiteral("Meja"),
-        QStringLiteral("Kursi"),    QStringLiteral("Lemari"),      QStringLiteral("Stop Kontak"),
+        QStringLiteral("Terminal"),  QStringLiteral("Infocus"),         QStringLiteral("Kabel HDMI"),
+        QStringLiteral("Laptop"),    QStringLiteral("Printer"),         QStringLiteral("Meja"),
+        QStringLiteral("Kursi"),     QStringLiteral("Lemari"),          QStringLiteral("Stop Kontak"),
         QStringLiteral("Extension"), QStringLiteral("Penghapus Papan"), QStringLiteral("Tong Sampah")};
     return names;
 }

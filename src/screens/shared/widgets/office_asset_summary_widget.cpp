@@ -89,8 +89,11 @@ QWidget* OfficeAssetSummaryWidget::buildLoaded()
     column->addLayout(heading);
     QList<ReportTable::Row> rows;
     for (const OfficeAssetModel& a : m_assets)
-        rows << ReportTable::Row{a.assetName, QString::number(a.qtyBaik), QString::number(a.qtyRusakRingan),
-                                 QString::number(a.qtyRusakBerat), QString::number(a.qtyHilang),
+        rows << ReportTable::Row{a.assetName,
+                                 QString::number(a.qtyBaik),
+                                 QString::number(a.qtyRusakRingan),
+                                 QString::number(a.qtyRusakBerat),
+                                 QString::number(a.qtyHilang),
                                  ReportTable::Cell::styled(QString::number(a.total()), true)};
     auto* table = new ReportTable({QStringLiteral("Nama Aset"), QStringLiteral("Baik"), QStringLiteral("RR"),
                                    QStringLiteral("RB"), QStringLiteral("Hilang"), QStringLiteral("Total")},
