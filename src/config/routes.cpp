@@ -6,6 +6,7 @@
 #include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/excel_student_screen.h"
+#include "screens/admin/manage_books_screen.h"
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
@@ -35,6 +36,7 @@
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
+#include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -66,8 +68,10 @@
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/tata_usaha/tu_office_asset_screen.h"
+#include "screens/wali_kelas/assign_books_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/book_archive_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
@@ -223,6 +227,12 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
         {officeAssets, screen<OfficeAssetScreen>()},
+        {adminBooks, screen<ManageBooksScreen>()},
+        {kurikulumBooks, screen<ManageBooksScreen>()},
+        {waliKelasAssignBooks, screen<AssignBooksScreen>()},
+        {waliKelasBookArchive, screen<BookArchiveScreen>()},
+        {adminBookShortageReport, screen<BookShortageReportScreen>()},
+        {kurikulumBookShortageReport, screen<BookShortageReportScreen>()},
         {waliKelasAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(true); }},
         {adminAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(false); }},
     };

@@ -54,8 +54,8 @@ protected:
     // The four counts of the class asset `id` as "good,rr,rb,lost".
     QString counts(const QString& id, const QString& table = QStringLiteral("class_assets"))
     {
-        return sql("SELECT qty_baik || ',' || qty_rusak_ringan || ',' || qty_rusak_berat || ',' || qty_hilang FROM " +
-                       table + " WHERE id = $1",
+        return sql("SELECT qty_baik || ',' || qty_rusak_ringan || ',' || qty_rusak_berat || ',' || qty_hilang FROM "
+                       + table + " WHERE id = $1",
                    {id});
     }
     QString newAsset(const QString& klass, int good, int rr)
@@ -114,9 +114,8 @@ TEST(AssetRecordsTest, CountsReadFromAnyNumberAndTheSummaryNamesWhatIsAboveZero)
         EXPECT_EQ(office.summary(), c.summary) << c.row;
     }
     EXPECT_EQ(ClassAssetModel{}.toMap().size(), 8);
-    EXPECT_EQ(OfficeAssetModel{}.toMap().keys(),
-              QStringList({"asset_name", "kategori", "notes", "qty_baik", "qty_hilang", "qty_rusak_berat",
-                           "qty_rusak_ringan"}));
+    EXPECT_EQ(OfficeAssetModel{}.toMap().keys(), QStringList({"asset_name", "kategori", "notes", "qty_baik",
+                                                              "qty_hilang", "qty_rusak_berat", "qty_rusak_ringan"}));
     for (const char* broken : {R"({"class_id":"c","asset_name":"Meja"})", R"({"id":"a","class_id":"c"})",
                                R"({"id":"a","class_id":"c","asset_name":"Meja","updated_at":"kemarin"})"})
         EXPECT_ANY_THROW(ClassAssetModel::fromMap(json(broken))) << broken;
@@ -133,8 +132,8 @@ TEST_F(AssetsTest, EachRoleWritesTheInventoriesTheRulesGiveIt)
         bool classAssets; // of 7A
         bool officeAssets;
     } roles[] = {
-        {&kHomeroom, true, false},  {&kHomeroom2, false, false}, {&kOffice, true, true},
-        {&kAdmin, true, true},      {&kHeadmaster, false, false},
+        {&kHomeroom, true, false}, {&kHomeroom2, false, false},  {&kOffice, true, true},
+        {&kAdmin, true, true},     {&kHeadmaster, false, false},
     };
     for (const auto& r : roles) {
         const std::string who = r.email->toStdString();
@@ -178,8 +177,7 @@ TEST_F(AssetsTest, EachRoleWritesTheInventoriesTheRulesGiveIt)
                 << who;
             sql("DELETE FROM office_assets WHERE asset_name = 'Laptop'");
         }
-        EXPECT_EQ(ts::waitFor(reporting.getOfficeAssets()).size(),
-                  sql("SELECT count(*) FROM office_assets").toInt());
+        EXPECT_EQ(ts::waitFor(reporting.getOfficeAssets()).size(), sql("SELECT count(*) FROM office_assets").toInt());
     }
 }
 
@@ -258,8 +256,9 @@ TEST_F(AssetsTest, RoleAndRouteDecideOwnClassGridAndEditing)
             if (c.own[0])
                 EXPECT_EQ(screen->selectedClass()->name, c.own) << what;
             EXPECT_EQ(screen->appBar()->title(), "Aset " + screen->selectedClass()->name) << what;
-            EXPECT_EQ(shown("assetCard").size(),
-                      sql("SELECT count(*) FROM class_assets WHERE class_id = $1", {screen->selectedClass()->id}).toInt());
+            EXPECT_EQ(
+                shown("assetCard").size(),
+                sql("SELECT count(*) FROM class_assets WHERE class_id = $1", {screen->selectedClass()->id}).toInt());
             EXPECT_EQ(!shown("assetMenuButton").isEmpty(), c.editing) << what;
             EXPECT_EQ(find("addAssetButton")->isVisible(), c.editing) << what;
             EXPECT_EQ(find("chip_qty_rusak_ringan")->property("tappable").toBool(), c.editing) << what;
@@ -272,8 +271,8 @@ TEST_F(AssetsTest, RoleAndRouteDecideOwnClassGridAndEditing)
             ASSERT_NE(find<QLabel>("noClassText"), nullptr) << what;
             EXPECT_EQ(find<QLabel>("noClassText")->text(), c.text);
         }
-        ts::saveGrab(&window, QStringLiteral("asset_screen_") + QString::fromLatin1(c.route).mid(1).replace('/', '_') +
-                                  "_" + c.email->section('@', 0, 0));
+        ts::saveGrab(&window, QStringLiteral("asset_screen_") + QString::fromLatin1(c.route).mid(1).replace('/', '_')
+                                  + "_" + c.email->section('@', 0, 0));
         navigator->pop();
         ts::settle(100);
     }
@@ -286,10 +285,10 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedClass() && assetsLoaded(); }));
     const QString asset = newAsset(screen->selectedClass()->id, 10, 1);
-    ClassAssetModel record = ClassAssetModel::fromMap(
-        json(QStringLiteral(R"({"id":"%1","class_id":"%2","asset_name":"Kursi Uji","qty_baik":10,"qty_rusak_ringan":1})")
-                 .arg(asset, screen->selectedClass()->id)
-                 .toUtf8()));
+    ClassAssetModel record = ClassAssetModel::fromMap(json(
+        QStringLiteral(R"({"id":"%1","class_id":"%2","asset_name":"Kursi Uji","qty_baik":10,"qty_rusak_ringan":1})")
+            .arg(asset, screen->selectedClass()->id)
+            .toUtf8()));
 
     // Report: the hint names the good count; with "Auto-hitung" a larger number stays in the dialog.
     const struct {
@@ -309,7 +308,8 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         toolkit::fireAndForget(screen->_reportDamage(record, QStringLiteral("rusak_ringan")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
-        EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(), "Maks: " + QString::number(record.qtyBaik) + " unit tersedia");
+        EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
+                  "Maks: " + QString::number(record.qtyBaik) + " unit tersedia");
         inDialog<toolkit::TextField>("amountField")->setText(QString::fromLatin1(r.typed));
         answer("confirmButton");
         EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
@@ -317,7 +317,8 @@ TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
         EXPECT_EQ(dialog() == nullptr, stored) << r.typed;
         if (!stored)
             answer("cancelButton", 200);
-        ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; })) << r.typed << " " << counts(asset).toStdString();
+        ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; }))
+            << r.typed << " " << counts(asset).toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
         for (const ClassAssetModel& a : providers.read<AssetProvider>().assets())
             if (a.id == asset)
@@ -375,9 +376,8 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     // Two loads of different classes back to back: the later one is what the state shows.
     AssetProvider& state = providers.read<AssetProvider>();
     toolkit::fireAndForget(state.loadAssets(classId("7B")));
-    screen->_selectClass(ClassModel::fromMap(json(QStringLiteral(R"({"id":"%1","name":"8A","code":"VIII-A"})")
-                                                      .arg(classId("8A"))
-                                                      .toUtf8())));
+    screen->_selectClass(ClassModel::fromMap(
+        json(QStringLiteral(R"({"id":"%1","name":"8A","code":"VIII-A"})").arg(classId("8A")).toUtf8())));
     ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded() && !shown("assetCard").isEmpty(); }));
     ts::settle(300);
     for (const ClassAssetModel& a : state.assets())
@@ -410,9 +410,10 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
             EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
         if (a.stored[0]) {
             const QString name = QString::fromUtf8(a.stored).section(',', 0, 0);
-            EXPECT_EQ(sql("SELECT asset_name || ',' || qty_baik FROM class_assets WHERE class_id = $1 AND asset_name = $2",
-                          {classId("8A"), name}),
-                      a.stored);
+            EXPECT_EQ(
+                sql("SELECT asset_name || ',' || qty_baik FROM class_assets WHERE class_id = $1 AND asset_name = $2",
+                    {classId("8A"), name}),
+                a.stored);
         }
     }
     EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE asset_name IN ('Rak', '')"), "0");
@@ -512,8 +513,9 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
     for (QWidget* card : shown("officeAssetCard"))
         if (auto* line = card->findChild<QLabel*>("assetSummary"))
             summaries += line->text().isEmpty() ? 0 : 1;
-    EXPECT_EQ(summaries,
-              sql("SELECT count(*) FROM office_assets WHERE qty_rusak_ringan + qty_rusak_berat + qty_hilang > 0").toInt());
+    EXPECT_EQ(
+        summaries,
+        sql("SELECT count(*) FROM office_assets WHERE qty_rusak_ringan + qty_rusak_berat + qty_hilang > 0").toInt());
 }
 
 TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
@@ -528,8 +530,10 @@ TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
         ASSERT_TRUE(ts::waitUntil([&] { return !summary.isLoading(); }));
         ts::settle(50);
         EXPECT_FALSE(summary.error().has_value());
-        EXPECT_EQ(summary.findChild<QWidget*>("officeTotalCard")->property("value").toString(),
-                  empty ? "0" : sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
+        EXPECT_EQ(
+            summary.findChild<QWidget*>("officeTotalCard")->property("value").toString(),
+            empty ? "0"
+                  : sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
         EXPECT_EQ(summary.findChild<QWidget*>("officeDamagedCard")->property("value").toString(),
                   empty ? "0" : sql("SELECT sum(qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
         EXPECT_EQ(summary.findChild<QWidget*>("officeAssetNone") != nullptr, empty);

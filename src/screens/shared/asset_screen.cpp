@@ -108,13 +108,13 @@ public:
         column->setContentsMargins(4, 6, 4, 6);
         column->setSpacing(1);
         column->addWidget(new IconView(kind.icon, 16, color), 0, Qt::AlignHCenter);
-        auto* value = styledLabel(QString::number(count), toolkit::TextStyle::TitleSmall, QStringLiteral("chipCount"),
-                                  color);
+        auto* value =
+            styledLabel(QString::number(count), toolkit::TextStyle::TitleSmall, QStringLiteral("chipCount"), color);
         value->setStyleSheet(value->styleSheet() + QStringLiteral("font-weight: bold;"));
         column->addWidget(value, 0, Qt::AlignHCenter);
-        column->addWidget(
-            styledLabel(QString::fromUtf8(kind.label), toolkit::TextStyle::LabelSmall, QStringLiteral("chipLabel"), color),
-            0, Qt::AlignHCenter);
+        column->addWidget(styledLabel(QString::fromUtf8(kind.label), toolkit::TextStyle::LabelSmall,
+                                      QStringLiteral("chipLabel"), color),
+                          0, Qt::AlignHCenter);
         for (QLabel* label : findChildren<QLabel*>())
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (onTap)
@@ -145,8 +145,8 @@ QWidget* summaryBox(const QString& name, const QString& label, toolkit::Icon ico
     auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(caption);
     texts->addWidget(caption);
-    auto* value = styledLabel(QStringLiteral("0"), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"),
-                              color);
+    auto* value =
+        styledLabel(QStringLiteral("0"), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color);
     texts->addWidget(value);
     row->addLayout(texts, 1);
     *valueOut = value;
@@ -194,11 +194,11 @@ AssetScreen::~AssetScreen() = default;
 const QStringList& AssetScreen::fixedNames()
 {
     static const QStringList names{
-        QStringLiteral("Papan Tulis"),  QStringLiteral("Penghapus"),   QStringLiteral("Kursi"),
-        QStringLiteral("Meja"),         QStringLiteral("Infocus"),     QStringLiteral("Sapu"),
-        QStringLiteral("Pel"),          QStringLiteral("Tong Sampah"), QStringLiteral("Kipas Angin"),
-        QStringLiteral("Lemari"),       QStringLiteral("Rak Buku"),    QStringLiteral("Jam Dinding"),
-        QStringLiteral("Stop Kontak"),  QStringLiteral("Tiang Bendera"), QStringLiteral("Tempat Cuci Tangan")};
+        QStringLiteral("Papan Tulis"), QStringLiteral("Penghapus"),     QStringLiteral("Kursi"),
+        QStringLiteral("Meja"),        QStringLiteral("Infocus"),       QStringLiteral("Sapu"),
+        QStringLiteral("Pel"),         QStringLiteral("Tong Sampah"),   QStringLiteral("Kipas Angin"),
+        QStringLiteral("Lemari"),      QStringLiteral("Rak Buku"),      QStringLiteral("Jam Dinding"),
+        QStringLiteral("Stop Kontak"), QStringLiteral("Tiang Bendera"), QStringLiteral("Tempat Cuci Tangan")};
     return names;
 }
 
@@ -273,7 +273,8 @@ void AssetScreen::reload()
 void AssetScreen::render()
 {
     const bool readOnly = isReadOnly();
-    appBar()->setTitle(m_selectedClass ? QStringLiteral("Aset ") + m_selectedClass->name : QStringLiteral("Aset Kelas"));
+    appBar()->setTitle(m_selectedClass ? QStringLiteral("Aset ") + m_selectedClass->name
+                                       : QStringLiteral("Aset Kelas"));
     m_refresh->setVisible(m_selectedClass.has_value());
     m_add->setVisible(m_selectedClass.has_value() && !readOnly && !m_initializing);
 
@@ -312,8 +313,7 @@ void AssetScreen::render()
     } else if (m_assets.error() && m_assets.assets().isEmpty()) {
         m_list->showError(QStringLiteral("Gagal memuat data\n") + *m_assets.error());
     } else {
-        m_list->setRecords(int(m_assets.assets().size()),
-                           [this](int i) { return assetCard(m_assets.assets().at(i)); });
+        m_list->setRecords(int(m_assets.assets().size()), [this](int i) { return assetCard(m_assets.assets().at(i)); });
     }
 }
 
@@ -452,13 +452,14 @@ QWidget* AssetScreen::assetCard(const ClassAssetModel& asset)
     column->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(dashboardIconTile(toolkit::Icon("inventory_2"), 18, 32, 8, AppTheme::primary(), QColor(0xF3, 0xE5, 0xF5)));
+    head->addWidget(
+        dashboardIconTile(toolkit::Icon("inventory_2"), 18, 32, 8, AppTheme::primary(), QColor(0xF3, 0xE5, 0xF5)));
     auto* name = styledLabel(asset.assetName, toolkit::TextStyle::TitleSmall, QStringLiteral("assetName"));
     head->addWidget(name, 1);
     auto* badge = styledLabel(QString::number(asset.total()) + QStringLiteral(" unit"), toolkit::TextStyle::LabelSmall,
                               QStringLiteral("totalBadge"), AppTheme::primary());
-    badge->setStyleSheet(badge->styleSheet() +
-                         QStringLiteral("background: #F3E5F5; border-radius: 8px; padding: 2px 8px;"));
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: #F3E5F5; border-radius: 8px; padding: 2px 8px;"));
     head->addWidget(badge);
     if (!readOnly) {
         auto* menuButton = new toolkit::IconButton(toolkit::Icon("more_vert"), QStringLiteral("Aksi"));
@@ -514,7 +515,8 @@ QWidget* AssetScreen::assetCard(const ClassAssetModel& asset)
 QCoro::Task<> AssetScreen::_createAsset()
 {
     QPointer<AssetScreen> self(this);
-    auto* dialog = new FormDialog(QStringLiteral("Tambah Aset"), QStringLiteral("Simpan"), QStringLiteral("addAssetDialog"));
+    auto* dialog =
+        new FormDialog(QStringLiteral("Tambah Aset"), QStringLiteral("Simpan"), QStringLiteral("addAssetDialog"));
     auto* pick = dialog->addField(new toolkit::DropDown(QStringLiteral("Pilih Aset")), QStringLiteral("assetPicker"));
     pick->addItem(QStringLiteral("— Lainnya (ketik manual) —"), kTypedName);
     for (const QString& name : fixedNames())
@@ -576,16 +578,16 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
         return f;
     };
     auto* baik = field(QStringLiteral("Baik"), QStringLiteral("baikField"), asset.qtyBaik);
-    auto* preview = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("baikPreview"),
-                                QColor(0x1B, 0x5E, 0x20));
+    auto* preview =
+        styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("baikPreview"), QColor(0x1B, 0x5E, 0x20));
     dialog->addField(preview, QStringLiteral("baikPreviewRow"));
     auto* rr = field(QStringLiteral("Rusak Ringan"), QStringLiteral("rusakRinganField"), asset.qtyRusakRingan);
     auto* rb = field(QStringLiteral("Rusak Berat"), QStringLiteral("rusakBeratField"), asset.qtyRusakBerat);
     auto* hilang = field(QStringLiteral("Hilang"), QStringLiteral("hilangField"), asset.qtyHilang);
     const int total = asset.total();
     auto others = [=] {
-        return wholeNumberOf(rr->text()).value_or(0) + wholeNumberOf(rb->text()).value_or(0) +
-               wholeNumberOf(hilang->text()).value_or(0);
+        return wholeNumberOf(rr->text()).value_or(0) + wholeNumberOf(rb->text()).value_or(0)
+               + wholeNumberOf(hilang->text()).value_or(0);
     };
     auto refresh = [=] {
         const bool on = toggle->isChecked();
@@ -614,10 +616,9 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
             sum += value;
         }
         if (sum > total) {
-            SnackBarHelper::error(this,
-                                  QStringLiteral("Jumlah melebihi total ") + QString::number(total) +
-                                      QStringLiteral(" unit"),
-                                  4000);
+            SnackBarHelper::error(
+                this, QStringLiteral("Jumlah melebihi total ") + QString::number(total) + QStringLiteral(" unit"),
+                4000);
             return false;
         }
         return true;
@@ -629,7 +630,8 @@ QCoro::Task<> AssetScreen::_resetAsset(ClassAssetModel asset)
     const int rrValue = wholeNumberOf(rr->text()).value_or(0);
     const int rbValue = wholeNumberOf(rb->text()).value_or(0);
     const int hilangValue = wholeNumberOf(hilang->text()).value_or(0);
-    const int baikValue = on ? std::max(0, total - rrValue - rbValue - hilangValue) : wholeNumberOf(baik->text()).value_or(0);
+    const int baikValue =
+        on ? std::max(0, total - rrValue - rbValue - hilangValue) : wholeNumberOf(baik->text()).value_or(0);
     const QJsonObject changes{{QStringLiteral("qty_baik"), baikValue},
                               {QStringLiteral("qty_rusak_ringan"), rrValue},
                               {QStringLiteral("qty_rusak_berat"), rbValue},
@@ -649,10 +651,10 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
 {
     QPointer<AssetScreen> self(this);
     auto* dialog = new FormDialog(reportTitle(kind), QStringLiteral("Lapor"), QStringLiteral("reportAssetDialog"));
-    auto* amount = dialog->addField(new toolkit::TextField(QStringLiteral("Jumlah unit")), QStringLiteral("amountField"));
+    auto* amount =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Jumlah unit")), QStringLiteral("amountField"));
     amount->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    const QString limit =
-        QStringLiteral("Maks: ") + QString::number(asset.qtyBaik) + QStringLiteral(" unit tersedia");
+    const QString limit = QStringLiteral("Maks: ") + QString::number(asset.qtyBaik) + QStringLiteral(" unit tersedia");
     auto* hint = styledLabel(limit, toolkit::TextStyle::BodySmall, QStringLiteral("amountHint"));
     toolkit::setSecondaryText(hint);
     dialog->addField(hint, QStringLiteral("amountHintRow"));
