@@ -6,8 +6,8 @@
 #include "inventory_fixture.h"
 
 #include "config/routes.h"
-#include "purnama_app.h"
 #include "models/book_model.h"
+#include "purnama_app.h"
 #include "screens/admin/manage_books_screen.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
@@ -88,12 +88,14 @@ protected:
     QString book(const QString& name, const QString& subject, const QString& abbreviation,
                  const QString& type = QStringLiteral("wajib"))
     {
-        return sql("INSERT INTO books (name, subject, type, abbreviation) VALUES ($1, NULLIF($2, ''), $3, $4) RETURNING id",
-                   {name, subject, type, abbreviation});
+        return sql(
+            "INSERT INTO books (name, subject, type, abbreviation) VALUES ($1, NULLIF($2, ''), $3, $4) RETURNING id",
+            {name, subject, type, abbreviation});
     }
     QString student(const QString& klass, int k)
     {
-        return sql(QStringLiteral("SELECT id FROM students WHERE class_id = $1 ORDER BY lower(full_name), id OFFSET %1 LIMIT 1")
+        return sql(QStringLiteral(
+                       "SELECT id FROM students WHERE class_id = $1 ORDER BY lower(full_name), id OFFSET %1 LIMIT 1")
                        .arg(k),
                    {klass});
     }
@@ -138,11 +140,24 @@ TEST(BookRecordsTest, RowsReadByTheirRules)
         const char* abbreviation;
         bool subject;
     } books[] = {
-        {R"({"id":"b","name":"Fikih","type":null,"assigned_grades":[10,"11","x",0]})", "wajib", true, {10, 11}, "", false},
-        {R"({"id":"b","name":"Fikih","type":"tambahan","assigned_grades":null,"abbreviation":null})", "tambahan", false,
-         {}, "", false},
-        {R"({"id":"b","name":"Fikih","type":"lain","assigned_grades":"7","subject":"Fikih","abbreviation":"FK"})", "lain",
-         false, {}, "FK", true},
+        {R"({"id":"b","name":"Fikih","type":null,"assigned_grades":[10,"11","x",0]})",
+         "wajib",
+         true,
+         {10, 11},
+         "",
+         false},
+        {R"({"id":"b","name":"Fikih","type":"tambahan","assigned_grades":null,"abbreviation":null})",
+         "tambahan",
+         false,
+         {},
+         "",
+         false},
+        {R"({"id":"b","name":"Fikih","type":"lain","assigned_grades":"7","subject":"Fikih","abbreviation":"FK"})",
+         "lain",
+         false,
+         {},
+         "FK",
+         true},
     };
     for (const auto& c : books) {
         const BookModel b = BookModel::fromMap(bookJson(c.row));
@@ -169,14 +184,15 @@ TEST(BookRecordsTest, RowsReadByTheirRules)
     EXPECT_FALSE(BookAssignmentModel::fromMap(bookJson(R"({"id":"a","book_id":"b","student_id":"s","class_id":"c",
                                                            "is_returned":"true"})"))
                      .isReturned);
-    const BookClassAssignmentModel given = BookClassAssignmentModel::fromMap(
-        bookJson(R"({"id":"g","book_id":"b","class_id":"c","books":{"name":"Fikih","subject":"Fikih","abbreviation":"FK"},
+    const BookClassAssignmentModel given = BookClassAssignmentModel::fromMap(bookJson(
+        R"({"id":"g","book_id":"b","class_id":"c","books":{"name":"Fikih","subject":"Fikih","abbreviation":"FK"},
                      "classes":{"name":"7A"}})"));
     EXPECT_EQ(given.abbreviation, "FK");
     EXPECT_EQ(given.className, "7A");
     for (const char* broken : {R"({"name":"Fikih"})", R"({"id":"b"})", R"({"id":1,"name":"Fikih"})"})
         EXPECT_ANY_THROW(BookModel::fromMap(bookJson(broken))) << broken;
-    for (const char* broken : {R"({"id":"a","book_id":"b","student_id":"s"})", R"({"id":"a","book_id":"b","class_id":"c"})"})
+    for (const char* broken :
+         {R"({"id":"a","book_id":"b","student_id":"s"})", R"({"id":"a","book_id":"b","class_id":"c"})"})
         EXPECT_ANY_THROW(BookAssignmentModel::fromMap(bookJson(broken))) << broken;
     EXPECT_ANY_THROW(BookClassAssignmentModel::fromMap(bookJson(R"({"id":"g","book_id":"b"})")));
 }
@@ -192,7 +208,7 @@ TEST_F(BooksTest, EachRoleWritesTheCatalogueAndTheCopiesTheRulesGiveIt)
         bool catalogue; // books and their classes
         bool copies;    // of 7A
     } roles[] = {
-        {&kHomeroom, false, true}, {&kHomeroom2, false, false}, {&kOffice, false, false},
+        {&kHomeroom, false, true}, {&kHomeroom2, false, false},  {&kOffice, false, false},
         {&kAdmin, true, true},     {&kHeadmaster, false, false}, {&kCoordinator, true, false},
     };
     for (const auto& r : roles) {
@@ -261,8 +277,8 @@ TEST_F(BooksTest, TheCopyOfAStudentWhoChangedClassGoesToTheNewClassesTeacherOnly
         {"a student still in the other class", stays, sevenB, false},
     };
     for (const auto& c : cases) {
-        const QString result = failureOf(newTeacher.saveAssignments(
-            {QJsonObject{{"book_id", fikih}, {"student_id", c.studentId}, {"class_id", c.classId}, {"book_number", "B-1"}}}));
+        const QString result = failureOf(newTeacher.saveAssignments({QJsonObject{
+            {"book_id", fikih}, {"student_id", c.studentId}, {"class_id", c.classId}, {"book_number", "B-1"}}}));
         EXPECT_EQ(result == "ok", c.admitted) << c.what << " " << result.toStdString();
     }
     EXPECT_EQ(sql("SELECT class_id || '/' || book_number FROM book_assignments WHERE student_id = $1", {moved}),
@@ -327,7 +343,8 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
             QStringList missing;
             for (const QJsonValue& m : s.value("missingSubjects").toArray())
                 missing << m.toString();
-            EXPECT_EQ(missing, c.subjects.isEmpty() ? QStringList() : c.subjects) << s.value("name").toString().toStdString();
+            EXPECT_EQ(missing, c.subjects.isEmpty() ? QStringList() : c.subjects)
+                << s.value("name").toString().toStdString();
         }
     }
     EXPECT_EQ(a.value("shortageCount").toInt(), a.value("totalStudents").toInt() - 1);
@@ -352,7 +369,8 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
     EXPECT_EQ(printer.jobs()[0].name, "Laporan_Kekurangan_Buku");
     const QByteArray pdf = printer.jobs()[0].pdf;
     const QStringList fonts = ts::fonts(pdf);
-    EXPECT_TRUE(fonts.filter("NunitoSans").size() + fonts.filter("Nunito Sans").size() > 0) << fonts.join(", ").toStdString();
+    EXPECT_TRUE(fonts.filter("NunitoSans").size() + fonts.filter("Nunito Sans").size() > 0)
+        << fonts.join(", ").toStdString();
     const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_pdf"));
     const QString all = back.text;
     EXPECT_TRUE(all.contains("LAPORAN KEKURANGAN BUKU PAKET"));
@@ -378,13 +396,17 @@ TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
                                     {"assigned", QJsonArray()},
                                     {"missingSubjects", i % 2 ? QJsonArray{"Fikih"} : QJsonArray()},
                                     {"missingCount", i % 2}});
-    const QJsonObject big{{"classId", "c"}, {"className", "7A"}, {"waliKelas", QJsonValue()}, {"totalStudents", 45},
-                          {"shortageCount", 22},
-                          {"subjects", QJsonArray{QJsonObject{{"subject", "Fikih"}, {"abbreviation", "FIK"},
-                                                              {"books", QJsonArray()}}}},
-                          {"students", students}};
-    const QJsonObject small{{"classId", "d"}, {"className", "7B"}, {"waliKelas", "Bu Guru"}, {"totalStudents", 0},
-                            {"shortageCount", 0}, {"subjects", QJsonArray()}, {"students", QJsonArray()}};
+    const QJsonObject big{
+        {"classId", "c"},
+        {"className", "7A"},
+        {"waliKelas", QJsonValue()},
+        {"totalStudents", 45},
+        {"shortageCount", 22},
+        {"subjects", QJsonArray{QJsonObject{{"subject", "Fikih"}, {"abbreviation", "FIK"}, {"books", QJsonArray()}}}},
+        {"students", students}};
+    const QJsonObject small{{"classId", "d"},          {"className", "7B"},  {"waliKelas", "Bu Guru"},
+                            {"totalStudents", 0},      {"shortageCount", 0}, {"subjects", QJsonArray()},
+                            {"students", QJsonArray()}};
     const QByteArray pdf = book_shortage::renderPdf({big, small}, QDateTime(QDate(2025, 7, 1), QTime(8, 5)));
     const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_long"));
     const QStringList pages = back.text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -430,7 +452,8 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
     EXPECT_TRUE(noticeShows("Buku berhasil ditambahkan"));
     const QString fresh = sql("SELECT id FROM books WHERE name = 'Fikih Kelas VII' AND id <> $1", {older});
     EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {fresh}), "2");
-    EXPECT_EQ(sql("SELECT coalesce(subject, 'null') || '/' || type FROM books WHERE id = $1", {fresh}), "null/tambahan");
+    EXPECT_EQ(sql("SELECT coalesce(subject, 'null') || '/' || type FROM books WHERE id = $1", {fresh}),
+              "null/tambahan");
     EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {older}),
               sql("SELECT count(*) FROM classes WHERE grade = 7"));
 
@@ -474,7 +497,8 @@ TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
         "CREATE TRIGGER test_keep BEFORE DELETE ON books FOR EACH ROW EXECUTE FUNCTION test_keep()");
     toolkit::fireAndForget(screen->_deleteAll());
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
     answer("confirmButton", 1500);
     EXPECT_TRUE(noticeShows("Gagal: ", 100) || notice().startsWith("Gagal: ")) << notice().toStdString();
     EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
@@ -563,7 +587,8 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
     }));
     ASSERT_NE(screen, nullptr);
     const QString sevenA = classId("7A");
-    EXPECT_EQ(screen->archive().size(), sql("SELECT count(*) FROM book_assignments WHERE class_id = $1", {sevenA}).toInt());
+    EXPECT_EQ(screen->archive().size(),
+              sql("SELECT count(*) FROM book_assignments WHERE class_id = $1", {sevenA}).toInt());
     ts::saveGrab(&window, QStringLiteral("book_archive"));
     QJsonObject row;
     for (const QJsonObject& r : screen->archive())
@@ -573,9 +598,10 @@ TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
         }
     const QString id = row.value("id").toString();
     auto state = [&] {
-        return sql("SELECT is_returned || '/' || (returned_at IS NOT NULL) || '/' || coalesce(condition, 'null') || '/' ||"
-                   " coalesce(condition_notes, 'null') FROM book_assignments WHERE id = $1",
-                   {id});
+        return sql(
+            "SELECT is_returned || '/' || (returned_at IS NOT NULL) || '/' || coalesce(condition, 'null') || '/' ||"
+            " coalesce(condition_notes, 'null') FROM book_assignments WHERE id = $1",
+            {id});
     };
     ts::waitFor(screen->_toggleReturned(row));
     EXPECT_TRUE(state().startsWith("true/true/")) << state().toStdString();

@@ -41,8 +41,8 @@ void tintAction(toolkit::IconButton* button, const QColor& color)
 QLabel* bookBadge(const QString& text, const QString& name, const QColor& color, const QColor& fill)
 {
     auto* badge = styledLabel(text, toolkit::TextStyle::LabelSmall, name, color);
-    badge->setStyleSheet(badge->styleSheet() +
-                         QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;").arg(fill.name()));
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;").arg(fill.name()));
     return badge;
 }
 
@@ -53,9 +53,9 @@ QWidget* noBooksView()
     auto* column = new QVBoxLayout(box);
     column->setAlignment(Qt::AlignCenter);
     column->addWidget(new IconView(toolkit::Icon("menu_book"), 64, AppTheme::secondaryText()), 0, Qt::AlignHCenter);
-    column->addWidget(styledLabel(QStringLiteral("Belum ada buku"), toolkit::TextStyle::BodyLarge,
-                                  QStringLiteral("noBooksText")),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        styledLabel(QStringLiteral("Belum ada buku"), toolkit::TextStyle::BodyLarge, QStringLiteral("noBooksText")), 0,
+        Qt::AlignHCenter);
     return box;
 }
 
@@ -70,8 +70,7 @@ ManageBooksScreen::ManageBooksScreen(QWidget* parent)
                  parent)
 {
     toolkit::AppBar* bar = appBar();
-    toolkit::IconButton* deleteAll =
-        bar->addAction(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus Semua Buku"));
+    toolkit::IconButton* deleteAll = bar->addAction(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus Semua Buku"));
     deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
     tintAction(deleteAll, material::kRed500);
     connect(deleteAll, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_deleteAll()); });
@@ -282,10 +281,11 @@ QCoro::Task<> ManageBooksScreen::_showForm(std::optional<BookModel> book)
     AdminService service = m_admin;
     try {
         if (editing) {
-            QJsonObject values{{QStringLiteral("name"), nameText},
-                               {QStringLiteral("subject"), subjectText.isEmpty() ? QJsonValue() : QJsonValue(subjectText)},
-                               {QStringLiteral("type"), *type},
-                               {QStringLiteral("abbreviation"), abbreviationText}};
+            QJsonObject values{
+                {QStringLiteral("name"), nameText},
+                {QStringLiteral("subject"), subjectText.isEmpty() ? QJsonValue() : QJsonValue(subjectText)},
+                {QStringLiteral("type"), *type},
+                {QStringLiteral("abbreviation"), abbreviationText}};
             co_await service.updateBook(book->id, values);
             if (self)
                 SnackBarHelper::success(this, QStringLiteral("Buku berhasil diperbarui"));
@@ -406,9 +406,9 @@ QCoro::Task<> ManageBooksScreen::_import()
             co_await _load();
             if (!self)
                 co_return;
-            SnackBarHelper::success(this, QStringLiteral("Berhasil import ") + QString::number(result.imported) +
-                                              QStringLiteral(" dari ") + QString::number(rows.size()) +
-                                              QStringLiteral(" buku"));
+            SnackBarHelper::success(this, QStringLiteral("Berhasil import ") + QString::number(result.imported)
+                                              + QStringLiteral(" dari ") + QString::number(rows.size())
+                                              + QStringLiteral(" buku"));
         }
     } catch (const std::exception& e) {
         if (self)

@@ -42,26 +42,27 @@ QString textOr(const QJsonValue& v, const QString& fallback)
 
 pdf::Block heading(const QJsonObject& klass, const QDateTime& printedAt)
 {
-    const pdf::Block titleRow = pdf::Row{
-        .items = {{pdf::Width::fixed(4), pdf::Box{.fill = kBlue, .width = 4, .height = 18}},
-                  {pdf::Width::flex(), pdf::text(QStringLiteral("LAPORAN KEKURANGAN BUKU PAKET"), style(14, true, kBlue))}},
-        .gap = 8,
-        .align = pdf::CrossAlign::Center};
+    const pdf::Block titleRow =
+        pdf::Row{.items = {{pdf::Width::fixed(4), pdf::Box{.fill = kBlue, .width = 4, .height = 18}},
+                           {pdf::Width::flex(),
+                            pdf::text(QStringLiteral("LAPORAN KEKURANGAN BUKU PAKET"), style(14, true, kBlue))}},
+                 .gap = 8,
+                 .align = pdf::CrossAlign::Center};
     const pdf::Block printed = pdf::text(
         QStringLiteral("Dicetak: ") + printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm")), style(8, false, kGrey));
     const pdf::Block info = pdf::Box{
-        .child = pdf::Text{.spans = {{QStringLiteral("Kelas: ") + klass.value(QStringLiteral("className")).toString() +
-                                          QStringLiteral("      "),
+        .child = pdf::Text{.spans = {{QStringLiteral("Kelas: ") + klass.value(QStringLiteral("className")).toString()
+                                          + QStringLiteral("      "),
                                       style(9, true)},
-                                     {QStringLiteral("Wali: ") + textOr(klass.value(QStringLiteral("waliKelas")), "-") +
-                                          QStringLiteral("      "),
+                                     {QStringLiteral("Wali: ") + textOr(klass.value(QStringLiteral("waliKelas")), "-")
+                                          + QStringLiteral("      "),
                                       style(9)},
-                                     {QStringLiteral("Siswa: ") +
-                                          QString::number(klass.value(QStringLiteral("totalStudents")).toInt()) +
-                                          QStringLiteral("      "),
+                                     {QStringLiteral("Siswa: ")
+                                          + QString::number(klass.value(QStringLiteral("totalStudents")).toInt())
+                                          + QStringLiteral("      "),
                                       style(9, true)},
-                                     {QStringLiteral("Kurang: ") +
-                                          QString::number(klass.value(QStringLiteral("shortageCount")).toInt()),
+                                     {QStringLiteral("Kurang: ")
+                                          + QString::number(klass.value(QStringLiteral("shortageCount")).toInt()),
                                       style(9, true, kRed)}}},
         .fill = kLightBlue,
         .radius = 4,

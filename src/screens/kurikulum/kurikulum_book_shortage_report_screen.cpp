@@ -54,8 +54,8 @@ QWidget* summaryChip(const QString& name, const QString& label, int value, const
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(0);
-    auto* number = styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"),
-                               color);
+    auto* number =
+        styledLabel(QString::number(value), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color);
     number->setStyleSheet(number->styleSheet() + QStringLiteral("font-weight: bold;"));
     column->addWidget(number, 0, Qt::AlignHCenter);
     column->addWidget(styledLabel(label, toolkit::TextStyle::LabelSmall, QString(), color), 0, Qt::AlignHCenter);
@@ -68,8 +68,8 @@ QLabel* ledgerCell(const QString& text, int width, const QString& css, Qt::Align
     auto* cell = new QLabel(text);
     cell->setFixedSize(width, kRowHeight);
     cell->setAlignment(align | Qt::AlignVCenter);
-    cell->setStyleSheet(QStringLiteral("QLabel { border-right: 1px solid #E0E0E0; padding: 0 3px; font-size: 10pt; %1 }")
-                            .arg(css));
+    cell->setStyleSheet(
+        QStringLiteral("QLabel { border-right: 1px solid #E0E0E0; padding: 0 3px; font-size: 10pt; %1 }").arg(css));
     return cell;
 }
 
@@ -105,17 +105,18 @@ QWidget* classLedger(const QJsonObject& klass)
                              QStringLiteral("ledgerClassName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold;"));
     head->addWidget(name);
-    auto* badge = styledLabel(QString::number(klass.value(QStringLiteral("shortageCount")).toInt()) +
-                                  QStringLiteral(" kurang"),
-                              toolkit::TextStyle::LabelSmall, QStringLiteral("shortageBadge"), Qt::white);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: #C62828; border-radius: 8px; padding: 1px 8px;"));
+    auto* badge =
+        styledLabel(QString::number(klass.value(QStringLiteral("shortageCount")).toInt()) + QStringLiteral(" kurang"),
+                    toolkit::TextStyle::LabelSmall, QStringLiteral("shortageBadge"), Qt::white);
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: #C62828; border-radius: 8px; padding: 1px 8px;"));
     head->addWidget(badge);
     head->addStretch(1);
     column->addLayout(head);
     const QJsonValue wali = klass.value(QStringLiteral("waliKelas"));
-    auto* meta = styledLabel(QStringLiteral("Wali: ") + (wali.isString() ? wali.toString() : QStringLiteral("-")) +
-                                 QStringLiteral("    Total: ") +
-                                 QString::number(klass.value(QStringLiteral("totalStudents")).toInt()),
+    auto* meta = styledLabel(QStringLiteral("Wali: ") + (wali.isString() ? wali.toString() : QStringLiteral("-"))
+                                 + QStringLiteral("    Total: ")
+                                 + QString::number(klass.value(QStringLiteral("totalStudents")).toInt()),
                              toolkit::TextStyle::BodySmall, QStringLiteral("ledgerMeta"));
     toolkit::setSecondaryText(meta);
     column->addWidget(meta);
@@ -161,9 +162,10 @@ QWidget* classLedger(const QJsonObject& klass)
         studentName->setObjectName(QStringLiteral("studentName"));
         cells->addWidget(studentName, r + 2, 1);
         const QJsonValue nisn = s.value(QStringLiteral("nisn"));
-        cells->addWidget(ledgerCell(nisn.isString() && !nisn.toString().isEmpty() ? nisn.toString() : QStringLiteral("-"),
-                                    90, bg, Qt::AlignLeft),
-                         r + 2, 2);
+        cells->addWidget(
+            ledgerCell(nisn.isString() && !nisn.toString().isEmpty() ? nisn.toString() : QStringLiteral("-"), 90, bg,
+                       Qt::AlignLeft),
+            r + 2, 2);
         QSet<QString> missing;
         for (const QJsonValue& m : s.value(QStringLiteral("missingSubjects")).toArray())
             missing.insert(m.toString());
@@ -175,8 +177,9 @@ QWidget* classLedger(const QJsonObject& klass)
         const int count = s.value(QStringLiteral("missingCount")).toInt();
         missingSum += count;
         cells->addWidget(ledgerCell(QString::number(count), 34,
-                                    bg + (count > 0 ? QStringLiteral("color: #C62828; font-weight: bold;")
-                                                    : QStringLiteral("color: #2E7D32;"))),
+                                    bg
+                                        + (count > 0 ? QStringLiteral("color: #C62828; font-weight: bold;")
+                                                     : QStringLiteral("color: #2E7D32;"))),
                          r + 2, 3 + n);
     }
     const int totalRow = int(students.size()) + 2;
@@ -299,7 +302,8 @@ QCoro::Task<> BookShortageReportScreen::_load()
     m_filter->clear();
     m_filter->addItem(QStringLiteral("Semua Kelas"));
     for (const QJsonObject& klass : m_report)
-        m_filter->addItem(klass.value(QStringLiteral("className")).toString(), klass.value(QStringLiteral("classId")).toString());
+        m_filter->addItem(klass.value(QStringLiteral("className")).toString(),
+                          klass.value(QStringLiteral("classId")).toString());
     m_filter->setCurrentIndex(0);
     render();
 }
@@ -317,10 +321,11 @@ QWidget* BookShortageReportScreen::summaryChips()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 4, 16, 4);
     layout->setSpacing(8);
-    layout->addWidget(summaryChip(QStringLiteral("totalChip"), QStringLiteral("Total Siswa"), total, AppTheme::primary()), 1);
+    layout->addWidget(
+        summaryChip(QStringLiteral("totalChip"), QStringLiteral("Total Siswa"), total, AppTheme::primary()), 1);
     layout->addWidget(summaryChip(QStringLiteral("lackingChip"), QStringLiteral("Kurang"), lacking, kShortRed), 1);
-    layout->addWidget(summaryChip(QStringLiteral("completeChip"), QStringLiteral("Lengkap"), total - lacking, kShortGreen),
-                      1);
+    layout->addWidget(
+        summaryChip(QStringLiteral("completeChip"), QStringLiteral("Lengkap"), total - lacking, kShortGreen), 1);
     return row;
 }
 

@@ -34,7 +34,8 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
 {
     setObjectName(QStringLiteral("assignBooksScreen"));
     auto* bar = new toolkit::AppBar(QStringLiteral("Distribusi Buku"));
-    toolkit::IconButton* download = bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Template Excel"));
+    toolkit::IconButton* download =
+        bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Template Excel"));
     download->setObjectName(QStringLiteral("templateButton"));
     connect(download, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
     setAppBar(bar);
@@ -102,7 +103,7 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     m_noRows = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("noRowsText"));
     m_noRows->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(m_noRows);
-    column->addWidget(m_noRows);
+    column->addWidget(m_noRows, 1);
     m_states->addWidget(m_content);
     setBody(body);
 
@@ -196,6 +197,7 @@ QCoro::Task<> AssignBooksScreen::chooseBook(QString bookId)
     const quint64 serial = ++m_bookSerial;
     m_bookId = bookId;
     m_copiesReady = false;
+    m_bookChoice->setCurrentIndex(m_bookChoice->comboBox()->findData(bookId));
     render();
     if (!m_classId)
         co_return;
@@ -256,8 +258,8 @@ QStringList AssignBooksScreen::shownStudentIds() const
     const QString needle = m_search->text().toLower();
     QList<StudentModel> shown;
     for (const StudentModel& s : m_students) {
-        if (!needle.isEmpty() && !s.fullName.toLower().contains(needle) &&
-            !s.nisn.value_or(QString()).toLower().contains(needle) && !s.nis.toLower().contains(needle))
+        if (!needle.isEmpty() && !s.fullName.toLower().contains(needle)
+            && !s.nisn.value_or(QString()).toLower().contains(needle) && !s.nis.toLower().contains(needle))
             continue;
         shown << s;
     }
@@ -307,12 +309,14 @@ void AssignBooksScreen::renderRows()
         m_rows->insertWidget(at++, card);
     }
     if (ids.isEmpty()) {
-        m_noRows->setText(m_search->text().isEmpty()
-                              ? QStringLiteral("Belum ada siswa di kelas ini")
-                              : QStringLiteral("Tidak ada siswa dengan nama \"") + m_search->text() + QStringLiteral("\""));
+        m_noRows->setText(m_search->text().isEmpty() ? QStringLiteral("Belum ada siswa di kelas ini")
+                                                     : QStringLiteral("Tidak ada siswa dengan nama \"")
+                                                           + m_search->text() + QStringLiteral("\""));
         m_noRows->show();
+        m_scroller->hide();
     } else {
         m_noRows->hide();
+        m_scroller->show();
     }
 }
 

@@ -111,8 +111,8 @@ QString BookArchiveScreen::conditionLabel(const QString& condition)
 QString BookArchiveScreen::rowLine(const QJsonObject& row)
 {
     const QJsonValue number = row.value(QStringLiteral("book_number"));
-    QString line = embedded(row, "students", "full_name") + QStringLiteral(" — No. ") +
-                   (number.isString() && !number.toString().isEmpty() ? number.toString() : QStringLiteral("-"));
+    QString line = embedded(row, "students", "full_name") + QStringLiteral(" — No. ")
+                   + (number.isString() && !number.toString().isEmpty() ? number.toString() : QStringLiteral("-"));
     if (row.value(QStringLiteral("is_returned")) == QJsonValue(true))
         if (const auto at = returnedAtOf(row))
             line += QStringLiteral(" (") + at->toLocalTime().toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(")");
@@ -228,8 +228,8 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
     line->addWidget(tick);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = styledLabel(embedded(row, "books", "name"), toolkit::TextStyle::TitleSmall, QStringLiteral("bookName"),
-                              returned ? QColor(0x9E, 0x9E, 0x9E) : QColor());
+    auto* title = styledLabel(embedded(row, "books", "name"), toolkit::TextStyle::TitleSmall,
+                              QStringLiteral("bookName"), returned ? QColor(0x9E, 0x9E, 0x9E) : QColor());
     if (returned)
         title->setStyleSheet(title->styleSheet() + QStringLiteral("text-decoration: line-through;"));
     texts->addWidget(title);
@@ -257,7 +257,8 @@ QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
     m_returning = true;
     render();
     const bool returned = row.value(QStringLiteral("is_returned")) != QJsonValue(true);
-    const std::optional<QDateTime> when = returned ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
+    const std::optional<QDateTime> when =
+        returned ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
     WaliKelasService service = m_service;
     try {
         co_await service.updateBookReturnStatus(row.value(QStringLiteral("id")).toString(), returned, when);
@@ -303,8 +304,8 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     QPointer<BookArchiveScreen> self(this);
     const QString id = row.value(QStringLiteral("id")).toString();
     auto returnedAt = std::make_shared<std::optional<QDateTime>>(returnedAtOf(row));
-    auto* dialog = new FormDialog(embedded(row, "books", "name"), QStringLiteral("Simpan"),
-                                  QStringLiteral("copyEditDialog"));
+    auto* dialog =
+        new FormDialog(embedded(row, "books", "name"), QStringLiteral("Simpan"), QStringLiteral("copyEditDialog"));
     auto* student = styledLabel(QStringLiteral("Siswa: ") + embedded(row, "students", "full_name"),
                                 toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"));
     dialog->addField(student, QStringLiteral("studentRow"));
@@ -322,9 +323,9 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
     dateButton->setFlat(true);
     dateButton->setIcon(toolkit::iconIcon(toolkit::Icon("calendar_today"), material::kBlue500));
     auto showDate = [=] {
-        dateButton->setText(QStringLiteral("Tanggal Kembali: ") +
-                            (*returnedAt ? (*returnedAt)->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))
-                                         : QStringLiteral("-")));
+        dateButton->setText(QStringLiteral("Tanggal Kembali: ")
+                            + (*returnedAt ? (*returnedAt)->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))
+                                           : QStringLiteral("-")));
         dateButton->setVisible(returned->isChecked());
     };
     connect(returned, &QAbstractButton::toggled, dialog, [=](bool on) {
@@ -337,18 +338,18 @@ QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
         toolkit::fireAndForget([](QPointer<QPushButton> anchor, std::shared_ptr<std::optional<QDateTime>> at,
                                   std::function<void()> redraw) -> QCoro::Task<> {
             const QDate today = QDate::currentDate();
-            const std::optional<QDate> picked = co_await toolkit::showDatePicker(
-                anchor, {.initialDate = *at ? (*at)->toLocalTime().date() : today,
-                         .firstDate = QDate(2020, 1, 1),
-                         .lastDate = today});
+            const std::optional<QDate> picked =
+                co_await toolkit::showDatePicker(anchor, {.initialDate = *at ? (*at)->toLocalTime().date() : today,
+                                                          .firstDate = QDate(2020, 1, 1),
+                                                          .lastDate = today});
             if (!anchor || !picked)
                 co_return;
             *at = QDateTime(*picked, QTime(0, 0));
             redraw();
         }(dateGuard, returnedAt, showDate));
     });
-    showDate();
     dialog->addField(dateButton, QStringLiteral("returnDateRow"));
+    showDate();
     dialog->addField(new toolkit::Divider, QStringLiteral("conditionDivider"));
     auto* heading = styledLabel(QStringLiteral("Kondisi Buku"), toolkit::TextStyle::TitleSmall);
     heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
