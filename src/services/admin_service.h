@@ -31,6 +31,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -254,6 +255,14 @@ public:
     QCoro::Task<QJsonObject> resetData(QStringList keys);
 
 private:
+    // One class's students and its copies of `bookIds`, for the shortage report.
+    struct ShortageClassReads {
+        QList<StudentModel> students;
+        QJsonArray held;
+    };
+    static QCoro::Task<ShortageClassReads> readShortageClass(AdminService service, QString classId,
+                                                             QStringList bookIds);
+
     // Builds the links of `rows`, filling each link's access class names with one read of the
     // classes they name.
     QCoro::Task<QList<LinkModel>> linksWithClassNames(QJsonArray rows);
