@@ -128,7 +128,8 @@ void shortagePdf(benchmark::State& state, School* school)
         pages = int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type/Page"));
     }
     state.counters["classes"] = double(report.size());
-    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void saveClassCopies(benchmark::State& state, School* school)

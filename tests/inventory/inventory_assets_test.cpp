@@ -541,3 +541,17 @@ TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
         ts::saveGrab(&summary, empty ? QStringLiteral("office_summary_empty") : QStringLiteral("office_summary"));
     }
 }
+
+TEST_F(AssetsTest, AFailedClassLookupLeavesTheOpeningWithANotice)
+{
+    // The classes cannot be read: the lookup of the own class fails.
+    signIn(kHomeroom);
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    AssetScreen* screen = openAssets(AppRoutes::waliKelasAssets);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->isInitializing());
+    EXPECT_TRUE(noticeShows("Gagal memuat kelas: ", 100) || notice().startsWith("Gagal memuat kelas: "))
+        << notice().toStdString();
+    ASSERT_NE(find<QLabel>("noClassText"), nullptr);
+    EXPECT_EQ(find<QLabel>("noClassText")->text(), "Anda belum memiliki kelas");
+}

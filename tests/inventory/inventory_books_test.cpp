@@ -693,3 +693,31 @@ TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
     EXPECT_TRUE(found);
     ts::saveGrab(app.get(), QStringLiteral("book_archive_signed_in"));
 }
+
+TEST_F(BooksTest, AFailedFirstLoadEndsItsLoadingWithTheReason)
+{
+    // The classes cannot be read: the lookup of the own class fails.
+    signIn(kHomeroom);
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    const struct {
+        const QString* route;
+        std::function<bool(QWidget*)> loaded;
+    } screens[] = {
+        {&AppRoutes::waliKelasAssignBooks,
+         [](QWidget* p) {
+             return qobject_cast<AssignBooksScreen*>(p) && !qobject_cast<AssignBooksScreen*>(p)->isLoading();
+         }},
+        {&AppRoutes::waliKelasBookArchive,
+         [](QWidget* p) {
+             return qobject_cast<BookArchiveScreen*>(p) && !qobject_cast<BookArchiveScreen*>(p)->isLoading();
+         }},
+    };
+    for (const auto& s : screens) {
+        open(*s.route, [&] { return page() && s.loaded(page()); });
+        EXPECT_TRUE(noticeShows("Gagal memuat data: ", 100) || notice().startsWith("Gagal memuat data: "))
+            << s.route->toStdString() << " " << notice().toStdString();
+        EXPECT_TRUE(find<QLabel>("messageText")->text().startsWith("Gagal memuat data: ")) << s.route->toStdString();
+        navigator->pop();
+        ts::settle(100);
+    }
+}
