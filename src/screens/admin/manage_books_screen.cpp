@@ -137,7 +137,7 @@ QWidget* ManageBooksScreen::bookCard(const BookModel& book)
         .title = book.name,
         .titleName = QStringLiteral("bookTitle"),
         .subtitle = book.subject.value_or(QString()),
-        .subtitleName = QStringLiteral("bookSubject"),
+        .subtitleName = book.subject ? QStringLiteral("bookSubject") : QString(), // no line without a subject
         .chips = chips,
         .actions = {RecordAction::edit(QStringLiteral("editBookButton"),
                                        [this, book] { toolkit::fireAndForget(_showForm(book)); }),

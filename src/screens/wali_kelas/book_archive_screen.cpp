@@ -222,7 +222,8 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
     auto* tick = new toolkit::CheckBox;
     tick->setObjectName(QStringLiteral("returnedBox"));
     tick->setChecked(returned);
-    tick->setActiveColor(material::kGreen500);
+    // The theme's sheet sets the colour on polish; the widget's own sheet wins over it.
+    tick->setStyleSheet(QStringLiteral("toolkit--CheckBox { qproperty-activeColor: #4CAF50; }"));
     tick->setEnabled(!m_returning);
     connect(tick, &QAbstractButton::clicked, this, [this, row] { toolkit::fireAndForget(_toggleReturned(row)); });
     line->addWidget(tick);
