@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/inventory_flows.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
@@ -371,19 +372,7 @@ QCoro::Task<> ManageBooksScreen::_deleteAll()
         SnackBarHelper::success(this, QString::number(n) + QStringLiteral(" buku berhasil dihapus"));
 }
 
-QCoro::Task<> ManageBooksScreen::_downloadTemplate()
-{
-    QPointer<ManageBooksScreen> self(this);
-    ExcelService excel = m_excel;
-    try {
-        const QString path = co_await excel.downloadBookTemplate();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Template tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-}
+QCoro::Task<> ManageBooksScreen::_downloadTemplate() { co_await downloadBookTemplateFor(this, m_excel); }
 
 QCoro::Task<> ManageBooksScreen::_import()
 {

@@ -6,6 +6,7 @@
 #include "providers/asset_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/class_provider.h"
+#include "screens/shared/inventory_flows.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
 #include "widgets/dashboard_widgets.h"
@@ -692,11 +693,7 @@ QCoro::Task<> AssetScreen::_reportDamage(ClassAssetModel asset, QString kind)
 QCoro::Task<> AssetScreen::_deleteAsset(ClassAssetModel asset)
 {
     QPointer<AssetScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Aset"),
-               .message = QStringLiteral("Yakin ingin menghapus \"") + asset.assetName + QStringLiteral("\"?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool yes = co_await toolkit::confirm(this, assetDeletionQuestion(asset.assetName));
     if (!yes || !self)
         co_return;
     const bool ok = co_await m_assets.deleteAsset(asset.id);

@@ -4,6 +4,7 @@
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/office_asset_provider.h"
+#include "screens/shared/inventory_flows.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
@@ -213,11 +214,7 @@ QCoro::Task<> OfficeAssetScreen::_showForm(std::optional<OfficeAssetModel> exist
 QCoro::Task<> OfficeAssetScreen::_delete(OfficeAssetModel asset)
 {
     QPointer<OfficeAssetScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Aset"),
-               .message = QStringLiteral("Yakin ingin menghapus \"") + asset.assetName + QStringLiteral("\"?"),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool yes = co_await toolkit::confirm(this, assetDeletionQuestion(asset.assetName));
     if (!yes || !self)
         co_return;
     const bool ok = co_await m_state->deleteAsset(asset.id);

@@ -3,6 +3,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/shared/inventory_flows.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/search_field.h"
@@ -355,16 +356,4 @@ QCoro::Task<> AssignBooksScreen::_save()
     render();
 }
 
-QCoro::Task<> AssignBooksScreen::_downloadTemplate()
-{
-    QPointer<AssignBooksScreen> self(this);
-    ExcelService excel = m_excel;
-    try {
-        const QString path = co_await excel.downloadBookTemplate();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Template tersimpan: ") + path);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-}
+QCoro::Task<> AssignBooksScreen::_downloadTemplate() { co_await downloadBookTemplateFor(this, m_excel); }
