@@ -3,6 +3,7 @@
 #include "config/routes.h"
 #include "config/theme.h"
 #include "helpers/notifications_helper.h"
+#include "providers/asset_provider.h"
 #include "providers/attendance_provider.h"
 #include "providers/auth_provider.h"
 #include "providers/cash_provider.h"
@@ -51,6 +52,7 @@ PurnamaApp::PurnamaApp(AuthProvider& auth, QWidget* parent) : QWidget(parent), m
     registerSchoolData<AttendanceProvider>();
     registerSchoolData<PrayerAttendanceProvider>();
     registerSchoolData<CashProvider>();
+    registerSchoolData<AssetProvider>();
     // The permission channel closes at sign-out, not only when the dropped object goes.
     registerSchoolData<PermissionProvider>([this] {
         auto provider = std::make_unique<PermissionProvider>();

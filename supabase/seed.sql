@@ -1706,3 +1706,52 @@ BEGIN
   ON CONFLICT (student_id, academic_year, semester) DO NOTHING;
 END
 $seed_cards$;
+
+-- Textbooks beyond grade 7 and the copies of the first homeroom class: a subject with two books
+-- (grade 8), a book without a subject (grades 10 to 12), a mandatory book for every class, and
+-- numbered copies for most students of 7A, some returned, some damaged or lost, a few missing, so
+-- that distribution, archive and shortage report show a plausible school.
+DO $seed_inv$
+DECLARE
+  v_admin uuid;
+  v_class uuid;
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+BEGIN
+  SELECT id INTO v_admin FROM public.users WHERE email = 'admin@demo.wiramani.id';
+  SELECT id INTO v_class FROM public.classes WHERE name = '7A';
+  IF v_admin IS NULL OR v_class IS NULL OR EXISTS (SELECT 1 FROM public.books WHERE abbreviation = 'MTK1') THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.books (name, subject, type, abbreviation, created_by) VALUES
+    ('Matematika Kelas VIII Jilid 1', 'Matematika', 'wajib', 'MTK1', v_admin),
+    ('Matematika Kelas VIII Jilid 2', 'Matematika', 'wajib', 'MTK2', v_admin),
+    ('Al-Qur''an Hadis Kelas IX', 'Al-Qur''an Hadis', 'wajib', 'QH9', v_admin),
+    ('Tajwid Praktis', NULL, 'wajib', '', v_admin),
+    ('Bahasa Indonesia Kelas X', 'Bahasa Indonesia', 'wajib', 'BIN', v_admin),
+    ('Akidah Akhlak', 'Akidah Akhlak', 'wajib', 'AA', v_admin);
+  INSERT INTO public.book_class_assignments (book_id, class_id)
+  SELECT b.id, c.id
+    FROM public.books b
+    JOIN public.classes c
+      ON (b.abbreviation IN ('MTK1', 'MTK2') AND c.grade = 8)
+      OR (b.abbreviation = 'QH9' AND c.grade = 9)
+      OR (b.name = 'Tajwid Praktis' AND c.grade >= 10)
+      OR (b.abbreviation = 'BIN' AND c.grade = 10);
+
+  -- 7A's copies of its two books, numbered in name order; the last three students have no
+  -- Fikih copy and the last five no Arabic copy yet.
+  INSERT INTO public.book_assignments (book_id, student_id, class_id, book_number, created_at, is_returned,
+                                       returned_at, condition, condition_notes)
+  SELECT b.id, s.id, v_class,
+         b.abbreviation || '-' || lpad(s.k::text, 3, '0'),
+         now() - make_interval(days => (60 - s.k)::int),
+         s.k % 7 = 0,
+         CASE WHEN s.k % 7 = 0 THEN (v_today - s.k::int)::timestamp AT TIME ZONE 'Asia/Jakarta' END,
+         CASE WHEN s.k % 11 = 0 THEN 'rusak' WHEN s.k % 13 = 0 THEN 'hilang' WHEN s.k % 7 = 0 THEN 'baik' END,
+         CASE WHEN s.k % 11 = 0 THEN 'Sampul sobek' WHEN s.k % 13 = 0 THEN 'Tertinggal di asrama' ELSE '' END
+    FROM (SELECT st.id, row_number() OVER (ORDER BY lower(st.full_name), st.id) AS k,
+                 count(*) OVER () AS n
+            FROM public.students st WHERE st.class_id = v_class) s
+    JOIN public.books b ON (b.abbreviation = 'FIK7' AND s.k <= s.n - 3) OR (b.abbreviation = 'BAR7' AND s.k <= s.n - 5);
+END
+$seed_inv$;

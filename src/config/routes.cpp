@@ -8,6 +8,7 @@
 #include "screens/admin/app_settings_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/institution_settings_screen.h"
+#include "screens/admin/manage_books_screen.h"
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/manage_links_screen.h"
 #include "screens/admin/manual_card_screen.h"
@@ -42,6 +43,7 @@
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
+#include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -68,6 +70,7 @@
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
+#include "screens/shared/asset_screen.h"
 #include "screens/shared/attendance_monitoring_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
@@ -75,9 +78,12 @@
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
 #include "screens/tata_usaha/collective_card_screen.h"
+#include "screens/tata_usaha/tu_office_asset_screen.h"
 #include "screens/tata_usaha/tu_student_card_screen.h"
+#include "screens/wali_kelas/assign_books_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
+#include "screens/wali_kelas/book_archive_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
 #include "screens/wali_kelas/memorization_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
@@ -248,5 +254,14 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
+        {officeAssets, screen<OfficeAssetScreen>()},
+        {adminBooks, screen<ManageBooksScreen>()},
+        {kurikulumBooks, screen<ManageBooksScreen>()},
+        {waliKelasAssignBooks, screen<AssignBooksScreen>()},
+        {waliKelasBookArchive, screen<BookArchiveScreen>()},
+        {adminBookShortageReport, screen<BookShortageReportScreen>()},
+        {kurikulumBookShortageReport, screen<BookShortageReportScreen>()},
+        {waliKelasAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(true); }},
+        {adminAssets, [](const QVariant&) -> QWidget* { return new AssetScreen(false); }},
     };
 }

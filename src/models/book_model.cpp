@@ -35,8 +35,8 @@ BookModel BookModel::fromMap(const QJsonObject& row)
         for (const QJsonValue& element : grades.toArray())
             if (const int grade = gradeOf(element); grade > 0)
                 b.assignedGrades << grade;
-    row::optText(row, QStringLiteral("created_by"));
-    row::optText(row, QStringLiteral("created_at"));
+    b.createdBy = row::optText(row, QStringLiteral("created_by"));
+    b.createdAt = row::optDateTimeLenient(row, QStringLiteral("created_at"));
     return b;
 }
 
@@ -61,13 +61,13 @@ BookClassAssignmentModel BookClassAssignmentModel::fromMap(const QJsonObject& ro
     a.bookId = row::requireText(row, QStringLiteral("book_id"));
     a.classId = row::requireText(row, QStringLiteral("class_id"));
     if (const auto book = row::optObject(row, QStringLiteral("books"))) {
-        row::optText(*book, QStringLiteral("name"));
-        row::optText(*book, QStringLiteral("subject"));
-        row::optText(*book, QStringLiteral("abbreviation"));
+        a.bookName = row::optText(*book, QStringLiteral("name"));
+        a.subject = row::optText(*book, QStringLiteral("subject"));
+        a.abbreviation = row::optText(*book, QStringLiteral("abbreviation"));
     }
     if (const auto klass = row::optObject(row, QStringLiteral("classes")))
         a.className = row::optText(*klass, QStringLiteral("name"));
-    row::optText(row, QStringLiteral("created_at"));
+    a.createdAt = row::optDateTimeLenient(row, QStringLiteral("created_at"));
     return a;
 }
 
@@ -80,7 +80,7 @@ BookAssignmentModel BookAssignmentModel::fromMap(const QJsonObject& row)
     a.classId = row::requireText(row, QStringLiteral("class_id"));
     a.bookNumber = row::optText(row, QStringLiteral("book_number"));
     a.createdAt = row::optDateTimeLenient(row, QStringLiteral("created_at"));
-    a.isReturned = row.value(QStringLiteral("is_returned")).toBool(false);
+    a.isReturned = row.value(QStringLiteral("is_returned")) == QJsonValue(true);
     a.returnedAt = row::optDateTimeLenient(row, QStringLiteral("returned_at"));
     a.condition = row::optText(row, QStringLiteral("condition"));
     a.conditionNotes = row::optText(row, QStringLiteral("condition_notes"));

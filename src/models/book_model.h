@@ -16,10 +16,12 @@ public:
     QString type = QStringLiteral("wajib"); // "wajib" (mandatory) or "tambahan" (supplementary)
     QString abbreviation;
     QList<int> assignedGrades;
+    std::optional<QString> createdBy;
+    std::optional<QDateTime> createdAt;
 
     // `assigned_grades`, when it holds a list, keeps each element read as a whole number above 0.
     static BookModel fromMap(const QJsonObject& row);
-    // name, subject, type, abbreviation, assigned_grades — none written as null.
+    // name, subject (null without one), type, abbreviation, assigned_grades.
     QJsonObject toMap() const;
 
     bool isWajib() const { return type == QStringLiteral("wajib"); }
@@ -30,7 +32,12 @@ public:
     QString id;
     QString bookId;
     QString classId;
+    // The embedded `books(name, subject, abbreviation)`, when read.
+    std::optional<QString> bookName;
+    std::optional<QString> subject;
+    std::optional<QString> abbreviation;
     std::optional<QString> className; // the embedded `classes(name)`
+    std::optional<QDateTime> createdAt;
 
     // A row with the embeds `books(name, subject, abbreviation)` and `classes(name)`.
     static BookClassAssignmentModel fromMap(const QJsonObject& row);

@@ -4,14 +4,10 @@
 
 #include <cmath>
 
-namespace {
-
-int assetCountOf(const QJsonObject& row, const QString& key)
+int assetConditionCount(const QJsonObject& row, const QString& key)
 {
     return int(std::trunc(row::optNumber(row, key).value_or(0)));
 }
-
-} // namespace
 
 ClassAssetModel ClassAssetModel::fromMap(const QJsonObject& row)
 {
@@ -20,10 +16,10 @@ ClassAssetModel ClassAssetModel::fromMap(const QJsonObject& row)
     a.classId = row::requireText(row, QStringLiteral("class_id"));
     a.assetName = row::requireText(row, QStringLiteral("asset_name"));
     a.kategori = row::textOr(row, QStringLiteral("kategori"), QStringLiteral("Lainnya"));
-    a.qtyBaik = assetCountOf(row, QStringLiteral("qty_baik"));
-    a.qtyRusakRingan = assetCountOf(row, QStringLiteral("qty_rusak_ringan"));
-    a.qtyRusakBerat = assetCountOf(row, QStringLiteral("qty_rusak_berat"));
-    a.qtyHilang = assetCountOf(row, QStringLiteral("qty_hilang"));
+    a.qtyBaik = assetConditionCount(row, QStringLiteral("qty_baik"));
+    a.qtyRusakRingan = assetConditionCount(row, QStringLiteral("qty_rusak_ringan"));
+    a.qtyRusakBerat = assetConditionCount(row, QStringLiteral("qty_rusak_berat"));
+    a.qtyHilang = assetConditionCount(row, QStringLiteral("qty_hilang"));
     a.notes = row::textOr(row, QStringLiteral("notes"), QString());
     row::optText(row, QStringLiteral("updated_by"));
     row::optDateTimeStrict(row, QStringLiteral("updated_at"));

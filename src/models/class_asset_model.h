@@ -6,6 +6,9 @@
 #include <QString>
 #include <optional>
 
+// A condition count of an inventory row: any number truncated toward zero, 0 when missing or null.
+int assetConditionCount(const QJsonObject& row, const QString& key);
+
 class ClassAssetModel {
 public:
     QString id; // "" for a row not stored yet

@@ -7,6 +7,7 @@
 #include "supabase/bcrypt.h"
 #include "supabase/supabase_client.h"
 #include "supabase/supabase_exception.h"
+#include "toolkit/async.h"
 
 #include <QDebug>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -864,9 +866,17 @@ QCoro::Task<QList<BookModel>> AdminService::getBooks()
     co_return books;
 }
 
-QCoro::Task<> AdminService::createBook(BookModel book)
+QCoro::Task<QString> AdminService::createBook(BookModel book)
 {
-    co_await insertInto(QStringLiteral("books"), book.toMap(), kInsertFailed);
+    QJsonValue inserted;
+    try {
+        auto query = m_client->from(QStringLiteral("books")).insert(book.toMap());
+        query.select(QStringLiteral("id"));
+        inserted = co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kInsertFailed);
+    }
+    co_return inserted.toArray().first().toObject().value(QStringLiteral("id")).toString();
 }
 
 QCoro::Task<> AdminService::updateBook(QString bookId, QJsonObject data)
@@ -924,6 +934,21 @@ QCoro::Task<> AdminService::syncBookClassAssignments(QString bookId, QStringList
     }
 }
 
+QCoro::Task<AdminService::ShortageClassReads> AdminService::readShortageClass(AdminService service, QString classId,
+                                                                              QStringList bookIds)
+{
+    ShortageClassReads reads;
+    reads.students = co_await service.getStudentsByClass(classId);
+    // A class without students or without mandatory books is left out of the report anyway.
+    if (reads.students.isEmpty() || bookIds.isEmpty())
+        co_return reads;
+    auto query =
+        service.m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("id, student_id, book_id"));
+    query.eq(QStringLiteral("class_id"), classId).inFilter(QStringLiteral("book_id"), filterValues(bookIds));
+    reads.held = co_await query.fetchAll();
+    co_return reads;
+}
+
 QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
 {
     AdminService self = *this; // kept in this frame: the caller may drop its service meanwhile
@@ -939,17 +964,32 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
         classesOfBook[assignment.bookId].insert(assignment.classId);
     const QList<ClassModel> classes = co_await self.getClasses();
 
-    QList<QJsonObject> report;
+    // Each class's mandatory books, then the students and copies of every class read side by side,
+    // so the round trips stay the same however many classes the school has.
+    QList<QList<BookModel>> booksOfClass;
+    std::vector<QCoro::Task<ShortageClassReads>> reads;
     for (const ClassModel& klass : classes) {
-        const QList<StudentModel> students = co_await self.getStudentsByClass(klass.id);
-        if (students.isEmpty())
-            continue;
         QList<BookModel> books;
         for (const BookModel& book : mandatory) {
             const auto found = classesOfBook.constFind(book.id);
             if (found == classesOfBook.cend() || found->isEmpty() || found->contains(klass.id))
                 books << book;
         }
+        QStringList bookIds;
+        for (const BookModel& book : books)
+            bookIds << book.id;
+        booksOfClass << books;
+        reads.push_back(readShortageClass(self, klass.id, bookIds));
+    }
+    const std::vector<ShortageClassReads> read = co_await toolkit::whenAll(std::move(reads));
+
+    QList<QJsonObject> report;
+    for (qsizetype c = 0; c < classes.size(); ++c) {
+        const ClassModel& klass = classes.at(c);
+        const QList<StudentModel>& students = read.at(std::size_t(c)).students;
+        if (students.isEmpty())
+            continue;
+        const QList<BookModel>& books = booksOfClass.at(c);
         if (books.isEmpty())
             continue;
 
@@ -981,10 +1021,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
         QStringList bookIds;
         for (const BookModel& book : books)
             bookIds << book.id;
-        auto query =
-            self.m_client->from(QStringLiteral("book_assignments")).select(QStringLiteral("id, student_id, book_id"));
-        query.eq(QStringLiteral("class_id"), klass.id).inFilter(QStringLiteral("book_id"), filterValues(bookIds));
-        const QJsonArray held = co_await query.fetchAll();
+        const QJsonArray& held = read.at(std::size_t(c)).held;
         QHash<QString, QSet<QString>> booksOfStudent;
         for (const QJsonValue& value : held) {
             const QJsonObject row = value.toObject();

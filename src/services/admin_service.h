@@ -31,6 +31,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -228,7 +229,8 @@ public:
 
     QCoro::Task<QList<BookModel>> getBooks();
     // "Gagal menambah data: ".
-    QCoro::Task<> createBook(BookModel book);
+    // The inserted row's id, so that its classes go to this book and no older one of its name.
+    QCoro::Task<QString> createBook(BookModel book);
     // "Gagal mengubah data: ".
     QCoro::Task<> updateBook(QString bookId, QJsonObject data);
     // "Gagal menghapus data: ".
@@ -253,6 +255,14 @@ public:
     QCoro::Task<QJsonObject> resetData(QStringList keys);
 
 private:
+    // One class's students and its copies of `bookIds`, for the shortage report.
+    struct ShortageClassReads {
+        QList<StudentModel> students;
+        QJsonArray held;
+    };
+    static QCoro::Task<ShortageClassReads> readShortageClass(AdminService service, QString classId,
+                                                             QStringList bookIds);
+
     // Builds the links of `rows`, filling each link's access class names with one read of the
     // classes they name.
     QCoro::Task<QList<LinkModel>> linksWithClassNames(QJsonArray rows);

@@ -245,6 +245,59 @@ QCoro::Task<QList<ClassAssetModel>> ReportingService::getClassAssets()
     co_return wali_kelas_detail::recordsOf<ClassAssetModel>(co_await query.fetchAll());
 }
 
+// ---- The office inventory ------------------------------------------------------------------------
+
+namespace {
+
+QJsonObject officeAssetRow(const OfficeAssetModel& asset, const QString& userId)
+{
+    QJsonObject row = asset.toMap();
+    // The column is a user id: "" is no id at all, and the database stamps the signed-in user.
+    if (!userId.isEmpty())
+        row.insert(QStringLiteral("updated_by"), userId);
+    return row;
+}
+
+} // namespace
+
+QCoro::Task<QList<OfficeAssetModel>> ReportingService::getOfficeAssets()
+{
+    auto query = m_client->from(QStringLiteral("office_assets")).select(QStringLiteral("*"));
+    query.order(QStringLiteral("asset_name"));
+    co_return wali_kelas_detail::recordsOf<OfficeAssetModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<> ReportingService::createOfficeAsset(OfficeAssetModel asset, QString userId)
+{
+    try {
+        co_await m_client->from(QStringLiteral("office_assets")).insert(officeAssetRow(asset, userId)).execute();
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menyimpan aset: "));
+    }
+}
+
+QCoro::Task<> ReportingService::updateOfficeAsset(QString id, OfficeAssetModel asset, QString userId)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("office_assets")).update(officeAssetRow(asset, userId));
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        wali_kelas_detail::requireWritten(co_await query.execute());
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal mengubah aset: "));
+    }
+}
+
+QCoro::Task<> ReportingService::deleteOfficeAsset(QString id)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("office_assets")).delete_();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        wali_kelas_detail::requireWritten(co_await query.execute());
+    } catch (...) {
+        wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menghapus aset: "));
+    }
+}
+
 // ---- Counts ----------------------------------------------------------------------------------------
 
 namespace {

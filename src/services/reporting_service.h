@@ -11,6 +11,7 @@
 #include "models/attendance_model.h"
 #include "models/bk_layanan_model.h"
 #include "models/class_asset_model.h"
+#include "models/office_asset_model.h"
 #include "models/permission_request_model.h"
 #include "models/prayer_attendance_model.h"
 #include "models/quran_reading_model.h"
@@ -65,6 +66,18 @@ public:
     QCoro::Task<QList<PermissionRequestModel>> getPermissionsMonthly(int year, int month);
     // Every class asset row with its class's name and code, by class name.
     QCoro::Task<QList<ClassAssetModel>> getClassAssets();
+
+    // ---- The office inventory, the only writes of this service ----
+    // Every row, Z to A by asset name.
+    QCoro::Task<QList<OfficeAssetModel>> getOfficeAssets();
+    // The record's seven columns with `updated_by` the saving user (left out when "": the
+    // database stamps the signed-in user). Prefix "Gagal menyimpan aset: ".
+    QCoro::Task<> createOfficeAsset(OfficeAssetModel asset, QString userId);
+    // The same columns into the row `id`; a row the caller may not change fails. Prefix
+    // "Gagal mengubah aset: ".
+    QCoro::Task<> updateOfficeAsset(QString id, OfficeAssetModel asset, QString userId);
+    // Prefix "Gagal menghapus aset: "; a row the caller may not delete fails.
+    QCoro::Task<> deleteOfficeAsset(QString id);
 
     // ---- Exact counts for the summary tiles ----
     QCoro::Task<qint64> countStudents();

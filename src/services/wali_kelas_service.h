@@ -192,6 +192,11 @@ public:
     QCoro::Task<> updateAsset(QString assetId, QJsonObject values);
     // Prefix "Gagal menghapus data: ".
     QCoro::Task<> deleteAsset(QString assetId);
+    // Reports n units of `column` ("qty_rusak_ringan", "qty_rusak_berat" or "qty_hilang") in one
+    // statement of the database, so that two reports at once both count: moved out of the good
+    // count when `fromGood` (refused when it holds fewer than n), else added to the column alone.
+    // Prefix "Gagal mengubah data: ".
+    QCoro::Task<> reportAssetUnits(QString assetId, QString column, int n, bool fromGood);
 
     // --- textbooks ----------------------------------------------------------------------------
     // The books given to the class, or every book when the class has none given.
@@ -202,8 +207,9 @@ public:
     QCoro::Task<> saveAssignments(QList<QJsonObject> rows);
     // Prefix "Gagal menghapus data: ".
     QCoro::Task<> deleteAssignment(QString assignmentId);
-    // Notes "" when none. Prefix "Gagal mengubah data: ".
-    QCoro::Task<> updateBookCondition(QString assignmentId, QString condition, std::optional<QString> notes);
+    // No condition is stored as null; notes "" when none. Prefix "Gagal mengubah data: ".
+    QCoro::Task<> updateBookCondition(QString assignmentId, std::optional<QString> condition,
+                                      std::optional<QString> notes);
     // The return time travels as UTC with its offset; none clears it. Prefix "Gagal mengubah data: ".
     QCoro::Task<> updateBookReturnStatus(QString assignmentId, bool isReturned, std::optional<QDateTime> returnedAt);
     // Every copy lent in the class, with the student and the book.

@@ -120,6 +120,21 @@ QCoro::Task<> WaliKelasService::deleteAsset(QString assetId)
     co_await removeRow(*m_client, QStringLiteral("class_assets"), assetId);
 }
 
+QCoro::Task<> WaliKelasService::reportAssetUnits(QString assetId, QString column, int n, bool fromGood)
+{
+    try {
+        co_await m_client
+            ->rpc(QStringLiteral("move_asset_units"), {{QStringLiteral("p_table"), QStringLiteral("class_assets")},
+                                                       {QStringLiteral("p_id"), assetId},
+                                                       {QStringLiteral("p_to"), column},
+                                                       {QStringLiteral("p_n"), n},
+                                                       {QStringLiteral("p_from_good"), fromGood}})
+            .execute();
+    } catch (...) {
+        rethrowWrite(QStringLiteral("Gagal mengubah data: "));
+    }
+}
+
 // ---- Textbooks --------------------------------------------------------------------------------
 
 QCoro::Task<QList<BookModel>> WaliKelasService::getBooks(QString classId)
@@ -169,12 +184,13 @@ QCoro::Task<> WaliKelasService::deleteAssignment(QString assignmentId)
     co_await removeRow(*m_client, QStringLiteral("book_assignments"), assignmentId);
 }
 
-QCoro::Task<> WaliKelasService::updateBookCondition(QString assignmentId, QString condition,
+QCoro::Task<> WaliKelasService::updateBookCondition(QString assignmentId, std::optional<QString> condition,
                                                     std::optional<QString> notes)
 {
-    co_await updateRow(
-        *m_client, QStringLiteral("book_assignments"), assignmentId,
-        {{QStringLiteral("condition"), condition}, {QStringLiteral("condition_notes"), notes.value_or(QString())}});
+    // The column admits only the three conditions or null, never "".
+    co_await updateRow(*m_client, QStringLiteral("book_assignments"), assignmentId,
+                       {{QStringLiteral("condition"), condition ? QJsonValue(*condition) : QJsonValue()},
+                        {QStringLiteral("condition_notes"), notes.value_or(QString())}});
 }
 
 QCoro::Task<> WaliKelasService::updateBookReturnStatus(QString assignmentId, bool isReturned,

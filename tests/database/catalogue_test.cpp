@@ -137,7 +137,7 @@ const Procedure kAdditions[] = {
      false},
     {"insert_missing_teacher_attendance", "p_date date, p_records jsonb", false},
     {"save_permission_with_backfill", "p_row jsonb, p_today date", false},
-    {"move_asset_units", "p_table text, p_id uuid, p_to text, p_n integer", false},
+    {"move_asset_units", "p_table text, p_id uuid, p_to text, p_n integer, p_from_good boolean", false},
     {"sync_ranking_categories", "p_config_id uuid, p_categories jsonb", false},
     {"backup_agent_heartbeat", "p_status text, p_drive_ok boolean, p_drive_message text", false},
 };

@@ -11,6 +11,7 @@
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/shared/widgets/office_asset_summary_widget.h"
 #include "screens/shared/widgets/reporting_infographic.h"
 #include "screens/shared/widgets/tata_usaha_infographic.h"
 #include "widgets/student_demographics_widget.h"
@@ -329,6 +330,14 @@ TEST_F(MonitoringHomesTest, TheOfficeSignsInToItsSummaryOfStudentsAndClassAssets
     auto* demographics = home->findChild<StudentDemographicsWidget*>();
     ASSERT_NE(demographics, nullptr);
     ASSERT_TRUE(ts::waitUntil([demographics] { return !demographics->isLoading(); }, 20000));
+    // The office's own inventory closes the home, after its section title.
+    auto* officeAssets = home->findChild<OfficeAssetSummaryWidget*>();
+    ASSERT_NE(officeAssets, nullptr);
+    EXPECT_EQ(officeAssets->title(), "Aset Kantor");
+    ASSERT_TRUE(ts::waitUntil([officeAssets] { return !officeAssets->isLoading(); }, 20000));
+    EXPECT_EQ(officeAssets->findChild<QWidget*>(QStringLiteral("officeTotalCard"))->property("value").toString(),
+              sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
+    EXPECT_EQ(officeAssets->assets().size(), sql("SELECT count(*) FROM office_assets").toInt());
     ts::saveGrab(app.get(), QStringLiteral("tata_usaha_dashboard"));
     // The tile to the student list opens it above the home.
     QWidget* students = nullptr;

@@ -2,6 +2,7 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
+#include "screens/shared/widgets/office_asset_summary_widget.h"
 #include "screens/shared/widgets/tata_usaha_infographic.h"
 #include "services/reporting_service.h"
 #include "widgets/student_demographics_widget.h"
@@ -32,5 +33,7 @@ TataUsahaDashboard::TataUsahaDashboard(QWidget* parent)
         },
         QStringLiteral("Demografi Siswa"));
     sections()->addWidget(dashboardPadded(demographics));
+    addSectionTitle(QStringLiteral("Aset Kantor"), 16);
+    sections()->addWidget(new OfficeAssetSummaryWidget(QStringLiteral("Aset Kantor")));
     finish(8);
 }

@@ -1,0 +1,89 @@
+#include "providers/asset_provider.h"
+
+#include "helpers/failure_text.h"
+#include "services/wali_kelas_service.h"
+
+#include "toolkit/async.h"
+
+#include <QPointer>
+#include <exception>
+#include <tuple>
+
+AssetProvider::AssetProvider(QObject* parent)
+    : toolkit::ChangeNotifier(parent)
+    , m_service(std::make_unique<WaliKelasService>())
+{
+}
+
+AssetProvider::~AssetProvider() = default;
+
+QCoro::Task<> AssetProvider::loadAssets(QString classId)
+{
+    QPointer<AssetProvider> self(this);
+    const quint64 serial = ++m_loadSerial;
+    m_isLoading = true;
+    m_error.reset();
+    notifyListeners();
+    WaliKelasService service = *m_service; // the request outlives nothing it needs
+    std::optional<std::tuple<QList<ClassAssetModel>, qint64, qint64>> loaded;
+    std::optional<QString> failure;
+    try {
+        loaded = co_await toolkit::whenAll(service.getAssets(classId), service.getTotalAssetItems(classId),
+                                           service.getDamagedAssetCount(classId));
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || serial != m_loadSerial)
+        co_return;
+    if (loaded) {
+        m_assets = std::get<0>(*loaded);
+        m_totalItems = std::get<1>(*loaded);
+        m_damagedCount = std::get<2>(*loaded);
+    } else {
+        m_error = failure;
+    }
+    m_isLoading = false;
+    notifyListeners();
+}
+
+QCoro::Task<bool> AssetProvider::runWrite(std::function<QCoro::Task<>(WaliKelasService&)> call)
+{
+    QPointer<AssetProvider> self(this);
+    WaliKelasService service = *m_service;
+    std::optional<QString> failure;
+    try {
+        co_await call(service);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (failure && self) {
+        m_error = failure;
+        notifyListeners();
+    }
+    co_return !failure;
+}
+
+QCoro::Task<bool> AssetProvider::createAsset(ClassAssetModel record)
+{
+    QPointer<AssetProvider> self(this);
+    const bool ok = co_await runWrite([record](WaliKelasService& s) { return s.createAsset(record); });
+    if (ok && self)
+        co_await loadAssets(record.classId);
+    co_return ok;
+}
+
+QCoro::Task<bool> AssetProvider::updateAsset(QString id, QJsonObject changes)
+{
+    co_return co_await runWrite([id, changes](WaliKelasService& s) { return s.updateAsset(id, changes); });
+}
+
+QCoro::Task<bool> AssetProvider::reportUnits(QString id, QString column, int n, bool fromGood)
+{
+    co_return co_await runWrite(
+        [id, column, n, fromGood](WaliKelasService& s) { return s.reportAssetUnits(id, column, n, fromGood); });
+}
+
+QCoro::Task<bool> AssetProvider::deleteAsset(QString id)
+{
+    co_return co_await runWrite([id](WaliKelasService& s) { return s.deleteAsset(id); });
+}

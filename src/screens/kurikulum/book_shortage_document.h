@@ -1,0 +1,21 @@
+#pragma once
+// The printed textbook shortage report: one A4-landscape section per class of the shortage report
+// (AdminService::getBookShortageReport), its heading ("LAPORAN KEKURANGAN BUKU PAKET", the time of
+// printing, the class box) and the table's header row on every page of that class, in Nunito Sans
+// from the bundled fonts.
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+namespace book_shortage {
+
+// A class entry's table as printed: the header, a row per student ("V"/"X" per subject) and the
+// total row.
+QStringList tableHeader(const QJsonObject& klass);
+QList<QStringList> tableRows(const QJsonObject& klass);
+
+QByteArray renderPdf(const QList<QJsonObject>& classes, const QDateTime& printedAt);
+
+} // namespace book_shortage

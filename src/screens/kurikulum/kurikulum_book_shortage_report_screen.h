@@ -1,0 +1,53 @@
+#pragma once
+// "/admin/book-shortage-report" and "/kurikulum/book-shortage-report": per class, the students who
+// still lack a mandatory textbook (AdminService::getBookShortageReport), one ledger per class with
+// a mark per subject, the three totals over the classes shown, and the same ledgers printed
+// through the system's print preview as "Laporan_Kekurangan_Buku". Loads after the first frame and
+// on pull-down (which shows every class again); a failed load ends with its text and a retry.
+#include "services/admin_service.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class CardList;
+
+namespace toolkit {
+class DropDown;
+class IconButton;
+} // namespace toolkit
+
+class BookShortageReportScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BookShortageReportScreen(QWidget* parent = nullptr);
+    ~BookShortageReportScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    const QList<QJsonObject>& report() const { return m_report; }
+    // The whole report, or the chosen class alone.
+    QList<QJsonObject> displayed() const;
+    void chooseClass(const std::optional<QString>& classId);
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _exportPdf();
+
+private:
+    void render();
+    QWidget* summaryChips();
+
+    AdminService m_service;
+    bool m_loading = true;
+    quint64 m_loadSerial = 0;
+    QList<QJsonObject> m_report;
+    QList<QJsonObject> m_shown;
+    std::optional<QString> m_classId;
+    toolkit::IconButton* m_pdfAction = nullptr;
+    toolkit::DropDown* m_filter = nullptr;
+    QWidget* m_filterBox = nullptr;
+    CardList* m_list = nullptr;
+};

@@ -1,0 +1,400 @@
+#include "screens/wali_kelas/book_archive_screen.h"
+
+#include "config/constants.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "models/row_reader.h"
+#include "providers/auth_provider.h"
+#include "widgets/app_drawer.h"
+#include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/switch.h"
+#include "toolkit/widgets/text_area.h"
+
+#include <QButtonGroup>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+namespace {
+
+QString embedded(const QJsonObject& row, const char* object, const char* key)
+{
+    const QJsonValue v = row.value(QString::fromLatin1(object)).toObject().value(QString::fromLatin1(key));
+    return v.isString() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("-");
+}
+
+std::optional<QDateTime> returnedAtOf(const QJsonObject& row)
+{
+    return row::optDateTimeLenient(row, QStringLiteral("returned_at"));
+}
+
+} // namespace
+
+BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("bookArchiveScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Arsip Buku")));
+    setDrawer(new AppDrawer);
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_states->addWidget(new LoadingWidget);
+    m_message = styledLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("messageText"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    toolkit::setSecondaryText(m_message);
+    m_states->addWidget(m_message);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 12, 0, 0);
+    m_filter = new toolkit::DropDown(QStringLiteral("Filter Siswa"));
+    m_filter->setObjectName(QStringLiteral("studentFilter"));
+    connect(m_filter, &toolkit::DropDown::activated, this, [this](int) {
+        const QString id = m_filter->currentData().toString();
+        m_studentFilter = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        render();
+    });
+    auto* filterBox = new QWidget;
+    auto* filterLayout = new QVBoxLayout(filterBox);
+    filterLayout->setContentsMargins(16, 0, 16, 0);
+    filterLayout->addWidget(m_filter);
+    column->addWidget(filterBox);
+    auto* empty = styledLabel(QStringLiteral("Belum ada arsip distribusi buku"), toolkit::TextStyle::BodyMedium,
+                              QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    toolkit::setSecondaryText(empty);
+    m_list = new CardList(empty, QStringLiteral("archiveList"));
+    m_list->setPullToRefresh([this] { toolkit::fireAndForget(_loadArchive()); });
+    column->addWidget(m_list, 1);
+    m_states->addWidget(content);
+    setBody(body);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+}
+
+BookArchiveScreen::~BookArchiveScreen() = default;
+
+QString BookArchiveScreen::conditionLabel(const QString& condition)
+{
+    if (condition == QLatin1String("baik"))
+        return QStringLiteral("Baik");
+    if (condition == QLatin1String("rusak"))
+        return QStringLiteral("Rusak");
+    if (condition == QLatin1String("hilang"))
+        return QStringLiteral("Hilang");
+    return condition;
+}
+
+QString BookArchiveScreen::rowLine(const QJsonObject& row)
+{
+    const QJsonValue number = row.value(QStringLiteral("book_number"));
+    QString line = embedded(row, "students", "full_name") + QStringLiteral(" — No. ")
+                   + (number.isString() && !number.toString().isEmpty() ? number.toString() : QStringLiteral("-"));
+    if (row.value(QStringLiteral("is_returned")) == QJsonValue(true))
+        if (const auto at = returnedAtOf(row))
+            line += QStringLiteral(" (") + at->toLocalTime().toString(QStringLiteral("dd/MM/yy")) + QStringLiteral(")");
+    const QJsonValue condition = row.value(QStringLiteral("condition"));
+    if (condition.isString() && !condition.toString().isEmpty() && condition.toString() != QLatin1String("baik"))
+        line += QStringLiteral(" — ") + conditionLabel(condition.toString());
+    return line;
+}
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> BookArchiveScreen::_load()
+{
+    QPointer<BookArchiveScreen> self(this);
+    const auto user = toolkit::read<AuthProvider>().user();
+    if (!user)
+        co_return;
+    WaliKelasService service = m_service;
+    std::optional<QString> failure;
+    try {
+        const std::optional<ClassModel> klass = co_await service.getMyClass(user->id);
+        if (klass) {
+            QList<StudentModel> students = co_await service.getStudentsByClass(klass->id);
+            if (!self)
+                co_return;
+            m_classId = klass->id;
+            m_students = std::move(students);
+        }
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self)
+        co_return;
+    m_loading = false;
+    if (failure) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + *failure);
+        m_message->setText(QStringLiteral("Gagal memuat data: ") + *failure);
+    }
+    m_filter->clear();
+    m_filter->addItem(QStringLiteral("Semua Siswa"));
+    for (const StudentModel& s : m_students)
+        m_filter->addItem(s.fullName, s.id);
+    m_filter->setCurrentIndex(0);
+    render();
+    if (m_classId)
+        co_await _loadArchive();
+}
+
+QCoro::Task<> BookArchiveScreen::_loadArchive()
+{
+    QPointer<BookArchiveScreen> self(this);
+    if (!m_classId)
+        co_return;
+    const quint64 serial = ++m_archiveSerial;
+    m_archiveLoading = true;
+    render();
+    WaliKelasService service = m_service;
+    std::optional<QList<QJsonObject>> rows;
+    std::optional<QString> failure;
+    try {
+        rows = co_await service.getAssignmentArchive(*m_classId);
+    } catch (const std::exception& e) {
+        failure = failureText(e);
+    }
+    if (!self || serial != m_archiveSerial)
+        co_return;
+    if (rows)
+        m_archive = std::move(*rows);
+    else
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat arsip: ") + *failure);
+    m_archiveLoading = false;
+    render();
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void BookArchiveScreen::render()
+{
+    if (m_loading || m_archiveLoading) {
+        m_states->setCurrentIndex(0);
+        return;
+    }
+    if (!m_classId) {
+        if (m_message->text().isEmpty())
+            m_message->setText(QStringLiteral("Anda belum ditugaskan ke kelas"));
+        m_states->setCurrentWidget(m_message);
+        return;
+    }
+    m_states->setCurrentIndex(2);
+    m_shown.clear();
+    for (const QJsonObject& row : m_archive)
+        if (!m_studentFilter || row.value(QStringLiteral("student_id")).toString() == *m_studentFilter)
+            m_shown << row;
+    m_list->setRecords(int(m_shown.size()), [this](int i) { return archiveRow(m_shown.at(i)); });
+}
+
+QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
+{
+    const bool returned = row.value(QStringLiteral("is_returned")) == QJsonValue(true);
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("archiveRow"));
+    card->setProperty("copyId", row.value(QStringLiteral("id")).toString());
+    card->setClickable(true);
+    connect(card, &toolkit::Card::clicked, this, [this, row] { toolkit::fireAndForget(_edit(row)); });
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(8, 6, 8, 6);
+    auto* tick = new toolkit::CheckBox;
+    tick->setObjectName(QStringLiteral("returnedBox"));
+    tick->setChecked(returned);
+    // The theme's sheet sets the colour on polish; the widget's own sheet wins over it.
+    tick->setStyleSheet(QStringLiteral("toolkit--CheckBox { qproperty-activeColor: #4CAF50; }"));
+    tick->setEnabled(!m_returning);
+    connect(tick, &QAbstractButton::clicked, this, [this, row] { toolkit::fireAndForget(_toggleReturned(row)); });
+    line->addWidget(tick);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = styledLabel(embedded(row, "books", "name"), toolkit::TextStyle::TitleSmall,
+                              QStringLiteral("bookName"), returned ? QColor(0x9E, 0x9E, 0x9E) : QColor());
+    if (returned)
+        title->setStyleSheet(title->styleSheet() + QStringLiteral("text-decoration: line-through;"));
+    texts->addWidget(title);
+    auto* second = styledLabel(rowLine(row), toolkit::TextStyle::BodySmall, QStringLiteral("copyLine"));
+    toolkit::setSecondaryText(second);
+    second->setWordWrap(true);
+    texts->addWidget(second);
+    line->addLayout(texts, 1);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
+    remove->setObjectName(QStringLiteral("deleteCopyButton"));
+    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: #D32F2F; }"));
+    remove->setEnabled(!m_deleting);
+    connect(remove, &QAbstractButton::clicked, this, [this, row] { toolkit::fireAndForget(_delete(row)); });
+    line->addWidget(remove);
+    return card;
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> BookArchiveScreen::_toggleReturned(QJsonObject row)
+{
+    QPointer<BookArchiveScreen> self(this);
+    if (m_returning)
+        co_return;
+    m_returning = true;
+    render();
+    const bool returned = row.value(QStringLiteral("is_returned")) != QJsonValue(true);
+    const std::optional<QDateTime> when =
+        returned ? std::optional<QDateTime>(QDateTime::currentDateTime()) : std::nullopt;
+    WaliKelasService service = m_service;
+    try {
+        co_await service.updateBookReturnStatus(row.value(QStringLiteral("id")).toString(), returned, when);
+        if (self)
+            co_await _loadArchive();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_returning = false;
+    render();
+}
+
+QCoro::Task<> BookArchiveScreen::_delete(QJsonObject row)
+{
+    QPointer<BookArchiveScreen> self(this);
+    if (m_deleting)
+        co_return;
+    m_deleting = true;
+    render();
+    WaliKelasService service = m_service;
+    try {
+        co_await service.deleteAssignment(row.value(QStringLiteral("id")).toString());
+        if (!self)
+            co_return;
+        m_deleting = false;
+        co_await _loadArchive();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Arsip berhasil dihapus"));
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        m_deleting = false;
+        render();
+    }
+}
+
+QCoro::Task<> BookArchiveScreen::_edit(QJsonObject row)
+{
+    QPointer<BookArchiveScreen> self(this);
+    const QString id = row.value(QStringLiteral("id")).toString();
+    auto returnedAt = std::make_shared<std::optional<QDateTime>>(returnedAtOf(row));
+    auto* dialog =
+        new FormDialog(embedded(row, "books", "name"), QStringLiteral("Simpan"), QStringLiteral("copyEditDialog"));
+    auto* student = styledLabel(QStringLiteral("Siswa: ") + embedded(row, "students", "full_name"),
+                                toolkit::TextStyle::BodySmall, QStringLiteral("studentLine"));
+    dialog->addField(student, QStringLiteral("studentRow"));
+    auto* switchRow = new QWidget;
+    auto* switchLayout = new QHBoxLayout(switchRow);
+    switchLayout->setContentsMargins(0, 0, 0, 0);
+    switchLayout->addWidget(styledLabel(QStringLiteral("Sudah Dikembalikan"), toolkit::TextStyle::BodyMedium), 1);
+    auto* returned = new toolkit::Switch;
+    returned->setObjectName(QStringLiteral("returnedSwitch"));
+    returned->setChecked(row.value(QStringLiteral("is_returned")) == QJsonValue(true));
+    switchLayout->addWidget(returned);
+    dialog->addField(switchRow, QStringLiteral("returnedRow"));
+    auto* dateButton = new QPushButton;
+    dateButton->setObjectName(QStringLiteral("returnDateButton"));
+    dateButton->setFlat(true);
+    dateButton->setIcon(toolkit::iconIcon(toolkit::Icon("calendar_today"), material::kBlue500));
+    auto showDate = [=] {
+        dateButton->setText(QStringLiteral("Tanggal Kembali: ")
+                            + (*returnedAt ? (*returnedAt)->toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))
+                                           : QStringLiteral("-")));
+        dateButton->setVisible(returned->isChecked());
+    };
+    connect(returned, &QAbstractButton::toggled, dialog, [=](bool on) {
+        if (on && !*returnedAt)
+            *returnedAt = QDateTime::currentDateTime();
+        showDate();
+    });
+    QPointer<QPushButton> dateGuard(dateButton);
+    connect(dateButton, &QPushButton::clicked, dialog, [=] {
+        toolkit::fireAndForget([](QPointer<QPushButton> anchor, std::shared_ptr<std::optional<QDateTime>> at,
+                                  std::function<void()> redraw) -> QCoro::Task<> {
+            const QDate today = QDate::currentDate();
+            const std::optional<QDate> picked =
+                co_await toolkit::showDatePicker(anchor, {.initialDate = *at ? (*at)->toLocalTime().date() : today,
+                                                          .firstDate = QDate(2020, 1, 1),
+                                                          .lastDate = today});
+            if (!anchor || !picked)
+                co_return;
+            *at = QDateTime(*picked, QTime(0, 0));
+            redraw();
+        }(dateGuard, returnedAt, showDate));
+    });
+    dialog->addField(dateButton, QStringLiteral("returnDateRow"));
+    showDate();
+    dialog->addField(new toolkit::Divider, QStringLiteral("conditionDivider"));
+    auto* heading = styledLabel(QStringLiteral("Kondisi Buku"), toolkit::TextStyle::TitleSmall);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    dialog->addField(heading, QStringLiteral("conditionHeading"));
+    auto* group = new QButtonGroup(dialog);
+    const QHash<QString, QColor> colors = AppConstants::bookConditionColors();
+    const struct {
+        const char* key;
+        const char* label;
+        toolkit::Icon icon;
+    } conditions[] = {{"baik", "Baik", toolkit::Icon("check_circle")},
+                      {"rusak", "Rusak", toolkit::Icon("warning")},
+                      {"hilang", "Hilang", toolkit::Icon("cancel")}};
+    const QString stored = row.value(QStringLiteral("condition")).toString();
+    for (const auto& c : conditions) {
+        auto* option = new QRadioButton(QString::fromLatin1(c.label));
+        option->setObjectName(QStringLiteral("condition_") + QString::fromLatin1(c.key));
+        option->setProperty("condition", QString::fromLatin1(c.key));
+        option->setIcon(toolkit::iconIcon(c.icon, colors.value(QString::fromLatin1(c.key))));
+        option->setChecked(stored == QLatin1String(c.key));
+        group->addButton(option);
+        dialog->addField(option, option->objectName());
+    }
+    group->setExclusive(true);
+    auto* notes = dialog->addField(new toolkit::TextArea(QStringLiteral("Catatan"), 2), QStringLiteral("notesField"));
+    notes->setText(row.value(QStringLiteral("condition_notes")).toString());
+
+    // Both writes run while the dialog is open; a failure keeps it open with what was typed.
+    WaliKelasService service = m_service;
+    dialog->setSubmit([=]() -> QCoro::Task<> {
+        WaliKelasService writer = service;
+        const bool isReturned = returned->isChecked();
+        co_await writer.updateBookReturnStatus(id, isReturned, isReturned ? *returnedAt : std::nullopt);
+        std::optional<QString> condition;
+        if (QAbstractButton* checked = group->checkedButton())
+            condition = checked->property("condition").toString();
+        const QString noteText = notes->text().trimmed();
+        co_await writer.updateBookCondition(id, condition,
+                                            noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText));
+    });
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    co_await _loadArchive();
+    if (self)
+        SnackBarHelper::success(this, QStringLiteral("Berhasil disimpan"));
+}

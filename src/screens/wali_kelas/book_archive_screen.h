@@ -1,0 +1,64 @@
+#pragma once
+// "/wali-kelas/book-archive": every textbook copy recorded for the homeroom class, newest first,
+// with its return and condition. Loads the class and its students after the first frame, then the
+// archive, which it reads again after every change and on pull-down. A tick changes the returned
+// state at once; a tap on a row edits return, date, condition and notes; the delete icon removes
+// the copy record without asking. A failed load ends its loading state with a notice.
+#include "models/student_model.h"
+#include "services/wali_kelas_service.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class CardList;
+class QLabel;
+class QStackedLayout;
+
+namespace toolkit {
+class DropDown;
+}
+
+class BookArchiveScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit BookArchiveScreen(QWidget* parent = nullptr);
+    ~BookArchiveScreen() override;
+
+    bool isLoading() const { return m_loading || m_archiveLoading; }
+    const QList<QJsonObject>& archive() const { return m_archive; }
+    // The row's second line: student, number, return date and a condition other than "baik".
+    static QString rowLine(const QJsonObject& row);
+    static QString conditionLabel(const QString& condition);
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _loadArchive();
+    QCoro::Task<> _toggleReturned(QJsonObject row);
+    QCoro::Task<> _delete(QJsonObject row);
+    QCoro::Task<> _edit(QJsonObject row);
+
+private:
+    void render();
+    QWidget* archiveRow(const QJsonObject& row);
+
+    WaliKelasService m_service;
+    bool m_loading = true;
+    bool m_archiveLoading = false;
+    bool m_deleting = false;
+    bool m_returning = false;
+    std::optional<QString> m_classId;
+    std::optional<QString> m_studentFilter;
+    QList<StudentModel> m_students;
+    QList<QJsonObject> m_archive;
+    QList<QJsonObject> m_shown;
+    quint64 m_archiveSerial = 0;
+
+    QStackedLayout* m_states = nullptr;
+    QLabel* m_message = nullptr;
+    toolkit::DropDown* m_filter = nullptr;
+    CardList* m_list = nullptr;
+};

@@ -1,0 +1,557 @@
+// Class and office inventories on the demo school: the records' reading rules, the writes as each
+// role the rules name (the homeroom teacher of the class and of another, the office, the
+// administrator, the headmaster), condition reports that never lose a concurrent report nor make
+// units from nothing, the class asset screen's role and route matrix with its dialogs, the office
+// asset screen's form, and the office home's summary.
+#include "inventory_fixture.h"
+
+#include "config/routes.h"
+#include "models/class_asset_model.h"
+#include "models/office_asset_model.h"
+#include "providers/asset_provider.h"
+#include "providers/office_asset_provider.h"
+#include "screens/shared/asset_screen.h"
+#include "screens/shared/widgets/office_asset_summary_widget.h"
+#include "screens/tata_usaha/tu_office_asset_screen.h"
+#include "services/reporting_service.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/card_list.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/switch.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace inventory_testing;
+
+namespace {
+
+QJsonObject json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+template <typename T> QString outcome(QCoro::Task<T> task)
+{
+    try {
+        ts::waitFor(std::move(task));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("ok");
+}
+
+class AssetsTest : public InventoryTest {
+protected:
+    // The four counts of the class asset `id` as "good,rr,rb,lost".
+    QString counts(const QString& id, const QString& table = QStringLiteral("class_assets"))
+    {
+        return sql("SELECT qty_baik || ',' || qty_rusak_ringan || ',' || qty_rusak_berat || ',' || qty_hilang FROM "
+                       + table + " WHERE id = $1",
+                   {id});
+    }
+    QString newAsset(const QString& klass, int good, int rr)
+    {
+        return sql(QStringLiteral("INSERT INTO class_assets (class_id, asset_name, qty_baik, qty_rusak_ringan)"
+                                  " VALUES ($1, 'Kursi Uji', %1, %2) RETURNING id")
+                       .arg(good)
+                       .arg(rr),
+                   {klass});
+    }
+    AssetScreen* openAssets(const QString& route)
+    {
+        QWidget* screen = open(route, [this] {
+            auto* s = page() ? page()->findChild<AssetScreen*>() : nullptr;
+            if (!s && page())
+                s = qobject_cast<AssetScreen*>(page());
+            return s && !s->isInitializing();
+        });
+        auto* s = qobject_cast<AssetScreen*>(screen);
+        return s ? s : screen->findChild<AssetScreen*>();
+    }
+    bool assetsLoaded() { return !providers.read<AssetProvider>().isLoading(); }
+};
+
+} // namespace
+
+// ---- Records -----------------------------------------------------------------------------------
+
+TEST(AssetRecordsTest, CountsReadFromAnyNumberAndTheSummaryNamesWhatIsAboveZero)
+{
+    const struct {
+        const char* row;
+        int good;
+        int total;
+        const char* kategori;
+        const char* summary;
+    } cases[] = {
+        {R"({"id":"a","class_id":"c","asset_name":"Meja","qty_baik":null})", 0, 0, "Lainnya", ""},
+        {R"({"id":"a","class_id":"c","asset_name":"Meja","qty_baik":3.9,"qty_hilang":1})", 3, 4, "Lainnya",
+         "Baik: 3, Hilang: 1"},
+        {R"({"id":"a","class_id":"c","asset_name":"Meja","kategori":"Mebel","qty_baik":5,"qty_rusak_ringan":0,
+             "qty_rusak_berat":2,"qty_hilang":1})",
+         5, 8, "Mebel", "Baik: 5, RB: 2, Hilang: 1"},
+        {R"({"id":"a","class_id":"c","asset_name":"Meja","qty_baik":0,"qty_rusak_ringan":0,"qty_rusak_berat":0,
+             "qty_hilang":0})",
+         0, 0, "Lainnya", ""},
+    };
+    for (const auto& c : cases) {
+        const ClassAssetModel klass = ClassAssetModel::fromMap(json(c.row));
+        const OfficeAssetModel office = OfficeAssetModel::fromMap(json(c.row));
+        EXPECT_EQ(klass.qtyBaik, c.good) << c.row;
+        EXPECT_EQ(klass.total(), c.total) << c.row;
+        EXPECT_EQ(office.total(), c.total) << c.row;
+        EXPECT_EQ(klass.kategori, c.kategori) << c.row;
+        EXPECT_EQ(klass.notes, "") << c.row;
+        EXPECT_EQ(office.summary(), c.summary) << c.row;
+    }
+    EXPECT_EQ(ClassAssetModel{}.toMap().size(), 8);
+    EXPECT_EQ(OfficeAssetModel{}.toMap().keys(), QStringList({"asset_name", "kategori", "notes", "qty_baik",
+                                                              "qty_hilang", "qty_rusak_berat", "qty_rusak_ringan"}));
+    for (const char* broken : {R"({"class_id":"c","asset_name":"Meja"})", R"({"id":"a","class_id":"c"})",
+                               R"({"id":"a","class_id":"c","asset_name":"Meja","updated_at":"kemarin"})"})
+        EXPECT_ANY_THROW(ClassAssetModel::fromMap(json(broken))) << broken;
+    EXPECT_ANY_THROW(OfficeAssetModel::fromMap(json(R"({"id":"a","asset_name":"M","created_at":"x"})")));
+}
+
+// ---- Writes by role ----------------------------------------------------------------------------
+
+TEST_F(AssetsTest, EachRoleWritesTheInventoriesTheRulesGiveIt)
+{
+    const QString sevenA = classId("7A");
+    const struct {
+        const QString* email;
+        bool classAssets; // of 7A
+        bool officeAssets;
+    } roles[] = {
+        {&kHomeroom, true, false}, {&kHomeroom2, false, false},  {&kOffice, true, true},
+        {&kAdmin, true, true},     {&kHeadmaster, false, false},
+    };
+    for (const auto& r : roles) {
+        const std::string who = r.email->toStdString();
+        supabase::SupabaseClient& client = clientAs(*r.email);
+        WaliKelasService homeroom(client);
+        ReportingService reporting(client);
+        const QString asset = newAsset(sevenA, 5, 0);
+        const QString office =
+            sql("INSERT INTO office_assets (asset_name, qty_baik) VALUES ('Printer Uji', 2) RETURNING id");
+
+        ClassAssetModel added;
+        added.classId = sevenA;
+        added.assetName = QStringLiteral("Jam Dinding ") + *r.email;
+        const QString inserted = outcome(homeroom.createAsset(added));
+        EXPECT_EQ(inserted == "ok", r.classAssets) << who << inserted.toStdString();
+        if (!r.classAssets)
+            EXPECT_TRUE(inserted.contains("42501") || inserted.contains("row-level security")) << who;
+        EXPECT_EQ(outcome(homeroom.updateAsset(asset, {{"qty_baik", 4}})) == "ok", r.classAssets) << who;
+        EXPECT_EQ(outcome(homeroom.reportAssetUnits(asset, "qty_hilang", 1, true)) == "ok", r.classAssets) << who;
+        EXPECT_EQ(counts(asset), r.classAssets ? "3,0,0,1" : "5,0,0,0") << who;
+        EXPECT_EQ(outcome(homeroom.deleteAsset(asset)) == "ok", r.classAssets) << who;
+        EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE id = $1", {asset}), r.classAssets ? "0" : "1") << who;
+
+        OfficeAssetModel item;
+        item.assetName = QStringLiteral("Laptop");
+        item.qtyBaik = 3;
+        const QString created = outcome(reporting.createOfficeAsset(item, QString()));
+        EXPECT_EQ(created == "ok", r.officeAssets) << who << created.toStdString();
+        if (!r.officeAssets)
+            EXPECT_TRUE(created.startsWith("Exception: Gagal menyimpan aset: ")) << created.toStdString();
+        const QString updated = outcome(reporting.updateOfficeAsset(office, item, QString()));
+        EXPECT_EQ(updated == "ok", r.officeAssets) << who;
+        if (!r.officeAssets)
+            EXPECT_TRUE(updated.startsWith("Exception: Gagal mengubah aset: ")) << updated.toStdString();
+        EXPECT_EQ(counts(office, "office_assets"), r.officeAssets ? "3,0,0,0" : "2,0,0,0") << who;
+        EXPECT_EQ(outcome(reporting.deleteOfficeAsset(office)) == "ok", r.officeAssets) << who;
+        if (r.officeAssets) {
+            // No user id given: the database stamps the signed-in user, never "".
+            EXPECT_EQ(sql("SELECT updated_by FROM office_assets WHERE asset_name = 'Laptop'"),
+                      sql("SELECT id FROM users WHERE email = $1", {*r.email}))
+                << who;
+            sql("DELETE FROM office_assets WHERE asset_name = 'Laptop'");
+        }
+        EXPECT_EQ(ts::waitFor(reporting.getOfficeAssets()).size(), sql("SELECT count(*) FROM office_assets").toInt());
+    }
+}
+
+// ---- Condition reports -------------------------------------------------------------------------
+
+TEST_F(AssetsTest, ReportsMoveOrAddUnitsInTheDatabaseAndTwoAtOnceBothCount)
+{
+    const QString sevenA = classId("7A");
+    WaliKelasService service(clientAs(kHomeroom));
+    const struct {
+        const char* what;
+        const char* column;
+        int n;
+        bool fromGood;
+        const char* after; // "" when refused
+    } cases[] = {
+        {"3 RR with Auto-hitung", "qty_rusak_ringan", 3, true, "7,4,0,0"},
+        {"3 RR without Auto-hitung", "qty_rusak_ringan", 3, false, "10,4,0,0"},
+        {"12 lost with Auto-hitung, over the good count", "qty_hilang", 12, true, ""},
+        {"10 lost with Auto-hitung, the whole good count", "qty_hilang", 10, true, "0,1,0,10"},
+        {"an unknown column", "qty_baik", 1, true, ""},
+    };
+    for (const auto& c : cases) {
+        const QString asset = newAsset(sevenA, 10, 1);
+        const QString result = outcome(service.reportAssetUnits(asset, c.column, c.n, c.fromGood));
+        const bool refused = QString::fromUtf8(c.after).isEmpty();
+        EXPECT_EQ(result == "ok", !refused) << c.what << result.toStdString();
+        if (refused)
+            EXPECT_TRUE(result.startsWith("Exception: Gagal mengubah data: ")) << result.toStdString();
+        EXPECT_EQ(counts(asset), refused ? "10,1,0,0" : c.after) << c.what;
+    }
+
+    // Two clients report at once from the same card: both reports stay.
+    const QString asset = newAsset(sevenA, 10, 1);
+    WaliKelasService office(clientAs(kOffice));
+    std::vector<QCoro::Task<>> both;
+    both.push_back(service.reportAssetUnits(asset, "qty_rusak_ringan", 3, true));
+    both.push_back(office.reportAssetUnits(asset, "qty_rusak_ringan", 2, true));
+    ts::waitFor(toolkit::whenAll(std::move(both)));
+    EXPECT_EQ(counts(asset), "5,6,0,0");
+}
+
+// ---- The class asset screen ----------------------------------------------------------------------
+
+TEST_F(AssetsTest, RoleAndRouteDecideOwnClassGridAndEditing)
+{
+    sql("UPDATE classes SET wali_kelas_id = NULL WHERE name = '7B'");
+    const struct {
+        const QString* email;
+        const char* route;
+        bool grid;       // the class grid first
+        bool editing;    // add button, menus and tappable chips
+        const char* own; // the class opened directly, "" for none
+        const char* text;
+    } cases[] = {
+        {&kHomeroom, "/wali-kelas/assets", false, true, "7A", ""},
+        {&kHomeroom2, "/wali-kelas/assets", false, false, "", "Anda belum memiliki kelas"},
+        {&kAdmin, "/admin/assets", true, false, "", ""},
+        {&kHeadmaster, "/admin/assets", true, false, "", ""},
+        {&kOffice, "/admin/assets", true, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.email->toStdString() + " " + c.route;
+        signIn(*c.email);
+        AssetScreen* screen = openAssets(QString::fromLatin1(c.route));
+        ASSERT_NE(screen, nullptr) << what;
+        if (c.grid) {
+            ASSERT_TRUE(ts::waitUntil([&] { return !shown("classCard").isEmpty(); }, 10000)) << what;
+            EXPECT_EQ(shown("classCard").size(), sql("SELECT count(*) FROM classes").toInt()) << what;
+            EXPECT_EQ(screen->appBar()->title(), "Aset Kelas");
+            click(shown("classCard").first());
+        }
+        if (QString::fromLatin1(c.text).isEmpty()) {
+            ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedClass() && assetsLoaded(); }, 10000)) << what;
+            ASSERT_TRUE(ts::waitUntil([&] { return !shown("assetCard").isEmpty(); }, 10000)) << what;
+            if (c.own[0])
+                EXPECT_EQ(screen->selectedClass()->name, c.own) << what;
+            EXPECT_EQ(screen->appBar()->title(), "Aset " + screen->selectedClass()->name) << what;
+            EXPECT_EQ(
+                shown("assetCard").size(),
+                sql("SELECT count(*) FROM class_assets WHERE class_id = $1", {screen->selectedClass()->id}).toInt());
+            EXPECT_EQ(!shown("assetMenuButton").isEmpty(), c.editing) << what;
+            EXPECT_EQ(find("addAssetButton")->isVisible(), c.editing) << what;
+            EXPECT_EQ(find("chip_qty_rusak_ringan")->property("tappable").toBool(), c.editing) << what;
+            EXPECT_FALSE(find("chip_qty_baik")->property("tappable").toBool());
+            EXPECT_EQ(find<QLabel>("totalBoxValue")->text(),
+                      sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM class_assets"
+                          " WHERE class_id = $1",
+                          {screen->selectedClass()->id}));
+        } else {
+            ASSERT_NE(find<QLabel>("noClassText"), nullptr) << what;
+            EXPECT_EQ(find<QLabel>("noClassText")->text(), c.text);
+        }
+        ts::saveGrab(&window, QStringLiteral("asset_screen_") + QString::fromLatin1(c.route).mid(1).replace('/', '_')
+                                  + "_" + c.email->section('@', 0, 0));
+        navigator->pop();
+        ts::settle(100);
+    }
+}
+
+TEST_F(AssetsTest, DialogsRefuseWhatTheCountsCannotHoldAndStoreTheRest)
+{
+    signIn(kHomeroom);
+    AssetScreen* screen = openAssets(AppRoutes::waliKelasAssets);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedClass() && assetsLoaded(); }));
+    const QString asset = newAsset(screen->selectedClass()->id, 10, 1);
+    ClassAssetModel record = ClassAssetModel::fromMap(json(
+        QStringLiteral(R"({"id":"%1","class_id":"%2","asset_name":"Kursi Uji","qty_baik":10,"qty_rusak_ringan":1})")
+            .arg(asset, screen->selectedClass()->id)
+            .toUtf8()));
+
+    // Report: the hint names the good count; with "Auto-hitung" a larger number stays in the dialog.
+    const struct {
+        bool autoCount;
+        const char* typed;
+        const char* notice; // "" when the dialog closes and the report is stored
+        const char* after;
+    } reports[] = {
+        {true, "0", "Masukkan jumlah yang valid", "10,1,0,0"},
+        {true, "abc", "Masukkan jumlah yang valid", "10,1,0,0"},
+        {true, "11", "Maks: 10 unit tersedia", "10,1,0,0"},
+        {true, "3", "Laporan kerusakan berhasil disimpan", "7,4,0,0"},
+        {false, "3", "Laporan kerusakan berhasil disimpan", "7,7,0,0"},
+    };
+    for (const auto& r : reports) {
+        find<toolkit::Switch>("autoCountSwitch")->setChecked(r.autoCount);
+        toolkit::fireAndForget(screen->_reportDamage(record, QStringLiteral("rusak_ringan")));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Lapor Rusak");
+        EXPECT_EQ(inDialog<QLabel>("amountHintRow")->text(),
+                  "Maks: " + QString::number(record.qtyBaik) + " unit tersedia");
+        inDialog<toolkit::TextField>("amountField")->setText(QString::fromLatin1(r.typed));
+        answer("confirmButton");
+        EXPECT_TRUE(noticeShows(QString::fromLatin1(r.notice))) << r.typed << " " << notice().toStdString();
+        const bool stored = QString::fromLatin1(r.notice).startsWith("Laporan");
+        EXPECT_EQ(dialog() == nullptr, stored) << r.typed;
+        if (!stored)
+            answer("cancelButton", 200);
+        ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == r.after; }))
+            << r.typed << " " << counts(asset).toStdString();
+        ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
+        for (const ClassAssetModel& a : providers.read<AssetProvider>().assets())
+            if (a.id == asset)
+                record = a;
+    }
+    ts::saveGrab(&window, QStringLiteral("asset_screen_after_reports"));
+
+    // Adjust a total of 11 units (good 4, RR 7): no field below 0, no more than the total together.
+    sql("UPDATE class_assets SET qty_baik = 10, qty_rusak_ringan = 1 WHERE id = $1", {asset});
+    ts::waitFor(providers.read<AssetProvider>().loadAssets(record.classId));
+    record.qtyBaik = 10;
+    record.qtyRusakRingan = 1;
+    const struct {
+        bool autoCount;
+        const char* fields[4]; // good, RR, RB, lost
+        const char* notice;
+        const char* after;
+    } adjusts[] = {
+        {true, {"", "2", "3", "9"}, "Jumlah melebihi total 11 unit", "10,1,0,0"},
+        {true, {"", "-1", "0", "0"}, "Jumlah tidak boleh negatif", "10,1,0,0"},
+        {false, {"8", "2", "1", "1"}, "Jumlah melebihi total 11 unit", "10,1,0,0"},
+        {true, {"", "2", "3", "1"}, "Data aset berhasil disesuaikan", "5,2,3,1"},
+        {false, {"7", "1", "1", "1"}, "Data aset berhasil disesuaikan", "7,1,1,1"},
+    };
+    for (const auto& a : adjusts) {
+        toolkit::fireAndForget(screen->_resetAsset(record));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        inDialog<toolkit::Switch>("dialogAutoCount")->setChecked(a.autoCount);
+        const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
+        for (int i = 0; i < 4; ++i)
+            if (a.fields[i][0])
+                inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(a.fields[i]));
+        if (a.autoCount)
+            EXPECT_FALSE(inDialog<toolkit::TextField>("baikField")->isEnabled());
+        if (a.autoCount && QString::fromLatin1(a.fields[3]) == "9")
+            EXPECT_EQ(inDialog<QLabel>("baikPreviewRow")->text(), "Baik: -3");
+        answer("confirmButton");
+        EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << a.notice << " " << notice().toStdString();
+        if (dialog())
+            answer("cancelButton", 200);
+        ASSERT_TRUE(ts::waitUntil([&] { return counts(asset) == a.after; })) << a.notice << counts(asset).toStdString();
+        ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded(); }));
+        for (const ClassAssetModel& m : providers.read<AssetProvider>().assets())
+            if (m.id == asset)
+                record = m;
+    }
+}
+
+TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
+{
+    signIn(kOffice);
+    AssetScreen* screen = openAssets(AppRoutes::adminAssets);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return shown("classCard").size() > 1; }));
+    // Two loads of different classes back to back: the later one is what the state shows.
+    AssetProvider& state = providers.read<AssetProvider>();
+    toolkit::fireAndForget(state.loadAssets(classId("7B")));
+    screen->_selectClass(ClassModel::fromMap(
+        json(QStringLiteral(R"({"id":"%1","name":"8A","code":"VIII-A"})").arg(classId("8A")).toUtf8())));
+    ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded() && !shown("assetCard").isEmpty(); }));
+    ts::settle(300);
+    for (const ClassAssetModel& a : state.assets())
+        EXPECT_EQ(a.classId, classId("8A"));
+
+    const struct {
+        const char* pick;
+        const char* name;
+        const char* quantity;
+        const char* notice;
+        const char* stored; // "" when nothing is stored
+    } adds[] = {
+        {"Kipas Angin", "", "2", "Aset berhasil ditambahkan", "Kipas Angin,2"},
+        {"— Lainnya (ketik manual) —", "Lemari Arsip", "0", "Aset berhasil ditambahkan", "Lemari Arsip,0"},
+        {"— Lainnya (ketik manual) —", "Rak", "-1", "Jumlah harus angka positif", ""},
+        {"— Lainnya (ketik manual) —", "Rak", "dua", "Jumlah harus angka positif", ""},
+        {"— Lainnya (ketik manual) —", "   ", "3", "", ""},
+    };
+    for (const auto& a : adds) {
+        toolkit::fireAndForget(screen->_createAsset());
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        auto* pick = inDialog<toolkit::DropDown>("assetPicker");
+        pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(a.pick)));
+        EXPECT_EQ(inDialog<QWidget>("nameField")->isVisibleTo(dialog()), QString::fromUtf8(a.pick).startsWith("—"));
+        if (a.name[0])
+            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(a.name));
+        inDialog<toolkit::TextField>("quantityField")->setText(QString::fromLatin1(a.quantity));
+        answer("confirmButton");
+        if (a.notice[0])
+            EXPECT_TRUE(noticeShows(QString::fromUtf8(a.notice))) << a.notice;
+        if (a.stored[0]) {
+            const QString name = QString::fromUtf8(a.stored).section(',', 0, 0);
+            EXPECT_EQ(
+                sql("SELECT asset_name || ',' || qty_baik FROM class_assets WHERE class_id = $1 AND asset_name = $2",
+                    {classId("8A"), name}),
+                a.stored);
+        }
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE asset_name IN ('Rak', '')"), "0");
+
+    const QString fan = sql("SELECT id FROM class_assets WHERE asset_name = 'Kipas Angin'");
+    ClassAssetModel record;
+    for (const ClassAssetModel& a : state.assets())
+        if (a.id == fan)
+            record = a;
+    toolkit::fireAndForget(screen->_deleteAsset(record));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Yakin ingin menghapus \"Kipas Angin\"?");
+    ts::saveGrab(dialog(), QStringLiteral("asset_delete_confirm"));
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows("Aset berhasil dihapus"));
+    EXPECT_EQ(sql("SELECT count(*) FROM class_assets WHERE id = $1", {fan}), "0");
+}
+
+// ---- The office's screen and home ----------------------------------------------------------------
+
+TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChange)
+{
+    signIn(kOffice);
+    auto* screen = qobject_cast<OfficeAssetScreen*>(
+        open(AppRoutes::officeAssets, [this] { return !shown("officeAssetCard").isEmpty(); }));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(shown("officeAssetCard").size(), sql("SELECT count(*) FROM office_assets").toInt());
+    EXPECT_EQ(screen->drawer(), nullptr);
+    ts::saveGrab(&window, QStringLiteral("office_asset_screen"));
+
+    const struct {
+        const char* pick; // "" leaves the picker as it opens
+        const char* name;
+        const char* kategori;
+        const char* counts[4];
+        const char* notice;
+        const char* stored; // name,kategori,counts of the row named `name`, "" when none is stored
+    } news[] = {
+        {"", "Scanner", "", {"2", "x", "0", "1"}, "Aset berhasil ditambahkan", "Scanner,Lainnya,2,0,0,1"},
+        {"Printer", "", "Elektronik", {"1", "0", "0", "0"}, "Aset berhasil ditambahkan", "Printer,Elektronik,1,0,0,0"},
+        {"", "Lampu", "", {"1", "-1", "0", "0"}, "Jumlah tidak boleh negatif", ""},
+        {"", "  ", "", {"1", "0", "0", "0"}, "Nama aset tidak boleh kosong", ""},
+    };
+    for (const auto& n : news) {
+        toolkit::fireAndForget(screen->_showForm());
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Aset Kantor");
+        if (n.pick[0]) {
+            auto* pick = inDialog<toolkit::DropDown>("assetPicker");
+            pick->setCurrentIndex(pick->comboBox()->findText(QString::fromUtf8(n.pick)));
+        } else {
+            inDialog<toolkit::TextField>("nameField")->setText(QString::fromUtf8(n.name));
+        }
+        inDialog<toolkit::TextField>("kategoriField")->setText(QString::fromUtf8(n.kategori));
+        const char* names[] = {"baikField", "rusakRinganField", "rusakBeratField", "hilangField"};
+        for (int i = 0; i < 4; ++i)
+            inDialog<toolkit::TextField>(names[i])->setText(QString::fromLatin1(n.counts[i]));
+        answer("confirmButton");
+        EXPECT_TRUE(noticeShows(QString::fromUtf8(n.notice))) << n.notice << " " << notice().toStdString();
+        if (n.stored[0]) {
+            const QString name = QString::fromUtf8(n.stored).section(',', 0, 0);
+            EXPECT_EQ(sql("SELECT asset_name || ',' || kategori || ',' || qty_baik || ',' || qty_rusak_ringan || ','"
+                          " || qty_rusak_berat || ',' || qty_hilang FROM office_assets WHERE asset_name = $1",
+                          {name}),
+                      n.stored);
+        }
+    }
+    EXPECT_EQ(sql("SELECT count(*) FROM office_assets WHERE asset_name IN ('Lampu', '')"), "0");
+
+    // Editing: the name stays hidden and unchanged until an item is picked.
+    auto edit = [&](const char* pick, const char* expectedName) {
+        const OfficeAssetModel scanner = [&] {
+            for (const OfficeAssetModel& a : screen->state()->assets())
+                if (a.kategori == "Lainnya" && a.qtyHilang == 1)
+                    return a;
+            return OfficeAssetModel{};
+        }();
+        ASSERT_FALSE(scanner.id.isEmpty());
+        toolkit::fireAndForget(screen->_showForm(scanner));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Ubah Aset Kantor");
+        EXPECT_FALSE(inDialog<QWidget>("nameField")->isVisibleTo(dialog()));
+        if (pick[0]) {
+            auto* picker = inDialog<toolkit::DropDown>("assetPicker");
+            picker->setCurrentIndex(picker->comboBox()->findText(QString::fromUtf8(pick)));
+        }
+        answer("confirmButton");
+        EXPECT_TRUE(noticeShows("Aset berhasil diperbarui"));
+        EXPECT_EQ(sql("SELECT asset_name FROM office_assets WHERE id = $1", {scanner.id}), expectedName);
+    };
+    edit("", "Scanner");
+    edit("Laptop", "Laptop");
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->state()->isLoading(); }));
+    ts::settle(200);
+    // A card shows the summary only while something is damaged or lost.
+    int summaries = 0;
+    for (QWidget* card : shown("officeAssetCard"))
+        if (auto* line = card->findChild<QLabel*>("assetSummary"))
+            summaries += line->text().isEmpty() ? 0 : 1;
+    EXPECT_EQ(
+        summaries,
+        sql("SELECT count(*) FROM office_assets WHERE qty_rusak_ringan + qty_rusak_berat + qty_hilang > 0").toInt());
+}
+
+TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
+{
+    signIn(kOffice);
+    for (bool empty : {false, true}) {
+        if (empty)
+            sql("DELETE FROM office_assets");
+        OfficeAssetSummaryWidget summary(QStringLiteral("Aset Kantor"));
+        summary.resize(420, 400);
+        summary.show();
+        ASSERT_TRUE(ts::waitUntil([&] { return !summary.isLoading(); }));
+        ts::settle(50);
+        EXPECT_FALSE(summary.error().has_value());
+        EXPECT_EQ(
+            summary.findChild<QWidget*>("officeTotalCard")->property("value").toString(),
+            empty ? "0"
+                  : sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
+        EXPECT_EQ(summary.findChild<QWidget*>("officeDamagedCard")->property("value").toString(),
+                  empty ? "0" : sql("SELECT sum(qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM office_assets"));
+        EXPECT_EQ(summary.findChild<QWidget*>("officeAssetNone") != nullptr, empty);
+        EXPECT_EQ(summary.findChild<QWidget*>("officeAssetTable") != nullptr, !empty);
+        ts::saveGrab(&summary, empty ? QStringLiteral("office_summary_empty") : QStringLiteral("office_summary"));
+    }
+}
+
+TEST_F(AssetsTest, AFailedClassLookupLeavesTheOpeningWithANotice)
+{
+    // The classes cannot be read: the lookup of the own class fails.
+    signIn(kHomeroom);
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    AssetScreen* screen = openAssets(AppRoutes::waliKelasAssets);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->isInitializing());
+    EXPECT_TRUE(noticeShows("Gagal memuat kelas: ", 100) || notice().startsWith("Gagal memuat kelas: "))
+        << notice().toStdString();
+    ASSERT_NE(find<QLabel>("noClassText"), nullptr);
+    EXPECT_EQ(find<QLabel>("noClassText")->text(), "Anda belum memiliki kelas");
+}

@@ -1,0 +1,723 @@
+// Textbooks on the demo school: the records' reading rules, the writes of the catalogue, its
+// classes and the copies as each role, the copy of a student who changed class, the shortage
+// rules as a table of cases and their printed report read back, and the catalogue, distribution
+// and archive screens as the roles that open them; a homeroom teacher signs in through the form,
+// saves numbers and finds them in the archive.
+#include "inventory_fixture.h"
+
+#include "config/routes.h"
+#include "models/book_model.h"
+#include "purnama_app.h"
+#include "screens/admin/manage_books_screen.h"
+#include "screens/kurikulum/book_shortage_document.h"
+#include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
+#include "screens/wali_kelas/assign_books_screen.h"
+#include "screens/wali_kelas/book_archive_screen.h"
+#include "services/admin_service.h"
+#include "services/wali_kelas_service.h"
+#include "widgets/card_list.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/pdf_read_back.h"
+#include "platform/file_picker.h"
+#include "platform/folders.h"
+#include "platform/printer.h"
+#include "platform/services.h"
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/check_box.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/switch.h"
+#include "toolkit/widgets/text_area.h"
+#include "toolkit/widgets/text_field.h"
+#include "xlsx/reader.h"
+#include "xlsx/writer.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+using namespace inventory_testing;
+
+namespace {
+
+QJsonObject bookJson(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+template <typename T> QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        ts::waitFor(std::move(task));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("ok");
+}
+
+class BooksTest : public InventoryTest {
+protected:
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        platform::Services::install<platform::Printer>(&printer);
+        platform::Services::install<platform::FilePicker>(&picker);
+        platform::Services::install<platform::Folders>(&folders);
+    }
+    void TearDown() override
+    {
+        InventoryTest::TearDown();
+        platform::Services::install<platform::Printer>(nullptr);
+        platform::Services::install<platform::FilePicker>(nullptr);
+        platform::Services::install<platform::Folders>(nullptr);
+    }
+    // Takes the catalogue down to nothing, so that a case's books are the only ones.
+    void clearBooks() { sql("DELETE FROM books"); }
+    QString book(const QString& name, const QString& subject, const QString& abbreviation,
+                 const QString& type = QStringLiteral("wajib"))
+    {
+        return sql(
+            "INSERT INTO books (name, subject, type, abbreviation) VALUES ($1, NULLIF($2, ''), $3, $4) RETURNING id",
+            {name, subject, type, abbreviation});
+    }
+    QString student(const QString& klass, int k)
+    {
+        return sql(QStringLiteral(
+                       "SELECT id FROM students WHERE class_id = $1 ORDER BY lower(full_name), id OFFSET %1 LIMIT 1")
+                       .arg(k),
+                   {klass});
+    }
+    void copy(const QString& bookId, const QString& studentId, const QString& klass)
+    {
+        sql("INSERT INTO book_assignments (book_id, student_id, class_id, book_number) VALUES ($1, $2, $3, 'X')",
+            {bookId, studentId, klass});
+    }
+    QString workbook(const QList<QStringList>& cells)
+    {
+        xlsx::WorkbookWriter writer;
+        xlsx::SheetWriter& sheet = writer.addSheet(QStringLiteral("Template Buku"));
+        for (const QStringList& row : cells)
+            sheet.appendRow(row);
+        const QString path = temp.filePath(QStringLiteral("buku.xlsx"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(writer.toBytes());
+        return path;
+    }
+
+    // Where the screenshots go, for the PDF pages to look at beside them.
+    QString shotFolder() { return QFileInfo(ts::saveGrab(&window, QStringLiteral("window"))).absolutePath(); }
+
+    QTemporaryDir temp;
+    platform::RecordingPrinter printer;
+    platform::ScriptedFilePicker picker;
+    platform::TempFolders folders{temp.path()};
+};
+
+} // namespace
+
+// ---- Records -----------------------------------------------------------------------------------
+
+TEST(BookRecordsTest, RowsReadByTheirRules)
+{
+    const struct {
+        const char* row;
+        const char* type;
+        bool wajib;
+        QList<int> grades;
+        const char* abbreviation;
+        bool subject;
+    } books[] = {
+        {R"({"id":"b","name":"Fikih","type":null,"assigned_grades":[10,"11","x",0]})",
+         "wajib",
+         true,
+         {10, 11},
+         "",
+         false},
+        {R"({"id":"b","name":"Fikih","type":"tambahan","assigned_grades":null,"abbreviation":null})",
+         "tambahan",
+         false,
+         {},
+         "",
+         false},
+        {R"({"id":"b","name":"Fikih","type":"lain","assigned_grades":"7","subject":"Fikih","abbreviation":"FK"})",
+         "lain",
+         false,
+         {},
+         "FK",
+         true},
+    };
+    for (const auto& c : books) {
+        const BookModel b = BookModel::fromMap(bookJson(c.row));
+        EXPECT_EQ(b.type, c.type) << c.row;
+        EXPECT_EQ(b.isWajib(), c.wajib) << c.row;
+        EXPECT_EQ(b.assignedGrades, c.grades) << c.row;
+        EXPECT_EQ(b.abbreviation, c.abbreviation) << c.row;
+        EXPECT_EQ(b.subject.has_value(), c.subject) << c.row;
+    }
+    BookModel fresh;
+    fresh.name = QStringLiteral("Matematika Wajib");
+    fresh.subject = QStringLiteral("Matematika");
+    fresh.abbreviation = QStringLiteral("Mi");
+    EXPECT_EQ(fresh.toMap(), bookJson(R"({"name":"Matematika Wajib","subject":"Matematika","type":"wajib",
+                                          "abbreviation":"Mi","assigned_grades":[]})"));
+
+    const BookAssignmentModel copy = BookAssignmentModel::fromMap(bookJson(
+        R"({"id":"a","book_id":"b","student_id":"s","class_id":"c","is_returned":null,
+            "returned_at":"2025-06-30T00:00:00.000","books":{"name":"Fikih","subject":null,"type":"wajib"}})"));
+    EXPECT_FALSE(copy.isReturned);
+    EXPECT_EQ(copy.returnedAt, QDateTime(QDate(2025, 6, 30), QTime(0, 0)));
+    EXPECT_FALSE(copy.studentName.has_value());
+    EXPECT_EQ(copy.bookName, "Fikih");
+    EXPECT_FALSE(BookAssignmentModel::fromMap(bookJson(R"({"id":"a","book_id":"b","student_id":"s","class_id":"c",
+                                                           "is_returned":"true"})"))
+                     .isReturned);
+    const BookClassAssignmentModel given = BookClassAssignmentModel::fromMap(bookJson(
+        R"({"id":"g","book_id":"b","class_id":"c","books":{"name":"Fikih","subject":"Fikih","abbreviation":"FK"},
+                     "classes":{"name":"7A"}})"));
+    EXPECT_EQ(given.abbreviation, "FK");
+    EXPECT_EQ(given.className, "7A");
+    for (const char* broken : {R"({"name":"Fikih"})", R"({"id":"b"})", R"({"id":1,"name":"Fikih"})"})
+        EXPECT_ANY_THROW(BookModel::fromMap(bookJson(broken))) << broken;
+    for (const char* broken :
+         {R"({"id":"a","book_id":"b","student_id":"s"})", R"({"id":"a","book_id":"b","class_id":"c"})"})
+        EXPECT_ANY_THROW(BookAssignmentModel::fromMap(bookJson(broken))) << broken;
+    EXPECT_ANY_THROW(BookClassAssignmentModel::fromMap(bookJson(R"({"id":"g","book_id":"b"})")));
+}
+
+// ---- Writes by role ----------------------------------------------------------------------------
+
+TEST_F(BooksTest, EachRoleWritesTheCatalogueAndTheCopiesTheRulesGiveIt)
+{
+    const QString sevenA = classId("7A");
+    const QString pupil = student(sevenA, 0);
+    const struct {
+        const QString* email;
+        bool catalogue; // books and their classes
+        bool copies;    // of 7A
+    } roles[] = {
+        {&kHomeroom, false, true}, {&kHomeroom2, false, false},  {&kOffice, false, false},
+        {&kAdmin, true, true},     {&kHeadmaster, false, false}, {&kCoordinator, true, false},
+    };
+    for (const auto& r : roles) {
+        const std::string who = r.email->toStdString();
+        supabase::SupabaseClient& client = clientAs(*r.email);
+        AdminService admin(client);
+        WaliKelasService homeroom(client);
+        sql("DELETE FROM book_assignments WHERE student_id = $1", {pupil});
+        const QString existing = book("Buku Uji " + *r.email, "", "");
+
+        BookModel fresh;
+        fresh.name = QStringLiteral("Buku Baru");
+        QString id;
+        const QString created = failureOf([&]() -> QCoro::Task<> { id = co_await admin.createBook(fresh); }());
+        EXPECT_EQ(created == "ok", r.catalogue) << who << created.toStdString();
+        if (r.catalogue) {
+            EXPECT_EQ(sql("SELECT name FROM books WHERE id = $1", {id}), "Buku Baru") << who;
+            sql("DELETE FROM books WHERE id = $1", {id});
+        }
+        EXPECT_EQ(failureOf(admin.syncBookClassAssignments(existing, {sevenA})) == "ok", r.catalogue) << who;
+        EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {existing}),
+                  r.catalogue ? "1" : "0")
+            << who;
+        failureOf(admin.updateBook(existing, {{"name", "Diubah"}}));
+        EXPECT_EQ(sql("SELECT name FROM books WHERE id = $1", {existing}) == "Diubah", r.catalogue) << who;
+
+        const QString saved = failureOf(homeroom.saveAssignments(
+            {QJsonObject{{"book_id", existing}, {"student_id", pupil}, {"class_id", sevenA}, {"book_number", " 7 "}}}));
+        EXPECT_EQ(saved == "ok", r.copies) << who << saved.toStdString();
+        EXPECT_EQ(sql("SELECT coalesce(max(book_number), '') FROM book_assignments WHERE student_id = $1", {pupil}),
+                  r.copies ? "7" : "")
+            << who;
+        if (r.copies) {
+            const QString copyId = sql("SELECT id FROM book_assignments WHERE student_id = $1", {pupil});
+            ts::waitFor(homeroom.updateBookCondition(copyId, std::nullopt, std::nullopt));
+            EXPECT_EQ(sql("SELECT coalesce(condition, 'null') || '/' || condition_notes FROM book_assignments"
+                          " WHERE id = $1",
+                          {copyId}),
+                      "null/");
+        }
+        sql("DELETE FROM books WHERE id = $1", {existing});
+    }
+}
+
+TEST_F(BooksTest, TheCopyOfAStudentWhoChangedClassGoesToTheNewClassesTeacherOnly)
+{
+    const QString sevenA = classId("7A");
+    const QString sevenB = classId("7B");
+    const QString fikih = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
+    const QString moved = student(sevenA, 0);
+    const QString stays = student(sevenA, 1);
+    for (const QString& s : {moved, stays}) {
+        sql("DELETE FROM book_assignments WHERE student_id = $1", {s});
+        copy(fikih, s, sevenA);
+    }
+    sql("UPDATE students SET class_id = $1 WHERE id = $2", {sevenB, moved});
+    WaliKelasService newTeacher(clientAs(kHomeroom2));
+    const struct {
+        const char* what;
+        QString studentId;
+        QString classId;
+        bool admitted;
+    } cases[] = {
+        {"the moved student under the new class", moved, sevenB, true},
+        {"the moved student kept under the old class", moved, sevenA, false},
+        {"a student still in the other class", stays, sevenB, false},
+    };
+    for (const auto& c : cases) {
+        const QString result = failureOf(newTeacher.saveAssignments({QJsonObject{
+            {"book_id", fikih}, {"student_id", c.studentId}, {"class_id", c.classId}, {"book_number", "B-1"}}}));
+        EXPECT_EQ(result == "ok", c.admitted) << c.what << " " << result.toStdString();
+    }
+    EXPECT_EQ(sql("SELECT class_id || '/' || book_number FROM book_assignments WHERE student_id = $1", {moved}),
+              sevenB + "/B-1");
+    EXPECT_EQ(sql("SELECT class_id || '/' || book_number FROM book_assignments WHERE student_id = $1", {stays}),
+              sevenA + "/X");
+}
+
+// ---- The shortage rules ------------------------------------------------------------------------
+
+TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
+{
+    clearBooks();
+    const QString sevenA = classId("7A");
+    const QString sevenB = classId("7B");
+    sql("INSERT INTO classes (name, code, grade) VALUES ('7Z', 'VII-Z', 7)");
+    const QString math1 = book("Matematika 1", "Matematika", "MTK");
+    const QString math2 = book("Matematika 2", "Matematika", "");
+    const QString tajwid = book("Tajwid Praktis", "", "");
+    const QString fiqh = book("Fikih", "Fikih", "");
+    book("Kamus", "", "", "tambahan");
+    const QString onlyB = book("Sejarah", "SKI", "SK");
+    sql("INSERT INTO book_class_assignments (book_id, class_id) VALUES ($1, $2)", {onlyB, sevenB});
+    const QString a0 = student(sevenA, 0);
+    const QString a1 = student(sevenA, 1);
+    copy(math1, a0, sevenA);
+    copy(math2, a0, sevenA);
+    copy(tajwid, a0, sevenA);
+    copy(fiqh, a0, sevenA);
+    copy(math1, a1, sevenA); // one book of two: Matematika still missing
+    copy(fiqh, a1, sevenB);  // recorded under another class: does not count here
+
+    const QList<QJsonObject> report = ts::waitFor(AdminService(clientAs(kAdmin)).getBookShortageReport());
+    QStringList classes;
+    for (const QJsonObject& k : report)
+        classes << k.value("className").toString();
+    EXPECT_FALSE(classes.contains("7Z")) << "a class without students";
+    ASSERT_GE(report.size(), 2);
+    const QJsonObject a = report[0];
+    ASSERT_EQ(a.value("className").toString(), "7A");
+    QStringList headings;
+    for (const QJsonValue& s : a.value("subjects").toArray())
+        headings << s.toObject().value("abbreviation").toString();
+    // Name descending: Tajwid Praktis, Matematika 2, Matematika 1, Fikih.
+    // A group's heading is its first book's abbreviation: Matematika 2 has none.
+    EXPECT_EQ(headings, QStringList({"Tajw", "Mate", "Fiki"}));
+    EXPECT_EQ(report[1].value("subjects").toArray().size(), 4) << "7B has Sejarah as well";
+    const struct {
+        QString id;
+        int missing;
+        QStringList subjects;
+    } cases[] = {
+        {a0, 0, {}},
+        {a1, 3, {"Tajwid Praktis", "Matematika", "Fikih"}},
+    };
+    for (const auto& c : cases) {
+        for (const QJsonValue& v : a.value("students").toArray()) {
+            const QJsonObject s = v.toObject();
+            if (s.value("studentId").toString() != c.id)
+                continue;
+            EXPECT_EQ(s.value("missingCount").toInt(), c.missing);
+            QStringList missing;
+            for (const QJsonValue& m : s.value("missingSubjects").toArray())
+                missing << m.toString();
+            EXPECT_EQ(missing, c.subjects.isEmpty() ? QStringList() : c.subjects)
+                << s.value("name").toString().toStdString();
+        }
+    }
+    EXPECT_EQ(a.value("shortageCount").toInt(), a.value("totalStudents").toInt() - 1);
+
+    // Printed: Nunito Sans, the heading, the marks and the totals; the filter prints one class.
+    signIn(kAdmin);
+    auto* screen = qobject_cast<BookShortageReportScreen*>(open(AppRoutes::adminBookShortageReport, [this] {
+        auto* s = qobject_cast<BookShortageReportScreen*>(page());
+        return s && !s->isLoading();
+    }));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(find<QWidget>("classFilter")->isVisibleTo(screen), report.size() > 1);
+    EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(),
+              sql("SELECT count(*) FROM students WHERE class_id IS NOT NULL").toInt());
+    ts::saveGrab(&window, QStringLiteral("shortage_screen"));
+    screen->chooseClass(sevenA);
+    ts::settle(100);
+    EXPECT_EQ(shown("classLedger").size(), 1);
+    EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(), a.value("totalStudents").toInt());
+    ts::waitFor(screen->_exportPdf());
+    ASSERT_EQ(printer.jobs().size(), 1);
+    EXPECT_EQ(printer.jobs()[0].name, "Laporan_Kekurangan_Buku");
+    const QByteArray pdf = printer.jobs()[0].pdf;
+    const QStringList fonts = ts::fonts(pdf);
+    EXPECT_TRUE(fonts.filter("NunitoSans").size() + fonts.filter("Nunito Sans").size() > 0)
+        << fonts.join(", ").toStdString();
+    const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_pdf"));
+    const QString all = back.text;
+    EXPECT_TRUE(all.contains("LAPORAN KEKURANGAN BUKU PAKET"));
+    EXPECT_TRUE(all.contains("Dicetak: "));
+    EXPECT_TRUE(all.contains("Kelas: 7A"));
+    EXPECT_FALSE(all.contains("Kelas: 7B")) << "only the chosen class";
+    const QList<QStringList> rows = book_shortage::tableRows(a);
+    EXPECT_EQ(rows.last(), (QStringList{"", "TOTAL", "", QString::number(a.value("totalStudents").toInt() - 1),
+                                        QString::number(a.value("totalStudents").toInt() - 1),
+                                        QString::number(a.value("totalStudents").toInt() - 1),
+                                        QString::number(3 * a.value("totalStudents").toInt() - 3)}));
+    EXPECT_TRUE(all.contains("V") && all.contains("X"));
+    EXPECT_TRUE(all.contains("TOTAL"));
+}
+
+TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
+{
+    QJsonArray students;
+    for (int i = 0; i < 45; ++i)
+        students.append(QJsonObject{{"studentId", QString::number(i)},
+                                    {"name", QStringLiteral("Siswa %1").arg(i, 2, 10, QLatin1Char('0'))},
+                                    {"nisn", i == 3 ? QJsonValue() : QJsonValue(QStringLiteral("00%1").arg(i))},
+                                    {"assigned", QJsonArray()},
+                                    {"missingSubjects", i % 2 ? QJsonArray{"Fikih"} : QJsonArray()},
+                                    {"missingCount", i % 2}});
+    const QJsonObject big{
+        {"classId", "c"},
+        {"className", "7A"},
+        {"waliKelas", QJsonValue()},
+        {"totalStudents", 45},
+        {"shortageCount", 22},
+        {"subjects", QJsonArray{QJsonObject{{"subject", "Fikih"}, {"abbreviation", "FIK"}, {"books", QJsonArray()}}}},
+        {"students", students}};
+    const QJsonObject small{{"classId", "d"},          {"className", "7B"},  {"waliKelas", "Bu Guru"},
+                            {"totalStudents", 0},      {"shortageCount", 0}, {"subjects", QJsonArray()},
+                            {"students", QJsonArray()}};
+    const QByteArray pdf = book_shortage::renderPdf({big, small}, QDateTime(QDate(2025, 7, 1), QTime(8, 5)));
+    const ts::PdfReadBack back = ts::readBack(pdf, shotFolder(), QStringLiteral("shortage_long"));
+    const QStringList pages = back.text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_GE(back.pages, 3);
+    ASSERT_EQ(pages.size(), back.pages);
+    EXPECT_TRUE(back.pageSize.startsWith("842 x 595")) << back.pageSize.toStdString();
+    for (int page = 0; page < back.pages; ++page) {
+        EXPECT_TRUE(pages[page].contains("LAPORAN KEKURANGAN BUKU PAKET")) << page;
+        EXPECT_TRUE(pages[page].contains("Dicetak: 2025-07-01 08:05")) << page;
+    }
+    EXPECT_TRUE(pages[1].contains("Nama Siswa")) << "the header row again on the class's second page";
+    EXPECT_TRUE(pages[1].contains("Kelas: 7A"));
+    EXPECT_TRUE(pages.last().contains("Wali: Bu Guru"));
+    EXPECT_TRUE(back.text.contains("Wali: -"));
+    EXPECT_EQ(book_shortage::tableRows(big).at(3).at(2), "-");
+}
+
+// ---- The catalogue -------------------------------------------------------------------------------
+
+TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
+{
+    signIn(kCoordinator);
+    auto* screen = qobject_cast<ManageBooksScreen*>(open(AppRoutes::kurikulumBooks, [this] {
+        auto* s = qobject_cast<ManageBooksScreen*>(page());
+        return s && !s->books().isEmpty();
+    }));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(shown("bookCard").size(), sql("SELECT count(*) FROM books").toInt());
+    ts::saveGrab(&window, QStringLiteral("manage_books"));
+
+    // A new book named like an older one: its two classes are its own.
+    const QString older = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
+    toolkit::fireAndForget(screen->_showForm());
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    inDialog<toolkit::TextField>("nameField")->setText("Fikih Kelas VII");
+    inDialog<toolkit::TextField>("subjectField")->setText("  ");
+    click(inDialog<QWidget>("tambahanChip"));
+    QList<QWidget*> chips = dialog()->findChildren<QWidget*>("classChip");
+    click(chips[0]);
+    click(chips[1]);
+    ts::saveGrab(dialog(), QStringLiteral("manage_books_form"));
+    answer("confirmButton", 1200);
+    EXPECT_TRUE(noticeShows("Buku berhasil ditambahkan"));
+    const QString fresh = sql("SELECT id FROM books WHERE name = 'Fikih Kelas VII' AND id <> $1", {older});
+    EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {fresh}), "2");
+    EXPECT_EQ(sql("SELECT coalesce(subject, 'null') || '/' || type FROM books WHERE id = $1", {fresh}),
+              "null/tambahan");
+    EXPECT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {older}),
+              sql("SELECT count(*) FROM classes WHERE grade = 7"));
+
+    // "Semua" chooses every class and reads "Batal"; a blank name writes nothing.
+    toolkit::fireAndForget(screen->_showForm());
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QWidget>("allClassesButton"));
+    EXPECT_EQ(inDialog<QPushButton>("allClassesButton")->text(), "Batal");
+    inDialog<toolkit::TextField>("nameField")->setText("   ");
+    const QString before = sql("SELECT count(*) FROM books");
+    answer("confirmButton");
+    EXPECT_EQ(sql("SELECT count(*) FROM books"), before);
+
+    // Import: five rows, two refused by the database; a cancelled file dialog reads nothing.
+    sql("ALTER TABLE books ADD CONSTRAINT test_refuses CHECK (name NOT LIKE 'Tolak%')");
+    picker.enqueuePaths({workbook({{"Nama Buku*", "Mata Pelajaran", "Singkatan"},
+                                   {"Buku A", "Fikih", "FA"},
+                                   {"Tolak 1"},
+                                   {"Buku B"},
+                                   {"Tolak 2"},
+                                   {"Buku C", "", "BC"}})});
+    ts::waitFor(screen->_import());
+    EXPECT_TRUE(noticeShows("Berhasil import 3 dari 5 buku")) << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM books WHERE name LIKE 'Buku _'"), "3");
+    picker.enqueueCancel();
+    ts::waitFor(screen->_import());
+    EXPECT_TRUE(noticeShows("Tidak ada data buku"));
+    EXPECT_FALSE(screen->isImporting());
+
+    // The template, read back.
+    ts::waitFor(screen->_downloadTemplate());
+    ASSERT_TRUE(notice().startsWith("Template tersimpan: ")) << notice().toStdString();
+    QFile file(notice().mid(QStringLiteral("Template tersimpan: ").size()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const xlsx::WorkbookReader template_(file.readAll());
+    EXPECT_EQ(template_.sheet(0).displayText(0, 0), "Nama Buku*");
+
+    // Delete all, stopped by a book the database keeps: the list is read again and the failure named.
+    sql("CREATE FUNCTION test_keep() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF OLD.name = 'Buku B' THEN RAISE EXCEPTION 'buku dikunci'; END IF; RETURN OLD; END $$;"
+        "CREATE TRIGGER test_keep BEFORE DELETE ON books FOR EACH ROW EXECUTE FUNCTION test_keep()");
+    toolkit::fireAndForget(screen->_deleteAll());
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Yakin ingin menghapus " + sql("SELECT count(*) FROM books") + " buku?");
+    answer("confirmButton", 1500);
+    EXPECT_TRUE(noticeShows("Gagal: ", 100) || notice().startsWith("Gagal: ")) << notice().toStdString();
+    EXPECT_TRUE(notice().contains("buku dikunci")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return shown("bookCard").size() == sql("SELECT count(*) FROM books").toInt(); }));
+    sql("DROP TRIGGER test_keep ON books");
+    toolkit::fireAndForget(screen->_deleteAll());
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    const QString remaining = sql("SELECT count(*) FROM books");
+    answer("confirmButton", 1500);
+    EXPECT_TRUE(noticeShows(remaining + " buku berhasil dihapus")) << notice().toStdString();
+    ts::waitFor(screen->_deleteAll());
+    EXPECT_TRUE(noticeShows("Tidak ada buku untuk dihapus"));
+}
+
+// ---- Distribution and archive ----------------------------------------------------------------------
+
+TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
+{
+    signIn(kHomeroom);
+    auto* screen = qobject_cast<AssignBooksScreen*>(open(AppRoutes::waliKelasAssignBooks, [this] {
+        auto* s = qobject_cast<AssignBooksScreen*>(page());
+        return s && !s->isLoading();
+    }));
+    ASSERT_NE(screen, nullptr);
+    const QString sevenA = classId("7A");
+    EXPECT_EQ(screen->books().size(), 2) << "7A's two books, not the whole catalogue";
+    EXPECT_FALSE(find("saveButton")->isVisible());
+    const QString fikih = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
+    const QString arab = sql("SELECT id FROM books WHERE abbreviation = 'BAR7'");
+    sql("DELETE FROM book_assignments WHERE class_id = $1", {sevenA});
+    copy(arab, student(sevenA, 0), sevenA);
+
+    // Two quick choices: what is shown and saved is the later book's.
+    toolkit::fireAndForget(screen->chooseBook(arab));
+    ts::waitFor(screen->chooseBook(fikih));
+    ts::settle(300);
+    EXPECT_EQ(screen->chosenBookId(), fikih);
+    EXPECT_EQ(screen->numberOf(student(sevenA, 0)), "") << "the Arabic copy's number is not Fikih's";
+    EXPECT_TRUE(find("saveButton")->isEnabled());
+
+    QList<QLineEdit*> fields = page()->findChildren<QLineEdit*>("bookNumberField");
+    ASSERT_GE(fields.size(), 4);
+    const QStringList typed{" F-01 ", "", "   ", "F-04"};
+    QStringList ids;
+    for (int i = 0; i < 4; ++i) {
+        ids << fields[i]->parentWidget()->property("studentId").toString();
+        fields[i]->setFocus();
+        fields[i]->selectAll();
+        QTest::keyClicks(fields[i], typed[i]);
+    }
+    // A search that hides the typed rows; the NIS finds a student the name does not.
+    auto* search = find<toolkit::TextField>("studentSearch");
+    const QString nis = sql("SELECT nis FROM students WHERE id = $1", {ids[3]});
+    search->setText(nis);
+    ts::settle(100);
+    EXPECT_EQ(screen->shownStudentIds(), QStringList{ids[3]});
+    search->setText("zzzz");
+    ts::settle(100);
+    EXPECT_EQ(find<QLabel>("noRowsText")->text(), "Tidak ada siswa dengan nama \"zzzz\"");
+    ts::saveGrab(&window, QStringLiteral("assign_books_search"));
+    click(find("saveButton"), 1000);
+    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+    EXPECT_EQ(localbase().db().query(QStringLiteral("SELECT student_id::text, book_number FROM book_assignments WHERE "
+                                                    "book_id = '%1' ORDER BY book_number")
+                                         .arg(fikih)),
+              (QList<QStringList>{{ids[0], "F-01"}, {ids[3], "F-04"}}));
+    search->setText("");
+    ts::settle(100);
+    ts::saveGrab(&window, QStringLiteral("assign_books"));
+
+    // The copies of a book that cannot be read: rows cleared, save off, a notice.
+    sql("REVOKE SELECT ON book_assignments FROM authenticated");
+    ts::waitFor(screen->chooseBook(arab));
+    EXPECT_TRUE(notice().startsWith("Gagal memuat nomor buku: ")) << notice().toStdString();
+    EXPECT_FALSE(find("saveButton")->isEnabled());
+    EXPECT_EQ(screen->numberOf(ids[0]), "");
+    sql("GRANT SELECT ON book_assignments TO authenticated");
+}
+
+TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)
+{
+    signIn(kHomeroom);
+    auto* screen = qobject_cast<BookArchiveScreen*>(open(AppRoutes::waliKelasBookArchive, [this] {
+        auto* s = qobject_cast<BookArchiveScreen*>(page());
+        return s && !s->isLoading() && !s->archive().isEmpty();
+    }));
+    ASSERT_NE(screen, nullptr);
+    const QString sevenA = classId("7A");
+    EXPECT_EQ(screen->archive().size(),
+              sql("SELECT count(*) FROM book_assignments WHERE class_id = $1", {sevenA}).toInt());
+    ts::saveGrab(&window, QStringLiteral("book_archive"));
+    QJsonObject row;
+    for (const QJsonObject& r : screen->archive())
+        if (r.value("is_returned") == QJsonValue(false)) {
+            row = r;
+            break;
+        }
+    const QString id = row.value("id").toString();
+    auto state = [&] {
+        return sql(
+            "SELECT is_returned || '/' || (returned_at IS NOT NULL) || '/' || coalesce(condition, 'null') || '/' ||"
+            " coalesce(condition_notes, 'null') FROM book_assignments WHERE id = $1",
+            {id});
+    };
+    ts::waitFor(screen->_toggleReturned(row));
+    EXPECT_TRUE(state().startsWith("true/true/")) << state().toStdString();
+    for (const QJsonObject& r : screen->archive())
+        if (r.value("id").toString() == id)
+            row = r;
+    EXPECT_TRUE(BookArchiveScreen::rowLine(row).contains(QDate::currentDate().toString("dd/MM/yy")));
+    ts::waitFor(screen->_toggleReturned(row));
+    EXPECT_TRUE(state().startsWith("false/false/")) << state().toStdString();
+
+    // Edit: returned with a date, "Rusak", notes; then the switch off saves no return time.
+    sql("UPDATE book_assignments SET is_returned = true, returned_at = now() WHERE id = $1", {id});
+    ts::waitFor(screen->_loadArchive());
+    for (const QJsonObject& r : screen->archive())
+        if (r.value("id").toString() == id)
+            row = r;
+    const struct {
+        bool returned;
+        const char* condition; // "" leaves the radio as it is
+        const char* notes;
+        const char* stored;
+    } edits[] = {
+        {true, "rusak", " Sampul lepas ", "true/true/rusak/Sampul lepas"},
+        {false, "", "", "false/false/rusak/"},
+    };
+    for (const auto& e : edits) {
+        toolkit::fireAndForget(screen->_edit(row));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        inDialog<toolkit::Switch>("returnedSwitch")->setChecked(e.returned);
+        if (e.condition[0])
+            inDialog<QRadioButton>(QStringLiteral("condition_") + e.condition)->setChecked(true);
+        inDialog<toolkit::TextArea>("notesField")->setText(QString::fromLatin1(e.notes));
+        ts::saveGrab(dialog(), QStringLiteral("book_archive_edit"));
+        answer("confirmButton", 1000);
+        EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+        EXPECT_EQ(state(), e.stored);
+        for (const QJsonObject& r : screen->archive())
+            if (r.value("id").toString() == id)
+                row = r;
+    }
+    EXPECT_TRUE(BookArchiveScreen::rowLine(row).endsWith(" — Rusak")) << BookArchiveScreen::rowLine(row).toStdString();
+    EXPECT_EQ(BookArchiveScreen::rowLine(QJsonObject{{"id", "x"}}), "- — No. -");
+}
+
+// ---- Through the form --------------------------------------------------------------------------
+
+class BooksSignInTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+};
+
+TEST_F(BooksSignInTest, AHomeroomTeacherSavesNumbersAndFindsThemInTheArchive)
+{
+    openApp(QSize(420, 900));
+    signIn(kHomeroom, kDemoPassword);
+    // Two roles: the role choice comes first.
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 30000))
+        << navigator()->currentRouteName().toStdString();
+    QWidget* role = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        role = currentPage()->findChild<QWidget*>(QStringLiteral("role_wali_kelas"));
+        return role && role->isVisible();
+    }));
+    click(role);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasDashboard; }, 30000));
+    openFromDrawer(QStringLiteral("Distribusi Buku"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasAssignBooks; }));
+    auto* screen = qobject_cast<AssignBooksScreen*>(currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    auto* choice = currentPage()->findChild<toolkit::DropDown*>("bookChoice");
+    choice->setCurrentIndex(choice->comboBox()->findText("Fikih Kelas VII (Fikih)"));
+    emit choice->activated(choice->currentIndex());
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->copiesReady(); }));
+    QLineEdit* field = currentPage()->findChildren<QLineEdit*>("bookNumberField").last();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "FIK-900");
+    click(currentPage()->findChild<QWidget*>("saveButton"), 1000);
+    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+    openFromDrawer(QStringLiteral("Arsip Buku"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::waliKelasBookArchive; }));
+    auto* archive = qobject_cast<BookArchiveScreen*>(currentPage());
+    ASSERT_NE(archive, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !archive->isLoading() && !archive->archive().isEmpty(); }, 15000));
+    bool found = false;
+    for (const QJsonObject& row : archive->archive())
+        found = found || BookArchiveScreen::rowLine(row).contains("No. FIK-900");
+    EXPECT_TRUE(found);
+    ts::saveGrab(app.get(), QStringLiteral("book_archive_signed_in"));
+}
+
+TEST_F(BooksTest, AFailedFirstLoadEndsItsLoadingWithTheReason)
+{
+    // The classes cannot be read: the lookup of the own class fails.
+    signIn(kHomeroom);
+    sql("REVOKE SELECT ON classes FROM authenticated");
+    const struct {
+        const QString* route;
+        std::function<bool(QWidget*)> loaded;
+    } screens[] = {
+        {&AppRoutes::waliKelasAssignBooks,
+         [](QWidget* p) {
+             return qobject_cast<AssignBooksScreen*>(p) && !qobject_cast<AssignBooksScreen*>(p)->isLoading();
+         }},
+        {&AppRoutes::waliKelasBookArchive,
+         [](QWidget* p) {
+             return qobject_cast<BookArchiveScreen*>(p) && !qobject_cast<BookArchiveScreen*>(p)->isLoading();
+         }},
+    };
+    for (const auto& s : screens) {
+        open(*s.route, [&] { return page() && s.loaded(page()); });
+        EXPECT_TRUE(noticeShows("Gagal memuat data: ", 100) || notice().startsWith("Gagal memuat data: "))
+            << s.route->toStdString() << " " << notice().toStdString();
+        EXPECT_TRUE(find<QLabel>("messageText")->text().startsWith("Gagal memuat data: ")) << s.route->toStdString();
+        navigator->pop();
+        ts::settle(100);
+    }
+}
