@@ -1388,3 +1388,23 @@ BEGIN
   ON CONFLICT (student_id, schedule_id, date) DO UPDATE SET status = EXCLUDED.status;
 END
 $seed_duty_teacher$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Student records: the homeroom teachers' checks name the wrong items by the labels the
+-- verification screen shows and stores ("Tempat Tanggal Lahir", …), never by column names.
+-- ---------------------------------------------------------------------------------------------
+DO $seed_records$
+BEGIN
+  UPDATE public.student_verifications v
+     SET error_fields = ARRAY(SELECT CASE f
+                                       WHEN 'nama_lengkap' THEN 'Nama Lengkap'
+                                       WHEN 'nisn' THEN 'NISN'
+                                       WHEN 'tempat_tanggal_lahir' THEN 'Tempat Tanggal Lahir'
+                                       WHEN 'kontak_orang_tua' THEN 'Kontak Orang Tua'
+                                       WHEN 'alamat' THEN 'Alamat'
+                                       ELSE f
+                                     END
+                                FROM unnest(v.error_fields) AS f)
+   WHERE v.error_fields && ARRAY['nama_lengkap', 'nisn', 'tempat_tanggal_lahir', 'kontak_orang_tua', 'alamat'];
+END
+$seed_records$;

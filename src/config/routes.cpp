@@ -70,6 +70,8 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
+#include "screens/wali_kelas/student_records_screen.h"
+#include "screens/wali_kelas/verification_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 
 namespace {
@@ -128,6 +130,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
              return new PiketStudentAttendanceWrapper([] { return new AttendanceScreen(true); });
          }},
         {waliKelasPermissions, screen<PermissionScreen>()},
+        {waliKelasAchievements, screen<StudentRecordsScreen>()},
+        {waliKelasMisconduct, screen<StudentRecordsScreen>()},
+        {waliKelasVerification, screen<VerificationScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {
