@@ -1406,5 +1406,17 @@ BEGIN
                                      END
                                 FROM unnest(v.error_fields) AS f)
    WHERE v.error_fields && ARRAY['nama_lengkap', 'nisn', 'tempat_tanggal_lahir', 'kontak_orang_tua', 'alamat'];
+
+  -- The class ranking of 7A: a score in each of its categories for most students (every seventh
+  -- student still waits for the teacher's entry), spread so that the ranking has a clear top.
+  INSERT INTO public.ranking_scores (category_id, student_id, score)
+  SELECT k.id, s.id,
+         round((60 + (abs(hashtext(s.nis || k.name)) % 3500) / 100.0)::numeric, 2)
+    FROM public.ranking_categories k
+    JOIN public.ranking_configs r ON r.id = k.config_id
+    JOIN public.classes c ON c.id = r.class_id AND c.name = '7A'
+    JOIN public.students s ON s.class_id = c.id
+   WHERE abs(hashtext(s.nis)) % 7 <> 0
+  ON CONFLICT (category_id, student_id) DO NOTHING;
 END
 $seed_records$;

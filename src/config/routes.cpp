@@ -73,6 +73,7 @@
 #include "screens/wali_kelas/student_records_screen.h"
 #include "screens/wali_kelas/verification_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
+#include "screens/wali_kelas/wali_kelas_ranking_screen.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasAchievements, screen<StudentRecordsScreen>()},
         {waliKelasMisconduct, screen<StudentRecordsScreen>()},
         {waliKelasVerification, screen<VerificationScreen>()},
+        {waliKelasRanking, screen<WaliKelasRankingScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

@@ -126,7 +126,8 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     search->setText(QStringLiteral("zzzz"));
     ts::settle(50);
     EXPECT_EQ(screen->cards()->state(), CardList::State::NoMatch);
-    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("noMatchText"))->text(), QStringLiteral("Tidak ada data untuk \"zzzz\""));
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("noMatchText"))->text(),
+              QStringLiteral("Tidak ada data untuk \"zzzz\""));
     search->setText(QString());
 
     // The form: "Simpan" without a student, then without a title, keeps it open with its input.
@@ -166,13 +167,15 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(noticeShows(QStringLiteral("Pelanggaran berhasil ditambahkan")));
 
-    const QString row = sql(QStringLiteral("SELECT concat_ws('|', title, coalesce(description, '<null>'), date, "
-                                           "image_url LIKE 'misconduct/' || student_id || '\\_%.jpg', created_by IS NOT NULL) "
-                                           "FROM student_records WHERE title = 'Terlambat apel pagi'"));
+    const QString row =
+        sql(QStringLiteral("SELECT concat_ws('|', title, coalesce(description, '<null>'), date, "
+                           "image_url LIKE 'misconduct/' || student_id || '\\_%.jpg', created_by IS NOT NULL) "
+                           "FROM student_records WHERE title = 'Terlambat apel pagi'"));
     EXPECT_EQ(row, QStringLiteral("Terlambat apel pagi|<null>|%1|t|t")
                        .arg(platform::Services::clock().currentDate().toString(Qt::ISODate)))
         << "the device's day, a blank description as null";
-    const QString path = sql(QStringLiteral("SELECT image_url FROM student_records WHERE title = 'Terlambat apel pagi'"));
+    const QString path =
+        sql(QStringLiteral("SELECT image_url FROM student_records WHERE title = 'Terlambat apel pagi'"));
     EXPECT_TRUE(path.startsWith(QStringLiteral("misconduct/") + studentId));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct' AND name = '%1'")
                       .arg(path)),
@@ -232,8 +235,9 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
     click(take);
     ASSERT_TRUE(ts::waitUntil([&] { return take->text() == QStringLiteral("Foto tersimpan"); }, 10000));
     click(inDialog(QStringLiteral("confirmButton")));
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal: Exception: Gagal menambah data: ")); }))
-        << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return notice().startsWith(QStringLiteral("Gagal: Exception: Gagal menambah data: "));
+    })) << notice().toStdString();
     EXPECT_TRUE(ts::waitUntil([&] {
         return sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct'")) == photos;
     })) << "the photo of the refused record is removed again";
@@ -242,7 +246,8 @@ TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffers
     exec(QStringLiteral("REVOKE SELECT ON student_records FROM authenticated"));
     screen->loads()->reload();
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
-    EXPECT_TRUE(child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
+    EXPECT_TRUE(
+        child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
     ts::saveGrab(screen, QStringLiteral("records_failed_load"));
     exec(QStringLiteral("GRANT SELECT ON student_records TO authenticated"));
     click(child(screen, QStringLiteral("retryButton")));
@@ -255,7 +260,8 @@ TEST_F(RecordsScreensTest, ATeacherWithoutAClassIsToldSoOnBothScreens)
     auto* records = open<StudentRecordsScreen>(AppRoutes::waliKelasAchievements);
     ASSERT_NE(records, nullptr);
     EXPECT_TRUE(ts::waitUntil([&] {
-        return child<QLabel>(records, QStringLiteral("emptyText"))->text() == QStringLiteral("Anda belum ditugaskan ke kelas");
+        return child<QLabel>(records, QStringLiteral("emptyText"))->text()
+               == QStringLiteral("Anda belum ditugaskan ke kelas");
     }));
     EXPECT_FALSE(child(records, QStringLiteral("addRecordButton"))->isVisible());
     auto* verification = open<VerificationScreen>(AppRoutes::waliKelasVerification);
@@ -295,16 +301,18 @@ TEST_F(VerificationScreenTest, SwitchesAndTheDialogWriteTheWholeRow)
 {
     signIn(kRecordsHomeroom);
     // One student of 7A without a row, to see the first change create it.
-    const QString fresh = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' ORDER BY lower(full_name) LIMIT 1")
-                                  .arg(klass()));
+    const QString fresh = sql(
+        QStringLiteral("SELECT id FROM students WHERE class_id = '%1' ORDER BY lower(full_name) LIMIT 1").arg(klass()));
     exec(QStringLiteral("DELETE FROM student_verifications WHERE student_id = '%1'").arg(fresh));
     auto* screen = open<VerificationScreen>(AppRoutes::waliKelasVerification);
     ASSERT_NE(screen, nullptr);
-    const QString verified = sql(QStringLiteral("SELECT count(*) FILTER (WHERE v.is_verified) || ' / ' || count(*) "
-                                                "FROM students s LEFT JOIN student_verifications v ON v.student_id = s.id "
-                                                "WHERE s.class_id = '%1'")
-                                     .arg(klass()));
-    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("verifiedCounter"))->text(), QStringLiteral("Terverifikasi: ") + verified);
+    const QString verified =
+        sql(QStringLiteral("SELECT count(*) FILTER (WHERE v.is_verified) || ' / ' || count(*) "
+                           "FROM students s LEFT JOIN student_verifications v ON v.student_id = s.id "
+                           "WHERE s.class_id = '%1'")
+                .arg(klass()));
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("verifiedCounter"))->text(),
+              QStringLiteral("Terverifikasi: ") + verified);
     ts::saveGrab(screen, QStringLiteral("verification"));
 
     struct Step {
@@ -368,14 +376,15 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
     const QString last = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' "
                                             "ORDER BY lower(full_name) DESC LIMIT 1")
                                  .arg(klass()));
-    exec(QStringLiteral("INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
-                        "ON CONFLICT (student_id) DO UPDATE SET is_verified = true;"
-                        "INSERT INTO student_verifications (student_id, is_verified, is_complete) VALUES ('%2', true, true) "
-                        "ON CONFLICT (student_id) DO UPDATE SET is_verified = true, is_complete = true;"
-                        "CREATE FUNCTION public.refuse_read(p uuid) RETURNS boolean LANGUAGE plpgsql AS "
-                        "$$ BEGIN IF p = '%1' THEN RAISE EXCEPTION 'baris rusak'; END IF; RETURN true; END $$;"
-                        "CREATE POLICY refuse_read ON student_verifications AS RESTRICTIVE FOR SELECT TO authenticated "
-                        "USING (public.refuse_read(student_id));")
+    exec(QStringLiteral(
+             "INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
+             "ON CONFLICT (student_id) DO UPDATE SET is_verified = true;"
+             "INSERT INTO student_verifications (student_id, is_verified, is_complete) VALUES ('%2', true, true) "
+             "ON CONFLICT (student_id) DO UPDATE SET is_verified = true, is_complete = true;"
+             "CREATE FUNCTION public.refuse_read(p uuid) RETURNS boolean LANGUAGE plpgsql AS "
+             "$$ BEGIN IF p = '%1' THEN RAISE EXCEPTION 'baris rusak'; END IF; RETURN true; END $$;"
+             "CREATE POLICY refuse_read ON student_verifications AS RESTRICTIVE FOR SELECT TO authenticated "
+             "USING (public.refuse_read(student_id));")
              .arg(third, last));
     auto* screen = open<VerificationScreen>(AppRoutes::waliKelasVerification);
     ASSERT_NE(screen, nullptr);
@@ -400,7 +409,8 @@ TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOf
     exec(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
     screen->loads()->reload();
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
-    EXPECT_TRUE(child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
+    EXPECT_TRUE(
+        child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
     exec(QStringLiteral("GRANT SELECT ON students TO authenticated; DROP POLICY refuse_read ON student_verifications"));
     click(child(screen, QStringLiteral("retryButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
@@ -419,28 +429,33 @@ TEST_F(RecordsScreensTest, HomeroomWritesHoldOnlyForTheirOwnClass)
     const QString other = ts::createStaff(localbase(), QStringLiteral("lain@sekolah.test"), QStringLiteral("Guru Lain"),
                                           QStringLiteral("wali_kelas"));
     exec(QStringLiteral("UPDATE classes SET wali_kelas_id = '%1' WHERE name = '7B'").arg(other));
-    exec(QStringLiteral("INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
-                        "ON CONFLICT (student_id) DO NOTHING;"
-                        "INSERT INTO ranking_configs (class_id, semester, academic_year) VALUES ('%2', '1', '2026/2027') "
-                        "ON CONFLICT DO NOTHING")
+    exec(QStringLiteral(
+             "INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
+             "ON CONFLICT (student_id) DO NOTHING;"
+             "INSERT INTO ranking_configs (class_id, semester, academic_year) VALUES ('%2', '1', '2026/2027') "
+             "ON CONFLICT DO NOTHING")
              .arg(own, klass()));
     platform::MemoryCredentialStore store;
     auto otherClient = ts::signedInClient(localbase(), store, QStringLiteral("lain@sekolah.test"));
 
     // Deletes of the class's verification row and ranking configuration are the administrator's.
-    ts::waitFor(client->from(QStringLiteral("student_verifications")).delete_().eq(QStringLiteral("student_id"), own).execute());
-    ts::waitFor(client->from(QStringLiteral("ranking_configs")).delete_().eq(QStringLiteral("class_id"), klass()).execute());
+    ts::waitFor(client->from(QStringLiteral("student_verifications"))
+                    .delete_()
+                    .eq(QStringLiteral("student_id"), own)
+                    .execute());
+    ts::waitFor(
+        client->from(QStringLiteral("ranking_configs")).delete_().eq(QStringLiteral("class_id"), klass()).execute());
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM student_verifications WHERE student_id = '%1'").arg(own)),
               QStringLiteral("1"));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ranking_configs WHERE class_id = '%1'").arg(klass())),
               QStringLiteral("1"));
 
     // Another class's teacher writes nothing for 7A; the own teacher's id is stamped, not sent.
-    EXPECT_ANY_THROW(ts::waitFor(otherClient->from(QStringLiteral("student_verifications"))
-                                     .upsert(QJsonObject{{QStringLiteral("student_id"), own},
-                                                         {QStringLiteral("is_verified"), false}},
-                                             QStringLiteral("student_id"))
-                                     .execute()));
+    EXPECT_ANY_THROW(ts::waitFor(
+        otherClient->from(QStringLiteral("student_verifications"))
+            .upsert(QJsonObject{{QStringLiteral("student_id"), own}, {QStringLiteral("is_verified"), false}},
+                    QStringLiteral("student_id"))
+            .execute()));
     EXPECT_ANY_THROW(ts::waitFor(otherClient->from(QStringLiteral("student_records"))
                                      .insert(QJsonObject{{QStringLiteral("student_id"), own},
                                                          {QStringLiteral("type"), QStringLiteral("prestasi")},

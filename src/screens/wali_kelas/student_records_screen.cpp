@@ -153,7 +153,8 @@ StudentRecordsScreen::StudentRecordsScreen(QWidget* parent)
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
 
     m_header = new QWidget;
-    const permission_ui::SearchRow bar = permission_ui::studentSearchRow(this, m_search, m_ascending, [this] { render(); });
+    const permission_ui::SearchRow bar =
+        permission_ui::studentSearchRow(this, m_search, m_ascending, [this] { render(); });
     m_header->setLayout(bar.layout);
     m_searchField = bar.field;
     m_sortButton = bar.sort;
@@ -194,8 +195,8 @@ QList<StudentRecordModel> StudentRecordsScreen::_filteredRecords() const
         if (r.type == type && (q.isEmpty() || r.studentName.value_or(QString()).toLower().contains(q)))
             kept << r;
     std::stable_sort(kept.begin(), kept.end(), [this](const StudentRecordModel& a, const StudentRecordModel& b) {
-        const int order = QString::compare(a.studentName.value_or(QString()).toLower(),
-                                           b.studentName.value_or(QString()).toLower());
+        const int order =
+            QString::compare(a.studentName.value_or(QString()).toLower(), b.studentName.value_or(QString()).toLower());
         return m_ascending ? order < 0 : order > 0;
     });
     return kept;
@@ -218,14 +219,14 @@ void StudentRecordsScreen::render()
     m_add->show();
     const RecordKind& kind = kindOf(_currentType());
     m_emptyText->setText(kind.emptyText);
-    m_noMatchText->setText(m_search.isEmpty() ? kind.emptyText
-                                              : QStringLiteral("Tidak ada data untuk \"") + m_search + QLatin1Char('"'));
+    m_noMatchText->setText(
+        m_search.isEmpty() ? kind.emptyText : QStringLiteral("Tidak ada data untuk \"") + m_search + QLatin1Char('"'));
     // Every record of the class is a card, sorted by name; the tab and the search only filter, so
     // a class without records shows the empty page and a filter that keeps nothing the no-match one.
     m_shown = m_records;
     std::stable_sort(m_shown.begin(), m_shown.end(), [this](const StudentRecordModel& a, const StudentRecordModel& b) {
-        const int order = QString::compare(a.studentName.value_or(QString()).toLower(),
-                                           b.studentName.value_or(QString()).toLower());
+        const int order =
+            QString::compare(a.studentName.value_or(QString()).toLower(), b.studentName.value_or(QString()).toLower());
         return m_ascending ? order < 0 : order > 0;
     });
     cards()->setRecords(int(m_shown.size()), [this](int i) { return recordCard(m_shown.at(i)); });
@@ -247,8 +248,8 @@ QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
                        + record.date.toString(QStringLiteral("dd/MM/yyyy"));
     QList<QWidget*> chips;
     if (record.description && !record.description->isEmpty()) {
-        QLabel* description = styledLabel(*record.description, toolkit::TextStyle::BodySmall,
-                                          QStringLiteral("recordDescription"));
+        QLabel* description =
+            styledLabel(*record.description, toolkit::TextStyle::BodySmall, QStringLiteral("recordDescription"));
         description->setWordWrap(true);
         chips << description;
     }
@@ -259,8 +260,8 @@ QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(new IconView(toolkit::Icon("image"), 14, AppTheme::secondaryText()));
-        QLabel* text = styledLabel(QStringLiteral("Ada foto"), toolkit::TextStyle::LabelSmall, {},
-                                   AppTheme::secondaryText());
+        QLabel* text =
+            styledLabel(QStringLiteral("Ada foto"), toolkit::TextStyle::LabelSmall, {}, AppTheme::secondaryText());
         row->addWidget(text);
         chips << photo;
     }
@@ -280,9 +281,9 @@ QWidget* StudentRecordsScreen::recordCard(const StudentRecordModel& record)
         .chips = chips,
         .actions = {RecordAction::remove(QStringLiteral("deleteRecordButton"),
                                          [this, record] { toolkit::fireAndForget(_confirmDelete(record)); })},
-        .onTap = record.hasImage()
-                     ? std::function<void()>([this, url = *record.imageUrl] { toolkit::fireAndForget(_viewImage(url)); })
-                     : std::function<void()>(),
+        .onTap = record.hasImage() ? std::function<void()>(
+                     [this, url = *record.imageUrl] { toolkit::fireAndForget(_viewImage(url)); })
+                                   : std::function<void()>(),
     });
 }
 
@@ -346,8 +347,8 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
     for (const RecordKind& k : kKinds)
         kind->addItem(k.label, k.type);
     kind->setCurrentIndex(kind->findData(type));
-    toolkit::TextField* title =
-        dialog->addRequiredField(QStringLiteral("Judul"), QStringLiteral("Judul wajib diisi"), QStringLiteral("titleField"));
+    toolkit::TextField* title = dialog->addRequiredField(QStringLiteral("Judul"), QStringLiteral("Judul wajib diisi"),
+                                                         QStringLiteral("titleField"));
     auto* description = dialog->addField(new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2),
                                          QStringLiteral("descriptionField"));
     auto* dateButton = dialog->addField(new toolkit::OutlinedButton(QString()), QStringLiteral("dateField"));
@@ -395,18 +396,18 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
         showType();
     });
     connect(dateButton, &QPushButton::clicked, dialog, [dialog, open, &day, showDay] {
-        toolkit::fireAndForget([](QPointer<FormDialog> open, QWidget* context, QDate* day,
-                                  std::function<void()> shown) -> QCoro::Task<> {
-            toolkit::DatePickerOptions options;
-            options.initialDate = *day;
-            options.firstDate = QDate(2020, 1, 1);
-            options.lastDate = QDate(2030, 1, 1);
-            const std::optional<QDate> picked = co_await toolkit::showDatePicker(context, options);
-            if (picked && open) {
-                *day = *picked;
-                shown();
-            }
-        }(open, dialog, &day, showDay));
+        toolkit::fireAndForget(
+            [](QPointer<FormDialog> open, QWidget* context, QDate* day, std::function<void()> shown) -> QCoro::Task<> {
+                toolkit::DatePickerOptions options;
+                options.initialDate = *day;
+                options.firstDate = QDate(2020, 1, 1);
+                options.lastDate = QDate(2030, 1, 1);
+                const std::optional<QDate> picked = co_await toolkit::showDatePicker(context, options);
+                if (picked && open) {
+                    *day = *picked;
+                    shown();
+                }
+            }(open, dialog, &day, showDay));
     });
     connect(take, &QPushButton::clicked, dialog, [this, open, &photo, showPhoto] {
         toolkit::fireAndForget([](StudentRecordsScreen* screen, QPointer<FormDialog> open,
@@ -432,8 +433,7 @@ QCoro::Task<> StudentRecordsScreen::_showAddForm()
         student->setErrorText(QString());
         return true;
     });
-    connect(student, &toolkit::DropDown::currentIndexChanged, dialog,
-            [student] { student->setErrorText(QString()); });
+    connect(student, &toolkit::DropDown::currentIndexChanged, dialog, [student] { student->setErrorText(QString()); });
 
     const int result = co_await toolkit::showDialog(this, dialog);
     if (result != QDialog::Accepted || !self)

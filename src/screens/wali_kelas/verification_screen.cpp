@@ -121,7 +121,8 @@ VerificationScreen::VerificationScreen(QWidget* parent)
     m_counter->setContentsMargins(16, 4, 16, 0);
     column->addWidget(m_counter);
     m_searchRow = new QWidget;
-    const permission_ui::SearchRow bar = permission_ui::studentSearchRow(this, m_search, m_ascending, [this] { render(); });
+    const permission_ui::SearchRow bar =
+        permission_ui::studentSearchRow(this, m_search, m_ascending, [this] { render(); });
     m_searchRow->setLayout(bar.layout);
     m_searchField = bar.field;
     m_searchField->setHint(QStringLiteral("Ketik nama/NISN..."));
@@ -250,10 +251,10 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(10);
 
-    const QColor colour = !check.verified ? material::kGrey500
+    const QColor colour = !check.verified  ? material::kGrey500
                           : check.complete ? material::kGreen700
                                            : material::kOrange700;
-    const toolkit::Icon icon = !check.verified ? toolkit::Icon("radio_button_unchecked")
+    const toolkit::Icon icon = !check.verified  ? toolkit::Icon("radio_button_unchecked")
                                : check.complete ? toolkit::Icon("check_circle")
                                                 : toolkit::Icon("check_circle_outline");
     auto* badge = new IconView(icon, 26, colour);
@@ -275,7 +276,8 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     if (check.hasErrors) {
         QLabel* tag = styledLabel(QString::number(check.errorFields.size()) + QStringLiteral(" salah"),
                                   toolkit::TextStyle::LabelSmall, QStringLiteral("errorTag"), material::kRed800);
-        tag->setStyleSheet(tag->styleSheet() + QStringLiteral("background: #FFEBEE; border-radius: 4px; padding: 1px 4px;"));
+        tag->setStyleSheet(tag->styleSheet()
+                           + QStringLiteral("background: #FFEBEE; border-radius: 4px; padding: 1px 4px;"));
         QFont font = tag->font();
         font.setPixelSize(10);
         tag->setFont(font);
@@ -293,20 +295,19 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
     nisn->setWordWrap(true);
     text->addWidget(nisn);
     if (!student.tempatTanggalLahir.isEmpty())
-        text->addWidget(styledLabel(QStringLiteral("TTL: ") + student.tempatTanggalLahir,
-                                    toolkit::TextStyle::BodySmall, QStringLiteral("studentBirth"),
-                                    AppTheme::secondaryText()));
+        text->addWidget(styledLabel(QStringLiteral("TTL: ") + student.tempatTanggalLahir, toolkit::TextStyle::BodySmall,
+                                    QStringLiteral("studentBirth"), AppTheme::secondaryText()));
     row->addLayout(text, 1);
 
     // A student whose row was not read cannot be changed: a save would overwrite the stored row
     // with switches that only look off.
     const bool enabled = check.read;
-    toolkit::Switch* wrong = labelledSwitch(row, QStringLiteral("Salah"), QStringLiteral("errorSwitch"),
-                                            check.hasErrors, enabled);
-    toolkit::Switch* verified = labelledSwitch(row, QStringLiteral("Verif"), QStringLiteral("verifiedSwitch"),
-                                               check.verified, enabled);
-    toolkit::Switch* complete = labelledSwitch(row, QStringLiteral("Lengkap"), QStringLiteral("completeSwitch"),
-                                               check.complete, enabled);
+    toolkit::Switch* wrong =
+        labelledSwitch(row, QStringLiteral("Salah"), QStringLiteral("errorSwitch"), check.hasErrors, enabled);
+    toolkit::Switch* verified =
+        labelledSwitch(row, QStringLiteral("Verif"), QStringLiteral("verifiedSwitch"), check.verified, enabled);
+    toolkit::Switch* complete =
+        labelledSwitch(row, QStringLiteral("Lengkap"), QStringLiteral("completeSwitch"), check.complete, enabled);
     const QString id = student.id;
     connect(wrong, &QAbstractButton::clicked, this, [this, wrong, student] {
         // The switch moves only through the dialog's "Simpan".
@@ -314,7 +315,7 @@ QWidget* VerificationScreen::studentCard(const StudentModel& student)
         toolkit::fireAndForget(_showErrorFieldsDialog(student));
     });
     // A switch's change shows at once (the badge, the counter) and is written.
-    auto changed = [this, id](bool Check::* field, bool on) {
+    auto changed = [this, id](bool Check::*field, bool on) {
         m_checks[id].*field = on;
         _saveVerification(id);
         renderCounter();
@@ -344,8 +345,8 @@ QCoro::Task<> VerificationScreen::_showErrorFieldsDialog(StudentModel student)
     dialog->setMinimumWidth(320);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 12);
-    column->addWidget(styledLabel(QStringLiteral("Data yang Salah"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Data yang Salah"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
     auto* switchRow = new QHBoxLayout;
     switchRow->addWidget(styledLabel(QStringLiteral("Ada data salah"), toolkit::TextStyle::BodyLarge), 1);
     auto* any = new toolkit::Switch;
@@ -440,9 +441,9 @@ QCoro::Task<> VerificationScreen::saveRuns(QString studentId)
             {QStringLiteral("is_complete"), check.complete},
             {QStringLiteral("has_errors"), check.hasErrors},
             {QStringLiteral("error_fields"), fields},
-            {QStringLiteral("verified_at"), check.verified ? QJsonValue(QDateTime::currentDateTimeUtc().toString(
-                                                                 Qt::ISODateWithMs))
-                                                           : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("verified_at"),
+             check.verified ? QJsonValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))
+                            : QJsonValue(QJsonValue::Null)},
         };
         QString failure;
         try {
