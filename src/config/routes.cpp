@@ -73,6 +73,7 @@
 #include "screens/wali_kelas/student_records_screen.h"
 #include "screens/wali_kelas/verification_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
+#include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
 
 namespace {
@@ -135,6 +136,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasMisconduct, screen<StudentRecordsScreen>()},
         {waliKelasVerification, screen<VerificationScreen>()},
         {waliKelasRanking, screen<WaliKelasRankingScreen>()},
+        {waliKelasMonthlyWaReport, screen<WaliKelasMonthlyWaReportScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

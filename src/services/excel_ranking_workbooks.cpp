@@ -51,7 +51,8 @@ QCoro::Task<QString> ExcelService::downloadRankingTemplate(QList<RankingCategory
     int number = 0;
     for (const RankingCategoryModel& category : categories) {
         xlsx::SheetWriter& sheet = book.addSheet(rankingSheetName(++number, category.name));
-        sheet.appendRow({QStringLiteral("No"), QStringLiteral("NISN"), QStringLiteral("Nama"), QStringLiteral("Nilai")});
+        sheet.appendRow(
+            {QStringLiteral("No"), QStringLiteral("NISN"), QStringLiteral("Nama"), QStringLiteral("Nilai")});
         int position = 0;
         for (const QJsonObject& student : students)
             sheet.appendRow({QString::number(++position), rankingTextOf(student, QStringLiteral("nisn")),
@@ -128,7 +129,8 @@ QCoro::Task<QString> ExcelService::exportRankingToExcel(QString academicYear, QL
     QStringList weights;
     for (const RankingCategoryModel& c : categories)
         weights << c.name + QStringLiteral(": ") + QString::number(c.weight) + QLatin1Char('%');
-    sheet.appendRow({QStringLiteral("Bobot: ") + weights.join(QStringLiteral("  |  ")), QString(), QString(), QString()});
+    sheet.appendRow(
+        {QStringLiteral("Bobot: ") + weights.join(QStringLiteral("  |  ")), QString(), QString(), QString()});
     sheet.appendRow(blank);
     QStringList header{QStringLiteral("No"), QStringLiteral("NISN"), QStringLiteral("Nama")};
     for (const RankingCategoryModel& c : categories)

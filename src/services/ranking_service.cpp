@@ -70,7 +70,8 @@ QCoro::Task<> RankingService::syncCategories(QList<RankingCategoryModel> categor
 
 QCoro::Task<QList<RankingScoreModel>> RankingService::getScoresByCategory(QString categoryId)
 {
-    auto query = m_client->from(QStringLiteral("ranking_scores")).select(QStringLiteral("*, students(full_name, nisn)"));
+    auto query =
+        m_client->from(QStringLiteral("ranking_scores")).select(QStringLiteral("*, students(full_name, nisn)"));
     query.eq(QStringLiteral("category_id"), categoryId).order(QStringLiteral("students(full_name)"));
     const QJsonArray rows = co_await query.fetchAll();
     QList<RankingScoreModel> scores;

@@ -84,7 +84,8 @@ RankingScoreModel score(const QString& categoryId, const QString& studentId, dou
 
 TEST(RankingRules, WeightedTotalsRankHighestFirstWithTiesInClassOrder)
 {
-    const QList<StudentModel> students{pupil("a", "Ahmad"), pupil("b", "Budi"), pupil("c", "Citra"), pupil("d", "Dewi")};
+    const QList<StudentModel> students{pupil("a", "Ahmad"), pupil("b", "Budi"), pupil("c", "Citra"),
+                                       pupil("d", "Dewi")};
     struct Case {
         const char* what;
         QList<RankingCategoryModel> categories;
@@ -184,9 +185,9 @@ protected:
 
 TEST_F(RankingWorkbookTest, TemplateSheetsRoundTripTheirNamesAndScores)
 {
-    const QList<RankingCategoryModel> categories{
-        category("k1", "Akademik", 60), category("k2", "Sikap", 40),
-        category("k3", "Nilai Praktik Laboratorium Fisika Lanjutan", 0), category("k4", "Tahfidz: Juz 30 / 29?", 0)};
+    const QList<RankingCategoryModel> categories{category("k1", "Akademik", 60), category("k2", "Sikap", 40),
+                                                 category("k3", "Nilai Praktik Laboratorium Fisika Lanjutan", 0),
+                                                 category("k4", "Tahfidz: Juz 30 / 29?", 0)};
     const QList<QJsonObject> students{
         {{"id", "s1"}, {"nisn", "0011"}, {"full_name", "Ahmad"}},
         {{"id", "s2"}, {"nisn", ""}, {"full_name", "Budi"}},
@@ -194,16 +195,16 @@ TEST_F(RankingWorkbookTest, TemplateSheetsRoundTripTheirNamesAndScores)
     const QString path = ts::waitFor(excel.downloadRankingTemplate(categories, students));
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("template_peringkat_2026-12-01T08-30-00.000.xlsx"));
     const xlsx::WorkbookReader reader(bytesOf(path));
-    EXPECT_EQ(reader.sheetNames(),
-              QStringList({"Sheet1", "Kategori 1 - Akademik", "Kategori 2 - Sikap", "Kategori 3 - Nilai Praktik Labo",
-                           "Kategori 4 - Tahfidz Juz 30  29"}));
+    EXPECT_EQ(reader.sheetNames(), QStringList({"Sheet1", "Kategori 1 - Akademik", "Kategori 2 - Sikap",
+                                                "Kategori 3 - Nilai Praktik Labo", "Kategori 4 - Tahfidz Juz 30  29"}));
     const xlsx::Sheet first = reader.sheet(1);
     EXPECT_EQ(rowOf(first, 0), QStringList({"No", "NISN", "Nama", "Nilai"}));
     EXPECT_EQ(rowOf(first, 1), QStringList({"1", "0011", "Ahmad"}));
     EXPECT_EQ(rowOf(first, 2), QStringList({"2", "", "Budi"}));
     for (const QString& name : reader.sheetNames())
         EXPECT_LE(name.size(), 31);
-    EXPECT_EQ(ExcelService::rankingSheetName(1, QStringLiteral("Ilmu Pengetahuan Alam'' ")), QStringLiteral("Kategori 1 - Ilmu Pengetahuan A"));
+    EXPECT_EQ(ExcelService::rankingSheetName(1, QStringLiteral("Ilmu Pengetahuan Alam'' ")),
+              QStringLiteral("Kategori 1 - Ilmu Pengetahuan A"));
     EXPECT_EQ(ExcelService::rankingSheetName(2, QStringLiteral("Akhlak''")), QStringLiteral("Kategori 2 - Akhlak"));
 
     // The unchanged template gives an empty map for every category.
@@ -216,7 +217,10 @@ TEST_F(RankingWorkbookTest, TemplateSheetsRoundTripTheirNamesAndScores)
     xlsx::WorkbookWriter filled;
     filled.addSheet(QStringLiteral("Sheet1"));
     const QList<QList<QStringList>> sheets{
-        {{"No", "NISN", "Nama", "Nilai"}, {"1", "0011", "Ahmad", "85.5"}, {"2", "0012", "Budi", "85,5"}, {"3", "", "X", "70"}},
+        {{"No", "NISN", "Nama", "Nilai"},
+         {"1", "0011", "Ahmad", "85.5"},
+         {"2", "0012", "Budi", "85,5"},
+         {"3", "", "X", "70"}},
         {{"No", "NISN", "Nama", "Nilai"}, {"1", "0011", "Ahmad", " 72.5 "}, {"2", "0012", "Budi", ""}},
         {{"No", " NISN", "Nama", "Nilai"}, {"1", "0011", "Ahmad", "90"}},
         {{"No", "nisn", "Nama", "NILAI"}, {"1", "0011", "Ahmad", "60"}},
@@ -234,7 +238,8 @@ TEST_F(RankingWorkbookTest, TemplateSheetsRoundTripTheirNamesAndScores)
     picker->enqueuePaths({filledPath});
     const std::optional<RankingScoreImport> read = ts::waitFor(excel.pickAndImportRankingScores(categories));
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(read->scores.value("k1"), (QMap<QString, double>{{"0011", 85.5}})) << "\"85,5\" and a blank NISN are passed over";
+    EXPECT_EQ(read->scores.value("k1"), (QMap<QString, double>{{"0011", 85.5}}))
+        << "\"85,5\" and a blank NISN are passed over";
     EXPECT_EQ(read->scores.value("k2"), (QMap<QString, double>{{"0011", 72.5}}));
     EXPECT_FALSE(read->scores.contains("k3")) << "\" NISN\" is not the NISN column";
     EXPECT_EQ(read->scores.value("k4"), (QMap<QString, double>{{"0011", 60}}));
@@ -261,13 +266,16 @@ TEST_F(RankingWorkbookTest, ExportWritesTheWeightsLineAndRoundsHalvesAway)
 {
     const QList<RankingCategoryModel> categories{category("k1", "Akademik", 60), category("k2", "Sikap", 40)};
     const QList<QJsonObject> rows{
-        {{"rank", 1}, {"nisn", "0011"}, {"full_name", "Ahmad"},
-         {"category_scores", QJsonObject{{"k1", 72.5}, {"k2", 88.4}}}, {"total_score", 78.86}},
+        {{"rank", 1},
+         {"nisn", "0011"},
+         {"full_name", "Ahmad"},
+         {"category_scores", QJsonObject{{"k1", 72.5}, {"k2", 88.4}}},
+         {"total_score", 78.86}},
         {{"rank", 2}, {"nisn", "-"}, {"full_name", "Budi"}},
     };
-    const QString path = ts::waitFor(excel.exportRankingToExcel(QStringLiteral("2026/2027"), categories,
-                                                                QStringLiteral("XI IPA 1"), rows, QStringLiteral("1"),
-                                                                QStringLiteral("Siti Aminah, S.Pd.")));
+    const QString path =
+        ts::waitFor(excel.exportRankingToExcel(QStringLiteral("2026/2027"), categories, QStringLiteral("XI IPA 1"),
+                                               rows, QStringLiteral("1"), QStringLiteral("Siti Aminah, S.Pd.")));
     EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("peringkat_xi_ipa_1_2026-12-01T08-30-00.000.xlsx"));
     const xlsx::WorkbookReader reader(bytesOf(path));
     EXPECT_EQ(reader.sheetNames(), QStringList({"Rekap Peringkat"}));
@@ -275,7 +283,8 @@ TEST_F(RankingWorkbookTest, ExportWritesTheWeightsLineAndRoundsHalvesAway)
     EXPECT_EQ(rowOf(sheet, 0), QStringList({"Tabel Perhitungan Pemeringkatan Siswa"}));
     EXPECT_EQ(rowOf(sheet, 1), QStringList({"Kelas: XI IPA 1", "", "Semester: 1", "Tahun Ajaran: 2026/2027"}));
     EXPECT_EQ(rowOf(sheet, 3), QStringList({"Bobot: Akademik: 60%  |  Sikap: 40%"}));
-    EXPECT_EQ(rowOf(sheet, 5), QStringList({"No", "NISN", "Nama", "Akademik (60%)", "Sikap (40%)", "Total", "Peringkat"}));
+    EXPECT_EQ(rowOf(sheet, 5),
+              QStringList({"No", "NISN", "Nama", "Akademik (60%)", "Sikap (40%)", "Total", "Peringkat"}));
     EXPECT_EQ(rowOf(sheet, 6), QStringList({"1", "0011", "Ahmad", "73", "88", "78.9", "1"}));
     EXPECT_EQ(rowOf(sheet, 7), QStringList({"2", "-", "Budi", "0", "0", "0.0", "2"}));
     EXPECT_EQ(rowOf(sheet, 9), QStringList({"", "", "Wali Kelas: Siti Aminah, S.Pd."}));
@@ -291,8 +300,9 @@ protected:
     QString klass() { return sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'")); }
     QStringList stored(const QString& configId)
     {
-        return sql(QStringLiteral("SELECT string_agg(name || ':' || weight || ':' || sort_order, ',' ORDER BY sort_order) "
-                                  "FROM ranking_categories WHERE config_id = '%1'")
+        return sql(QStringLiteral(
+                       "SELECT string_agg(name || ':' || weight || ':' || sort_order, ',' ORDER BY sort_order) "
+                       "FROM ranking_categories WHERE config_id = '%1'")
                        .arg(configId))
             .split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
@@ -320,9 +330,8 @@ TEST_F(RankingServiceTest, ConfigsCategoriesAndScoresAsTheClassTeacher)
     EXPECT_DOUBLE_EQ(scores[0].score, 87.25);
 
     // Delete B, rename A, move C first, add D: A keeps its id and its score.
-    ts::waitFor(service.syncCategories({category(cats[2].id, "C", 20), category(cats[0].id, "A2", 60),
-                                        category("", "D", 20)},
-                                       made.id));
+    ts::waitFor(service.syncCategories(
+        {category(cats[2].id, "C", 20), category(cats[0].id, "A2", 60), category("", "D", 20)}, made.id));
     EXPECT_EQ(stored(made.id), QStringList({"C:20:0", "A2:60:1", "D:20:2"}));
     const QMap<QString, QList<RankingScoreModel>> byConfig = ts::waitFor(service.getScoresByConfig(made.id));
     EXPECT_EQ(byConfig.size(), 3);
@@ -338,8 +347,9 @@ TEST_F(RankingServiceTest, ConfigsCategoriesAndScoresAsTheClassTeacher)
     ASSERT_FALSE(seeded.isEmpty());
     EXPECT_ANY_THROW(ts::waitFor(service.syncCategories({category(seeded, "Dicuri", 100)}, made.id)));
     EXPECT_EQ(stored(made.id), before);
-    EXPECT_EQ(sql(QStringLiteral("SELECT config_id <> '%1' FROM ranking_categories WHERE id = '%2'").arg(made.id, seeded)),
-              QStringLiteral("t"));
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT config_id <> '%1' FROM ranking_categories WHERE id = '%2'").arg(made.id, seeded)),
+        QStringLiteral("t"));
 
     // Another class's teacher changes nothing of 7A's ranking, and no teacher scores another class's student.
     const QString other = ts::createStaff(localbase(), QStringLiteral("lain@sekolah.test"), QStringLiteral("Guru Lain"),
@@ -429,7 +439,8 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     click(screen->findChild<QWidget*>(QStringLiteral("saveConfigButton")));
     waitIdle(screen);
     EXPECT_EQ(stored(configId), QStringList({"Akademik:60:0", "Sikap:40:1"}));
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ranking_configs WHERE academic_year = '2031/2032'")), QStringLiteral("0"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ranking_configs WHERE academic_year = '2031/2032'")),
+              QStringLiteral("0"));
     EXPECT_TRUE(screen->categories().isEmpty()) << "the other year has no configuration";
     year->setText(thisYear);
     QTest::keyClick(year->lineEdit(), Qt::Key_Return);
@@ -480,7 +491,8 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     EXPECT_TRUE(noticeShows(QStringLiteral("Nilai berhasil diimport")));
     waitIdle(screen);
     const QString second = screen->categories().at(1).id;
-    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(score::text, ',') FROM ranking_scores WHERE category_id = '%1'").arg(second)),
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(score::text, ',') FROM ranking_scores WHERE category_id = '%1'")
+                      .arg(second)),
               QStringLiteral("95.00"));
     // A workbook whose NISNs are all outside the class says so.
     xlsx::WorkbookWriter strangers;
@@ -494,7 +506,8 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     out2.close();
     picker->enqueuePaths({temp.filePath(QStringLiteral("asing.xlsx"))});
     click(screen->findChild<QWidget*>(QStringLiteral("importButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Tidak ada nilai yang cocok dengan siswa kelas ini (1 nilai dibaca, 0 cocok)")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Tidak ada nilai yang cocok dengan siswa kelas ini (1 nilai dibaca, 0 cocok)")));
     waitIdle(screen);
 
     // The calculation from the stored scores: the student with 60% of 85.25 and nothing else, the
@@ -536,10 +549,12 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 20000));
     click(inDialog(QStringLiteral("action_save")));
-    ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(QDir(folders->documents()).filePath("peringkat_7a.pdf")); }, 10000));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return QFile::exists(QDir(folders->documents()).filePath("peringkat_7a.pdf")); }, 10000));
     QFile pdf(QDir(folders->documents()).filePath("peringkat_7a.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    const ts::PdfReadBack back = ts::readBack(pdf.readAll(), QStringLiteral("/tmp/shots/ranking"), QStringLiteral("ranking"));
+    const ts::PdfReadBack back =
+        ts::readBack(pdf.readAll(), QStringLiteral("/tmp/shots/ranking"), QStringLiteral("ranking"));
     EXPECT_TRUE(back.text.contains(QStringLiteral("Tabel Perhitungan Pemeringkatan Siswa")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("Siti Aminah, S.Pd.")));
     EXPECT_TRUE(back.text.contains(QStringLiteral("54.6")));
@@ -594,7 +609,8 @@ TEST_F(RankingSignInTest, TheHomeroomTeacherRanksTheClassFromTheDrawerAndSavesTh
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 20000));
     click(inDialog(QStringLiteral("action_save")));
-    EXPECT_TRUE(ts::waitUntil([&] { return QFile::exists(QDir(folders->documents()).filePath("peringkat_7a.pdf")); }, 10000));
+    EXPECT_TRUE(
+        ts::waitUntil([&] { return QFile::exists(QDir(folders->documents()).filePath("peringkat_7a.pdf")); }, 10000));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/shared/widgets/permission_cards.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
@@ -29,6 +30,7 @@
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QJsonObject>
@@ -146,8 +148,8 @@ WaliKelasRankingScreen::WaliKelasRankingScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("rankingScreen"));
     auto* appBar = new toolkit::AppBar(QStringLiteral("Peringkat Kelas"));
-    m_tabs = new toolkit::TabBar({QStringLiteral("Konfigurasi"), QStringLiteral("Input Nilai"),
-                                  QStringLiteral("Hasil Peringkat")});
+    m_tabs = new toolkit::TabBar(
+        {QStringLiteral("Konfigurasi"), QStringLiteral("Input Nilai"), QStringLiteral("Hasil Peringkat")});
     m_tabs->setObjectName(QStringLiteral("rankingTabs"));
     appBar->setBottom(m_tabs);
     setAppBar(appBar);
@@ -346,7 +348,8 @@ void WaliKelasRankingScreen::renderTotal()
 {
     const int total = _totalWeight();
     m_total->setText(QStringLiteral("Total: ") + QString::number(total) + QLatin1Char('%'));
-    m_total->setStyleSheet(QStringLiteral("color: %1;").arg((total == 100 ? material::kGreen700 : material::kRed700).name()));
+    m_total->setStyleSheet(
+        QStringLiteral("color: %1;").arg((total == 100 ? material::kGreen700 : material::kRed700).name()));
     m_noCategories->setVisible(m_rows.isEmpty());
 }
 
@@ -354,7 +357,8 @@ void WaliKelasRankingScreen::renderCategoryChoice()
 {
     m_categoryChoice->clear();
     for (const RankingCategoryModel& c : m_categories)
-        m_categoryChoice->addItem(c.name + QStringLiteral(" (") + QString::number(c.weight) + QStringLiteral("%)"), c.id);
+        m_categoryChoice->addItem(c.name + QStringLiteral(" (") + QString::number(c.weight) + QStringLiteral("%)"),
+                                  c.id);
     m_categoryChoice->setCurrentIndex(m_selectedCategoryId ? m_categoryChoice->findData(*m_selectedCategoryId) : -1);
 }
 
@@ -372,8 +376,8 @@ void WaliKelasRankingScreen::addRow(const QString& categoryId, const QString& na
     row.weight = new toolkit::TextField(QStringLiteral("Bobot %"));
     row.weight->setObjectName(QStringLiteral("categoryWeight"));
     row.weight->setText(weight);
-    row.weight->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
-                                                                         row.weight));
+    row.weight->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), row.weight));
     row.weight->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     row.weight->setFixedWidth(96);
     connect(row.weight, &toolkit::TextField::textChanged, this, [this] { renderTotal(); });
@@ -472,8 +476,9 @@ void WaliKelasRankingScreen::_buildRankingTable()
         ReportTable::Row row{ReportTable::Cell(rankBadge(rank)),
                              ReportTable::Cell(r.student.fullName + QLatin1Char('\n') + numberOf(r.student))};
         for (const RankingCategoryModel& c : m_categories)
-            row << ReportTable::Cell(r.categoryScores.contains(c.id) ? ExcelService::fixedText(r.categoryScores.value(c.id), 0)
-                                                                      : QStringLiteral("-"));
+            row << ReportTable::Cell(r.categoryScores.contains(c.id)
+                                         ? ExcelService::fixedText(r.categoryScores.value(c.id), 0)
+                                         : QStringLiteral("-"));
         row << (rank >= 1 && rank <= 3
                     ? ReportTable::Cell::styled(ExcelService::fixedText(r.totalScore, 1), true, AppTheme::primary())
                     : ReportTable::Cell(ExcelService::fixedText(r.totalScore, 1)));
@@ -772,7 +777,8 @@ QCoro::Task<> WaliKelasRankingScreen::_calculateRanking()
     setLoading(true);
     RankingService ranking = m_rankingService;
     try {
-        const std::optional<RankingConfigModel> config = co_await ranking.getConfig(*m_classId, semester(), academicYear());
+        const std::optional<RankingConfigModel> config =
+            co_await ranking.getConfig(*m_classId, semester(), academicYear());
         if (!self)
             co_return;
         if (!config) {
@@ -800,7 +806,8 @@ QCoro::Task<> WaliKelasRankingScreen::_showExportDialog(bool pdf)
     QPointer<WaliKelasRankingScreen> self(this);
     auto* dialog = new FormDialog(pdf ? QStringLiteral("Export PDF") : QStringLiteral("Export Excel"),
                                   QStringLiteral("Export"), QStringLiteral("exportDialog"));
-    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Wali Kelas")), QStringLiteral("waliKelasName"));
+    auto* name =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Nama Wali Kelas")), QStringLiteral("waliKelasName"));
     name->setHint(QStringLiteral("Contoh: Siti Aminah, S.Pd."));
     name->lineEdit()->setFocus();
     const int result = co_await toolkit::showDialog(this, dialog);
@@ -825,8 +832,8 @@ QCoro::Task<> WaliKelasRankingScreen::_exportRankingExcel(QString name)
         for (auto it = r.categoryScores.cbegin(); it != r.categoryScores.cend(); ++it)
             scores.insert(it.key(), it.value());
         rows << QJsonObject{{QStringLiteral("rank"), r.rank.value_or(0)},
-                            {QStringLiteral("nisn"), r.student.nisn && !r.student.nisn->isEmpty() ? *r.student.nisn
-                                                                                                  : QStringLiteral("-")},
+                            {QStringLiteral("nisn"),
+                             r.student.nisn && !r.student.nisn->isEmpty() ? *r.student.nisn : QStringLiteral("-")},
                             {QStringLiteral("full_name"), r.student.fullName},
                             {QStringLiteral("category_scores"), scores},
                             {QStringLiteral("total_score"), r.totalScore}};
