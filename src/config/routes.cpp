@@ -67,6 +67,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
@@ -74,6 +75,7 @@
 #include "screens/wali_kelas/verification_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
 
 namespace {
@@ -137,6 +139,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasVerification, screen<VerificationScreen>()},
         {waliKelasRanking, screen<WaliKelasRankingScreen>()},
         {waliKelasMonthlyWaReport, screen<WaliKelasMonthlyWaReportScreen>()},
+        {waliKelasPdfReport, screen<PdfReportScreen>()},
+        {waliKelasProgressReport, screen<WaliKelasProgressReportScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

@@ -62,7 +62,8 @@ QString MonthlyWaLine::detail(const QSet<QString>& shownSlots) const
     for (const MonthlyWaSlot& slot : monthlyWaSlots()) {
         const QString key = QString::fromLatin1(slot.key);
         if (shownSlots.contains(key) && count(key) > 0)
-            parts << QString::fromLatin1(slot.label) + QLatin1Char('(') + QString::number(count(key)) + QLatin1Char(')');
+            parts << QString::fromLatin1(slot.label) + QLatin1Char('(') + QString::number(count(key))
+                         + QLatin1Char(')');
     }
     return parts.isEmpty() ? QStringLiteral("Aman") : parts.join(QStringLiteral(", "));
 }
@@ -81,7 +82,8 @@ QList<MonthlyWaLine> MonthlyWaLine::tally(const QList<StudentModel>& students, c
         if (!at.contains(row.studentId)) {
             const QString name = row.studentName.value_or(QString()).trimmed();
             at.insert(row.studentId, int(lines.size()));
-            lines.append(MonthlyWaLine{.studentId = row.studentId, .name = name.isEmpty() ? QStringLiteral("-") : name});
+            lines.append(
+                MonthlyWaLine{.studentId = row.studentId, .name = name.isEmpty() ? QStringLiteral("-") : name});
         }
         lines[at.value(row.studentId)].add(monthlyWaSlotOf(row.status));
     }
@@ -95,8 +97,8 @@ QString buildMonthlyWaText(const QString& classLabel, const QString& dateText, c
                            const QList<MonthlyWaLine>& lines, const QString& monthLabel)
 {
     QString text = QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\n");
-    text += QStringLiteral("Berikut adalah laporan presensi ananda kita *") + monthLabel + QStringLiteral("* ") + classLabel
-            + QStringLiteral(" (per tanggal ") + dateText + QStringLiteral(").\n\n");
+    text += QStringLiteral("Berikut adalah laporan presensi ananda kita *") + monthLabel + QStringLiteral("* ")
+            + classLabel + QStringLiteral(" (per tanggal ") + dateText + QStringLiteral(").\n\n");
     QStringList flagged;
     int number = 0;
     for (const MonthlyWaLine& line : lines) {

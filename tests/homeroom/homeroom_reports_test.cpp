@@ -1,22 +1,36 @@
 // The homeroom teacher's monthly message to parents: the counting and the message as tables
 // (an empty month, hidden slots, unknown statuses, a student off the roster, an empty class name,
-// no lines), and the screen on the demo school with the message on the clipboard.
+// no lines), and the screen on the demo school with the message on the clipboard; the semester
+// progress report's term, its moving year list and its PDF for one student and for the class;
+// the class report menu with each report saved through its own dialog, a second save replacing
+// the first, and the cancel.
 #include "config/routes.h"
 #include "models/monthly_wa_line.h"
+#include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
 
 #include "app_support/app_client.h"
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clipboard.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -53,9 +67,10 @@ TEST(MonthlyWaMessage, CountsEachStudentsDaysAndWritesTheMessage)
 {
     const QList<StudentModel> roster{member("b", "Budi"), member("a", "ahmad"), member("c", "Citra")};
     const QList<AttendanceModel> rows{
-        day("c", "absen"),  day("c", "libur_lain"), day("c", "absen"),   day("c", "sakit"),
-        day("c", "hadir"),  day("c", "cuti"),       day("a", "mm"),      day("a", "hadir_mulai"),
-        day("x", "izin", "  Zaki  "),               day("y", "skor", " "), day("b", "libur"),
+        day("c", "absen"),     day("c", "libur_lain"),  day("c", "absen"),
+        day("c", "sakit"),     day("c", "hadir"),       day("c", "cuti"),
+        day("a", "mm"),        day("a", "hadir_mulai"), day("x", "izin", "  Zaki  "),
+        day("y", "skor", " "), day("b", "libur"),
     };
     const QList<MonthlyWaLine> lines = MonthlyWaLine::tally(roster, rows);
     QStringList names;
@@ -76,22 +91,34 @@ TEST(MonthlyWaMessage, CountsEachStudentsDaysAndWritesTheMessage)
     };
     const QString intro = QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan presensi ananda kita "
                                          "*Bulan Maret 2026* %1 (per tanggal 15/03/2026).\n\n");
-    const QString allClear = QStringLiteral("Alhamdulillah, semua ananda tercatat *Aman* (hadir penuh) pada Bulan Maret "
-                                            "2026. Terima kasih atas kerja sama Ayah/Bunda.\n");
+    const QString allClear =
+        QStringLiteral("Alhamdulillah, semua ananda tercatat *Aman* (hadir penuh) pada Bulan Maret "
+                       "2026. Terima kasih atas kerja sama Ayah/Bunda.\n");
     const QList<MonthlyWaLine> empty = MonthlyWaLine::tally(roster, {});
     const Case cases[] = {
         {"an empty month", QStringLiteral("Kelas 7A"), allSlots(), empty,
          intro.arg("Kelas 7A") + "1. ahmad = Aman\n2. Budi = Aman\n3. Citra = Aman\n\n" + allClear},
-        {"every chip off", QStringLiteral("Kelas 7A"), {}, lines,
+        {"every chip off",
+         QStringLiteral("Kelas 7A"),
+         {},
+         lines,
          intro.arg("Kelas 7A") + "1. - = Aman\n2. ahmad = Aman\n3. Budi = Aman\n4. Citra = Aman\n5. Zaki = Aman\n\n"
              + allClear},
-        {"absences named", QStringLiteral("Kelas 7A"), {QStringLiteral("alpha"), QStringLiteral("sakit")}, lines,
-         intro.arg("Kelas 7A") + "1. - = Aman\n2. ahmad = Aman\n3. Budi = Aman\n4. Citra = Alpha(3), Sakit(1)\n5. Zaki = Aman\n\n"
+        {"absences named",
+         QStringLiteral("Kelas 7A"),
+         {QStringLiteral("alpha"), QStringLiteral("sakit")},
+         lines,
+         intro.arg("Kelas 7A")
+             + "1. - = Aman\n2. ahmad = Aman\n3. Budi = Aman\n4. Citra = Alpha(3), Sakit(1)\n5. Zaki = Aman\n\n"
              + "Maka ananda Citra yang tercatat memiliki absensi, agar mengurangi absensi untuk bulan mendatang. Kami "
                "mohon juga agar Ayah/Bunda bekerjasama dalam meningkatkan kehadiran ananda kita.\n\nTerima kasih.\n"},
-        {"an empty class name", QString(), allSlots(), {},
-         QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan presensi ananda kita *Bulan Maret 2026*  "
-                        "(per tanggal 15/03/2026).\n\n\n")
+        {"an empty class name",
+         QString(),
+         allSlots(),
+         {},
+         QStringLiteral(
+             "Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan presensi ananda kita *Bulan Maret 2026*  "
+             "(per tanggal 15/03/2026).\n\n\n")
              + allClear},
     };
     for (const Case& c : cases)
@@ -129,7 +156,9 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
     // Hiding every slot leaves every student "Aman".
     for (const MonthlyWaSlot& slot : monthlyWaSlots())
         screen->findChild<QAbstractButton*>(QStringLiteral("slot_") + QString::fromLatin1(slot.key))->setChecked(false);
-    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("summary"))->text().endsWith(QStringLiteral(" siswa • 0 tercatat absensi")));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("summary"))
+                    ->text()
+                    .endsWith(QStringLiteral(" siswa • 0 tercatat absensi")));
     screen->findChild<QAbstractButton*>(QStringLiteral("slot_alpha"))->setChecked(true);
     click(screen->findChild<QWidget*>(QStringLiteral("copyButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp.")));
@@ -137,6 +166,161 @@ TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
     EXPECT_TRUE(clipboard->text().startsWith(QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan "
                                                             "presensi ananda kita *")
                                              + screen->_monthLabel() + QStringLiteral("* Kelas 7A (per tanggal ")));
+}
+
+TEST(ProgressReportTerm, DefaultsFromTheDeviceDateAndNamesItsFile)
+{
+    struct Case {
+        QDate day;
+        int semester;
+        int year;
+        const char* label;
+        const char* period;
+        const char* file;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 15), 2, 2025, "Genap 2025/2026", "Periode 01/01/2026 — 30/06/2026",
+         "rekap_perkembangan_Genap_2025-2026.pdf"},
+        {QDate(2026, 7, 1), 1, 2026, "Ganjil 2026/2027", "Periode 01/07/2026 — 31/12/2026",
+         "rekap_perkembangan_Ganjil_2026-2027.pdf"},
+        {QDate(2026, 6, 30), 2, 2025, "Genap 2025/2026", "Periode 01/01/2026 — 30/06/2026",
+         "rekap_perkembangan_Genap_2025-2026.pdf"},
+    };
+    using Screen = WaliKelasProgressReportScreen;
+    for (const Case& c : cases) {
+        const auto [semester, year] = Screen::defaultTerm(c.day);
+        EXPECT_EQ(semester, c.semester) << c.label;
+        EXPECT_EQ(year, c.year) << c.label;
+        EXPECT_EQ(Screen::semesterLabel(semester, year), QString::fromUtf8(c.label));
+        EXPECT_EQ(Screen::periodText(semester, year), QString::fromUtf8(c.period));
+        EXPECT_EQ(Screen::fileNameFor(semester, year), QString::fromUtf8(c.file));
+    }
+}
+
+class ClassReportsTest : public MonthlyWaScreenTest {
+protected:
+    QSize windowSize() const override { return QSize(460, 900); }
+    template <typename Screen> Screen* openScreen(const QString& route)
+    {
+        navigator->pushNamed(route);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<Screen*>(navigator->currentPage());
+                return screen && !screen->isLoading();
+            },
+            20000));
+        ts::settle(100);
+        return screen;
+    }
+    QString documents() const { return folders->documents(); }
+
+    QTemporaryDir temp;
+    platform::ScopedOverride<platform::TempFolders> folders{temp.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+};
+
+TEST_F(ClassReportsTest, TheProgressReportPrintsOneStudentOrTheClass)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<WaliKelasProgressReportScreen>(AppRoutes::waliKelasProgressReport);
+    ASSERT_NE(screen, nullptr);
+    auto* years = screen->findChild<toolkit::DropDown*>(QStringLiteral("yearField"));
+    const auto yearTexts = [years] {
+        QStringList texts;
+        for (int i = 0; i < years->count(); ++i)
+            texts << years->comboBox()->itemText(i);
+        return texts;
+    };
+    const int start = screen->startYear();
+    EXPECT_EQ(yearTexts().first(), QStringLiteral("%1/%2").arg(start - 2).arg(start - 1));
+    years->comboBox()->setCurrentIndex(4);
+    emit years->activated(4);
+    EXPECT_EQ(screen->startYear(), start + 2);
+    EXPECT_EQ(yearTexts().last(), QStringLiteral("%1/%2").arg(start + 4).arg(start + 5)) << "the list moves";
+    years->comboBox()->setCurrentIndex(0);
+    emit years->activated(0);
+    EXPECT_EQ(screen->startYear(), start);
+    ts::saveGrab(screen, QStringLiteral("progress_report"));
+
+    struct Case {
+        int studentIndex; // in the drop-down; 0 is "Semua siswa"
+        int pages;
+    };
+    const Case cases[] = {{1, 1}, {0, int(screen->students().size())}};
+    for (const Case& c : cases) {
+        auto* student = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+        student->comboBox()->setCurrentIndex(c.studentIndex);
+        emit student->activated(c.studentIndex);
+        click(screen->findChild<QWidget*>(QStringLiteral("generateButton")));
+        ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
+        click(inDialog(QStringLiteral("action_save")));
+        const QString file =
+            QDir(documents())
+                .filePath(WaliKelasProgressReportScreen::fileNameFor(screen->semester(), screen->startYear()));
+        ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(file) && !screen->isGenerating(); }, 10000));
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const ts::PdfReadBack back = ts::readBack(pdf.readAll(), QStringLiteral("/tmp/shots/progress"),
+                                                  QStringLiteral("progress_%1").arg(c.pages));
+        EXPECT_EQ(back.pages, c.pages);
+        EXPECT_TRUE(back.text.contains(QStringLiteral("REKAP PERKEMBANGAN SISWA")));
+        QFile::remove(file);
+    }
+}
+
+TEST_F(ClassReportsTest, EveryMenuReportIsSavedThroughItsOwnDialog)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<PdfReportScreen>(AppRoutes::waliKelasPdfReport);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->classId().has_value());
+    ts::saveGrab(screen, QStringLiteral("pdf_report_menu"));
+    const auto cardOf = [screen](const QString& kind) -> QWidget* {
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("reportCard")))
+            if (card->property("kind").toString() == kind)
+                return card;
+        return nullptr;
+    };
+    const char* kinds[] = {"overall", "permission",   "notes", "verification", "cash",
+                           "asset",   "memorization", "ngaji", "doa",          "book"};
+    for (const char* kind : kinds) {
+        QWidget* card = cardOf(QString::fromLatin1(kind));
+        ASSERT_NE(card, nullptr) << kind;
+        click(card);
+        ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000)) << kind;
+        EXPECT_NE(inDialog(QStringLiteral("action_cancel")), nullptr);
+        click(inDialog(QStringLiteral("action_save")));
+        const QString file = QDir(documents()).filePath(PdfReportScreen::fileNameFor(QString::fromLatin1(kind)));
+        ASSERT_TRUE(ts::waitUntil([&] { return notice() == QStringLiteral("Tersimpan di ") + file; }, 10000))
+            << kind << ": " << notice().toStdString();
+        EXPECT_FALSE(screen->isBusy());
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << kind;
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF")) << kind;
+        if (QLatin1String(kind) == QLatin1String("notes") || QLatin1String(kind) == QLatin1String("doa"))
+            ts::readBack(bytes, QStringLiteral("/tmp/shots/menu"), QString::fromLatin1(kind));
+    }
+    // The lasting notice opens the file from "Buka".
+    click(screen->window()->findChild<QWidget*>(QStringLiteral("snackBarAction")));
+    EXPECT_TRUE(ts::waitUntil([&] { return !opener->openedFiles().isEmpty(); }));
+
+    // Saving a kind again replaces its file; "Batal" writes nothing.
+    const QString notes = QDir(documents()).filePath(QStringLiteral("laporan_catatan.pdf"));
+    const QDateTime first = QFileInfo(notes).lastModified();
+    ts::settle(1100);
+    click(cardOf(QStringLiteral("notes")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return QFileInfo(notes).lastModified() > first && !screen->isBusy(); }, 10000));
+    EXPECT_EQ(QDir(documents()).entryList({"laporan_catatan*"}).size(), 1);
+    const int files = int(QDir(documents()).entryList(QDir::Files).size());
+    click(cardOf(QStringLiteral("cash")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_cancel")) != nullptr; }, 30000));
+    click(inDialog(QStringLiteral("action_cancel")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(int(QDir(documents()).entryList(QDir::Files).size()), files);
 }
 
 } // namespace

@@ -22,8 +22,8 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/chip.h"
 #include "toolkit/widgets/divider.h"
-#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/pickers.h"
 
 #include <QHBoxLayout>
@@ -117,7 +117,8 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_pages->addWidget(content);
     setBody(m_pages);
 
-    m_copyButton = new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
+    m_copyButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
     m_copyButton->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(material::kGreen500.name()));
     connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
@@ -236,7 +237,8 @@ void WaliKelasMonthlyWaReportScreen::render()
         m_pages->setCurrentIndex(1);
     } else {
         m_pages->setCurrentIndex(2);
-        m_monthField->setText(QLocale(QLocale::English, QLocale::UnitedStates).toString(m_month, QStringLiteral("MMMM yyyy")));
+        m_monthField->setText(
+            QLocale(QLocale::English, QLocale::UnitedStates).toString(m_month, QStringLiteral("MMMM yyyy")));
         renderLines();
     }
     m_copyButton->setVisible(!m_lines.isEmpty());
@@ -265,8 +267,8 @@ void WaliKelasMonthlyWaReportScreen::renderLines()
         badge->setFixedSize(26, 26);
         QColor tint = colour;
         tint.setAlpha(30);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 13px;")
-                                                       .arg(tint.name(QColor::HexArgb)));
+        badge->setStyleSheet(badge->styleSheet()
+                             + QStringLiteral("background: %1; border-radius: 13px;").arg(tint.name(QColor::HexArgb)));
         layout->addWidget(badge);
         layout->addWidget(styledLabel(line.name, toolkit::TextStyle::BodyMedium, QStringLiteral("lineName")), 1);
         QLabel* text = styledLabel(detail, toolkit::TextStyle::LabelMedium, QStringLiteral("lineDetail"), colour);
