@@ -67,6 +67,7 @@
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/homeroom_class_views.h"
 #include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
@@ -141,6 +142,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasMonthlyWaReport, screen<WaliKelasMonthlyWaReportScreen>()},
         {waliKelasPdfReport, screen<PdfReportScreen>()},
         {waliKelasProgressReport, screen<WaliKelasProgressReportScreen>()},
+        {waliKelasSiswaBermasalah, screen<WaliKelasSiswaBermasalahScreen>()},
+        {waliKelasBkProgram, screen<WaliKelasBkProgramScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

@@ -3,9 +3,13 @@
 // no lines), and the screen on the demo school with the message on the clipboard; the semester
 // progress report's term, its moving year list and its PDF for one student and for the class;
 // the class report menu with each report saved through its own dialog, a second save replacing
-// the first, and the cancel.
+// the first, and the cancel; the class views of problem students and counselling programmes with
+// and without a class.
 #include "config/routes.h"
 #include "models/monthly_wa_line.h"
+#include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
+#include "screens/wali_kelas/homeroom_class_views.h"
 #include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
@@ -321,6 +325,48 @@ TEST_F(ClassReportsTest, EveryMenuReportIsSavedThroughItsOwnDialog)
     click(inDialog(QStringLiteral("action_cancel")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }));
     EXPECT_EQ(int(QDir(documents()).entryList(QDir::Files).size()), files);
+}
+
+TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
+{
+    struct Case {
+        const char* email;
+        const QString* route;
+        bool hasClass;
+    };
+    const Case cases[] = {
+        {"walikelas@demo.wiramani.id", &AppRoutes::waliKelasBkProgram, true},
+        {"walikelas@demo.wiramani.id", &AppRoutes::waliKelasSiswaBermasalah, true},
+        {"gurumapel@demo.wiramani.id", &AppRoutes::waliKelasBkProgram, false},
+    };
+    for (const Case& c : cases) {
+        ts::waitFor(auth->logout());
+        signIn(QString::fromLatin1(c.email));
+        navigator->pushNamed(*c.route);
+        HomeroomClassView* wrapper = nullptr;
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                wrapper = qobject_cast<HomeroomClassView*>(navigator->currentPage());
+                return wrapper && !wrapper->isResolving();
+            },
+            15000))
+            << c.email;
+        if (c.hasClass) {
+            ASSERT_NE(wrapper->view(), nullptr);
+            EXPECT_TRUE(wrapper->view()->isVisible());
+            const bool rightView = *c.route == AppRoutes::waliKelasBkProgram
+                                       ? qobject_cast<ReportingBkProgramScreen*>(wrapper->view()) != nullptr
+                                       : qobject_cast<ReportingSiswaBermasalahScreen*>(wrapper->view()) != nullptr;
+            EXPECT_TRUE(rightView) << c.route->toStdString();
+            ts::settle(1500);
+            ts::saveGrab(wrapper, QStringLiteral("class_view_") + c.route->section(QLatin1Char('/'), -1));
+        } else {
+            EXPECT_EQ(wrapper->view(), nullptr);
+            EXPECT_TRUE(wrapper->findChild<QLabel*>(QStringLiteral("noClassText"))->isVisible());
+        }
+        navigator->pop();
+        ts::settle(100);
+    }
 }
 
 } // namespace

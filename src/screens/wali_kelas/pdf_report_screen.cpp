@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/wali_kelas/permission_widgets.h"
 #include "services/musrif_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
@@ -40,8 +41,8 @@ struct ClassReport {
 };
 
 const ClassReport kClassReports[] = {
-    {"Laporan Keseluruhan", "Ringkasan data siswa, verifikasi, izin, prestasi, pelanggaran & link", toolkit::Icon("dashboard"),
-     material::kIndigo500, "overall", "Laporan Keseluruhan", "laporan_keseluruhan.pdf"},
+    {"Laporan Keseluruhan", "Ringkasan data siswa, verifikasi, izin, prestasi, pelanggaran & link",
+     toolkit::Icon("dashboard"), material::kIndigo500, "overall", "Laporan Keseluruhan", "laporan_keseluruhan.pdf"},
     {"Laporan Perizinan", "Rekap semua izin perpulangan siswa", toolkit::Icon("checklist"), material::kBlue500,
      "permission", "Laporan Perizinan", "laporan_perizinan.pdf"},
     {"Laporan Catatan", "Prestasi dan catatan pelanggaran siswa", toolkit::Icon("emoji_events"), material::kAmber500,
@@ -176,16 +177,10 @@ void PdfReportScreen::setBusy(bool busy, const QString& message)
 QCoro::Task<> PdfReportScreen::_loadClassId()
 {
     QPointer<PdfReportScreen> self(this);
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (user) {
-        try {
-            const std::optional<ClassModel> klass = co_await m_service.getMyClass(user->id);
-            if (self && klass)
-                m_classId = klass->id;
-        } catch (const std::exception&) {
-            // Not shown: the screen says the teacher has no class.
-        }
-    }
+    // A failed lookup is not shown: the screen says the teacher has no class.
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (self && found.klass)
+        m_classId = found.klass->id;
     if (!self)
         co_return;
     m_loading = false;

@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
@@ -134,18 +135,12 @@ WaliKelasMonthlyWaReportScreen::~WaliKelasMonthlyWaReportScreen() = default;
 QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadClassId()
 {
     QPointer<WaliKelasMonthlyWaReportScreen> self(this);
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (user) {
-        try {
-            const std::optional<ClassModel> klass = co_await m_service.getMyClass(user->id);
-            if (self && klass) {
-                m_classId = klass->id;
-                m_className = klass->name;
-                co_await _loadData();
-            }
-        } catch (const std::exception&) {
-            // No notice: the screen says the teacher has no class.
-        }
+    // A failed lookup is not shown: the screen says the teacher has no class.
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (self && found.klass) {
+        m_classId = found.klass->id;
+        m_className = found.klass->name;
+        co_await _loadData();
     }
     if (!self)
         co_return;

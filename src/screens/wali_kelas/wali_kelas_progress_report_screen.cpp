@@ -5,6 +5,7 @@
 #include "helpers/snackbar_helper.h"
 #include "models/student_progress_entry.h"
 #include "providers/auth_provider.h"
+#include "screens/wali_kelas/permission_widgets.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/busy_layer.h"
@@ -60,7 +61,9 @@ QString WaliKelasProgressReportScreen::periodText(int semester, int startYear)
 QString WaliKelasProgressReportScreen::fileNameFor(int semester, int startYear)
 {
     return QStringLiteral("rekap_perkembangan_")
-           + semesterLabel(semester, startYear).replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char(' '), QLatin1Char('_'))
+           + semesterLabel(semester, startYear)
+                 .replace(QLatin1Char('/'), QLatin1Char('-'))
+                 .replace(QLatin1Char(' '), QLatin1Char('_'))
            + QStringLiteral(".pdf");
 }
 
@@ -193,18 +196,12 @@ void WaliKelasProgressReportScreen::setStep(const QString& step)
 QCoro::Task<> WaliKelasProgressReportScreen::_loadClassId()
 {
     QPointer<WaliKelasProgressReportScreen> self(this);
-    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
-    if (user) {
-        try {
-            const std::optional<ClassModel> klass = co_await m_service.getMyClass(user->id);
-            if (self && klass) {
-                m_classId = klass->id;
-                m_className = klass->name;
-                co_await _loadStudents();
-            }
-        } catch (const std::exception&) {
-            // Not shown: the screen says the teacher has no class.
-        }
+    // A failed lookup is not shown: the screen says the teacher has no class.
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (self && found.klass) {
+        m_classId = found.klass->id;
+        m_className = found.klass->name;
+        co_await _loadStudents();
     }
     if (!self)
         co_return;
@@ -259,7 +256,8 @@ QCoro::Task<> WaliKelasProgressReportScreen::_generate()
     try {
         auto [students, attendance, records, permissions, counselling] = co_await toolkit::whenAll(
             service.getStudentsByClass(classId), service.getAttendanceRange(classId, first, last),
-            service.getStudentRecords(classId), service.getPermissions(classId), reporting.getBkKonseling(classId, 500));
+            service.getStudentRecords(classId), service.getPermissions(classId),
+            reporting.getBkKonseling(classId, 500));
         if (!self)
             co_return;
         QList<StudentProgressEntry> entries =
