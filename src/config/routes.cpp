@@ -78,6 +78,7 @@
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
+#include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasProgressReport, screen<WaliKelasProgressReportScreen>()},
         {waliKelasSiswaBermasalah, screen<WaliKelasSiswaBermasalahScreen>()},
         {waliKelasBkProgram, screen<WaliKelasBkProgramScreen>()},
+        {waliKelasSppArchive, screen<WaliKelasSppArchiveScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

@@ -4,15 +4,19 @@
 // progress report's term, its moving year list and its PDF for one student and for the class;
 // the class report menu with each report saved through its own dialog, a second save replacing
 // the first, and the cancel; the class views of problem students and counselling programmes with
-// and without a class.
+// and without a class; the fee archive's due months and the class's grid on a fixed clock.
 #include "config/routes.h"
 #include "models/monthly_wa_line.h"
+#include "platform/clock.h"
 #include "screens/reporting/reporting_bk_program_screen.h"
 #include "screens/reporting/reporting_siswa_bermasalah_screen.h"
+#include "screens/shared/widgets/fee_archive_grid.h"
 #include "screens/wali_kelas/homeroom_class_views.h"
 #include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
+#include "services/bendahara_service.h"
 
 #include "app_support/app_client.h"
 #include "app_support/pdf_read_back.h"
@@ -367,6 +371,82 @@ TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
         navigator->pop();
         ts::settle(100);
     }
+}
+
+TEST(FeeArchiveDue, MonthsAreDueFromTheirFirstDay)
+{
+    struct Case {
+        QDateTime at;
+        int year;
+        int due; // fee months from July that are due
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2025, 10, 10), QTime(9, 0)), 2025, 4},
+        {QDateTime(QDate(2025, 11, 1), QTime(0, 0)), 2025, 5},
+        {QDateTime(QDate(2025, 10, 31), QTime(23, 59)), 2025, 4},
+        {QDateTime(QDate(2026, 2, 15), QTime(9, 0)), 2025, 8},
+    };
+    for (const Case& c : cases) {
+        const int year = BendaharaService::getCurrentAcademicYear(c.at);
+        EXPECT_EQ(year, c.year) << c.at.toString().toStdString();
+        FeeArchiveBook book(year, c.at);
+        SppPaymentModel paidJuly;
+        paidJuly.studentId = QStringLiteral("s");
+        paidJuly.month = 1;
+        paidJuly.paid = true;
+        SppPaymentModel unpaidAugust = paidJuly;
+        unpaidAugust.month = 2;
+        unpaidAugust.paid = false;
+        book.setPayments({paidJuly, unpaidAugust});
+        int due = 0;
+        for (int m = 1; m <= 12; ++m)
+            due += book.isDue(m) ? 1 : 0;
+        EXPECT_EQ(due, c.due) << c.at.toString().toStdString();
+        EXPECT_EQ(book.tunggakanCount(QStringLiteral("s")), c.due - 1) << "a paid-false row counts as unpaid";
+        EXPECT_EQ(book.tunggakanCount(QStringLiteral("none")), c.due);
+        EXPECT_FALSE(book.isFullyPaid(QStringLiteral("s")));
+    }
+}
+
+class FeeArchiveScreenTest : public ClassReportsTest {
+protected:
+    void prepare() override
+    {
+        ClassReportsTest::prepare();
+        clock.emplace(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    }
+    std::optional<platform::ScopedOverride<platform::ManualClock>> clock;
+};
+
+TEST_F(FeeArchiveScreenTest, TheClassGridCountsDueUnpaidMonthsOnly)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<WaliKelasSppArchiveScreen>(AppRoutes::waliKelasSppArchive);
+    ASSERT_NE(screen, nullptr);
+    const QString klass = sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
+    EXPECT_EQ(int(screen->students().size()),
+              sql(QStringLiteral("SELECT count(*) FROM students WHERE class_id = '%1'").arg(klass)).toInt());
+    int dueMonths = 0;
+    for (int m = 1; m <= 12; ++m)
+        dueMonths += screen->book().isDue(m) ? 1 : 0;
+    for (const StudentModel& s : screen->students()) {
+        const int paidDue =
+            sql(QStringLiteral("SELECT count(*) FROM spp_payments WHERE student_id = '%1' AND year = %2 "
+                               "AND paid AND month <= %3")
+                    .arg(s.id)
+                    .arg(screen->academicYear())
+                    .arg(dueMonths))
+                .toInt();
+        EXPECT_EQ(screen->book().tunggakanCount(s.id), dueMonths - paidDue) << s.fullName.toStdString();
+    }
+    const QString band = screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->text();
+    EXPECT_TRUE(band.contains(
+        QStringLiteral("Tahun Ajaran %1/%2").arg(screen->academicYear()).arg(screen->academicYear() + 1)));
+    EXPECT_TRUE(band.contains(QStringLiteral("Kelas: 7A • Total siswa: %1").arg(screen->students().size())));
+    ts::saveGrab(screen, QStringLiteral("spp_archive_homeroom"));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    EXPECT_TRUE(
+        ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("refreshAction"))->isEnabled(); }));
 }
 
 } // namespace

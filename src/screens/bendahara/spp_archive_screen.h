@@ -6,6 +6,7 @@
 // its refresh button and on every master-data notice; writes nothing.
 #include "models/spp_models.h"
 #include "models/student_model.h"
+#include "screens/shared/widgets/fee_archive_grid.h"
 
 #include "toolkit/widgets/scaffold.h"
 
@@ -51,8 +52,7 @@ private:
     int m_year = 0;
     QDateTime m_reference;
     QList<StudentModel> m_students;
-    QList<SppScholarshipModel> m_scholarships;
-    QHash<QString, SppPaymentModel> m_payments;
+    FeeArchiveBook m_book;
     std::optional<QString> m_filter;
     bool m_loading = true;
 

@@ -58,13 +58,15 @@ QCoro::Task<> HomeroomClassView::_load()
 }
 
 WaliKelasSiswaBermasalahScreen::WaliKelasSiswaBermasalahScreen(QWidget* parent)
-    : HomeroomClassView(QStringLiteral("Siswa Bermasalah"), QStringLiteral("waliKelasSiswaBermasalahScreen"),
-                        [](QString classId) { return new ReportingSiswaBermasalahScreen(classId); }, parent)
+    : HomeroomClassView(
+        QStringLiteral("Siswa Bermasalah"), QStringLiteral("waliKelasSiswaBermasalahScreen"),
+        [](QString classId) { return new ReportingSiswaBermasalahScreen(classId); }, parent)
 {
 }
 
 WaliKelasBkProgramScreen::WaliKelasBkProgramScreen(QWidget* parent)
-    : HomeroomClassView(QStringLiteral("Pemetaan & Program BK"), QStringLiteral("waliKelasBkProgramScreen"),
-                        [](QString classId) { return new ReportingBkProgramScreen(classId); }, parent)
+    : HomeroomClassView(
+        QStringLiteral("Pemetaan & Program BK"), QStringLiteral("waliKelasBkProgramScreen"),
+        [](QString classId) { return new ReportingBkProgramScreen(classId); }, parent)
 {
 }
