@@ -373,6 +373,43 @@ TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
     }
 }
 
+TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    struct Case {
+        const QString* route;
+        const char* table;
+    };
+    const Case cases[] = {{&AppRoutes::waliKelasBkProgram, "bk_program"},
+                          {&AppRoutes::waliKelasSiswaBermasalah, "student_records"}};
+    for (const Case& c : cases) {
+        localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        navigator->pushNamed(*c.route);
+        QLabel* error = nullptr;
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                error = navigator->currentPage()->findChild<QLabel*>(QStringLiteral("errorText"));
+                return error && error->isVisible();
+            },
+            15000))
+            << c.table;
+        EXPECT_TRUE(error->text().startsWith(QStringLiteral("Gagal memuat: "))) << error->text().toStdString();
+        ts::saveGrab(navigator->currentPage(), QStringLiteral("view_failed_") + QString::fromLatin1(c.table));
+        localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        click(navigator->currentPage()->findChild<QWidget*>(QStringLiteral("retryButton")));
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                QWidget* page = navigator->currentPage();
+                QWidget* failed = page->findChild<QWidget*>(QStringLiteral("failedLoadPage"));
+                return !failed || !failed->isVisible();
+            },
+            15000))
+            << c.table;
+        navigator->pop();
+        ts::settle(100);
+    }
+}
+
 TEST(FeeArchiveDue, MonthsAreDueFromTheirFirstDay)
 {
     struct Case {

@@ -69,7 +69,8 @@ WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
                                 QStringLiteral("emptyText"));
     empty->setAlignment(Qt::AlignCenter);
     m_tableStates->addWidget(empty);
-    m_table = new ResizableTable(QStringLiteral("wali_kelas_spp_archive_col_widths"), feeArchiveColumns(36, 150, 100, 50, 32));
+    m_table = new ResizableTable(QStringLiteral("wali_kelas_spp_archive_col_widths"),
+                                 feeArchiveColumns(36, 150, 100, 50, 32));
     m_tableStates->addWidget(new ZoomableScrollView(m_table));
     column->addWidget(tableHost, 1);
     m_states->addWidget(page);
@@ -140,17 +141,18 @@ void WaliKelasSppArchiveScreen::render()
         inArrears += owed > 0 ? 1 : 0;
     }
     const int total = int(m_students.size());
-    m_band->setText(QStringLiteral("<b style='color:%1'>Tahun Ajaran %2/%3</b><br>Kelas: %4 • Total siswa: %5<br>"
-                                   "Lunas (12/12): %6 • Belum bayar: %7<br>Belum lunas (jatuh tempo): %8 • Total sel: %9")
-                        .arg(material::kDeepPurple500.name())
-                        .arg(m_book.year())
-                        .arg(m_book.year() + 1)
-                        .arg(m_className.toHtmlEscaped())
-                        .arg(total)
-                        .arg(fullyPaid)
-                        .arg(total - fullyPaid)
-                        .arg(dueCells)
-                        .arg(12 * total));
+    m_band->setText(
+        QStringLiteral("<b style='color:%1'>Tahun Ajaran %2/%3</b><br>Kelas: %4 • Total siswa: %5<br>"
+                       "Lunas (12/12): %6 • Belum bayar: %7<br>Belum lunas (jatuh tempo): %8 • Total sel: %9")
+            .arg(material::kDeepPurple500.name())
+            .arg(m_book.year())
+            .arg(m_book.year() + 1)
+            .arg(m_className.toHtmlEscaped())
+            .arg(total)
+            .arg(fullyPaid)
+            .arg(total - fullyPaid)
+            .arg(dueCells)
+            .arg(12 * total));
     m_arrears->setText(QStringLiteral("Menunggak: %1").arg(inArrears));
     m_table->clearStrips();
     m_table->addHeader(m_book.notDueColumns());
