@@ -1755,3 +1755,63 @@ BEGIN
     JOIN public.books b ON (b.abbreviation = 'FIK7' AND s.k <= s.n - 3) OR (b.abbreviation = 'BAR7' AND s.k <= s.n - 5);
 END
 $seed_inv$;
+
+-- ---------------------------------------------------------------------------------------------
+-- Student records: the homeroom teachers' checks name the wrong items by the labels the
+-- verification screen shows and stores ("Tempat Tanggal Lahir", …), never by column names.
+-- ---------------------------------------------------------------------------------------------
+DO $seed_records$
+BEGIN
+  UPDATE public.student_verifications v
+     SET error_fields = ARRAY(SELECT CASE f
+                                       WHEN 'nama_lengkap' THEN 'Nama Lengkap'
+                                       WHEN 'nisn' THEN 'NISN'
+                                       WHEN 'tempat_tanggal_lahir' THEN 'Tempat Tanggal Lahir'
+                                       WHEN 'kontak_orang_tua' THEN 'Kontak Orang Tua'
+                                       WHEN 'alamat' THEN 'Alamat'
+                                       ELSE f
+                                     END
+                                FROM unnest(v.error_fields) AS f)
+   WHERE v.error_fields && ARRAY['nama_lengkap', 'nisn', 'tempat_tanggal_lahir', 'kontak_orang_tua', 'alamat'];
+
+  -- The class ranking of 7A: a score in each of its categories for most students (every seventh
+  -- student still waits for the teacher's entry), spread so that the ranking has a clear top.
+  INSERT INTO public.ranking_scores (category_id, student_id, score)
+  SELECT k.id, s.id,
+         round((60 + (abs(hashtext(s.nis || k.name)) % 3500) / 100.0)::numeric, 2)
+    FROM public.ranking_categories k
+    JOIN public.ranking_configs r ON r.id = k.config_id
+    JOIN public.classes c ON c.id = r.class_id AND c.name = '7A'
+    JOIN public.students s ON s.class_id = c.id
+   WHERE abs(hashtext(s.nis)) % 7 <> 0
+  ON CONFLICT (category_id, student_id) DO NOTHING;
+
+  -- 7A's counselling programmes as its homeroom teacher sees them: interests with the tests
+  -- taken, and the school level two students aim for after the madrasah.
+  INSERT INTO public.bk_program (bk_id, class_id, kategori)
+  SELECT u.id, c.id, p.kategori
+    FROM (VALUES ('peminatan'), ('studi')) AS p(kategori)
+    CROSS JOIN public.classes c
+    JOIN public.users u ON u.email = 'bk@demo.wiramani.id'
+   WHERE c.name = '7A'
+  ON CONFLICT (class_id, kategori) DO NOTHING;
+  INSERT INTO public.bk_program_siswa (program_id, student_id, minat, test_dilakukan, hasil_test)
+  SELECT p.id, s.id, u.minat, u.tests, u.hasil
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '7A' AND p.kategori = 'peminatan'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+    JOIN (VALUES (1, 'Tahfidz dan kaligrafi', ARRAY['minat_bakat'], 'Kuat di seni dan hafalan'),
+                 (2, 'Sains dan robotik', ARRAY['minat_bakat', 'gaya_belajar'], 'Visual; tertarik eksperimen'),
+                 (3, 'Olahraga sepak bola', ARRAY['minat_bakat'], 'Kinestetik; aktif di ekstrakurikuler'))
+         AS u(k, minat, tests, hasil) ON u.k = s.k;
+  INSERT INTO public.bk_program_siswa (program_id, student_id, jenjang_sekolah, sekolah_tujuan, jurusan_sekolah,
+                                       provinsi, kabupaten, kesimpulan)
+  SELECT p.id, s.id, 'ma', u.sekolah, u.jurusan, 'Sumatera Utara', u.kabupaten, u.kesimpulan
+    FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '7A' AND p.kategori = 'studi'
+    CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
+                         WHERE s.class_id = c.id) s
+    JOIN (VALUES (1, 'MAS Lestara Wiramani', 'ipa', 'Deli Serdang', 'Ingin lanjut di madrasah sendiri'),
+                 (2, 'MAN 1 Medan', 'agama', 'Kota Medan', 'Orang tua mendukung jurusan agama'))
+         AS u(k, sekolah, jurusan, kabupaten, kesimpulan) ON u.k = s.k;
+END
+$seed_records$;

@@ -85,11 +85,19 @@
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/book_archive_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
+#include "screens/wali_kelas/homeroom_class_views.h"
 #include "screens/wali_kelas/memorization_screen.h"
+#include "screens/wali_kelas/pdf_report_screen.h"
 #include "screens/wali_kelas/permission_report_screen.h"
 #include "screens/wali_kelas/permission_screen.h"
 #include "screens/wali_kelas/return_permission_screen.h"
+#include "screens/wali_kelas/student_records_screen.h"
+#include "screens/wali_kelas/verification_screen.h"
 #include "screens/wali_kelas/wali_kelas_dashboard.h"
+#include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_ranking_screen.h"
+#include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 
 namespace {
 
@@ -157,6 +165,16 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
          }},
         {waliKelasPermissions, screen<PermissionScreen>()},
         {waliKelasMemorization, screen<MemorizationScreen>()},
+        {waliKelasAchievements, screen<StudentRecordsScreen>()},
+        {waliKelasMisconduct, screen<StudentRecordsScreen>()},
+        {waliKelasVerification, screen<VerificationScreen>()},
+        {waliKelasRanking, screen<WaliKelasRankingScreen>()},
+        {waliKelasMonthlyWaReport, screen<WaliKelasMonthlyWaReportScreen>()},
+        {waliKelasPdfReport, screen<PdfReportScreen>()},
+        {waliKelasProgressReport, screen<WaliKelasProgressReportScreen>()},
+        {waliKelasSiswaBermasalah, screen<WaliKelasSiswaBermasalahScreen>()},
+        {waliKelasBkProgram, screen<WaliKelasBkProgramScreen>()},
+        {waliKelasSppArchive, screen<WaliKelasSppArchiveScreen>()},
         {waliKelasCreatePermission, screen<CreatePermissionScreen>()},
         {waliKelasReturnPermission,
          [](const QVariant& arguments) -> QWidget* {

@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QPushButton>
+
+#include <limits>
 
 namespace {
 
@@ -68,6 +72,19 @@ public:
 
     QColor background() const { return m_background; }
 
+    // A white text button at the bar's end.
+    QPushButton* addButton(const QString& text, const QString& name)
+    {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(name);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; font-weight: bold; border: none; padding: 0 4px; }"));
+        static_cast<QHBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignVCenter);
+        return button;
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -107,4 +124,26 @@ void SnackBarHelper::show(QWidget* context, const QString& message, Kind kind, i
     if (!context)
         return;
     toolkit::NoticeHost::show(context, new SnackBar(message, looks[int(kind)]), durationMs);
+}
+
+void SnackBarHelper::lasting(QWidget* context, const QString& message, const QString& actionText,
+                             std::function<void()> onAction)
+{
+    if (!context)
+        return;
+    auto* bar = new SnackBar(message, {QColor(0x2E, 0x7D, 0x32), "check_circle", "success"});
+    QPointer<QWidget> window(context->window());
+    QObject::connect(bar->addButton(actionText, QStringLiteral("snackBarAction")), &QPushButton::clicked, bar,
+                     [window, onAction] {
+                         if (window)
+                             toolkit::NoticeHost::hideCurrent(window);
+                         if (onAction)
+                             onAction();
+                     });
+    QObject::connect(bar->addButton(QStringLiteral("✕"), QStringLiteral("snackBarClose")), &QPushButton::clicked, bar,
+                     [window] {
+                         if (window)
+                             toolkit::NoticeHost::hideCurrent(window);
+                     });
+    toolkit::NoticeHost::show(context, bar, std::numeric_limits<int>::max());
 }

@@ -3,6 +3,8 @@
 // bottom edge of the window for two seconds. A new notice replaces the one on screen.
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 class SnackBarHelper {
@@ -25,6 +27,11 @@ public:
     static void plain(QWidget* context, const QString& message);
     // The same, shown for `durationMs`.
     static void plain(QWidget* context, const QString& message, int durationMs);
+
+    // A success notice that stays until it is replaced or closed, with a text button
+    // ("snackBarAction") that closes it and runs `onAction`, and a close button ("snackBarClose").
+    static void lasting(QWidget* context, const QString& message, const QString& actionText,
+                        std::function<void()> onAction);
 
 private:
     enum class Kind { Error, Success, Warning, Info, Plain };

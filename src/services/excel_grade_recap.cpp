@@ -6,15 +6,6 @@
 
 namespace {
 
-// `value` with `decimals` places, a value exactly halfway rounded away from zero (77.5 → "78",
-// 83.25 → "83.3").
-QString fixed(double value, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(value * scale) / scale + 0.0; // + 0.0: no "-0"
-    return QString::number(rounded, 'f', decimals);
-}
-
 QString recapTextOf(const QJsonObject& map, const QString& key)
 {
     const QJsonValue value = map.value(key);
@@ -22,6 +13,13 @@ QString recapTextOf(const QJsonObject& map, const QString& key)
 }
 
 } // namespace
+
+QString ExcelService::fixedText(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(value * scale) / scale + 0.0; // + 0.0: no "-0"
+    return QString::number(rounded, 'f', decimals);
+}
 
 QCoro::Task<QString> ExcelService::exportGradesToExcel(QString academicYear, QString className,
                                                        QMap<QString, double> totals,
@@ -46,9 +44,9 @@ QCoro::Task<QString> ExcelService::exportGradesToExcel(QString academicYear, QSt
         QStringList row{QString::number(++number), recapTextOf(student, QStringLiteral("nisn")),
                         recapTextOf(student, QStringLiteral("full_name"))};
         for (const QString& label : gradeLabels)
-            row << (own.contains(label) ? fixed(own.value(label), 0) : QStringLiteral("-"));
-        row << (dailyAverages.contains(id) ? fixed(dailyAverages.value(id), 1) : QStringLiteral("-"));
-        row << (totals.contains(id) ? fixed(totals.value(id), 1) : QStringLiteral("-"));
+            row << (own.contains(label) ? ExcelService::fixedText(own.value(label), 0) : QStringLiteral("-"));
+        row << (dailyAverages.contains(id) ? ExcelService::fixedText(dailyAverages.value(id), 1) : QStringLiteral("-"));
+        row << (totals.contains(id) ? ExcelService::fixedText(totals.value(id), 1) : QStringLiteral("-"));
         sheet.appendRow(row);
     }
     for (int column = 0; column < header.size(); ++column)

@@ -8,6 +8,7 @@
 // are read whole and decoded within the workbook reader's bounds, so a damaged or hostile file fails
 // with the import's decoding message before anything reaches the backend.
 #include "models/class_model.h"
+#include "models/ranking_category_model.h"
 #include "models/student_model.h"
 #include "models/user_model.h"
 
@@ -84,6 +85,14 @@ struct BookImportResult {
 
     // "Berhasil import 3 dari 3 buku", or with refused rows "2 berhasil, 1 gagal: <alasan>".
     QString summary(int rowCount) const;
+};
+
+// The scores read back from a filled ranking template: by category id, NISN to score, for every
+// category whose sheet had both columns; and the names of the categories whose sheet was missing
+// (and could not stand in by the first sheet), which were skipped.
+struct RankingScoreImport {
+    QMap<QString, QMap<QString, double>> scores;
+    QStringList missingSheets;
 };
 
 class ExcelService {
@@ -183,6 +192,29 @@ public:
                                              QMap<QString, double> dailyAverages, QStringList gradeLabels,
                                              QString semester, QMap<QString, QMap<QString, double>> scores,
                                              QList<QJsonObject> students, QString subjectName);
+
+    // ---- Class ranking ----------------------------------------------------------------------------
+
+    // The sheet of the category at `number` (from 1): "Kategori <n> - <name>", cut to the format's
+    // 31 characters, without the characters a sheet name may not hold ([]:*?/\) and without
+    // apostrophes at its ends. The template writes it and the import looks it up.
+    static QString rankingSheetName(int number, const QString& categoryName);
+    // After an empty "Sheet1", one sheet per category with "No", "NISN", "Nama", "Nilai" and one row
+    // per student ("id", "nisn", "full_name"); template_peringkat_<time>.xlsx.
+    QCoro::Task<QString> downloadRankingTemplate(QList<RankingCategoryModel> categories, QList<QJsonObject> students);
+    // The scores of a workbook the user chooses; none when cancelled. "Gagal membaca file" for a
+    // file without bytes; the reader's error for one that does not decode.
+    QCoro::Task<std::optional<RankingScoreImport>> pickAndImportRankingScores(QList<RankingCategoryModel> categories);
+    // What pickAndImportRankingScores reads from the chosen bytes. A category's sheet is found by
+    // its name; the first sheet stands in only when there is one category.
+    static RankingScoreImport readRankingScores(const QByteArray& bytes, const QList<RankingCategoryModel>& categories);
+    // "Rekap Peringkat" of the ranked rows ("rank", "nisn", "full_name", "category_scores",
+    // "total_score"); peringkat_<class>_<time>.xlsx.
+    QCoro::Task<QString> exportRankingToExcel(QString academicYear, QList<RankingCategoryModel> categories,
+                                              QString className, QList<QJsonObject> rows, QString semester,
+                                              QString waliKelasName);
+    // `value` with `decimals` places, halves away from zero (72.5 → "73").
+    static QString fixedText(double value, int decimals);
 
 private:
     // The bytes decoded and the import's sheet chosen (the sheet named `sheetName`, else the first),

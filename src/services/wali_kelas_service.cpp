@@ -192,10 +192,23 @@ QCoro::Task<> WaliKelasService::deleteAttendanceByDate(QString classId, QDate da
 
 QCoro::Task<QList<PermissionRequestModel>> WaliKelasService::getPermissions(QString classId)
 {
-    const QJsonValue rows =
-        co_await m_client->rpc(QStringLiteral("get_permissions_for_class"), {{QStringLiteral("p_class_id"), classId}})
-            .execute();
-    co_return permissionRows(rows);
+    // Page after page from the procedure's stable order until one comes back empty, so that a
+    // class past the reply cap (whatever cap the backend sets) is read whole.
+    WaliKelasService self = *this;
+    QJsonArray all;
+    for (;;) {
+        const QJsonValue page =
+            co_await self.m_client
+                ->rpc(QStringLiteral("get_permissions_for_class"),
+                      {{QStringLiteral("p_class_id"), classId}, {QStringLiteral("p_offset"), int(all.size())}})
+                .execute();
+        const QJsonArray rows = page.toArray();
+        if (rows.isEmpty())
+            break;
+        for (const QJsonValue& row : rows)
+            all.append(row);
+    }
+    co_return permissionRows(all);
 }
 
 QCoro::Task<std::optional<PermissionRequestModel>> WaliKelasService::getPermissionById(QString id)

@@ -3,6 +3,7 @@
 #include "config/theme.h"
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
+#include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
@@ -23,6 +24,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -650,3 +652,22 @@ void DashboardFrame::showPage(QWidget* page)
 }
 
 void DashboardFrame::showPage() { m_states->setCurrentWidget(m_scroll); }
+
+QWidget* failedLoadPage(const QString& text, std::function<void()> retry)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("failedLoadPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 48, 24, 24);
+    column->addWidget(new IconView(toolkit::Icon("error_outline"), 48, material::kRed500), 0, Qt::AlignHCenter);
+    QLabel* message = styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("errorText"));
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    column->addWidget(message);
+    auto* again = new toolkit::FilledButton(QStringLiteral("Coba Lagi"));
+    again->setObjectName(QStringLiteral("retryButton"));
+    QObject::connect(again, &QPushButton::clicked, page, std::move(retry));
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}

@@ -188,6 +188,10 @@ class IconButton;
 class Scaffold;
 } // namespace toolkit
 
+// The page of a first load that failed: the error icon, `text` ("errorText") and "Coba Lagi"
+// ("retryButton"), which runs `retry`.
+QWidget* failedLoadPage(const QString& text, std::function<void()> retry);
+
 // The frame every dashboard stands in: the title bar (with the refresh action named
 // `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
 // indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs

@@ -25,6 +25,16 @@ QWidget* emptyListText(const QString& text)
     return empty;
 }
 
+QLabel* centredListText(const QString& objectName, bool secondary)
+{
+    QLabel* label = styledLabel({}, toolkit::TextStyle::BodyLarge, objectName);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    if (secondary)
+        toolkit::setSecondaryText(label);
+    return label;
+}
+
 ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(setup.objectName);

@@ -20,6 +20,7 @@
 #include <functional>
 
 class CardList;
+class QLabel;
 class LoadCycle;
 
 namespace toolkit {
@@ -79,3 +80,6 @@ private:
 
 // The centred secondary text of an empty list, named "emptyText".
 QWidget* emptyListText(const QString& text);
+// A centred wrapping text named `objectName`, for an empty or no-match page whose text the screen
+// sets as its state changes; muted in the secondary colour when `secondary`.
+QLabel* centredListText(const QString& objectName, bool secondary);

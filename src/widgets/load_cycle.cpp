@@ -77,7 +77,7 @@ bool LoadCycle::finish(int ticket, const std::optional<QString>& failure)
     if (!failure)
         return true;
     if (m_onFailure == OnFailure::ErrorView && m_list) {
-        m_list->showError(*failure);
+        m_list->showError(m_errorPrefix + *failure);
     } else {
         SnackBarHelper::error(m_screen, m_noticePrefix + *failure);
         if (m_render)

@@ -45,6 +45,8 @@ public:
     LoadCycle(QWidget* screen, CardList* list, std::function<QCoro::Task<>()> load, std::function<void()> render);
 
     void setOnFailure(OnFailure how, const QString& noticePrefix = QStringLiteral("Gagal: "));
+    // The text put before the failure's own in the error view ("Gagal memuat: "); none by default.
+    void setErrorPrefix(const QString& prefix) { m_errorPrefix = prefix; }
     // Whether a reload hides the cards behind the loading state (off: they stay until the new
     // ones arrive).
     void setLoadingHidesCards(bool hides) { m_hidesCards = hides; }
@@ -97,6 +99,7 @@ private:
     std::function<void()> m_render;
     OnFailure m_onFailure = OnFailure::ErrorView;
     QString m_noticePrefix = QStringLiteral("Gagal: ");
+    QString m_errorPrefix;
     bool m_hidesCards = false;
     QList<QPointer<QWidget>> m_controls;
     int m_ticket = 0;

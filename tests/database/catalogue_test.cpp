@@ -107,7 +107,7 @@ const Procedure kSpecified[] = {
     {"upsert_attendance_batch", "p_records jsonb", false},
     {"get_attendance_for_class", "p_class_id uuid, p_date date", true},
     {"get_attendance_range_for_class", "p_class_id uuid, p_start date, p_end date", true},
-    {"get_permissions_for_class", "p_class_id uuid", true},
+    {"get_permissions_for_class", "p_class_id uuid, p_offset integer, p_limit integer", true},
     {"delete_attendance_by_date", "p_class_id uuid, p_date date", false},
     {"upsert_teacher_attendance", "p_teacher_id uuid, p_date date, p_status text, p_notes text, p_updated_by uuid",
      false},

@@ -368,4 +368,31 @@ TEST_F(HomeroomServiceTest, ASemesterOfAClassOfThirtyIsReadPastTheReplyCap)
     EXPECT_EQ(rows.last().date.date(), QDate(2026, 6, 30));
 }
 
+TEST_F(HomeroomServiceTest, EveryPermissionOfAClassIsReadPastTheReplyCap)
+{
+    QStringList ids;
+    for (int i = 0; i < 3; ++i)
+        ids << student(QStringLiteral("Santri %1").arg(i), klass, QString::number(6000 + i));
+    // 1,100 returned trips, more than one reply holds.
+    sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time,"
+                       " actual_return_time, status)"
+                       " SELECT s.id, 'keperluan', timestamptz '2026-01-01 08:00+07' + make_interval(hours => n),"
+                       " timestamptz '2026-01-01 10:00+07' + make_interval(hours => n),"
+                       " timestamptz '2026-01-01 09:00+07' + make_interval(hours => n), 'tepat_waktu'"
+                       " FROM students s CROSS JOIN generate_series(1, 367) n WHERE s.class_id = '%1'")
+            .arg(klass));
+    const int stored = scalar(QStringLiteral("SELECT count(*) FROM permission_requests p JOIN students s ON s.id ="
+                                             " p.student_id WHERE s.class_id = '%1'")
+                                  .arg(klass))
+                           .toInt();
+    ASSERT_GT(stored, 1000);
+    const QList<PermissionRequestModel> all = ts::waitFor(mine->getPermissions(klass), 60000);
+    ASSERT_EQ(all.size(), stored);
+    QSet<QString> distinct;
+    for (const PermissionRequestModel& p : all)
+        distinct.insert(p.id);
+    EXPECT_EQ(distinct.size(), stored) << "every permission once";
+    EXPECT_GE(all.first().departureTime, all.last().departureTime) << "latest departure first";
+}
+
 } // namespace

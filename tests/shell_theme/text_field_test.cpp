@@ -129,6 +129,11 @@ TEST_F(TextFieldTest, LabelFloatsWhenFocusedOrFilled)
     window.layout()->addWidget(bare);
     focus(bare->lineEdit());
     EXPECT_FALSE(bare->isLabelFloating());
+    // A label given once the field holds text floats above it rather than over the text.
+    focus(other->lineEdit());
+    bare->setText(QStringLiteral("Akademik"));
+    bare->setLabel(QStringLiteral("Nama Kategori 1"));
+    EXPECT_TRUE(bare->isLabelFloating());
 }
 
 TEST_F(TextFieldTest, HintShowsOnlyWhenTheLabelIsUpAndTheFieldEmpty)

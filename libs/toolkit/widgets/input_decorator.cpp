@@ -62,6 +62,8 @@ void InputDecorator::setSuffixWidget(QWidget* widget)
 void InputDecorator::setLabel(const QString& label)
 {
     m_label = label;
+    // A label given to a field that already holds text floats above it at once.
+    updateFloating(false);
     changedLook();
 }
 

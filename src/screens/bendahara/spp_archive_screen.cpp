@@ -1,6 +1,7 @@
 #include "screens/bendahara/spp_archive_screen.h"
 
 #include "screens/bendahara/fee_sheet_common.h"
+#include "screens/shared/widgets/fee_archive_grid.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/fee_calendar.h"
@@ -38,47 +39,6 @@ namespace {
 constexpr int kRowBatch = 80;
 constexpr int kNearEnd = 800;
 
-QString archiveKey(const QString& studentId, int month)
-{
-    return studentId + QLatin1Char('|') + QString::number(month);
-}
-
-QList<ResizableTable::Column> archiveColumns()
-{
-    using A = ResizableTable::Alignments;
-    QList<ResizableTable::Column> columns{
-        {QStringLiteral("No"), 20, A::center},
-        {QStringLiteral("Nama Siswa"), 100, A::left},
-        {QStringLiteral("Kelas"), 44, A::center},
-        {QStringLiteral("Tunggak"), 36, A::center},
-    };
-    for (int m = 1; m <= 12; ++m)
-        columns << ResizableTable::Column{feeMonthShortName(m), 20, A::center};
-    return columns;
-}
-
-// A small label in `color` on a tint of it.
-// The 20 × 20 month box: a tick when paid, a cross when due and unpaid, a dash otherwise.
-QLabel* archiveMonthCell(bool paid, bool due)
-{
-    auto* box = new QLabel;
-    box->setObjectName(paid  ? QStringLiteral("monthPaid")
-                       : due ? QStringLiteral("monthArrear")
-                             : QStringLiteral("monthNotDue"));
-    box->setFixedSize(16, 16);
-    box->setAlignment(Qt::AlignCenter);
-    const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
-    QColor tint = color;
-    tint.setAlpha(paid || due ? 30 : 0);
-    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 4px;")
-                           .arg(tint.name(QColor::HexArgb), color.name()));
-    box->setPixmap(toolkit::iconPixmap(paid  ? toolkit::Icon("check")
-                                       : due ? toolkit::Icon("close")
-                                             : toolkit::Icon("remove"),
-                                       color, 12));
-    return box;
-}
-
 } // namespace
 
 BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
@@ -88,6 +48,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
     setObjectName(QStringLiteral("bendaharaSppArchiveScreen"));
     m_reference = platform::Services::clock().now();
     m_year = BendaharaService::getCurrentAcademicYear(m_reference);
+    m_book = FeeArchiveBook(m_year, m_reference);
     m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
 
@@ -117,7 +78,7 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
                              QStringLiteral("emptyText"));
     none->setAlignment(Qt::AlignCenter);
     m_tableStates->addWidget(none);
-    m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), archiveColumns());
+    m_table = new ResizableTable(QStringLiteral("spp_archive_col_widths"), feeArchiveColumns(20, 100, 44, 36, 20));
     m_view = new ZoomableScrollView(m_table);
     m_tableStates->addWidget(m_view);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildMoreIfNearEnd(); });
@@ -140,24 +101,16 @@ BendaharaSppArchiveScreen::BendaharaSppArchiveScreen(QWidget* parent)
 
 BendaharaSppArchiveScreen::~BendaharaSppArchiveScreen() = default;
 
-bool BendaharaSppArchiveScreen::isDue(int month) const
-{
-    return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
-}
+bool BendaharaSppArchiveScreen::isDue(int month) const { return m_book.isDue(month); }
 
 bool BendaharaSppArchiveScreen::isPaid(const QString& studentId, int month) const
 {
-    const auto found = m_payments.constFind(archiveKey(studentId, month));
-    return found != m_payments.cend() && found->paid;
+    return m_book.isPaid(studentId, month);
 }
 
 int BendaharaSppArchiveScreen::tunggakanCount(const QString& studentId) const
 {
-    int count = 0;
-    for (int m = 1; m <= 12; ++m)
-        if (isDue(m) && !isPaid(studentId, m))
-            ++count;
-    return count;
+    return m_book.tunggakanCount(studentId);
 }
 
 void BendaharaSppArchiveScreen::setClassFilter(std::optional<QString> classId)
@@ -200,11 +153,9 @@ QCoro::Task<> BendaharaSppArchiveScreen::_load()
         QList<SppScholarshipModel> scholarships = co_await std::move(scholarshipsTask);
         if (!self)
             co_return;
-        m_payments.clear();
-        for (const SppPaymentModel& p : payments)
-            m_payments.insert(archiveKey(p.studentId, p.month), p);
+        m_book.setPayments(payments);
+        m_book.setScholarships(scholarships);
         m_students = students;
-        m_scholarships = scholarships;
         fillFeeClassFilter(m_classFilter, m_students, true);
     } catch (const std::exception& e) {
         if (!self)
@@ -255,14 +206,7 @@ void BendaharaSppArchiveScreen::render()
     m_arrears->setText(QStringLiteral("Siswa menunggak: %1").arg(inArrears));
 
     m_table->clearStrips();
-    QList<int> notDue;
-    for (int m = 1; m <= 12; ++m)
-        if (!isDue(m))
-            notDue << 3 + m;
-    m_table->addHeader(notDue);
-    m_withScholarship.clear();
-    for (const SppScholarshipModel& b : m_scholarships)
-        m_withScholarship.insert(b.studentId);
+    m_table->addHeader(m_book.notDueColumns());
     m_shown = shown;
     // A reload draws again as many rows as were drawn, so the view keeps its place.
     const int drawn = std::max(kRowBatch, m_built);
@@ -285,35 +229,9 @@ void BendaharaSppArchiveScreen::buildRows(int upTo)
     upTo = std::min(upTo, int(m_shown.size()));
     for (int i = m_built; i < upTo; ++i) {
         const StudentModel& s = m_shown.at(i);
-        QList<QWidget*> cells;
-        cells << styledLabel(QString::number(i + 1), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
-        auto* name = new QWidget;
-        auto* nameRow = new QHBoxLayout(name);
-        nameRow->setContentsMargins(0, 0, 0, 0);
-        nameRow->setSpacing(3);
-        if (s.isKurangMampu())
-            nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
-        if (m_withScholarship.contains(s.id))
-            nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
-        auto* fullName = styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName"));
-        nameRow->addWidget(fullName, 1);
-        cells << name;
-        cells << styledLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
-                             QStringLiteral("className"), QColor(Qt::gray));
-        const int owed = tunggakanCount(s.id);
-        if (owed == 0) {
-            auto* ok = new QLabel;
-            ok->setObjectName(QStringLiteral("noArrears"));
-            ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
-            cells << ok;
-        } else {
-            cells << feeChip(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
-        }
-        for (int m = 1; m <= 12; ++m)
-            cells << archiveMonthCell(isPaid(s.id, m), isDue(m));
-        QWidget* strip = m_table->addStrip(cells, ResizableTable::bodyBackground(i));
+        QWidget* strip = m_table->addStrip(m_book.rowCells(s, i + 1), ResizableTable::bodyBackground(i));
         strip->setProperty("studentId", s.id);
-        strip->setProperty("arrears", owed);
+        strip->setProperty("arrears", tunggakanCount(s.id));
     }
     m_built = std::max(m_built, upTo);
 }

@@ -6,6 +6,7 @@
 // its refresh button and on every master-data notice; writes nothing.
 #include "models/spp_models.h"
 #include "models/student_model.h"
+#include "screens/shared/widgets/fee_archive_grid.h"
 
 #include "toolkit/widgets/scaffold.h"
 
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -59,11 +59,9 @@ private:
     int m_year = 0;
     QDateTime m_reference;
     QList<StudentModel> m_students;
-    QList<SppScholarshipModel> m_scholarships;
-    QHash<QString, SppPaymentModel> m_payments;
+    FeeArchiveBook m_book;
     std::optional<QString> m_filter;
     QList<StudentModel> m_shown;
-    QSet<QString> m_withScholarship;
     int m_built = 0;
     bool m_loading = true;
 

@@ -5,6 +5,7 @@
 #include "providers/auth_provider.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/busy_layer.h"
 #include "widgets/loading_widget.h"
 #include "widgets/record_card.h"
 
@@ -171,20 +172,7 @@ MusrifPdfReportScreen::MusrifPdfReportScreen(QWidget* parent)
     states->addWidget(scroll);
     m_pages->addWidget(content);
 
-    m_dimmer = new QWidget;
-    m_dimmer->setObjectName(QStringLiteral("generatingOverlay"));
-    m_dimmer->setStyleSheet(QStringLiteral("#generatingOverlay { background: rgba(0, 0, 0, 66); }"));
-    auto* dimColumn = new QVBoxLayout(m_dimmer);
-    auto* card = new toolkit::Card;
-    auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(24, 24, 24, 24);
-    cardColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignHCenter);
-    m_statusText = new QLabel;
-    m_statusText->setObjectName(QStringLiteral("generatingText"));
-    cardColumn->addWidget(m_statusText, 0, Qt::AlignHCenter);
-    dimColumn->addStretch(1);
-    dimColumn->addWidget(card, 0, Qt::AlignHCenter);
-    dimColumn->addStretch(1);
+    m_dimmer = new BusyLayer;
     m_pages->addWidget(m_dimmer);
     setBody(body);
 
@@ -326,8 +314,5 @@ void MusrifPdfReportScreen::render()
 {
     auto* states = static_cast<QStackedLayout*>(m_pages->widget(0)->layout());
     states->setCurrentIndex(m_loading ? 0 : m_noStudents ? 1 : 2);
-    m_dimmer->setVisible(m_generating);
-    if (m_generating)
-        m_dimmer->raise();
-    m_statusText->setText(m_status.isEmpty() ? QStringLiteral("Memproses...") : m_status);
+    m_dimmer->setBusy(m_generating, m_status);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class BusyLayer;
 class QLabel;
 class QStackedLayout;
 
@@ -56,6 +57,5 @@ private:
     bool m_generating = false;
     QString m_status;
     QStackedLayout* m_pages = nullptr;
-    QWidget* m_dimmer = nullptr;
-    QLabel* m_statusText = nullptr;
+    BusyLayer* m_dimmer = nullptr;
 };

@@ -136,10 +136,16 @@ QCoro::Task<> ReportingBkProgramScreen::_load()
         if (!self || number != m_loadNumber)
             co_return;
         m_programs = std::move(programs);
+        m_loaded = true;
+        m_failure.clear();
     } catch (const std::exception& e) {
         if (!self || number != m_loadNumber)
             co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+        // Before anything was read the failure is the page, with its retry; later it is a notice
+        // over what was read before.
+        m_failure = QStringLiteral("Gagal memuat: ") + failureText(e);
+        if (m_loaded)
+            SnackBarHelper::error(this, m_failure);
     }
     m_loading = false;
     render();
@@ -174,6 +180,10 @@ void ReportingBkProgramScreen::render()
 {
     if (m_loading) {
         m_frame->showLoading();
+        return;
+    }
+    if (!m_loaded && !m_failure.isEmpty()) {
+        m_frame->showPage(failedLoadPage(m_failure, [this] { toolkit::fireAndForget(_load()); }));
         return;
     }
     auto* page = new QWidget;

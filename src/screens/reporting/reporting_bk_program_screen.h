@@ -43,6 +43,8 @@ private:
 
     std::optional<QString> m_classId;
     bool m_loading = true;
+    bool m_loaded = false; // a load has succeeded
+    QString m_failure;     // the last load's failure, "" after a success
     bool m_exporting = false;
     int m_loadNumber = 0;
     QList<BkProgramModel> m_programs;

@@ -169,12 +169,18 @@ QCoro::Task<> ReportingSiswaBermasalahScreen::_load()
         if (!self || number != m_loadNumber)
             co_return;
         m_records = std::move(records);
+        m_loaded = true;
+        m_failure.clear();
         m_services = std::move(services);
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("Error loading siswa bermasalah: ") + failureText(e);
         if (!self || number != m_loadNumber)
             co_return;
-        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+        // Before anything was read the failure is the page, with its retry; later it is a notice
+        // over what was read before.
+        m_failure = QStringLiteral("Gagal memuat: ") + failureText(e);
+        if (m_loaded)
+            SnackBarHelper::error(this, m_failure);
     }
     m_loading = false;
     render();
@@ -184,6 +190,10 @@ void ReportingSiswaBermasalahScreen::render()
 {
     if (m_loading) {
         m_frame->showLoading();
+        return;
+    }
+    if (!m_loaded && !m_failure.isEmpty()) {
+        m_frame->showPage(failedLoadPage(m_failure, [this] { toolkit::fireAndForget(_load()); }));
         return;
     }
     auto* page = new QWidget;

@@ -41,6 +41,8 @@ private:
 
     std::optional<QString> m_classId;
     bool m_loading = true;
+    bool m_loaded = false; // a load has succeeded
+    QString m_failure;     // the last load's failure, "" after a success
     int m_loadNumber = 0;
     QList<StudentRecordModel> m_records;
     QList<BkLayananModel> m_services;

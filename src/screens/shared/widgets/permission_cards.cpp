@@ -379,4 +379,27 @@ SearchRow searchRow(QObject* context, bool dense, std::function<void(const QStri
     return {bar, field, sort};
 }
 
+SearchRow studentSearchRow(QObject* context, QString& search, bool& ascending, std::function<void()> changed)
+{
+    return searchRow(
+        context, true,
+        [&search, changed](const QString& text) {
+            search = text;
+            changed();
+        },
+        [&ascending, changed] {
+            ascending = !ascending;
+            changed();
+        });
+}
+
+void showSortOrder(toolkit::IconButton* sort, bool ascending)
+{
+    sort->setToolTip(ascending ? QStringLiteral("Urut A-Z") : QStringLiteral("Urut Z-A"));
+    if (ascending)
+        sort->setStyleSheet(QString());
+    else
+        colourIconButton(sort, material::kBlue500);
+}
+
 } // namespace permission_ui

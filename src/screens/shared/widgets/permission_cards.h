@@ -41,6 +41,11 @@ struct SearchRow {
 };
 SearchRow searchRow(QObject* context, bool dense, std::function<void(const QString&)> searched,
                     std::function<void()> sorted);
+// The dense search row of a student list whose search text and order are `search` and
+// `ascending` (members of `context`): a change stores itself there, then `changed` runs.
+SearchRow studentSearchRow(QObject* context, QString& search, bool& ascending, std::function<void()> changed);
+// The sort button after the order: its tool tip "Urut A-Z" or "Urut Z-A", blue while Z to A.
+void showSortOrder(toolkit::IconButton* sort, bool ascending);
 // The recap's parts: the four counts by state, one student's punctuality record ("total",
 // "tepat_waktu", "terlambat", the distinct departure days of each, the late minutes as
 // "jam_terlambat" and "menit_terlambat") and its card, and one permission as a dense line.

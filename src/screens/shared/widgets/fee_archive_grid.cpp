@@ -1,0 +1,131 @@
+#include "screens/shared/widgets/fee_archive_grid.h"
+
+#include "helpers/fee_calendar.h"
+#include "screens/bendahara/fee_sheet_common.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+void FeeArchiveBook::setPayments(const QList<SppPaymentModel>& payments)
+{
+    m_payments.clear();
+    for (const SppPaymentModel& p : payments)
+        m_payments.insert(key(p.studentId, p.month), p);
+}
+
+void FeeArchiveBook::setScholarships(const QList<SppScholarshipModel>& scholarships)
+{
+    m_withScholarship.clear();
+    for (const SppScholarshipModel& b : scholarships)
+        m_withScholarship.insert(b.studentId);
+}
+
+QString FeeArchiveBook::key(const QString& studentId, int month)
+{
+    return studentId + QLatin1Char('|') + QString::number(month);
+}
+
+bool FeeArchiveBook::isDue(int month) const
+{
+    return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
+}
+
+bool FeeArchiveBook::isPaid(const QString& studentId, int month) const
+{
+    const auto found = m_payments.constFind(key(studentId, month));
+    return found != m_payments.cend() && found->paid;
+}
+
+bool FeeArchiveBook::isFullyPaid(const QString& studentId) const
+{
+    for (int m = 1; m <= 12; ++m)
+        if (!isPaid(studentId, m))
+            return false;
+    return true;
+}
+
+int FeeArchiveBook::tunggakanCount(const QString& studentId) const
+{
+    int count = 0;
+    for (int m = 1; m <= 12; ++m)
+        if (isDue(m) && !isPaid(studentId, m))
+            ++count;
+    return count;
+}
+
+QList<int> FeeArchiveBook::notDueColumns() const
+{
+    QList<int> columns;
+    for (int m = 1; m <= 12; ++m)
+        if (!isDue(m))
+            columns << 3 + m;
+    return columns;
+}
+
+QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) const
+{
+    QList<QWidget*> cells;
+    cells << styledLabel(QString::number(position), toolkit::TextStyle::BodySmall, QString(), QColor(Qt::gray));
+    auto* name = new QWidget;
+    auto* nameRow = new QHBoxLayout(name);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(3);
+    if (s.isKurangMampu())
+        nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
+    if (hasScholarship(s.id))
+        nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
+    nameRow->addWidget(styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")), 1);
+    cells << name;
+    cells << styledLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
+                         QStringLiteral("className"), QColor(Qt::gray));
+    const int owed = tunggakanCount(s.id);
+    if (owed == 0) {
+        auto* ok = new QLabel;
+        ok->setObjectName(QStringLiteral("noArrears"));
+        ok->setPixmap(toolkit::iconPixmap(toolkit::Icon("check_circle"), material::kGreen700, 16));
+        cells << ok;
+    } else {
+        cells << feeChip(QString::number(owed), material::kRed700, QStringLiteral("arrearCount"));
+    }
+    for (int m = 1; m <= 12; ++m)
+        cells << feeArchiveMonthCell(isPaid(s.id, m), isDue(m));
+    return cells;
+}
+
+QList<ResizableTable::Column> feeArchiveColumns(double number, double name, double klass, double arrears, double month)
+{
+    using A = ResizableTable::Alignments;
+    QList<ResizableTable::Column> columns{
+        {QStringLiteral("No"), number, A::center},
+        {QStringLiteral("Nama Siswa"), name, A::left},
+        {QStringLiteral("Kelas"), klass, A::center},
+        {QStringLiteral("Tunggak"), arrears, A::center},
+    };
+    for (int m = 1; m <= 12; ++m)
+        columns << ResizableTable::Column{feeMonthShortName(m), month, A::center};
+    return columns;
+}
+
+QLabel* feeArchiveMonthCell(bool paid, bool due)
+{
+    auto* box = new QLabel;
+    box->setObjectName(paid  ? QStringLiteral("monthPaid")
+                       : due ? QStringLiteral("monthArrear")
+                             : QStringLiteral("monthNotDue"));
+    box->setFixedSize(16, 16);
+    box->setAlignment(Qt::AlignCenter);
+    const QColor color = paid ? material::kGreen700 : due ? material::kRed700 : QColor(Qt::gray);
+    QColor tint = color;
+    tint.setAlpha(paid || due ? 30 : 0);
+    box->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 4px;")
+                           .arg(tint.name(QColor::HexArgb), color.name()));
+    box->setPixmap(toolkit::iconPixmap(paid  ? toolkit::Icon("check")
+                                       : due ? toolkit::Icon("close")
+                                             : toolkit::Icon("remove"),
+                                       color, 12));
+    return box;
+}

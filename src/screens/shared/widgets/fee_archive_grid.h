@@ -1,0 +1,54 @@
+#pragma once
+// The read-only fee archive of an academic year, shared by the treasurer's archive of every
+// student and the homeroom teacher's archive of the class: the payments by student and fee month,
+// the active scholarships, which fee months are due at the reference time (a month is due from
+// the first day of its calendar month), and one grid row per student: number, name with the "KM"
+// and "B" badges, class, the count of due unpaid months, and a box per month.
+#include "models/spp_models.h"
+#include "models/student_model.h"
+#include "widgets/resizable_table.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+class FeeArchiveBook {
+public:
+    FeeArchiveBook() = default;
+    FeeArchiveBook(int year, QDateTime reference) : m_year(year), m_reference(std::move(reference)) {}
+
+    int year() const { return m_year; }
+    // Every row under its key; of two rows with one key the later stays.
+    void setPayments(const QList<SppPaymentModel>& payments);
+    void setScholarships(const QList<SppScholarshipModel>& scholarships);
+
+    // "<student id>|<fee month>".
+    static QString key(const QString& studentId, int month);
+    bool isDue(int month) const;
+    bool isPaid(const QString& studentId, int month) const;
+    bool isFullyPaid(const QString& studentId) const;
+    int tunggakanCount(const QString& studentId) const;
+    bool hasScholarship(const QString& studentId) const { return m_withScholarship.contains(studentId); }
+    // The columns of the months not due yet (for a dimmed header), counted as the grid's columns.
+    QList<int> notDueColumns() const;
+
+    // The cells of one student's grid row at `position` (from 1).
+    QList<QWidget*> rowCells(const StudentModel& student, int position) const;
+
+private:
+    int m_year = 0;
+    QDateTime m_reference;
+    QHash<QString, SppPaymentModel> m_payments;
+    QSet<QString> m_withScholarship;
+};
+
+// The grid's sixteen columns with the widths given for "No", "Nama Siswa", "Kelas", "Tunggak" and
+// each month.
+QList<ResizableTable::Column> feeArchiveColumns(double number, double name, double klass, double arrears, double month);
+// The month box: a tick when paid, a cross when due and unpaid, a dash otherwise.
+QLabel* feeArchiveMonthCell(bool paid, bool due);

@@ -1,0 +1,279 @@
+#include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/wali_kelas/permission_widgets.h"
+#include "widgets/app_drawer.h"
+#include "widgets/loading_widget.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/pickers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* centred(const QString& text, const QString& name)
+{
+    QLabel* label = styledLabel(text, toolkit::TextStyle::BodyLarge, name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+// ---- Building -----------------------------------------------------------------------------------
+
+WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(supabase::SupabaseClient::instance())
+{
+    setObjectName(QStringLiteral("monthlyWaReportScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Bulanan WhatsApp")));
+    setDrawer(new AppDrawer);
+    const QDate today = platform::Services::clock().currentDate();
+    m_month = QDate(today.year(), today.month(), 1);
+    for (const MonthlyWaSlot& slot : monthlyWaSlots())
+        m_shownSlots.insert(QString::fromLatin1(slot.key));
+
+    m_pages = new QStackedWidget;
+    m_pages->addWidget(new LoadingWidget);
+    m_pages->addWidget(centred(QStringLiteral("Anda belum ditugaskan ke kelas"), QStringLiteral("noClassText")));
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 0);
+    auto* card = new toolkit::Card;
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(16, 12, 16, 12);
+    m_monthField = new toolkit::OutlinedButton(QString());
+    m_monthField->setObjectName(QStringLiteral("monthField"));
+    m_monthField->setMaterialIcon(toolkit::Icon("calendar_month"));
+    connect(m_monthField, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    cardColumn->addWidget(styledLabel(QStringLiteral("Bulan"), toolkit::TextStyle::LabelMedium));
+    cardColumn->addWidget(m_monthField);
+    cardColumn->addWidget(styledLabel(QStringLiteral("Kategori yang ditampilkan:"), toolkit::TextStyle::LabelMedium));
+    auto* chips = new QWidget;
+    auto* flow = new toolkit::FlowLayout(chips, 6, 6);
+    for (const MonthlyWaSlot& slot : monthlyWaSlots()) {
+        auto* chip = new toolkit::Chip(QString::fromLatin1(slot.label));
+        chip->setObjectName(QStringLiteral("slot_") + QString::fromLatin1(slot.key));
+        chip->setCheckable(true);
+        chip->setSelected(true);
+        const QString key = QString::fromLatin1(slot.key);
+        connect(chip, &QAbstractButton::toggled, this, [this, key](bool on) {
+            if (on)
+                m_shownSlots.insert(key);
+            else
+                m_shownSlots.remove(key);
+            renderLines();
+        });
+        flow->addWidget(chip);
+    }
+    cardColumn->addWidget(chips);
+    m_summary = styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("summary"), AppTheme::secondaryText());
+    cardColumn->addWidget(m_summary);
+    column->addWidget(card);
+
+    m_listPages = new QStackedWidget;
+    auto* scroller = new RefreshableScrollArea([this] { toolkit::fireAndForget(_loadData()); });
+    scroller->setObjectName(QStringLiteral("lineList"));
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* innerColumn = new QVBoxLayout(inner);
+    innerColumn->setContentsMargins(0, 8, 0, 88);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    innerColumn->addLayout(m_rows);
+    innerColumn->addStretch(1);
+    scroller->setWidget(inner);
+    m_listPages->addWidget(scroller);
+    m_listPages->addWidget(centred(QStringLiteral("Belum ada data siswa"), QStringLiteral("noLinesText")));
+    column->addWidget(m_listPages, 1);
+    m_pages->addWidget(content);
+    setBody(m_pages);
+
+    m_copyButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
+    m_copyButton->setObjectName(QStringLiteral("copyButton"));
+    m_copyButton->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(material::kGreen500.name()));
+    connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
+    setFloatingActionButton(m_copyButton);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClassId()); });
+}
+
+WaliKelasMonthlyWaReportScreen::~WaliKelasMonthlyWaReportScreen() = default;
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadClassId()
+{
+    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
+    // A failed lookup is not shown: the screen says the teacher has no class.
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (self && found.klass) {
+        m_classId = found.klass->id;
+        m_className = found.klass->name;
+        co_await _loadData();
+    }
+    if (!self)
+        co_return;
+    m_loadingClass = false;
+    render();
+}
+
+QCoro::Task<> WaliKelasMonthlyWaReportScreen::_loadData()
+{
+    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
+    if (!m_classId)
+        co_return;
+    const int serial = ++m_loadSerial;
+    m_loadingData = true;
+    render();
+    WaliKelasService service = m_service;
+    try {
+        auto [students, rows] = co_await toolkit::whenAll(service.getStudentsByClass(*m_classId),
+                                                          service.getAttendanceRange(*m_classId, _start(), _end()));
+        if (!self || serial != m_loadSerial)
+            co_return;
+        m_lines = MonthlyWaLine::tally(students, rows);
+    } catch (const std::exception& e) {
+        if (!self || serial != m_loadSerial)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+    }
+    m_loadingData = false;
+    render();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasMonthlyWaReportScreen::_pickMonth()
+{
+    QPointer<WaliKelasMonthlyWaReportScreen> self(this);
+    toolkit::DatePickerOptions years;
+    years.helpText = QStringLiteral("Pilih bulan & tahun");
+    years.startWithYears = true;
+    years.initialDate = m_month;
+    years.firstDate = QDate(2020, 1, 1);
+    years.lastDate = QDate(2030, 1, 1);
+    const std::optional<QDate> year = co_await toolkit::showDatePicker(this, years);
+    if (!year || !self)
+        co_return;
+    toolkit::DatePickerOptions months = years;
+    months.helpText = QStringLiteral("Pilih bulan");
+    months.startWithYears = false;
+    months.initialDate = QDate(year->year(), year->month(), 1);
+    const std::optional<QDate> picked = co_await toolkit::showDatePicker(this, months);
+    if (!picked || !self)
+        co_return;
+    m_month = QDate(picked->year(), picked->month(), 1);
+    co_await _loadData();
+}
+
+QString WaliKelasMonthlyWaReportScreen::_text() const
+{
+    const QString classLabel = m_className.isEmpty() ? QString() : QStringLiteral("Kelas ") + m_className;
+    return buildMonthlyWaText(classLabel,
+                              platform::Services::clock().currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+                              m_shownSlots, m_lines, _monthLabel());
+}
+
+QCoro::Task<> WaliKelasMonthlyWaReportScreen::_copy()
+{
+    if (m_lines.isEmpty() || m_copying)
+        co_return;
+    m_copying = true;
+    m_copyButton->setEnabled(false);
+    try {
+        platform::Services::clipboard().setText(_text());
+        SnackBarHelper::success(this, QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp."));
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal menyalin: ") + failureText(e));
+    }
+    m_copying = false;
+    m_copyButton->setEnabled(true);
+    co_return;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void WaliKelasMonthlyWaReportScreen::render()
+{
+    if (isLoading()) {
+        m_pages->setCurrentIndex(0);
+    } else if (!m_classId) {
+        m_pages->setCurrentIndex(1);
+    } else {
+        m_pages->setCurrentIndex(2);
+        m_monthField->setText(
+            QLocale(QLocale::English, QLocale::UnitedStates).toString(m_month, QStringLiteral("MMMM yyyy")));
+        renderLines();
+    }
+    m_copyButton->setVisible(!m_lines.isEmpty());
+}
+
+void WaliKelasMonthlyWaReportScreen::renderLines()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    int flagged = 0;
+    int number = 0;
+    for (const MonthlyWaLine& line : std::as_const(m_lines)) {
+        const QString detail = line.detail(m_shownSlots);
+        const bool aman = detail == QStringLiteral("Aman");
+        flagged += aman ? 0 : 1;
+        const QColor colour = aman ? material::kGreen700 : material::kRed700;
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("lineRow"));
+        row->setProperty("studentId", line.studentId);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(12, 8, 12, 8);
+        QLabel* badge = styledLabel(QString::number(++number), toolkit::TextStyle::LabelSmall, {}, colour);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedSize(26, 26);
+        QColor tint = colour;
+        tint.setAlpha(30);
+        badge->setStyleSheet(badge->styleSheet()
+                             + QStringLiteral("background: %1; border-radius: 13px;").arg(tint.name(QColor::HexArgb)));
+        layout->addWidget(badge);
+        layout->addWidget(styledLabel(line.name, toolkit::TextStyle::BodyMedium, QStringLiteral("lineName")), 1);
+        QLabel* text = styledLabel(detail, toolkit::TextStyle::LabelMedium, QStringLiteral("lineDetail"), colour);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(text);
+        m_rows->addWidget(row);
+        m_rows->addWidget(new toolkit::Divider);
+    }
+    m_summary->setText(QString::number(m_lines.size()) + QStringLiteral(" siswa • ") + QString::number(flagged)
+                       + QStringLiteral(" tercatat absensi"));
+    m_listPages->setCurrentIndex(m_lines.isEmpty() ? 1 : 0);
+}

@@ -1,0 +1,285 @@
+#include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "models/student_progress_entry.h"
+#include "providers/auth_provider.h"
+#include "screens/wali_kelas/permission_widgets.h"
+#include "services/pdf_report_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/busy_layer.h"
+#include "widgets/icon_view.h"
+#include "widgets/loading_widget.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/drop_down.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+// ---- The term -----------------------------------------------------------------------------------
+
+std::pair<int, int> WaliKelasProgressReportScreen::defaultTerm(const QDate& day)
+{
+    return day.month() <= 6 ? std::make_pair(2, day.year() - 1) : std::make_pair(1, day.year());
+}
+
+QString WaliKelasProgressReportScreen::semesterLabel(int semester, int startYear)
+{
+    return (semester == 1 ? QStringLiteral("Ganjil ") : QStringLiteral("Genap ")) + QString::number(startYear)
+           + QLatin1Char('/') + QString::number(startYear + 1);
+}
+
+std::pair<QDate, QDate> WaliKelasProgressReportScreen::periodOf(int semester, int startYear)
+{
+    return semester == 1 ? std::make_pair(QDate(startYear, 7, 1), QDate(startYear, 12, 31))
+                         : std::make_pair(QDate(startYear + 1, 1, 1), QDate(startYear + 1, 6, 30));
+}
+
+QString WaliKelasProgressReportScreen::periodText(int semester, int startYear)
+{
+    const auto [first, last] = periodOf(semester, startYear);
+    return QStringLiteral("Periode ") + first.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" — ")
+           + last.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString WaliKelasProgressReportScreen::fileNameFor(int semester, int startYear)
+{
+    return QStringLiteral("rekap_perkembangan_")
+           + semesterLabel(semester, startYear)
+                 .replace(QLatin1Char('/'), QLatin1Char('-'))
+                 .replace(QLatin1Char(' '), QLatin1Char('_'))
+           + QStringLiteral(".pdf");
+}
+
+// ---- Building -----------------------------------------------------------------------------------
+
+WaliKelasProgressReportScreen::WaliKelasProgressReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(supabase::SupabaseClient::instance())
+    , m_reporting(supabase::SupabaseClient::instance())
+{
+    setObjectName(QStringLiteral("progressReportScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Rekap Perkembangan Siswa")));
+    setDrawer(new AppDrawer);
+    std::tie(m_semester, m_startYear) = defaultTerm(platform::Services::clock().currentDate());
+
+    auto* body = new QWidget;
+    auto* layers = new QStackedLayout(body);
+    layers->setStackingMode(QStackedLayout::StackAll);
+    auto* content = new QWidget;
+    m_states = new QStackedLayout(content);
+    m_states->addWidget(new LoadingWidget);
+    QLabel* none = styledLabel(QStringLiteral("Anda belum ditugaskan ke kelas"), toolkit::TextStyle::BodyLarge,
+                               QStringLiteral("noClassText"));
+    none->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(none);
+
+    auto* page = new QWidget;
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(12, 12, 12, 12);
+    auto* card = new toolkit::Card;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(new IconView(toolkit::Icon("timeline"), 24, AppTheme::primary()), 0, Qt::AlignTop);
+    auto* headingText = new QVBoxLayout;
+    m_heading = styledLabel({}, toolkit::TextStyle::TitleMedium, QStringLiteral("classHeading"));
+    headingText->addWidget(m_heading);
+    QLabel* caption = styledLabel(QStringLiteral("1 siswa = 1 halaman A4: absensi, prestasi, catatan BK, "
+                                                 "keterlambatan, diagram & tanda tangan."),
+                                  toolkit::TextStyle::BodySmall, {}, AppTheme::secondaryText());
+    caption->setWordWrap(true);
+    headingText->addWidget(caption);
+    heading->addLayout(headingText, 1);
+    column->addLayout(heading);
+
+    auto* term = new QHBoxLayout;
+    m_semesterField = new toolkit::DropDown(QStringLiteral("Semester"));
+    m_semesterField->setObjectName(QStringLiteral("semesterField"));
+    m_semesterField->addItem(QStringLiteral("Ganjil (Jul–Des)"), 1);
+    m_semesterField->addItem(QStringLiteral("Genap (Jan–Jun)"), 2);
+    m_semesterField->setCurrentIndex(m_semester - 1);
+    connect(m_semesterField, &toolkit::DropDown::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_semester = m_semesterField->comboBox()->itemData(index).toInt();
+        render();
+    });
+    m_yearField = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
+    m_yearField->setObjectName(QStringLiteral("yearField"));
+    connect(m_yearField, &toolkit::DropDown::activated, this, [this](int index) {
+        if (index < 0)
+            return;
+        m_startYear = m_yearField->comboBox()->itemData(index).toInt();
+        renderYears();
+        render();
+    });
+    term->addWidget(m_semesterField, 1);
+    term->addWidget(m_yearField, 1);
+    column->addLayout(term);
+    m_studentField = new toolkit::DropDown(QStringLiteral("Siswa"));
+    m_studentField->setObjectName(QStringLiteral("studentField"));
+    connect(m_studentField, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString id = index < 0 ? QString() : m_studentField->comboBox()->itemData(index).toString();
+        m_studentId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    });
+    column->addWidget(m_studentField);
+    m_period = styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("periodText"), AppTheme::secondaryText());
+    column->addWidget(m_period);
+    m_button = new toolkit::FilledButton(QString());
+    m_button->setObjectName(QStringLiteral("generateButton"));
+    m_button->setMaterialIcon(toolkit::Icon("picture_as_pdf"));
+    connect(m_button, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
+    column->addWidget(m_button);
+    pageColumn->addWidget(card);
+    pageColumn->addStretch(1);
+    m_states->addWidget(page);
+    layers->addWidget(content);
+    m_busyLayer = new BusyLayer;
+    layers->addWidget(m_busyLayer);
+    setBody(body);
+    renderYears();
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_loadClassId()); });
+}
+
+WaliKelasProgressReportScreen::~WaliKelasProgressReportScreen() = default;
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void WaliKelasProgressReportScreen::renderYears()
+{
+    // Five years around the chosen one; the list moves with each choice.
+    m_yearField->clear();
+    for (int y = m_startYear - 2; y <= m_startYear + 2; ++y)
+        m_yearField->addItem(QString::number(y) + QLatin1Char('/') + QString::number(y + 1), y);
+    m_yearField->setCurrentIndex(2);
+}
+
+void WaliKelasProgressReportScreen::render()
+{
+    m_states->setCurrentIndex(m_loadingClass ? 0 : m_classId ? 2 : 1);
+    m_heading->setText(QStringLiteral("Kelas ") + m_className);
+    m_period->setText(periodText(m_semester, m_startYear));
+    m_button->setText(m_loadingStudents ? QStringLiteral("Memuat siswa...")
+                                        : QStringLiteral("Buat Laporan (") + semesterLabel(m_semester, m_startYear)
+                                              + QLatin1Char(')'));
+    m_button->setEnabled(!m_loadingStudents && !m_generating);
+}
+
+void WaliKelasProgressReportScreen::setStep(const QString& step)
+{
+    m_generating = !step.isEmpty();
+    m_busyLayer->setBusy(m_generating, step);
+    render();
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasProgressReportScreen::_loadClassId()
+{
+    QPointer<WaliKelasProgressReportScreen> self(this);
+    // A failed lookup is not shown: the screen says the teacher has no class.
+    const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+    if (self && found.klass) {
+        m_classId = found.klass->id;
+        m_className = found.klass->name;
+        co_await _loadStudents();
+    }
+    if (!self)
+        co_return;
+    m_loadingClass = false;
+    render();
+}
+
+QCoro::Task<> WaliKelasProgressReportScreen::_loadStudents()
+{
+    QPointer<WaliKelasProgressReportScreen> self(this);
+    if (!m_classId)
+        co_return;
+    m_loadingStudents = true;
+    render();
+    try {
+        QList<StudentModel> students = co_await m_service.getStudentsByClass(*m_classId);
+        if (!self)
+            co_return;
+        m_students = std::move(students);
+        m_studentField->clear();
+        m_studentField->addItem(QStringLiteral("Semua siswa"), QString());
+        for (const StudentModel& s : std::as_const(m_students))
+            m_studentField->addItem(s.fullName, s.id);
+        m_studentField->setCurrentIndex(0);
+        m_studentId.reset();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
+    }
+    m_loadingStudents = false;
+    render();
+}
+
+// ---- The report ---------------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasProgressReportScreen::_generate()
+{
+    QPointer<WaliKelasProgressReportScreen> self(this);
+    if (!m_classId || m_generating)
+        co_return;
+    setStep(QStringLiteral("Mengambil data semester..."));
+    const int semester = m_semester;
+    const int startYear = m_startYear;
+    const auto [first, last] = periodOf(semester, startYear);
+    const QString classId = *m_classId;
+    const QString className = m_className;
+    const std::optional<QString> chosen = m_studentId;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    WaliKelasService service = m_service;
+    ReportingService reporting = m_reporting;
+    try {
+        auto [students, attendance, records, permissions, counselling] = co_await toolkit::whenAll(
+            service.getStudentsByClass(classId), service.getAttendanceRange(classId, first, last),
+            service.getStudentRecords(classId), service.getPermissions(classId),
+            reporting.getBkKonseling(classId, 500));
+        if (!self)
+            co_return;
+        QList<StudentProgressEntry> entries =
+            StudentProgressEntry::aggregate(students, first, last, attendance, records, permissions, counselling);
+        if (chosen)
+            entries.removeIf([&chosen](const StudentProgressEntry& e) { return e.studentId != *chosen; });
+        if (entries.isEmpty()) {
+            SnackBarHelper::error(this, QStringLiteral("Tidak ada data siswa untuk periode ini"));
+        } else {
+            setStep(QStringLiteral("Menyusun PDF..."));
+            PdfReportService pdf;
+            const QByteArray bytes = co_await pdf.generateStudentProgressReport(
+                className, entries, periodText(semester, startYear), semesterLabel(semester, startYear),
+                user ? user->fullName : QString());
+            if (!self)
+                co_return;
+            co_await PdfReportService::showPdfOptions(this, bytes, fileNameFor(semester, startYear));
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setStep(QString());
+}

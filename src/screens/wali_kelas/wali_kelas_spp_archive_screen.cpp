@@ -1,0 +1,165 @@
+#include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/wali_kelas/permission_widgets.h"
+#include "widgets/loading_widget.h"
+#include "widgets/resizable_table.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+WaliKelasSppArchiveScreen::WaliKelasSppArchiveScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_fees(supabase::SupabaseClient::instance())
+    , m_service(supabase::SupabaseClient::instance())
+{
+    setObjectName(QStringLiteral("waliKelasSppArchiveScreen"));
+    const QDateTime reference = platform::Services::clock().now();
+    m_book = FeeArchiveBook(BendaharaService::getCurrentAcademicYear(reference), reference);
+    m_refresh = setUpTitleBar(this, QStringLiteral("Arsip Rekap SPP"), QStringLiteral("refreshAction"));
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_load()); });
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    m_states->addWidget(new LoadingWidget);
+    QLabel* none = styledLabel(QStringLiteral("Anda belum memiliki kelas."), toolkit::TextStyle::BodyLarge,
+                               QStringLiteral("noClassText"));
+    none->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(none);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* band = new QWidget;
+    band->setObjectName(QStringLiteral("archiveBand"));
+    band->setAttribute(Qt::WA_StyledBackground);
+    QColor tint = material::kDeepPurple500;
+    tint.setAlpha(24);
+    band->setStyleSheet(QStringLiteral("#archiveBand { background: %1; }").arg(tint.name(QColor::HexArgb)));
+    auto* bandColumn = new QVBoxLayout(band);
+    bandColumn->setContentsMargins(16, 12, 16, 12);
+    m_band = styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("archiveSummary"));
+    m_band->setWordWrap(true);
+    m_band->setTextFormat(Qt::RichText);
+    bandColumn->addWidget(m_band);
+    m_arrears = styledLabel({}, toolkit::TextStyle::BodySmall, QStringLiteral("archiveArrears"), material::kRed700);
+    bandColumn->addWidget(m_arrears);
+    bandColumn->addWidget(styledLabel(QStringLiteral("Arsip hanya-baca."), toolkit::TextStyle::BodySmall,
+                                      QStringLiteral("archiveNote"), QColor(Qt::gray)));
+    column->addWidget(band);
+    column->addWidget(new toolkit::Divider);
+    auto* tableHost = new QWidget;
+    m_tableStates = new QStackedLayout(tableHost);
+    QLabel* empty = styledLabel(QStringLiteral("Belum ada data siswa di kelas ini."), toolkit::TextStyle::BodyMedium,
+                                QStringLiteral("emptyText"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_tableStates->addWidget(empty);
+    m_table = new ResizableTable(QStringLiteral("wali_kelas_spp_archive_col_widths"),
+                                 feeArchiveColumns(36, 150, 100, 50, 32));
+    m_tableStates->addWidget(new ZoomableScrollView(m_table));
+    column->addWidget(tableHost, 1);
+    m_states->addWidget(page);
+    setBody(body);
+    render();
+    toolkit::afterFirstFrame(this, [this] { toolkit::fireAndForget(_load()); });
+}
+
+WaliKelasSppArchiveScreen::~WaliKelasSppArchiveScreen() = default;
+
+QCoro::Task<> WaliKelasSppArchiveScreen::_load()
+{
+    QPointer<WaliKelasSppArchiveScreen> self(this);
+    m_refresh->setEnabled(false);
+    BendaharaService fees = m_fees;
+    try {
+        const permission_ui::ClassLookup found = co_await permission_ui::lookUpTeacherClass(m_service);
+        if (!found.failure.isEmpty())
+            throw std::runtime_error(found.failure.mid(QStringLiteral("Gagal memuat: ").size()).toStdString());
+        if (!self)
+            co_return;
+        if (found.klass) {
+            m_classId = found.klass->id;
+            m_className = found.klass->name;
+            const QList<StudentModel> all = co_await fees.getStudentsWithClass();
+            const QList<SppPaymentModel> payments = co_await fees.getPayments(m_book.year());
+            const QList<SppScholarshipModel> scholarships = co_await fees.getScholarships(true);
+            if (!self)
+                co_return;
+            m_book.setPayments(payments);
+            m_book.setScholarships(scholarships);
+            m_students.clear();
+            for (const StudentModel& s : all)
+                if (s.classId == m_classId)
+                    m_students << s;
+            std::stable_sort(m_students.begin(), m_students.end(), [](const StudentModel& a, const StudentModel& b) {
+                return a.fullName.toLower() < b.fullName.toLower();
+            });
+        }
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+    }
+    m_loading = false;
+    m_refresh->setEnabled(true);
+    render();
+}
+
+void WaliKelasSppArchiveScreen::render()
+{
+    if (m_loading) {
+        m_states->setCurrentIndex(0);
+        return;
+    }
+    if (!m_classId) {
+        m_states->setCurrentIndex(1);
+        return;
+    }
+    m_states->setCurrentIndex(2);
+    int fullyPaid = 0;
+    int dueCells = 0;
+    int inArrears = 0;
+    for (const StudentModel& s : std::as_const(m_students)) {
+        fullyPaid += m_book.isFullyPaid(s.id) ? 1 : 0;
+        const int owed = m_book.tunggakanCount(s.id);
+        dueCells += owed;
+        inArrears += owed > 0 ? 1 : 0;
+    }
+    const int total = int(m_students.size());
+    m_band->setText(
+        QStringLiteral("<b style='color:%1'>Tahun Ajaran %2/%3</b><br>Kelas: %4 • Total siswa: %5<br>"
+                       "Lunas (12/12): %6 • Belum bayar: %7<br>Belum lunas (jatuh tempo): %8 • Total sel: %9")
+            .arg(material::kDeepPurple500.name())
+            .arg(m_book.year())
+            .arg(m_book.year() + 1)
+            .arg(m_className.toHtmlEscaped())
+            .arg(total)
+            .arg(fullyPaid)
+            .arg(total - fullyPaid)
+            .arg(dueCells)
+            .arg(12 * total));
+    m_arrears->setText(QStringLiteral("Menunggak: %1").arg(inArrears));
+    m_table->clearStrips();
+    m_table->addHeader(m_book.notDueColumns());
+    for (int i = 0; i < m_students.size(); ++i) {
+        QWidget* strip = m_table->addStrip(m_book.rowCells(m_students.at(i), i + 1), ResizableTable::bodyBackground(i));
+        strip->setProperty("studentId", m_students.at(i).id);
+        strip->setProperty("arrears", m_book.tunggakanCount(m_students.at(i).id));
+    }
+    m_tableStates->setCurrentIndex(m_students.isEmpty() ? 0 : 1);
+}

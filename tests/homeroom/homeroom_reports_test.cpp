@@ -1,0 +1,489 @@
+// The homeroom teacher's monthly message to parents: the counting and the message as tables
+// (an empty month, hidden slots, unknown statuses, a student off the roster, an empty class name,
+// no lines), and the screen on the demo school with the message on the clipboard; the semester
+// progress report's term, its moving year list and its PDF for one student and for the class;
+// the class report menu with each report saved through its own dialog, a second save replacing
+// the first, and the cancel; the class views of problem students and counselling programmes with
+// and without a class; the fee archive's due months and the class's grid on a fixed clock.
+#include "config/routes.h"
+#include "models/monthly_wa_line.h"
+#include "platform/clock.h"
+#include "screens/reporting/reporting_bk_program_screen.h"
+#include "screens/reporting/reporting_siswa_bermasalah_screen.h"
+#include "screens/shared/widgets/fee_archive_grid.h"
+#include "screens/wali_kelas/homeroom_class_views.h"
+#include "screens/wali_kelas/pdf_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
+#include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
+#include "services/bendahara_service.h"
+
+#include "app_support/app_client.h"
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clipboard.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+StudentModel member(const QString& id, const QString& name)
+{
+    StudentModel s;
+    s.id = id;
+    s.fullName = name;
+    return s;
+}
+
+AttendanceModel day(const QString& studentId, const QString& status, const QString& name = {})
+{
+    AttendanceModel a;
+    a.studentId = studentId;
+    a.status = status;
+    if (!name.isNull())
+        a.studentName = name;
+    return a;
+}
+
+QSet<QString> allSlots()
+{
+    QSet<QString> keys;
+    for (const MonthlyWaSlot& slot : monthlyWaSlots())
+        keys.insert(QString::fromLatin1(slot.key));
+    return keys;
+}
+
+TEST(MonthlyWaMessage, CountsEachStudentsDaysAndWritesTheMessage)
+{
+    const QList<StudentModel> roster{member("b", "Budi"), member("a", "ahmad"), member("c", "Citra")};
+    const QList<AttendanceModel> rows{
+        day("c", "absen"),     day("c", "libur_lain"),  day("c", "absen"),
+        day("c", "sakit"),     day("c", "hadir"),       day("c", "cuti"),
+        day("a", "mm"),        day("a", "hadir_mulai"), day("x", "izin", "  Zaki  "),
+        day("y", "skor", " "), day("b", "libur"),
+    };
+    const QList<MonthlyWaLine> lines = MonthlyWaLine::tally(roster, rows);
+    QStringList names;
+    QStringList details;
+    for (const MonthlyWaLine& line : lines) {
+        names << line.name;
+        details << line.detail(allSlots());
+    }
+    EXPECT_EQ(names, QStringList({"-", "ahmad", "Budi", "Citra", "Zaki"})) << "case ignored; off the roster by row";
+    EXPECT_EQ(details, QStringList({"BO(1)", "MM(1)", "Aman", "Alpha(3), Sakit(1)", "Izin(1)"}));
+
+    struct Case {
+        const char* what;
+        QString classLabel;
+        QSet<QString> shown;
+        QList<MonthlyWaLine> lines;
+        QString expected;
+    };
+    const QString intro = QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan presensi ananda kita "
+                                         "*Bulan Maret 2026* %1 (per tanggal 15/03/2026).\n\n");
+    const QString allClear =
+        QStringLiteral("Alhamdulillah, semua ananda tercatat *Aman* (hadir penuh) pada Bulan Maret "
+                       "2026. Terima kasih atas kerja sama Ayah/Bunda.\n");
+    const QList<MonthlyWaLine> empty = MonthlyWaLine::tally(roster, {});
+    const Case cases[] = {
+        {"an empty month", QStringLiteral("Kelas 7A"), allSlots(), empty,
+         intro.arg("Kelas 7A") + "1. ahmad = Aman\n2. Budi = Aman\n3. Citra = Aman\n\n" + allClear},
+        {"every chip off",
+         QStringLiteral("Kelas 7A"),
+         {},
+         lines,
+         intro.arg("Kelas 7A") + "1. - = Aman\n2. ahmad = Aman\n3. Budi = Aman\n4. Citra = Aman\n5. Zaki = Aman\n\n"
+             + allClear},
+        {"absences named",
+         QStringLiteral("Kelas 7A"),
+         {QStringLiteral("alpha"), QStringLiteral("sakit")},
+         lines,
+         intro.arg("Kelas 7A")
+             + "1. - = Aman\n2. ahmad = Aman\n3. Budi = Aman\n4. Citra = Alpha(3), Sakit(1)\n5. Zaki = Aman\n\n"
+             + "Maka ananda Citra yang tercatat memiliki absensi, agar mengurangi absensi untuk bulan mendatang. Kami "
+               "mohon juga agar Ayah/Bunda bekerjasama dalam meningkatkan kehadiran ananda kita.\n\nTerima kasih.\n"},
+        {"an empty class name",
+         QString(),
+         allSlots(),
+         {},
+         QStringLiteral(
+             "Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan presensi ananda kita *Bulan Maret 2026*  "
+             "(per tanggal 15/03/2026).\n\n\n")
+             + allClear},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(buildMonthlyWaText(c.classLabel, QStringLiteral("15/03/2026"), c.shown, c.lines,
+                                     monthlyWaMonthLabel(QDate(2026, 3, 1))),
+                  c.expected)
+            << c.what;
+}
+
+class MonthlyWaScreenTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    platform::ScopedOverride<platform::MemoryClipboard> clipboard;
+};
+
+TEST_F(MonthlyWaScreenTest, TheMonthsMessageGoesToTheClipboard)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::waliKelasMonthlyWaReport);
+    WaliKelasMonthlyWaReportScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            screen = qobject_cast<WaliKelasMonthlyWaReportScreen*>(navigator->currentPage());
+            return screen && !screen->isLoading() && !screen->lines().isEmpty();
+        },
+        20000));
+    ts::settle(100);
+    const int roster = sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id "
+                                          "WHERE c.name = '7A'"))
+                           .toInt();
+    EXPECT_GE(screen->lines().size(), roster);
+    EXPECT_EQ(screen->_end(), screen->_start().addMonths(1).addDays(-1));
+    ts::saveGrab(screen, QStringLiteral("monthly_wa"));
+    // Hiding every slot leaves every student "Aman".
+    for (const MonthlyWaSlot& slot : monthlyWaSlots())
+        screen->findChild<QAbstractButton*>(QStringLiteral("slot_") + QString::fromLatin1(slot.key))->setChecked(false);
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("summary"))
+                    ->text()
+                    .endsWith(QStringLiteral(" siswa • 0 tercatat absensi")));
+    screen->findChild<QAbstractButton*>(QStringLiteral("slot_alpha"))->setChecked(true);
+    click(screen->findChild<QWidget*>(QStringLiteral("copyButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Teks laporan tersalin! Tempel di WhatsApp.")));
+    EXPECT_EQ(clipboard->text(), screen->_text());
+    EXPECT_TRUE(clipboard->text().startsWith(QStringLiteral("Assalamu'alaikum Ayah/Bunda,\n\nBerikut adalah laporan "
+                                                            "presensi ananda kita *")
+                                             + screen->_monthLabel() + QStringLiteral("* Kelas 7A (per tanggal ")));
+}
+
+TEST(ProgressReportTerm, DefaultsFromTheDeviceDateAndNamesItsFile)
+{
+    struct Case {
+        QDate day;
+        int semester;
+        int year;
+        const char* label;
+        const char* period;
+        const char* file;
+    };
+    const Case cases[] = {
+        {QDate(2026, 3, 15), 2, 2025, "Genap 2025/2026", "Periode 01/01/2026 — 30/06/2026",
+         "rekap_perkembangan_Genap_2025-2026.pdf"},
+        {QDate(2026, 7, 1), 1, 2026, "Ganjil 2026/2027", "Periode 01/07/2026 — 31/12/2026",
+         "rekap_perkembangan_Ganjil_2026-2027.pdf"},
+        {QDate(2026, 6, 30), 2, 2025, "Genap 2025/2026", "Periode 01/01/2026 — 30/06/2026",
+         "rekap_perkembangan_Genap_2025-2026.pdf"},
+    };
+    using Screen = WaliKelasProgressReportScreen;
+    for (const Case& c : cases) {
+        const auto [semester, year] = Screen::defaultTerm(c.day);
+        EXPECT_EQ(semester, c.semester) << c.label;
+        EXPECT_EQ(year, c.year) << c.label;
+        EXPECT_EQ(Screen::semesterLabel(semester, year), QString::fromUtf8(c.label));
+        EXPECT_EQ(Screen::periodText(semester, year), QString::fromUtf8(c.period));
+        EXPECT_EQ(Screen::fileNameFor(semester, year), QString::fromUtf8(c.file));
+    }
+}
+
+class ClassReportsTest : public MonthlyWaScreenTest {
+protected:
+    QSize windowSize() const override { return QSize(460, 900); }
+    template <typename Screen> Screen* openScreen(const QString& route)
+    {
+        navigator->pushNamed(route);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<Screen*>(navigator->currentPage());
+                return screen && !screen->isLoading();
+            },
+            20000));
+        ts::settle(100);
+        return screen;
+    }
+    QString documents() const { return folders->documents(); }
+
+    QTemporaryDir temp;
+    platform::ScopedOverride<platform::TempFolders> folders{temp.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+};
+
+TEST_F(ClassReportsTest, TheProgressReportPrintsOneStudentOrTheClass)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<WaliKelasProgressReportScreen>(AppRoutes::waliKelasProgressReport);
+    ASSERT_NE(screen, nullptr);
+    auto* years = screen->findChild<toolkit::DropDown*>(QStringLiteral("yearField"));
+    const auto yearTexts = [years] {
+        QStringList texts;
+        for (int i = 0; i < years->count(); ++i)
+            texts << years->comboBox()->itemText(i);
+        return texts;
+    };
+    const int start = screen->startYear();
+    EXPECT_EQ(yearTexts().first(), QStringLiteral("%1/%2").arg(start - 2).arg(start - 1));
+    years->comboBox()->setCurrentIndex(4);
+    emit years->activated(4);
+    EXPECT_EQ(screen->startYear(), start + 2);
+    EXPECT_EQ(yearTexts().last(), QStringLiteral("%1/%2").arg(start + 4).arg(start + 5)) << "the list moves";
+    years->comboBox()->setCurrentIndex(0);
+    emit years->activated(0);
+    EXPECT_EQ(screen->startYear(), start);
+    ts::saveGrab(screen, QStringLiteral("progress_report"));
+
+    struct Case {
+        int studentIndex; // in the drop-down; 0 is "Semua siswa"
+        int pages;
+    };
+    const Case cases[] = {{1, 1}, {0, int(screen->students().size())}};
+    for (const Case& c : cases) {
+        auto* student = screen->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+        student->comboBox()->setCurrentIndex(c.studentIndex);
+        emit student->activated(c.studentIndex);
+        click(screen->findChild<QWidget*>(QStringLiteral("generateButton")));
+        ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
+        click(inDialog(QStringLiteral("action_save")));
+        const QString file =
+            QDir(documents())
+                .filePath(WaliKelasProgressReportScreen::fileNameFor(screen->semester(), screen->startYear()));
+        ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(file) && !screen->isGenerating(); }, 10000));
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const ts::PdfReadBack back = ts::readBack(pdf.readAll(), QStringLiteral("/tmp/shots/progress"),
+                                                  QStringLiteral("progress_%1").arg(c.pages));
+        EXPECT_EQ(back.pages, c.pages);
+        EXPECT_TRUE(back.text.contains(QStringLiteral("REKAP PERKEMBANGAN SISWA")));
+        QFile::remove(file);
+    }
+}
+
+TEST_F(ClassReportsTest, EveryMenuReportIsSavedThroughItsOwnDialog)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<PdfReportScreen>(AppRoutes::waliKelasPdfReport);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->classId().has_value());
+    ts::saveGrab(screen, QStringLiteral("pdf_report_menu"));
+    const auto cardOf = [screen](const QString& kind) -> QWidget* {
+        for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("reportCard")))
+            if (card->property("kind").toString() == kind)
+                return card;
+        return nullptr;
+    };
+    const char* kinds[] = {"overall", "permission",   "notes", "verification", "cash",
+                           "asset",   "memorization", "ngaji", "doa",          "book"};
+    for (const char* kind : kinds) {
+        QWidget* card = cardOf(QString::fromLatin1(kind));
+        ASSERT_NE(card, nullptr) << kind;
+        click(card);
+        ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000)) << kind;
+        EXPECT_NE(inDialog(QStringLiteral("action_cancel")), nullptr);
+        click(inDialog(QStringLiteral("action_save")));
+        const QString file = QDir(documents()).filePath(PdfReportScreen::fileNameFor(QString::fromLatin1(kind)));
+        ASSERT_TRUE(ts::waitUntil([&] { return notice() == QStringLiteral("Tersimpan di ") + file; }, 10000))
+            << kind << ": " << notice().toStdString();
+        EXPECT_FALSE(screen->isBusy());
+        QFile pdf(file);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << kind;
+        const QByteArray bytes = pdf.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF")) << kind;
+        if (QLatin1String(kind) == QLatin1String("notes") || QLatin1String(kind) == QLatin1String("doa"))
+            ts::readBack(bytes, QStringLiteral("/tmp/shots/menu"), QString::fromLatin1(kind));
+    }
+    // The lasting notice opens the file from "Buka".
+    click(screen->window()->findChild<QWidget*>(QStringLiteral("snackBarAction")));
+    EXPECT_TRUE(ts::waitUntil([&] { return !opener->openedFiles().isEmpty(); }));
+
+    // Saving a kind again replaces its file; "Batal" writes nothing.
+    const QString notes = QDir(documents()).filePath(QStringLiteral("laporan_catatan.pdf"));
+    const QDateTime first = QFileInfo(notes).lastModified();
+    ts::settle(1100);
+    click(cardOf(QStringLiteral("notes")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return QFileInfo(notes).lastModified() > first && !screen->isBusy(); }, 10000));
+    EXPECT_EQ(QDir(documents()).entryList({"laporan_catatan*"}).size(), 1);
+    const int files = int(QDir(documents()).entryList(QDir::Files).size());
+    click(cardOf(QStringLiteral("cash")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_cancel")) != nullptr; }, 30000));
+    click(inDialog(QStringLiteral("action_cancel")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }));
+    EXPECT_EQ(int(QDir(documents()).entryList(QDir::Files).size()), files);
+}
+
+TEST_F(ClassReportsTest, TheClassViewsShowTheTeachersClassOrSayThereIsNone)
+{
+    struct Case {
+        const char* email;
+        const QString* route;
+        bool hasClass;
+    };
+    const Case cases[] = {
+        {"walikelas@demo.wiramani.id", &AppRoutes::waliKelasBkProgram, true},
+        {"walikelas@demo.wiramani.id", &AppRoutes::waliKelasSiswaBermasalah, true},
+        {"gurumapel@demo.wiramani.id", &AppRoutes::waliKelasBkProgram, false},
+    };
+    for (const Case& c : cases) {
+        ts::waitFor(auth->logout());
+        signIn(QString::fromLatin1(c.email));
+        navigator->pushNamed(*c.route);
+        HomeroomClassView* wrapper = nullptr;
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                wrapper = qobject_cast<HomeroomClassView*>(navigator->currentPage());
+                return wrapper && !wrapper->isResolving();
+            },
+            15000))
+            << c.email;
+        if (c.hasClass) {
+            ASSERT_NE(wrapper->view(), nullptr);
+            EXPECT_TRUE(wrapper->view()->isVisible());
+            const bool rightView = *c.route == AppRoutes::waliKelasBkProgram
+                                       ? qobject_cast<ReportingBkProgramScreen*>(wrapper->view()) != nullptr
+                                       : qobject_cast<ReportingSiswaBermasalahScreen*>(wrapper->view()) != nullptr;
+            EXPECT_TRUE(rightView) << c.route->toStdString();
+            ts::settle(1500);
+            ts::saveGrab(wrapper, QStringLiteral("class_view_") + c.route->section(QLatin1Char('/'), -1));
+        } else {
+            EXPECT_EQ(wrapper->view(), nullptr);
+            EXPECT_TRUE(wrapper->findChild<QLabel*>(QStringLiteral("noClassText"))->isVisible());
+        }
+        navigator->pop();
+        ts::settle(100);
+    }
+}
+
+TEST_F(ClassReportsTest, AFirstLoadOfAViewThatFailsOffersARetry)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    struct Case {
+        const QString* route;
+        const char* table;
+    };
+    const Case cases[] = {{&AppRoutes::waliKelasBkProgram, "bk_program"},
+                          {&AppRoutes::waliKelasSiswaBermasalah, "student_records"}};
+    for (const Case& c : cases) {
+        localbase().db().exec(QStringLiteral("REVOKE SELECT ON public.%1 FROM authenticated").arg(c.table));
+        navigator->pushNamed(*c.route);
+        QLabel* error = nullptr;
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                error = navigator->currentPage()->findChild<QLabel*>(QStringLiteral("errorText"));
+                return error && error->isVisible();
+            },
+            15000))
+            << c.table;
+        EXPECT_TRUE(error->text().startsWith(QStringLiteral("Gagal memuat: "))) << error->text().toStdString();
+        ts::saveGrab(navigator->currentPage(), QStringLiteral("view_failed_") + QString::fromLatin1(c.table));
+        localbase().db().exec(QStringLiteral("GRANT SELECT ON public.%1 TO authenticated").arg(c.table));
+        click(navigator->currentPage()->findChild<QWidget*>(QStringLiteral("retryButton")));
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                QWidget* page = navigator->currentPage();
+                QWidget* failed = page->findChild<QWidget*>(QStringLiteral("failedLoadPage"));
+                return !failed || !failed->isVisible();
+            },
+            15000))
+            << c.table;
+        navigator->pop();
+        ts::settle(100);
+    }
+}
+
+TEST(FeeArchiveDue, MonthsAreDueFromTheirFirstDay)
+{
+    struct Case {
+        QDateTime at;
+        int year;
+        int due; // fee months from July that are due
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2025, 10, 10), QTime(9, 0)), 2025, 4},
+        {QDateTime(QDate(2025, 11, 1), QTime(0, 0)), 2025, 5},
+        {QDateTime(QDate(2025, 10, 31), QTime(23, 59)), 2025, 4},
+        {QDateTime(QDate(2026, 2, 15), QTime(9, 0)), 2025, 8},
+    };
+    for (const Case& c : cases) {
+        const int year = BendaharaService::getCurrentAcademicYear(c.at);
+        EXPECT_EQ(year, c.year) << c.at.toString().toStdString();
+        FeeArchiveBook book(year, c.at);
+        SppPaymentModel paidJuly;
+        paidJuly.studentId = QStringLiteral("s");
+        paidJuly.month = 1;
+        paidJuly.paid = true;
+        SppPaymentModel unpaidAugust = paidJuly;
+        unpaidAugust.month = 2;
+        unpaidAugust.paid = false;
+        book.setPayments({paidJuly, unpaidAugust});
+        int due = 0;
+        for (int m = 1; m <= 12; ++m)
+            due += book.isDue(m) ? 1 : 0;
+        EXPECT_EQ(due, c.due) << c.at.toString().toStdString();
+        EXPECT_EQ(book.tunggakanCount(QStringLiteral("s")), c.due - 1) << "a paid-false row counts as unpaid";
+        EXPECT_EQ(book.tunggakanCount(QStringLiteral("none")), c.due);
+        EXPECT_FALSE(book.isFullyPaid(QStringLiteral("s")));
+    }
+}
+
+class FeeArchiveScreenTest : public ClassReportsTest {
+protected:
+    void prepare() override
+    {
+        ClassReportsTest::prepare();
+        clock.emplace(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    }
+    std::optional<platform::ScopedOverride<platform::ManualClock>> clock;
+};
+
+TEST_F(FeeArchiveScreenTest, TheClassGridCountsDueUnpaidMonthsOnly)
+{
+    signIn(QStringLiteral("walikelas@demo.wiramani.id"));
+    auto* screen = openScreen<WaliKelasSppArchiveScreen>(AppRoutes::waliKelasSppArchive);
+    ASSERT_NE(screen, nullptr);
+    const QString klass = sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
+    EXPECT_EQ(int(screen->students().size()),
+              sql(QStringLiteral("SELECT count(*) FROM students WHERE class_id = '%1'").arg(klass)).toInt());
+    int dueMonths = 0;
+    for (int m = 1; m <= 12; ++m)
+        dueMonths += screen->book().isDue(m) ? 1 : 0;
+    for (const StudentModel& s : screen->students()) {
+        const int paidDue =
+            sql(QStringLiteral("SELECT count(*) FROM spp_payments WHERE student_id = '%1' AND year = %2 "
+                               "AND paid AND month <= %3")
+                    .arg(s.id)
+                    .arg(screen->academicYear())
+                    .arg(dueMonths))
+                .toInt();
+        EXPECT_EQ(screen->book().tunggakanCount(s.id), dueMonths - paidDue) << s.fullName.toStdString();
+    }
+    const QString band = screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->text();
+    EXPECT_TRUE(band.contains(
+        QStringLiteral("Tahun Ajaran %1/%2").arg(screen->academicYear()).arg(screen->academicYear() + 1)));
+    EXPECT_TRUE(band.contains(QStringLiteral("Kelas: 7A • Total siswa: %1").arg(screen->students().size())));
+    ts::saveGrab(screen, QStringLiteral("spp_archive_homeroom"));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
+    EXPECT_TRUE(
+        ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("refreshAction"))->isEnabled(); }));
+}
+
+} // namespace

@@ -1,0 +1,477 @@
+// The homeroom teacher's achievement and misconduct records and the students' data check on the
+// demo school: the form that keeps its input until it holds, a photo compressed and stored, shown
+// and removed with its record, a refused file, a refused insert that leaves no photo behind, the
+// failed load with its retry; the switches and the wrong-items dialog with the rows they write, a
+// load that stops part-way, saves of one student in order; and what the database refuses a
+// homeroom teacher (deletes, another class's rows, a forged teacher id).
+#include "config/routes.h"
+#include "providers/auth_provider.h"
+#include "screens/wali_kelas/student_records_screen.h"
+#include "screens/wali_kelas/verification_screen.h"
+#include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
+#include "widgets/storage_image.h"
+
+#include "app_support/app_client.h"
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/clock.h"
+#include "platform/file_picker.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/switch.h"
+#include "toolkit/widgets/tab_bar.h"
+#include "toolkit/widgets/text_area.h"
+#include "toolkit/widgets/text_field.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kRecordsHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
+
+QByteArray pngOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, width / 2, height), QColor(200, 40, 40));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class RecordsScreensTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    QSize windowSize() const override { return QSize(460, 900); }
+
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    void exec(const QString& statement) { localbase().db().exec(statement); }
+    QString klass() { return sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'")); }
+
+    template <typename Screen> Screen* open(const QString& route)
+    {
+        navigator->pushNamed(route);
+        Screen* screen = nullptr;
+        EXPECT_TRUE(ts::waitUntil(
+            [&] {
+                screen = qobject_cast<Screen*>(navigator->currentPage());
+                return screen && screen->loads()->loadsBegun() > 0 && !screen->loads()->isLoading();
+            },
+            20000));
+        ts::settle(150);
+        return screen;
+    }
+    template <typename T = QWidget> T* child(QWidget* screen, const QString& name) const
+    {
+        return screen->findChild<T*>(name);
+    }
+    // The visible cards of the screen's list.
+    QList<QWidget*> shownCards(QWidget* screen, const QString& name) const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* card : screen->findChildren<QWidget*>(name))
+            if (card->isVisibleTo(screen))
+                shown << card;
+        return shown;
+    }
+    void choose(toolkit::DropDown* field, int index)
+    {
+        field->comboBox()->setCurrentIndex(index);
+        ts::settle(50);
+    }
+
+    platform::ScopedOverride<platform::ScriptedFilePicker> picker;
+};
+
+// ---- Achievements and misconduct ----------------------------------------------------------------
+
+TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBoth)
+{
+    signIn(kRecordsHomeroom);
+    auto* screen = open<StudentRecordsScreen>(AppRoutes::waliKelasMisconduct);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->_currentType(), QStringLiteral("prestasi")) << "both routes open on the first tab";
+    const QString achievements =
+        sql(QStringLiteral("SELECT count(*) FROM student_records r JOIN students s ON s.id = r.student_id "
+                           "WHERE s.class_id = '%1' AND r.type = 'prestasi'")
+                .arg(klass()));
+    ASSERT_GT(achievements.toInt(), 0);
+    EXPECT_EQ(screen->cards()->shownCount(), achievements.toInt());
+    ts::saveGrab(screen, QStringLiteral("records_prestasi"));
+
+    // A search that matches nobody names itself.
+    auto* search = child<toolkit::TextField>(screen, QStringLiteral("searchField"));
+    search->setText(QStringLiteral("zzzz"));
+    ts::settle(50);
+    EXPECT_EQ(screen->cards()->state(), CardList::State::NoMatch);
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("noMatchText"))->text(),
+              QStringLiteral("Tidak ada data untuk \"zzzz\""));
+    search->setText(QString());
+
+    // The form: "Simpan" without a student, then without a title, keeps it open with its input.
+    click(child(screen, QStringLiteral("addRecordButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    auto* student = inDialog<toolkit::DropDown>(QStringLiteral("studentField"));
+    auto* type = inDialog<toolkit::DropDown>(QStringLiteral("typeField"));
+    auto* title = inDialog<toolkit::TextField>(QStringLiteral("titleField"));
+    auto* description = inDialog<toolkit::TextArea>(QStringLiteral("descriptionField"));
+    ASSERT_TRUE(student && type && title && description);
+    title->setText(QStringLiteral("Terlambat apel pagi"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_NE(dialog(), nullptr) << "no student: the form stays";
+    EXPECT_EQ(student->errorText(), QStringLiteral("Pilih siswa"));
+    EXPECT_EQ(title->text(), QStringLiteral("Terlambat apel pagi"));
+    choose(student, 0);
+    title->setText(QStringLiteral("   "));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_NE(dialog(), nullptr) << "a blank title: the form stays";
+    EXPECT_EQ(title->errorText(), QStringLiteral("Judul wajib diisi"));
+
+    // Misconduct with a photo: a file that is no picture is refused, a large PNG is compressed.
+    choose(type, 1);
+    auto* take = inDialog<QPushButton>(QStringLiteral("takePhotoButton"));
+    ASSERT_TRUE(take && take->isVisible());
+    picker->enqueueFiles({{QStringLiteral("/tmp/x.png"), QStringLiteral("x.png"), QByteArray("bukan gambar")}});
+    click(take);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal mengambil foto: File bukan gambar")));
+    EXPECT_EQ(take->text(), QStringLiteral("Ambil Foto"));
+    picker->enqueueFiles({{QStringLiteral("/tmp/foto.png"), QStringLiteral("foto.png"), pngOf(2400, 1200)}});
+    click(take);
+    ASSERT_TRUE(ts::waitUntil([&] { return take->text() == QStringLiteral("Foto tersimpan"); }, 10000));
+    title->setText(QStringLiteral("  Terlambat apel pagi "));
+    description->setText(QStringLiteral("   "));
+    ts::saveGrab(dialog(), QStringLiteral("records_form"));
+    const QString studentId = student->currentData().toString();
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Pelanggaran berhasil ditambahkan")));
+
+    const QString row =
+        sql(QStringLiteral("SELECT concat_ws('|', title, coalesce(description, '<null>'), date, "
+                           "image_url LIKE 'misconduct/' || student_id || '\\_%.jpg', created_by IS NOT NULL) "
+                           "FROM student_records WHERE title = 'Terlambat apel pagi'"));
+    EXPECT_EQ(row, QStringLiteral("Terlambat apel pagi|<null>|%1|t|t")
+                       .arg(platform::Services::clock().currentDate().toString(Qt::ISODate)))
+        << "the device's day, a blank description as null";
+    const QString path =
+        sql(QStringLiteral("SELECT image_url FROM student_records WHERE title = 'Terlambat apel pagi'"));
+    EXPECT_TRUE(path.startsWith(QStringLiteral("misconduct/") + studentId));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct' AND name = '%1'")
+                      .arg(path)),
+              QStringLiteral("1"));
+
+    // The photo on its card opens in the viewer, drawn at most 1024 wide.
+    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
+    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
+    QWidget* card = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
+            if (c->findChild<QWidget*>(QStringLiteral("recordPhotoMark")))
+                card = c;
+        return card != nullptr;
+    }));
+    ts::saveGrab(screen, QStringLiteral("records_pelanggaran"));
+    click(card);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == QStringLiteral("photoDialog"); }));
+    auto* image = inDialog<StorageImage>(QStringLiteral("recordPhoto"));
+    ASSERT_TRUE(ts::waitUntil([&] { return image && !image->image().isNull(); }, 10000));
+    EXPECT_EQ(image->image().size(), QSize(1024, 512));
+    ts::saveGrab(dialog(), QStringLiteral("records_photo"));
+    click(inDialog(QStringLiteral("closePhotoButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
+
+    // Deleting removes the row and then its photo.
+    click(card->findChild<QWidget*>(QStringLiteral("deleteRecordButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Catatan berhasil dihapus")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM student_records WHERE title = 'Terlambat apel pagi'")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE name = '%1'").arg(path))
+               == QStringLiteral("0");
+    }));
+}
+
+TEST_F(RecordsScreensTest, RecordsRefusedInsertLeavesNoPhotoAndAFailedLoadOffersARetry)
+{
+    signIn(kRecordsHomeroom);
+    exec(QStringLiteral("CREATE FUNCTION public.refuse_record() RETURNS trigger LANGUAGE plpgsql AS "
+                        "$$ BEGIN RAISE EXCEPTION 'catatan ditolak'; END $$;"
+                        "CREATE TRIGGER refuse BEFORE INSERT ON student_records FOR EACH ROW "
+                        "EXECUTE FUNCTION public.refuse_record();"));
+    auto* screen = open<StudentRecordsScreen>(AppRoutes::waliKelasAchievements);
+    ASSERT_NE(screen, nullptr);
+    const QString photos = sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct'"));
+    click(child(screen, QStringLiteral("addRecordButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("studentField")), 1);
+    choose(inDialog<toolkit::DropDown>(QStringLiteral("typeField")), 1);
+    inDialog<toolkit::TextField>(QStringLiteral("titleField"))->setText(QStringLiteral("Berkelahi"));
+    picker->enqueueFiles({{QStringLiteral("/tmp/f.png"), QStringLiteral("f.png"), pngOf(300, 200)}});
+    auto* take = inDialog<QPushButton>(QStringLiteral("takePhotoButton"));
+    click(take);
+    ASSERT_TRUE(ts::waitUntil([&] { return take->text() == QStringLiteral("Foto tersimpan"); }, 10000));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return notice().startsWith(QStringLiteral("Gagal: Exception: Gagal menambah data: "));
+    })) << notice().toStdString();
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return sql(QStringLiteral("SELECT count(*) FROM storage.objects WHERE bucket_id = 'misconduct'")) == photos;
+    })) << "the photo of the refused record is removed again";
+
+    // A refused read shows its failure with the retry, which loads once the read is allowed.
+    exec(QStringLiteral("REVOKE SELECT ON student_records FROM authenticated"));
+    screen->loads()->reload();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
+    EXPECT_TRUE(
+        child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
+    ts::saveGrab(screen, QStringLiteral("records_failed_load"));
+    exec(QStringLiteral("GRANT SELECT ON student_records TO authenticated"));
+    click(child(screen, QStringLiteral("retryButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
+}
+
+TEST_F(RecordsScreensTest, ATeacherWithoutAClassIsToldSoOnBothScreens)
+{
+    signIn(QStringLiteral("gurumapel@demo.wiramani.id"));
+    auto* records = open<StudentRecordsScreen>(AppRoutes::waliKelasAchievements);
+    ASSERT_NE(records, nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return child<QLabel>(records, QStringLiteral("emptyText"))->text()
+               == QStringLiteral("Anda belum ditugaskan ke kelas");
+    }));
+    EXPECT_FALSE(child(records, QStringLiteral("addRecordButton"))->isVisible());
+    auto* verification = open<VerificationScreen>(AppRoutes::waliKelasVerification);
+    ASSERT_NE(verification, nullptr);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return child<QLabel>(verification, QStringLiteral("emptyText"))->text()
+               == QStringLiteral("Anda belum ditugaskan ke kelas manapun.");
+    }));
+}
+
+// ---- Data verification --------------------------------------------------------------------------
+
+class VerificationScreenTest : public RecordsScreensTest {
+protected:
+    QWidget* cardOf(QWidget* screen, const QString& studentId)
+    {
+        for (QWidget* card : shownCards(screen, QStringLiteral("studentCard")))
+            if (card->property("studentId").toString() == studentId)
+                return card;
+        return nullptr;
+    }
+    toolkit::Switch* switchOf(QWidget* screen, const QString& studentId, const QString& name)
+    {
+        QWidget* card = cardOf(screen, studentId);
+        return card ? card->findChild<toolkit::Switch*>(name) : nullptr;
+    }
+    QString stored(const QString& studentId)
+    {
+        return sql(QStringLiteral("SELECT concat_ws('|', is_verified, is_complete, has_errors, error_fields::text, "
+                                  "verified_at IS NOT NULL, wali_kelas_id = (SELECT id FROM users WHERE email = '%2')) "
+                                  "FROM student_verifications WHERE student_id = '%1'")
+                       .arg(studentId, kRecordsHomeroom));
+    }
+};
+
+TEST_F(VerificationScreenTest, SwitchesAndTheDialogWriteTheWholeRow)
+{
+    signIn(kRecordsHomeroom);
+    // One student of 7A without a row, to see the first change create it.
+    const QString fresh = sql(
+        QStringLiteral("SELECT id FROM students WHERE class_id = '%1' ORDER BY lower(full_name) LIMIT 1").arg(klass()));
+    exec(QStringLiteral("DELETE FROM student_verifications WHERE student_id = '%1'").arg(fresh));
+    auto* screen = open<VerificationScreen>(AppRoutes::waliKelasVerification);
+    ASSERT_NE(screen, nullptr);
+    const QString verified =
+        sql(QStringLiteral("SELECT count(*) FILTER (WHERE v.is_verified) || ' / ' || count(*) "
+                           "FROM students s LEFT JOIN student_verifications v ON v.student_id = s.id "
+                           "WHERE s.class_id = '%1'")
+                .arg(klass()));
+    EXPECT_EQ(child<QLabel>(screen, QStringLiteral("verifiedCounter"))->text(),
+              QStringLiteral("Terverifikasi: ") + verified);
+    ts::saveGrab(screen, QStringLiteral("verification"));
+
+    struct Step {
+        const char* what;
+        const char* switchName;
+        const char* expected; // is_verified|is_complete|has_errors|error_fields|verified_at set|teacher
+    };
+    const Step steps[] = {
+        {"Verif on creates the row", "verifiedSwitch", "t|f|f|{}|t|t"},
+        {"Lengkap on keeps verified_at", "completeSwitch", "t|t|f|{}|t|t"},
+        {"Verif off clears verified_at", "verifiedSwitch", "f|t|f|{}|f|t"},
+    };
+    for (const Step& step : steps) {
+        toolkit::Switch* toggle = switchOf(screen, fresh, QString::fromLatin1(step.switchName));
+        ASSERT_NE(toggle, nullptr) << step.what;
+        click(toggle);
+        EXPECT_TRUE(ts::waitUntil([&] { return stored(fresh) == QString::fromLatin1(step.expected); }))
+            << step.what << ": " << stored(fresh).toStdString();
+    }
+
+    // "Salah" opens the dialog and moves only on "Simpan".
+    toolkit::Switch* wrong = switchOf(screen, fresh, QStringLiteral("errorSwitch"));
+    click(wrong);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() != nullptr; }));
+    EXPECT_FALSE(wrong->isChecked());
+    click(inDialog(QStringLiteral("hasErrorsSwitch")));
+    click(inDialog(QStringLiteral("errorField_Tempat_Tanggal_Lahir")));
+    click(inDialog(QStringLiteral("errorField_Alamat")));
+    ts::saveGrab(dialog(), QStringLiteral("verification_dialog"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Verifikasi berhasil disimpan")));
+    EXPECT_EQ(stored(fresh), QStringLiteral("f|t|t|{\"Tempat Tanggal Lahir\",Alamat}|f|t"));
+    ASSERT_TRUE(ts::waitUntil([&] { return cardOf(screen, fresh) != nullptr; }));
+    EXPECT_EQ(cardOf(screen, fresh)->findChild<QLabel*>(QStringLiteral("errorTag"))->text(), QStringLiteral("2 salah"));
+
+    // Quick changes of one student end with the row the screen shows.
+    for (int i = 0; i < 5; ++i)
+        QTest::mouseClick(switchOf(screen, fresh, QStringLiteral("verifiedSwitch")), Qt::LeftButton);
+    const bool shown = switchOf(screen, fresh, QStringLiteral("verifiedSwitch"))->isChecked();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(ts::waitUntil([&] { return !screen->isSaving(fresh); }, 10000));
+    EXPECT_TRUE(stored(fresh).startsWith(QStringLiteral("t|t|t|")));
+
+    // A search by part of a NISN finds the student.
+    const QString nisn = sql(QStringLiteral("SELECT nisn FROM students WHERE id = '%1'").arg(fresh));
+    child<toolkit::TextField>(screen, QStringLiteral("searchField"))->setText(nisn.mid(2, 5));
+    ts::settle(50);
+    EXPECT_NE(cardOf(screen, fresh), nullptr);
+}
+
+TEST_F(VerificationScreenTest, AStoppedLoadMarksTheUnreadStudentsAndAFailedOneOffersARetry)
+{
+    signIn(kRecordsHomeroom);
+    // The third student's row fails to read: the students after it are not read either.
+    const QString third = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' "
+                                             "ORDER BY lower(full_name) OFFSET 2 LIMIT 1")
+                                  .arg(klass()));
+    const QString first = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' "
+                                             "ORDER BY lower(full_name) LIMIT 1")
+                                  .arg(klass()));
+    const QString last = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' "
+                                            "ORDER BY lower(full_name) DESC LIMIT 1")
+                                 .arg(klass()));
+    exec(QStringLiteral(
+             "INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
+             "ON CONFLICT (student_id) DO UPDATE SET is_verified = true;"
+             "INSERT INTO student_verifications (student_id, is_verified, is_complete) VALUES ('%2', true, true) "
+             "ON CONFLICT (student_id) DO UPDATE SET is_verified = true, is_complete = true;"
+             "CREATE FUNCTION public.refuse_read(p uuid) RETURNS boolean LANGUAGE plpgsql AS "
+             "$$ BEGIN IF p = '%1' THEN RAISE EXCEPTION 'baris rusak'; END IF; RETURN true; END $$;"
+             "CREATE POLICY refuse_read ON student_verifications AS RESTRICTIVE FOR SELECT TO authenticated "
+             "USING (public.refuse_read(student_id));")
+             .arg(third, last));
+    auto* screen = open<VerificationScreen>(AppRoutes::waliKelasVerification);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: baris rusak"))) << notice().toStdString();
+    ASSERT_NE(cardOf(screen, first), nullptr);
+    EXPECT_TRUE(switchOf(screen, first, QStringLiteral("verifiedSwitch"))->isEnabled());
+    EXPECT_EQ(cardOf(screen, first)->findChild<QLabel*>(QStringLiteral("unreadTag")), nullptr);
+    for (const QString& id : {third, last}) {
+        screen->findChild<toolkit::TextField*>(QStringLiteral("searchField"))
+            ->setText(sql(QStringLiteral("SELECT full_name FROM students WHERE id = '%1'").arg(id)));
+        ts::settle(50);
+        ASSERT_NE(cardOf(screen, id), nullptr);
+        EXPECT_NE(cardOf(screen, id)->findChild<QLabel*>(QStringLiteral("unreadTag")), nullptr);
+        for (const char* name : {"errorSwitch", "verifiedSwitch", "completeSwitch"})
+            EXPECT_FALSE(switchOf(screen, id, QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    ts::saveGrab(screen, QStringLiteral("verification_partial"));
+    // The unread student's stored row is untouched.
+    EXPECT_EQ(sql(QStringLiteral("SELECT is_complete FROM student_verifications WHERE student_id = '%1'").arg(last)),
+              QStringLiteral("t"));
+
+    exec(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
+    screen->loads()->reload();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Error; }, 10000));
+    EXPECT_TRUE(
+        child<QLabel>(screen, QStringLiteral("errorText"))->text().startsWith(QStringLiteral("Gagal memuat: ")));
+    exec(QStringLiteral("GRANT SELECT ON students TO authenticated; DROP POLICY refuse_read ON student_verifications"));
+    click(child(screen, QStringLiteral("retryButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Cards; }, 10000));
+    ts::settle(50);
+    toolkit::Switch* complete = switchOf(screen, last, QStringLiteral("completeSwitch"));
+    ASSERT_NE(complete, nullptr);
+    EXPECT_TRUE(complete->isEnabled() && complete->isChecked()) << "read once the rows arrive";
+}
+
+// ---- What the database allows a homeroom teacher ------------------------------------------------
+
+TEST_F(RecordsScreensTest, HomeroomWritesHoldOnlyForTheirOwnClass)
+{
+    signIn(kRecordsHomeroom);
+    const QString own = sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' LIMIT 1").arg(klass()));
+    const QString other = ts::createStaff(localbase(), QStringLiteral("lain@sekolah.test"), QStringLiteral("Guru Lain"),
+                                          QStringLiteral("wali_kelas"));
+    exec(QStringLiteral("UPDATE classes SET wali_kelas_id = '%1' WHERE name = '7B'").arg(other));
+    exec(QStringLiteral(
+             "INSERT INTO student_verifications (student_id, is_verified) VALUES ('%1', true) "
+             "ON CONFLICT (student_id) DO NOTHING;"
+             "INSERT INTO ranking_configs (class_id, semester, academic_year) VALUES ('%2', '1', '2026/2027') "
+             "ON CONFLICT DO NOTHING")
+             .arg(own, klass()));
+    platform::MemoryCredentialStore store;
+    auto otherClient = ts::signedInClient(localbase(), store, QStringLiteral("lain@sekolah.test"));
+
+    // Deletes of the class's verification row and ranking configuration are the administrator's.
+    ts::waitFor(client->from(QStringLiteral("student_verifications"))
+                    .delete_()
+                    .eq(QStringLiteral("student_id"), own)
+                    .execute());
+    ts::waitFor(
+        client->from(QStringLiteral("ranking_configs")).delete_().eq(QStringLiteral("class_id"), klass()).execute());
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM student_verifications WHERE student_id = '%1'").arg(own)),
+              QStringLiteral("1"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ranking_configs WHERE class_id = '%1'").arg(klass())),
+              QStringLiteral("1"));
+
+    // Another class's teacher writes nothing for 7A; the own teacher's id is stamped, not sent.
+    EXPECT_ANY_THROW(ts::waitFor(
+        otherClient->from(QStringLiteral("student_verifications"))
+            .upsert(QJsonObject{{QStringLiteral("student_id"), own}, {QStringLiteral("is_verified"), false}},
+                    QStringLiteral("student_id"))
+            .execute()));
+    EXPECT_ANY_THROW(ts::waitFor(otherClient->from(QStringLiteral("student_records"))
+                                     .insert(QJsonObject{{QStringLiteral("student_id"), own},
+                                                         {QStringLiteral("type"), QStringLiteral("prestasi")},
+                                                         {QStringLiteral("title"), QStringLiteral("x")},
+                                                         {QStringLiteral("date"), QStringLiteral("2026-12-01")}})
+                                     .execute()));
+    ts::waitFor(client->from(QStringLiteral("student_verifications"))
+                    .upsert(QJsonObject{{QStringLiteral("student_id"), own},
+                                        {QStringLiteral("wali_kelas_id"), other},
+                                        {QStringLiteral("is_verified"), true}},
+                            QStringLiteral("student_id"))
+                    .execute());
+    EXPECT_EQ(sql(QStringLiteral("SELECT u.email FROM student_verifications v JOIN users u ON u.id = v.wali_kelas_id "
+                                 "WHERE v.student_id = '%1'")
+                      .arg(own)),
+              kRecordsHomeroom);
+}
+
+} // namespace
