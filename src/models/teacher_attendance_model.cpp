@@ -2,6 +2,33 @@
 
 #include "models/row_reader.h"
 
+const QList<AttendanceStatusLabel>& attendanceStatusLabels()
+{
+    static const QList<AttendanceStatusLabel> table{
+        {QStringLiteral("hadir"), QStringLiteral("Hadir")},
+        {QStringLiteral("hadir_mulai"), QStringLiteral("Hadir (mulai)")},
+        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("Hadir (Tdk Lengkap)")},
+        {QStringLiteral("absen"), QStringLiteral("Absen")},
+        {QStringLiteral("sakit"), QStringLiteral("Sakit")},
+        {QStringLiteral("izin"), QStringLiteral("Izin")},
+        {QStringLiteral("pulang_izin"), QStringLiteral("Pulang Izin")},
+        {QStringLiteral("pulang_sakit"), QStringLiteral("Pulang Sakit")},
+        {QStringLiteral("skor"), QStringLiteral("BO")},
+        {QStringLiteral("cuti"), QStringLiteral("Cuti")},
+        {QStringLiteral("libur"), QStringLiteral("Libur")},
+        {QStringLiteral("mm"), QStringLiteral("Halangan")},
+    };
+    return table;
+}
+
+QString attendanceStatusLabel(const QString& key)
+{
+    for (const AttendanceStatusLabel& s : attendanceStatusLabels())
+        if (s.key == key)
+            return s.label;
+    return key;
+}
+
 TeacherAttendanceModel::TeacherAttendanceModel(QString id, QString teacherId, QDateTime date, QString status,
                                                std::optional<QString> notes, std::optional<QString> createdBy,
                                                std::optional<QDateTime> createdAt, std::optional<QString> teacherName,

@@ -6,9 +6,22 @@
 // per teacher and date. Rows are written only by the service's operations, so there is no toMap.
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// A status key and the label the month grid, the duty sheet's notes dialog, the student absence
+// grid and the absent-teacher cards show for it.
+struct AttendanceStatusLabel {
+    QString key;
+    QString label;
+};
+
+// "hadir" … "mm" in their table order ("skor" reads "BO", "mm" "Halangan").
+const QList<AttendanceStatusLabel>& attendanceStatusLabels();
+// The label of a status key; the key itself for one outside the table.
+QString attendanceStatusLabel(const QString& key);
 
 class TeacherAttendanceModel {
 public:
