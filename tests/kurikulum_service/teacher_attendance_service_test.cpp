@@ -34,9 +34,14 @@ namespace {
 
 TEST(TeacherLeaveRecords, RowsReadTheirEmbedsWriteTheInsertRowAndCoverOnlyApprovedDays)
 {
-    const QJsonObject base{{"id", "l1"},           {"teacher_id", "t1"},         {"reason", "keperluan"},
-                           {"start_date", "2025-03-01"}, {"end_date", "2025-03-03"}, {"status", "disetujui"},
-                           {"reviewed_by", QJsonValue()}, {"created_at", "2025-02-27T08:00:00+07:00"}};
+    const QJsonObject base{{"id", "l1"},
+                           {"teacher_id", "t1"},
+                           {"reason", "keperluan"},
+                           {"start_date", "2025-03-01"},
+                           {"end_date", "2025-03-03"},
+                           {"status", "disetujui"},
+                           {"reviewed_by", QJsonValue()},
+                           {"created_at", "2025-02-27T08:00:00+07:00"}};
     struct Shape {
         const char* what;
         QJsonObject extra;
@@ -46,13 +51,18 @@ TEST(TeacherLeaveRecords, RowsReadTheirEmbedsWriteTheInsertRowAndCoverOnlyApprov
     };
     const Shape shapes[] = {
         {"no embed", {}, std::nullopt, std::nullopt, std::nullopt},
-        {"users only", {{"users", QJsonObject{{"full_name", "Ani"}, {"role", "guru_mapel"}}}}, "Ani", "guru_mapel",
+        {"users only",
+         {{"users", QJsonObject{{"full_name", "Ani"}, {"role", "guru_mapel"}}}},
+         "Ani",
+         "guru_mapel",
          std::nullopt},
         {"teacher wins over users",
          {{"teacher", QJsonObject{{"full_name", "Budi"}, {"role", "musrif"}}},
           {"users", QJsonObject{{"full_name", "Ani"}, {"role", "guru_mapel"}}},
           {"reviewer", QJsonObject{{"full_name", "Nur"}}}},
-         "Budi", "musrif", "Nur"},
+         "Budi",
+         "musrif",
+         "Nur"},
     };
     for (const Shape& shape : shapes) {
         QJsonObject row = base;
@@ -378,8 +388,7 @@ TEST_F(TeacherAttendanceServiceTest, RefusedWritesLeaveTheRowsAsTheyWere)
     auto snapshot = [&]() -> QString {
         return sql("SELECT coalesce(string_agg(teacher_id::text || date || status || coalesce(notes, ''), ',' ORDER BY "
                    "teacher_id, date), '') FROM teacher_attendance")
-               + '#' + leaveRow(leaveId)
-               + '#' + sql("SELECT count(*) FROM teacher_leave_requests");
+               + '#' + leaveRow(leaveId) + '#' + sql("SELECT count(*) FROM teacher_leave_requests");
     };
     const QString before = snapshot();
     auto newLeave = [&] {
@@ -428,7 +437,8 @@ TEST_F(TeacherAttendanceServiceTest, RefusedWritesLeaveTheRowsAsTheyWere)
     // The headmaster: leave writes refused, the grid's writes allowed.
     KurikulumService headService = serviceAs("km@sekolah.test");
     const QString afterDuty = snapshot();
-    EXPECT_TRUE(ts::outcome(headService.createTeacherLeave(newLeave())).startsWith("Exception: Gagal menyimpan data: "));
+    EXPECT_TRUE(
+        ts::outcome(headService.createTeacherLeave(newLeave())).startsWith("Exception: Gagal menyimpan data: "));
     EXPECT_TRUE(ts::outcome(headService.reviewTeacherLeave(leaveId, "disetujui", headmaster))
                     .startsWith("Exception: Gagal mengubah data: "));
     EXPECT_TRUE(ts::outcome(headService.deleteTeacherLeave(leaveId)).startsWith("Exception: Gagal menghapus data: "));
