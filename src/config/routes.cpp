@@ -37,6 +37,7 @@
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
@@ -148,6 +149,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kurikulumTeacherAttendance, screen<KurikulumTeacherAttendanceScreen>()},
+        {kurikulumTeacherLeave, screen<KurikulumTeacherLeaveScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},

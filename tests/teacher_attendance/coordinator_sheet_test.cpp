@@ -166,8 +166,9 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     click(chips[0]);
     budiSelector = rowOf(screen, budi, "classSelector");
     EXPECT_TRUE(budiSelector->findChildren<QAbstractButton*>(QStringLiteral("classChip"))[0]->isChecked());
-    EXPECT_FALSE(
-        rowOf(screen, ani, "classSelector")->findChildren<QAbstractButton*>(QStringLiteral("classChip"))[0]->isChecked())
+    EXPECT_FALSE(rowOf(screen, ani, "classSelector")
+                     ->findChildren<QAbstractButton*>(QStringLiteral("classChip"))[0]
+                     ->isChecked())
         << "7A left Ani";
     ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance_ht"));
     click(budiSelector->findChild<QWidget*>(QStringLiteral("saveHtButton")));

@@ -37,8 +37,8 @@ protected:
 
 TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawer)
 {
-    ASSERT_NO_FATAL_FAILURE(
-        signInAs(QStringLiteral("kurikulum@demo.wiramani.id"), QStringLiteral("kurikulum"), AppRoutes::kurikulumDashboard));
+    ASSERT_NO_FATAL_FAILURE(signInAs(QStringLiteral("kurikulum@demo.wiramani.id"), QStringLiteral("kurikulum"),
+                                     AppRoutes::kurikulumDashboard));
     openFromDrawer(QStringLiteral("Absensi Guru"));
     ASSERT_TRUE(
         ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumTeacherAttendance; }, 10000));

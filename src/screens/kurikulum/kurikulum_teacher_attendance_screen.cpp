@@ -65,11 +65,11 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
     toolkit::IconButton* calendar =
         appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
@@ -77,7 +77,8 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
     m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
     m_resetAction->setObjectName(QStringLiteral("resetButton"));
     connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
-    m_generateButton = new toolkit::FloatingActionButton(toolkit::Icon("playlist_add"), QStringLiteral("Generate"), true);
+    m_generateButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("playlist_add"), QStringLiteral("Generate"), true);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     connect(m_generateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
     setFloatingActionButton(m_generateButton);
@@ -104,9 +105,9 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
     const QDateTime date = m_date;
     const auto current = [&] { return self && m_loads.isCurrent(ticket); };
     try {
-        auto [rows, timetable, dutyRole, roster] =
-            co_await toolkit::whenAll(service.getTeacherAttendance(date), service.getSchedulesForDay(date.date().dayOfWeek()),
-                                      service.getUserIdsWithRole(), piket.getPiketDutyIdsForDate(date));
+        auto [rows, timetable, dutyRole, roster] = co_await toolkit::whenAll(
+            service.getTeacherAttendance(date), service.getSchedulesForDay(date.date().dayOfWeek()),
+            service.getUserIdsWithRole(), piket.getPiketDutyIdsForDate(date));
         if (!current())
             co_return;
         const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
@@ -121,7 +122,8 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
         try {
             for (const TeacherLeaveModel& leave : co_await service.getTeacherLeavesForDate(date)) {
                 leaveSet.insert(leave.teacherId);
-                leaveLabels.insert(leave.teacherId, TeacherLeaveModel::reasonLabel(leave.reason).value_or(leave.reason));
+                leaveLabels.insert(leave.teacherId,
+                                   TeacherLeaveModel::reasonLabel(leave.reason).value_or(leave.reason));
             }
         } catch (const std::exception&) {
             leaveSet.clear(); // the day goes on without leave
@@ -146,9 +148,9 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
             } else if (row.status == QLatin1String("hadir_tidak_lengkap")) {
                 partial.insert(row.teacherId);
                 for (const QString& name : TeacherAttendanceModel::missedClasses(row.notes)) {
-                    owners.erase(std::remove_if(owners.begin(), owners.end(),
-                                                [&](const auto& o) { return o.first == name; }),
-                                 owners.end());
+                    owners.erase(
+                        std::remove_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == name; }),
+                        owners.end());
                     owners.append({name, row.teacherId});
                 }
             }
@@ -218,9 +220,9 @@ void KurikulumTeacherAttendanceScreen::selectClasses(const QString& teacherId, c
 {
     dropClassesOf(teacherId);
     for (const QString& name : classes) {
-        m_classOwners.erase(std::remove_if(m_classOwners.begin(), m_classOwners.end(),
-                                           [&](const auto& o) { return o.first == name; }),
-                            m_classOwners.end());
+        m_classOwners.erase(
+            std::remove_if(m_classOwners.begin(), m_classOwners.end(), [&](const auto& o) { return o.first == name; }),
+            m_classOwners.end());
         m_classOwners.append({name, teacherId});
     }
     render();
@@ -295,12 +297,12 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel r
         if (other.id != row.id && other.status == QLatin1String("hadir_tidak_lengkap")
             && classesOwnedBy(other.teacherId).isEmpty())
             emptied << other.id;
-    co_await writeThenLoad([](KurikulumService service, QString id, QString notes, QList<QString> emptied)
-                               -> QCoro::Task<> {
-        co_await service.updateTeacherAttendanceStatus(id, QStringLiteral("hadir_tidak_lengkap"), notes);
-        for (const QString& other : emptied)
-            co_await service.updateTeacherAttendanceStatus(other, QStringLiteral("hadir"), QString());
-    }(service, row.id, _buildHtNotes(row.teacherId), emptied));
+    co_await writeThenLoad(
+        [](KurikulumService service, QString id, QString notes, QList<QString> emptied) -> QCoro::Task<> {
+            co_await service.updateTeacherAttendanceStatus(id, QStringLiteral("hadir_tidak_lengkap"), notes);
+            for (const QString& other : emptied)
+                co_await service.updateTeacherAttendanceStatus(other, QStringLiteral("hadir"), QString());
+        }(service, row.id, _buildHtNotes(row.teacherId), emptied));
 }
 
 QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
@@ -313,7 +315,8 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
         const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
         if (!self)
             co_return;
-        SnackBarHelper::success(this, QString::number(created) + QStringLiteral(" lembar absensi dibuat (default Hadir)"));
+        SnackBarHelper::success(this,
+                                QString::number(created) + QStringLiteral(" lembar absensi dibuat (default Hadir)"));
         co_await _load();
     } catch (const std::exception& e) {
         if (self)
@@ -364,9 +367,9 @@ QWidget* KurikulumTeacherAttendanceScreen::buildPage()
 
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 18, AppTheme::light().colorScheme.primary));
-    QLabel* dateText = styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia)
-                                       .toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
-                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
+    QLabel* dateText = styledLabel(
+        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+        toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
     dateRow->addWidget(dateText, 1);
     column->addLayout(dateRow);
     QLabel* hint = styledLabel(QStringLiteral("Gunakan Generate untuk membuat lembar hadir harian, lalu Piket yang "
@@ -445,8 +448,8 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
         sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, kLeavePurple));
-        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
-                                    QStringLiteral("teacherSubtitle"), kLeavePurple);
+        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")),
+                                    toolkit::TextStyle::LabelMedium, QStringLiteral("teacherSubtitle"), kLeavePurple);
         notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
         sub->addWidget(notes, 1);
         text->addLayout(sub);
@@ -456,7 +459,8 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
         notes->setWordWrap(true);
         text->addWidget(notes);
     } else if (!role.isEmpty()) {
-        QLabel* roleLabel = styledLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
+        QLabel* roleLabel =
+            styledLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
         toolkit::setSecondaryText(roleLabel);
         text->addWidget(roleLabel);
     }
@@ -479,7 +483,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     status->setObjectName(QStringLiteral("statusDropDown"));
     for (const QString& key : sheetStatuses())
         status->addItem(capitalised(key), key);
-    const QString shown = m_partialSet.contains(row.teacherId) ? QStringLiteral("hadir_tidak_lengkap")
+    const QString shown = m_partialSet.contains(row.teacherId)   ? QStringLiteral("hadir_tidak_lengkap")
                           : sheetStatuses().contains(row.status) ? row.status
                                                                  : QStringLiteral("hadir");
     status->setCurrentIndex(status->findData(shown));

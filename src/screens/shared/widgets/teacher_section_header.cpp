@@ -48,7 +48,9 @@ std::optional<TeacherSection> teacherSectionOnSheet(bool holdsDutyRole, bool has
 }
 
 TeacherSectionHeader::TeacherSectionHeader(TeacherSection section, int count, QWidget* parent)
-    : QWidget(parent), m_section(section), m_count(count)
+    : QWidget(parent)
+    , m_section(section)
+    , m_count(count)
 {
     const TeacherSectionLook& look = teacherSectionLook(section);
     setObjectName(QStringLiteral("teacherSectionHeader"));
