@@ -54,6 +54,7 @@
 #include "screens/piket/piket_live_schedule_screen.h"
 #include "screens/piket/piket_notes_screen.h"
 #include "screens/piket/piket_report_screen.h"
+#include "screens/piket/piket_teacher_attendance_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/reporting_bk_program_screen.h"
@@ -223,6 +224,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketReport, guardedScreen<PiketReportScreen>()},
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
+        {piketTeacherAttendance, screen<PiketTeacherAttendanceScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
     };
 }

@@ -2,6 +2,8 @@
 
 #include "models/row_reader.h"
 
+#include <algorithm>
+
 const QList<AttendanceStatusLabel>& attendanceStatusLabels()
 {
     static const QList<AttendanceStatusLabel> table{
@@ -101,4 +103,46 @@ QStringList TeacherAttendanceModel::missedClasses(const std::optional<QString>& 
             classes << name;
     }
     return classes;
+}
+
+MissedClassHolders MissedClassHolders::fromRows(const QList<TeacherAttendanceModel>& rows)
+{
+    MissedClassHolders holders;
+    for (const TeacherAttendanceModel& r : rows)
+        if (r.status == QLatin1String("hadir_tidak_lengkap"))
+            for (const QString& c : TeacherAttendanceModel::missedClasses(r.notes))
+                holders.give(c, r.teacherId);
+    return holders;
+}
+
+QStringList MissedClassHolders::classesOf(const QString& teacherId) const
+{
+    QStringList classes;
+    for (const auto& [name, holder] : m_entries)
+        if (holder == teacherId)
+            classes << name;
+    return classes;
+}
+
+QString MissedClassHolders::holderOf(const QString& className) const
+{
+    for (const auto& [name, holder] : m_entries)
+        if (name == className)
+            return holder;
+    return QString();
+}
+
+void MissedClassHolders::give(const QString& className, const QString& teacherId)
+{
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.first == className; }),
+        m_entries.end());
+    m_entries.append({className, teacherId});
+}
+
+void MissedClassHolders::dropTeacher(const QString& teacherId)
+{
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.second == teacherId; }),
+        m_entries.end());
 }

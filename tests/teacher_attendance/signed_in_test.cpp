@@ -3,6 +3,7 @@
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+#include "screens/piket/piket_teacher_attendance_screen.h"
 #include "screens/shared/widgets/teacher_section_header.h"
 
 #include "app_support/app_sign_in.h"
@@ -57,6 +58,42 @@ TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawe
     EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("teacherRow")).size(), listed);
     EXPECT_EQ(headers.first()->section(), TeacherSection::guruMapel);
     ts::saveGrab(sheet->window(), QStringLiteral("demo_kurikulum_teacher_attendance"));
+}
+
+TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHomeAndSavesAChange)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        signInAs(QStringLiteral("piket@demo.wiramani.id"), QStringLiteral("piket"), AppRoutes::piketDashboard));
+    openFromDrawer(QStringLiteral("Absensi Guru"));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketTeacherAttendance; }, 10000));
+    auto* sheet = qobject_cast<PiketTeacherAttendanceScreen*>(currentPage());
+    if (!sheet)
+        sheet = currentPage()->findChild<PiketTeacherAttendanceScreen*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
+    ts::settle(150);
+    ASSERT_TRUE(sheet->isOnDuty()) << "the demo duty teacher is on the roster every day";
+    // The first listed teacher not on leave and present is marked excused, then saved.
+    QWidget* tile = nullptr;
+    for (QWidget* t : sheet->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+        if (t->findChild<QWidget*>(QStringLiteral("status_izin"))
+            && sheet->currentStatus(t->property("teacherId").toString()) == QLatin1String("hadir")) {
+            tile = t;
+            break;
+        }
+    ASSERT_NE(tile, nullptr);
+    const QString teacherId = tile->property("teacherId").toString();
+    click(tile->findChild<QWidget*>(QStringLiteral("status_izin")));
+    auto* save = currentPage()->window()->findChild<QWidget*>(QStringLiteral("saveButton"));
+    ASSERT_NE(save, nullptr);
+    click(save);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan")));
+    EXPECT_EQ(localbase().db().scalar(QStringLiteral("SELECT status FROM teacher_attendance WHERE teacher_id = '%1' "
+                                                     "AND date = '%2'")
+                                          .arg(teacherId, sheet->selectedDate().date().toString(Qt::ISODate))),
+              "izin");
+    ts::saveGrab(sheet->window(), QStringLiteral("demo_piket_teacher_attendance"));
 }
 
 } // namespace

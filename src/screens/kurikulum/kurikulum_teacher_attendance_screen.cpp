@@ -132,7 +132,6 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
         if (!current())
             co_return;
         QSet<QString> partial;
-        QList<QPair<QString, QString>> owners;
         for (TeacherAttendanceModel& row : rows) {
             if (leaveSet.contains(row.teacherId) && row.status != QLatin1String("cuti")) {
                 const QString label = leaveLabels.value(row.teacherId, QStringLiteral("Cuti disetujui"));
@@ -147,14 +146,9 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
                 row.notes = label;
             } else if (row.status == QLatin1String("hadir_tidak_lengkap")) {
                 partial.insert(row.teacherId);
-                for (const QString& name : TeacherAttendanceModel::missedClasses(row.notes)) {
-                    owners.erase(
-                        std::remove_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == name; }),
-                        owners.end());
-                    owners.append({name, row.teacherId});
-                }
             }
         }
+        MissedClassHolders owners = MissedClassHolders::fromRows(rows);
         m_rows = std::move(rows);
         m_timetable = std::move(timetable);
         m_dutyRoleSet = std::move(dutyRole);
@@ -200,37 +194,17 @@ bool KurikulumTeacherAttendanceScreen::isShownRow(const TeacherAttendanceModel& 
            && std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.id == row.id; });
 }
 
-QStringList KurikulumTeacherAttendanceScreen::classesOwnedBy(const QString& teacherId) const
-{
-    QStringList classes;
-    for (const auto& [name, owner] : m_classOwners)
-        if (owner == teacherId)
-            classes << name;
-    return classes;
-}
-
-void KurikulumTeacherAttendanceScreen::dropClassesOf(const QString& teacherId)
-{
-    m_classOwners.erase(std::remove_if(m_classOwners.begin(), m_classOwners.end(),
-                                       [&](const auto& o) { return o.second == teacherId; }),
-                        m_classOwners.end());
-}
-
 void KurikulumTeacherAttendanceScreen::selectClasses(const QString& teacherId, const QStringList& classes)
 {
-    dropClassesOf(teacherId);
-    for (const QString& name : classes) {
-        m_classOwners.erase(
-            std::remove_if(m_classOwners.begin(), m_classOwners.end(), [&](const auto& o) { return o.first == name; }),
-            m_classOwners.end());
-        m_classOwners.append({name, teacherId});
-    }
+    m_classOwners.dropTeacher(teacherId);
+    for (const QString& name : classes)
+        m_classOwners.give(name, teacherId);
     render();
 }
 
 QString KurikulumTeacherAttendanceScreen::_buildHtNotes(const QString& teacherId) const
 {
-    return TeacherAttendanceModel::missedClassesNotes(classesOwnedBy(teacherId));
+    return TeacherAttendanceModel::missedClassesNotes(m_classOwners.classesOf(teacherId));
 }
 
 QStringList KurikulumTeacherAttendanceScreen::_getTeacherClasses(const QString& teacherId) const
@@ -259,7 +233,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceM
     }
     if (m_partialSet.contains(row.teacherId) || row.status == QLatin1String("hadir_tidak_lengkap")) {
         m_partialSet.remove(row.teacherId);
-        dropClassesOf(row.teacherId);
+        m_classOwners.dropTeacher(row.teacherId);
     }
     co_await writeThenLoad(m_service->updateTeacherAttendanceStatus(row.id, status, row.notes));
 }
@@ -295,7 +269,7 @@ QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel r
     QList<QString> emptied;
     for (const TeacherAttendanceModel& other : m_rows)
         if (other.id != row.id && other.status == QLatin1String("hadir_tidak_lengkap")
-            && classesOwnedBy(other.teacherId).isEmpty())
+            && m_classOwners.classesOf(other.teacherId).isEmpty())
             emptied << other.id;
     co_await writeThenLoad(
         [](KurikulumService service, QString id, QString notes, QList<QString> emptied) -> QCoro::Task<> {
@@ -467,16 +441,7 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     line->addLayout(text, 1);
 
     if (onLeave) {
-        auto* badge = new TintedBox(material::withAlpha(kLeavePurple, 25), 6);
-        badge->setBorder(kLeavePurple, 1.5);
-        badge->setObjectName(QStringLiteral("cutiBadge"));
-        auto* badgeRow = new QHBoxLayout(badge);
-        badgeRow->setContentsMargins(8, 3, 8, 3);
-        QLabel* cuti = styledLabel(QStringLiteral("CUTI"), toolkit::TextStyle::LabelSmall, QStringLiteral("cutiText"),
-                                   kLeavePurple);
-        cuti->setStyleSheet(cuti->styleSheet() + QStringLiteral("font-weight: bold;"));
-        badgeRow->addWidget(cuti);
-        line->addWidget(badge);
+        line->addWidget(teacherLeaveBadge(false));
         return card;
     }
     auto* status = new toolkit::DropDown;
@@ -515,7 +480,7 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         column->addWidget(none);
         return panel;
     }
-    const QStringList selected = classesOwnedBy(row.teacherId);
+    const QStringList selected = m_classOwners.classesOf(row.teacherId);
     auto* head = new QHBoxLayout;
     head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kPartialAmber));
     head->addWidget(styledLabel(QStringLiteral("Pilih kelas yang TIDAK hadir"), toolkit::TextStyle::LabelMedium), 1);

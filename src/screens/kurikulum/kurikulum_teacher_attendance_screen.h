@@ -44,7 +44,7 @@ public:
     const QDateTime& shownDate() const { return m_date; }
     const QList<TeacherAttendanceModel>& rows() const { return m_rows; }
     // The missed classes and their teacher, in the order they were chosen.
-    const QList<QPair<QString, QString>>& classOwners() const { return m_classOwners; }
+    const MissedClassHolders& classOwners() const { return m_classOwners; }
 
     QCoro::Task<> _load();
     QCoro::Task<> _generate();
@@ -64,8 +64,6 @@ private:
     QWidget* buildPage();
     QWidget* _buildTeacherRow(const TeacherAttendanceModel& row, int number);
     QWidget* buildClassSelector(const TeacherAttendanceModel& row);
-    QStringList classesOwnedBy(const QString& teacherId) const;
-    void dropClassesOf(const QString& teacherId);
     // Runs a write with the busy flag set, then the success notice (when given) and a load; a
     // failure shows "Gagal: " and the failure.
     QCoro::Task<> writeThenLoad(QCoro::Task<> write, QString success = QString());
@@ -86,6 +84,6 @@ private:
     QSet<QString> m_dutyRoleSet;
     QSet<QString> m_rosterSet;
     QList<QJsonObject> m_timetable;
-    QList<QPair<QString, QString>> m_classOwners; // class name → teacher id
+    MissedClassHolders m_classOwners;
     QSet<QString> m_partialSet;
 };

@@ -3,8 +3,8 @@
 #include "config/roles.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "services/app_exception.h"
 #include "providers/auth_provider.h"
+#include "services/app_exception.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
@@ -140,8 +140,8 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     who->addWidget(styledLabel(leave.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
                                QStringLiteral("teacherName")));
     if (leave.teacherRole) {
-        QLabel* role = styledLabel(Roles::label(*leave.teacherRole), toolkit::TextStyle::BodySmall,
-                                   QStringLiteral("teacherRole"));
+        QLabel* role =
+            styledLabel(Roles::label(*leave.teacherRole), toolkit::TextStyle::BodySmall, QStringLiteral("teacherRole"));
         toolkit::setSecondaryText(role);
         who->addWidget(role);
     }
@@ -235,9 +235,9 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_reviewLeave(TeacherLeaveModel leave,
     try {
         co_await m_service.reviewTeacherLeave(leave.id, status, user->id);
         if (self) {
-            SnackBarHelper::success(this, QStringLiteral("Cuti ") + (status == TeacherLeaveModel::kApproved
-                                                                          ? QStringLiteral("disetujui")
-                                                                          : QStringLiteral("ditolak")));
+            SnackBarHelper::success(this, QStringLiteral("Cuti ")
+                                              + (status == TeacherLeaveModel::kApproved ? QStringLiteral("disetujui")
+                                                                                        : QStringLiteral("ditolak")));
             loads()->reload();
         }
     } catch (const std::exception& e) {
@@ -278,8 +278,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
         co_return;
     QPointer<KurikulumTeacherLeaveScreen> self(this);
     const QDateTime now = platform::Services::clock().now();
-    auto* dialog = new FormDialog(QStringLiteral("Ajukan Cuti Guru"), QStringLiteral("Ajukan"),
-                                  QStringLiteral("leaveFormDialog"));
+    auto* dialog =
+        new FormDialog(QStringLiteral("Ajukan Cuti Guru"), QStringLiteral("Ajukan"), QStringLiteral("leaveFormDialog"));
     dialog->confirmButton()->setIcon(toolkit::iconIcon(toolkit::Icon("send"), Qt::white, QColor(), 16));
     auto* teacher = dialog->addField(new toolkit::DropDown(QStringLiteral("Guru")), QStringLiteral("teacherField"));
     for (const UserModel& t : m_teachers)
@@ -290,8 +290,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     for (const TeacherLeaveReason& r : TeacherLeaveModel::reasons())
         reason->addItem(r.label, r.key);
     reason->setCurrentIndex(0);
-    auto* description =
-        dialog->addField(new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2), QStringLiteral("descriptionField"));
+    auto* description = dialog->addField(new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2),
+                                         QStringLiteral("descriptionField"));
     auto* dates = new QWidget;
     auto* datesRow = new QHBoxLayout(dates);
     datesRow->setContentsMargins(0, 0, 0, 0);
@@ -313,8 +313,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     connect(from, &QPushButton::clicked, dialog, [dialog, span, showDates, earliest, latest] {
         toolkit::fireAndForget([](QPointer<QDialog> d, std::shared_ptr<std::pair<QDate, QDate>> s,
                                   std::function<void()> show, QDate first, QDate last) -> QCoro::Task<> {
-            const auto picked = co_await toolkit::showDatePicker(
-                d, {.initialDate = s->first, .firstDate = first, .lastDate = last});
+            const auto picked =
+                co_await toolkit::showDatePicker(d, {.initialDate = s->first, .firstDate = first, .lastDate = last});
             if (!d || !picked)
                 co_return;
             s->first = *picked;
@@ -326,8 +326,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     connect(to, &QPushButton::clicked, dialog, [dialog, span, showDates, latest] {
         toolkit::fireAndForget([](QPointer<QDialog> d, std::shared_ptr<std::pair<QDate, QDate>> s,
                                   std::function<void()> show, QDate last) -> QCoro::Task<> {
-            const auto picked =
-                co_await toolkit::showDatePicker(d, {.initialDate = s->second, .firstDate = s->first, .lastDate = last});
+            const auto picked = co_await toolkit::showDatePicker(
+                d, {.initialDate = s->second, .firstDate = s->first, .lastDate = last});
             if (!d || !picked)
                 co_return;
             s->second = *picked;

@@ -82,3 +82,21 @@ TeacherSectionHeader::TeacherSectionHeader(TeacherSection section, int count, QW
     row->addLayout(content, 1);
     outer->addWidget(box);
 }
+
+QWidget* teacherLeaveBadge(bool withIcon)
+{
+    const QColor purple(0x6A1B9A);
+    auto* badge = new TintedBox(material::withAlpha(purple, 25), 6);
+    badge->setBorder(purple, 1.5);
+    badge->setObjectName(QStringLiteral("cutiBadge"));
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(4);
+    if (withIcon)
+        row->addWidget(new IconView(toolkit::Icon("event_busy"), 14, purple));
+    QLabel* text =
+        styledLabel(QStringLiteral("CUTI"), toolkit::TextStyle::LabelSmall, QStringLiteral("cutiText"), purple);
+    text->setStyleSheet(text->styleSheet() + QStringLiteral("font-weight: bold;"));
+    row->addWidget(text);
+    return badge;
+}

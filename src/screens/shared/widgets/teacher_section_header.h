@@ -2,7 +2,8 @@
 // The four staff groups of the daily teacher attendance sheets (the coordinator's and the duty
 // teacher's), the rule that puts a member of staff into one of them or leaves the member out, the
 // rule both sheets add on top (a duty officer is listed only on a day of their roster), and the
-// header a group is shown under: its icon and label in its colour and the head count as a badge.
+// header a group is shown under: its icon and label in its colour and the head count as a badge;
+// and the "CUTI" badge both sheets show in place of the status of a teacher on approved leave.
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
@@ -46,3 +47,7 @@ private:
     TeacherSection m_section;
     int m_count;
 };
+
+// "CUTI" in bold purple (#6A1B9A) on a light purple tint with a 1.5 border ("cutiBadge"), after an
+// event-busy icon when `withIcon`.
+QWidget* teacherLeaveBadge(bool withIcon);
