@@ -43,7 +43,8 @@ TEST(DutySheetParts, HtSubtitlesNameEachClassWithItsLessons)
     };
     for (const auto& c : cases) {
         bool named = false;
-        EXPECT_EQ(piket_teacher_sheet::htSubtitle(QString::fromUtf8(c.notes), lessons, &named), QString::fromUtf8(c.subtitle))
+        EXPECT_EQ(piket_teacher_sheet::htSubtitle(QString::fromUtf8(c.notes), lessons, &named),
+                  QString::fromUtf8(c.subtitle))
             << c.notes;
         EXPECT_EQ(named, c.named) << c.notes;
     }
@@ -121,8 +122,8 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     ASSERT_NE(dewiTile, nullptr);
     EXPECT_NE(dewiTile->findChild<QWidget*>(QStringLiteral("cutiBadge")), nullptr);
     EXPECT_EQ(label(tileOf(screen, ani), "notesLine"), "7A — Fikih (07:30:00–08:10:00)");
-    EXPECT_TRUE(label(tileOf(screen, ani), "syncedLine").startsWith("<none>") ||
-                label(tileOf(screen, ani), "syncedLine").startsWith("Disinkron "));
+    EXPECT_TRUE(label(tileOf(screen, ani), "syncedLine").startsWith("<none>")
+                || label(tileOf(screen, ani), "syncedLine").startsWith("Disinkron "));
     EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_Cuti")), "summaryCount"), "1");
     EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_HT")), "summaryCount"), "1");
     ts::saveGrab(&window, QStringLiteral("piket_teacher_attendance"));

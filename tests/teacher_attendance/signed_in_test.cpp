@@ -57,6 +57,22 @@ TEST_F(TeacherAttendanceSignedInTest, TheCoordinatorOpensTodaysSheetFromTheDrawe
         listed += h->count();
     EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("teacherRow")).size(), listed);
     EXPECT_EQ(headers.first()->section(), TeacherSection::guruMapel);
+    // The demo month: last month's and this month's school days, leave in every state.
+    auto sql = [&](const char* text) { return localbase().db().scalar(QString::fromLatin1(text)); };
+    EXPECT_EQ(sql("SELECT count(DISTINCT status) FROM teacher_leave_requests"), "3");
+    EXPECT_EQ(sql("SELECT bool_and(extract(isodow FROM date) <= 6) FROM teacher_attendance WHERE date < "
+                  "(now() AT TIME ZONE 'Asia/Jakarta')::date - 6 AND status <> 'cuti'"),
+              "t");
+    EXPECT_GT(sql("SELECT count(*) FROM teacher_attendance WHERE date < date_trunc('month', now()) AND date >= "
+                  "date_trunc('month', now()) - interval '1 month'")
+                  .toInt(),
+              200);
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance t WHERE status = 'hadir_tidak_lengkap' AND NOT EXISTS ("
+                  "SELECT 1 FROM schedules s JOIN classes c ON c.id = s.class_id WHERE s.teacher_id = t.teacher_id "
+                  "AND s.day = extract(isodow FROM t.date) AND t.notes = 'Kelas: ' || c.name)"),
+              "0")
+        << "a missed class is one the teacher teaches that weekday";
+    EXPECT_GT(sql("SELECT count(*) FROM teacher_attendance WHERE notes LIKE 'Cuti (auto): %'").toInt(), 4);
     ts::saveGrab(sheet->window(), QStringLiteral("demo_kurikulum_teacher_attendance"));
 }
 

@@ -88,7 +88,8 @@ QString htSubtitle(const QString& notes, const QList<TeacherLesson>& lessons, bo
 TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, int number, const QString& status,
                                              const QString& roleLabel, bool onLeave,
                                              const QList<TeacherLesson>& lessons, QWidget* parent)
-    : toolkit::Card(parent), m_status(status)
+    : toolkit::Card(parent)
+    , m_status(status)
 {
     setObjectName(QStringLiteral("teacherTile"));
     setProperty("teacherId", row.teacherId);
@@ -109,8 +110,8 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
 
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
-    QLabel* nameLabel =
-        styledLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall, QStringLiteral("teacherName"));
+    QLabel* nameLabel = styledLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
+                                    QStringLiteral("teacherName"));
     nameLabel->setWordWrap(true);
     text->addWidget(nameLabel);
     QLabel* role = styledLabel(roleLabel, toolkit::TextStyle::LabelSmall, QStringLiteral("roleLabel"));
@@ -166,12 +167,12 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
         button->setFixedSize(36, 36);
         button->setIconSize(QSize(20, 20));
         button->setIcon(toolkit::iconIcon(look.icon, selected ? look.color : QColor(0x9E9E9E)));
-        button->setStyleSheet(selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; "
-                                                        "border-radius: 8px; }")
-                                             .arg(material::withAlpha(look.color, 40).name(QColor::HexArgb),
-                                                  look.color.name())
-                                       : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
-                                                        "#E0E0E0; border-radius: 8px; }"));
+        button->setStyleSheet(
+            selected ? QStringLiteral("QToolButton { background: %1; border: 1.5px solid %2; "
+                                      "border-radius: 8px; }")
+                           .arg(material::withAlpha(look.color, 40).name(QColor::HexArgb), look.color.name())
+                     : QStringLiteral("QToolButton { background: transparent; border: 1px solid "
+                                      "#E0E0E0; border-radius: 8px; }"));
         const QString key = QString::fromLatin1(look.key);
         connect(button, &QToolButton::clicked, this, [this, button, key, selected] {
             button->setChecked(selected); // the sheet redraws the row with the status it keeps
@@ -200,17 +201,19 @@ bool TeacherAttendanceTile::eventFilter(QObject* watched, QEvent* event)
 // ---- The class picker -----------------------------------------------------------------------------
 
 ClassHtDialog::ClassHtDialog(const QStringList& classes, const QList<TeacherLesson>& lessons,
-                             const QStringList& selected, const MissedClassHolders& holders,
-                             const QString& teacherId, QWidget* parent)
-    : QDialog(parent), m_selected(selected)
+                             const QStringList& selected, const MissedClassHolders& holders, const QString& teacherId,
+                             QWidget* parent)
+    : QDialog(parent)
+    , m_selected(selected)
 {
     setObjectName(QStringLiteral("classHtDialog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(styledLabel(QStringLiteral("Pilih Kelas HT"), toolkit::TextStyle::TitleLarge,
-                                  QStringLiteral("dialogTitle")));
-    column->addWidget(styledLabel(QStringLiteral("Pilih kelas yang TIDAK dihadiri guru:"), toolkit::TextStyle::BodySmall));
+    column->addWidget(
+        styledLabel(QStringLiteral("Pilih Kelas HT"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Pilih kelas yang TIDAK dihadiri guru:"), toolkit::TextStyle::BodySmall));
     auto* chips = new QWidget;
     auto* flow = new toolkit::FlowLayout(chips, 6, 6);
     flow->setContentsMargins(0, 0, 0, 0);

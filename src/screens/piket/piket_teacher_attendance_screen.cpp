@@ -48,8 +48,9 @@ namespace {
 const struct {
     const char* label;
     const char* status; // none: every status
-} kFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"}, {"Absen", "absen"},
-                    {"Sakit", "sakit"}, {"Izin", "izin"},  {"Cuti", "cuti"}};
+} kFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
+                    {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
+                    {"Cuti", "cuti"}};
 
 void clearLayout(QLayout* layout)
 {
@@ -78,16 +79,17 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
     , m_date(platform::Services::clock().now())
 {
     setObjectName(QStringLiteral("piketTeacherAttendanceScreen"));
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"),
-                                               [this] {
-                                                   if (!m_loading)
-                                                       toolkit::fireAndForget(_load());
-                                               });
-    toolkit::IconButton* calendar = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
+    toolkit::IconButton* calendar =
+        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
-    m_regenerate =
-        appBar()->addAction(toolkit::Icon("playlist_add_check"), QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
+    m_regenerate = appBar()->addAction(toolkit::Icon("playlist_add_check"),
+                                       QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
     connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
@@ -271,9 +273,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
         const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
         if (!self)
             co_return;
-        SnackBarHelper::success(this, created < 1
-                                          ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
-                                          : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
+        SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
+                                                  : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
         co_await _load();
     } catch (const std::exception& e) {
         if (self)
@@ -289,9 +290,9 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
 
 std::optional<int> PiketTeacherAttendanceScreen::sectionOf(const TeacherAttendanceModel& row) const
 {
-    const std::optional<TeacherSection> section = teacherSectionOnSheet(
-        m_piketRoleHolders.contains(row.teacherId), !m_schedules.value(row.teacherId).isEmpty(),
-        row.teacherRole.value_or(QString()), m_dutyOfficers.contains(row.teacherId));
+    const std::optional<TeacherSection> section =
+        teacherSectionOnSheet(m_piketRoleHolders.contains(row.teacherId), !m_schedules.value(row.teacherId).isEmpty(),
+                              row.teacherRole.value_or(QString()), m_dutyOfficers.contains(row.teacherId));
     return section ? std::optional<int>(static_cast<int>(*section)) : std::nullopt;
 }
 
@@ -371,8 +372,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacher
     }
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const QDate day = m_rowsDate;
-    auto* dialog = new ClassHtDialog(classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId), m_classHolders,
-                                     teacherId);
+    auto* dialog = new ClassHtDialog(classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId),
+                                     m_classHolders, teacherId);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
         co_return;
@@ -402,7 +403,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, 
 {
     if (status == QLatin1String("hadir") || m_onLeave.contains(teacherId))
         co_return;
-    const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
+    const auto row =
+        std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
     if (row == m_rows.end())
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
@@ -544,8 +546,8 @@ void PiketTeacherAttendanceScreen::renderFloating()
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setSmall(true);
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
-    reset->setStyleSheet(QStringLiteral("background: %1; color: %2;")
-                             .arg(scheme.errorContainer.name(), scheme.onErrorContainer.name()));
+    reset->setStyleSheet(
+        QStringLiteral("background: %1; color: %2;").arg(scheme.errorContainer.name(), scheme.onErrorContainer.name()));
     connect(reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_confirmReset()); });
     row->addWidget(reset);
     column->addLayout(row);
@@ -578,8 +580,9 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
             connect(make, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
             column->addWidget(make, 0, Qt::AlignHCenter);
         } else {
-            column->addWidget(centredGrey(QStringLiteral("Tidak ada jadwal pelajaran hari ini.\nAbsensi guru tidak tersedia."),
-                                          QStringLiteral("emptyText")));
+            column->addWidget(
+                centredGrey(QStringLiteral("Tidak ada jadwal pelajaran hari ini.\nAbsensi guru tidak tersedia."),
+                            QStringLiteral("emptyText")));
         }
         column->addStretch(1);
         return page;
@@ -601,8 +604,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
             auto* chip = new toolkit::Chip(QString::fromLatin1(c.label));
             chip->setObjectName(QStringLiteral("filterChip"));
             chip->setCheckable(true);
-            const std::optional<QString> key = c.status ? std::optional<QString>(QString::fromLatin1(c.status))
-                                                        : std::nullopt;
+            const std::optional<QString> key =
+                c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt;
             chip->setChecked(m_statusFilter == key);
             connect(chip, &QAbstractButton::clicked, this, [this, chips, chip, key] {
                 m_statusFilter = key;
@@ -632,8 +635,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
         renderResults();
     } else {
         column->addSpacing(16);
-        column->addWidget(centredGrey(QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
-                                      QStringLiteral("emptyText")));
+        column->addWidget(
+            centredGrey(QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."), QStringLiteral("emptyText")));
     }
     column->addStretch(1);
     return page;
@@ -662,8 +665,9 @@ void PiketTeacherAttendanceScreen::renderResults()
         bySection[*sectionOf(r)].append(r);
     if (bySection.empty()) {
         column->addSpacing(12);
-        column->addWidget(centredGrey(_isFiltering() ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
-                                                     : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+        column->addWidget(centredGrey(_isFiltering()
+                                          ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
+                                          : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
                                       QStringLiteral("noMatchText")));
         return;
     }
