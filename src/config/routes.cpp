@@ -36,6 +36,7 @@
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
@@ -151,6 +152,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kurikulumTeacherAttendance, screen<KurikulumTeacherAttendanceScreen>()},
         {kurikulumTeacherLeave, screen<KurikulumTeacherLeaveScreen>()},
+        {kurikulumTeacherAttendanceReport, screen<KurikulumTeacherAttendanceReportScreen>()},
+        {kepalaMadrasahTeacherAttendance, screen<KurikulumTeacherAttendanceReportScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
