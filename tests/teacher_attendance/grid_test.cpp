@@ -63,7 +63,9 @@ TEST(TeacherGrid, DaysPercentagesDedupeRowsNotesAndReportRows)
         const char* wins;
     } dedupes[] = {
         {"later update wins", {record("a", 1, "absen", {}, late), record("a", 1, "hadir", {}, early)}, "absen"},
-        {"equal instants: the later read", {record("a", 1, "absen", {}, late), record("a", 1, "izin", {}, late)}, "izin"},
+        {"equal instants: the later read",
+         {record("a", 1, "absen", {}, late), record("a", 1, "izin", {}, late)},
+         "izin"},
         {"neither stamped: the later read", {record("a", 1, "absen"), record("a", 1, "sakit")}, "sakit"},
         {"unstamped never displaces", {record("a", 1, "absen", {}, early), record("a", 1, "sakit")}, "absen"},
         {"stamped displaces unstamped", {record("a", 1, "absen"), record("a", 1, "sakit", {}, early)}, "sakit"},
@@ -93,8 +95,7 @@ TEST(TeacherGrid, DaysPercentagesDedupeRowsNotesAndReportRows)
     EXPECT_EQ(a.count("cuti"), 1);
     EXPECT_EQ(a.count("absen"), 1);
     EXPECT_EQ(a.count("hadir"), 0) << "hadir_mulai counts nowhere";
-    EXPECT_EQ(keteranganLines(a, 31),
-              QStringList({"Cuti", "Tgl 3: Tanpa kabar", "Kelas: 7A", "Tidak lengkap jam 3"}));
+    EXPECT_EQ(keteranganLines(a, 31), QStringList({"Cuti", "Tgl 3: Tanpa kabar", "Kelas: 7A", "Tidak lengkap jam 3"}));
     EXPECT_TRUE(keteranganLines(rows.at(1), 31).isEmpty());
 
     const QList<QVariantMap> report = reportRows(rows, 29);
@@ -221,7 +222,8 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     QDialog* bulk = dialog();
     EXPECT_EQ(label(bulk, "scopeText"), "3 guru dipilih • 04 Mar 2025 – 04 Mar 2025");
     ASSERT_NO_FATAL_FAILURE(pickInDialog("endButton", 3));
-    EXPECT_EQ(label(bulk, "scopeText"), "3 guru dipilih • 03 Mar 2025 – 03 Mar 2025") << "an earlier end moves the start";
+    EXPECT_EQ(label(bulk, "scopeText"), "3 guru dipilih • 03 Mar 2025 – 03 Mar 2025")
+        << "an earlier end moves the start";
     ASSERT_NO_FATAL_FAILURE(pickInDialog("startButton", 1));
     EXPECT_EQ(label(bulk, "confirmText"), "Apakah Anda yakin menandai 3 guru sebagai Izin pada 01 Mar 2025 – 03 Mar "
                                           "2025?\n8 sel akan ditimpa, 1 cuti dilewati.");
@@ -254,7 +256,8 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray pdf = file.readAll();
-    const ts::PdfReadBack back = ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")), QStringLiteral("teacher_grid_pdf"));
+    const ts::PdfReadBack back = ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")),
+                                              QStringLiteral("teacher_grid_pdf"));
     EXPECT_GE(back.pages, 1);
     EXPECT_TRUE(back.text.contains("Ani Lubis"));
     EXPECT_TRUE(back.text.contains("Budi Hasibuan"));

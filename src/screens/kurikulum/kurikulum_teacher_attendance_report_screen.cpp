@@ -47,6 +47,9 @@ namespace {
 
 QLocale indonesian() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
 
+const QColor kCellBorder(0xCAC4D0);
+const QString kCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
+
 // One day of a teacher: a faded "-" without a record, the status's badge for one of the seven, an
 // empty cell for any other status. A press reports the tap.
 class DayCell : public QWidget {
@@ -68,6 +71,10 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
+        if (m_bordered) {
+            p.setPen(QPen(kCellBorder, 0.5));
+            p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+        }
         p.setRenderHint(QPainter::Antialiasing);
         if (!m_hasRecord) {
             p.setPen(QColor(0xBDBDBD));
@@ -92,6 +99,9 @@ protected:
         }
     }
 
+public:
+    bool m_bordered = true;
+
 private:
     QString m_status;
     bool m_hasRecord;
@@ -103,6 +113,7 @@ QLabel* cellLabel(const QString& text, int width, bool bold = false, const QColo
                                     : styledLabel(text, toolkit::TextStyle::BodySmall);
     label->setFixedSize(width, 40);
     label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(label->styleSheet() + kCellBorderSheet);
     if (bold)
         label->setStyleSheet(label->styleSheet() + QStringLiteral("font-weight: bold;"));
     return label;
@@ -114,8 +125,8 @@ QString statusLabel(const QString& key) { return attendanceStatusLabel(key); }
 const QStringList& cellStatuses()
 {
     static const QStringList keys{QStringLiteral("hadir"), QStringLiteral("hadir_tidak_lengkap"),
-                                  QStringLiteral("sakit"),  QStringLiteral("izin"),
-                                  QStringLiteral("absen"),  QStringLiteral("libur")};
+                                  QStringLiteral("sakit"), QStringLiteral("izin"),
+                                  QStringLiteral("absen"), QStringLiteral("libur")};
     return keys;
 }
 
@@ -156,7 +167,8 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
-    m_selectAction = appBar()->addAction(toolkit::Icon("checklist"), QStringLiteral("Pilih guru (izin/sakit kolektif)"));
+    m_selectAction =
+        appBar()->addAction(toolkit::Icon("checklist"), QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
     m_monthAction = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
@@ -176,9 +188,15 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
 
 KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen() = default;
 
-int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const { return daysInMonth(m_month.year(), m_month.month()); }
+int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const
+{
+    return daysInMonth(m_month.year(), m_month.month());
+}
 
-QList<TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRows() const { return buildRows(m_records, m_teachers); }
+QList<TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRows() const
+{
+    return buildRows(m_records, m_teachers);
+}
 
 // ---- Loading ------------------------------------------------------------------------------------
 
@@ -218,7 +236,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
     const QDate month = m_month;
     m_busy = true;
     try {
-        QList<TeacherAttendanceModel> records = co_await service.getTeacherAttendanceMonthly(month.year(), month.month());
+        QList<TeacherAttendanceModel> records =
+            co_await service.getTeacherAttendanceMonthly(month.year(), month.month());
         if (!self)
             co_return;
         if (month == m_month)
@@ -255,7 +274,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, 
 {
     const QString stored = row.statuses.value(day);
     if (stored == QLatin1String("cuti")) {
-        SnackBarHelper::error(this, QStringLiteral("Status Cuti berasal dari persetujuan cuti — ubah via menu Cuti Guru"));
+        SnackBarHelper::error(this,
+                              QStringLiteral("Status Cuti berasal dari persetujuan cuti — ubah via menu Cuti Guru"));
         co_return;
     }
     QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
@@ -288,8 +308,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, 
     auto* actions = new QHBoxLayout;
     QPushButton* clear = nullptr;
     if (hasRecord) {
-        clear = dialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"),
-                             QStringLiteral("color: #C62828;"));
+        clear =
+            dialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"), QStringLiteral("color: #C62828;"));
         clear->setFlat(true);
         actions->addWidget(clear);
     }
@@ -335,8 +355,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, 
             [=]() -> QCoro::Task<> {
                 KurikulumService s = service;
                 co_await s.upsertTeacherAttendance(QDateTime(date, QTime(0, 0)),
-                                                   text.isEmpty() ? std::nullopt : std::optional<QString>(text),
-                                                   chosen, teacherId, updater);
+                                                   text.isEmpty() ? std::nullopt : std::optional<QString>(text), chosen,
+                                                   teacherId, updater);
             },
             QStringLiteral("Gagal menyimpan: "));
     });
@@ -387,9 +407,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
     const QStringList ids = m_selected;
     const int last = _daysInMonth();
     const QDate today = platform::Services::clock().currentDate();
-    const int initial = (today.year() == m_month.year() && today.month() == m_month.month())
-                            ? std::clamp(today.day(), 1, last)
-                            : last;
+    const int initial =
+        (today.year() == m_month.year() && today.month() == m_month.month()) ? std::clamp(today.day(), 1, last) : last;
     const QDate month = m_month;
     const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
     const QJsonValue updater = user ? QJsonValue(user->id) : QJsonValue();
@@ -493,15 +512,16 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
         QJsonArray records;
         for (int day = range->first; day <= range->second; ++day)
             for (const QString& id : ids) {
-                const auto row = std::find_if(rows.begin(), rows.end(), [&](const TeacherRow& r) { return r.teacherId == id; });
+                const auto row =
+                    std::find_if(rows.begin(), rows.end(), [&](const TeacherRow& r) { return r.teacherId == id; });
                 if (row != rows.end() && row->statuses.value(day) == QLatin1String("cuti"))
                     continue;
-                records.append(QJsonObject{
-                    {QStringLiteral("teacher_id"), id},
-                    {QStringLiteral("date"), QDate(month.year(), month.month(), day).toString(Qt::ISODate)},
-                    {QStringLiteral("status"), status},
-                    {QStringLiteral("notes"), text.isEmpty() ? QJsonValue() : QJsonValue(text)},
-                    {QStringLiteral("updated_by"), updater}});
+                records.append(
+                    QJsonObject{{QStringLiteral("teacher_id"), id},
+                                {QStringLiteral("date"), QDate(month.year(), month.month(), day).toString(Qt::ISODate)},
+                                {QStringLiteral("status"), status},
+                                {QStringLiteral("notes"), text.isEmpty() ? QJsonValue() : QJsonValue(text)},
+                                {QStringLiteral("updated_by"), updater}});
             }
         for (QWidget* w : std::initializer_list<QWidget*>{from, to, notes, cancel, apply})
             w->setEnabled(false);
@@ -575,12 +595,12 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
         co_return;
     }
     const int days = daysInMonth(month.year(), month.month());
-    const QString fileName = QStringLiteral("laporan_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
-                             + QStringLiteral(".pdf");
+    const QString fileName =
+        QStringLiteral("laporan_absensi_guru_") + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf");
     try {
         PdfReportService reports;
-        const QByteArray pdf =
-            co_await reports.generateTeacherAttendanceDetailReport(days, month.month(), reportRows(rows, days), month.year());
+        const QByteArray pdf = co_await reports.generateTeacherAttendanceDetailReport(
+            days, month.month(), reportRows(rows, days), month.year());
         if (!self)
             co_return;
         const QString action =
@@ -625,7 +645,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("gridPage"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(12, 10, 12, 8);
+    column->setContentsMargins(12, 10, 12, 80); // room for "Cetak PDF" under the footer
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
@@ -648,6 +668,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
         auto* swatch = new DayCell(s.key, true);
         swatch->setFixedSize(24, 24);
         swatch->setCursor(Qt::ArrowCursor);
+        swatch->m_bordered = false;
         legendRow->addWidget(swatch);
         legendRow->addWidget(styledLabel(statusLabel(s.key), toolkit::TextStyle::LabelSmall));
     }
@@ -689,8 +710,6 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("gridTable"));
-    table->setStyleSheet(QStringLiteral("#gridTable QLabel, #gridTable DayCell { border: 0.5px solid %1; }")
-                             .arg(scheme.outlineVariant.name()));
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
@@ -698,7 +717,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
     auto header = [&](const QString& text, int width) {
         QLabel* h = cellLabel(text, width, true);
         h->setObjectName(QStringLiteral("headerCell"));
-        h->setStyleSheet(h->styleSheet() + QStringLiteral("background: %1;").arg(scheme.surfaceContainerHighest.name()));
+        h->setStyleSheet(h->styleSheet()
+                         + QStringLiteral("background: %1;").arg(scheme.surfaceContainerHighest.name()));
         grid->addWidget(h, 0, col++);
     };
     header(QStringLiteral("No"), 36);
@@ -720,6 +740,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
             box->setProperty("teacherId", row.teacherId);
             box->setChecked(selected);
             box->setFixedSize(36, 40);
+            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kCellBorderSheet));
             const QString id = row.teacherId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
             grid->addWidget(box, r, col++);
@@ -730,14 +751,14 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedSize(150, 40);
-        if (selected)
-            name->setStyleSheet(QStringLiteral("background: #EDE7F6;"));
+        name->setAttribute(Qt::WA_StyledBackground);
+        name->setStyleSheet(QStringLiteral("#nameCell { %1 background: %2; }")
+                                .arg(kCellBorderSheet, selected ? QStringLiteral("#EDE7F6") : QStringLiteral("white")));
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(4, 2, 4, 2);
         nameColumn->setSpacing(0);
-        QLabel* fullName = styledLabel(
-            fontMetrics().elidedText(row.fullName, Qt::ElideRight, 140), toolkit::TextStyle::LabelMedium,
-            QStringLiteral("teacherName"));
+        QLabel* fullName = styledLabel(fontMetrics().elidedText(row.fullName, Qt::ElideRight, 140),
+                                       toolkit::TextStyle::LabelMedium, QStringLiteral("teacherName"));
         nameColumn->addWidget(fullName);
         QLabel* role = styledLabel(Roles::label(row.role), toolkit::TextStyle::LabelSmall);
         toolkit::setSecondaryText(role);
@@ -763,6 +784,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
         QLabel* notes = styledLabel(keteranganLines(row, days).join(QLatin1Char('\n')), toolkit::TextStyle::LabelSmall,
                                     QStringLiteral("keteranganCell"), QColor(0xF9A825));
         notes->setFixedWidth(200);
+        notes->setStyleSheet(notes->styleSheet() + kCellBorderSheet + QStringLiteral("padding: 2px;"));
         notes->setMinimumHeight(40);
         notes->setWordWrap(true);
         grid->addWidget(notes, r, col++);
@@ -862,4 +884,3 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
     column->addLayout(buttons);
     return bar;
 }
-

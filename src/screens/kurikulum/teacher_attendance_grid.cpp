@@ -15,7 +15,8 @@ const QList<GridStatus>& gridStatuses()
         {QStringLiteral("libur"), QStringLiteral("L"), QColor(0x607D8B), QColor(0xCFD8DC), std::nullopt},
         {QStringLiteral("absen"), QStringLiteral("A"), QColor(0xC62828), QColor(0xFFCDD2), toolkit::Icon("close")},
         {QStringLiteral("sakit"), QStringLiteral("S"), QColor(0xE65100), QColor(0xFFE0B2), toolkit::Icon("sick")},
-        {QStringLiteral("izin"), QStringLiteral("I"), QColor(0x1565C0), QColor(0xBBDEFB), toolkit::Icon("info_outline")},
+        {QStringLiteral("izin"), QStringLiteral("I"), QColor(0x1565C0), QColor(0xBBDEFB),
+         toolkit::Icon("info_outline")},
         {QStringLiteral("cuti"), QStringLiteral("C"), QColor(0x6A1B9A), QColor(0xF3E5F5), toolkit::Icon("event_busy")},
     };
     return table;
@@ -64,8 +65,12 @@ QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const 
     for (const TeacherAttendanceModel& r : dedupeByTeacherDay(records)) {
         if (!at.contains(r.teacherId)) {
             at.insert(r.teacherId, rows.size());
-            rows.append({r.teacherId, r.teacherName.value_or(QStringLiteral("-")), r.teacherRole.value_or(QString()),
-                         {}, {}, {}});
+            rows.append({r.teacherId,
+                         r.teacherName.value_or(QStringLiteral("-")),
+                         r.teacherRole.value_or(QString()),
+                         {},
+                         {},
+                         {}});
         }
         TeacherRow& row = rows[at.value(r.teacherId)];
         const int day = r.date.date().day();

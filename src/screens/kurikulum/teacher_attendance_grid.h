@@ -34,9 +34,9 @@ struct TeacherRow {
     QString teacherId;
     QString fullName;
     QString role;
-    QMap<int, QString> statuses;               // day of month → status key
-    QMap<int, std::optional<QString>> notes;   // day of month → notes
-    QHash<QString, int> counts;                // the seven keys → days
+    QMap<int, QString> statuses;             // day of month → status key
+    QMap<int, std::optional<QString>> notes; // day of month → notes
+    QHash<QString, int> counts;              // the seven keys → days
     int count(const QString& key) const { return counts.value(key); }
 };
 
