@@ -38,6 +38,7 @@
 #include "screens/kurikulum/kurikulum_dashboard.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
@@ -154,6 +155,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumTeacherLeave, screen<KurikulumTeacherLeaveScreen>()},
         {kurikulumTeacherAttendanceReport, screen<KurikulumTeacherAttendanceReportScreen>()},
         {kepalaMadrasahTeacherAttendance, screen<KurikulumTeacherAttendanceReportScreen>()},
+        {kurikulumTeacherAttendanceSummary, screen<KurikulumTeacherAttendanceSummaryScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},

@@ -5,6 +5,7 @@
 // day skipped, a month with leave that stays quiet after its load, and the printout saved.
 #include "config/routes.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
 #include "app_support/pdf_read_back.h"
@@ -280,6 +281,48 @@ TEST_F(GridScreenTest, TheHeadmasterSavesACellButNotLeave)
     EXPECT_EQ(dayRow(citra, 3), "sakit|");
     click(cell(screen, budi, 2));
     EXPECT_TRUE(noticeShows(QStringLiteral("Status Cuti berasal dari persetujuan cuti — ubah via menu Cuti Guru")));
+}
+
+TEST_F(GridScreenTest, TheSummaryCountsTheMonthAsStoredAndPrintsIt)
+{
+    seedSchool();
+    sql(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status) VALUES ('%1', '2025-03-01', 'cuti'),"
+                       " ('%1', '2025-03-03', 'cuti'), ('%2', '2025-03-01', 'absen'), ('%2', '2025-03-03', 'sakit'),"
+                       " ('%2', '2025-03-04', 'hadir_tidak_lengkap'), ('%3', '2025-03-01', 'hadir'),"
+                       " ('%3', '2025-03-03', 'hadir'), ('%3', '2025-03-04', 'libur'), ('%3', '2025-02-28', 'absen')"
+                       " RETURNING 1")
+            .arg(ani, budi, citra));
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::kurikulumTeacherAttendanceSummary);
+    auto* screen = window.findChild<KurikulumTeacherAttendanceSummaryScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    ts::settle(150);
+    EXPECT_EQ(label(screen, "countBadge"), "5 guru");
+    // Rows: Ani's leave is not in her total; the footer's total holds it.
+    QStringList totals;
+    for (const QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("cell_Total")))
+        totals << l->text();
+    EXPECT_EQ(totals, QStringList({"0", "0", "3", "0", "0"})) << "Abdul, Ani, Budi, Citra, Nurhayati";
+    EXPECT_EQ(label(screen, "footer_Cuti"), "Cuti 2");
+    EXPECT_EQ(label(screen, "footer_Total"), "Total 5");
+    EXPECT_EQ(label(screen, "percentText"), "Kehadiran 29%") << "2 present of 7; the day off counts nowhere";
+    ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_summary"));
+
+    click(window.findChild<QWidget*>(QStringLiteral("printButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "reportActionDialog"; }, 15000));
+    EXPECT_EQ(label(dialog(), "dialogTitle"), "Rekap Absensi Guru");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString saved = QDir(folders->documents()).filePath(QStringLiteral("rekap_absensi_guru_202503.pdf"));
+    ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(saved); }, 15000));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const ts::PdfReadBack back = ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")),
+                                              QStringLiteral("teacher_summary_pdf"));
+    EXPECT_TRUE(back.text.contains("Budi Hasibuan"));
+    for (const QString& font : ts::fonts(pdf))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
 }
 
 } // namespace

@@ -52,7 +52,7 @@ QList<TeacherAttendanceModel> dedupeByTeacherDay(const QList<TeacherAttendanceMo
     return kept;
 }
 
-QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers)
+QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers, bool dedupe)
 {
     QList<TeacherRow> rows;
     QHash<QString, qsizetype> at;
@@ -62,7 +62,7 @@ QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const 
         at.insert(t.id, rows.size());
         rows.append({t.id, t.fullName, t.role, {}, {}, {}});
     }
-    for (const TeacherAttendanceModel& r : dedupeByTeacherDay(records)) {
+    for (const TeacherAttendanceModel& r : dedupe ? dedupeByTeacherDay(records) : records) {
         if (!at.contains(r.teacherId)) {
             at.insert(r.teacherId, rows.size());
             rows.append({r.teacherId,
@@ -82,6 +82,15 @@ QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const 
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TeacherRow& a, const TeacherRow& b) { return a.fullName < b.fullName; });
     return rows;
+}
+
+QHash<QString, int> totalsOf(const QList<TeacherRow>& rows)
+{
+    QHash<QString, int> totals;
+    for (const TeacherRow& r : rows)
+        for (const GridStatus& s : gridStatuses())
+            totals[s.key] += r.count(s.key);
+    return totals;
 }
 
 int attendancePercent(int hadir, int allCounted)

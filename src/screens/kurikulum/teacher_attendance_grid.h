@@ -45,8 +45,12 @@ int daysInMonth(int year, int month);
 // its update instant is later or equal, or when neither has one; one without never displaces one with.
 QList<TeacherAttendanceModel> dedupeByTeacherDay(const QList<TeacherAttendanceModel>& records);
 // A row for each listed teacher but the foundation's and for every other teacher with a record,
-// sorted by full name (plain code-unit order).
-QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers);
+// sorted by full name (plain code-unit order). The grid takes one record per teacher and day
+// (`dedupe`); the summary counts every record as stored.
+QList<TeacherRow> buildRows(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers,
+                            bool dedupe = true);
+// The month's totals of the seven counts over `rows`.
+QHash<QString, int> totalsOf(const QList<TeacherRow>& rows);
 // hadir × 100 / all seven totals, halves away from zero; 0 without any counted day.
 int attendancePercent(int hadir, int allCounted);
 // The notes column: "Cuti" first when the row has leave, then each day's notes ("Tgl <d>: …" but
