@@ -40,6 +40,7 @@
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_recap_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
@@ -156,6 +157,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumTeacherAttendanceReport, screen<KurikulumTeacherAttendanceReportScreen>()},
         {kepalaMadrasahTeacherAttendance, screen<KurikulumTeacherAttendanceReportScreen>()},
         {kurikulumTeacherAttendanceSummary, screen<KurikulumTeacherAttendanceSummaryScreen>()},
+        {kurikulumTeacherRecap, screen<KurikulumTeacherRecapScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},

@@ -6,6 +6,7 @@
 #include "config/routes.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_recap_screen.h"
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
 #include "app_support/pdf_read_back.h"
@@ -110,6 +111,33 @@ TEST(TeacherGrid, DaysPercentagesDedupeRowsNotesAndReportRows)
     const BulkCounts c = bulkCounts(rows, {"a", "z", "x"}, 1, 3);
     EXPECT_EQ(c.overwrite, 8);
     EXPECT_EQ(c.skipped, 1);
+}
+
+TEST(TeacherRecap, DetailsRemarksPercentageAndGroupOrder)
+{
+    QList<TeacherAttendanceModel> month{record("a", 9, "izin", QStringLiteral("Rapat dinas")),
+                                        record("a", 5, "hadir_tidak_lengkap", QStringLiteral("Kelas: 8B, ,9C")),
+                                        record("a", 4, "hadir_tidak_lengkap", QStringLiteral("Kelas: 7A, 8B")),
+                                        record("a", 3, "cuti", QStringLiteral("Umrah")),
+                                        record("a", 2, "cuti"),
+                                        record("a", 1, "sakit"),
+                                        record("g", 1, "hadir")};
+    month.last().teacherName = std::nullopt;
+    UserModel ani = UserModel::fromMap({{"id", "a"}, {"full_name", "Ani"}, {"role", "guru_mapel"}});
+    UserModel zed = UserModel::fromMap({{"id", "z"}, {"full_name", "Zed"}, {"role", "musrif"}});
+    const QList<RecapGroup> groups = recapGroups(month, {zed, ani});
+    ASSERT_EQ(groups.size(), 3);
+    EXPECT_EQ(groups.at(0).name, "Zed") << "the list's order, then records of others";
+    EXPECT_EQ(groups.at(2).name, "-");
+    EXPECT_EQ(recapDetails(groups.at(1)), QStringList({"Hadir tidak lengkap di kelas: 8B, 9C, 7A",
+                                                       "Cuti: Umrah (2 hari)", "Izin 09 Mar: Rapat dinas"}));
+    EXPECT_EQ(recapKeterangan(groups.at(1)), "Cuti\nKelas: 7A, 8B\nKelas: 8B, ,9C\nTgl 9: Rapat dinas");
+    EXPECT_EQ(recapReportRows(groups).at(1).value("total").toInt(), 6);
+    EXPECT_EQ(recapPercent(groups), 14) << "1 present of 7 records";
+    QList<TeacherAttendanceModel> plain{record("b", 1, "hadir_tidak_lengkap"), record("b", 2, "hadir_tidak_lengkap")};
+    EXPECT_EQ(recapDetails(recapGroups(plain, {}).first()), QStringList({"Hadir tidak lengkap (2 hari)"}));
+    QList<TeacherAttendanceModel> holidays{record("b", 1, "libur")};
+    EXPECT_EQ(recapPercent(recapGroups(holidays, {})), 0);
 }
 
 class GridScreenTest : public ts::TeacherAttendanceScreenTest {
@@ -281,6 +309,47 @@ TEST_F(GridScreenTest, TheHeadmasterSavesACellButNotLeave)
     EXPECT_EQ(dayRow(citra, 3), "sakit|");
     click(cell(screen, budi, 2));
     EXPECT_TRUE(noticeShows(QStringLiteral("Status Cuti berasal dari persetujuan cuti — ubah via menu Cuti Guru")));
+}
+
+TEST_F(GridScreenTest, TheRecapShowsACardPerTeacherWithItsDetailsAndPrints)
+{
+    seedSchool();
+    sql(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status, notes) VALUES"
+                       " ('%1', '2025-03-03', 'izin', 'Rapat dinas'), ('%1', '2025-03-04', 'hadir', NULL)"
+                       " RETURNING 1")
+            .arg(ani));
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::kurikulumTeacherRecap);
+    auto* screen = window.findChild<KurikulumTeacherRecapScreen*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
+    ts::settle(150);
+    QStringList names;
+    for (const QWidget* t : screen->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+        names << label(t, "teacherName");
+    EXPECT_EQ(names, QStringList({"Abdul Karim", "Ani Lubis", "Budi Hasibuan", "Citra Musrifah", "Nurhayati Siregar"}));
+    EXPECT_EQ(label(screen, "countBadge"), "5 guru • Kehadiran 50%");
+    QWidget* aniTile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).at(1);
+    click(aniTile->findChild<QWidget*>(QStringLiteral("tileHead")));
+    ts::settle(150);
+    aniTile = screen->findChildren<QWidget*>(QStringLiteral("teacherTile")).at(1);
+    EXPECT_EQ(label(aniTile, "detailLine"), "• Izin 03 Mar: Rapat dinas");
+    ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_recap"));
+    click(window.findChild<QWidget*>(QStringLiteral("printButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "reportActionDialog"; }, 15000));
+    EXPECT_EQ(label(dialog(), "dialogTitle"), "Rekap Absensi Guru");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString saved = QDir(folders->documents()).filePath(QStringLiteral("rekap_absensi_guru_202503.pdf"));
+    ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(saved); }, 15000));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const ts::PdfReadBack back = ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")),
+                                              QStringLiteral("teacher_recap_pdf"));
+    EXPECT_TRUE(back.text.contains("Ani Lubis"));
+    EXPECT_TRUE(back.text.contains("Rapat dinas"));
+    for (const QString& font : ts::fonts(pdf))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
 }
 
 TEST_F(GridScreenTest, TheSummaryCountsTheMonthAsStoredAndPrintsIt)

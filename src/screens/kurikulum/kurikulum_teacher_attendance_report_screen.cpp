@@ -41,20 +41,18 @@
 #include <QVBoxLayout>
 #include <functional>
 
-using namespace teacher_grid;
-
 namespace {
 
-QLocale indonesian() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
+QLocale gridLocale() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
 
-const QColor kCellBorder(0xCAC4D0);
-const QString kCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
+const QColor kGridCellBorder(0xCAC4D0);
+const QString kGridCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
 
 // One day of a teacher: a faded "-" without a record, the status's badge for one of the seven, an
 // empty cell for any other status. A press reports the tap.
-class DayCell : public QWidget {
+class GridDayCell : public QWidget {
 public:
-    DayCell(const QString& status, bool hasRecord) : m_status(status), m_hasRecord(hasRecord)
+    GridDayCell(const QString& status, bool hasRecord) : m_status(status), m_hasRecord(hasRecord)
     {
         setObjectName(QStringLiteral("dayCell"));
         setFixedSize(36, 40);
@@ -72,7 +70,7 @@ protected:
     {
         QPainter p(this);
         if (m_bordered) {
-            p.setPen(QPen(kCellBorder, 0.5));
+            p.setPen(QPen(kGridCellBorder, 0.5));
             p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
         }
         p.setRenderHint(QPainter::Antialiasing);
@@ -81,7 +79,7 @@ protected:
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("-"));
             return;
         }
-        const GridStatus* s = gridStatus(m_status);
+        const teacher_grid::GridStatus* s = teacher_grid::gridStatus(m_status);
         if (!s)
             return;
         const QRectF badge(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
@@ -107,22 +105,22 @@ private:
     bool m_hasRecord;
 };
 
-QLabel* cellLabel(const QString& text, int width, bool bold = false, const QColor& color = QColor())
+QLabel* gridCellLabel(const QString& text, int width, bool bold = false, const QColor& color = QColor())
 {
     QLabel* label = color.isValid() ? styledLabel(text, toolkit::TextStyle::BodySmall, QString(), color)
                                     : styledLabel(text, toolkit::TextStyle::BodySmall);
     label->setFixedSize(width, 40);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(label->styleSheet() + kCellBorderSheet);
+    label->setStyleSheet(label->styleSheet() + kGridCellBorderSheet);
     if (bold)
         label->setStyleSheet(label->styleSheet() + QStringLiteral("font-weight: bold;"));
     return label;
 }
 
-QString statusLabel(const QString& key) { return attendanceStatusLabel(key); }
+QString gridStatusLabel(const QString& key) { return attendanceStatusLabel(key); }
 
 // The cell dialog's statuses, in its order.
-const QStringList& cellStatuses()
+const QStringList& gridCellStatuses()
 {
     static const QStringList keys{QStringLiteral("hadir"), QStringLiteral("hadir_tidak_lengkap"),
                                   QStringLiteral("sakit"), QStringLiteral("izin"),
@@ -130,20 +128,20 @@ const QStringList& cellStatuses()
     return keys;
 }
 
-struct BulkStyle {
+struct GridBulkStyle {
     const char* key;
     const char* label;
     QColor color;
     toolkit::Icon icon;
 };
-const BulkStyle kBulkStyles[] = {
+const GridBulkStyle kGridBulkStyles[] = {
     {"hadir", "Hadir", QColor(0x2E7D32), toolkit::Icon("check")},
     {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
     {"sakit", "Sakit", QColor(0xE65100), toolkit::Icon("sick")},
     {"absen", "Alpha", QColor(0xC62828), toolkit::Icon("close")},
 };
 
-QPushButton* dialogButton(const QString& text, const QString& name, const QString& style = QString())
+QPushButton* gridDialogButton(const QString& text, const QString& name, const QString& style = QString())
 {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
@@ -190,12 +188,12 @@ KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen(
 
 int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const
 {
-    return daysInMonth(m_month.year(), m_month.month());
+    return teacher_grid::daysInMonth(m_month.year(), m_month.month());
 }
 
-QList<TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRows() const
+QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRows() const
 {
-    return buildRows(m_records, m_teachers);
+    return teacher_grid::buildRows(m_records, m_teachers);
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -270,7 +268,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_pickMonth()
 
 // ---- Editing ------------------------------------------------------------------------------------
 
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, int day)
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::TeacherRow row, int day)
 {
     const QString stored = row.statuses.value(day);
     if (stored == QLatin1String("cuti")) {
@@ -290,15 +288,15 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, 
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(10);
     column->addWidget(styledLabel(row.fullName, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
-    QLabel* dateLabel = styledLabel(indonesian().toString(date, QStringLiteral("dddd, dd MMMM yyyy")),
+    QLabel* dateLabel = styledLabel(gridLocale().toString(date, QStringLiteral("dddd, dd MMMM yyyy")),
                                     toolkit::TextStyle::BodyMedium, QStringLiteral("dateText"));
     toolkit::setSecondaryText(dateLabel);
     column->addWidget(dateLabel);
     auto* status = new toolkit::DropDown(QStringLiteral("Status"));
     status->setObjectName(QStringLiteral("statusField"));
-    for (const QString& key : cellStatuses())
-        status->addItem(statusLabel(key), key);
-    status->setCurrentIndex(std::max(0, int(cellStatuses().indexOf(stored))));
+    for (const QString& key : gridCellStatuses())
+        status->addItem(gridStatusLabel(key), key);
+    status->setCurrentIndex(std::max(0, int(gridCellStatuses().indexOf(stored))));
     column->addWidget(status);
     auto* notes = new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2);
     notes->setObjectName(QStringLiteral("notesField"));
@@ -308,15 +306,15 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(TeacherRow row, 
     auto* actions = new QHBoxLayout;
     QPushButton* clear = nullptr;
     if (hasRecord) {
-        clear =
-            dialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"), QStringLiteral("color: #C62828;"));
+        clear = gridDialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"),
+                                 QStringLiteral("color: #C62828;"));
         clear->setFlat(true);
         actions->addWidget(clear);
     }
     actions->addStretch(1);
-    QPushButton* cancel = dialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
+    QPushButton* cancel = gridDialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    QPushButton* save = dialogButton(QStringLiteral("Simpan"), QStringLiteral("confirmButton"));
+    QPushButton* save = gridDialogButton(QStringLiteral("Simpan"), QStringLiteral("confirmButton"));
     save->setProperty("filled", true);
     actions->addWidget(cancel);
     actions->addWidget(save);
@@ -395,13 +393,13 @@ void KurikulumTeacherAttendanceReportScreen::_toggleSelectRow(const QString& tea
     render();
 }
 
-QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherRow> rows, QString status)
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_grid::TeacherRow> rows, QString status)
 {
     if (m_selected.isEmpty())
         co_return;
     QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const BulkStyle* style = &kBulkStyles[0];
-    for (const BulkStyle& s : kBulkStyles)
+    const GridBulkStyle* style = &kGridBulkStyles[0];
+    for (const GridBulkStyle& s : kGridBulkStyles)
         if (status == QLatin1String(s.key))
             style = &s;
     const QStringList ids = m_selected;
@@ -430,8 +428,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
     toolkit::setSecondaryText(scope);
     column->addWidget(scope);
     auto* dates = new QHBoxLayout;
-    QPushButton* from = dialogButton(QString(), QStringLiteral("startButton"));
-    QPushButton* to = dialogButton(QString(), QStringLiteral("endButton"));
+    QPushButton* from = gridDialogButton(QString(), QStringLiteral("startButton"));
+    QPushButton* to = gridDialogButton(QString(), QStringLiteral("endButton"));
     dates->addWidget(from, 1);
     dates->addWidget(styledLabel(QStringLiteral("s/d"), toolkit::TextStyle::BodySmall));
     dates->addWidget(to, 1);
@@ -448,12 +446,13 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
     column->addWidget(confirmBox);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    QPushButton* cancel = dialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
+    QPushButton* cancel = gridDialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
     cancel->setFlat(true);
-    QPushButton* apply = dialogButton(QStringLiteral("Ya, saya yakin"), QStringLiteral("confirmButton"),
-                                      QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
-                                                     "padding: 8px 16px; }")
-                                          .arg(style->color.name()));
+    QPushButton* apply =
+        gridDialogButton(QStringLiteral("Ya, saya yakin"), QStringLiteral("confirmButton"),
+                         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                        "padding: 8px 16px; }")
+                             .arg(style->color.name()));
     actions->addWidget(cancel);
     actions->addWidget(apply);
     column->addLayout(actions);
@@ -463,12 +462,12 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
     auto redraw = [=] {
         const QDate a(month.year(), month.month(), range->first);
         const QDate b(month.year(), month.month(), range->second);
-        const QString span = indonesian().toString(a, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ")
-                             + indonesian().toString(b, QStringLiteral("dd MMM yyyy"));
+        const QString span = gridLocale().toString(a, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ")
+                             + gridLocale().toString(b, QStringLiteral("dd MMM yyyy"));
         scope->setText(QStringLiteral("%1 guru dipilih • %2").arg(ids.size()).arg(span));
-        from->setText(indonesian().toString(a, QStringLiteral("dd MMM")));
-        to->setText(indonesian().toString(b, QStringLiteral("dd MMM")));
-        const BulkCounts c = bulkCounts(rows, ids, range->first, range->second);
+        from->setText(gridLocale().toString(a, QStringLiteral("dd MMM")));
+        to->setText(gridLocale().toString(b, QStringLiteral("dd MMM")));
+        const teacher_grid::BulkCounts c = teacher_grid::bulkCounts(rows, ids, range->first, range->second);
         QString text = QStringLiteral("Apakah Anda yakin menandai %1 guru sebagai %2 pada %3?\n%4 sel akan ditimpa")
                            .arg(ids.size())
                            .arg(label, span)
@@ -501,9 +500,9 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
     connect(to, &QPushButton::clicked, dialog, [=] { pick(false); });
 
     KurikulumService service = *m_service;
-    auto outcome = std::make_shared<BulkCounts>();
+    auto outcome = std::make_shared<teacher_grid::BulkCounts>();
     connect(apply, &QPushButton::clicked, dialog, [=] {
-        const BulkCounts c = bulkCounts(rows, ids, range->first, range->second);
+        const teacher_grid::BulkCounts c = teacher_grid::bulkCounts(rows, ids, range->first, range->second);
         if (c.overwrite == 0) {
             SnackBarHelper::error(dialog, QStringLiteral("Tidak ada sel yang bisa diubah (semua cuti)"));
             return;
@@ -512,8 +511,8 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
         QJsonArray records;
         for (int day = range->first; day <= range->second; ++day)
             for (const QString& id : ids) {
-                const auto row =
-                    std::find_if(rows.begin(), rows.end(), [&](const TeacherRow& r) { return r.teacherId == id; });
+                const auto row = std::find_if(rows.begin(), rows.end(),
+                                              [&](const teacher_grid::TeacherRow& r) { return r.teacherId == id; });
                 if (row != rows.end() && row->statuses.value(day) == QLatin1String("cuti"))
                     continue;
                 records.append(
@@ -525,8 +524,9 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<TeacherR
             }
         for (QWidget* w : std::initializer_list<QWidget*>{from, to, notes, cancel, apply})
             w->setEnabled(false);
-        toolkit::fireAndForget([](QPointer<QDialog> d, KurikulumService s, QJsonArray recs, BulkCounts counts,
-                                  std::shared_ptr<BulkCounts> out, QList<QWidget*> controls) -> QCoro::Task<> {
+        toolkit::fireAndForget([](QPointer<QDialog> d, KurikulumService s, QJsonArray recs,
+                                  teacher_grid::BulkCounts counts, std::shared_ptr<teacher_grid::BulkCounts> out,
+                                  QList<QWidget*> controls) -> QCoro::Task<> {
             try {
                 co_await s.upsertTeacherAttendanceBatch(recs);
                 *out = counts;
@@ -589,18 +589,18 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
             SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
         co_return;
     }
-    const QList<TeacherRow> rows = _buildRows();
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
     if (rows.isEmpty()) {
         SnackBarHelper::error(this, QStringLiteral("Tidak ada data absensi"));
         co_return;
     }
-    const int days = daysInMonth(month.year(), month.month());
+    const int days = teacher_grid::daysInMonth(month.year(), month.month());
     const QString fileName =
         QStringLiteral("laporan_absensi_guru_") + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf");
     try {
         PdfReportService reports;
         const QByteArray pdf = co_await reports.generateTeacherAttendanceDetailReport(
-            days, month.month(), reportRows(rows, days), month.year());
+            days, month.month(), teacher_grid::reportRows(rows, days), month.year());
         if (!self)
             co_return;
         const QString action =
@@ -640,7 +640,7 @@ void KurikulumTeacherAttendanceReportScreen::render()
 
 QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
 {
-    const QList<TeacherRow> rows = _buildRows();
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
     m_print->setVisible(!rows.isEmpty());
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("gridPage"));
@@ -649,7 +649,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(indonesian().toString(m_month, QStringLiteral("MMMM yyyy")),
+    header->addWidget(styledLabel(gridLocale().toString(m_month, QStringLiteral("MMMM yyyy")),
                                   toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
                       1);
     auto* badge = new TintedBox(material::withAlpha(AppTheme::light().colorScheme.primary, 25), 10);
@@ -664,13 +664,13 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     auto* legendRow = new QHBoxLayout(legend);
     legendRow->setContentsMargins(0, 0, 0, 0);
     legendRow->setSpacing(6);
-    for (const GridStatus& s : gridStatuses()) {
-        auto* swatch = new DayCell(s.key, true);
+    for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
+        auto* swatch = new GridDayCell(s.key, true);
         swatch->setFixedSize(24, 24);
         swatch->setCursor(Qt::ArrowCursor);
         swatch->m_bordered = false;
         legendRow->addWidget(swatch);
-        legendRow->addWidget(styledLabel(statusLabel(s.key), toolkit::TextStyle::LabelSmall));
+        legendRow->addWidget(styledLabel(gridStatusLabel(s.key), toolkit::TextStyle::LabelSmall));
     }
     legendRow->addStretch(1);
     column->addWidget(legend);
@@ -704,7 +704,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     return page;
 }
 
-QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<TeacherRow>& rows)
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher_grid::TeacherRow>& rows)
 {
     const int days = _daysInMonth();
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
@@ -715,7 +715,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
     grid->setSpacing(0);
     int col = 0;
     auto header = [&](const QString& text, int width) {
-        QLabel* h = cellLabel(text, width, true);
+        QLabel* h = gridCellLabel(text, width, true);
         h->setObjectName(QStringLiteral("headerCell"));
         h->setStyleSheet(h->styleSheet()
                          + QStringLiteral("background: %1;").arg(scheme.surfaceContainerHighest.name()));
@@ -725,12 +725,12 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
     header(QStringLiteral("Nama Guru"), 150);
     for (int d = 1; d <= days; ++d)
         header(QString::number(d), 36);
-    for (const GridStatus& s : gridStatuses())
+    for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses())
         header(s.letter, 32);
     header(QStringLiteral("Keterangan"), 200);
 
     for (int i = 0; i < rows.size(); ++i) {
-        const TeacherRow& row = rows.at(i);
+        const teacher_grid::TeacherRow& row = rows.at(i);
         const int r = i + 1;
         col = 0;
         const bool selected = m_selected.contains(row.teacherId);
@@ -740,20 +740,21 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
             box->setProperty("teacherId", row.teacherId);
             box->setChecked(selected);
             box->setFixedSize(36, 40);
-            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kCellBorderSheet));
+            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kGridCellBorderSheet));
             const QString id = row.teacherId;
             connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
             grid->addWidget(box, r, col++);
         } else {
-            grid->addWidget(cellLabel(QString::number(r), 36), r, col++);
+            grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
         }
         auto* name = new QWidget;
         name->setObjectName(QStringLiteral("nameCell"));
         name->setProperty("teacherId", row.teacherId);
         name->setFixedSize(150, 40);
         name->setAttribute(Qt::WA_StyledBackground);
-        name->setStyleSheet(QStringLiteral("#nameCell { %1 background: %2; }")
-                                .arg(kCellBorderSheet, selected ? QStringLiteral("#EDE7F6") : QStringLiteral("white")));
+        name->setStyleSheet(
+            QStringLiteral("#nameCell { %1 background: %2; }")
+                .arg(kGridCellBorderSheet, selected ? QStringLiteral("#EDE7F6") : QStringLiteral("white")));
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(4, 2, 4, 2);
         nameColumn->setSpacing(0);
@@ -765,7 +766,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
         nameColumn->addWidget(role);
         grid->addWidget(name, r, col++);
         for (int d = 1; d <= days; ++d) {
-            auto* cell = new DayCell(row.statuses.value(d), row.statuses.contains(d));
+            auto* cell = new GridDayCell(row.statuses.value(d), row.statuses.contains(d));
             cell->setProperty("teacherId", row.teacherId);
             cell->setProperty("day", d);
             cell->onTap = [this, row, d] {
@@ -776,15 +777,15 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
             };
             grid->addWidget(cell, r, col++);
         }
-        for (const GridStatus& s : gridStatuses()) {
-            QLabel* count = cellLabel(QString::number(row.count(s.key)), 32, true, s.foreground);
+        for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
+            QLabel* count = gridCellLabel(QString::number(row.count(s.key)), 32, true, s.foreground);
             count->setObjectName(QStringLiteral("count_") + s.letter);
             grid->addWidget(count, r, col++);
         }
-        QLabel* notes = styledLabel(keteranganLines(row, days).join(QLatin1Char('\n')), toolkit::TextStyle::LabelSmall,
-                                    QStringLiteral("keteranganCell"), QColor(0xF9A825));
+        QLabel* notes = styledLabel(teacher_grid::keteranganLines(row, days).join(QLatin1Char('\n')),
+                                    toolkit::TextStyle::LabelSmall, QStringLiteral("keteranganCell"), QColor(0xF9A825));
         notes->setFixedWidth(200);
-        notes->setStyleSheet(notes->styleSheet() + kCellBorderSheet + QStringLiteral("padding: 2px;"));
+        notes->setStyleSheet(notes->styleSheet() + kGridCellBorderSheet + QStringLiteral("padding: 2px;"));
         notes->setMinimumHeight(40);
         notes->setWordWrap(true);
         grid->addWidget(notes, r, col++);
@@ -792,12 +793,12 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<Teacher
     return table;
 }
 
-QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList<TeacherRow>& rows)
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList<teacher_grid::TeacherRow>& rows)
 {
     QHash<QString, int> totals;
     int all = 0;
-    for (const TeacherRow& r : rows)
-        for (const GridStatus& s : gridStatuses()) {
+    for (const teacher_grid::TeacherRow& r : rows)
+        for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
             totals[s.key] += r.count(s.key);
             all += r.count(s.key);
         }
@@ -825,7 +826,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList
                                    c.color));
     }
     row->addStretch(1);
-    const int percent = attendancePercent(totals.value(QStringLiteral("hadir")), all);
+    const int percent = teacher_grid::attendancePercent(totals.value(QStringLiteral("hadir")), all);
     const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
     auto* box = new TintedBox(material::withAlpha(color, 25), 8);
     box->setObjectName(QStringLiteral("percentBox"));
@@ -838,7 +839,7 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList
     return footer;
 }
 
-QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<TeacherRow>& rows)
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<teacher_grid::TeacherRow>& rows)
 {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("selectionBar"));
@@ -846,12 +847,12 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
     column->setContentsMargins(0, 4, 0, 4);
     auto* top = new QHBoxLayout;
     QStringList allIds;
-    for (const TeacherRow& r : rows)
+    for (const teacher_grid::TeacherRow& r : rows)
         if (!allIds.contains(r.teacherId))
             allIds << r.teacherId;
     const bool everyone = !m_selected.isEmpty() && m_selected.size() == allIds.size();
-    auto* toggle = dialogButton(everyone ? QStringLiteral("Batal semua") : QStringLiteral("Pilih semua"),
-                                QStringLiteral("selectAllButton"));
+    auto* toggle = gridDialogButton(everyone ? QStringLiteral("Batal semua") : QStringLiteral("Pilih semua"),
+                                    QStringLiteral("selectAllButton"));
     toggle->setFlat(true);
     connect(toggle, &QPushButton::clicked, this, [this, everyone, allIds] {
         if (everyone) {
@@ -869,12 +870,12 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<
     top->addStretch(1);
     column->addLayout(top);
     auto* buttons = new QHBoxLayout;
-    for (const BulkStyle& s : kBulkStyles) {
-        auto* b = dialogButton(QString::fromLatin1(s.label), QStringLiteral("bulk_") + QLatin1String(s.key),
-                               QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
-                                              "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
-                                              "border-color: #E0E0E0; }")
-                                   .arg(s.color.name()));
+    for (const GridBulkStyle& s : kGridBulkStyles) {
+        auto* b = gridDialogButton(QString::fromLatin1(s.label), QStringLiteral("bulk_") + QLatin1String(s.key),
+                                   QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
+                                                  "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
+                                                  "border-color: #E0E0E0; }")
+                                       .arg(s.color.name()));
         b->setIcon(toolkit::iconIcon(s.icon, s.color, QColor(0xBDBDBD), 16));
         b->setEnabled(!m_selected.isEmpty());
         const QString key = QString::fromLatin1(s.key);

@@ -43,18 +43,18 @@
 
 namespace {
 
-const QColor kLeavePurple(0x6A1B9A);
-const QColor kPartialAmber(0xF9A825);
+const QColor kSheetLeavePurple(0x6A1B9A);
+const QColor kSheetPartialAmber(0xF9A825);
 
 // The statuses the drop-down offers, in its order, each shown as the key with a capital.
-const QStringList& sheetStatuses()
+const QStringList& coordinatorSheetStatuses()
 {
     static const QStringList keys{QStringLiteral("hadir"), QStringLiteral("hadir_tidak_lengkap"),
                                   QStringLiteral("izin"), QStringLiteral("sakit"), QStringLiteral("absen")};
     return keys;
 }
 
-QString capitalised(const QString& key) { return key.left(1).toUpper() + key.mid(1); }
+QString capitalisedKey(const QString& key) { return key.left(1).toUpper() + key.mid(1); }
 
 } // namespace
 
@@ -421,15 +421,17 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     if (onLeave) {
         auto* sub = new QHBoxLayout;
         sub->setSpacing(4);
-        sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, kLeavePurple));
-        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")),
-                                    toolkit::TextStyle::LabelMedium, QStringLiteral("teacherSubtitle"), kLeavePurple);
+        sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, kSheetLeavePurple));
+        QLabel* notes =
+            styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
+                        QStringLiteral("teacherSubtitle"), kSheetLeavePurple);
         notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
         sub->addWidget(notes, 1);
         text->addLayout(sub);
     } else if (partial) {
-        QLabel* notes = styledLabel(row.notes.value_or(QStringLiteral("Hadir tidak lengkap")),
-                                    toolkit::TextStyle::LabelSmall, QStringLiteral("teacherSubtitle"), kPartialAmber);
+        QLabel* notes =
+            styledLabel(row.notes.value_or(QStringLiteral("Hadir tidak lengkap")), toolkit::TextStyle::LabelSmall,
+                        QStringLiteral("teacherSubtitle"), kSheetPartialAmber);
         notes->setWordWrap(true);
         text->addWidget(notes);
     } else if (!role.isEmpty()) {
@@ -446,11 +448,11 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
     }
     auto* status = new toolkit::DropDown;
     status->setObjectName(QStringLiteral("statusDropDown"));
-    for (const QString& key : sheetStatuses())
-        status->addItem(capitalised(key), key);
-    const QString shown = m_partialSet.contains(row.teacherId)   ? QStringLiteral("hadir_tidak_lengkap")
-                          : sheetStatuses().contains(row.status) ? row.status
-                                                                 : QStringLiteral("hadir");
+    for (const QString& key : coordinatorSheetStatuses())
+        status->addItem(capitalisedKey(key), key);
+    const QString shown = m_partialSet.contains(row.teacherId)              ? QStringLiteral("hadir_tidak_lengkap")
+                          : coordinatorSheetStatuses().contains(row.status) ? row.status
+                                                                            : QStringLiteral("hadir");
     status->setCurrentIndex(status->findData(shown));
     status->comboBox()->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor.name()));
     status->setFixedWidth(168);
@@ -482,7 +484,7 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
     }
     const QStringList selected = m_classOwners.classesOf(row.teacherId);
     auto* head = new QHBoxLayout;
-    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kPartialAmber));
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kSheetPartialAmber));
     head->addWidget(styledLabel(QStringLiteral("Pilih kelas yang TIDAK hadir"), toolkit::TextStyle::LabelMedium), 1);
     if (m_busy) {
         auto* spinner = new toolkit::CircularProgress;
@@ -507,7 +509,7 @@ QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAtten
         chip->setCheckable(true);
         chip->setSelected(selected.contains(name));
         chip->setCheckIcon(toolkit::Icon("close"));
-        chip->setSelectedColor(kPartialAmber);
+        chip->setSelectedColor(kSheetPartialAmber);
         chip->setSelectedLabelWeight(QFont::Bold);
         connect(chip, &QAbstractButton::clicked, this, [this, row, name, selected] {
             QStringList next = selected;

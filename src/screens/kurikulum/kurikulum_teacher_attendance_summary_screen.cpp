@@ -28,11 +28,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-using namespace teacher_grid;
-
 namespace {
 
-const QString kBorder = QStringLiteral("border: 0.5px solid #CAC4D0;");
+const QString kSummaryBorder = QStringLiteral("border: 0.5px solid #CAC4D0;");
 
 // The summary's columns after "No" and "Nama Guru": header, colour and the count shown.
 struct SummaryColumn {
@@ -40,27 +38,25 @@ struct SummaryColumn {
     QColor color;
     const char* key; // none: the row's total
 };
-const SummaryColumn kColumns[] = {{"Absen", QColor(0xC62828), "absen"},
-                                  {"Sakit", QColor(0xE65100), "sakit"},
-                                  {"Izin", QColor(0x1565C0), "izin"},
-                                  {"HT", QColor(0xF9A825), "hadir_tidak_lengkap"},
-                                  {"Cuti", QColor(0x6A1B9A), "cuti"},
-                                  {"Total", QColor(), nullptr}};
+const SummaryColumn kSummaryColumns[] = {
+    {"Absen", QColor(0xC62828), "absen"}, {"Sakit", QColor(0xE65100), "sakit"},
+    {"Izin", QColor(0x1565C0), "izin"},   {"HT", QColor(0xF9A825), "hadir_tidak_lengkap"},
+    {"Cuti", QColor(0x6A1B9A), "cuti"},   {"Total", QColor(), nullptr}};
 
 // A row's total: absent, sick, excused and partly present; leave is not part of it.
-int rowTotal(const TeacherRow& r)
+int summaryRowTotal(const teacher_grid::TeacherRow& r)
 {
     return r.count(QStringLiteral("absen")) + r.count(QStringLiteral("sakit")) + r.count(QStringLiteral("izin"))
            + r.count(QStringLiteral("hadir_tidak_lengkap"));
 }
 
-QLabel* tableCell(const QString& text, int width, const QColor& color = QColor(), bool bold = false)
+QLabel* summaryCell(const QString& text, int width, const QColor& color = QColor(), bool bold = false)
 {
     QLabel* l = color.isValid() ? styledLabel(text, toolkit::TextStyle::BodySmall, QString(), color)
                                 : styledLabel(text, toolkit::TextStyle::BodySmall);
     l->setFixedSize(width, 42);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(l->styleSheet() + kBorder + (bold ? QStringLiteral("font-weight: bold;") : QString()));
+    l->setStyleSheet(l->styleSheet() + kSummaryBorder + (bold ? QStringLiteral("font-weight: bold;") : QString()));
     return l;
 }
 
@@ -73,8 +69,8 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
     setObjectName(QStringLiteral("kurikulumTeacherAttendanceSummaryScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"),
-                                         [this] { toolkit::fireAndForget(_load()); });
+    ScreenFrame frame =
+        setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { toolkit::fireAndForget(_load()); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
     toolkit::IconButton* calendar = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
@@ -90,15 +86,15 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
 
 KurikulumTeacherAttendanceSummaryScreen::~KurikulumTeacherAttendanceSummaryScreen() = default;
 
-QList<TeacherRow> KurikulumTeacherAttendanceSummaryScreen::_buildRows() const
+QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceSummaryScreen::_buildRows() const
 {
-    return m_loading ? QList<TeacherRow>{} : buildRows(m_records, m_teachers, false);
+    return m_loading ? QList<teacher_grid::TeacherRow>{} : teacher_grid::buildRows(m_records, m_teachers, false);
 }
 
-QList<QVariantMap> KurikulumTeacherAttendanceSummaryScreen::_buildPdfData(const QList<TeacherRow>& rows)
+QList<QVariantMap> KurikulumTeacherAttendanceSummaryScreen::_buildPdfData(const QList<teacher_grid::TeacherRow>& rows)
 {
     QList<QVariantMap> data;
-    for (const TeacherRow& r : rows)
+    for (const teacher_grid::TeacherRow& r : rows)
         data << QVariantMap{{QStringLiteral("name"), r.fullName},
                             {QStringLiteral("hadir"), r.count(QStringLiteral("hadir"))},
                             {QStringLiteral("ht"), r.count(QStringLiteral("hadir_tidak_lengkap"))},
@@ -169,7 +165,7 @@ QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
         if (!self)
             co_return; // the lists as they are
     }
-    const QList<TeacherRow> rows = _buildRows();
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
     if (rows.isEmpty())
         co_return;
     try {
@@ -178,12 +174,13 @@ QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
             co_await reports.generateTeacherAttendanceSummaryReport(month.month(), _buildPdfData(rows), month.year());
         if (!self)
             co_return;
-        const QString action = co_await PdfReportService::chooseReportAction(this, QStringLiteral("Rekap Absensi Guru"));
+        const QString action =
+            co_await PdfReportService::chooseReportAction(this, QStringLiteral("Rekap Absensi Guru"));
         if (!self || action.isEmpty())
             co_return;
         co_await reports.runReportAction(this, action, pdf,
-                                         QStringLiteral("rekap_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
-                                             + QStringLiteral(".pdf"));
+                                         QStringLiteral("rekap_absensi_guru_")
+                                             + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
@@ -210,7 +207,7 @@ void KurikulumTeacherAttendanceSummaryScreen::render()
 
 QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
 {
-    const QList<TeacherRow> rows = _buildRows();
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
     m_print->setVisible(!rows.isEmpty());
     const QColor primary = AppTheme::light().colorScheme.primary;
     auto* page = new QWidget;
@@ -220,9 +217,10 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
     header->addWidget(new IconView(toolkit::Icon("event_note"), 20, primary));
-    header->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
-                                  toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
-                      1);
+    header->addWidget(
+        styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
+                    toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
+        1);
     header->addWidget(styledLabel(QStringLiteral("%1 guru").arg(rows.size()), toolkit::TextStyle::LabelSmall,
                                   QStringLiteral("countBadge")));
     column->addLayout(header);
@@ -248,22 +246,22 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     const QString headerSheet =
         QStringLiteral("background: %1;").arg(AppTheme::light().colorScheme.surfaceContainerHighest.name());
     auto headerCell = [&](const QString& text, int width, int col, const QColor& color = QColor()) {
-        QLabel* h = tableCell(text, width, color, true);
+        QLabel* h = summaryCell(text, width, color, true);
         h->setStyleSheet(h->styleSheet() + headerSheet);
         grid->addWidget(h, 0, col);
     };
     headerCell(QStringLiteral("No"), 36, 0);
     headerCell(QStringLiteral("Nama Guru"), 200, 1);
     int col = 2;
-    for (const SummaryColumn& c : kColumns)
+    for (const SummaryColumn& c : kSummaryColumns)
         headerCell(QString::fromLatin1(c.header), 48, col++, c.color.isValid() ? c.color : primary);
     for (int i = 0; i < rows.size(); ++i) {
-        const TeacherRow& r = rows.at(i);
-        grid->addWidget(tableCell(QString::number(i + 1), 36), i + 1, 0);
+        const teacher_grid::TeacherRow& r = rows.at(i);
+        grid->addWidget(summaryCell(QString::number(i + 1), 36), i + 1, 0);
         auto* name = new QWidget;
         name->setObjectName(QStringLiteral("nameCell"));
         name->setAttribute(Qt::WA_StyledBackground);
-        name->setStyleSheet(QStringLiteral("#nameCell { %1 }").arg(kBorder));
+        name->setStyleSheet(QStringLiteral("#nameCell { %1 }").arg(kSummaryBorder));
         name->setFixedSize(200, 42);
         auto* nameColumn = new QVBoxLayout(name);
         nameColumn->setContentsMargins(6, 2, 4, 2);
@@ -274,10 +272,10 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
         nameColumn->addWidget(role);
         grid->addWidget(name, i + 1, 1);
         col = 2;
-        for (const SummaryColumn& c : kColumns) {
-            const int value = c.key ? r.count(QString::fromLatin1(c.key)) : rowTotal(r);
-            QLabel* cell = tableCell(QString::number(value), 48,
-                                     value == 0 ? QColor(0xBDBDBD) : (c.color.isValid() ? c.color : primary), !c.key);
+        for (const SummaryColumn& c : kSummaryColumns) {
+            const int value = c.key ? r.count(QString::fromLatin1(c.key)) : summaryRowTotal(r);
+            QLabel* cell = summaryCell(QString::number(value), 48,
+                                       value == 0 ? QColor(0xBDBDBD) : (c.color.isValid() ? c.color : primary), !c.key);
             cell->setObjectName(QStringLiteral("cell_") + QLatin1String(c.header));
             grid->addWidget(cell, i + 1, col++);
         }
@@ -285,13 +283,13 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     column->addWidget(new ZoomableScrollView(table, 0.5, 4.0, 0.25), 1);
 
     // The footer's total includes leave; each row's does not.
-    const QHash<QString, int> totals = totalsOf(rows);
+    const QHash<QString, int> totals = teacher_grid::totalsOf(rows);
     const int hadir = totals.value(QStringLiteral("hadir"));
     int total = 0;
     auto* footer = new QHBoxLayout;
     footer->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
                                   QStringLiteral("totalText")));
-    for (const SummaryColumn& c : kColumns) {
+    for (const SummaryColumn& c : kSummaryColumns) {
         int value = 0;
         if (c.key) {
             value = totals.value(QString::fromLatin1(c.key));
@@ -300,20 +298,22 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
             value = total;
         }
         const QColor color = c.color.isValid() ? c.color : primary;
-        QLabel* chip = styledLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.header)).arg(value),
-                                   toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.header),
-                                   color);
-        chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                                                     .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
+        QLabel* chip =
+            styledLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.header)).arg(value),
+                        toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.header), color);
+        chip->setStyleSheet(chip->styleSheet()
+                            + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
+                                  .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
         footer->addWidget(chip);
     }
     footer->addStretch(1);
-    const int percent = attendancePercent(hadir, hadir + total);
+    const int percent = teacher_grid::attendancePercent(hadir, hadir + total);
     const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
     QLabel* badge = styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelMedium,
                                 QStringLiteral("percentText"), color);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; padding: 3px 8px; border-radius: 8px;")
-                                                   .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: %1; padding: 3px 8px; border-radius: 8px;")
+                               .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
     footer->addWidget(badge);
     column->addLayout(footer);
     return page;

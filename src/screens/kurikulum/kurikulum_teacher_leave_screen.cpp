@@ -35,32 +35,32 @@
 
 namespace {
 
-struct LeaveStateLook {
+struct LeaveStateStyle {
     const char* key;
     const char* label;
     QColor color;
 };
 
-const LeaveStateLook kLeaveStates[] = {
+const LeaveStateStyle kLeaveStateStyles[] = {
     {"menunggu", "Menunggu", QColor(0xFF9800)},
     {"disetujui", "Disetujui", QColor(0x4CAF50)},
     {"ditolak", "Ditolak", QColor(0xF44336)},
 };
 
-LeaveStateLook lookOf(const QString& status)
+LeaveStateStyle leaveStyleOf(const QString& status)
 {
-    for (const LeaveStateLook& look : kLeaveStates)
+    for (const LeaveStateStyle& look : kLeaveStateStyles)
         if (status == QLatin1String(look.key))
             return look;
     return {nullptr, nullptr, QColor(0x9E9E9E)};
 }
 
-QString indonesian(const QDate& day, const char* format)
+QString leaveDayText(const QDate& day, const char* format)
 {
     return QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(day, QString::fromLatin1(format));
 }
 
-QWidget* emptyLeaves()
+QWidget* emptyLeaveList()
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -75,7 +75,7 @@ QWidget* emptyLeaves()
 }
 
 // A date field of the create dialog: its label over the date ("dd MMM"); a tap picks the date.
-QPushButton* dateField(const QString& name)
+QPushButton* leaveDateButton(const QString& name)
 {
     auto* button = new QPushButton;
     button->setObjectName(name);
@@ -90,7 +90,7 @@ KurikulumTeacherLeaveScreen::KurikulumTeacherLeaveScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("kurikulumTeacherLeaveScreen"),
                   .title = QStringLiteral("Cuti Guru"),
                   .listName = QStringLiteral("leaveList"),
-                  .emptyView = emptyLeaves(),
+                  .emptyView = emptyLeaveList(),
                   .pullToRefresh = true},
                  parent)
 {
@@ -121,7 +121,7 @@ void KurikulumTeacherLeaveScreen::render()
 
 QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
 {
-    const LeaveStateLook look = lookOf(leave.status);
+    const LeaveStateStyle look = leaveStyleOf(leave.status);
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("leaveCard"));
     card->setProperty("leaveId", leave.id);
@@ -158,9 +158,9 @@ QWidget* KurikulumTeacherLeaveScreen::leaveCard(const TeacherLeaveModel& leave)
     auto* datesColumn = new QVBoxLayout(dates);
     datesColumn->setContentsMargins(10, 8, 10, 8);
     datesColumn->setSpacing(4);
-    QString span = indonesian(leave.startDate.date(), "dd MMM yyyy");
+    QString span = leaveDayText(leave.startDate.date(), "dd MMM yyyy");
     if (leave.endDate.date() != leave.startDate.date())
-        span += QStringLiteral(" — ") + indonesian(leave.endDate.date(), "dd MMM yyyy");
+        span += QStringLiteral(" — ") + leaveDayText(leave.endDate.date(), "dd MMM yyyy");
     auto* spanRow = new QHBoxLayout;
     spanRow->addWidget(new IconView(toolkit::Icon("date_range"), 16, QColor(0x616161)));
     spanRow->addWidget(styledLabel(span, toolkit::TextStyle::LabelLarge, QStringLiteral("leaveDates")), 1);
@@ -295,8 +295,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     auto* dates = new QWidget;
     auto* datesRow = new QHBoxLayout(dates);
     datesRow->setContentsMargins(0, 0, 0, 0);
-    QPushButton* from = dateField(QStringLiteral("startDateField"));
-    QPushButton* to = dateField(QStringLiteral("endDateField"));
+    QPushButton* from = leaveDateButton(QStringLiteral("startDateField"));
+    QPushButton* to = leaveDateButton(QStringLiteral("endDateField"));
     datesRow->addWidget(from, 1);
     datesRow->addWidget(to, 1);
     dialog->addField(dates, QStringLiteral("dateFields"));
@@ -304,8 +304,8 @@ QCoro::Task<> KurikulumTeacherLeaveScreen::_showCreateDialog()
     // The dialog's state: the chosen span, kept in this frame while the dialog is open.
     auto span = std::make_shared<std::pair<QDate, QDate>>(now.date(), now.date());
     auto showDates = [from, to, span] {
-        from->setText(QStringLiteral("Dari\n") + indonesian(span->first, "dd MMM"));
-        to->setText(QStringLiteral("Sampai\n") + indonesian(span->second, "dd MMM"));
+        from->setText(QStringLiteral("Dari\n") + leaveDayText(span->first, "dd MMM"));
+        to->setText(QStringLiteral("Sampai\n") + leaveDayText(span->second, "dd MMM"));
     };
     showDates();
     const QDate earliest = now.addSecs(-365LL * 24 * 3600).date();

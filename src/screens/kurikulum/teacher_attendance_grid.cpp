@@ -1,6 +1,9 @@
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
+#include "config/roles.h"
+
 #include <QDate>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -158,6 +161,118 @@ BulkCounts bulkCounts(const QList<TeacherRow>& rows, const QStringList& teacherI
                 ++counts.overwrite;
         }
     return counts;
+}
+
+int RecapGroup::count(const QString& status) const
+{
+    return int(std::count_if(records.begin(), records.end(), [&](const auto& r) { return r.status == status; }));
+}
+
+QList<RecapGroup> recapGroups(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers)
+{
+    QList<RecapGroup> groups;
+    QHash<QString, qsizetype> at;
+    for (const UserModel& t : teachers) {
+        if (t.role == QLatin1String("yayasan") || at.contains(t.id))
+            continue;
+        at.insert(t.id, groups.size());
+        groups.append({t.id, t.fullName, t.role, {}});
+    }
+    for (const TeacherAttendanceModel& r : records) {
+        if (!at.contains(r.teacherId)) {
+            at.insert(r.teacherId, groups.size());
+            groups.append(
+                {r.teacherId, r.teacherName.value_or(QStringLiteral("-")), r.teacherRole.value_or(QString()), {}});
+        }
+        groups[at.value(r.teacherId)].records << r;
+    }
+    return groups;
+}
+
+int recapPercent(const QList<RecapGroup>& groups)
+{
+    int hadir = 0;
+    int total = 0;
+    for (const RecapGroup& g : groups) {
+        hadir += g.count(QStringLiteral("hadir"));
+        total += int(g.records.size());
+    }
+    return total == 0 ? 0 : int(std::floor(hadir * 100.0 / total + 0.5));
+}
+
+QStringList recapDetails(const RecapGroup& group)
+{
+    QStringList lines;
+    const QLocale id(QLocale::Indonesian, QLocale::Indonesia);
+    QStringList classes;
+    int partial = 0;
+    for (const TeacherAttendanceModel& r : group.records)
+        if (r.status == QLatin1String("hadir_tidak_lengkap")) {
+            ++partial;
+            for (const QString& c : TeacherAttendanceModel::missedClasses(r.notes))
+                if (!classes.contains(c))
+                    classes << c;
+        }
+    if (partial > 0)
+        lines << (classes.isEmpty()
+                      ? QStringLiteral("Hadir tidak lengkap (%1 hari)").arg(partial)
+                      : QStringLiteral("Hadir tidak lengkap di kelas: ") + classes.join(QStringLiteral(", ")));
+    const int leave = group.count(QStringLiteral("cuti"));
+    if (leave > 0) {
+        const auto first = std::find_if(group.records.begin(), group.records.end(),
+                                        [](const auto& r) { return r.status == QLatin1String("cuti"); });
+        const QString note = first->notes && !first->notes->isEmpty() ? *first->notes : QStringLiteral("Cuti");
+        lines << QStringLiteral("Cuti: %1 (%2 hari)").arg(note).arg(leave);
+    }
+    for (const char* status : {"izin", "sakit"})
+        for (const TeacherAttendanceModel& r : group.records)
+            if (r.status == QLatin1String(status) && r.notes && !r.notes->isEmpty())
+                lines << QStringLiteral("%1 %2: %3")
+                             .arg(attendanceStatusLabel(QString::fromLatin1(status)),
+                                  id.toString(r.date.date(), QStringLiteral("dd MMM")), *r.notes);
+    return lines;
+}
+
+QString recapKeterangan(const RecapGroup& group)
+{
+    QList<TeacherAttendanceModel> byDate = group.records;
+    std::stable_sort(byDate.begin(), byDate.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    QStringList lines;
+    bool leave = false;
+    for (const TeacherAttendanceModel& r : byDate) {
+        if (r.status == QLatin1String("cuti")) {
+            leave = true;
+            continue;
+        }
+        const QString note = r.notes.value_or(QString());
+        if (note.isEmpty())
+            continue;
+        if (r.status == QLatin1String("hadir_tidak_lengkap") || note.startsWith(QLatin1String("Kelas:"))
+            || note.startsWith(QLatin1String("Tidak lengkap")))
+            lines << note;
+        else
+            lines << QStringLiteral("Tgl %1: %2").arg(r.date.date().day()).arg(note);
+    }
+    if (leave)
+        lines.prepend(QStringLiteral("Cuti"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<QVariantMap> recapReportRows(const QList<RecapGroup>& groups)
+{
+    QList<QVariantMap> rows;
+    for (const RecapGroup& g : groups)
+        rows << QVariantMap{{QStringLiteral("name"), g.name},
+                            {QStringLiteral("role"), g.role.isEmpty() ? QString() : Roles::label(g.role)},
+                            {QStringLiteral("hadir"), g.count(QStringLiteral("hadir"))},
+                            {QStringLiteral("ht"), g.count(QStringLiteral("hadir_tidak_lengkap"))},
+                            {QStringLiteral("absen"), g.count(QStringLiteral("absen"))},
+                            {QStringLiteral("sakit"), g.count(QStringLiteral("sakit"))},
+                            {QStringLiteral("izin"), g.count(QStringLiteral("izin"))},
+                            {QStringLiteral("cuti"), g.count(QStringLiteral("cuti"))},
+                            {QStringLiteral("total"), int(g.records.size())},
+                            {QStringLiteral("keterangan"), recapKeterangan(g)}};
+    return rows;
 }
 
 } // namespace teacher_grid

@@ -66,4 +66,24 @@ struct BulkCounts {
 };
 BulkCounts bulkCounts(const QList<TeacherRow>& rows, const QStringList& teacherIds, int from, int to);
 
+// One teacher's records of the month in the per-teacher recap.
+struct RecapGroup {
+    QString teacherId;
+    QString name;
+    QString role;
+    QList<TeacherAttendanceModel> records; // in the order read
+    int count(const QString& status) const;
+};
+// A group for each listed teacher but the foundation's (in the list's order), then for every other
+// teacher with records; names and roles from the list, else from the first record.
+QList<RecapGroup> recapGroups(const QList<TeacherAttendanceModel>& records, const QList<UserModel>& teachers);
+// The recap's percentage: "hadir" records × 100 / all records, halves up; 0 without records.
+int recapPercent(const QList<RecapGroup>& groups);
+// The card's detail lines: missed classes, leave, excused and sick days with notes.
+QStringList recapDetails(const RecapGroup& group);
+// The printed remarks: "Cuti" first when the group has leave, then the notes by date.
+QString recapKeterangan(const RecapGroup& group);
+// The printout's rows, in the groups' order.
+QList<QVariantMap> recapReportRows(const QList<RecapGroup>& groups);
+
 } // namespace teacher_grid

@@ -28,11 +28,11 @@ namespace piket_teacher_sheet {
 
 namespace {
 
-const QColor kLeavePurple(0x6A1B9A);
-const QColor kAmber(0xF9A825);
-const QColor kDarkAmber(0xF57F17);
+const QColor kDutyLeavePurple(0x6A1B9A);
+const QColor kDutyAmber(0xF9A825);
+const QColor kDutyDarkAmber(0xF57F17);
 
-QStringList lessonLabels(const QString& className, const QList<TeacherLesson>& lessons)
+QStringList dutyLessonLabels(const QString& className, const QList<TeacherLesson>& lessons)
 {
     QStringList labels;
     for (const TeacherLesson& l : lessons)
@@ -51,7 +51,7 @@ const QList<StatusLook>& statusButtons()
         {"absen", QColor(0xC62828), toolkit::Icon("close")},
         {"sakit", QColor(0xE65100), toolkit::Icon("sick")},
         {"izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
-        {"hadir_tidak_lengkap", kAmber, toolkit::Icon("hourglass_bottom")},
+        {"hadir_tidak_lengkap", kDutyAmber, toolkit::Icon("hourglass_bottom")},
     };
     return looks;
 }
@@ -66,7 +66,7 @@ QString scheduleLabel(const TeacherLesson& lesson)
 
 QString classLabel(const QString& className, const QList<TeacherLesson>& lessons)
 {
-    const QStringList labels = lessonLabels(className, lessons);
+    const QStringList labels = dutyLessonLabels(className, lessons);
     return labels.isEmpty() ? className : className + QStringLiteral(" — ") + labels.join(QStringLiteral(", "));
 }
 
@@ -123,8 +123,9 @@ TeacherAttendanceTile::TeacherAttendanceTile(const TeacherAttendanceModel& row, 
         bool named = false;
         const QString subtitle =
             status == QLatin1String("hadir_tidak_lengkap") ? htSubtitle(notes, lessons, &named) : notes;
-        QLabel* sub = named ? styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"), kAmber)
-                            : styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"));
+        QLabel* sub =
+            named ? styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"), kDutyAmber)
+                  : styledLabel(subtitle, toolkit::TextStyle::LabelSmall, QStringLiteral("notesLine"));
         if (!named)
             toolkit::setSecondaryText(sub);
         sub->setWordWrap(true);
@@ -225,8 +226,8 @@ ClassHtDialog::ClassHtDialog(const QStringList& classes, const QList<TeacherLess
         chip->setChecked(m_selected.contains(c));
         chip->setCheckIcon(toolkit::Icon("close"));
         chip->setSelectedColor(QColor(0xFFE082));
-        chip->setSelectedBorderColor(kDarkAmber);
-        chip->setSelectedLabelColor(kDarkAmber);
+        chip->setSelectedBorderColor(kDutyDarkAmber);
+        chip->setSelectedLabelColor(kDutyDarkAmber);
         chip->setSelectedLabelWeight(QFont::Bold);
         const QString holder = holders.holderOf(c);
         chip->setEnabled(holder.isEmpty() || holder == teacherId);
@@ -290,11 +291,11 @@ QWidget* summaryBar(int hadir, int ht, int absen, int sakit, int izin, int cuti)
         QColor color;
         toolkit::Icon icon;
     } chips[] = {{"Hadir", hadir, QColor(0x2E7D32), toolkit::Icon("check")},
-                 {"HT", ht, kAmber, toolkit::Icon("hourglass_bottom")},
+                 {"HT", ht, kDutyAmber, toolkit::Icon("hourglass_bottom")},
                  {"Absen", absen, QColor(0xC62828), toolkit::Icon("close")},
                  {"Sakit", sakit, QColor(0xE65100), toolkit::Icon("sick")},
                  {"Izin", izin, QColor(0x1565C0), toolkit::Icon("info_outline")},
-                 {"Cuti", cuti, kLeavePurple, toolkit::Icon("event_busy")}};
+                 {"Cuti", cuti, kDutyLeavePurple, toolkit::Icon("event_busy")}};
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("summaryBar"));
     auto* row = new QHBoxLayout(card);

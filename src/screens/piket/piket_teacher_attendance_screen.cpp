@@ -41,18 +41,16 @@
 #include <algorithm>
 #include <map>
 
-using namespace piket_teacher_sheet;
-
 namespace {
 
 const struct {
     const char* label;
     const char* status; // none: every status
-} kFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
-                    {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
-                    {"Cuti", "cuti"}};
+} kDutyFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
+                        {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
+                        {"Cuti", "cuti"}};
 
-void clearLayout(QLayout* layout)
+void clearDutyLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
@@ -61,7 +59,7 @@ void clearLayout(QLayout* layout)
     }
 }
 
-QLabel* centredGrey(const QString& text, const QString& name)
+QLabel* dutyCentredGrey(const QString& text, const QString& name)
 {
     QLabel* label = styledLabel(text, toolkit::TextStyle::BodyMedium, name);
     label->setAlignment(Qt::AlignHCenter);
@@ -372,8 +370,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacher
     }
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const QDate day = m_rowsDate;
-    auto* dialog = new ClassHtDialog(classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId),
-                                     m_classHolders, teacherId);
+    auto* dialog = new piket_teacher_sheet::ClassHtDialog(
+        classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId), m_classHolders, teacherId);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
         co_return;
@@ -409,7 +407,7 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, 
         co_return;
     QPointer<PiketTeacherAttendanceScreen> self(this);
     const QDate day = m_rowsDate;
-    auto* dialog = new NotesDialog(status, row->notes.value_or(QString()));
+    auto* dialog = new piket_teacher_sheet::NotesDialog(status, row->notes.value_or(QString()));
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
         co_return;
@@ -571,8 +569,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
     if (m_rows.isEmpty()) {
         column->addSpacing(16);
         if (m_hasSchedules) {
-            column->addWidget(centredGrey(QStringLiteral("Lembar absensi belum dibuat untuk tanggal ini."),
-                                          QStringLiteral("emptyText")));
+            column->addWidget(dutyCentredGrey(QStringLiteral("Lembar absensi belum dibuat untuk tanggal ini."),
+                                              QStringLiteral("emptyText")));
             auto* make = new QPushButton(QStringLiteral("Buat Lembar Absensi"));
             make->setObjectName(QStringLiteral("generateButton"));
             make->setProperty("filled", true);
@@ -581,8 +579,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
             column->addWidget(make, 0, Qt::AlignHCenter);
         } else {
             column->addWidget(
-                centredGrey(QStringLiteral("Tidak ada jadwal pelajaran hari ini.\nAbsensi guru tidak tersedia."),
-                            QStringLiteral("emptyText")));
+                dutyCentredGrey(QStringLiteral("Tidak ada jadwal pelajaran hari ini.\nAbsensi guru tidak tersedia."),
+                                QStringLiteral("emptyText")));
         }
         column->addStretch(1);
         return page;
@@ -600,7 +598,7 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
         auto* chipRow = new QHBoxLayout(chips);
         chipRow->setContentsMargins(0, 0, 0, 4);
         chipRow->setSpacing(6);
-        for (const auto& c : kFilterChips) {
+        for (const auto& c : kDutyFilterChips) {
             auto* chip = new toolkit::Chip(QString::fromLatin1(c.label));
             chip->setObjectName(QStringLiteral("filterChip"));
             chip->setCheckable(true);
@@ -635,8 +633,8 @@ QWidget* PiketTeacherAttendanceScreen::buildPage()
         renderResults();
     } else {
         column->addSpacing(16);
-        column->addWidget(
-            centredGrey(QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."), QStringLiteral("emptyText")));
+        column->addWidget(dutyCentredGrey(QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                                          QStringLiteral("emptyText")));
     }
     column->addStretch(1);
     return page;
@@ -647,16 +645,18 @@ void PiketTeacherAttendanceScreen::renderResults()
     if (!m_results)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_results->layout());
-    clearLayout(column);
+    clearDutyLayout(column);
     // The counters belong above the search field: they go in the page's own summary holder.
     QWidget* page = m_results->parentWidget();
-    if (QWidget* old = page->findChild<QWidget*>(QStringLiteral("summaryBar"), Qt::FindDirectChildrenOnly)) {
+    if (QWidget* old =
+            page->findChild<QWidget*>(QStringLiteral("piket_teacher_sheet::summaryBar"), Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->deleteLater();
     }
-    QWidget* bar = summaryBar(countOf(QStringLiteral("hadir")), countOf(QStringLiteral("hadir_tidak_lengkap")),
-                              countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
-                              countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
+    QWidget* bar = piket_teacher_sheet::summaryBar(countOf(QStringLiteral("hadir")),
+                                                   countOf(QStringLiteral("hadir_tidak_lengkap")),
+                                                   countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
+                                                   countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
     bar->setParent(page);
     static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, bar);
 
@@ -665,10 +665,10 @@ void PiketTeacherAttendanceScreen::renderResults()
         bySection[*sectionOf(r)].append(r);
     if (bySection.empty()) {
         column->addSpacing(12);
-        column->addWidget(centredGrey(_isFiltering()
-                                          ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
-                                          : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
-                                      QStringLiteral("noMatchText")));
+        column->addWidget(dutyCentredGrey(_isFiltering()
+                                              ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
+                                              : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                                          QStringLiteral("noMatchText")));
         return;
     }
     for (const auto& [key, rows] : bySection) {
@@ -676,16 +676,18 @@ void PiketTeacherAttendanceScreen::renderResults()
         int number = 0;
         for (const TeacherAttendanceModel& r : rows) {
             const QString role = r.teacherRole.value_or(QString());
-            auto* tile = new TeacherAttendanceTile(r, ++number, currentStatus(r.teacherId),
-                                                   role.isEmpty() ? QString() : Roles::label(role),
-                                                   m_onLeave.contains(r.teacherId), m_schedules.value(r.teacherId));
+            auto* tile = new piket_teacher_sheet::TeacherAttendanceTile(
+                r, ++number, currentStatus(r.teacherId), role.isEmpty() ? QString() : Roles::label(role),
+                m_onLeave.contains(r.teacherId), m_schedules.value(r.teacherId));
             const QString teacherId = r.teacherId;
-            connect(tile, &TeacherAttendanceTile::statusTapped, this, [this, teacherId](const QString& status) {
-                toolkit::fireAndForget(_onStatusChanged(teacherId, status));
-            });
-            connect(tile, &TeacherAttendanceTile::notesRequested, this, [this, teacherId](const QString& status) {
-                toolkit::fireAndForget(_showNotesDialog(teacherId, status));
-            });
+            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::statusTapped, this,
+                    [this, teacherId](const QString& status) {
+                        toolkit::fireAndForget(_onStatusChanged(teacherId, status));
+                    });
+            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::notesRequested, this,
+                    [this, teacherId](const QString& status) {
+                        toolkit::fireAndForget(_showNotesDialog(teacherId, status));
+                    });
             column->addWidget(tile);
         }
     }
