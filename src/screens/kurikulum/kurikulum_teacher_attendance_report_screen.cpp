@@ -21,6 +21,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
@@ -661,18 +662,21 @@ QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
     column->addLayout(header);
 
     auto* legend = new QWidget;
-    auto* legendRow = new QHBoxLayout(legend);
+    auto* legendRow = new toolkit::FlowLayout(legend, 6, 4); // wraps on a narrow window
     legendRow->setContentsMargins(0, 0, 0, 0);
-    legendRow->setSpacing(6);
     for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
         auto* swatch = new GridDayCell(s.key, true);
         swatch->setFixedSize(24, 24);
         swatch->setCursor(Qt::ArrowCursor);
         swatch->m_bordered = false;
-        legendRow->addWidget(swatch);
-        legendRow->addWidget(styledLabel(gridStatusLabel(s.key), toolkit::TextStyle::LabelSmall));
+        auto* entry = new QWidget;
+        auto* entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(0, 0, 0, 0);
+        entryRow->setSpacing(4);
+        entryRow->addWidget(swatch);
+        entryRow->addWidget(styledLabel(gridStatusLabel(s.key), toolkit::TextStyle::LabelSmall));
+        legendRow->addWidget(entry);
     }
-    legendRow->addStretch(1);
     column->addWidget(legend);
     QLabel* hint = styledLabel(
         m_selecting ? QStringLiteral("Mode pilih: centang guru lalu pakai tombol Hadir/Izin/Sakit/Alpha di bawah • "
@@ -804,9 +808,8 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList
         }
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("summaryFooter"));
-    auto* row = new QHBoxLayout(footer);
+    auto* row = new toolkit::FlowLayout(footer, 6, 4); // wraps on a narrow window
     row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(6);
     row->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
                                QStringLiteral("totalText")));
     const struct {
@@ -825,7 +828,6 @@ QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList
                                    toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.label),
                                    c.color));
     }
-    row->addStretch(1);
     const int percent = teacher_grid::attendancePercent(totals.value(QStringLiteral("hadir")), all);
     const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
     auto* box = new TintedBox(material::withAlpha(color, 25), 8);

@@ -16,6 +16,7 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
@@ -286,7 +287,10 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
     const QHash<QString, int> totals = teacher_grid::totalsOf(rows);
     const int hadir = totals.value(QStringLiteral("hadir"));
     int total = 0;
-    auto* footer = new QHBoxLayout;
+    auto* footerBox = new QWidget;
+    footerBox->setObjectName(QStringLiteral("summaryFooter"));
+    auto* footer = new toolkit::FlowLayout(footerBox, 4, 4); // wraps on a narrow window
+    footer->setContentsMargins(0, 0, 0, 0);
     footer->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
                                   QStringLiteral("totalText")));
     for (const SummaryColumn& c : kSummaryColumns) {
@@ -306,7 +310,6 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
                                   .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
         footer->addWidget(chip);
     }
-    footer->addStretch(1);
     const int percent = teacher_grid::attendancePercent(hadir, hadir + total);
     const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
     QLabel* badge = styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelMedium,
@@ -315,6 +318,6 @@ QWidget* KurikulumTeacherAttendanceSummaryScreen::buildPage()
                          + QStringLiteral("background: %1; padding: 3px 8px; border-radius: 8px;")
                                .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
     footer->addWidget(badge);
-    column->addLayout(footer);
+    column->addWidget(footerBox);
     return page;
 }

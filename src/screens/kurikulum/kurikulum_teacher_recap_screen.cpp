@@ -17,6 +17,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
@@ -30,7 +31,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
-
 
 namespace {
 
@@ -61,8 +61,9 @@ const RecapStatus& recapStatusOf(const char* key)
 QLabel* recapChip(const QString& text, const QColor& color, const QString& name)
 {
     QLabel* chip = styledLabel(text, toolkit::TextStyle::LabelSmall, name, color);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
-                                                 .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
+    chip->setStyleSheet(chip->styleSheet()
+                        + QStringLiteral("background: %1; padding: 2px 6px; border-radius: 6px;")
+                              .arg(material::withAlpha(color, 25).name(QColor::HexArgb)));
     return chip;
 }
 
@@ -93,13 +94,14 @@ private:
 } // namespace
 
 KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent)
-    : toolkit::Scaffold(parent), m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
 {
     setObjectName(QStringLiteral("kurikulumTeacherRecapScreen"));
     const QDate today = platform::Services::clock().currentDate();
     m_month = QDate(today.year(), today.month(), 1);
-    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"), QStringLiteral("refreshButton"),
-                                               [this] {
+    m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Rekap Absensi Guru"),
+                                               QStringLiteral("refreshButton"), [this] {
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
@@ -130,7 +132,9 @@ QList<teacher_grid::RecapGroup> KurikulumTeacherRecapScreen::cardOrder() const
 {
     QList<teacher_grid::RecapGroup> groups = _groupByTeacher();
     std::stable_sort(groups.begin(), groups.end(),
-                     [](const teacher_grid::RecapGroup& a, const teacher_grid::RecapGroup& b) { return a.name.toLower() < b.name.toLower(); });
+                     [](const teacher_grid::RecapGroup& a, const teacher_grid::RecapGroup& b) {
+                         return a.name.toLower() < b.name.toLower();
+                     });
     return groups;
 }
 
@@ -198,15 +202,17 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
         co_return;
     try {
         PdfReportService reports;
-        const QByteArray pdf = co_await reports.generateTeacherRecapReport(month.month(), teacher_grid::recapReportRows(groups), month.year());
+        const QByteArray pdf = co_await reports.generateTeacherRecapReport(
+            month.month(), teacher_grid::recapReportRows(groups), month.year());
         if (!self)
             co_return;
-        const QString action = co_await PdfReportService::chooseReportAction(this, QStringLiteral("Rekap Absensi Guru"));
+        const QString action =
+            co_await PdfReportService::chooseReportAction(this, QStringLiteral("Rekap Absensi Guru"));
         if (!self || action.isEmpty())
             co_return;
         co_await reports.runReportAction(this, action, pdf,
-                                         QStringLiteral("rekap_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
-                                             + QStringLiteral(".pdf"));
+                                         QStringLiteral("rekap_absensi_guru_")
+                                             + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
@@ -235,11 +241,12 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
     column->setContentsMargins(12, 10, 12, 96);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
-                                  toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
-                      1);
+    header->addWidget(
+        styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_month, QStringLiteral("MMMM yyyy")),
+                    toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
+        1);
     header->addWidget(recapChip(QStringLiteral("%1 guru • Kehadiran %2%").arg(groups.size()).arg(percent),
-                                 QColor(0x6A1B9A), QStringLiteral("countBadge")));
+                                QColor(0x6A1B9A), QStringLiteral("countBadge")));
     column->addLayout(header);
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
@@ -260,21 +267,19 @@ QWidget* KurikulumTeacherRecapScreen::buildPage()
     // The footer over all records.
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("recapFooter"));
-    auto* footerRow = new QHBoxLayout(footer);
+    auto* footerRow = new toolkit::FlowLayout(footer, 4, 4); // wraps on a narrow window
     footerRow->setContentsMargins(0, 6, 0, 0);
-    footerRow->setSpacing(4);
-    footerRow->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(groups.size()), toolkit::TextStyle::LabelMedium,
-                                     QStringLiteral("totalText")));
+    footerRow->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(groups.size()),
+                                     toolkit::TextStyle::LabelMedium, QStringLiteral("totalText")));
     for (const RecapStatus& s : kRecapStatuses) {
         int n = 0;
         for (const teacher_grid::RecapGroup& g : groups)
             n += g.count(QString::fromLatin1(s.key));
         footerRow->addWidget(recapChip(QStringLiteral("%1 %2").arg(QString::fromLatin1(s.label)).arg(n), s.color,
-                                        QStringLiteral("footer_") + QLatin1String(s.label)));
+                                       QStringLiteral("footer_") + QLatin1String(s.label)));
     }
-    footerRow->addStretch(1);
     footerRow->addWidget(recapChip(QStringLiteral("Kehadiran %1%").arg(percent),
-                                    percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32), QStringLiteral("percentText")));
+                                   percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32), QStringLiteral("percentText")));
     column->addWidget(footer);
     column->addStretch(1);
     return page;
@@ -314,8 +319,9 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
         auto* chipColumn = new QVBoxLayout(chip);
         chipColumn->setContentsMargins(0, 2, 0, 2);
         chipColumn->setSpacing(0);
-        QLabel* count = n ? styledLabel(QString::number(n), toolkit::TextStyle::LabelMedium, QStringLiteral("chipCount"), s.color)
-                          : styledLabel(QString::number(n), toolkit::TextStyle::LabelMedium, QStringLiteral("chipCount"));
+        QLabel* count =
+            n ? styledLabel(QString::number(n), toolkit::TextStyle::LabelMedium, QStringLiteral("chipCount"), s.color)
+              : styledLabel(QString::number(n), toolkit::TextStyle::LabelMedium, QStringLiteral("chipCount"));
         if (!n)
             toolkit::setSecondaryText(count);
         count->setAlignment(Qt::AlignHCenter);
@@ -325,7 +331,8 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
         chipColumn->addWidget(letter);
         headRow->addWidget(chip);
     }
-    headRow->addWidget(new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, QColor(0x757575)));
+    headRow->addWidget(
+        new IconView(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 20, QColor(0x757575)));
     const QString id = group.teacherId;
     new RecapTapFilter(head, [this, id] {
         if (!m_expanded.remove(id))
@@ -341,13 +348,14 @@ QWidget* KurikulumTeacherRecapScreen::teacherTile(const teacher_grid::RecapGroup
             if (n > 0) {
                 const RecapStatus& s = recapStatusOf(key);
                 chips->addWidget(recapChip(QStringLiteral("%1: %2").arg(QString::fromLatin1(s.label)).arg(n), s.color,
-                                            QStringLiteral("detailChip")));
+                                           QStringLiteral("detailChip")));
             }
         }
         chips->addStretch(1);
         column->addLayout(chips);
         for (const QString& line : teacher_grid::recapDetails(group)) {
-            QLabel* detail = styledLabel(QStringLiteral("• ") + line, toolkit::TextStyle::BodySmall, QStringLiteral("detailLine"));
+            QLabel* detail =
+                styledLabel(QStringLiteral("• ") + line, toolkit::TextStyle::BodySmall, QStringLiteral("detailLine"));
             detail->setWordWrap(true);
             column->addWidget(detail);
         }
