@@ -29,9 +29,9 @@
 #include "toolkit/providers.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPdfDocument>
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -84,10 +84,9 @@ struct School {
         first = QDate(today.year(), today.month(), 1).addMonths(-1);
         day = first.addDays(14);
         coordinator = scalar(db, QStringLiteral("SELECT gen_random_uuid()"));
-        exec(db, QString::fromLatin1(kSchool)
-                     .arg(coordinator, QLatin1String(kPassword), first.toString(Qt::ISODate),
-                          first.addMonths(1).addDays(-1).toString(Qt::ISODate),
-                          withLeave ? QStringLiteral("true") : QStringLiteral("false")));
+        exec(db, QString::fromLatin1(kSchool).arg(coordinator, QLatin1String(kPassword), first.toString(Qt::ISODate),
+                                                  first.addMonths(1).addDays(-1).toString(Qt::ISODate),
+                                                  withLeave ? QStringLiteral("true") : QStringLiteral("false")));
         server = database.startServer(storage.path());
         sessions = std::make_unique<platform::MemoryCredentialStore>();
         supabase::SupabaseClientOptions options;
@@ -191,8 +190,8 @@ void printout(benchmark::State& state, School* school)
     const int year = school->first.year();
     const int month = school->first.month();
     const int days = teacher_grid::daysInMonth(year, month);
-    const QList<teacher_grid::TeacherRow> rows = teacher_grid::buildRows(
-        await(service.getTeacherAttendanceMonthly(year, month)), await(service.getTeachers()));
+    const QList<teacher_grid::TeacherRow> rows =
+        teacher_grid::buildRows(await(service.getTeacherAttendanceMonthly(year, month)), await(service.getTeachers()));
     const QList<QVariantMap> report = teacher_grid::reportRows(rows, days);
     PdfReportService reports;
     QByteArray pdf;

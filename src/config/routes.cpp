@@ -70,6 +70,7 @@
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
 #include "screens/shared/widgets/app_back_guard.h"
+#include "screens/tata_usaha/tu_teacher_attendance_sheet_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/create_permission_screen.h"
@@ -158,6 +159,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kepalaMadrasahTeacherAttendance, screen<KurikulumTeacherAttendanceReportScreen>()},
         {kurikulumTeacherAttendanceSummary, screen<KurikulumTeacherAttendanceSummaryScreen>()},
         {kurikulumTeacherRecap, screen<KurikulumTeacherRecapScreen>()},
+        {tataUsahaTeacherAttendanceSheet, screen<TuTeacherAttendanceSheetScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
