@@ -52,7 +52,8 @@ TEST(SignInSheet, DayLinesTimesHolidaysAndTheFileName)
     EXPECT_EQ(printed.at(0).timeIn, "07.00") << "a cleared Sunday prints its times";
     EXPECT_EQ(printed.at(0).timeOut, "15.30");
     EXPECT_FALSE(printed.at(3).timeIn.has_value());
-    EXPECT_EQ(fileName(QStringLiteral("Guru Tamu, S.Pd."), QDate(2025, 3, 1)), "daftar_absen_Guru_Tamu__S_Pd__202503.pdf");
+    EXPECT_EQ(fileName(QStringLiteral("Guru Tamu, S.Pd."), QDate(2025, 3, 1)),
+              "daftar_absen_Guru_Tamu__S_Pd__202503.pdf");
 }
 
 class SignInSheetScreenTest : public ts::TeacherAttendanceScreenTest {
@@ -100,13 +101,14 @@ TEST_F(SignInSheetScreenTest, TheOfficeTakesTheOneProfilePicksATeacherAndPrints)
     click(window.findChild<QWidget*>(QStringLiteral("printButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "pdfOptionsDialog"; }, 15000));
     click(inDialog(QStringLiteral("action_save")));
-    const QString saved = QDir(folders->documents()).filePath(QStringLiteral("daftar_absen_Guru_Tamu__S_Pd__202503.pdf"));
+    const QString saved =
+        QDir(folders->documents()).filePath(QStringLiteral("daftar_absen_Guru_Tamu__S_Pd__202503.pdf"));
     ASSERT_TRUE(ts::waitUntil([&] { return QFile::exists(saved); }, 15000));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray pdf = file.readAll();
-    const ts::PdfReadBack back =
-        ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")), QStringLiteral("sign_in_sheet_pdf"));
+    const ts::PdfReadBack back = ts::readBack(pdf, QDir::temp().filePath(QStringLiteral("wiramani_pdf_pages")),
+                                              QStringLiteral("sign_in_sheet_pdf"));
     EXPECT_EQ(back.pages, 1);
     EXPECT_TRUE(back.text.contains("Guru Tamu, S.Pd."));
     EXPECT_TRUE(back.text.contains("06.45"));

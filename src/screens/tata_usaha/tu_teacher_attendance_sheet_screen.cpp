@@ -5,8 +5,8 @@
 #include "helpers/snackbar_helper.h"
 #include "services/pdf_report_service.h"
 #include "services/storage_service.h"
-#include "widgets/icon_view.h"
 #include "widgets/app_drawer.h"
+#include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -182,7 +182,8 @@ TuTeacherAttendanceSheetScreen::TuTeacherAttendanceSheetScreen(QWidget* parent) 
                 const QDate last = first.addMonths(1).addDays(-1);
                 const std::optional<QDate> current = isStart ? self->m_rangeStart : self->m_rangeEnd;
                 const auto picked = co_await toolkit::showDatePicker(
-                    self, {.initialDate = current.value_or(isStart ? first : last), .firstDate = first, .lastDate = last});
+                    self,
+                    {.initialDate = current.value_or(isStart ? first : last), .firstDate = first, .lastDate = last});
                 if (!self || !picked)
                     co_return;
                 if (isStart)
@@ -247,11 +248,14 @@ void TuTeacherAttendanceSheetScreen::render()
         std::function<void()> tap;
     } tiles[] = {
         {"profileTile", toolkit::Icon("apartment"), QStringLiteral("Profil Instansi"),
-         m_profile ? m_profile->name : QStringLiteral("Pilih profil"), [this] { toolkit::fireAndForget(_pickProfile()); }},
+         m_profile ? m_profile->name : QStringLiteral("Pilih profil"),
+         [this] { toolkit::fireAndForget(_pickProfile()); }},
         {"teacherTile", toolkit::Icon("person"), QStringLiteral("Guru"),
-         m_teacher ? m_teacher->fullName : QStringLiteral("Pilih guru"), [this] { toolkit::fireAndForget(_pickTeacher()); }},
+         m_teacher ? m_teacher->fullName : QStringLiteral("Pilih guru"),
+         [this] { toolkit::fireAndForget(_pickTeacher()); }},
         {"monthTile", toolkit::Icon("calendar_month"), QStringLiteral("Bulan"),
-         sheetLocale().toString(m_month, QStringLiteral("MMMM yyyy")), [this] { toolkit::fireAndForget(_pickMonth()); }},
+         sheetLocale().toString(m_month, QStringLiteral("MMMM yyyy")),
+         [this] { toolkit::fireAndForget(_pickMonth()); }},
     };
     for (const auto& t : tiles) {
         auto* tile = new QPushButton;
@@ -261,7 +265,7 @@ void TuTeacherAttendanceSheetScreen::render()
         tile->setIcon(toolkit::iconIcon(t.icon, QColor(0x6A1B9A)));
         tile->setText(t.label + QStringLiteral("\n") + t.value
                       + (QLatin1String(t.name) == QLatin1String("profileTile") && m_logoLoading ? QStringLiteral("  …")
-                                                                                               : QString()));
+                                                                                                : QString()));
         tile->setProperty("value", t.value);
         connect(tile, &QPushButton::clicked, this, t.tap);
         column->addWidget(tile);
@@ -282,7 +286,8 @@ void TuTeacherAttendanceSheetScreen::renderDays()
         line->setProperty("day", r.day);
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(styledLabel(QString::number(r.day), toolkit::TextStyle::LabelMedium, QStringLiteral("dayNumber")));
+        row->addWidget(
+            styledLabel(QString::number(r.day), toolkit::TextStyle::LabelMedium, QStringLiteral("dayNumber")));
         QLabel* weekday = styledLabel(r.weekdayName, toolkit::TextStyle::BodySmall, QStringLiteral("weekdayName"));
         weekday->setMinimumWidth(60);
         row->addWidget(weekday, 1);
@@ -380,7 +385,8 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_pickTeacher()
     auto* dialog = new QDialog;
     dialog->setObjectName(QStringLiteral("teacherDialog"));
     auto* column = new QVBoxLayout(dialog);
-    column->addWidget(styledLabel(QStringLiteral("Pilih Guru"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    column->addWidget(
+        styledLabel(QStringLiteral("Pilih Guru"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
     auto* list = new QScrollArea;
     list->setWidgetResizable(true);
     auto* inner = new QWidget;
@@ -429,8 +435,8 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_pickProfile()
         auto* dialog = new QDialog;
         dialog->setObjectName(QStringLiteral("profileDialog"));
         auto* column = new QVBoxLayout(dialog);
-        column->addWidget(
-            styledLabel(QStringLiteral("Pilih Profil Instansi"), toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+        column->addWidget(styledLabel(QStringLiteral("Pilih Profil Instansi"), toolkit::TextStyle::TitleLarge,
+                                      QStringLiteral("dialogTitle")));
         auto chosen = std::make_shared<int>(-1);
         for (int i = 0; i < profiles.size(); ++i) {
             auto* line = new QPushButton(profiles.at(i).name + QStringLiteral("\n") + profiles.at(i).headmasterName);
@@ -490,8 +496,9 @@ QCoro::Task<> TuTeacherAttendanceSheetScreen::_buildPdf()
     QPointer<TuTeacherAttendanceSheetScreen> self(this);
     try {
         PdfReportService reports;
-        const QByteArray pdf = co_await reports.generateTeacherAttendanceSheet(
-            sign_in_sheet::printedDays(m_rows), m_logo, m_month.month(), *m_profile, m_teacher->fullName, m_month.year());
+        const QByteArray pdf =
+            co_await reports.generateTeacherAttendanceSheet(sign_in_sheet::printedDays(m_rows), m_logo, m_month.month(),
+                                                            *m_profile, m_teacher->fullName, m_month.year());
         if (!self)
             co_return;
         co_await PdfReportService::showPdfOptions(this, pdf, sign_in_sheet::fileName(m_teacher->fullName, m_month));
