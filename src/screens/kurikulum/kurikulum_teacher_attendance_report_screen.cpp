@@ -5,6 +5,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
+#include "screens/kurikulum/teacher_month_report.h"
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 #include "widgets/icon_view.h"
@@ -257,13 +258,10 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_pickMonth()
     if (m_selecting)
         co_return;
     QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked)
+    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
+    if (!self || !month)
         co_return;
-    m_month = QDate(picked->year(), picked->month(), 1);
+    m_month = *month;
     co_await _load();
 }
 
@@ -604,11 +602,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
             days, month.month(), teacher_grid::reportRows(rows, days), month.year());
         if (!self)
             co_return;
-        const QString action =
-            co_await PdfReportService::chooseReportAction(this, QStringLiteral("Laporan Absensi Guru"));
-        if (!self || action.isEmpty())
-            co_return;
-        co_await reports.runReportAction(this, action, pdf, fileName);
+        co_await offerMonthReport(this, QStringLiteral("Laporan Absensi Guru"), pdf, fileName);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));

@@ -3,6 +3,7 @@
 #include "config/roles.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/kurikulum/teacher_month_report.h"
 #include "services/pdf_report_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -168,13 +169,10 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_load()
 QCoro::Task<> KurikulumTeacherRecapScreen::_pickMonth()
 {
     QPointer<KurikulumTeacherRecapScreen> self(this);
-    const std::optional<QDate> picked =
-        co_await toolkit::showDatePicker(this, {.initialDate = m_month,
-                                                .firstDate = QDate(2020, 1, 1),
-                                                .lastDate = platform::Services::clock().currentDate()});
-    if (!self || !picked)
+    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
+    if (!self || !month)
         co_return;
-    m_month = QDate(picked->year(), picked->month(), 1);
+    m_month = *month;
     co_await _load();
 }
 
@@ -206,13 +204,9 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
             month.month(), teacher_grid::recapReportRows(groups), month.year());
         if (!self)
             co_return;
-        const QString action =
-            co_await PdfReportService::chooseReportAction(this, QStringLiteral("Rekap Absensi Guru"));
-        if (!self || action.isEmpty())
-            co_return;
-        co_await reports.runReportAction(this, action, pdf,
-                                         QStringLiteral("rekap_absensi_guru_")
-                                             + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf"));
+        co_await offerMonthReport(this, QStringLiteral("Rekap Absensi Guru"), pdf,
+                                  QStringLiteral("rekap_absensi_guru_") + month.toString(QStringLiteral("yyyyMM"))
+                                      + QStringLiteral(".pdf"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
