@@ -1815,3 +1815,87 @@ BEGIN
          AS u(k, sekolah, jurusan, kabupaten, kesimpulan) ON u.k = s.k;
 END
 $seed_records$;
+
+-- Teacher attendance of this month up to yesterday and of last month on school days, as the
+-- sheets leave it: mostly present, some sick or excused with notes, some who missed classes they
+-- teach that weekday; and leave requests waiting, rejected, approved over past days (their days
+-- written "cuti" as the month grid writes them) and approved over today.
+DO $seed_tatt$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_first date := (date_trunc('month', (now() AT TIME ZONE 'Asia/Jakarta')::date) - interval '1 month')::date;
+  v_coordinator uuid;
+  v_duty uuid;
+  v_past uuid;
+  v_current uuid;
+  v_waiting uuid;
+  v_rejected uuid;
+BEGIN
+  SELECT id INTO v_coordinator FROM public.users WHERE email = 'kurikulum@demo.wiramani.id';
+  SELECT id INTO v_duty FROM public.users WHERE email = 'piket@demo.wiramani.id';
+  SELECT id INTO v_past FROM public.users WHERE email = 'guru.ratna@demo.wiramani.id';
+  SELECT id INTO v_current FROM public.users WHERE email = 'guru.hendra@demo.wiramani.id';
+  SELECT id INTO v_waiting FROM public.users WHERE email = 'gurumapel@demo.wiramani.id';
+  SELECT id INTO v_rejected FROM public.users WHERE email = 'guru.lina@demo.wiramani.id';
+  IF v_coordinator IS NULL OR v_duty IS NULL OR v_past IS NULL OR v_current IS NULL OR v_waiting IS NULL
+     OR v_rejected IS NULL
+     OR EXISTS (SELECT 1 FROM public.teacher_leave_requests WHERE description = 'Umrah bersama keluarga') THEN
+    RETURN;
+  END IF;
+
+  -- The school days (Monday to Saturday) from the first of last month to yesterday; the last
+  -- week's rows of the demo stay as they are.
+  INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by, created_at,
+                                         updated_at)
+  SELECT x.teacher_id, x.day,
+         CASE WHEN x.roll < 0.04 THEN 'sakit' WHEN x.roll < 0.07 THEN 'izin'
+              WHEN x.roll < 0.10 AND x.taught IS NOT NULL THEN 'hadir_tidak_lengkap' ELSE 'hadir' END,
+         CASE WHEN x.roll < 0.04 THEN (ARRAY['Demam', 'Sakit gigi', 'Flu, surat dokter menyusul'])[1 + (x.k % 3)]
+              WHEN x.roll < 0.07 THEN (ARRAY['Keperluan keluarga', 'Mengurus dokumen', 'Rapat dinas'])[1 + (x.k % 3)]
+              WHEN x.roll < 0.10 AND x.taught IS NOT NULL THEN 'Kelas: ' || x.taught END,
+         v_duty, v_duty, (x.day + time '07:15') AT TIME ZONE 'Asia/Jakarta',
+         (x.day + time '07:15') AT TIME ZONE 'Asia/Jakarta'
+    FROM (SELECT u.id AS teacher_id, d::date AS day, random() AS roll,
+                 row_number() OVER () AS k,
+                 (SELECT c.name FROM public.schedules sc JOIN public.classes c ON c.id = sc.class_id
+                   WHERE sc.teacher_id = u.id AND sc.day = extract(isodow FROM d)
+                   ORDER BY sc.start_time LIMIT 1) AS taught
+            FROM public.users u
+            CROSS JOIN generate_series(v_first, v_today - 1, interval '1 day') AS d
+           WHERE u.role <> 'yayasan' AND extract(isodow FROM d) <= 6) AS x
+  ON CONFLICT (teacher_id, date) DO NOTHING;
+
+  -- Today's partial attendance names a class the teacher teaches today.
+  UPDATE public.teacher_attendance t
+     SET notes = 'Kelas: ' || c.name
+    FROM public.schedules sc JOIN public.classes c ON c.id = sc.class_id
+   WHERE t.date = v_today AND t.status = 'hadir_tidak_lengkap'
+     AND sc.teacher_id = t.teacher_id AND sc.day = extract(isodow FROM v_today)
+     AND sc.start_time = (SELECT min(s2.start_time) FROM public.schedules s2
+                           WHERE s2.teacher_id = t.teacher_id AND s2.day = extract(isodow FROM v_today));
+  UPDATE public.teacher_attendance t SET status = 'hadir', notes = NULL
+   WHERE t.date = v_today AND t.status = 'hadir_tidak_lengkap'
+     AND NOT EXISTS (SELECT 1 FROM public.schedules sc
+                      WHERE sc.teacher_id = t.teacher_id AND sc.day = extract(isodow FROM v_today));
+
+  INSERT INTO public.teacher_leave_requests (teacher_id, reason, description, start_date, end_date, status,
+                                             reviewed_by, reviewed_at, created_by, created_at)
+  VALUES
+    (v_past, 'acara_keluarga', 'Umrah bersama keluarga', v_today - 12, v_today - 9, 'disetujui', v_coordinator,
+     now() - interval '14 days', v_coordinator, now() - interval '15 days'),
+    (v_current, 'sakit', 'Rawat inap, surat dokter terlampir', v_today - 1, v_today + 1, 'disetujui', v_coordinator,
+     now() - interval '1 day', v_coordinator, now() - interval '2 days'),
+    (v_rejected, 'keperluan', 'Mengantar anak wisuda', v_today - 5, v_today - 5, 'ditolak', v_coordinator,
+     now() - interval '6 days', v_coordinator, now() - interval '7 days'),
+    (v_waiting, 'lainnya', 'Pelatihan kurikulum di kantor kementerian', v_today + 2, v_today + 3, 'menunggu', NULL,
+     NULL, v_coordinator, now() - interval '3 hours');
+
+  -- The approved days up to today, written "cuti" the way the month grid applies leave.
+  INSERT INTO public.teacher_attendance (teacher_id, date, status, notes, created_by, updated_by)
+  SELECT l.teacher_id, d::date, 'cuti', 'Cuti (auto): ' || l.reason, v_coordinator, v_coordinator
+    FROM public.teacher_leave_requests l
+    CROSS JOIN LATERAL generate_series(l.start_date, least(l.end_date, v_today), interval '1 day') AS d
+   WHERE l.status = 'disetujui' AND l.teacher_id IN (v_past, v_current)
+  ON CONFLICT (teacher_id, date) DO UPDATE SET status = EXCLUDED.status, notes = EXCLUDED.notes;
+END
+$seed_tatt$;

@@ -45,6 +45,11 @@
 #include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
 #include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_leave_screen.h"
+#include "screens/kurikulum/kurikulum_teacher_recap_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
@@ -63,6 +68,7 @@
 #include "screens/piket/piket_live_schedule_screen.h"
 #include "screens/piket/piket_notes_screen.h"
 #include "screens/piket/piket_report_screen.h"
+#include "screens/piket/piket_teacher_attendance_screen.h"
 #include "screens/reporting/kepala_asrama_dashboard.h"
 #include "screens/reporting/kesiswaan_dashboard.h"
 #include "screens/reporting/reporting_bk_program_screen.h"
@@ -80,6 +86,7 @@
 #include "screens/tata_usaha/collective_card_screen.h"
 #include "screens/tata_usaha/tu_office_asset_screen.h"
 #include "screens/tata_usaha/tu_student_card_screen.h"
+#include "screens/tata_usaha/tu_teacher_attendance_sheet_screen.h"
 #include "screens/wali_kelas/assign_books_screen.h"
 #include "screens/wali_kelas/attendance_report_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
@@ -193,6 +200,13 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
+        {kurikulumTeacherAttendance, screen<KurikulumTeacherAttendanceScreen>()},
+        {kurikulumTeacherLeave, screen<KurikulumTeacherLeaveScreen>()},
+        {kurikulumTeacherAttendanceReport, screen<KurikulumTeacherAttendanceReportScreen>()},
+        {kepalaMadrasahTeacherAttendance, screen<KurikulumTeacherAttendanceReportScreen>()},
+        {kurikulumTeacherAttendanceSummary, screen<KurikulumTeacherAttendanceSummaryScreen>()},
+        {kurikulumTeacherRecap, screen<KurikulumTeacherRecapScreen>()},
+        {tataUsahaTeacherAttendanceSheet, screen<TuTeacherAttendanceSheetScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
@@ -271,6 +285,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {piketReport, guardedScreen<PiketReportScreen>()},
         {piketLiveSchedule, guardedScreen<PiketLiveScheduleScreen>()},
         {piketTeacherAbsent, guardedScreen<PiketAbsentTeacherScreen>()},
+        {piketTeacherAttendance, screen<PiketTeacherAttendanceScreen>()},
         {adminPiketSchedule, screen<AdminPiketScheduleScreen>()},
         {officeAssets, screen<OfficeAssetScreen>()},
         {adminBooks, screen<ManageBooksScreen>()},

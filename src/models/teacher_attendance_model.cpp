@@ -2,6 +2,35 @@
 
 #include "models/row_reader.h"
 
+#include <algorithm>
+
+const QList<AttendanceStatusLabel>& attendanceStatusLabels()
+{
+    static const QList<AttendanceStatusLabel> table{
+        {QStringLiteral("hadir"), QStringLiteral("Hadir")},
+        {QStringLiteral("hadir_mulai"), QStringLiteral("Hadir (mulai)")},
+        {QStringLiteral("hadir_tidak_lengkap"), QStringLiteral("Hadir (Tdk Lengkap)")},
+        {QStringLiteral("absen"), QStringLiteral("Absen")},
+        {QStringLiteral("sakit"), QStringLiteral("Sakit")},
+        {QStringLiteral("izin"), QStringLiteral("Izin")},
+        {QStringLiteral("pulang_izin"), QStringLiteral("Pulang Izin")},
+        {QStringLiteral("pulang_sakit"), QStringLiteral("Pulang Sakit")},
+        {QStringLiteral("skor"), QStringLiteral("BO")},
+        {QStringLiteral("cuti"), QStringLiteral("Cuti")},
+        {QStringLiteral("libur"), QStringLiteral("Libur")},
+        {QStringLiteral("mm"), QStringLiteral("Halangan")},
+    };
+    return table;
+}
+
+QString attendanceStatusLabel(const QString& key)
+{
+    for (const AttendanceStatusLabel& s : attendanceStatusLabels())
+        if (s.key == key)
+            return s.label;
+    return key;
+}
+
 TeacherAttendanceModel::TeacherAttendanceModel(QString id, QString teacherId, QDateTime date, QString status,
                                                std::optional<QString> notes, std::optional<QString> createdBy,
                                                std::optional<QDateTime> createdAt, std::optional<QString> teacherName,
@@ -74,4 +103,46 @@ QStringList TeacherAttendanceModel::missedClasses(const std::optional<QString>& 
             classes << name;
     }
     return classes;
+}
+
+MissedClassHolders MissedClassHolders::fromRows(const QList<TeacherAttendanceModel>& rows)
+{
+    MissedClassHolders holders;
+    for (const TeacherAttendanceModel& r : rows)
+        if (r.status == QLatin1String("hadir_tidak_lengkap"))
+            for (const QString& c : TeacherAttendanceModel::missedClasses(r.notes))
+                holders.give(c, r.teacherId);
+    return holders;
+}
+
+QStringList MissedClassHolders::classesOf(const QString& teacherId) const
+{
+    QStringList classes;
+    for (const auto& [name, holder] : m_entries)
+        if (holder == teacherId)
+            classes << name;
+    return classes;
+}
+
+QString MissedClassHolders::holderOf(const QString& className) const
+{
+    for (const auto& [name, holder] : m_entries)
+        if (name == className)
+            return holder;
+    return QString();
+}
+
+void MissedClassHolders::give(const QString& className, const QString& teacherId)
+{
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.first == className; }),
+        m_entries.end());
+    m_entries.append({className, teacherId});
+}
+
+void MissedClassHolders::dropTeacher(const QString& teacherId)
+{
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.second == teacherId; }),
+        m_entries.end());
 }

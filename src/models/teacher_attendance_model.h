@@ -6,9 +6,23 @@
 // per teacher and date. Rows are written only by the service's operations, so there is no toMap.
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+// A status key and the label the month grid, the duty sheet's notes dialog, the student absence
+// grid and the absent-teacher cards show for it.
+struct AttendanceStatusLabel {
+    QString key;
+    QString label;
+};
+
+// "hadir" … "mm" in their table order ("skor" reads "BO", "mm" "Halangan").
+const QList<AttendanceStatusLabel>& attendanceStatusLabels();
+// The label of a status key; the key itself for one outside the table.
+QString attendanceStatusLabel(const QString& key);
 
 class TeacherAttendanceModel {
 public:
@@ -44,4 +58,23 @@ public:
     // The classes named by such notes (cut after "Kelas:", split at ",", trimmed, empty entries
     // dropped); notes that do not begin with "Kelas:" name none.
     static QStringList missedClasses(const std::optional<QString>& notes);
+};
+
+// Which teacher missed which class on a day's sheet, in the order the classes were given: a class
+// has at most one holder, so giving it to a teacher takes it from any other.
+class MissedClassHolders {
+public:
+    // The holders the stored "hadir_tidak_lengkap" rows name; a class named twice goes to the later row.
+    static MissedClassHolders fromRows(const QList<TeacherAttendanceModel>& rows);
+
+    QStringList classesOf(const QString& teacherId) const;
+    // The class's holder; "" for a class nobody holds.
+    QString holderOf(const QString& className) const;
+    void give(const QString& className, const QString& teacherId);
+    void dropTeacher(const QString& teacherId);
+    void clear() { m_entries.clear(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+
+private:
+    QList<QPair<QString, QString>> m_entries; // class name, teacher id
 };

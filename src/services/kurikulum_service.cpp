@@ -1,7 +1,9 @@
 #include "services/kurikulum_service.h"
 
+#include "models/row_reader.h"
 #include "services/app_exception.h"
 #include "services/piket_service.h"
+#include "services/teacher_attendance_generation.h"
 #include "services/wali_kelas_service_support.h"
 
 #include "platform/clock.h"
@@ -11,11 +13,13 @@
 #include "supabase/postgrest_query_builder.h"
 #include "supabase/supabase_client.h"
 
+#include <QDate>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTime>
 #include <algorithm>
 
 namespace {
@@ -298,3 +302,200 @@ QCoro::Task<QList<TeacherAttendanceModel>> KurikulumService::getTeacherAttendanc
         .order(QStringLiteral("users(full_name)"));
     co_return recordsOf<TeacherAttendanceModel>(co_await query.fetchAll());
 }
+
+// ---- Teacher attendance of a month, the day's context ------------------------------------------
+
+namespace {
+
+const QString kTeacherAttendance = QStringLiteral("teacher_attendance");
+const QString kLeaves = QStringLiteral("teacher_leave_requests");
+const QString kLeaveColumns =
+    QStringLiteral("*, teacher:users!teacher_leave_requests_teacher_id_fkey(full_name, role), "
+                   "reviewer:users!teacher_leave_requests_reviewed_by_fkey(full_name)");
+const QString kDayScheduleColumns =
+    QStringLiteral("id, day, start_time, end_time, class_id, subject_id, teacher_id, subjects(name), classes(name), "
+                   "users!schedules_teacher_id_fkey(full_name)");
+
+QString isoDay(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace
+
+QCoro::Task<QList<TeacherAttendanceModel>> KurikulumService::getTeacherAttendanceMonthly(int year, int month)
+{
+    auto query = m_client->from(kTeacherAttendance).select(kTeacherAttendanceColumns);
+    query.gte(QStringLiteral("date"), isoDay(monthStart(year, month)))
+        .lte(QStringLiteral("date"), isoDay(monthEnd(year, month)))
+        .order(QStringLiteral("date"));
+    co_return recordsOf<TeacherAttendanceModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<QJsonObject>> KurikulumService::getSchedulesForDay(int weekday)
+{
+    KurikulumService self = *this;
+    try {
+        auto query = self.m_client->from(kSchedules).select(kDayScheduleColumns);
+        query.eq(QStringLiteral("day"), weekday).order(QStringLiteral("start_time"));
+        co_return wali_kelas_detail::plainRows(co_await query.fetchAll());
+    } catch (const std::exception& e) {
+        qDebug() << "[KurikulumService] getSchedulesForDay failed:" << e.what();
+    }
+    co_return QList<QJsonObject>{};
+}
+
+QCoro::Task<QSet<QString>> KurikulumService::getUserIdsWithRole()
+{
+    KurikulumService self = *this;
+    QSet<QString> ids;
+    try {
+        const QJsonValue rows =
+            co_await self.m_client->rpc(QStringLiteral("get_users_by_role"), {{QStringLiteral("p_role"), "piket"}})
+                .execute();
+        for (const QJsonValue& row : rows.toArray()) {
+            const QJsonValue id = row.toObject().value(QStringLiteral("id"));
+            if (id.isString())
+                ids.insert(id.toString());
+        }
+    } catch (const std::exception& e) {
+        qDebug() << "[KurikulumService] getUserIdsWithRole failed:" << e.what();
+        ids.clear();
+    }
+    co_return ids;
+}
+
+// ---- Teacher attendance writes ------------------------------------------------------------------
+
+QCoro::Task<> KurikulumService::updateTeacherAttendanceStatus(QString id, QString status, std::optional<QString> notes)
+{
+    try {
+        auto query = m_client->from(kTeacherAttendance)
+                         .update({{QStringLiteral("status"), status}, {QStringLiteral("notes"), row::toJson(notes)}});
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowGuarded(kUpdateFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::upsertTeacherAttendance(QDateTime date, std::optional<QString> notes, QString status,
+                                                        QString teacherId, std::optional<QString> updatedBy)
+{
+    try {
+        const QJsonObject params{
+            {QStringLiteral("p_teacher_id"), teacherId},
+            {QStringLiteral("p_date"), isoDay(date.date())},
+            {QStringLiteral("p_status"), status},
+            {QStringLiteral("p_notes"), row::toJson(notes)},
+            {QStringLiteral("p_updated_by"), row::toJson(updatedBy)},
+        };
+        co_await m_client->rpc(QStringLiteral("upsert_teacher_attendance"), params).execute();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::upsertTeacherAttendanceBatch(QJsonArray records)
+{
+    if (records.isEmpty())
+        co_return;
+    try {
+        co_await m_client
+            ->rpc(QStringLiteral("upsert_teacher_attendance_batch"), {{QStringLiteral("p_records"), records}})
+            .execute();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::deleteTeacherAttendance(QDateTime date, QString teacherId)
+{
+    try {
+        auto query = m_client->from(kTeacherAttendance).delete_();
+        query.eq(QStringLiteral("teacher_id"), teacherId)
+            .eq(QStringLiteral("date"), isoDay(date.date()))
+            .select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
+}
+
+QCoro::Task<int> KurikulumService::generateTeacherAttendance(QDateTime date, QString userId)
+{
+    Q_UNUSED(userId); // the database records the acting user from the session
+    KurikulumService self = *this;
+    QList<UserModel> staff = co_await self.getTeachers();
+    // Every listed member of staff but the foundation's, whatever the role and the day's lessons.
+    co_return co_await insertMissingTeacherAttendance(self.m_client, isoDay(date.date()), std::move(staff),
+                                                      [](const UserModel&) { return true; });
+}
+
+QCoro::Task<> KurikulumService::applyApprovedLeavesToMonth(int year, int month)
+{
+    KurikulumService self = *this;
+    const QDate first = monthStart(year, month);
+    const QDate last = monthEnd(year, month);
+    QList<TeacherLeaveModel> leaves;
+    try {
+        leaves = co_await self.getApprovedLeavesForMonth(year, month);
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+    for (const TeacherLeaveModel& leave : leaves) {
+        const QDate from = std::max(leave.startDate.date(), first);
+        const QDate to = std::min(leave.endDate.date(), last);
+        for (QDate day = from; day <= to; day = day.addDays(1))
+            co_await self.upsertTeacherAttendance(QDateTime(day, QTime(0, 0)),
+                                                  QStringLiteral("Cuti (auto): ") + leave.reason,
+                                                  QStringLiteral("cuti"), leave.teacherId, std::nullopt);
+    }
+}
+
+// ---- Leave requests -----------------------------------------------------------------------------
+
+QCoro::Task<QList<TeacherLeaveModel>> KurikulumService::getTeacherLeaves()
+{
+    auto query = m_client->from(kLeaves).select(kLeaveColumns);
+    query.order(QStringLiteral("created_at"));
+    co_return recordsOf<TeacherLeaveModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<TeacherLeaveModel>> KurikulumService::getTeacherLeavesForDate(QDateTime date)
+{
+    const QString day = isoDay(date.date());
+    auto query = m_client->from(kLeaves).select(kLeaveColumns);
+    query.eq(QStringLiteral("status"), TeacherLeaveModel::kApproved)
+        .lte(QStringLiteral("start_date"), day)
+        .gte(QStringLiteral("end_date"), day);
+    co_return recordsOf<TeacherLeaveModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<QList<TeacherLeaveModel>> KurikulumService::getApprovedLeavesForMonth(int year, int month)
+{
+    auto query = m_client->from(kLeaves).select();
+    query.eq(QStringLiteral("status"), TeacherLeaveModel::kApproved)
+        .lte(QStringLiteral("start_date"), isoDay(monthEnd(year, month)))
+        .gte(QStringLiteral("end_date"), isoDay(monthStart(year, month)));
+    co_return recordsOf<TeacherLeaveModel>(co_await query.fetchAll());
+}
+
+QCoro::Task<> KurikulumService::createTeacherLeave(TeacherLeaveModel leave)
+{
+    try {
+        co_await m_client->from(kLeaves).insert(leave.toMap()).execute();
+    } catch (...) {
+        rethrowGuarded(kSaveFailed);
+    }
+}
+
+QCoro::Task<> KurikulumService::reviewTeacherLeave(QString id, QString status, QString reviewerId)
+{
+    const QDateTime now = platform::Services::clock().now();
+    co_await _updateWhereId(
+        kLeaves, id,
+        {{QStringLiteral("status"), status},
+         {QStringLiteral("reviewed_by"), reviewerId},
+         {QStringLiteral("reviewed_at"), now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs)}},
+        kUpdateFailed);
+}
+
+QCoro::Task<> KurikulumService::deleteTeacherLeave(QString id) { co_await _deleteWhereId(kLeaves, id); }

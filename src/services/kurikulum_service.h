@@ -22,13 +22,16 @@
 #include "models/schedule_model.h"
 #include "models/subject_model.h"
 #include "models/teacher_attendance_model.h"
+#include "models/teacher_leave_model.h"
 #include "models/user_model.h"
 #include "supabase/client_ref.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -111,6 +114,62 @@ public:
     // The teacher attendance rows of the calendar day of `date`, with the teacher's name and role,
     // ordered by the teacher's name descending.
     QCoro::Task<QList<TeacherAttendanceModel>> getTeacherAttendance(QDateTime date);
+
+    // ---- Teacher attendance of a month, the day's context ----------------------------------------
+
+    // The rows of the month (1 to 12) with the teacher's name and role, date descending, then by
+    // id: every row, page after page, each once.
+    QCoro::Task<QList<TeacherAttendanceModel>> getTeacherAttendanceMonthly(int year, int month);
+    // The timetable rows of a weekday (1 Monday … 7 Sunday) as maps with `classes.name`,
+    // `subjects.name` and the teacher's name, latest start first; empty on any failure.
+    QCoro::Task<QList<QJsonObject>> getSchedulesForDay(int weekday);
+    // The holders of the role "piket"; empty on any failure.
+    QCoro::Task<QSet<QString>> getUserIdsWithRole();
+
+    // ---- Teacher attendance writes ---------------------------------------------------------------
+
+    // Sets a row's status and notes (none as null). A row the caller may not change is a failure.
+    // "Gagal mengubah data: ".
+    QCoro::Task<> updateTeacherAttendanceStatus(QString id, QString status, std::optional<QString> notes);
+    // Creates or replaces one teacher's row of the date (`upsert_teacher_attendance`). The database
+    // records the session's user as the updater, whatever `updatedBy` says. "Gagal menyimpan data: ".
+    QCoro::Task<> upsertTeacherAttendance(QDateTime date, std::optional<QString> notes, QString status,
+                                          QString teacherId, std::optional<QString> updatedBy);
+    // The same for many rows (`teacher_id`, `date`, `status`, `notes`, `updated_by` each) in one
+    // call; nothing is sent for an empty list. "Gagal menyimpan data: ".
+    QCoro::Task<> upsertTeacherAttendanceBatch(QJsonArray records);
+    // Removes the teacher's row of the date. "Gagal menghapus data: ".
+    QCoro::Task<> deleteTeacherAttendance(QDateTime date, QString teacherId);
+    // Creates a "hadir" row for every listed teacher (getTeachers) other than "yayasan" who has
+    // none on the date, in one call that leaves every row existing by then alone; answers how many
+    // rows it created. "Gagal menyimpan data: ".
+    QCoro::Task<int> generateTeacherAttendance(QDateTime date, QString userId);
+    // Writes "cuti" ("Cuti (auto): <reason>") on every day of the month that an approved request
+    // covers, one day after another; an unchanged day is left as it is by the database. A backend
+    // error: "Gagal menyimpan data: "; the days written before it stay.
+    QCoro::Task<> applyApprovedLeavesToMonth(int year, int month);
+
+    // ---- Leave requests --------------------------------------------------------------------------
+
+    // Every request with the teacher's name and role and the reviewer's name, newest created
+    // first, then by id: every row, each once.
+    QCoro::Task<QList<TeacherLeaveModel>> getTeacherLeaves();
+    // The approved requests that cover the calendar day of `date`, with the same embeds.
+    QCoro::Task<QList<TeacherLeaveModel>> getTeacherLeavesForDate(QDateTime date);
+    // The approved requests that touch the month (no embeds).
+    QCoro::Task<QList<TeacherLeaveModel>> getApprovedLeavesForMonth(int year, int month);
+    // Inserts the request's map; the database makes it "menunggu". "Gagal menyimpan data: ".
+    QCoro::Task<> createTeacherLeave(TeacherLeaveModel leave);
+    // Reviews a waiting request once ("disetujui" or "ditolak"), with the review time and its
+    // offset; the database records the session's user as the reviewer. "Gagal mengubah data: ".
+    QCoro::Task<> reviewTeacherLeave(QString id, QString status, QString reviewerId);
+    // "Gagal menghapus data: ". Deleting an approved request removes the automatic "cuti" days
+    // that no other approved request covers (in the database).
+    QCoro::Task<> deleteTeacherLeave(QString id);
+
+    // The first and last day of a month.
+    static QDate monthStart(int year, int month) { return QDate(year, month, 1); }
+    static QDate monthEnd(int year, int month) { return QDate(year, month, 1).addMonths(1).addDays(-1); }
 
 private:
     QCoro::Task<> _updateWhereId(QString table, QString id, QJsonObject data, QString prefix);

@@ -5,6 +5,7 @@
 // two generations at once create each row once.
 #include "services/piket_service.h"
 #include "services/piket_service_support.h"
+#include "services/teacher_attendance_generation.h"
 #include "services/write_failures.h"
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
@@ -60,35 +61,11 @@ QCoro::Task<int> PiketService::generateTeacherAttendance(QDateTime date, QString
 {
     Q_UNUSED(userId); // the database records the acting user from the session
     PiketService self = *this;
-    const QString key = dateKey(date);
-    auto existingQuery =
-        self.m_client->from(QStringLiteral("teacher_attendance")).select(QStringLiteral("id, teacher_id"));
-    existingQuery.eq(QStringLiteral("date"), key);
-    QSet<QString> existing;
-    for (const QJsonValue& v : co_await existingQuery.fetchAll())
-        existing.insert(v.toObject().value(QStringLiteral("teacher_id")).toString());
-    const QList<UserModel> teachers = co_await self.getTeachers();
+    QList<UserModel> teachers = co_await self.getTeachers();
     const QSet<QString> teaching = co_await self.getTeacherIdsWithScheduleForDay(date.date().dayOfWeek());
     const QSet<QString> dutyHolders = co_await self.getUserIdsWithRole();
-
-    QJsonArray records;
-    for (const UserModel& t : teachers) {
-        if (t.role == QLatin1String("yayasan") || existing.contains(t.id))
-            continue;
-        if (alwaysExpectedRoles().contains(t.role) || teaching.contains(t.id) || dutyHolders.contains(t.id))
-            records.append(QJsonObject{{QStringLiteral("teacher_id"), t.id},
-                                       {QStringLiteral("status"), QStringLiteral("hadir")},
-                                       {QStringLiteral("notes"), QJsonValue()}});
-    }
-    if (records.isEmpty())
-        co_return 0;
-    try {
-        const QJsonValue created = co_await self.m_client
-                                       ->rpc(QStringLiteral("insert_missing_teacher_attendance"),
-                                             {{QStringLiteral("p_date"), key}, {QStringLiteral("p_records"), records}})
-                                       .execute();
-        co_return created.toInt();
-    } catch (...) {
-        rethrowGuarded(kSaveFailed);
-    }
+    co_return co_await insertMissingTeacherAttendance(
+        self.m_client, dateKey(date), std::move(teachers), [teaching, dutyHolders](const UserModel& t) {
+            return alwaysExpectedRoles().contains(t.role) || teaching.contains(t.id) || dutyHolders.contains(t.id);
+        });
 }

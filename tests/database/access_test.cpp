@@ -79,7 +79,7 @@ const Probe kProbes[] = {
     {"bk_klasikal_materi", kMonitoring, "UPDATE bk_klasikal_materi SET materi = materi", "admin bk"},
     {"bk_klasikal_absensi", kMonitoring, "UPDATE bk_klasikal_absensi SET status = 'izin'", "admin bk"},
     {"teacher_attendance", kStaff, "DELETE FROM teacher_attendance", "admin kurikulum kepala_madrasah"},
-    {"teacher_leave_requests", kStaff, "UPDATE teacher_leave_requests SET description = 'x'", "admin kurikulum"},
+    {"teacher_leave_requests", kStaff, "UPDATE teacher_leave_requests SET status = 'disetujui'", "admin kurikulum"},
     // Every keeper of the notes changes any note, not only its author.
     {"km_guru_journals", "admin kepala_madrasah kurikulum bk", "UPDATE km_guru_journals SET notes = 'x'",
      "admin kepala_madrasah kurikulum bk"},

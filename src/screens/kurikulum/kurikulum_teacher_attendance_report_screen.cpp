@@ -1,0 +1,883 @@
+#include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
+
+#include "config/roles.h"
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "providers/auth_provider.h"
+#include "screens/kurikulum/teacher_month_report.h"
+#include "services/pdf_report_service.h"
+#include "services/realtime_service.h"
+#include "widgets/icon_view.h"
+#include "widgets/screen_frame.h"
+#include "widgets/styled_label.h"
+#include "widgets/zoomable_scroll_view.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/text_area.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+QLocale gridLocale() { return QLocale(QLocale::Indonesian, QLocale::Indonesia); }
+
+const QColor kGridCellBorder(0xCAC4D0);
+const QString kGridCellBorderSheet = QStringLiteral("border: 0.5px solid #CAC4D0;");
+
+// One day of a teacher: a faded "-" without a record, the status's badge for one of the seven, an
+// empty cell for any other status. A press reports the tap.
+class GridDayCell : public QWidget {
+public:
+    GridDayCell(const QString& status, bool hasRecord) : m_status(status), m_hasRecord(hasRecord)
+    {
+        setObjectName(QStringLiteral("dayCell"));
+        setFixedSize(36, 40);
+        setCursor(Qt::PointingHandCursor);
+    }
+    std::function<void()> onTap;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (m_bordered) {
+            p.setPen(QPen(kGridCellBorder, 0.5));
+            p.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!m_hasRecord) {
+            p.setPen(QColor(0xBDBDBD));
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("-"));
+            return;
+        }
+        const teacher_grid::GridStatus* s = teacher_grid::gridStatus(m_status);
+        if (!s)
+            return;
+        const QRectF badge(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22);
+        QPainterPath path;
+        path.addRoundedRect(badge, 5, 5);
+        p.fillPath(path, s->background);
+        if (s->symbol) {
+            toolkit::paintIcon(&p, badge.adjusted(3, 3, -3, -3), *s->symbol, s->foreground);
+        } else {
+            QFont bold = font();
+            bold.setBold(true);
+            p.setFont(bold);
+            p.setPen(s->foreground);
+            p.drawText(badge, Qt::AlignCenter, QStringLiteral("-"));
+        }
+    }
+
+public:
+    bool m_bordered = true;
+
+private:
+    QString m_status;
+    bool m_hasRecord;
+};
+
+QLabel* gridCellLabel(const QString& text, int width, bool bold = false, const QColor& color = QColor())
+{
+    QLabel* label = color.isValid() ? styledLabel(text, toolkit::TextStyle::BodySmall, QString(), color)
+                                    : styledLabel(text, toolkit::TextStyle::BodySmall);
+    label->setFixedSize(width, 40);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(label->styleSheet() + kGridCellBorderSheet);
+    if (bold)
+        label->setStyleSheet(label->styleSheet() + QStringLiteral("font-weight: bold;"));
+    return label;
+}
+
+QString gridStatusLabel(const QString& key) { return attendanceStatusLabel(key); }
+
+// The cell dialog's statuses, in its order.
+const QStringList& gridCellStatuses()
+{
+    static const QStringList keys{QStringLiteral("hadir"), QStringLiteral("hadir_tidak_lengkap"),
+                                  QStringLiteral("sakit"), QStringLiteral("izin"),
+                                  QStringLiteral("absen"), QStringLiteral("libur")};
+    return keys;
+}
+
+struct GridBulkStyle {
+    const char* key;
+    const char* label;
+    QColor color;
+    toolkit::Icon icon;
+};
+const GridBulkStyle kGridBulkStyles[] = {
+    {"hadir", "Hadir", QColor(0x2E7D32), toolkit::Icon("check")},
+    {"izin", "Izin", QColor(0x1565C0), toolkit::Icon("info_outline")},
+    {"sakit", "Sakit", QColor(0xE65100), toolkit::Icon("sick")},
+    {"absen", "Alpha", QColor(0xC62828), toolkit::Icon("close")},
+};
+
+QPushButton* gridDialogButton(const QString& text, const QString& name, const QString& style = QString())
+{
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    if (!style.isEmpty())
+        b->setStyleSheet(style);
+    return b;
+}
+
+} // namespace
+
+KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+{
+    setObjectName(QStringLiteral("kurikulumTeacherAttendanceReportScreen"));
+    const QDate today = platform::Services::clock().currentDate();
+    m_month = QDate(today.year(), today.month(), 1);
+    ScreenFrame frame = setUpScreenFrame(this, QStringLiteral("Laporan Absensi Guru"), [this] {
+        if (!m_loading || m_loadsBegun == 0)
+            toolkit::fireAndForget(_load());
+    });
+    m_states = frame.states;
+    m_refresh = frame.refreshAction;
+    m_selectAction =
+        appBar()->addAction(toolkit::Icon("checklist"), QStringLiteral("Pilih guru (izin/sakit kolektif)"));
+    m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
+    connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
+    m_monthAction = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
+    m_monthAction->setObjectName(QStringLiteral("monthButton"));
+    connect(m_monthAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
+    m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);
+    m_print->setObjectName(QStringLiteral("printButton"));
+    connect(m_print, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_printPdf()); });
+    setFloatingActionButton(m_print);
+    m_print->hide();
+    RealtimeService::current().addListener(this, [this] {
+        if (!m_loading && !m_busy)
+            toolkit::fireAndForget(_load());
+    });
+    render();
+}
+
+KurikulumTeacherAttendanceReportScreen::~KurikulumTeacherAttendanceReportScreen() = default;
+
+int KurikulumTeacherAttendanceReportScreen::_daysInMonth() const
+{
+    return teacher_grid::daysInMonth(m_month.year(), m_month.month());
+}
+
+QList<teacher_grid::TeacherRow> KurikulumTeacherAttendanceReportScreen::_buildRows() const
+{
+    return teacher_grid::buildRows(m_records, m_teachers);
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_load()
+{
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    const int ticket = m_loads.begin();
+    ++m_loadsBegun;
+    m_loading = true;
+    render();
+    KurikulumService service = *m_service;
+    const QDate month = m_month;
+    try {
+        co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
+        auto [records, teachers] = co_await toolkit::whenAll(
+            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_records = std::move(records);
+        m_teachers = std::move(teachers);
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::rereadMonth()
+{
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    KurikulumService service = *m_service;
+    const QDate month = m_month;
+    m_busy = true;
+    try {
+        QList<TeacherAttendanceModel> records =
+            co_await service.getTeacherAttendanceMonthly(month.year(), month.month());
+        if (!self)
+            co_return;
+        if (month == m_month)
+            m_records = std::move(records);
+        m_busy = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat ulang: ") + failureText(e));
+        throw;
+    }
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_pickMonth()
+{
+    if (m_selecting)
+        co_return;
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    const std::optional<QDate> month = co_await pickReportMonth(this, m_month);
+    if (!self || !month)
+        co_return;
+    m_month = *month;
+    co_await _load();
+}
+
+// ---- Editing ------------------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_editCell(teacher_grid::TeacherRow row, int day)
+{
+    const QString stored = row.statuses.value(day);
+    if (stored == QLatin1String("cuti")) {
+        SnackBarHelper::error(this,
+                              QStringLiteral("Status Cuti berasal dari persetujuan cuti — ubah via menu Cuti Guru"));
+        co_return;
+    }
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    const QDate date(m_month.year(), m_month.month(), day);
+    const bool hasRecord = row.statuses.contains(day);
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    const std::optional<QString> updater = user ? std::optional<QString>(user->id) : std::nullopt;
+
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("cellDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    column->addWidget(styledLabel(row.fullName, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    QLabel* dateLabel = styledLabel(gridLocale().toString(date, QStringLiteral("dddd, dd MMMM yyyy")),
+                                    toolkit::TextStyle::BodyMedium, QStringLiteral("dateText"));
+    toolkit::setSecondaryText(dateLabel);
+    column->addWidget(dateLabel);
+    auto* status = new toolkit::DropDown(QStringLiteral("Status"));
+    status->setObjectName(QStringLiteral("statusField"));
+    for (const QString& key : gridCellStatuses())
+        status->addItem(gridStatusLabel(key), key);
+    status->setCurrentIndex(std::max(0, int(gridCellStatuses().indexOf(stored))));
+    column->addWidget(status);
+    auto* notes = new toolkit::TextArea(QStringLiteral("Keterangan (opsional)"), 2);
+    notes->setObjectName(QStringLiteral("notesField"));
+    notes->setHint(QStringLiteral("cth: Kelas: 7A, 7B (untuk HT)"));
+    notes->setText(row.notes.value(day).value_or(QString()));
+    column->addWidget(notes);
+    auto* actions = new QHBoxLayout;
+    QPushButton* clear = nullptr;
+    if (hasRecord) {
+        clear = gridDialogButton(QStringLiteral("Kosongkan"), QStringLiteral("clearButton"),
+                                 QStringLiteral("color: #C62828;"));
+        clear->setFlat(true);
+        actions->addWidget(clear);
+    }
+    actions->addStretch(1);
+    QPushButton* cancel = gridDialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    QPushButton* save = gridDialogButton(QStringLiteral("Simpan"), QStringLiteral("confirmButton"));
+    save->setProperty("filled", true);
+    actions->addWidget(cancel);
+    actions->addWidget(save);
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    KurikulumService service = *m_service;
+    const QString teacherId = row.teacherId;
+    auto setBusy = [=](bool busy) {
+        for (QWidget* w : std::initializer_list<QWidget*>{status, notes, cancel, save})
+            w->setEnabled(!busy);
+        if (clear)
+            clear->setEnabled(!busy);
+        save->setText(busy ? QStringLiteral("…") : QStringLiteral("Simpan"));
+    };
+    auto run = [=](std::function<QCoro::Task<>()> write, QString failurePrefix) {
+        toolkit::fireAndForget([](QPointer<QDialog> d, std::function<QCoro::Task<>()> w, QString prefix,
+                                  std::function<void(bool)> busy) -> QCoro::Task<> {
+            busy(true);
+            try {
+                co_await w();
+                if (d)
+                    d->accept();
+            } catch (const std::exception& e) {
+                if (!d)
+                    co_return;
+                busy(false);
+                SnackBarHelper::error(d, prefix + failureText(e));
+            }
+        }(dialog, std::move(write), std::move(failurePrefix), setBusy));
+    };
+    connect(save, &QPushButton::clicked, dialog, [=] {
+        const QString text = notes->text().trimmed();
+        const QString chosen = status->currentData().toString();
+        run(
+            [=]() -> QCoro::Task<> {
+                KurikulumService s = service;
+                co_await s.upsertTeacherAttendance(QDateTime(date, QTime(0, 0)),
+                                                   text.isEmpty() ? std::nullopt : std::optional<QString>(text), chosen,
+                                                   teacherId, updater);
+            },
+            QStringLiteral("Gagal menyimpan: "));
+    });
+    if (clear)
+        connect(clear, &QPushButton::clicked, dialog, [=] {
+            run(
+                [=]() -> QCoro::Task<> {
+                    KurikulumService s = service;
+                    co_await s.deleteTeacherAttendance(QDateTime(date, QTime(0, 0)), teacherId);
+                },
+                QStringLiteral("Gagal mengosongkan: "));
+        });
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted)
+        co_return;
+    try {
+        co_await rereadMonth();
+    } catch (const std::exception&) {
+    }
+}
+
+void KurikulumTeacherAttendanceReportScreen::_toggleSelectMode()
+{
+    if (m_loading)
+        return;
+    m_selecting = !m_selecting;
+    m_selected.clear();
+    render();
+}
+
+void KurikulumTeacherAttendanceReportScreen::_toggleSelectRow(const QString& teacherId, bool add)
+{
+    m_selected.removeAll(teacherId);
+    if (add)
+        m_selected << teacherId;
+    render();
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_bulkDialog(QList<teacher_grid::TeacherRow> rows, QString status)
+{
+    if (m_selected.isEmpty())
+        co_return;
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    const GridBulkStyle* style = &kGridBulkStyles[0];
+    for (const GridBulkStyle& s : kGridBulkStyles)
+        if (status == QLatin1String(s.key))
+            style = &s;
+    const QStringList ids = m_selected;
+    const int last = _daysInMonth();
+    const QDate today = platform::Services::clock().currentDate();
+    const int initial =
+        (today.year() == m_month.year() && today.month() == m_month.month()) ? std::clamp(today.day(), 1, last) : last;
+    const QDate month = m_month;
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    const QJsonValue updater = user ? QJsonValue(user->id) : QJsonValue();
+    auto range = std::make_shared<std::pair<int, int>>(initial, initial);
+    m_busy = true;
+
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("bulkDialog"));
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new IconView(style->icon, 22, style->color));
+    titleRow->addWidget(styledLabel(QString::fromLatin1(style->label) + QStringLiteral(" kolektif"),
+                                    toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")),
+                        1);
+    column->addLayout(titleRow);
+    QLabel* scope = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("scopeText"));
+    toolkit::setSecondaryText(scope);
+    column->addWidget(scope);
+    auto* dates = new QHBoxLayout;
+    QPushButton* from = gridDialogButton(QString(), QStringLiteral("startButton"));
+    QPushButton* to = gridDialogButton(QString(), QStringLiteral("endButton"));
+    dates->addWidget(from, 1);
+    dates->addWidget(styledLabel(QStringLiteral("s/d"), toolkit::TextStyle::BodySmall));
+    dates->addWidget(to, 1);
+    column->addLayout(dates);
+    auto* notes = new toolkit::TextArea(QStringLiteral("Keterangan bersama (opsional)"), 2);
+    notes->setObjectName(QStringLiteral("notesField"));
+    notes->setHint(QStringLiteral("cth: Pelatihan guru"));
+    column->addWidget(notes);
+    auto* confirmBox = new TintedBox(material::withAlpha(style->color, 25), 8);
+    auto* confirmColumn = new QVBoxLayout(confirmBox);
+    QLabel* question = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("confirmText"));
+    question->setWordWrap(true);
+    confirmColumn->addWidget(question);
+    column->addWidget(confirmBox);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    QPushButton* cancel = gridDialogButton(QStringLiteral("Batal"), QStringLiteral("cancelButton"));
+    cancel->setFlat(true);
+    QPushButton* apply =
+        gridDialogButton(QStringLiteral("Ya, saya yakin"), QStringLiteral("confirmButton"),
+                         QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; "
+                                        "padding: 8px 16px; }")
+                             .arg(style->color.name()));
+    actions->addWidget(cancel);
+    actions->addWidget(apply);
+    column->addLayout(actions);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+
+    const QString label = QString::fromLatin1(style->label);
+    auto redraw = [=] {
+        const QDate a(month.year(), month.month(), range->first);
+        const QDate b(month.year(), month.month(), range->second);
+        const QString span = gridLocale().toString(a, QStringLiteral("dd MMM yyyy")) + QStringLiteral(" – ")
+                             + gridLocale().toString(b, QStringLiteral("dd MMM yyyy"));
+        scope->setText(QStringLiteral("%1 guru dipilih • %2").arg(ids.size()).arg(span));
+        from->setText(gridLocale().toString(a, QStringLiteral("dd MMM")));
+        to->setText(gridLocale().toString(b, QStringLiteral("dd MMM")));
+        const teacher_grid::BulkCounts c = teacher_grid::bulkCounts(rows, ids, range->first, range->second);
+        QString text = QStringLiteral("Apakah Anda yakin menandai %1 guru sebagai %2 pada %3?\n%4 sel akan ditimpa")
+                           .arg(ids.size())
+                           .arg(label, span)
+                           .arg(c.overwrite);
+        if (c.skipped > 0)
+            text += QStringLiteral(", %1 cuti dilewati").arg(c.skipped);
+        question->setText(text + QLatin1Char('.'));
+    };
+    redraw();
+    auto pick = [=](bool start) {
+        toolkit::fireAndForget([](QPointer<QDialog> d, std::shared_ptr<std::pair<int, int>> r, QDate m, int lastDay,
+                                  bool start, std::function<void()> again) -> QCoro::Task<> {
+            const auto picked = co_await toolkit::showDatePicker(
+                d, {.initialDate = QDate(m.year(), m.month(), start ? r->first : r->second),
+                    .firstDate = QDate(m.year(), m.month(), 1),
+                    .lastDate = QDate(m.year(), m.month(), lastDay)});
+            if (!d || !picked)
+                co_return;
+            if (start) {
+                r->first = picked->day();
+                r->second = std::max(r->second, r->first);
+            } else {
+                r->second = picked->day();
+                r->first = std::min(r->first, r->second);
+            }
+            again();
+        }(dialog, range, month, last, start, redraw));
+    };
+    connect(from, &QPushButton::clicked, dialog, [=] { pick(true); });
+    connect(to, &QPushButton::clicked, dialog, [=] { pick(false); });
+
+    KurikulumService service = *m_service;
+    auto outcome = std::make_shared<teacher_grid::BulkCounts>();
+    connect(apply, &QPushButton::clicked, dialog, [=] {
+        const teacher_grid::BulkCounts c = teacher_grid::bulkCounts(rows, ids, range->first, range->second);
+        if (c.overwrite == 0) {
+            SnackBarHelper::error(dialog, QStringLiteral("Tidak ada sel yang bisa diubah (semua cuti)"));
+            return;
+        }
+        const QString text = notes->text().trimmed();
+        QJsonArray records;
+        for (int day = range->first; day <= range->second; ++day)
+            for (const QString& id : ids) {
+                const auto row = std::find_if(rows.begin(), rows.end(),
+                                              [&](const teacher_grid::TeacherRow& r) { return r.teacherId == id; });
+                if (row != rows.end() && row->statuses.value(day) == QLatin1String("cuti"))
+                    continue;
+                records.append(
+                    QJsonObject{{QStringLiteral("teacher_id"), id},
+                                {QStringLiteral("date"), QDate(month.year(), month.month(), day).toString(Qt::ISODate)},
+                                {QStringLiteral("status"), status},
+                                {QStringLiteral("notes"), text.isEmpty() ? QJsonValue() : QJsonValue(text)},
+                                {QStringLiteral("updated_by"), updater}});
+            }
+        for (QWidget* w : std::initializer_list<QWidget*>{from, to, notes, cancel, apply})
+            w->setEnabled(false);
+        toolkit::fireAndForget([](QPointer<QDialog> d, KurikulumService s, QJsonArray recs,
+                                  teacher_grid::BulkCounts counts, std::shared_ptr<teacher_grid::BulkCounts> out,
+                                  QList<QWidget*> controls) -> QCoro::Task<> {
+            try {
+                co_await s.upsertTeacherAttendanceBatch(recs);
+                *out = counts;
+                if (d)
+                    d->accept();
+            } catch (const std::exception& e) {
+                if (!d)
+                    co_return;
+                for (QWidget* w : controls)
+                    w->setEnabled(true);
+                SnackBarHelper::error(d, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+            }
+        }(dialog, service, records, c, outcome, {from, to, notes, cancel, apply}));
+    });
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self)
+        co_return;
+    if (result != QDialog::Accepted) {
+        m_busy = false;
+        co_return;
+    }
+    try {
+        co_await rereadMonth();
+    } catch (const std::exception&) {
+        co_return; // selection mode and the selection stay
+    }
+    if (!self)
+        co_return;
+    m_selecting = false;
+    m_selected.clear();
+    render();
+    QString done = QStringLiteral("%1 kolektif: %2 sel ditimpa").arg(label).arg(outcome->overwrite);
+    if (outcome->skipped > 0)
+        done += QStringLiteral(", %1 cuti dilewati").arg(outcome->skipped);
+    SnackBarHelper::success(this, done);
+}
+
+// ---- Printing -----------------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
+{
+    QPointer<KurikulumTeacherAttendanceReportScreen> self(this);
+    KurikulumService service = *m_service;
+    const QDate month = m_month;
+    try {
+        co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
+    } catch (const std::exception&) {
+        // printing goes on with the month as stored
+    }
+    try {
+        auto [records, teachers] = co_await toolkit::whenAll(
+            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        if (!self)
+            co_return;
+        m_records = std::move(records);
+        m_teachers = std::move(teachers);
+        render();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat data: ") + failureText(e));
+        co_return;
+    }
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
+    if (rows.isEmpty()) {
+        SnackBarHelper::error(this, QStringLiteral("Tidak ada data absensi"));
+        co_return;
+    }
+    const int days = teacher_grid::daysInMonth(month.year(), month.month());
+    const QString fileName =
+        QStringLiteral("laporan_absensi_guru_") + month.toString(QStringLiteral("yyyyMM")) + QStringLiteral(".pdf");
+    try {
+        PdfReportService reports;
+        const QByteArray pdf = co_await reports.generateTeacherAttendanceDetailReport(
+            days, month.month(), teacher_grid::reportRows(rows, days), month.year());
+        if (!self)
+            co_return;
+        co_await offerMonthReport(this, QStringLiteral("Laporan Absensi Guru"), pdf, fileName);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
+    }
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void KurikulumTeacherAttendanceReportScreen::render()
+{
+    m_refresh->setEnabled(!m_loading);
+    m_selectAction->setEnabled(!m_loading);
+    m_selectAction->setToolTip(m_selecting ? QStringLiteral("Batal pilih")
+                                           : QStringLiteral("Pilih guru (izin/sakit kolektif)"));
+    m_monthAction->setEnabled(!m_selecting);
+    if (m_loading) {
+        m_print->hide();
+        m_states->setCurrentIndex(0);
+        return;
+    }
+    QWidget* page = buildPage();
+    if (m_page) {
+        m_states->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_states->addWidget(page);
+    m_states->setCurrentWidget(page);
+}
+
+QWidget* KurikulumTeacherAttendanceReportScreen::buildPage()
+{
+    const QList<teacher_grid::TeacherRow> rows = _buildRows();
+    m_print->setVisible(!rows.isEmpty());
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("gridPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 10, 12, 80); // room for "Cetak PDF" under the footer
+    column->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(styledLabel(gridLocale().toString(m_month, QStringLiteral("MMMM yyyy")),
+                                  toolkit::TextStyle::TitleMedium, QStringLiteral("monthText")),
+                      1);
+    auto* badge = new TintedBox(material::withAlpha(AppTheme::light().colorScheme.primary, 25), 10);
+    auto* badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(10, 3, 10, 3);
+    badgeRow->addWidget(styledLabel(QStringLiteral("%1 guru • %2 catatan").arg(rows.size()).arg(m_records.size()),
+                                    toolkit::TextStyle::LabelSmall, QStringLiteral("countBadge")));
+    header->addWidget(badge);
+    column->addLayout(header);
+
+    auto* legend = new QWidget;
+    auto* legendRow = new toolkit::FlowLayout(legend, 6, 4); // wraps on a narrow window
+    legendRow->setContentsMargins(0, 0, 0, 0);
+    for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
+        auto* swatch = new GridDayCell(s.key, true);
+        swatch->setFixedSize(24, 24);
+        swatch->setCursor(Qt::ArrowCursor);
+        swatch->m_bordered = false;
+        auto* entry = new QWidget;
+        auto* entryRow = new QHBoxLayout(entry);
+        entryRow->setContentsMargins(0, 0, 0, 0);
+        entryRow->setSpacing(4);
+        entryRow->addWidget(swatch);
+        entryRow->addWidget(styledLabel(gridStatusLabel(s.key), toolkit::TextStyle::LabelSmall));
+        legendRow->addWidget(entry);
+    }
+    column->addWidget(legend);
+    QLabel* hint = styledLabel(
+        m_selecting ? QStringLiteral("Mode pilih: centang guru lalu pakai tombol Hadir/Izin/Sakit/Alpha di bawah • "
+                                     "ketuk sel tanggal untuk ikut memilih barisnya")
+                    : QStringLiteral("Ketuk sel tanggal untuk ubah manual • Cuti via menu Cuti Guru"),
+        toolkit::TextStyle::LabelSmall, QStringLiteral("hintText"));
+    hint->setWordWrap(true);
+    toolkit::setSecondaryText(hint);
+    column->addWidget(hint);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    column->addWidget(rule);
+
+    if (rows.isEmpty()) {
+        column->addStretch(1);
+        column->addWidget(new IconView(toolkit::Icon("event_busy"), 56, QColor(0xBDBDBD)), 0, Qt::AlignHCenter);
+        QLabel* empty = styledLabel(QStringLiteral("Tidak ada data absensi"), toolkit::TextStyle::BodyMedium,
+                                    QStringLiteral("emptyText"));
+        toolkit::setSecondaryText(empty);
+        column->addWidget(empty, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        return page;
+    }
+    auto* zoom = new ZoomableScrollView(_buildTable(rows), 0.5, 4.0, 0.25);
+    zoom->setObjectName(QStringLiteral("gridView"));
+    column->addWidget(zoom, 1);
+    column->addWidget(m_selecting ? _buildSelectionBar(rows) : _buildSummaryFooter(rows));
+    return page;
+}
+
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildTable(const QList<teacher_grid::TeacherRow>& rows)
+{
+    const int days = _daysInMonth();
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("gridTable"));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    int col = 0;
+    auto header = [&](const QString& text, int width) {
+        QLabel* h = gridCellLabel(text, width, true);
+        h->setObjectName(QStringLiteral("headerCell"));
+        h->setStyleSheet(h->styleSheet()
+                         + QStringLiteral("background: %1;").arg(scheme.surfaceContainerHighest.name()));
+        grid->addWidget(h, 0, col++);
+    };
+    header(QStringLiteral("No"), 36);
+    header(QStringLiteral("Nama Guru"), 150);
+    for (int d = 1; d <= days; ++d)
+        header(QString::number(d), 36);
+    for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses())
+        header(s.letter, 32);
+    header(QStringLiteral("Keterangan"), 200);
+
+    for (int i = 0; i < rows.size(); ++i) {
+        const teacher_grid::TeacherRow& row = rows.at(i);
+        const int r = i + 1;
+        col = 0;
+        const bool selected = m_selected.contains(row.teacherId);
+        if (m_selecting) {
+            auto* box = new QCheckBox;
+            box->setObjectName(QStringLiteral("rowCheck"));
+            box->setProperty("teacherId", row.teacherId);
+            box->setChecked(selected);
+            box->setFixedSize(36, 40);
+            box->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 9px; %1 }").arg(kGridCellBorderSheet));
+            const QString id = row.teacherId;
+            connect(box, &QCheckBox::toggled, this, [this, id](bool on) { _toggleSelectRow(id, on); });
+            grid->addWidget(box, r, col++);
+        } else {
+            grid->addWidget(gridCellLabel(QString::number(r), 36), r, col++);
+        }
+        auto* name = new QWidget;
+        name->setObjectName(QStringLiteral("nameCell"));
+        name->setProperty("teacherId", row.teacherId);
+        name->setFixedSize(150, 40);
+        name->setAttribute(Qt::WA_StyledBackground);
+        name->setStyleSheet(
+            QStringLiteral("#nameCell { %1 background: %2; }")
+                .arg(kGridCellBorderSheet, selected ? QStringLiteral("#EDE7F6") : QStringLiteral("white")));
+        auto* nameColumn = new QVBoxLayout(name);
+        nameColumn->setContentsMargins(4, 2, 4, 2);
+        nameColumn->setSpacing(0);
+        QLabel* fullName = styledLabel(fontMetrics().elidedText(row.fullName, Qt::ElideRight, 140),
+                                       toolkit::TextStyle::LabelMedium, QStringLiteral("teacherName"));
+        nameColumn->addWidget(fullName);
+        QLabel* role = styledLabel(Roles::label(row.role), toolkit::TextStyle::LabelSmall);
+        toolkit::setSecondaryText(role);
+        nameColumn->addWidget(role);
+        grid->addWidget(name, r, col++);
+        for (int d = 1; d <= days; ++d) {
+            auto* cell = new GridDayCell(row.statuses.value(d), row.statuses.contains(d));
+            cell->setProperty("teacherId", row.teacherId);
+            cell->setProperty("day", d);
+            cell->onTap = [this, row, d] {
+                if (m_selecting)
+                    _toggleSelectRow(row.teacherId, !m_selected.contains(row.teacherId));
+                else
+                    toolkit::fireAndForget(_editCell(row, d));
+            };
+            grid->addWidget(cell, r, col++);
+        }
+        for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
+            QLabel* count = gridCellLabel(QString::number(row.count(s.key)), 32, true, s.foreground);
+            count->setObjectName(QStringLiteral("count_") + s.letter);
+            grid->addWidget(count, r, col++);
+        }
+        QLabel* notes = styledLabel(teacher_grid::keteranganLines(row, days).join(QLatin1Char('\n')),
+                                    toolkit::TextStyle::LabelSmall, QStringLiteral("keteranganCell"), QColor(0xF9A825));
+        notes->setFixedWidth(200);
+        notes->setStyleSheet(notes->styleSheet() + kGridCellBorderSheet + QStringLiteral("padding: 2px;"));
+        notes->setMinimumHeight(40);
+        notes->setWordWrap(true);
+        grid->addWidget(notes, r, col++);
+    }
+    return table;
+}
+
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildSummaryFooter(const QList<teacher_grid::TeacherRow>& rows)
+{
+    QHash<QString, int> totals;
+    int all = 0;
+    for (const teacher_grid::TeacherRow& r : rows)
+        for (const teacher_grid::GridStatus& s : teacher_grid::gridStatuses()) {
+            totals[s.key] += r.count(s.key);
+            all += r.count(s.key);
+        }
+    auto* footer = new QWidget;
+    footer->setObjectName(QStringLiteral("summaryFooter"));
+    auto* row = new toolkit::FlowLayout(footer, 6, 4); // wraps on a narrow window
+    row->setContentsMargins(0, 4, 0, 4);
+    row->addWidget(styledLabel(QStringLiteral("Total: %1 guru").arg(rows.size()), toolkit::TextStyle::LabelMedium,
+                               QStringLiteral("totalText")));
+    const struct {
+        const char* label;
+        const char* key;
+        QColor color;
+    } chips[] = {{"Hadir", "hadir", QColor(0x2E7D32)}, {"HT", "hadir_tidak_lengkap", QColor(0xF9A825)},
+                 {"Libur", "libur", QColor(0x607D8B)}, {"Absen", "absen", QColor(0xC62828)},
+                 {"Sakit", "sakit", QColor(0xE65100)}, {"Izin", "izin", QColor(0x1565C0)},
+                 {"Cuti", "cuti", QColor(0x6A1B9A)}};
+    for (const auto& c : chips) {
+        const int total = totals.value(QString::fromLatin1(c.key));
+        if (QLatin1String(c.key) == QLatin1String("hadir_tidak_lengkap") && total == 0)
+            continue;
+        row->addWidget(styledLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(c.label)).arg(total),
+                                   toolkit::TextStyle::LabelSmall, QStringLiteral("footer_") + QLatin1String(c.label),
+                                   c.color));
+    }
+    const int percent = teacher_grid::attendancePercent(totals.value(QStringLiteral("hadir")), all);
+    const QColor color = percent < 80 ? QColor(0xC62828) : QColor(0x2E7D32);
+    auto* box = new TintedBox(material::withAlpha(color, 25), 8);
+    box->setObjectName(QStringLiteral("percentBox"));
+    box->setProperty("color", color);
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(8, 3, 8, 3);
+    boxRow->addWidget(styledLabel(QStringLiteral("Kehadiran %1%").arg(percent), toolkit::TextStyle::LabelMedium,
+                                  QStringLiteral("percentText"), color));
+    row->addWidget(box);
+    return footer;
+}
+
+QWidget* KurikulumTeacherAttendanceReportScreen::_buildSelectionBar(const QList<teacher_grid::TeacherRow>& rows)
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("selectionBar"));
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 4, 0, 4);
+    auto* top = new QHBoxLayout;
+    QStringList allIds;
+    for (const teacher_grid::TeacherRow& r : rows)
+        if (!allIds.contains(r.teacherId))
+            allIds << r.teacherId;
+    const bool everyone = !m_selected.isEmpty() && m_selected.size() == allIds.size();
+    auto* toggle = gridDialogButton(everyone ? QStringLiteral("Batal semua") : QStringLiteral("Pilih semua"),
+                                    QStringLiteral("selectAllButton"));
+    toggle->setFlat(true);
+    connect(toggle, &QPushButton::clicked, this, [this, everyone, allIds] {
+        if (everyone) {
+            m_selected.clear();
+        } else {
+            for (const QString& id : allIds)
+                if (!m_selected.contains(id))
+                    m_selected << id;
+        }
+        render();
+    });
+    top->addWidget(toggle);
+    top->addWidget(styledLabel(QStringLiteral("%1 dipilih").arg(m_selected.size()), toolkit::TextStyle::LabelMedium,
+                               QStringLiteral("selectedCount")));
+    top->addStretch(1);
+    column->addLayout(top);
+    auto* buttons = new QHBoxLayout;
+    for (const GridBulkStyle& s : kGridBulkStyles) {
+        auto* b = gridDialogButton(QString::fromLatin1(s.label), QStringLiteral("bulk_") + QLatin1String(s.key),
+                                   QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; "
+                                                  "padding: 6px 8px; } QPushButton:disabled { color: #BDBDBD; "
+                                                  "border-color: #E0E0E0; }")
+                                       .arg(s.color.name()));
+        b->setIcon(toolkit::iconIcon(s.icon, s.color, QColor(0xBDBDBD), 16));
+        b->setEnabled(!m_selected.isEmpty());
+        const QString key = QString::fromLatin1(s.key);
+        connect(b, &QPushButton::clicked, this, [this, rows, key] { toolkit::fireAndForget(_bulkDialog(rows, key)); });
+        buttons->addWidget(b, 1);
+    }
+    column->addLayout(buttons);
+    return bar;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// "/kurikulum/teacher-attendance-report" and "/kepala-madrasah/teacher-attendance" ("Laporan
+// Absensi Guru"): one month of teacher attendance as a grid of teachers by days, with the seven
+// counts, the notes column, the legend and the month's totals with the attendance percentage.
+// Every load first writes the month's approved leave as "cuti" (unchanged days are not rewritten,
+// so the change notice that follows a load does not start another). A tap on a day cell sets or
+// clears that teacher's day (never a "cuti" day); in selection mode ticked teachers are marked
+// with one status over a range of days, their leave days skipped. "Cetak PDF" prints the month.
+//
+// It reloads after the first frame, on refresh, after a month pick and on the change notifier
+// (not while a load, an edit or a collective dialog runs). Loads are numbered and only the newest
+// one shows.
+#include "models/teacher_attendance_model.h"
+#include "models/user_model.h"
+#include "screens/kurikulum/teacher_attendance_grid.h"
+#include "services/kurikulum_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QStackedLayout;
+class QWidget;
+namespace toolkit {
+class FloatingActionButton;
+class IconButton;
+} // namespace toolkit
+
+class KurikulumTeacherAttendanceReportScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit KurikulumTeacherAttendanceReportScreen(QWidget* parent = nullptr);
+    ~KurikulumTeacherAttendanceReportScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    bool isSelecting() const { return m_selecting; }
+    int loadsBegun() const { return m_loadsBegun; }
+    const QDate& selectedMonth() const { return m_month; }
+    const QStringList& selectedTeachers() const { return m_selected; }
+    QList<teacher_grid::TeacherRow> _buildRows() const;
+    int _daysInMonth() const;
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _pickMonth();
+    QCoro::Task<> _editCell(teacher_grid::TeacherRow row, int day);
+    QCoro::Task<> _bulkDialog(QList<teacher_grid::TeacherRow> rows, QString status);
+    QCoro::Task<> _printPdf();
+    void _toggleSelectMode();
+    void _toggleSelectRow(const QString& teacherId, bool add);
+
+private:
+    QCoro::Task<> rereadMonth();
+    void render();
+    QWidget* buildPage();
+    QWidget* _buildTable(const QList<teacher_grid::TeacherRow>& rows);
+    QWidget* _buildSummaryFooter(const QList<teacher_grid::TeacherRow>& rows);
+    QWidget* _buildSelectionBar(const QList<teacher_grid::TeacherRow>& rows);
+
+    std::unique_ptr<KurikulumService> m_service;
+    QStackedLayout* m_states = nullptr;
+    toolkit::IconButton* m_refresh = nullptr;
+    toolkit::IconButton* m_selectAction = nullptr;
+    toolkit::IconButton* m_monthAction = nullptr;
+    toolkit::FloatingActionButton* m_print = nullptr;
+    toolkit::LoadCounter m_loads;
+    int m_loadsBegun = 0;
+    QDate m_month;
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_selecting = false;
+    QList<TeacherAttendanceModel> m_records;
+    QList<UserModel> m_teachers;
+    QStringList m_selected;
+    QPointer<QWidget> m_page;
+};

@@ -1,0 +1,526 @@
+#include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+
+#include "config/roles.h"
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "models/teacher_leave_model.h"
+#include "providers/auth_provider.h"
+#include "screens/shared/widgets/teacher_section_header.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const QColor kSheetLeavePurple(0x6A1B9A);
+const QColor kSheetPartialAmber(0xF9A825);
+
+// The statuses the drop-down offers, in its order, each shown as the key with a capital.
+const QStringList& coordinatorSheetStatuses()
+{
+    static const QStringList keys{QStringLiteral("hadir"), QStringLiteral("hadir_tidak_lengkap"),
+                                  QStringLiteral("izin"), QStringLiteral("sakit"), QStringLiteral("absen")};
+    return keys;
+}
+
+QString capitalisedKey(const QString& key) { return key.left(1).toUpper() + key.mid(1); }
+
+} // namespace
+
+KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    , m_piketService(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+    , m_date(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("kurikulumTeacherAttendanceScreen"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
+    toolkit::IconButton* calendar =
+        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    calendar->setObjectName(QStringLiteral("calendarButton"));
+    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));
+    m_resetAction->setObjectName(QStringLiteral("resetButton"));
+    connect(m_resetAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_resetAll()); });
+    m_generateButton =
+        new toolkit::FloatingActionButton(toolkit::Icon("playlist_add"), QStringLiteral("Generate"), true);
+    m_generateButton->setObjectName(QStringLiteral("generateButton"));
+    connect(m_generateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
+    setFloatingActionButton(m_generateButton);
+    render();
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+KurikulumTeacherAttendanceScreen::~KurikulumTeacherAttendanceScreen() = default;
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_load()
+{
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    const int ticket = m_loads.begin();
+    m_loading = true;
+    render();
+    KurikulumService service = *m_service;
+    PiketService piket = *m_piketService;
+    const QDateTime date = m_date;
+    const auto current = [&] { return self && m_loads.isCurrent(ticket); };
+    try {
+        auto [rows, timetable, dutyRole, roster] = co_await toolkit::whenAll(
+            service.getTeacherAttendance(date), service.getSchedulesForDay(date.date().dayOfWeek()),
+            service.getUserIdsWithRole(), piket.getPiketDutyIdsForDate(date));
+        if (!current())
+            co_return;
+        const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+        if (rows.isEmpty() && date.date() == platform::Services::clock().currentDate() && user) {
+            co_await service.generateTeacherAttendance(date, user->id);
+            rows = co_await service.getTeacherAttendance(date);
+            if (!current())
+                co_return;
+        }
+        QSet<QString> leaveSet;
+        QHash<QString, QString> leaveLabels;
+        try {
+            for (const TeacherLeaveModel& leave : co_await service.getTeacherLeavesForDate(date)) {
+                leaveSet.insert(leave.teacherId);
+                leaveLabels.insert(leave.teacherId,
+                                   TeacherLeaveModel::reasonLabel(leave.reason).value_or(leave.reason));
+            }
+        } catch (const std::exception&) {
+            leaveSet.clear(); // the day goes on without leave
+            leaveLabels.clear();
+        }
+        if (!current())
+            co_return;
+        QSet<QString> partial;
+        for (TeacherAttendanceModel& row : rows) {
+            if (leaveSet.contains(row.teacherId) && row.status != QLatin1String("cuti")) {
+                const QString label = leaveLabels.value(row.teacherId, QStringLiteral("Cuti disetujui"));
+                // Not awaited, its failure not reported: the next load tries again.
+                toolkit::fireAndForget([](KurikulumService s, QString id, QString notes) -> QCoro::Task<> {
+                    try {
+                        co_await s.updateTeacherAttendanceStatus(id, QStringLiteral("cuti"), notes);
+                    } catch (const std::exception&) {
+                    }
+                }(service, row.id, label));
+                row.status = QStringLiteral("cuti");
+                row.notes = label;
+            } else if (row.status == QLatin1String("hadir_tidak_lengkap")) {
+                partial.insert(row.teacherId);
+            }
+        }
+        MissedClassHolders owners = MissedClassHolders::fromRows(rows);
+        m_rows = std::move(rows);
+        m_timetable = std::move(timetable);
+        m_dutyRoleSet = std::move(dutyRole);
+        m_rosterSet = std::move(roster);
+        m_leaveSet = std::move(leaveSet);
+        m_partialSet = std::move(partial);
+        m_classOwners = std::move(owners);
+    } catch (const std::exception& e) {
+        if (!current())
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_pickDate()
+{
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
+    if (!self || !picked || *picked == m_date.date())
+        co_return;
+    m_date = QDateTime(*picked, QTime(0, 0));
+    // The rows of the day before are gone at once: nothing may write them any more.
+    m_rows.clear();
+    m_partialSet.clear();
+    m_classOwners.clear();
+    m_leaveSet.clear();
+    co_await _load();
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+bool KurikulumTeacherAttendanceScreen::isShownRow(const TeacherAttendanceModel& row) const
+{
+    return !m_loading && row.date.date() == m_date.date()
+           && std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.id == row.id; });
+}
+
+void KurikulumTeacherAttendanceScreen::selectClasses(const QString& teacherId, const QStringList& classes)
+{
+    m_classOwners.dropTeacher(teacherId);
+    for (const QString& name : classes)
+        m_classOwners.give(name, teacherId);
+    render();
+}
+
+QString KurikulumTeacherAttendanceScreen::_buildHtNotes(const QString& teacherId) const
+{
+    return TeacherAttendanceModel::missedClassesNotes(m_classOwners.classesOf(teacherId));
+}
+
+QStringList KurikulumTeacherAttendanceScreen::_getTeacherClasses(const QString& teacherId) const
+{
+    QStringList classes;
+    for (const QJsonObject& lesson : m_timetable) {
+        if (lesson.value(QStringLiteral("teacher_id")).toString() != teacherId)
+            continue;
+        const QJsonValue name = lesson.value(QStringLiteral("classes")).toObject().value(QStringLiteral("name"));
+        const QString text = name.isString() ? name.toString() : QStringLiteral("-");
+        if (!classes.contains(text))
+            classes << text;
+    }
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_updateStatus(TeacherAttendanceModel row, QString status)
+{
+    if (m_busy || m_leaveSet.contains(row.teacherId) || !isShownRow(row))
+        co_return;
+    if (status == QLatin1String("hadir_tidak_lengkap")) {
+        m_partialSet.insert(row.teacherId);
+        render();
+        co_return;
+    }
+    if (m_partialSet.contains(row.teacherId) || row.status == QLatin1String("hadir_tidak_lengkap")) {
+        m_partialSet.remove(row.teacherId);
+        m_classOwners.dropTeacher(row.teacherId);
+    }
+    co_await writeThenLoad(m_service->updateTeacherAttendanceStatus(row.id, status, row.notes));
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::writeThenLoad(QCoro::Task<> write, QString success)
+{
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    m_busy = true;
+    render();
+    try {
+        co_await std::move(write);
+        if (!self)
+            co_return;
+        m_busy = false;
+        if (!success.isEmpty())
+            SnackBarHelper::success(this, success);
+        co_await _load();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_busy = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_saveHt(TeacherAttendanceModel row)
+{
+    if (m_busy || !isShownRow(row))
+        co_return;
+    KurikulumService service = *m_service;
+    // The other partial rows left without a class go back to "hadir".
+    QList<QString> emptied;
+    for (const TeacherAttendanceModel& other : m_rows)
+        if (other.id != row.id && other.status == QLatin1String("hadir_tidak_lengkap")
+            && m_classOwners.classesOf(other.teacherId).isEmpty())
+            emptied << other.id;
+    co_await writeThenLoad(
+        [](KurikulumService service, QString id, QString notes, QList<QString> emptied) -> QCoro::Task<> {
+            co_await service.updateTeacherAttendanceStatus(id, QStringLiteral("hadir_tidak_lengkap"), notes);
+            for (const QString& other : emptied)
+                co_await service.updateTeacherAttendanceStatus(other, QStringLiteral("hadir"), QString());
+        }(service, row.id, _buildHtNotes(row.teacherId), emptied));
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_generate()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user || m_loading)
+        co_return;
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    try {
+        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this,
+                                QString::number(created) + QStringLiteral(" lembar absensi dibuat (default Hadir)"));
+        co_await _load();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KurikulumTeacherAttendanceScreen::_resetAll()
+{
+    QPointer<KurikulumTeacherAttendanceScreen> self(this);
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Reset Kehadiran Guru"),
+                                         .message = QStringLiteral("Semua status kehadiran guru akan direset ke "
+                                                                   "Hadir. Lanjutkan?"),
+                                         .confirmText = QStringLiteral("Reset"),
+                                         .destructive = true});
+    if (!self || !yes || m_busy || m_loading)
+        co_return;
+    std::vector<QCoro::Task<>> writes;
+    for (const TeacherAttendanceModel& row : m_rows)
+        if (row.status != QLatin1String("cuti"))
+            writes.push_back(m_service->updateTeacherAttendanceStatus(row.id, QStringLiteral("hadir"), QString()));
+    co_await writeThenLoad(toolkit::whenAll(std::move(writes)), QStringLiteral("Semua kehadiran direset ke Hadir"));
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void KurikulumTeacherAttendanceScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    m_generateButton->setEnabled(!m_loading);
+    m_resetAction->setVisible(!m_rows.isEmpty());
+    m_resetAction->setEnabled(!m_busy);
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(buildPage());
+}
+
+QWidget* KurikulumTeacherAttendanceScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("teacherAttendancePage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(12, 12, 12, 88);
+    column->setSpacing(8);
+
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new IconView(toolkit::Icon("calendar_today"), 18, AppTheme::light().colorScheme.primary));
+    QLabel* dateText = styledLabel(
+        QLocale(QLocale::Indonesian, QLocale::Indonesia).toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+        toolkit::TextStyle::TitleSmall, QStringLiteral("dateText"));
+    dateRow->addWidget(dateText, 1);
+    column->addLayout(dateRow);
+    QLabel* hint = styledLabel(QStringLiteral("Gunakan Generate untuk membuat lembar hadir harian, lalu Piket yang "
+                                              "mencatat ketidakhadiran."),
+                               toolkit::TextStyle::BodySmall, QStringLiteral("hintText"));
+    hint->setWordWrap(true);
+    toolkit::setSecondaryText(hint);
+    column->addWidget(hint);
+    auto* rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    column->addWidget(rule);
+
+    // Rows by section, in the order read.
+    std::map<int, QList<const TeacherAttendanceModel*>> bySection;
+    for (const TeacherAttendanceModel& row : m_rows) {
+        const bool teaches = std::any_of(m_timetable.begin(), m_timetable.end(), [&](const QJsonObject& lesson) {
+            return lesson.value(QStringLiteral("teacher_id")).toString() == row.teacherId;
+        });
+        const std::optional<TeacherSection> section =
+            teacherSectionOnSheet(m_dutyRoleSet.contains(row.teacherId), teaches, row.teacherRole.value_or(QString()),
+                                  m_rosterSet.contains(row.teacherId));
+        if (section)
+            bySection[static_cast<int>(*section)].append(&row);
+    }
+    if (m_rows.isEmpty() || bySection.empty()) {
+        QLabel* empty = styledLabel(m_rows.isEmpty() ? QStringLiteral("Belum ada absensi. Klik Generate.")
+                                                     : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                                    toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"));
+        empty->setAlignment(Qt::AlignHCenter);
+        toolkit::setSecondaryText(empty);
+        column->addSpacing(24);
+        column->addWidget(empty);
+    }
+    for (const auto& [key, rows] : bySection) {
+        column->addWidget(new TeacherSectionHeader(static_cast<TeacherSection>(key), int(rows.size())));
+        int number = 0;
+        for (const TeacherAttendanceModel* row : rows) {
+            column->addWidget(_buildTeacherRow(*row, ++number));
+            if (m_partialSet.contains(row->teacherId))
+                column->addWidget(buildClassSelector(*row));
+        }
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttendanceModel& row, int number)
+{
+    const QString role = row.teacherRole.value_or(QString());
+    const QColor roleColor = Roles::color(role);
+    const bool onLeave = m_leaveSet.contains(row.teacherId);
+    const bool partial = m_partialSet.contains(row.teacherId) || row.status == QLatin1String("hadir_tidak_lengkap");
+
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("teacherRow"));
+    card->setProperty("teacherId", row.teacherId);
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(12, 8, 12, 8);
+    line->setSpacing(10);
+    line->addWidget(styledLabel(QString::number(number) + QLatin1Char('.'), toolkit::TextStyle::LabelMedium,
+                                QStringLiteral("rowNumber")));
+    auto* avatar = new InitialAvatar(row.teacherName.value_or(QString()), 36);
+    avatar->setText(row.teacherName && !row.teacherName->isEmpty() ? InitialAvatar::initialOf(*row.teacherName)
+                                                                   : QStringLiteral("?"));
+    avatar->setColor(roleColor);
+    line->addWidget(avatar);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    QLabel* name = styledLabel(row.teacherName.value_or(QStringLiteral("-")), toolkit::TextStyle::TitleSmall,
+                               QStringLiteral("teacherName"));
+    name->setWordWrap(true);
+    text->addWidget(name);
+    if (onLeave) {
+        auto* sub = new QHBoxLayout;
+        sub->setSpacing(4);
+        sub->addWidget(new IconView(toolkit::Icon("event_busy"), 14, kSheetLeavePurple));
+        QLabel* notes =
+            styledLabel(row.notes.value_or(QStringLiteral("Cuti disetujui")), toolkit::TextStyle::LabelMedium,
+                        QStringLiteral("teacherSubtitle"), kSheetLeavePurple);
+        notes->setStyleSheet(notes->styleSheet() + QStringLiteral("font-weight: 600;"));
+        sub->addWidget(notes, 1);
+        text->addLayout(sub);
+    } else if (partial) {
+        QLabel* notes =
+            styledLabel(row.notes.value_or(QStringLiteral("Hadir tidak lengkap")), toolkit::TextStyle::LabelSmall,
+                        QStringLiteral("teacherSubtitle"), kSheetPartialAmber);
+        notes->setWordWrap(true);
+        text->addWidget(notes);
+    } else if (!role.isEmpty()) {
+        QLabel* roleLabel =
+            styledLabel(Roles::label(role), toolkit::TextStyle::BodySmall, QStringLiteral("teacherSubtitle"));
+        toolkit::setSecondaryText(roleLabel);
+        text->addWidget(roleLabel);
+    }
+    line->addLayout(text, 1);
+
+    if (onLeave) {
+        line->addWidget(teacherLeaveBadge(false));
+        return card;
+    }
+    auto* status = new toolkit::DropDown;
+    status->setObjectName(QStringLiteral("statusDropDown"));
+    for (const QString& key : coordinatorSheetStatuses())
+        status->addItem(capitalisedKey(key), key);
+    const QString shown = m_partialSet.contains(row.teacherId)              ? QStringLiteral("hadir_tidak_lengkap")
+                          : coordinatorSheetStatuses().contains(row.status) ? row.status
+                                                                            : QStringLiteral("hadir");
+    status->setCurrentIndex(status->findData(shown));
+    status->comboBox()->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor.name()));
+    status->setFixedWidth(168);
+    status->setEnabled(!m_busy);
+    connect(status, &toolkit::DropDown::activated, this, [this, status, row](int index) {
+        const QString key = status->comboBox()->itemData(index).toString();
+        if (key != (m_partialSet.contains(row.teacherId) ? QStringLiteral("hadir_tidak_lengkap") : row.status))
+            toolkit::fireAndForget(_updateStatus(row, key));
+    });
+    line->addWidget(status);
+    return card;
+}
+
+QWidget* KurikulumTeacherAttendanceScreen::buildClassSelector(const TeacherAttendanceModel& row)
+{
+    auto* panel = new TintedBox(QColor(0xFFF8E1), 8);
+    panel->setObjectName(QStringLiteral("classSelector"));
+    panel->setProperty("teacherId", row.teacherId);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+    const QStringList classes = _getTeacherClasses(row.teacherId);
+    if (classes.isEmpty()) {
+        QLabel* none = styledLabel(QStringLiteral("Tidak ada jadwal hari ini."), toolkit::TextStyle::BodySmall,
+                                   QStringLiteral("noClassesText"));
+        none->setStyleSheet(none->styleSheet() + QStringLiteral("font-style: italic;"));
+        column->addWidget(none);
+        return panel;
+    }
+    const QStringList selected = m_classOwners.classesOf(row.teacherId);
+    auto* head = new QHBoxLayout;
+    head->addWidget(new IconView(toolkit::Icon("warning_amber"), 16, kSheetPartialAmber));
+    head->addWidget(styledLabel(QStringLiteral("Pilih kelas yang TIDAK hadir"), toolkit::TextStyle::LabelMedium), 1);
+    if (m_busy) {
+        auto* spinner = new toolkit::CircularProgress;
+        spinner->setDiameter(18);
+        head->addWidget(spinner);
+    } else {
+        auto* save = new QPushButton(QStringLiteral("Simpan"));
+        save->setObjectName(QStringLiteral("saveHtButton"));
+        save->setStyleSheet(QStringLiteral("QPushButton { background: #F9A825; color: white; border-radius: 6px; "
+                                           "padding: 4px 12px; } QPushButton:disabled { background: #E0E0E0; }"));
+        save->setEnabled(!selected.isEmpty());
+        connect(save, &QPushButton::clicked, this, [this, row] { toolkit::fireAndForget(_saveHt(row)); });
+        head->addWidget(save);
+    }
+    column->addLayout(head);
+    auto* chips = new QWidget;
+    auto* flow = new toolkit::FlowLayout(chips, 6, 6);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const QString& name : classes) {
+        auto* chip = new toolkit::Chip(name);
+        chip->setObjectName(QStringLiteral("classChip"));
+        chip->setCheckable(true);
+        chip->setSelected(selected.contains(name));
+        chip->setCheckIcon(toolkit::Icon("close"));
+        chip->setSelectedColor(kSheetPartialAmber);
+        chip->setSelectedLabelWeight(QFont::Bold);
+        connect(chip, &QAbstractButton::clicked, this, [this, row, name, selected] {
+            QStringList next = selected;
+            if (next.contains(name))
+                next.removeAll(name);
+            else
+                next << name;
+            selectClasses(row.teacherId, next);
+        });
+        flow->addWidget(chip);
+    }
+    column->addWidget(chips);
+    return panel;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// "/kurikulum/teacher-recap" ("Rekap Absensi Guru", drawer "Rekap Per Guru"): one card per member
+// of staff with the month's counts per status and, expanded, the notes behind them; the month's
+// totals and attendance percentage; and the recap printed. It only reads; it loads after the
+// first frame, on refresh and after a month pick (only the newest load shows) and does not listen
+// to the change notifier.
+#include "models/teacher_attendance_model.h"
+#include "models/user_model.h"
+#include "screens/kurikulum/teacher_attendance_grid.h"
+#include "services/kurikulum_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <memory>
+
+class DashboardFrame;
+namespace toolkit {
+class FloatingActionButton;
+} // namespace toolkit
+
+class KurikulumTeacherRecapScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit KurikulumTeacherRecapScreen(QWidget* parent = nullptr);
+    ~KurikulumTeacherRecapScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    // The groups in card order (by name, lower-cased).
+    QList<teacher_grid::RecapGroup> cardOrder() const;
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _pickMonth();
+    QCoro::Task<> _printPdf();
+
+private:
+    QList<teacher_grid::RecapGroup> _groupByTeacher() const;
+    void render();
+    QWidget* buildPage();
+    QWidget* teacherTile(const teacher_grid::RecapGroup& group);
+
+    std::unique_ptr<KurikulumService> m_service;
+    std::unique_ptr<DashboardFrame> m_frame;
+    toolkit::FloatingActionButton* m_print = nullptr;
+    toolkit::LoadCounter m_loads;
+    QDate m_month;
+    bool m_loading = true;
+    QList<TeacherAttendanceModel> m_records;
+    QList<UserModel> m_teachers;
+    QSet<QString> m_expanded;
+};

@@ -1,0 +1,694 @@
+#include "screens/piket/piket_teacher_attendance_screen.h"
+
+#include "config/roles.h"
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "models/teacher_leave_model.h"
+#include "providers/auth_provider.h"
+#include "screens/piket/piket_teacher_attendance_parts.h"
+#include "screens/shared/widgets/no_piket_schedule_panel.h"
+#include "screens/shared/widgets/teacher_section_header.h"
+#include "services/realtime_service.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/search_field.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/first_frame.h"
+#include "toolkit/providers.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/chip.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/pickers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const struct {
+    const char* label;
+    const char* status; // none: every status
+} kDutyFilterChips[] = {{"Semua", nullptr}, {"Hadir", "hadir"}, {"HT", "hadir_tidak_lengkap"},
+                        {"Absen", "absen"}, {"Sakit", "sakit"}, {"Izin", "izin"},
+                        {"Cuti", "cuti"}};
+
+void clearDutyLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+}
+
+QLabel* dutyCentredGrey(const QString& text, const QString& name)
+{
+    QLabel* label = styledLabel(text, toolkit::TextStyle::BodyMedium, name);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    toolkit::setSecondaryText(label);
+    return label;
+}
+
+} // namespace
+
+PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(std::make_unique<PiketService>(supabase::SupabaseClient::instance()))
+    , m_kurikulum(std::make_unique<KurikulumService>(supabase::SupabaseClient::instance()))
+    , m_date(platform::Services::clock().now())
+{
+    setObjectName(QStringLiteral("piketTeacherAttendanceScreen"));
+    m_frame =
+        std::make_unique<DashboardFrame>(this, QStringLiteral("Absensi Guru"), QStringLiteral("refreshButton"), [this] {
+            if (!m_loading)
+                toolkit::fireAndForget(_load());
+        });
+    toolkit::IconButton* calendar =
+        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    calendar->setObjectName(QStringLiteral("calendarButton"));
+    connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
+    m_regenerate = appBar()->addAction(toolkit::Icon("playlist_add_check"),
+                                       QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
+    m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
+    connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
+    RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
+    render();
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    toolkit::afterFirstFrame(this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
+}
+
+PiketTeacherAttendanceScreen::~PiketTeacherAttendanceScreen() = default;
+
+QString PiketTeacherAttendanceScreen::currentStatus(const QString& teacherId) const
+{
+    if (m_current.contains(teacherId))
+        return m_current.value(teacherId);
+    for (const TeacherAttendanceModel& r : m_rows)
+        if (r.teacherId == teacherId)
+            return r.status;
+    return QString();
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_load()
+{
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    const int ticket = m_loads.begin();
+    ++m_loadsBegun;
+    const auto current = [&] { return self && m_loads.isCurrent(ticket); };
+    m_loading = true;
+    render();
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user) {
+        m_loading = false;
+        m_onDuty = false;
+        render();
+        co_return;
+    }
+    PiketService service = *m_service;
+    KurikulumService kurikulum = *m_kurikulum;
+    const QDateTime date = m_date;
+    const bool today = date.date() == platform::Services::clock().currentDate();
+    try {
+        const bool onDuty = co_await service.isUserScheduledForPiket(user->id, date);
+        if (!current())
+            co_return;
+        if (!onDuty) {
+            m_loading = false;
+            m_onDuty = false;
+            render();
+            co_return;
+        }
+        m_onDuty = true;
+        QSet<QString> holders = co_await service.getUserIdsWithRole();
+        QSet<QString> officers = co_await service.getPiketDutyIdsForDate(date);
+        const bool hasSchedules = co_await service.hasSchedulesForDate(date);
+        QHash<QString, QList<TeacherLesson>> schedules;
+        for (const TeacherLesson& lesson : co_await service.getTeacherSchedulesForDate(date))
+            if (!lesson.teacherId.isEmpty())
+                schedules[lesson.teacherId].append(lesson);
+        QList<TeacherAttendanceModel> rows = co_await service.getTeacherAttendance(date);
+        if (!current())
+            co_return;
+        if (hasSchedules && toolkit::read<AuthProvider>().user()) {
+            co_await service.generateTeacherAttendance(date, user->id);
+            rows = co_await service.getTeacherAttendance(date);
+            if (!current())
+                co_return;
+        }
+        QSet<QString> onLeave;
+        QHash<QString, QString> reasons;
+        for (const TeacherLeaveModel& leave : co_await kurikulum.getTeacherLeavesForDate(date)) {
+            onLeave.insert(leave.teacherId);
+            reasons.insert(leave.teacherId, leave.reason);
+        }
+        if (!current())
+            co_return; // an overtaken load writes nothing
+        std::vector<QCoro::Task<>> leaveWrites;
+        for (const TeacherAttendanceModel& row : rows)
+            if (onLeave.contains(row.teacherId) && row.status != QLatin1String("cuti"))
+                leaveWrites.push_back(service.upsertTeacherAttendance(
+                    date,
+                    QStringLiteral("Otomatis: ")
+                        + TeacherLeaveModel::reasonLabel(reasons.value(row.teacherId)).value_or(QStringLiteral("Cuti")),
+                    QStringLiteral("cuti"), row.teacherId, user->id));
+        const bool wrote = !leaveWrites.empty();
+        co_await toolkit::whenAll(std::move(leaveWrites));
+        if ((today && hasSchedules) || wrote)
+            rows = co_await service.getTeacherAttendance(date);
+        if (!current())
+            co_return;
+        m_piketRoleHolders = std::move(holders);
+        m_dutyOfficers = std::move(officers);
+        m_schedules = std::move(schedules);
+        m_onLeave = std::move(onLeave);
+        m_leaveReasons = std::move(reasons);
+        m_hasSchedules = hasSchedules;
+        m_rows = std::move(rows);
+        m_rowsDate = date.date();
+        m_current.clear();
+        for (const TeacherAttendanceModel& r : m_rows)
+            m_current.insert(r.teacherId, r.status);
+        m_changed.clear();
+        m_classHolders = MissedClassHolders::fromRows(m_rows);
+        if (!(today && hasSchedules)) {
+            const QList<TeacherAttendanceModel> shown = _displayItems();
+            m_markAllUsed = std::any_of(shown.begin(), shown.end(),
+                                        [](const auto& r) { return r.status != QLatin1String("hadir"); });
+        }
+    } catch (const std::exception& e) {
+        if (!current())
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    m_loading = false;
+    render();
+}
+
+void PiketTeacherAttendanceScreen::_onMasterDataChanged()
+{
+    if (!m_saving && m_changed.isEmpty())
+        toolkit::fireAndForget(_load());
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_pickDate()
+{
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    const std::optional<QDate> picked =
+        co_await toolkit::showDatePicker(this, {.initialDate = m_date.date(),
+                                                .firstDate = QDate(2020, 1, 1),
+                                                .lastDate = platform::Services::clock().currentDate()});
+    if (!self || !picked || *picked == m_date.date())
+        co_return;
+    m_date = QDateTime(*picked, QTime(0, 0));
+    // The changes of the day before are dropped now: no save may write them to another day.
+    m_changed.clear();
+    co_await _load();
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_generate()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (m_generating || !user)
+        co_return;
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    m_generating = true;
+    m_loading = true;
+    render();
+    try {
+        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("Lembar absensi dibuat (%1 guru).").arg(created));
+        co_await _load();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_generating = false;
+    render();
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_regenerate()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (m_generating || !user)
+        co_return;
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    m_generating = true;
+    render();
+    try {
+        const int created = co_await m_service->generateTeacherAttendance(m_date, user->id);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, created < 1 ? QStringLiteral("Absensi sudah lengkap, tidak ada yang ditambah.")
+                                                  : QStringLiteral("Absensi dilengkapi (%1 baris baru).").arg(created));
+        co_await _load();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_generating = false;
+    render();
+}
+
+// ---- Sections and counts ------------------------------------------------------------------------
+
+std::optional<int> PiketTeacherAttendanceScreen::sectionOf(const TeacherAttendanceModel& row) const
+{
+    const std::optional<TeacherSection> section =
+        teacherSectionOnSheet(m_piketRoleHolders.contains(row.teacherId), !m_schedules.value(row.teacherId).isEmpty(),
+                              row.teacherRole.value_or(QString()), m_dutyOfficers.contains(row.teacherId));
+    return section ? std::optional<int>(static_cast<int>(*section)) : std::nullopt;
+}
+
+QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_displayItems() const
+{
+    QList<TeacherAttendanceModel> shown;
+    for (const TeacherAttendanceModel& r : m_rows)
+        if (sectionOf(r))
+            shown << r;
+    return shown;
+}
+
+bool PiketTeacherAttendanceScreen::_isFiltering() const { return !m_search.trimmed().isEmpty() || m_statusFilter; }
+
+QList<TeacherAttendanceModel> PiketTeacherAttendanceScreen::_filteredItems() const
+{
+    const QString needle = m_search.trimmed().toLower();
+    QList<TeacherAttendanceModel> kept;
+    for (const TeacherAttendanceModel& r : _displayItems()) {
+        if (!needle.isEmpty() && !r.teacherName.value_or(QString()).toLower().contains(needle))
+            continue;
+        if (m_statusFilter && currentStatus(r.teacherId) != *m_statusFilter)
+            continue;
+        kept << r;
+    }
+    return kept;
+}
+
+int PiketTeacherAttendanceScreen::countOf(const QString& status) const
+{
+    int n = 0;
+    for (const TeacherAttendanceModel& r : _displayItems())
+        if (currentStatus(r.teacherId) == status)
+            ++n;
+    return n;
+}
+
+// ---- Changes by the user ------------------------------------------------------------------------
+
+void PiketTeacherAttendanceScreen::markChanged(const QString& teacherId)
+{
+    if (!m_changed.contains(teacherId))
+        m_changed << teacherId;
+}
+
+QStringList PiketTeacherAttendanceScreen::_getTeacherClasses(const QString& teacherId) const
+{
+    QStringList classes;
+    for (const TeacherLesson& l : m_schedules.value(teacherId))
+        if (l.className != QLatin1String("-") && !classes.contains(l.className))
+            classes << l.className;
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_onStatusChanged(QString teacherId, QString status)
+{
+    if (m_onLeave.contains(teacherId) || status == currentStatus(teacherId) || m_loading)
+        co_return;
+    if (status == QLatin1String("hadir_tidak_lengkap")) {
+        co_await _showClassHTSelector(teacherId);
+        co_return;
+    }
+    m_current.insert(teacherId, status);
+    markChanged(teacherId);
+    m_classHolders.dropTeacher(teacherId);
+    renderResults();
+    renderFloating();
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_showClassHTSelector(QString teacherId)
+{
+    const QStringList classes = _getTeacherClasses(teacherId);
+    if (classes.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Tidak ada jadwal untuk guru ini"));
+        co_return;
+    }
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    const QDate day = m_rowsDate;
+    auto* dialog = new piket_teacher_sheet::ClassHtDialog(
+        classes, m_schedules.value(teacherId), m_classHolders.classesOf(teacherId), m_classHolders, teacherId);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
+        co_return;
+    const QStringList chosen = dialog->selected();
+    m_classHolders.dropTeacher(teacherId);
+    for (const QString& c : chosen)
+        m_classHolders.give(c, teacherId);
+    m_current.insert(teacherId, QStringLiteral("hadir_tidak_lengkap"));
+    markChanged(teacherId);
+    for (const TeacherAttendanceModel& r : m_rows) {
+        if (r.teacherId == teacherId)
+            continue;
+        const bool partial = r.status == QLatin1String("hadir_tidak_lengkap")
+                             || currentStatus(r.teacherId) == QLatin1String("hadir_tidak_lengkap");
+        if (partial && m_classHolders.classesOf(r.teacherId).isEmpty()) {
+            m_current.insert(r.teacherId, QStringLiteral("hadir"));
+            markChanged(r.teacherId);
+        }
+    }
+    if (chosen.isEmpty())
+        m_current.insert(teacherId, QStringLiteral("hadir"));
+    renderResults();
+    renderFloating();
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_showNotesDialog(QString teacherId, QString status)
+{
+    if (status == QLatin1String("hadir") || m_onLeave.contains(teacherId))
+        co_return;
+    const auto row =
+        std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
+    if (row == m_rows.end())
+        co_return;
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    const QDate day = m_rowsDate;
+    auto* dialog = new piket_teacher_sheet::NotesDialog(status, row->notes.value_or(QString()));
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || day != m_rowsDate || m_loading)
+        co_return;
+    const QString text = dialog->text();
+    for (TeacherAttendanceModel& r : m_rows)
+        if (r.teacherId == teacherId) {
+            r.notes = text;
+            break;
+        }
+    // The notes are a change of the row: the next save writes them.
+    markChanged(teacherId);
+    renderResults();
+    renderFloating();
+}
+
+void PiketTeacherAttendanceScreen::_markAllHadir()
+{
+    if (!toolkit::read<AuthProvider>().user() || m_loading)
+        return;
+    for (const TeacherAttendanceModel& r : _displayItems()) {
+        const QString status = currentStatus(r.teacherId);
+        if (status != QLatin1String("hadir") && status != QLatin1String("libur") && !m_onLeave.contains(r.teacherId)) {
+            m_current.insert(r.teacherId, QStringLiteral("hadir"));
+            markChanged(r.teacherId);
+        }
+    }
+    m_classHolders.clear();
+    m_markAllUsed = true;
+    renderResults();
+    renderFloating();
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_confirmReset()
+{
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Reset Presensi"),
+               .message = QStringLiteral("Semua perubahan presensi yang belum disimpan akan dibatalkan. Lanjutkan?"),
+               .confirmText = QStringLiteral("Reset"),
+               .destructive = true});
+    if (!self || !yes)
+        co_return;
+    m_markAllUsed = false;
+    toolkit::fireAndForget(_load());
+}
+
+QCoro::Task<> PiketTeacherAttendanceScreen::_save()
+{
+    const std::optional<UserModel> user = toolkit::read<AuthProvider>().user();
+    if (!user || m_changed.isEmpty() || m_saving || m_loading)
+        co_return;
+    QPointer<PiketTeacherAttendanceScreen> self(this);
+    m_saving = true;
+    renderFloating();
+    // The day the changes were made on, whatever is picked meanwhile.
+    const QDateTime day(m_rowsDate, QTime(0, 0));
+    std::vector<QCoro::Task<>> writes;
+    for (const QString& teacherId : m_changed) {
+        const QString status = currentStatus(teacherId).isEmpty() ? QStringLiteral("hadir") : currentStatus(teacherId);
+        std::optional<QString> notes;
+        if (status == QLatin1String("hadir_tidak_lengkap")) {
+            const QStringList held = m_classHolders.classesOf(teacherId);
+            notes = held.isEmpty() ? QStringLiteral("Tidak lengkap") : TeacherAttendanceModel::missedClassesNotes(held);
+        } else {
+            const auto row =
+                std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
+            if (row != m_rows.end())
+                notes = row->notes;
+        }
+        writes.push_back(m_service->upsertTeacherAttendance(day, notes, status, teacherId, user->id));
+    }
+    try {
+        co_await toolkit::whenAll(std::move(writes));
+        if (!self)
+            co_return;
+        m_changed.clear();
+        SnackBarHelper::success(this, QStringLiteral("Presensi guru tersimpan"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    renderResults();
+    renderFloating();
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+void PiketTeacherAttendanceScreen::render()
+{
+    m_frame->refreshAction()->setEnabled(!m_loading);
+    m_regenerate->setEnabled(!m_loading && m_onDuty && m_hasSchedules && !m_generating);
+    renderFloating();
+    if (m_loading) {
+        m_frame->showLoading();
+        return;
+    }
+    m_frame->showPage(m_onDuty ? buildPage() : noPiketSchedulePanel(NoScheduleDay::Today));
+}
+
+void PiketTeacherAttendanceScreen::renderFloating()
+{
+    if (m_loading || !m_onDuty || m_rows.isEmpty()) {
+        setFloatingActions(nullptr);
+        return;
+    }
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("floatingActions"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!m_changed.isEmpty()) {
+        auto* save = new toolkit::FloatingActionButton(
+            toolkit::Icon("save"),
+            m_saving ? QStringLiteral("Menyimpan...") : QStringLiteral("Simpan (%1)").arg(m_changed.size()), true);
+        save->setObjectName(QStringLiteral("saveButton"));
+        save->setEnabled(!m_saving);
+        connect(save, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
+        column->addWidget(save, 0, Qt::AlignRight);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    if (!m_markAllUsed) {
+        auto* all = new toolkit::FloatingActionButton(toolkit::Icon("check_circle"), QStringLiteral("Semua Hadir"));
+        all->setObjectName(QStringLiteral("markAllButton"));
+        all->setSmall(true);
+        all->setEnabled(!m_saving);
+        connect(all, &QPushButton::clicked, this, [this] { _markAllHadir(); });
+        row->addWidget(all);
+    }
+    auto* reset = new toolkit::FloatingActionButton(toolkit::Icon("restart_alt"), QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("resetButton"));
+    reset->setSmall(true);
+    const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
+    reset->setStyleSheet(
+        QStringLiteral("background: %1; color: %2;").arg(scheme.errorContainer.name(), scheme.onErrorContainer.name()));
+    connect(reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_confirmReset()); });
+    row->addWidget(reset);
+    column->addLayout(row);
+    setFloatingActions(box);
+}
+
+QWidget* PiketTeacherAttendanceScreen::buildPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dutySheetPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(8, 12, 8, 120);
+    column->setSpacing(8);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new IconView(toolkit::Icon("event"), 18, AppTheme::light().colorScheme.primary));
+    dateRow->addWidget(styledLabel(QLocale(QLocale::Indonesian, QLocale::Indonesia)
+                                       .toString(m_date.date(), QStringLiteral("dddd, dd MMMM yyyy")),
+                                   toolkit::TextStyle::TitleSmall, QStringLiteral("dateText")),
+                       1);
+    column->addLayout(dateRow);
+    if (m_rows.isEmpty()) {
+        column->addSpacing(16);
+        if (m_hasSchedules) {
+            column->addWidget(dutyCentredGrey(QStringLiteral("Lembar absensi belum dibuat untuk tanggal ini."),
+                                              QStringLiteral("emptyText")));
+            auto* make = new QPushButton(QStringLiteral("Buat Lembar Absensi"));
+            make->setObjectName(QStringLiteral("generateButton"));
+            make->setProperty("filled", true);
+            make->setEnabled(!m_generating);
+            connect(make, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_generate()); });
+            column->addWidget(make, 0, Qt::AlignHCenter);
+        } else {
+            column->addWidget(
+                dutyCentredGrey(QStringLiteral("Tidak ada jadwal pelajaran hari ini.\nAbsensi guru tidak tersedia."),
+                                QStringLiteral("emptyText")));
+        }
+        column->addStretch(1);
+        return page;
+    }
+    if (!_displayItems().isEmpty()) {
+        auto* search = new SearchField(QStringLiteral("Ketik nama guru..."), QStringLiteral("Hapus"));
+        search->setObjectName(QStringLiteral("searchField"));
+        search->setLabel(QStringLiteral("Cari Guru"));
+        search->setText(m_search);
+        connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_search = text;
+            renderResults();
+        });
+        auto* chips = new QWidget;
+        auto* chipRow = new QHBoxLayout(chips);
+        chipRow->setContentsMargins(0, 0, 0, 4);
+        chipRow->setSpacing(6);
+        for (const auto& c : kDutyFilterChips) {
+            auto* chip = new toolkit::Chip(QString::fromLatin1(c.label));
+            chip->setObjectName(QStringLiteral("filterChip"));
+            chip->setCheckable(true);
+            const std::optional<QString> key =
+                c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt;
+            chip->setChecked(m_statusFilter == key);
+            connect(chip, &QAbstractButton::clicked, this, [this, chips, chip, key] {
+                m_statusFilter = key;
+                for (auto* other : chips->findChildren<toolkit::Chip*>())
+                    other->setChecked(other == chip);
+                renderResults();
+            });
+            chipRow->addWidget(chip);
+        }
+        chipRow->addStretch(1);
+        auto* chipScroll = new QScrollArea;
+        chipScroll->setWidget(chips);
+        chipScroll->setWidgetResizable(true);
+        chipScroll->setFrameShape(QFrame::NoFrame);
+        chipScroll->setFixedHeight(chips->sizeHint().height() + 14);
+        chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        chipScroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed); // scrolls sideways, never widens the page
+        m_results = new QWidget;
+        m_results->setObjectName(QStringLiteral("results"));
+        auto* results = new QVBoxLayout(m_results);
+        results->setContentsMargins(0, 0, 0, 0);
+        results->setSpacing(6);
+        // The counters stand above the search; they are redrawn with the list.
+        column->addWidget(m_results);
+        column->insertWidget(column->indexOf(m_results), search);
+        column->insertWidget(column->indexOf(m_results), chipScroll);
+        renderResults();
+    } else {
+        column->addSpacing(16);
+        column->addWidget(dutyCentredGrey(QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                                          QStringLiteral("emptyText")));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+void PiketTeacherAttendanceScreen::renderResults()
+{
+    if (!m_results)
+        return;
+    auto* column = static_cast<QVBoxLayout*>(m_results->layout());
+    clearDutyLayout(column);
+    // The counters belong above the search field: they go in the page's own summary holder.
+    QWidget* page = m_results->parentWidget();
+    if (QWidget* old =
+            page->findChild<QWidget*>(QStringLiteral("piket_teacher_sheet::summaryBar"), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    QWidget* bar = piket_teacher_sheet::summaryBar(countOf(QStringLiteral("hadir")),
+                                                   countOf(QStringLiteral("hadir_tidak_lengkap")),
+                                                   countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
+                                                   countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
+    bar->setParent(page);
+    static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, bar);
+
+    std::map<int, QList<TeacherAttendanceModel>> bySection;
+    for (const TeacherAttendanceModel& r : _filteredItems())
+        bySection[*sectionOf(r)].append(r);
+    if (bySection.empty()) {
+        column->addSpacing(12);
+        column->addWidget(dutyCentredGrey(_isFiltering()
+                                              ? QStringLiteral("Tidak ada guru yang cocok dengan pencarian/filter.")
+                                              : QStringLiteral("Tidak ada guru yang perlu diabsensi hari ini."),
+                                          QStringLiteral("noMatchText")));
+        return;
+    }
+    for (const auto& [key, rows] : bySection) {
+        column->addWidget(new TeacherSectionHeader(static_cast<TeacherSection>(key), int(rows.size())));
+        int number = 0;
+        for (const TeacherAttendanceModel& r : rows) {
+            const QString role = r.teacherRole.value_or(QString());
+            auto* tile = new piket_teacher_sheet::TeacherAttendanceTile(
+                r, ++number, currentStatus(r.teacherId), role.isEmpty() ? QString() : Roles::label(role),
+                m_onLeave.contains(r.teacherId), m_schedules.value(r.teacherId));
+            const QString teacherId = r.teacherId;
+            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::statusTapped, this,
+                    [this, teacherId](const QString& status) {
+                        toolkit::fireAndForget(_onStatusChanged(teacherId, status));
+                    });
+            connect(tile, &piket_teacher_sheet::TeacherAttendanceTile::notesRequested, this,
+                    [this, teacherId](const QString& status) {
+                        toolkit::fireAndForget(_showNotesDialog(teacherId, status));
+                    });
+            column->addWidget(tile);
+        }
+    }
+}

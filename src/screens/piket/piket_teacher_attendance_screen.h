@@ -1,0 +1,106 @@
+#pragma once
+// "/piket/teacher-attendance" ("Absensi Guru"): the duty teacher's sheet of a day's teacher
+// attendance. Only an officer on the roster of the date's weekday sees it (everybody else sees
+// "Tidak Ada Jadwal Piket"). Every load of a date with a roster or lessons creates the missing
+// rows ("hadir") and writes "cuti" ("Otomatis: <reason>") for teachers on approved leave. The
+// officer taps a status per row, picks the classes a teacher missed for "hadir_tidak_lengkap",
+// adds notes (a long press), and writes every changed row with "Simpan (n)"; each write is one
+// `upsert_teacher_attendance` call.
+//
+// It reloads after the first frame, on refresh, after a date pick, a generation or a reset, and on
+// the change notifier while nothing is unsaved and no save runs. Loads are numbered and only the
+// newest one shows; picking another date drops the unsaved changes of the day before at once, and
+// a save writes the day its rows belong to.
+#include "models/teacher_attendance_model.h"
+#include "services/kurikulum_service.h"
+#include "services/piket_service.h"
+#include "toolkit/async.h"
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class DashboardFrame;
+namespace toolkit {
+class IconButton;
+} // namespace toolkit
+
+class PiketTeacherAttendanceScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit PiketTeacherAttendanceScreen(QWidget* parent = nullptr);
+    ~PiketTeacherAttendanceScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isSaving() const { return m_saving; }
+    bool isOnDuty() const { return m_onDuty; }
+    const QDateTime& selectedDate() const { return m_date; }
+    const QList<TeacherAttendanceModel>& rows() const { return m_rows; }
+    const QStringList& changedTeachers() const { return m_changed; }
+    QString currentStatus(const QString& teacherId) const;
+    int loadsBegun() const { return m_loadsBegun; }
+
+    QCoro::Task<> _load();
+    QCoro::Task<> _pickDate();
+    QCoro::Task<> _generate();
+    QCoro::Task<> _regenerate();
+    QCoro::Task<> _confirmReset();
+    QCoro::Task<> _save();
+    void _markAllHadir();
+    QCoro::Task<> _onStatusChanged(QString teacherId, QString status);
+    QCoro::Task<> _showNotesDialog(QString teacherId, QString status);
+
+    // The rows shown and counted: those with a staff section that day.
+    QList<TeacherAttendanceModel> _displayItems() const;
+    QList<TeacherAttendanceModel> _filteredItems() const;
+    bool _isFiltering() const;
+
+private:
+    void _onMasterDataChanged();
+    QCoro::Task<> _showClassHTSelector(QString teacherId);
+    QStringList _getTeacherClasses(const QString& teacherId) const;
+    std::optional<int> sectionOf(const TeacherAttendanceModel& row) const;
+    int countOf(const QString& status) const;
+    void markChanged(const QString& teacherId);
+
+    void render();
+    QWidget* buildPage();
+    void renderResults();
+    void renderFloating();
+
+    std::unique_ptr<PiketService> m_service;
+    std::unique_ptr<KurikulumService> m_kurikulum;
+    std::unique_ptr<DashboardFrame> m_frame;
+    toolkit::IconButton* m_regenerate = nullptr;
+    toolkit::LoadCounter m_loads;
+    int m_loadsBegun = 0;
+    QDateTime m_date;
+    QDate m_rowsDate; // the day the rows and the changes belong to
+    bool m_loading = true;
+    bool m_generating = false;
+    bool m_onDuty = false;
+    bool m_hasSchedules = true;
+    bool m_saving = false;
+    bool m_markAllUsed = false;
+    QList<TeacherAttendanceModel> m_rows;
+    QHash<QString, QString> m_current;
+    QStringList m_changed;
+    QSet<QString> m_onLeave;
+    QHash<QString, QString> m_leaveReasons;
+    QHash<QString, QList<TeacherLesson>> m_schedules;
+    QSet<QString> m_piketRoleHolders;
+    QSet<QString> m_dutyOfficers;
+    QString m_search;
+    std::optional<QString> m_statusFilter;
+    MissedClassHolders m_classHolders;
+    QPointer<QWidget> m_results;
+};

@@ -1,0 +1,210 @@
+// The coordinator's daily teacher attendance sheet offscreen, signed in as the coordinator on a
+// pinned Tuesday: today's rows generated on opening and grouped by staff section (a homeroom
+// teacher listed only as the day's duty officer), an approved leave shown "CUTI" and written so, a
+// missed class moving from one teacher to another, the reset that leaves "cuti" alone, and an
+// earlier day that waits for "Generate".
+#include "config/routes.h"
+#include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
+#include "screens/shared/widgets/teacher_section_header.h"
+
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/pickers.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "teacher_attendance/teacher_attendance_screen_test.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+TEST(TeacherSections, TheRuleAndTheSheetsRulePlaceEachMemberOfStaff)
+{
+    using S = TeacherSection;
+    const struct {
+        bool duty;
+        bool teaches;
+        const char* role;
+        bool onRoster;
+        std::optional<S> section;
+        std::optional<S> onSheet;
+    } cases[] = {
+        {false, true, "wali_kelas", false, S::guruMapel, S::guruMapel},
+        {true, false, "wali_kelas", true, S::petugasPiket, S::petugasPiket},
+        {true, false, "wali_kelas", false, S::petugasPiket, std::nullopt},
+        {false, false, "wali_kelas", true, std::nullopt, std::nullopt},
+        {false, false, "bk", false, std::nullopt, std::nullopt},
+        {false, true, "musrif", false, S::guruMapel, S::guruMapel},
+        {false, false, "musrif", false, S::musrif, S::musrif},
+        {false, false, "guru_mapel", false, S::guruMapel, S::guruMapel},
+        {false, false, "piket", false, S::petugasPiket, std::nullopt},
+        {false, false, "", false, S::tenagaKependidikan, S::tenagaKependidikan},
+        {false, false, "yayasan", false, S::tenagaKependidikan, S::tenagaKependidikan},
+        {true, false, "kurikulum", true, S::petugasPiket, S::petugasPiket},
+    };
+    for (const auto& c : cases) {
+        const QString role = QString::fromLatin1(c.role);
+        EXPECT_EQ(classifyTeacherSection(c.duty, c.teaches, role), c.section) << c.role << c.duty << c.teaches;
+        EXPECT_EQ(teacherSectionOnSheet(c.duty, c.teaches, role, c.onRoster), c.onSheet)
+            << c.role << c.duty << c.teaches << c.onRoster;
+    }
+    EXPECT_EQ(teacherSectionLook(S::tenagaKependidikan).label, "Tenaga Kependidikan");
+}
+
+class CoordinatorSheetTest : public ts::TeacherAttendanceScreenTest {
+protected:
+    KurikulumTeacherAttendanceScreen* open()
+    {
+        navigator->pushNamed(AppRoutes::kurikulumTeacherAttendance);
+        auto* screen = window.findChild<KurikulumTeacherAttendanceScreen*>();
+        EXPECT_NE(screen, nullptr);
+        waitLoaded(screen);
+        return screen;
+    }
+    static void waitLoaded(KurikulumTeacherAttendanceScreen* screen)
+    {
+        ts::settle(50);
+        EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
+        ts::settle(100);
+    }
+    static QWidget* rowOf(const QWidget* screen, const QString& teacherId, const char* name = "teacherRow")
+    {
+        for (QWidget* w : screen->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->property("teacherId").toString() == teacherId)
+                return w;
+        return nullptr;
+    }
+    QString dayRow(const QString& teacherId, const char* day = "2025-03-04")
+    {
+        return sql(QStringLiteral("SELECT coalesce(max(status || '|' || coalesce(notes, '')), 'none') FROM "
+                                  "teacher_attendance WHERE teacher_id = '%1' AND date = '%2'")
+                       .arg(teacherId, QString::fromLatin1(day)));
+    }
+};
+
+TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierDayWaitsForGenerate)
+{
+    const QString coordinator = ts::createStaff(localbase(), "kur@sekolah.test", "Nurhayati Siregar", "kurikulum");
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    const QString budi = ts::createStaff(localbase(), "budi@sekolah.test", "Budi Hasibuan", "guru_mapel");
+    const QString citra = ts::createStaff(localbase(), "citra@sekolah.test", "Citra Musrifah", "musrif");
+    const QString dewi = ts::createStaff(localbase(), "dewi@sekolah.test", "Dewi Sartika", "tata_usaha");
+    const QString eko = ts::createStaff(localbase(), "eko@sekolah.test", "Eko Prasetyo", "wali_kelas", {"piket"});
+    const QString fajar = ts::createStaff(localbase(), "fajar@sekolah.test", "Fajar Nugroho", "wali_kelas");
+    ts::createStaff(localbase(), "yys@sekolah.test", "Syamsul Bahri", "yayasan");
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO classes (id, name, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', '7A', 7),"
+            " ('00000000-0000-0000-0000-0000000000a8', '8A', 8);"
+            "INSERT INTO subjects (id, name, code) VALUES ('00000000-0000-0000-0000-00000000005b', 'Fikih', 'FIK');"
+            "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time) VALUES"
+            " ('00000000-0000-0000-0000-0000000000a8', '00000000-0000-0000-0000-00000000005b', '%1', 2, '07:30', '08:10'),"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1', 2, '08:10', '08:50'),"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%2', 2, '09:00', '09:40');"
+            "INSERT INTO piket_schedule (user_id, day) VALUES ('%3', 2);"
+            "INSERT INTO teacher_leave_requests (teacher_id, reason, start_date, end_date, status) VALUES"
+            " ('%4', 'keperluan', '2025-03-03', '2025-03-05', 'disetujui')")
+            .arg(ani, budi, eko, dewi));
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    KurikulumTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+
+    // Today had no rows: one "hadir" row for each of the seven listed staff, none for the foundation.
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-03-04'"), "7");
+    EXPECT_EQ(label(screen, "dateText"), "Selasa, 04 Maret 2025");
+    QStringList headers;
+    for (const TeacherSectionHeader* h : screen->findChildren<TeacherSectionHeader*>())
+        headers << label(h, "sectionLabel") + ' ' + label(h, "sectionCount");
+    EXPECT_EQ(headers, QStringList({"Guru Mapel 2", "Musrif 1", "Tenaga Kependidikan 1", "Petugas Piket 1"}));
+    QStringList names;
+    for (const QWidget* r : screen->findChildren<QWidget*>(QStringLiteral("teacherRow")))
+        names << label(r, "rowNumber") + ' ' + label(r, "teacherName");
+    EXPECT_EQ(names, QStringList({"1. Budi Hasibuan", "2. Ani Lubis", "1. Citra Musrifah", "1. Dewi Sartika",
+                                  "1. Eko Prasetyo"}))
+        << "the coordinator and the homeroom teacher off duty are not listed";
+    EXPECT_EQ(rowOf(screen, fajar), nullptr);
+    EXPECT_EQ(rowOf(screen, coordinator), nullptr);
+
+    // The leave day: the badge, the reason's label, no drop-down, and the row written "cuti".
+    QWidget* dewiRow = rowOf(screen, dewi);
+    ASSERT_NE(dewiRow, nullptr);
+    EXPECT_NE(dewiRow->findChild<QWidget*>(QStringLiteral("cutiBadge")), nullptr);
+    EXPECT_EQ(dewiRow->findChild<toolkit::DropDown*>(), nullptr);
+    EXPECT_EQ(label(dewiRow, "teacherSubtitle"), "Keperluan Pribadi");
+    EXPECT_TRUE(ts::waitUntil([&] { return dayRow(dewi) == "cuti|Keperluan Pribadi"; }));
+    EXPECT_EQ(label(rowOf(screen, citra), "teacherSubtitle"), "Musrif/Musrifah");
+    ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance"));
+
+    // Ani missed 7A; the coordinator gives 7A to Budi: Budi's row names it, Ani's goes back to "hadir".
+    sql(QStringLiteral("UPDATE teacher_attendance SET status = 'hadir_tidak_lengkap', notes = 'Kelas: 7A' WHERE "
+                       "teacher_id = '%1' RETURNING 1")
+            .arg(ani));
+    click(screen->findChild<QWidget*>(QStringLiteral("refreshButton")));
+    waitLoaded(screen);
+    EXPECT_EQ(label(rowOf(screen, ani), "teacherSubtitle"), "Kelas: 7A");
+    ASSERT_NE(rowOf(screen, ani, "classSelector"), nullptr);
+    auto* budiStatus = rowOf(screen, budi)->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"));
+    ASSERT_NE(budiStatus, nullptr);
+    QStringList entries;
+    for (int i = 0; i < budiStatus->count(); ++i)
+        entries << budiStatus->comboBox()->itemText(i);
+    EXPECT_EQ(entries, QStringList({"Hadir", "Hadir_tidak_lengkap", "Izin", "Sakit", "Absen"}));
+    emit budiStatus->comboBox()->activated(1);
+    ts::settle(100);
+    QWidget* budiSelector = rowOf(screen, budi, "classSelector");
+    ASSERT_NE(budiSelector, nullptr);
+    QList<QAbstractButton*> chips = budiSelector->findChildren<QAbstractButton*>(QStringLiteral("classChip"));
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips[0]->text(), "7A");
+    EXPECT_FALSE(chips[0]->isChecked());
+    EXPECT_FALSE(budiSelector->findChild<QWidget*>(QStringLiteral("saveHtButton"))->isEnabled());
+    click(chips[0]);
+    budiSelector = rowOf(screen, budi, "classSelector");
+    EXPECT_TRUE(budiSelector->findChildren<QAbstractButton*>(QStringLiteral("classChip"))[0]->isChecked());
+    EXPECT_FALSE(rowOf(screen, ani, "classSelector")
+                     ->findChildren<QAbstractButton*>(QStringLiteral("classChip"))[0]
+                     ->isChecked())
+        << "7A left Ani";
+    ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance_ht"));
+    click(budiSelector->findChild<QWidget*>(QStringLiteral("saveHtButton")));
+    waitLoaded(screen);
+    EXPECT_EQ(dayRow(budi), "hadir_tidak_lengkap|Kelas: 7A");
+    EXPECT_EQ(dayRow(ani), "hadir|");
+
+    // The reset writes every row but the leave day "hadir" with empty notes.
+    sql(QStringLiteral("UPDATE teacher_attendance SET status = 'sakit', notes = 'Flu' WHERE teacher_id = '%1' "
+                       "RETURNING 1")
+            .arg(citra));
+    click(screen->findChild<QWidget*>(QStringLiteral("resetButton")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Semua kehadiran direset ke Hadir")));
+    waitLoaded(screen);
+    EXPECT_EQ(sql("SELECT string_agg(DISTINCT status || '|' || coalesce(notes, ''), ',') FROM teacher_attendance "
+                  "WHERE date = '2025-03-04'"),
+              "cuti|Keperluan Pribadi,hadir|");
+
+    // An earlier day without rows waits for "Generate".
+    click(screen->findChild<QWidget*>(QStringLiteral("calendarButton")));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->maximumDate(), QDate(2025, 3, 4));
+    ASSERT_TRUE(picker->selectDate(QDate(2025, 3, 3)));
+    picker->accept();
+    ASSERT_TRUE(ts::waitUntil([screen] { return screen->shownDate().date() == QDate(2025, 3, 3); }));
+    waitLoaded(screen);
+    EXPECT_EQ(label(screen, "emptyText"), "Belum ada absensi. Klik Generate.");
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-03-03'"), "0");
+    click(screen->findChild<QWidget*>(QStringLiteral("generateButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("7 lembar absensi dibuat (default Hadir)")));
+    waitLoaded(screen);
+    EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("teacherRow")).size(), 4) << "no duty officer on Monday";
+    EXPECT_TRUE(ts::waitUntil([&] { return dayRow(dewi, "2025-03-03") == "cuti|Keperluan Pribadi"; }));
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// The duty teacher's daily teacher attendance sheet offscreen, signed in as an officer on the
+// roster on Tuesdays only, on a pinned Tuesday: the missing rows generated and an approved leave
+// written "Otomatis: Sakit", a class another teacher holds disabled in the class picker, notes
+// that reach the backend through "Simpan (n)", a refused write that keeps the changes, a change
+// notice ignored while changes are unsaved, and a Wednesday that shows "Tidak Ada Jadwal Piket".
+#include "config/routes.h"
+#include "screens/piket/piket_teacher_attendance_parts.h"
+#include "screens/piket/piket_teacher_attendance_screen.h"
+
+#include "supabase/realtime_channel.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/pickers.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "teacher_attendance/teacher_attendance_screen_test.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+TEST(DutySheetParts, HtSubtitlesNameEachClassWithItsLessons)
+{
+    const QList<TeacherLesson> lessons{{"t", "7A", "Fikih", "07:30", "08:10", 0},
+                                       {"t", "7A", "Fikih", "07:30", "08:10", 0},
+                                       {"t", "7A", "Akidah", "09:00", "09:40", 0},
+                                       {"t", "8B", "Fikih", "", "08:10", 0}};
+    const struct {
+        const char* notes;
+        const char* subtitle;
+        bool named;
+    } cases[] = {
+        {"Kelas: 7A, , 8B ", "7A — Akidah (09:00–09:40), Fikih (07:30–08:10); 8B — Fikih", true},
+        {"Kelas: 9C", "9C", true},
+        {"Kelas:", "Kelas:", false},
+        {"kelas: 7A", "kelas: 7A", false},
+        {"Tidak lengkap", "Tidak lengkap", false},
+    };
+    for (const auto& c : cases) {
+        bool named = false;
+        EXPECT_EQ(piket_teacher_sheet::htSubtitle(QString::fromUtf8(c.notes), lessons, &named),
+                  QString::fromUtf8(c.subtitle))
+            << c.notes;
+        EXPECT_EQ(named, c.named) << c.notes;
+    }
+}
+
+class DutySheetTest : public ts::TeacherAttendanceScreenTest {
+protected:
+    PiketTeacherAttendanceScreen* open()
+    {
+        navigator->pushNamed(AppRoutes::piketTeacherAttendance);
+        auto* screen = window.findChild<PiketTeacherAttendanceScreen*>();
+        EXPECT_NE(screen, nullptr);
+        waitLoaded(screen);
+        return screen;
+    }
+    static void waitLoaded(PiketTeacherAttendanceScreen* screen)
+    {
+        ts::settle(50);
+        EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isSaving(); }, 10000));
+        ts::settle(100);
+    }
+    static QWidget* tileOf(const QWidget* screen, const QString& teacherId)
+    {
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+            if (w->property("teacherId").toString() == teacherId && w->isVisible())
+                return w;
+        return nullptr;
+    }
+    QString saveText(const QWidget* screen)
+    {
+        auto* save = screen->window()->findChild<QPushButton*>(QStringLiteral("saveButton"));
+        return save ? save->text() : QStringLiteral("<none>");
+    }
+    QString dayRow(const QString& teacherId)
+    {
+        return sql(QStringLiteral("SELECT coalesce(max(status || '|' || coalesce(notes, '')), 'none') FROM "
+                                  "teacher_attendance WHERE teacher_id = '%1' AND date = '2025-03-04'")
+                       .arg(teacherId));
+    }
+};
+
+TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
+{
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    const QString budi = ts::createStaff(localbase(), "budi@sekolah.test", "Budi Hasibuan", "guru_mapel");
+    const QString dewi = ts::createStaff(localbase(), "dewi@sekolah.test", "Dewi Sartika", "tata_usaha");
+    ts::createStaff(localbase(), "fajar@sekolah.test", "Fajar Nugroho", "wali_kelas");
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO classes (id, name, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', '7A', 7),"
+            " ('00000000-0000-0000-0000-0000000000a8', '8A', 8);"
+            "INSERT INTO subjects (id, name, code) VALUES ('00000000-0000-0000-0000-00000000005b', 'Fikih', 'FIK');"
+            "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time) VALUES"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1', 2, '07:30', '08:10'),"
+            " ('00000000-0000-0000-0000-0000000000a8', '00000000-0000-0000-0000-00000000005b', '%1', 2, '08:10', '08:50'),"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%2', 2, '09:00', '09:40');"
+            "INSERT INTO piket_schedule (user_id, day) VALUES ('%3', 2);"
+            "INSERT INTO teacher_leave_requests (teacher_id, reason, start_date, end_date, status) VALUES"
+            " ('%4', 'sakit', '2025-03-04', '2025-03-04', 'disetujui');"
+            "INSERT INTO teacher_attendance (teacher_id, date, status, notes) VALUES"
+            " ('%1', '2025-03-04', 'hadir_tidak_lengkap', 'Kelas: 7A')")
+            .arg(ani, budi, agus, dewi));
+    signIn("agus@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    PiketTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOnDuty());
+
+    // The expected staff get their rows (not the homeroom teacher without lessons or duty), the
+    // existing row stays, and the leave is written with its reason.
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-03-04'"), "4");
+    EXPECT_EQ(dayRow(ani), "hadir_tidak_lengkap|Kelas: 7A");
+    EXPECT_EQ(dayRow(dewi), "cuti|Otomatis: Sakit");
+    QWidget* dewiTile = tileOf(screen, dewi);
+    ASSERT_NE(dewiTile, nullptr);
+    EXPECT_NE(dewiTile->findChild<QWidget*>(QStringLiteral("cutiBadge")), nullptr);
+    EXPECT_EQ(label(tileOf(screen, ani), "notesLine"), "7A — Fikih (07:30:00–08:10:00)");
+    EXPECT_TRUE(label(tileOf(screen, ani), "syncedLine").startsWith("<none>")
+                || label(tileOf(screen, ani), "syncedLine").startsWith("Disinkron "));
+    EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_Cuti")), "summaryCount"), "1");
+    EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_HT")), "summaryCount"), "1");
+    ts::saveGrab(&window, QStringLiteral("piket_teacher_attendance"));
+
+    // The class picker for Budi: 7A is Ani's and cannot be chosen.
+    click(tileOf(screen, budi)->findChild<QWidget*>(QStringLiteral("status_hadir_tidak_lengkap")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    const QList<QAbstractButton*> chips = dialog()->findChildren<QAbstractButton*>(QStringLiteral("classChip"));
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips[0]->text(), "7A — Fikih (09:00:00–09:40:00)");
+    EXPECT_FALSE(chips[0]->isEnabled());
+    ts::saveGrab(dialog(), QStringLiteral("piket_teacher_attendance_class_dialog"));
+    click(inDialog(QStringLiteral("cancelButton")));
+    ts::settle(100);
+    EXPECT_TRUE(screen->changedTeachers().isEmpty());
+
+    // A status and then notes for Budi: one changed row; the save writes both.
+    click(tileOf(screen, budi)->findChild<QWidget*>(QStringLiteral("status_sakit")));
+    EXPECT_EQ(saveText(screen), "Simpan (1)");
+    toolkit::fireAndForget(screen->_showNotesDialog(budi, QStringLiteral("sakit")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(label(dialog(), "dialogTitle"), "Catatan Sakit");
+    dialog()->findChild<QLineEdit*>()->setText(QStringLiteral("Demam"));
+    click(inDialog(QStringLiteral("confirmButton")));
+    ts::settle(100);
+    EXPECT_EQ(screen->changedTeachers(), QStringList({budi}));
+
+    // The notifier is ignored while the change is unsaved.
+    ASSERT_NO_FATAL_FAILURE([&] {
+        realtime->start();
+        ASSERT_TRUE(ts::waitUntil(
+            [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }));
+    }());
+    const int loads = screen->loadsBegun();
+    sql(QStringLiteral("UPDATE teacher_attendance SET notes = 'Rapat' WHERE teacher_id = '%1' RETURNING 1").arg(agus));
+    ts::settle(800);
+    EXPECT_EQ(screen->loadsBegun(), loads) << "an unsaved change is not reloaded away";
+    EXPECT_EQ(screen->currentStatus(budi), "sakit");
+
+    // Off the roster meanwhile: the write is refused and the change stays for another try.
+    sql(QStringLiteral("DELETE FROM piket_schedule WHERE user_id = '%1' RETURNING 1").arg(agus));
+    click(window.findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal menyimpan: "); }));
+    waitLoaded(screen);
+    EXPECT_EQ(saveText(screen), "Simpan (1)");
+    EXPECT_EQ(dayRow(budi), "hadir|");
+    sql(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 2) RETURNING 1").arg(agus));
+    click(window.findChild<QWidget*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan")));
+    EXPECT_EQ(dayRow(budi), "sakit|Demam");
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->loadsBegun() > loads; }, 5000)) << "after the save, notices reload";
+    waitLoaded(screen);
+
+    // A Wednesday: the officer is not on duty.
+    click(window.findChild<QWidget*>(QStringLiteral("calendarButton")));
+    auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->selectDate(QDate(2025, 2, 26)));
+    picker->accept();
+    ASSERT_TRUE(ts::waitUntil([screen] { return screen->selectedDate().date() == QDate(2025, 2, 26); }));
+    waitLoaded(screen);
+    EXPECT_FALSE(screen->isOnDuty());
+    EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("saveButton")), nullptr);
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-02-26'"), "0");
+}
+
+} // namespace
