@@ -538,8 +538,18 @@ TEST_F(MusrifMemorizationTest, TheSupervisorRecordsTheDaysReadingsLevelsAndMarks
         return nullptr;
     };
     click(screen->findChild<QWidget*>(QStringLiteral("refreshAction")));
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && cell(1); }));
-    click(cell(1));
+    // The deletion's change notice may still redraw the grid: wait until a cell outlives a pause.
+    QPointer<QWidget> juzOne;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            if (juzOne && !screen->isLoading())
+                return true;
+            juzOne = screen->isLoading() ? nullptr : cell(1);
+            ts::settle(200);
+            return false;
+        },
+        8000));
+    click(juzOne);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->marks().value(student.id).contains(1); }));
     bool listed = false;
     for (const TahfidzDayEntry& e : screen->dayTahfidz())
