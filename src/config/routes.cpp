@@ -31,6 +31,7 @@
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
@@ -148,6 +149,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kepalaMadrasahBos, screen<KepalaMadrasahBosScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},

@@ -72,9 +72,12 @@ BosRencanaModel BosRencanaModel::fromMap(const QJsonObject& row)
 QJsonObject BosRencanaModel::toInsert() const
 {
     return {
-        {QStringLiteral("anggaran_id"), anggaranId},   {QStringLiteral("nama_item"), namaItem},
-        {QStringLiteral("jumlah"), jumlah},            {QStringLiteral("satuan"), satuan},
-        {QStringLiteral("harga_satuan"), hargaSatuan}, {QStringLiteral("kategori_id"), row::toJson(kategoriId)},
+        {QStringLiteral("anggaran_id"), anggaranId},
+        {QStringLiteral("nama_item"), namaItem},
+        {QStringLiteral("jumlah"), jumlah},
+        {QStringLiteral("satuan"), satuan},
+        {QStringLiteral("harga_satuan"), hargaSatuan},
+        {QStringLiteral("kategori_id"), row::toJson(kategoriId)},
     };
 }
 

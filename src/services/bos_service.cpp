@@ -15,9 +15,9 @@
 
 namespace {
 
-const QString kAnggaranSelect = QStringLiteral(
-    "*, kepala_madrasah:users!bos_anggaran_kepala_madrasah_id_fkey(full_name), "
-    "total_belanja:bos_rencana_pembelanjaan(total)");
+const QString kAnggaranSelect =
+    QStringLiteral("*, kepala_madrasah:users!bos_anggaran_kepala_madrasah_id_fkey(full_name), "
+                   "total_belanja:bos_rencana_pembelanjaan(total)");
 const QString kRencanaTable = QStringLiteral("bos_rencana_pembelanjaan");
 const QString kAnggaranTable = QStringLiteral("bos_anggaran");
 
@@ -251,8 +251,8 @@ QCoro::Task<int> BosService::carryOverRencana(QString sourceId, QString targetId
 {
     supabase::ClientRef client = m_client;
     const QString userId = bosSignedInUser(*client);
-    auto query = client->from(kRencanaTable)
-                     .select(QStringLiteral("id, nama_item, jumlah, satuan, harga_satuan, kategori_id"));
+    auto query =
+        client->from(kRencanaTable).select(QStringLiteral("id, nama_item, jumlah, satuan, harga_satuan, kategori_id"));
     query.eq(QStringLiteral("anggaran_id"), sourceId);
     const QJsonArray source = co_await query.fetchAll();
     if (source.isEmpty())

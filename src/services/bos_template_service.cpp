@@ -34,9 +34,12 @@ QString bosUserOf(supabase::SupabaseClient& client)
 QJsonObject bosItemColumns(const BosTemplateItemWrite& item)
 {
     return {
-        {QStringLiteral("nama_item"), item.namaItem},      {QStringLiteral("jenjang"), row::toJson(item.jenjang)},
-        {QStringLiteral("kelas"), row::toJson(item.kelas)}, {QStringLiteral("satuan"), row::toJson(item.satuan)},
-        {QStringLiteral("kategori_id"), row::toJson(item.kategoriId)}, {QStringLiteral("harga"), row::toJson(item.harga)},
+        {QStringLiteral("nama_item"), item.namaItem},
+        {QStringLiteral("jenjang"), row::toJson(item.jenjang)},
+        {QStringLiteral("kelas"), row::toJson(item.kelas)},
+        {QStringLiteral("satuan"), row::toJson(item.satuan)},
+        {QStringLiteral("kategori_id"), row::toJson(item.kategoriId)},
+        {QStringLiteral("harga"), row::toJson(item.harga)},
     };
 }
 
@@ -46,8 +49,9 @@ QJsonObject bosItemColumns(const BosTemplateItemWrite& item)
     try {
         throw;
     } catch (const supabase::PostgrestException& e) {
-        if (e.code() == QStringLiteral("23505") &&
-            (e.message().contains(QLatin1StringView(constraint)) || e.details().contains(QLatin1StringView(constraint))))
+        if (e.code() == QStringLiteral("23505")
+            && (e.message().contains(QLatin1StringView(constraint))
+                || e.details().contains(QLatin1StringView(constraint))))
             throw supabase::PostgrestException(text, e.code(), e.details(), e.hint(), e.status());
         throw;
     }
@@ -79,8 +83,9 @@ QCoro::Task<BosTemplateModel> BosTemplateService::createTemplate(QString name, s
 
 QCoro::Task<> BosTemplateService::updateTemplate(QString id, QString name, std::optional<QString> description)
 {
-    auto query = m_client->from(QStringLiteral("bos_template"))
-                     .update({{QStringLiteral("name"), name}, {QStringLiteral("description"), row::toJson(description)}});
+    auto query =
+        m_client->from(QStringLiteral("bos_template"))
+            .update({{QStringLiteral("name"), name}, {QStringLiteral("description"), row::toJson(description)}});
     query.eq(QStringLiteral("id"), id);
     co_await query.execute();
 }
@@ -174,13 +179,14 @@ QCoro::Task<> BosTemplateService::insertExpandedItemsToRencana(QString anggaranI
     const QString userId = bosUserOf(*m_client);
     QJsonArray lines;
     for (const BosExpandedEntry& entry : entries)
-        lines.append(QJsonObject{{QStringLiteral("anggaran_id"), anggaranId},
-                                 {QStringLiteral("nama_item"), entry.item.namaItem},
-                                 {QStringLiteral("jumlah"), entry.jumlah.value_or(1)},
-                                 {QStringLiteral("satuan"), entry.item.satuan},
-                                 {QStringLiteral("harga_satuan"), entry.hargaSatuan.value_or(0)},
-                                 {QStringLiteral("kategori_id"), row::toJson(entry.kategoriId ? entry.kategoriId : kategoriId)},
-                                 {QStringLiteral("created_by"), userId}});
+        lines.append(
+            QJsonObject{{QStringLiteral("anggaran_id"), anggaranId},
+                        {QStringLiteral("nama_item"), entry.item.namaItem},
+                        {QStringLiteral("jumlah"), entry.jumlah.value_or(1)},
+                        {QStringLiteral("satuan"), entry.item.satuan},
+                        {QStringLiteral("harga_satuan"), entry.hargaSatuan.value_or(0)},
+                        {QStringLiteral("kategori_id"), row::toJson(entry.kategoriId ? entry.kategoriId : kategoriId)},
+                        {QStringLiteral("created_by"), userId}});
     if (lines.isEmpty())
         co_return;
     co_await m_client->from(QStringLiteral("bos_rencana_pembelanjaan")).insert(lines).execute();
