@@ -1,5 +1,6 @@
 #include "config/routes.h"
 
+#include "screens/admin/admin_bos_anggaran_screen.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
@@ -116,6 +117,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminVerificationReport, screen<VerificationReportScreen>()},
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
+        {adminBosAnggaran, screen<AdminBosAnggaranScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

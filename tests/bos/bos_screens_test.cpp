@@ -3,14 +3,23 @@
 // delete of a budget with its lines and the refused delete of another headmaster's budget; the plan
 // view grouped by category name with "Lainnya" last, a quantity of 2.5 kept through an edit, a unit no
 // longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
-// budget no longer open dropped; the administrator's year filter, detail and headmaster choice.
+// budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
+// headmaster no longer offered stays) and delete; both roles signed in through the login form; and
+// the demo school's budgets as the seed lays them.
 #include "config/routes.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "screens/admin/admin_bos_anggaran_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "services/bos_service.h"
 
+#include "app_support/open_drawer.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
@@ -43,27 +52,30 @@ protected:
         m_other = ts::createStaff(localbase(), QStringLiteral("km2@t.id"), QStringLiteral("Bu Kepala"),
                                   QStringLiteral("kepala_madrasah"));
         ts::createStaff(localbase(), QStringLiteral("admin@t.id"), QStringLiteral("Admin"), QStringLiteral("admin"));
-        exec(QStringLiteral("INSERT INTO bos_kategori (id, code, name) VALUES ('%1', '1', 'Buku'), ('%2', '2', 'Alat Tulis');"
-                            "INSERT INTO bos_satuan (name) VALUES ('Buah'), ('Rim');")
+        exec(QStringLiteral(
+                 "INSERT INTO bos_kategori (id, code, name) VALUES ('%1', '1', 'Buku'), ('%2', '2', 'Alat Tulis');"
+                 "INSERT INTO bos_satuan (name) VALUES ('Buah'), ('Rim');")
                  .arg(kBuku, kAlat));
     }
     QString sql(const QString& text) { return localbase().db().scalar(text); }
     void exec(const QString& text) { localbase().db().exec(text); }
     QString budget(const QString& tingkat, int tahun, const QString& tahap, double nominal, const QString& head)
     {
-        return sql(QStringLiteral("INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id) VALUES "
-                                  "('%1', %2, '%3', %4, %5) RETURNING id")
-                       .arg(tingkat)
-                       .arg(tahun)
-                       .arg(tahap)
-                       .arg(qint64(nominal))
-                       .arg(head.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + head + QLatin1Char('\'')));
+        return sql(
+            QStringLiteral("INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id) VALUES "
+                           "('%1', %2, '%3', %4, %5) RETURNING id")
+                .arg(tingkat)
+                .arg(tahun)
+                .arg(tahap)
+                .arg(qint64(nominal))
+                .arg(head.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + head + QLatin1Char('\'')));
     }
     void line(const QString& anggaranId, const QString& name, double jumlah, const QString& satuan, double harga,
               const QString& kategori = QString())
     {
-        exec(QStringLiteral("INSERT INTO bos_rencana_pembelanjaan (anggaran_id, nama_item, jumlah, satuan, harga_satuan, "
-                            "kategori_id) VALUES ('%1', '%2', %3, '%4', %5, %6)")
+        exec(QStringLiteral(
+                 "INSERT INTO bos_rencana_pembelanjaan (anggaran_id, nama_item, jumlah, satuan, harga_satuan, "
+                 "kategori_id) VALUES ('%1', '%2', %3, '%4', %5, %6)")
                  .arg(anggaranId, name)
                  .arg(jumlah)
                  .arg(satuan)
@@ -99,9 +111,8 @@ protected:
     static QStringList texts(QWidget* root, const QString& name)
     {
         QList<QLabel*> labels = root->findChildren<QLabel*>(name);
-        std::sort(labels.begin(), labels.end(), [root](QLabel* a, QLabel* b) {
-            return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
-        });
+        std::sort(labels.begin(), labels.end(),
+                  [root](QLabel* a, QLabel* b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
         QStringList shown;
         for (QLabel* label : labels)
             if (label->isVisibleTo(root))
@@ -188,12 +199,19 @@ TEST_F(BosScreensTest, HeadmasterFiltersCascadeAndTheBudgetFormChecksItself)
         QStringList titles;
     };
     const Step steps[] = {
-        {level, "MTs", {"Semua", "2025", "2024"}, {"Semua", "Tahap 1", "Tahap 2"}, {"MTs - Tahap 1 (2025)", "MTs - Tahap 2 (2024)"}},
+        {level,
+         "MTs",
+         {"Semua", "2025", "2024"},
+         {"Semua", "Tahap 1", "Tahap 2"},
+         {"MTs - Tahap 1 (2025)", "MTs - Tahap 2 (2024)"}},
         {year, "2024", {"Semua", "2024"}, {"Semua", "Tahap 2"}, {"MTs - Tahap 2 (2024)"}},
         {stage, "Tahap 2", {"Semua", "2024"}, {"Semua", "Tahap 2"}, {"MTs - Tahap 2 (2024)"}},
         // A new level clears the year and the stage.
         {level, "Paket", {"Semua", "2023"}, {"Semua", "Tahap 1"}, {"Paket - Tahap 1 (2023)"}},
-        {level, "Semua", {"Semua", "2025", "2024", "2023"}, {"Semua", "Tahap 1", "Tahap 2"},
+        {level,
+         "Semua",
+         {"Semua", "2025", "2024", "2023"},
+         {"Semua", "Tahap 1", "Tahap 2"},
          {"MTs - Tahap 1 (2025)", "MA - Tahap 1 (2025)", "MTs - Tahap 2 (2024)", "Paket - Tahap 1 (2023)"}},
     };
     for (const Step& s : steps) {
@@ -229,10 +247,11 @@ TEST_F(BosScreensTest, HeadmasterFiltersCascadeAndTheBudgetFormChecksItself)
         click(inDialog<QAbstractButton>("confirmButton"));
         EXPECT_TRUE(noticeShows(QString::fromUtf8(f.notice))) << notice().toStdString();
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
-        EXPECT_EQ(sql("SELECT coalesce((SELECT tingkat || '|' || tahun || '|' || tahap || '|' || nominal::bigint || '|' || "
-                      "(SELECT split_part(email, '@', 1) FROM users WHERE id = kepala_madrasah_id) || '|' || "
-                      "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 3'), '')"),
-                  QString::fromLatin1(f.stored).replace("THIS", thisYear));
+        EXPECT_EQ(
+            sql("SELECT coalesce((SELECT tingkat || '|' || tahun || '|' || tahap || '|' || nominal::bigint || '|' || "
+                "(SELECT split_part(email, '@', 1) FROM users WHERE id = kepala_madrasah_id) || '|' || "
+                "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 3'), '')"),
+            QString::fromLatin1(f.stored).replace("THIS", thisYear));
     }
 
     // Editing opens the amount as plain digits; an unchanged save keeps it.
@@ -244,7 +263,8 @@ TEST_F(BosScreensTest, HeadmasterFiltersCascadeAndTheBudgetFormChecksItself)
     retype(dialogField("yearField"), "20x5");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Anggaran berhasil diperbarui"));
-    EXPECT_EQ(sql("SELECT tahun || '|' || nominal::bigint FROM bos_anggaran WHERE tahap = 'Tahap 3'"), thisYear + "|2500000");
+    EXPECT_EQ(sql("SELECT tahun || '|' || nominal::bigint FROM bos_anggaran WHERE tahap = 'Tahap 3'"),
+              thisYear + "|2500000");
 }
 
 TEST_F(BosScreensTest, HeadmasterDeletesOwnBudgetWithItsLinesAndIsToldWhenRefused)
@@ -293,7 +313,8 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4; }, 8000));
     ts::settle(100);
     EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
-    EXPECT_EQ(texts(screen, "groupSubtitle"), (QStringList{"2 item • Rp 95.000", "1 item • Rp 50.000", "1 item • Rp 10.000"}));
+    EXPECT_EQ(texts(screen, "groupSubtitle"),
+              (QStringList{"2 item • Rp 95.000", "1 item • Rp 50.000", "1 item • Rp 10.000"}));
     EXPECT_EQ(texts(screen, "planHeading"), QStringList{"Rencana (4 item)"});
     EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 55.000"});
     expandAll(screen);
@@ -340,7 +361,8 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "2 item di kategori \"2 - Alat Tulis\" akan dihapus semua.");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 item dihapus"));
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'").arg(own)), "2");
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'").arg(own)),
+              "2");
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2; }, 8000));
 
     // Another headmaster's plan: a line edit the rules filter away is reported, not a success.
@@ -377,6 +399,157 @@ TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
     ts::settle(1500);
     ASSERT_EQ(screen->rencana().size(), 1);
     EXPECT_EQ(screen->rencana().first().anggaranId, small);
+}
+
+// ---- The administrator's screen -------------------------------------------------------------------
+
+TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters)
+{
+    const QString over = budget("MA", 2025, "Tahap 1", 1000, m_head);
+    line(over, "Spidol", 2.5, "Buah", 1000);
+    budget("MI", 2025, "Tahap 2", 5000, QString());
+    const QString old = budget("MTs", 2024, "Tahap 1", 7000, m_other);
+    auto* screen = open<AdminBosAnggaranScreen>("admin@t.id", AppRoutes::adminBosAnggaran);
+    ASSERT_NE(screen, nullptr);
+    auto* year = screen->findChild<toolkit::DropDown*>("yearFilter");
+    EXPECT_EQ(choices(year), (QStringList{"Semua Tahun", "2025", "2024"}));
+    EXPECT_EQ(texts(screen, "budgetSubtitle"),
+              (QStringList{"Rp 5.000 | Sisa: Rp 5.000", "Rp 1.000 | Sisa: -Rp 1.500\nKM: Pak Kepala",
+                           "Rp 7.000 | Sisa: Rp 7.000\nKM: Bu Kepala"}));
+    ts::saveGrab(&window, "bos_admin_list");
+    choose(year, "2024");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 1; }, 8000));
+    EXPECT_EQ(choices(year), (QStringList{"Semua Tahun", "2024"}));
+    choose(year, "Semua Tahun");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 3; }, 8000));
+
+    // The detail: the headmaster, the amounts from the lines, the quantity with its fraction.
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 1; }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "budgetHeadmaster"), QStringList{"Kepala Madrasah: Pak Kepala"});
+    EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 1.500"});
+    EXPECT_EQ(texts(screen, "lineSubtitle"), QStringList{"2.5 Buah × Rp 1.000"});
+    EXPECT_EQ(texts(screen, "planCount"), QStringList{"1 item"});
+    ts::saveGrab(&window, "bos_admin_detail");
+    click(screen->findChild<QAbstractButton*>("backToListAction"));
+
+    // A headmaster whose own role changed stays chosen on an unrelated edit.
+    exec(QStringLiteral("UPDATE users SET role = 'wali_kelas' WHERE id = '%1'").arg(m_other));
+    choose(year, "2024");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 1; }, 8000));
+    chooseInMenu(card(screen, "budgetCard", "MTs - Tahap 1 (2024)"), "budgetMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* head = inDialog<toolkit::DropDown>("headmasterField");
+    EXPECT_EQ(choices(head), (QStringList{"-- Pilih Kepala Madrasah --", "Pak Kepala", "Bu Kepala"}));
+    EXPECT_EQ(head->currentText(), "Bu Kepala");
+    retype(dialogField("nominalField"), "8000");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT nominal::bigint || '|' || (kepala_madrasah_id = '%1') FROM bos_anggaran WHERE id = '%2'")
+                      .arg(m_other, old)),
+              "8000|true");
+
+    // A new budget without a headmaster: stored with none, the creator the administrator.
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    choose(inDialog<toolkit::DropDown>("levelField"), "MA");
+    retype(dialogField("yearField"), "2024");
+    retype(dialogField("stageField"), "Tahap 9");
+    retype(dialogField("nominalField"), "2.500.000");
+    ts::saveGrab(dialog(), "bos_admin_form");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 2; }, 8000));
+    EXPECT_EQ(
+        sql("SELECT tingkat || '|' || nominal::bigint || '|' || coalesce(kepala_madrasah_id::text, '-') || '|' || "
+            "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 9'"),
+        "MA|2500000|-|admin");
+
+    // The delete takes the budget and its lines with it.
+    choose(year, "Semua Tahun");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 4; }, 8000));
+    chooseInMenu(card(screen, "budgetCard", "MA - Tahap 1 (2025)"), "budgetMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Anggaran MA - Tahap 1 (2025) akan dihapus beserta semua rencana belanjanya.");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 3; }, 8000));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan"), "0");
+}
+
+// ---- Through the login form --------------------------------------------------------------------------
+
+TEST_F(BosScreensTest, BothRolesSignInThroughTheFormAndOpenTheirBudgetScreenFromTheDrawer)
+{
+    budget("MTs", 2025, "Tahap 1", 1000, m_head);
+    struct Who {
+        const char* email;
+        QString dashboard;
+        const char* item;
+        const char* title;
+    };
+    const Who whos[] = {
+        {"admin@t.id", AppRoutes::adminDashboard, "Anggaran BOS", "Anggaran BOS"},
+        {"km@t.id", AppRoutes::kepalaMadrasahDashboard, "Rencana Pembelanjaan", "Rencana Pembelanjaan BOS"},
+    };
+    for (const Who& w : whos) {
+        ts::waitFor(auth->logout());
+        AuthProvider appAuth(*client);
+        ts::waitFor(appAuth.init());
+        PurnamaApp app(appAuth);
+        ts::prepareSignInApp(app, *realtime);
+        app.resize(520, 900);
+        app.show();
+        ASSERT_TRUE(ts::signInThroughForm(app, QString::fromLatin1(w.email), w.dashboard)) << w.email;
+        // The role's dashboard, or the guard that shows it.
+        QWidget* landing = app.navigator()->currentPage();
+        auto* dashboard = qobject_cast<toolkit::Scaffold*>(landing);
+        if (!dashboard)
+            ASSERT_TRUE(
+                ts::waitUntil([&] { return (dashboard = landing->findChild<toolkit::Scaffold*>()) != nullptr; }, 8000));
+        ASSERT_TRUE(ts::chooseFromDrawer(dashboard, QString::fromLatin1(w.item))) << w.item;
+        ASSERT_TRUE(ts::waitUntil([&] { return app.navigator()->currentPage() != landing; }, 8000));
+        auto* page = qobject_cast<toolkit::Scaffold*>(app.navigator()->currentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->appBar()->title(), QString::fromUtf8(w.title));
+        EXPECT_TRUE(ts::waitUntil([&] { return !page->findChildren<QWidget*>("budgetCard").isEmpty(); }, 8000))
+            << w.email;
+        ts::waitFor(appAuth.logout());
+    }
+}
+
+// ---- The demo school's fund ------------------------------------------------------------------------
+
+class BosDemoTest : public localbase::testing::LocalbaseTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+};
+
+TEST_F(BosDemoTest, TheSeedPlansThisYearsBudgetsOfTheHeadmaster)
+{
+    platform::MemoryCredentialStore store;
+    supabase::SupabaseClientOptions o;
+    o.sessionStore = &store;
+    o.persistSession = false;
+    supabase::SupabaseClient client(localbase().endpoint(), localbase().anonKey(), o);
+    ts::waitFor(client.auth().ready());
+    ts::waitFor(client.auth().signInWithPassword(QStringLiteral("kepalamadrasah@demo.wiramani.id"),
+                                                 QString::fromLatin1(ts::kDemoPassword)));
+    BosService service(client);
+    const int thisYear = QDate::currentDate().year();
+    QStringList budgets;
+    for (const BosAnggaranModel& a : ts::waitFor(service.getAnggaranList(thisYear)))
+        budgets << QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.tingkat, a.tahap)
+                       .arg(a.totalBelanja > 0)
+                       .arg(a.kepalaMadrasahName.has_value());
+    budgets.sort();
+    EXPECT_EQ(budgets, (QStringList{"MA Tahap 1 1 1", "MI Tahap 1 0 0", "MTs Tahap 1 1 1", "MTs Tahap 2 0 1"}));
+    EXPECT_EQ(ts::waitFor(service.getAnggaranList(thisYear - 1)).size(), 2);
+    const auto totals = ts::waitFor(service.getRekapTotal());
+    ASSERT_EQ(totals.size(), 3);
+    EXPECT_EQ(totals[0].tingkat, "MI");
 }
 
 } // namespace

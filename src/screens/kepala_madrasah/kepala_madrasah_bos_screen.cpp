@@ -29,8 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -105,8 +105,8 @@ void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QSt
 KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"),
-                               [this] { toolkit::fireAndForget(_load()); });
+    m_frame =
+        setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"), [this] { toolkit::fireAndForget(_load()); });
     m_frame.refreshAction->hide();
     m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
     m_backAction->setObjectName(QStringLiteral("backToListAction"));
@@ -129,8 +129,8 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
     filterCard->setObjectName(QStringLiteral("filterCard"));
     auto* filterColumn = new QVBoxLayout(filterCard);
     filterColumn->setContentsMargins(28, 16, 28, 18);
-    filterColumn->addWidget(boldLabel(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall,
-                                      QStringLiteral("filterTitle")));
+    filterColumn->addWidget(
+        boldLabel(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall, QStringLiteral("filterTitle")));
     auto* choices = new QHBoxLayout;
     choices->setSpacing(8);
     m_levelChoice = new toolkit::DropDown(QStringLiteral("Tingkat"));
@@ -245,7 +245,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::refreshNames()
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
     BosService service = m_service;
-    auto [names, prices] = co_await toolkit::whenAll(service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice());
+    auto [names, prices] =
+        co_await toolkit::whenAll(service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice());
     if (!self)
         co_return;
     m_itemNames = std::move(names);
@@ -363,30 +364,30 @@ QWidget* KepalaMadrasahBosScreen::budgetCard(const BosAnggaranModel& anggaran)
         .leading = bosLevelBadge(anggaran.tingkat, 40),
         .title = bosBudgetTitle(anggaran),
         .titleName = QStringLiteral("budgetTitle"),
-        .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ") +
-                    bos::fmt(anggaran.sisa),
+        .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ")
+                    + bos::fmt(anggaran.sisa),
         .subtitleName = QStringLiteral("budgetSubtitle"),
-        .actions = {RecordAction::menuOf(
-            QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
-            {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
-              [self, anggaran] {
-                  if (self)
-                      self->_selectAnggaran(anggaran);
-              }},
-             {QStringLiteral("Edit"), toolkit::Icon("edit"),
-              [self, anggaran] {
-                  if (self)
-                      toolkit::fireAndForget(self->_editAnggaran(anggaran));
-              }},
-             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-              [self, anggaran] {
-                  if (self)
-                      toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
-              }}})},
-        .onTap = [self, anggaran] {
-            if (self)
-                self->_selectAnggaran(anggaran);
-        },
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   self->_selectAnggaran(anggaran);
+                                           }},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_editAnggaran(anggaran));
+                                           }},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
+                                           }}})},
+        .onTap =
+            [self, anggaran] {
+                if (self)
+                    self->_selectAnggaran(anggaran);
+            },
     });
 }
 
@@ -413,8 +414,9 @@ void KepalaMadrasahBosScreen::renderPlan()
     column->addLayout(heading);
 
     if (m_rencana.isEmpty()) {
-        auto* empty = styledLabel(QStringLiteral("Belum ada rencana pembelanjaan.\nTekan tombol + untuk menambah item."),
-                                  toolkit::TextStyle::BodyMedium, QStringLiteral("emptyPlanText"), material::kGrey600);
+        auto* empty =
+            styledLabel(QStringLiteral("Belum ada rencana pembelanjaan.\nTekan tombol + untuk menambah item."),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyPlanText"), material::kGrey600);
         empty->setAlignment(Qt::AlignCenter);
         column->addSpacing(40);
         column->addWidget(empty);
@@ -447,7 +449,8 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     top->addWidget(new IconView(toolkit::Icon("category"), 22, material::kIndigo500));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(boldLabel(kategoriLabel(kategoriId), toolkit::TextStyle::TitleSmall, QStringLiteral("groupTitle")));
+    texts->addWidget(
+        boldLabel(kategoriLabel(kategoriId), toolkit::TextStyle::TitleSmall, QStringLiteral("groupTitle")));
     texts->addWidget(styledLabel(QStringLiteral("%1 item • %2").arg(lines.size()).arg(bos::fmt(sum)),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("groupSubtitle"), material::kGrey600));
     top->addLayout(texts, 1);
@@ -493,8 +496,8 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(styledLabel(line.namaItem, toolkit::TextStyle::BodyMedium, QStringLiteral("lineTitle")));
-    texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ") +
-                                     bos::fmt(line.hargaSatuan),
+    texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ")
+                                     + bos::fmt(line.hargaSatuan),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"), material::kGrey600));
     layout->addLayout(texts, 1);
     layout->addWidget(boldLabel(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
@@ -618,9 +621,10 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
     }
     if (!self)
         co_return;
-    const QString first = lines.isEmpty()
-                              ? QStringLiteral("Tidak ada rencana belanja di anggaran ini.")
-                              : QStringLiteral("Anggaran ini memiliki %1 item rencana yang juga akan dihapus.").arg(lines.size());
+    const QString first =
+        lines.isEmpty()
+            ? QStringLiteral("Tidak ada rencana belanja di anggaran ini.")
+            : QStringLiteral("Anggaran ini memiliki %1 item rencana yang juga akan dihapus.").arg(lines.size());
     const bool yes = co_await toolkit::confirm(
         this, {.title = QStringLiteral("Hapus Anggaran?"),
                .message = first + QStringLiteral("\n\nHapus anggaran ") + bosBudgetTitle(anggaran) + QLatin1Char('?'),
@@ -647,7 +651,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
 QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
-    auto* dialog = new FormDialog(QStringLiteral("Edit Item"), QStringLiteral("Simpan"), QStringLiteral("editItemDialog"));
+    auto* dialog =
+        new FormDialog(QStringLiteral("Edit Item"), QStringLiteral("Simpan"), QStringLiteral("editItemDialog"));
     dialog->setMinimumWidth(440);
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Barang")), QStringLiteral("nameField"));
     name->setText(line.namaItem);
@@ -712,10 +717,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Item?"),
-                                                      .message = line.namaItem + QStringLiteral(" akan dihapus dari rencana."),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Item?"),
+                                         .message = line.namaItem + QStringLiteral(" akan dihapus dari rencana."),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!self || !yes || !m_selected)
         co_return;
     const QString anggaranId = m_selected->id;
@@ -738,13 +744,13 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Semua Item?"),
-               .message = QStringLiteral("%1 item di kategori \"%2\" akan dihapus semua.")
-                              .arg(lines.size())
-                              .arg(kategoriLabel(kategoriId)),
-               .confirmText = QStringLiteral("Hapus Semua"),
-               .destructive = true});
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Semua Item?"),
+                                         .message = QStringLiteral("%1 item di kategori \"%2\" akan dihapus semua.")
+                                                        .arg(lines.size())
+                                                        .arg(kategoriLabel(kategoriId)),
+                                         .confirmText = QStringLiteral("Hapus Semua"),
+                                         .destructive = true});
     if (!self || !yes || !m_selected)
         co_return;
     const QString anggaranId = m_selected->id;

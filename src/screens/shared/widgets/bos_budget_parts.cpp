@@ -17,6 +17,7 @@
 #include "toolkit/widgets/text_field.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -106,8 +107,9 @@ QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
         bar->setThickness(8);
         bar->setRoundedEnds(true);
         // Its own sheet: the theme's would paint it in the primary colour.
-        bar->setStyleSheet(QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
-                               .arg(remainder < 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")));
+        bar->setStyleSheet(
+            QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
+                .arg(remainder < 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")));
         bar->setValue(a.nominal > 0 ? std::clamp(header.spent / a.nominal, 0.0, 1.0) : 0.0);
         column->addWidget(bar);
     }
@@ -143,8 +145,8 @@ QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* conte
         head->addItem(QStringLiteral("-- Pilih Kepala Madrasah --"), QString());
         for (const BosKepalaMadrasah& user : setup.headmasters) {
             const QString name = user.fullName && !user.fullName->isEmpty() ? *user.fullName
-                                 : user.email && !user.email->isEmpty()      ? *user.email
-                                                                             : QStringLiteral("-");
+                                 : user.email && !user.email->isEmpty()     ? *user.email
+                                                                            : QStringLiteral("-");
             head->addItem(name, user.id);
         }
     }
