@@ -10,6 +10,7 @@
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
 #include "screens/admin/admin_bos_anggaran_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
 #include "services/bos_service.h"
 
@@ -399,6 +400,94 @@ TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
     ts::settle(1500);
     ASSERT_EQ(screen->rencana().size(), 1);
     EXPECT_EQ(screen->rencana().first().anggaranId, small);
+}
+
+TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
+{
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    line(own, "Spidol", 2.5, "Lusin", 20000, kAlat);
+    line(own, "Kertas HVS", 1, "Rim", 55000, kAlat);
+    line(own, "Tanpa Kategori", 1, "Buah", 1000);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 3; }, 8000));
+
+    // New rows of "Buku": the category first, then rows; only valid rows are stored, in one insert.
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    QWidget* buku = nullptr;
+    for (QWidget* c : dialog()->findChildren<QWidget*>("kategoriCard"))
+        if (c->property("kategoriId").toString() == kBuku)
+            buku = c;
+    click(buku);
+    ts::saveGrab(dialog(), "bos_kategori_dialog");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "rencanaRowsDialog"; }));
+    auto* rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Barang - 1 - Buku");
+    EXPECT_EQ(rows->row(0)->satuan(), "Rim"); // the first unit by name, descending
+    struct Row {
+        const char* name;
+        const char* jumlah;
+        const char* harga;
+    };
+    const Row typed[] = {
+        {"Buku Cetak", "1.5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2,5", "2000"}, {"Tinta", "-1", "1000"}};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            click(inDialog<QAbstractButton>("addRowButton"), 50);
+        BosItemRowWidget* row = rows->row(i);
+        retype(row->findChild<toolkit::TextField*>("rowName")->lineEdit(), QString::fromLatin1(typed[i].name));
+        retype(row->findChild<toolkit::TextField*>("rowJumlah")->lineEdit(), QString::fromLatin1(typed[i].jumlah));
+        retype(row->findChild<toolkit::TextField*>("rowHarga")->lineEdit(), QString::fromLatin1(typed[i].harga));
+    }
+    EXPECT_EQ(inDialog<QLabel>("totalLabel")->text(), "Total: Rp 62.000");
+    ts::saveGrab(dialog(), "bos_rows_dialog");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4 && !screen->isBusy(); }, 8000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan, ';') FROM "
+                                 "bos_rencana_pembelanjaan WHERE kategori_id = '%1'")
+                      .arg(kBuku)),
+              "Buku Cetak|1.5|Rim");
+
+    // Replacing "Alat Tulis": the rows open with what is stored and a failure changes nothing.
+    QWidget* alat = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
+        if (group->property("kategoriId").toString() == kAlat)
+            alat = group;
+    ASSERT_NE(alat, nullptr);
+    click(alat->findChild<QWidget*>("editGroupButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 2);
+    QStringList opened;
+    for (int i = 0; i < 2; ++i)
+        opened << rows->row(i)->name() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowJumlah")->text() + "|"
+                      + rows->row(i)->satuan() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowHarga")->text();
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"Kertas HVS|1|Rim|55.000", "Spidol|2.5|Lusin|20.000"}));
+    for (int i = 0; i < 2; ++i)
+        if (rows->row(i)->name() == "Kertas HVS")
+            retype(rows->row(i)->findChild<toolkit::TextField*>("rowName")->lineEdit(), "Kertas A4");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Rencana berhasil diperbarui"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan, ';' ORDER BY "
+                                 "nama_item) FROM bos_rencana_pembelanjaan WHERE kategori_id = '%1'")
+                      .arg(kAlat)),
+              "Kertas A4|1|Rim;Spidol|2.5|Lusin");
+
+    // "Lainnya" has no category to enter rows under: nothing opens.
+    QWidget* lainnya = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
+        if (group->property("kategoriId").toString().isEmpty())
+            lainnya = group;
+    ASSERT_NE(lainnya, nullptr);
+    click(lainnya->findChild<QWidget*>("editGroupButton"), 300);
+    EXPECT_EQ(dialog(), nullptr);
 }
 
 // ---- The administrator's screen -------------------------------------------------------------------

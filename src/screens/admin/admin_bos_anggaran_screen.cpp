@@ -198,27 +198,27 @@ QWidget* AdminBosAnggaranScreen::budgetCard(const BosAnggaranModel& anggaran)
         .subtitle = subtitle,
         .subtitleName = QStringLiteral("budgetSubtitle"),
         .wrapSubtitle = true,
-        .actions = {RecordAction::menuOf(
-            QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
-            {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
-              [self, anggaran] {
-                  if (self)
-                      self->_select(anggaran);
-              }},
-             {QStringLiteral("Edit"), toolkit::Icon("edit"),
-              [self, anggaran] {
-                  if (self)
-                      toolkit::fireAndForget(self->_showFormAnggaran(anggaran));
-              }},
-             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-              [self, anggaran] {
-                  if (self)
-                      toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
-              }}})},
-        .onTap = [self, anggaran] {
-            if (self)
-                self->_select(anggaran);
-        },
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   self->_select(anggaran);
+                                           }},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_showFormAnggaran(anggaran));
+                                           }},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
+                                           }}})},
+        .onTap =
+            [self, anggaran] {
+                if (self)
+                    self->_select(anggaran);
+            },
     });
 }
 
@@ -259,9 +259,10 @@ void AdminBosAnggaranScreen::renderDetail()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(styledLabel(line.namaItem, toolkit::TextStyle::TitleSmall, QStringLiteral("lineTitle")));
-        texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ") +
-                                         bos::fmt(line.hargaSatuan),
-                                     toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"), material::kGrey600));
+        texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ")
+                                         + bos::fmt(line.hargaSatuan),
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"),
+                                     material::kGrey600));
         row->addLayout(texts, 1);
         row->addWidget(adminBosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
         column->addWidget(card);
@@ -306,21 +307,21 @@ QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggara
     QPointer<AdminBosAnggaranScreen> self(this);
     const int currentYear = platform::Services::clock().now().date().year();
     const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
-        this, {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});
+        this,
+        {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});
     if (!self || !values)
         co_return;
     setBusy(true);
     BosService service = m_service;
     try {
         if (existing) {
-            co_await service.updateAnggaran(existing->id,
-                                            {{QStringLiteral("tingkat"), values->tingkat},
-                                             {QStringLiteral("tahun"), values->tahun},
-                                             {QStringLiteral("tahap"), values->tahap},
-                                             {QStringLiteral("nominal"), values->nominal},
-                                             {QStringLiteral("kepala_madrasah_id"), values->kepalaMadrasahId
-                                                                                        ? QJsonValue(*values->kepalaMadrasahId)
-                                                                                        : QJsonValue()}});
+            co_await service.updateAnggaran(
+                existing->id, {{QStringLiteral("tingkat"), values->tingkat},
+                               {QStringLiteral("tahun"), values->tahun},
+                               {QStringLiteral("tahap"), values->tahap},
+                               {QStringLiteral("nominal"), values->nominal},
+                               {QStringLiteral("kepala_madrasah_id"),
+                                values->kepalaMadrasahId ? QJsonValue(*values->kepalaMadrasahId) : QJsonValue()}});
         } else {
             BosAnggaranModel a;
             a.tingkat = values->tingkat;
@@ -344,12 +345,12 @@ QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggara
 QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)
 {
     QPointer<AdminBosAnggaranScreen> self(this);
-    const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Hapus Anggaran?"),
-               .message = QStringLiteral("Anggaran ") + bosBudgetTitle(anggaran) +
-                          QStringLiteral(" akan dihapus beserta semua rencana belanjanya."),
-               .confirmText = QStringLiteral("Hapus"),
-               .destructive = true});
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Anggaran?"),
+                                         .message = QStringLiteral("Anggaran ") + bosBudgetTitle(anggaran)
+                                                    + QStringLiteral(" akan dihapus beserta semua rencana belanjanya."),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!self || !yes)
         co_return;
     setBusy(true);

@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
@@ -37,45 +38,6 @@
 #include <exception>
 
 namespace {
-
-// The price field's filter: digits only, read as a whole number and grouped with "."; an empty
-// field stays empty and leading zeros go (007 → 7). Runs longer than 18 digits are cut.
-void attachHargaInputFormatter(QLineEdit* field)
-{
-    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
-        if (text.isEmpty())
-            return;
-        QString digits;
-        for (const QChar c : text)
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits += c;
-        digits.truncate(18);
-        const QString next = digits.isEmpty() ? QString() : groupThousandsDot(digits.toLongLong());
-        field->setText(next);
-        field->setCursorPosition(int(next.size()));
-    });
-}
-
-// The price text's digits as a number; 0 when there are none.
-double hargaValue(const QString& text)
-{
-    QString digits;
-    for (const QChar c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits += c;
-    return digits.isEmpty() ? 0 : digits.left(18).toDouble();
-}
-
-// A quantity as its field opens: the stored value itself (2.5 stays 2.5).
-QString jumlahText(double jumlah) { return QString::number(jumlah, 'g', 15); }
-
-// A quantity typed with "." as the decimal point; 0 when it is no number.
-double jumlahValue(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0;
-}
 
 QLabel* boldLabel(const QString& text, toolkit::TextStyle style, const QString& name)
 {
@@ -114,10 +76,8 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
 
     m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
     m_addButton->setObjectName(QStringLiteral("addButton"));
-    connect(m_addButton, &QAbstractButton::clicked, this, [this] {
-        if (!m_selected)
-            toolkit::fireAndForget(_showFormAnggaran());
-    });
+    connect(m_addButton, &QAbstractButton::clicked, this,
+            [this] { toolkit::fireAndForget(m_selected ? _addRencana() : _showFormAnggaran()); });
     setFloatingActionButton(m_addButton);
 
     // The list view: the filter card over the budgets.
@@ -309,7 +269,6 @@ void KepalaMadrasahBosScreen::render()
     const bool planning = m_selected.has_value();
     m_backAction->setVisible(planning);
     m_addButton->setToolTip(planning ? QString() : QStringLiteral("Tambah Anggaran BOS"));
-    m_addButton->setVisible(!planning);
     m_addButton->setEnabled(!m_busy);
     if (m_loading) {
         m_frame.states->setCurrentWidget(m_frame.loadingView);
@@ -454,6 +413,14 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     texts->addWidget(styledLabel(QStringLiteral("%1 item • %2").arg(lines.size()).arg(bos::fmt(sum)),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("groupSubtitle"), material::kGrey600));
     top->addLayout(texts, 1);
+    auto* editAll = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit semua item"));
+    editAll->setObjectName(QStringLiteral("editGroupButton"));
+    editAll->setEnabled(!m_busy);
+    connect(editAll, &QAbstractButton::clicked, this, [self, kategoriId, lines] {
+        if (self)
+            toolkit::fireAndForget(self->_editByKategori(kategoriId, lines));
+    });
+    top->addWidget(editAll);
     auto* removeAll = new toolkit::IconButton(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus semua item"));
     removeAll->setObjectName(QStringLiteral("deleteGroupButton"));
     removeAll->setStyleSheet(QStringLiteral("color: #E53935;"));
@@ -663,7 +630,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
     auto* jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
     jumlah->setObjectName(QStringLiteral("jumlahField"));
     jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    jumlah->setText(jumlahText(line.jumlah));
+    jumlah->setText(bosJumlahText(line.jumlah));
     auto* satuan = new toolkit::DropDown(QStringLiteral("Satuan"));
     satuan->setObjectName(QStringLiteral("satuanField"));
     for (const BosSatuanModel& s : m_satuan)
@@ -678,10 +645,10 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
     auto* harga = new toolkit::TextField(QStringLiteral("Harga Satuan"));
     harga->setObjectName(QStringLiteral("hargaField"));
     harga->setText(groupThousandsDot(qint64(line.hargaSatuan)));
-    attachHargaInputFormatter(harga->lineEdit());
+    bosAttachHargaFormatter(harga->lineEdit());
     dialog->addField(bosRupiahRow(harga), QStringLiteral("hargaRow"));
     dialog->setCheck([dialog, name, jumlah, harga] {
-        if (!name->text().trimmed().isEmpty() && jumlahValue(jumlah->text()) > 0 && hargaValue(harga->text()) > 0)
+        if (!name->text().trimmed().isEmpty() && bosJumlahValue(jumlah->text()) > 0 && bosHargaValue(harga->text()) > 0)
             return true;
         SnackBarHelper::error(dialog, QStringLiteral("Lengkapi data dengan benar"));
         return false;
@@ -691,9 +658,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
         co_return;
     const QString anggaranId = m_selected->id;
     const QJsonObject changes{{QStringLiteral("nama_item"), name->text().trimmed()},
-                              {QStringLiteral("jumlah"), jumlahValue(jumlah->text())},
+                              {QStringLiteral("jumlah"), bosJumlahValue(jumlah->text())},
                               {QStringLiteral("satuan"), satuan->currentData().toString()},
-                              {QStringLiteral("harga_satuan"), hargaValue(harga->text())}};
+                              {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
     setBusy(true);
     BosService service = m_service;
     try {
@@ -768,6 +735,102 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QLi
             co_await refreshSelected(anggaranId);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("%1 item dihapus").arg(lines.size()));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    if (m_kategori.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+        co_return;
+    }
+    auto* choice = new BosKategoriSelectionDialog(m_kategori);
+    const int chosen = co_await toolkit::showDialog(this, choice);
+    if (!self || chosen != QDialog::Accepted || !choice->chosen() || !m_selected)
+        co_return;
+    const BosKategoriModel kategori = *choice->chosen();
+    auto* rows = new BosRencanaRowsDialog(
+        {.kategori = kategori, .names = m_itemNames, .prices = m_itemPrices, .units = m_satuan});
+    const int entered = co_await toolkit::showDialog(this, rows);
+    if (!self || entered != QDialog::Accepted || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    QList<BosRencanaModel> lines;
+    for (const BosRencanaRow& entry : rows->entries()) {
+        BosRencanaModel line;
+        line.anggaranId = anggaranId;
+        line.namaItem = entry.namaItem;
+        line.jumlah = entry.jumlah;
+        line.satuan = entry.satuan;
+        line.hargaSatuan = entry.hargaSatuan;
+        line.kategoriId = kategori.id;
+        lines << line;
+    }
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        // One insert: every entered line is stored, or none.
+        co_await service.createRencanaBatch(lines);
+        if (self)
+            co_await refreshNames();
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await _load();
+        if (self)
+            co_await refreshSelected(anggaranId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList<BosRencanaModel> lines)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    std::optional<BosKategoriModel> kategori;
+    for (const BosKategoriModel& k : m_kategori)
+        if (!kategoriId.isEmpty() && k.id == kategoriId)
+            kategori = k;
+    if (!kategori || !m_selected)
+        co_return;
+    auto* rows = new BosRencanaRowsDialog({.kategori = *kategori,
+                                           .names = m_itemNames,
+                                           .prices = m_itemPrices,
+                                           .units = m_satuan,
+                                           .lines = lines,
+                                           .editing = true});
+    const int entered = co_await toolkit::showDialog(this, rows);
+    if (!self || entered != QDialog::Accepted || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    QStringList oldIds;
+    for (const BosRencanaModel& line : lines)
+        oldIds << line.id;
+    const QList<BosRencanaRow> entries = rows->entries();
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        // The old lines go and the new come in one transaction, so a failure leaves the group whole.
+        co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries);
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshNames();
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Rencana berhasil diperbarui"));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

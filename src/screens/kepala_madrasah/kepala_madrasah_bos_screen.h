@@ -60,6 +60,8 @@ public:
     QCoro::Task<> _deleteAnggaran(BosAnggaranModel anggaran);
     QCoro::Task<> _editRencana(BosRencanaModel line);
     QCoro::Task<> _deleteRencana(BosRencanaModel line);
+    QCoro::Task<> _addRencana();
+    QCoro::Task<> _editByKategori(QString kategoriId, QList<BosRencanaModel> lines);
     QCoro::Task<> _deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines);
 
     // A category id's label: "code - name", or "Lainnya".

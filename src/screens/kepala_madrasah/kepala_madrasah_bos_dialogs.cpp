@@ -1,0 +1,365 @@
+#include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
+
+#include "helpers/bos_format.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
+#include "widgets/icon_view.h"
+#include "widgets/styled_label.h"
+
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStringListModel>
+#include <QVBoxLayout>
+#include <cmath>
+
+void bosAttachHargaFormatter(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& text) {
+        if (text.isEmpty())
+            return;
+        QString digits;
+        for (const QChar c : text)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+        digits.truncate(18);
+        const QString next = digits.isEmpty() ? QString() : groupThousandsDot(digits.toLongLong());
+        field->setText(next);
+        field->setCursorPosition(int(next.size()));
+    });
+}
+
+double bosHargaValue(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+    return digits.isEmpty() ? 0 : digits.left(18).toDouble();
+}
+
+double bosJumlahValue(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+QString bosJumlahText(double jumlah) { return QString::number(jumlah, 'g', 15); }
+
+// ---- The category choice -----------------------------------------------------------------------------
+
+BosKategoriSelectionDialog::BosKategoriSelectionDialog(QList<BosKategoriModel> categories, QWidget* parent)
+    : FormDialog(QStringLiteral("Pilih Kategori"), QStringLiteral("Pilih"), QStringLiteral("kategoriSelectionDialog"),
+                 parent)
+    , m_categories(std::move(categories))
+{
+    addField(styledLabel(QStringLiteral("Pilih kategori barang terlebih dahulu:"), toolkit::TextStyle::BodyMedium),
+             QStringLiteral("kategoriPrompt"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedSize(350, 350);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (int i = 0; i < m_categories.size(); ++i) {
+        const BosKategoriModel& k = m_categories.at(i);
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("kategoriCard"));
+        card->setProperty("kategoriId", k.id);
+        card->setMarginHorizontal(0);
+        card->setClickable(true);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(10);
+        auto* mark = new IconView(toolkit::Icon("radio_button_unchecked"), 22, material::kGrey600);
+        mark->setObjectName(QStringLiteral("radioMark"));
+        row->addWidget(mark);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(styledLabel(k.code + QStringLiteral(" - ") + k.name, toolkit::TextStyle::TitleSmall,
+                                     QStringLiteral("kategoriTitle")));
+        if (k.description && !k.description->isEmpty()) {
+            auto* description = styledLabel(*k.description, toolkit::TextStyle::BodySmall,
+                                            QStringLiteral("kategoriDescription"), material::kGrey600);
+            description->setMaximumWidth(260);
+            description->setText(description->fontMetrics().elidedText(*k.description, Qt::ElideRight, 260));
+            texts->addWidget(description);
+        }
+        row->addLayout(texts, 1);
+        connect(card, &toolkit::Card::clicked, this, [this, i] { choose(i); });
+        column->addWidget(card);
+        m_cards << card;
+    }
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    addField(scroll, QStringLiteral("kategoriList"));
+    showChoice();
+}
+
+std::optional<BosKategoriModel> BosKategoriSelectionDialog::chosen() const
+{
+    if (m_chosen < 0)
+        return std::nullopt;
+    return m_categories.at(m_chosen);
+}
+
+void BosKategoriSelectionDialog::choose(int index)
+{
+    m_chosen = index;
+    showChoice();
+}
+
+void BosKategoriSelectionDialog::showChoice()
+{
+    for (int i = 0; i < m_cards.size(); ++i) {
+        const bool on = i == m_chosen;
+        QColor tint = material::kIndigo500;
+        tint.setAlphaF(on ? 0.08 : 0);
+        m_cards.at(i)->setTintColor(tint);
+        auto* mark = m_cards.at(i)->findChild<IconView*>(QStringLiteral("radioMark"));
+        auto* replacement = new IconView(on ? toolkit::Icon("radio_button_checked") : toolkit::Icon("radio_button_unchecked"),
+                                         22, on ? material::kIndigo500 : material::kGrey600);
+        replacement->setObjectName(QStringLiteral("radioMark"));
+        replacement->setProperty("checked", on);
+        m_cards.at(i)->layout()->replaceWidget(mark, replacement);
+        delete mark;
+    }
+    confirmButton()->setEnabled(m_chosen >= 0);
+}
+
+// ---- One row --------------------------------------------------------------------------------------------
+
+BosItemRowWidget::BosItemRowWidget(const QStringList& names, const std::vector<std::pair<QString, double>>& prices,
+                                   const QStringList& units, QWidget* parent)
+    : QWidget(parent)
+    , m_prices(prices)
+{
+    setObjectName(QStringLiteral("itemRow"));
+    auto* card = new toolkit::Card;
+    card->setMarginHorizontal(0);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 8, 8, 10);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    m_position = styledLabel(QString(), toolkit::TextStyle::LabelLarge, QStringLiteral("rowPosition"));
+    first->addWidget(m_position);
+    m_name = new toolkit::TextField;
+    m_name->setObjectName(QStringLiteral("rowName"));
+    m_name->setHint(QStringLiteral("Nama barang"));
+    auto* completer = new QCompleter(new QStringListModel(names, this), this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->popup()->setMaximumHeight(150);
+    m_name->lineEdit()->setCompleter(completer);
+    connect(completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
+        m_name->setText(chosen);
+        for (const auto& [name, price] : m_prices)
+            if (name == chosen && price > 0)
+                m_harga->setText(groupThousandsDot(qint64(price)));
+        emit changed();
+    });
+    connect(m_name->lineEdit(), &QLineEdit::textEdited, this, [this] { emit changed(); });
+    first->addWidget(m_name, 1);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Hapus baris"));
+    remove->setObjectName(QStringLiteral("removeRowButton"));
+    remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+    connect(remove, &QAbstractButton::clicked, this, [this] { emit removeRequested(); });
+    m_remove = remove;
+    first->addWidget(remove);
+    column->addLayout(first);
+
+    auto* second = new QHBoxLayout;
+    second->setSpacing(8);
+    m_jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
+    m_jumlah->setObjectName(QStringLiteral("rowJumlah"));
+    m_jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_jumlah->setText(QStringLiteral("1"));
+    connect(m_jumlah->lineEdit(), &QLineEdit::textEdited, this, [this] { emit changed(); });
+    m_satuan = new toolkit::DropDown;
+    m_satuan->setObjectName(QStringLiteral("rowSatuan"));
+    for (const QString& unit : units)
+        m_satuan->addItem(unit, unit);
+    m_satuan->setCurrentIndex(units.isEmpty() ? -1 : 0);
+    m_harga = new toolkit::TextField(QStringLiteral("Harga"));
+    m_harga->setObjectName(QStringLiteral("rowHarga"));
+    m_harga->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    bosAttachHargaFormatter(m_harga->lineEdit());
+    connect(m_harga->lineEdit(), &QLineEdit::textEdited, this, [this] { emit changed(); });
+    second->addWidget(m_jumlah, 1);
+    second->addWidget(m_satuan, 2);
+    second->addWidget(bosRupiahRow(m_harga), 1);
+    column->addLayout(second);
+}
+
+void BosItemRowWidget::setPosition(int position, bool removable)
+{
+    m_position->setText(QStringLiteral("#%1").arg(position + 1));
+    m_remove->setVisible(removable);
+}
+
+void BosItemRowWidget::setValues(const QString& name, const QString& jumlah, const QString& satuan,
+                                 const QString& harga)
+{
+    m_name->setText(name);
+    m_jumlah->setText(jumlah);
+    // A unit no longer listed stays a choice, so the row keeps it.
+    if (!satuan.isEmpty() && m_satuan->findData(satuan) < 0)
+        m_satuan->addItem(satuan, satuan);
+    if (!satuan.isEmpty())
+        m_satuan->setCurrentIndex(m_satuan->findData(satuan));
+    m_harga->setText(harga);
+}
+
+QString BosItemRowWidget::name() const { return m_name->text(); }
+double BosItemRowWidget::jumlah() const { return bosJumlahValue(m_jumlah->text()); }
+double BosItemRowWidget::harga() const { return bosHargaValue(m_harga->text()); }
+QString BosItemRowWidget::satuan() const
+{
+    return m_satuan->currentIndex() >= 0 ? m_satuan->currentData().toString() : QStringLiteral("Buah");
+}
+
+// ---- The row dialog --------------------------------------------------------------------------------------
+
+BosRencanaRowsDialog::BosRencanaRowsDialog(BosRowsDialogSetup setup, QWidget* parent)
+    : FormDialog((setup.editing ? QStringLiteral("Edit Barang - ") : QStringLiteral("Tambah Barang - ")) +
+                     setup.kategori.code + QStringLiteral(" - ") + setup.kategori.name,
+                 QStringLiteral("Simpan Semua"), QStringLiteral("rencanaRowsDialog"), parent)
+    , m_setup(std::move(setup))
+{
+    for (const BosSatuanModel& unit : m_setup.units)
+        m_unitNames << unit.name;
+    setMinimumWidth(560);
+
+    QColor tint = material::kIndigo500;
+    tint.setAlphaF(0.08);
+    auto* info = new TintedBox(tint, 8);
+    auto* infoRow = new QHBoxLayout(info);
+    infoRow->setContentsMargins(12, 8, 12, 8);
+    infoRow->addWidget(new IconView(toolkit::Icon("category"), 20, material::kIndigo500));
+    infoRow->addWidget(styledLabel(QStringLiteral("Kategori: ") + m_setup.kategori.name, toolkit::TextStyle::BodyMedium,
+                                   QStringLiteral("kategoriInfo")),
+                       1);
+    addField(info, QStringLiteral("kategoriBox"));
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumSize(500, 300);
+    auto* inner = new QWidget;
+    m_rowsColumn = new QVBoxLayout(inner);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(6);
+    m_rowsColumn->addStretch(1);
+    scroll->setWidget(inner);
+    addField(scroll, QStringLiteral("rowsArea"));
+
+    auto* add = new toolkit::TextButton(QStringLiteral("Tambah Barang"));
+    add->setMaterialIcon(toolkit::Icon("add"));
+    connect(add, &QPushButton::clicked, this, [this] { _addRow(); });
+    addField(add, QStringLiteral("addRowButton"));
+
+    QColor blue(0xE3F2FD);
+    auto* totalBox = new TintedBox(blue, 8);
+    auto* totalRow = new QHBoxLayout(totalBox);
+    totalRow->setContentsMargins(12, 8, 12, 8);
+    m_totalLabel = styledLabel(QString(), toolkit::TextStyle::TitleSmall, QStringLiteral("totalLabel"));
+    QFont bold = m_totalLabel->font();
+    bold.setBold(true);
+    m_totalLabel->setFont(bold);
+    m_totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totalRow->addWidget(m_totalLabel, 1);
+    addField(totalBox, QStringLiteral("totalBox"));
+
+    for (const BosRencanaModel& line : m_setup.lines)
+        appendRow()->setValues(line.namaItem, bosJumlahText(line.jumlah), line.satuan,
+                               groupThousandsDot(qint64(line.hargaSatuan)));
+    if (m_rows.isEmpty())
+        appendRow();
+    renumber();
+
+    setCheck([this] {
+        if (!entries().isEmpty())
+            return true;
+        SnackBarHelper::error(this, QStringLiteral("Minimal 1 item dengan jumlah dan harga valid"));
+        return false;
+    });
+}
+
+BosItemRowWidget* BosRencanaRowsDialog::appendRow()
+{
+    QStringList units = m_unitNames;
+    if (units.isEmpty())
+        units << QStringLiteral("Buah");
+    auto* row = new BosItemRowWidget(m_setup.names, m_setup.prices, units);
+    connect(row, &BosItemRowWidget::changed, this, [this] { renumber(); });
+    connect(row, &BosItemRowWidget::removeRequested, this, [this, row] { _removeRow(int(m_rows.indexOf(row))); });
+    m_rowsColumn->insertWidget(m_rowsColumn->count() - 1, row);
+    m_rows << row;
+    return row;
+}
+
+void BosRencanaRowsDialog::_addRow()
+{
+    appendRow();
+    renumber();
+}
+
+void BosRencanaRowsDialog::_removeRow(int position)
+{
+    if (m_rows.size() < 2 || position < 0 || position >= m_rows.size())
+        return;
+    BosItemRowWidget* row = m_rows.takeAt(position);
+    row->hide();
+    row->deleteLater();
+    renumber();
+}
+
+void BosRencanaRowsDialog::renumber()
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setPosition(i, m_rows.size() >= 2);
+    m_totalLabel->setText(QStringLiteral("Total: ") + bos::fmt(_total()));
+}
+
+double BosRencanaRowsDialog::_total() const
+{
+    double total = 0;
+    for (const BosItemRowWidget* row : m_rows)
+        total += row->total();
+    return total;
+}
+
+QList<BosRencanaRow> BosRencanaRowsDialog::entries() const
+{
+    QList<BosRencanaRow> kept;
+    for (const BosItemRowWidget* row : m_rows) {
+        const QString name = row->name().trimmed();
+        if (name.isEmpty() || row->jumlah() <= 0 || row->harga() <= 0)
+            continue;
+        kept << BosRencanaRow{name, row->jumlah(), row->satuan(), row->harga()};
+    }
+    return kept;
+}
