@@ -62,6 +62,7 @@
 #include "screens/reporting/tata_usaha_dashboard.h"
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/attendance_monitoring_screen.h"
+#include "screens/shared/bos_rekap_total_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/route_wrappers.h"
@@ -118,6 +119,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminBosAnggaran, screen<AdminBosAnggaranScreen>()},
+        {bosRekapTotal, screen<BosRekapTotalScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},

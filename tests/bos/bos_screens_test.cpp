@@ -12,18 +12,24 @@
 #include "screens/admin/admin_bos_anggaran_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "screens/shared/bos_rekap_total_screen.h"
 #include "services/bos_service.h"
 
 #include "app_support/open_drawer.h"
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "xlsx/reader.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -31,8 +37,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -172,6 +181,9 @@ protected:
 
     QString m_head;
     QString m_other;
+    QTemporaryDir m_home;
+    platform::ScopedOverride<platform::TempFolders> m_folders{m_home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> m_opener;
 };
 
 // ---- The headmaster's list and budget form ---------------------------------------------------------
@@ -322,6 +334,15 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_EQ(texts(screen, "lineSubtitle"),
               (QStringList{"1 Rim × Rp 45.000", "2.5 Lusin × Rp 20.000", "10 Buah × Rp 5.000", "1 Buah × Rp 10.000"}));
     ts::saveGrab(&window, "bos_plan_view");
+
+    // The plan's workbook goes to the documents folder and is opened.
+    click(screen->findChild<QAbstractButton*>("exportExcelAction"));
+    const QString workbook = QDir(m_folders->documents()).filePath("rencana_bos_MTs_2025.xlsx");
+    EXPECT_TRUE(noticeShows("File tersimpan: " + workbook)) << notice().toStdString();
+    EXPECT_EQ(m_opener->openedFiles(), QStringList{workbook});
+    QFile stored(workbook);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xlsx::WorkbookReader(stored.readAll()).sheet(0).displayText(5, 1), "-Rp 55.000");
 
     // Renaming the 2.5 dozen of a unit no longer listed keeps both.
     QWidget* spidol = nullptr;
@@ -565,6 +586,57 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
     click(inDialog<QAbstractButton>("confirmButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 3; }, 8000));
     EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan"), "0");
+}
+
+// ---- The recap -------------------------------------------------------------------------------------
+
+TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
+{
+    auto* empty = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(texts(empty, "emptyText"), QStringList{"Belum ada data anggaran BOS."});
+    EXPECT_FALSE(empty->findChild<QAbstractButton*>("exportPdfAction")->isEnabled());
+    navigator->pop();
+    ts::settle(100);
+
+    const QString ma1 = budget("MA", 2025, "Tahap 1", 10000000, m_head);
+    const QString ma2 = budget("MA", 2025, "Tahap 2", 5000000, m_head);
+    budget("RA", 2025, "Tahap 1", 8000000, m_head);
+    const QString other = budget("Paket", 2025, "Tahap 1", 0, QString());
+    line(ma1, "Kapur", 2.5, "Kotak", 1200000);
+    line(ma2, "Kapur", 1, "Kotak", 4000000);
+    line(ma2, "Tinta", 1, "Botol", 3000000);
+    line(other, "Map", 1, "Buah", 100);
+    navigator->pushNamed(AppRoutes::bosRekapTotal);
+    auto* screen = qobject_cast<BosRekapTotalScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "levelName"), (QStringList{"RA", "MA", "Paket"}));
+    EXPECT_EQ(texts(screen, "levelRemainder"), (QStringList{"Rp 8.000.000", "Rp 5.000.000", "-Rp 100"}));
+    EXPECT_EQ(texts(screen, "realisationPercent"), (QStringList{"0.0%", "66.7%", "0.0%"}));
+    EXPECT_EQ(texts(screen, "totalRemainder"), QStringList{"Rp 12.999.900"});
+    EXPECT_EQ(texts(screen, "itemSectionSummary"),
+              (QStringList{"2 jenis barang • Total: Rp 10.000.000", "1 jenis barang • Total: Rp 100"}));
+    screen->toggleLevel("MA");
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "itemTotal"), (QStringList{"TOTAL", "", "4.5", "Rp 10.000.000"}));
+    ts::saveGrab(&window, "bos_recap");
+
+    click(screen->findChild<QAbstractButton*>("exportExcelAction"));
+    const QString workbook = QDir(m_folders->documents()).filePath("rekap_total_bos.xlsx");
+    EXPECT_TRUE(noticeShows("File tersimpan: " + workbook)) << notice().toStdString();
+    EXPECT_EQ(m_opener->openedFiles(), QStringList{workbook});
+
+    click(screen->findChild<QAbstractButton*>("exportPdfAction"));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Laporan PDF");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString pdf = QDir(m_folders->documents()).filePath("rekap_total_bos.pdf");
+    ASSERT_TRUE(noticeShows("Tersimpan di " + pdf, 15000)) << notice().toStdString();
+    QFile saved(pdf);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ts::readBack(saved.readAll()).text.contains("Rekap Barang per Tingkat"));
 }
 
 // ---- Through the login form --------------------------------------------------------------------------

@@ -133,8 +133,9 @@ void BosKategoriSelectionDialog::showChoice()
         tint.setAlphaF(on ? 0.08 : 0);
         m_cards.at(i)->setTintColor(tint);
         auto* mark = m_cards.at(i)->findChild<IconView*>(QStringLiteral("radioMark"));
-        auto* replacement = new IconView(on ? toolkit::Icon("radio_button_checked") : toolkit::Icon("radio_button_unchecked"),
-                                         22, on ? material::kIndigo500 : material::kGrey600);
+        auto* replacement =
+            new IconView(on ? toolkit::Icon("radio_button_checked") : toolkit::Icon("radio_button_unchecked"), 22,
+                         on ? material::kIndigo500 : material::kGrey600);
         replacement->setObjectName(QStringLiteral("radioMark"));
         replacement->setProperty("checked", on);
         m_cards.at(i)->layout()->replaceWidget(mark, replacement);
@@ -243,8 +244,8 @@ QString BosItemRowWidget::satuan() const
 // ---- The row dialog --------------------------------------------------------------------------------------
 
 BosRencanaRowsDialog::BosRencanaRowsDialog(BosRowsDialogSetup setup, QWidget* parent)
-    : FormDialog((setup.editing ? QStringLiteral("Edit Barang - ") : QStringLiteral("Tambah Barang - ")) +
-                     setup.kategori.code + QStringLiteral(" - ") + setup.kategori.name,
+    : FormDialog((setup.editing ? QStringLiteral("Edit Barang - ") : QStringLiteral("Tambah Barang - "))
+                     + setup.kategori.code + QStringLiteral(" - ") + setup.kategori.name,
                  QStringLiteral("Simpan Semua"), QStringLiteral("rencanaRowsDialog"), parent)
     , m_setup(std::move(setup))
 {

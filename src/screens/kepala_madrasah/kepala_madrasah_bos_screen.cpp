@@ -6,6 +6,8 @@
 #include "helpers/snackbar_helper.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
+#include "services/bos_document_service.h"
+#include "services/pdf_report_service.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
@@ -13,6 +15,8 @@
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
+#include "platform/opener.h"
+#include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
@@ -70,6 +74,12 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
     m_frame =
         setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"), [this] { toolkit::fireAndForget(_load()); });
     m_frame.refreshAction->hide();
+    m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
+    m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
+    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_excelAction = appBar()->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"));
+    m_excelAction->setObjectName(QStringLiteral("exportExcelAction"));
+    connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
     m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
     m_backAction->setObjectName(QStringLiteral("backToListAction"));
     connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
@@ -268,6 +278,10 @@ void KepalaMadrasahBosScreen::render()
 {
     const bool planning = m_selected.has_value();
     m_backAction->setVisible(planning);
+    for (toolkit::IconButton* action : {m_pdfAction, m_excelAction}) {
+        action->setVisible(planning);
+        action->setEnabled(!m_rencana.isEmpty());
+    }
     m_addButton->setToolTip(planning ? QString() : QStringLiteral("Tambah Anggaran BOS"));
     m_addButton->setEnabled(!m_busy);
     if (m_loading) {
@@ -837,4 +851,37 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
     }
     if (self)
         setBusy(false);
+}
+
+// ---- Documents -------------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_exportPdf()
+{
+    if (!m_selected || m_rencana.isEmpty())
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    try {
+        const QByteArray bytes = bos::rencanaPdf(*m_selected, m_rencana, m_kategori);
+        co_await PdfReportService::showPdfOptions(this, bytes,
+                                                  bos::rencanaFileName(*m_selected, QStringLiteral(".pdf")));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
+{
+    if (!m_selected || m_rencana.isEmpty())
+        co_return;
+    try {
+        const QString path = bos::saveToDocuments(bos::rencanaWorkbook(*m_selected, m_rencana),
+                                                  bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
+        if (!platform::Services::opener().openFile(path))
+            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
+        SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
+    }
+    co_return;
 }

@@ -64,6 +64,11 @@ public:
     QCoro::Task<> _editByKategori(QString kategoriId, QList<BosRencanaModel> lines);
     QCoro::Task<> _deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines);
 
+    // The plan as "rencana_bos_<tingkat>_<tahun>.pdf" through the four-action dialog, and as the
+    // workbook of that name in the documents folder, opened.
+    QCoro::Task<> _exportPdf();
+    QCoro::Task<> _exportExcel();
+
     // A category id's label: "code - name", or "Lainnya".
     QString kategoriLabel(const QString& kategoriId) const;
     // The plan's groups: category id ("" for none) → its lines in loaded order; sorted by the
@@ -110,6 +115,8 @@ private:
     toolkit::LoadCounter m_planLoads;
     ScreenFrame m_frame;
     toolkit::IconButton* m_backAction = nullptr;
+    toolkit::IconButton* m_pdfAction = nullptr;
+    toolkit::IconButton* m_excelAction = nullptr;
     toolkit::FloatingActionButton* m_addButton = nullptr;
     QWidget* m_listView = nullptr;
     toolkit::DropDown* m_levelChoice = nullptr;

@@ -36,11 +36,11 @@ QWidget* bosRupiahRow(toolkit::TextField* field)
     return row;
 }
 
-QWidget* bosLevelBadge(const QString& tingkat, int diameter)
+QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text)
 {
     auto* badge = new InitialAvatar(tingkat, diameter);
     badge->setObjectName(QStringLiteral("levelBadge"));
-    badge->setText(tingkat);
+    badge->setText(text.isNull() ? tingkat : text);
     badge->setColor(bos::levelColor(tingkat));
     return badge;
 }

@@ -18,8 +18,8 @@ class TextField;
 // An amount field with "Rp " before it, for the number keyboard.
 QWidget* bosRupiahRow(toolkit::TextField* field);
 
-// A disc in the level's colour with the level text in white bold.
-QWidget* bosLevelBadge(const QString& tingkat, int diameter);
+// A disc in the level's colour with the level text (or `text`) in white bold.
+QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
 // "MTs - Tahap 1 (2025)".
 QString bosBudgetTitle(const BosAnggaranModel& anggaran);
 
