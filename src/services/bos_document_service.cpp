@@ -40,7 +40,8 @@ struct NunitoFaces {
 pdf::Document landscapeDocument()
 {
     pdf::Document document;
-    document.addSection(pdf::PageSetup{.orientation = pdf::Orientation::Landscape, .margins = pdf::Edges::all(20 * kMm)});
+    document.addSection(
+        pdf::PageSetup{.orientation = pdf::Orientation::Landscape, .margins = pdf::Edges::all(20 * kMm)});
     return document;
 }
 
@@ -134,7 +135,8 @@ QList<DocumentGroup> groupsByCode(const QList<BosRencanaModel>& lines, const QLi
     QList<DocumentGroup> groups;
     for (const QString& key : keys) {
         const BosKategoriModel* k = byId.value(key, nullptr);
-        groups << DocumentGroup{k ? k->code + QStringLiteral(" - ") + k->name : QStringLiteral("Lainnya"), grouped.value(key)};
+        groups << DocumentGroup{k ? k->code + QStringLiteral(" - ") + k->name : QStringLiteral("Lainnya"),
+                                grouped.value(key)};
     }
     return groups;
 }
@@ -209,8 +211,8 @@ QByteArray rencanaWorkbook(const BosAnggaranModel& anggaran, const QList<BosRenc
     sheet.appendRow({QStringLiteral("Sisa"), fmt(anggaran.nominal - spent)});
     sheet.appendRow({QString()});
     const xlsx::Format header = headerFormat();
-    sheet.appendRow({QStringLiteral("No"), QStringLiteral("Nama Item"), QStringLiteral("Jumlah"), QStringLiteral("Satuan"),
-                     QStringLiteral("Harga Satuan"), QStringLiteral("Total")},
+    sheet.appendRow({QStringLiteral("No"), QStringLiteral("Nama Item"), QStringLiteral("Jumlah"),
+                     QStringLiteral("Satuan"), QStringLiteral("Harga Satuan"), QStringLiteral("Total")},
                     &header);
     int number = 0;
     for (const BosRencanaModel& line : lines)
@@ -246,20 +248,20 @@ QByteArray rekapPdf(const QList<BosRekapTotal>& totals, const QList<BosRekapTing
                         .padding = pdf::Edges::all(10),
                         .width = 180};
     };
-    document.add(pdf::Row{{{pdf::Width::flex(), pdf::Block()},
-                           {pdf::Width::fixed(180), summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3))},
-                           {pdf::Width::flex(2), pdf::Block()},
-                           {pdf::Width::fixed(180), summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800))},
-                           {pdf::Width::flex(2), pdf::Block()},
-                           {pdf::Width::fixed(180), summary(QStringLiteral("Sisa"), remainder,
-                                                            remainder < 0 ? QColor(0xF44336) : QColor(0x4CAF50))},
-                           {pdf::Width::flex(), pdf::Block()}}});
+    document.add(
+        pdf::Row{{{pdf::Width::flex(), pdf::Block()},
+                  {pdf::Width::fixed(180), summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3))},
+                  {pdf::Width::flex(2), pdf::Block()},
+                  {pdf::Width::fixed(180), summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800))},
+                  {pdf::Width::flex(2), pdf::Block()},
+                  {pdf::Width::fixed(180),
+                   summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? QColor(0xF44336) : QColor(0x4CAF50))},
+                  {pdf::Width::flex(), pdf::Block()}}});
     document.add(pdf::Spacer{.height = 20});
 
-    pdf::Table levels = textTable({QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"),
-                                   QStringLiteral("Sisa")},
-                                  {pdf::Align::Left, pdf::Align::Right, pdf::Align::Right, pdf::Align::Right},
-                                  ts.bold(10), ts.regular(9));
+    pdf::Table levels = textTable(
+        {QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"), QStringLiteral("Sisa")},
+        {pdf::Align::Left, pdf::Align::Right, pdf::Align::Right, pdf::Align::Right}, ts.bold(10), ts.regular(9));
     for (const BosRekapTotal& t : totals)
         levels.rows << textRow({t.tingkat, fmt(t.totalAnggaran), fmt(t.totalBelanja), fmt(t.sisa)});
     levels.rows << textRow({QStringLiteral("TOTAL"), fmt(budget), fmt(spent), fmt(remainder)});
@@ -301,8 +303,9 @@ QByteArray rekapWorkbook(const QList<BosRekapTotal>& totals, const QList<BosReka
     xlsx::WorkbookWriter book;
     xlsx::SheetWriter& sheet = book.addSheet(QStringLiteral("Rekap BOS"));
     const xlsx::Format header = headerFormat();
-    sheet.appendRow({QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"), QStringLiteral("Sisa")},
-                    &header);
+    sheet.appendRow(
+        {QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"), QStringLiteral("Sisa")},
+        &header);
     for (const BosRekapTotal& t : totals)
         sheet.appendRow({t.tingkat, fmt(t.totalAnggaran), fmt(t.totalBelanja), fmt(t.sisa)});
     sheet.appendRow({QStringLiteral("TOTAL"), fmt(budget), fmt(spent), fmt(budget - spent)});
@@ -314,8 +317,9 @@ QByteArray rekapWorkbook(const QList<BosRekapTotal>& totals, const QList<BosReka
         sheet.appendRow({QStringLiteral("Rekap Barang per Tingkat")}, &title);
         for (const BosRekapTingkat& level : items) {
             sheet.appendRow({QString()});
-            sheet.appendRow({level.tingkat, QStringLiteral("Satuan"), QStringLiteral("Total Qty"), QStringLiteral("Total Harga")},
-                            &header);
+            sheet.appendRow(
+                {level.tingkat, QStringLiteral("Satuan"), QStringLiteral("Total Qty"), QStringLiteral("Total Harga")},
+                &header);
             double quantity = 0;
             double price = 0;
             for (const BosRekapItem& item : level.items) {
@@ -338,7 +342,8 @@ QString saveToDocuments(const QByteArray& bytes, const QString& fileName)
     const QString path = QDir(folder).filePath(platform::safeFileName(fileName));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Tidak dapat menulis %1: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Tidak dapat menulis %1: %2").arg(path, file.errorString()).toStdString());
     return path;
 }
 

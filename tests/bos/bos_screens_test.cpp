@@ -511,6 +511,44 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
     EXPECT_EQ(dialog(), nullptr);
 }
 
+TEST_F(BosScreensTest, AnEmptyPlanIsFilledFromAnotherBudgetOfItsLevel)
+{
+    const QString target = budget("MTs", 2025, "Tahap 3", 1000000, m_head);
+    const QString source = budget("MTs", 2025, "Tahap 1", 500000, m_head);
+    line(source, "Buku Tulis", 10, "Buah", 5000, kBuku);
+    line(source, "Spidol", 2.5, "Lusin", 20000, kAlat);
+    budget("MTs", 2025, "Tahap 2", 1, m_head);
+    budget("MTs", 2024, "Tahap 2", 1, m_head);
+    budget("MTs", 2026, "Tahap 1", 1, m_head);
+    budget("MA", 2025, "Tahap 1", 1, m_head);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+
+    // The only budget of its level: nothing to take from.
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
+    click(screen->findChild<QAbstractButton*>("carryOverButton"));
+    EXPECT_TRUE(noticeShows("Tidak ada periode sebelumnya untuk MA"));
+    click(screen->findChild<QAbstractButton*>("backToListAction"));
+
+    click(card(screen, "budgetCard", "MTs - Tahap 3 (2025)"));
+    click(screen->findChild<QAbstractButton*>("carryOverButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(texts(dialog(), "candidateTitle"),
+              (QStringList{"Tahap 1 (2026)", "Tahap 2 (2025)", "Tahap 1 (2025)", "Tahap 2 (2024)"}));
+    EXPECT_EQ(texts(dialog(), "candidateSubtitle").at(2), "Rp 500.000 anggaran • Rp 100.000 terencana");
+    ts::saveGrab(dialog(), "bos_carry_over");
+    click(card(dialog(), "candidateCard", "Tahap 1 (2025)"));
+    EXPECT_TRUE(noticeShows("2 item diambil dari Tahap 1 2025")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2 && !screen->isBusy(); }, 8000));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selected()->totalBelanja == 100000; }, 8000));
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("carryOverButton"), nullptr);
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan || '|' || "
+                                 "(kategori_id IS NOT NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan "
+                                 "WHERE anggaran_id = '%1'")
+                      .arg(target)),
+              "Buku Tulis|10|Buah|true;Spidol|2.5|Lusin|true");
+}
+
 // ---- The administrator's screen -------------------------------------------------------------------
 
 TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters)

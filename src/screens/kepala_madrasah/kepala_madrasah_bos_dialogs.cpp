@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 void bosAttachHargaFormatter(QLineEdit* field)
@@ -363,4 +364,77 @@ QList<BosRencanaRow> BosRencanaRowsDialog::entries() const
         kept << BosRencanaRow{name, row->jumlah(), row->satuan(), row->harga()};
     }
     return kept;
+}
+
+// ---- Carry-over ------------------------------------------------------------------------------------------
+
+BosCarryOverDialog::BosCarryOverDialog(QList<BosAnggaranModel> candidates, const QString& tingkat, QWidget* parent)
+    : QDialog(parent)
+    , m_candidates(std::move(candidates))
+{
+    setObjectName(QStringLiteral("carryOverDialog"));
+    setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new IconView(toolkit::Icon("history"), 24, material::kIndigo500));
+    titleRow->addWidget(styledLabel(QStringLiteral("Ambil dari Periode Sebelumnya"), toolkit::TextStyle::TitleLarge,
+                                    QStringLiteral("dialogTitle")),
+                        1);
+    layout->addLayout(titleRow);
+    auto* prompt = styledLabel(QStringLiteral("Pilih periode sumber untuk menyalin semua item rencana ke ") + tingkat
+                                   + QLatin1Char(':'),
+                               toolkit::TextStyle::BodySmall, QStringLiteral("dialogMessage"), material::kGrey600);
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (int i = 0; i < m_candidates.size(); ++i) {
+        const BosAnggaranModel& a = m_candidates.at(i);
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("candidateCard"));
+        card->setProperty("budgetId", a.id);
+        card->setMarginHorizontal(0);
+        card->setClickable(true);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 8, 8, 8);
+        row->setSpacing(10);
+        row->addWidget(bosLevelBadge(a.tingkat, 36));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(styledLabel(QStringLiteral("%1 (%2)").arg(a.tahap).arg(a.tahun),
+                                     toolkit::TextStyle::TitleSmall, QStringLiteral("candidateTitle")));
+        texts->addWidget(styledLabel(bos::fmt(a.nominal) + QStringLiteral(" anggaran • ") + bos::fmt(a.totalBelanja)
+                                         + QStringLiteral(" terencana"),
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("candidateSubtitle"),
+                                     material::kGrey600));
+        row->addLayout(texts, 1);
+        row->addWidget(new IconView(toolkit::Icon("arrow_forward"), 20, material::kGrey600));
+        connect(card, &toolkit::Card::clicked, this, [this, i] { choose(i); });
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    scroll->setMinimumHeight(std::min(360, 64 * int(m_candidates.size()) + 8));
+    layout->addWidget(scroll, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new toolkit::TextButton(QStringLiteral("Batal"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void BosCarryOverDialog::choose(int index)
+{
+    m_chosen = m_candidates.at(index);
+    accept();
 }

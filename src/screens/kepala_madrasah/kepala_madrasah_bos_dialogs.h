@@ -7,6 +7,7 @@
 #include "services/bos_service.h"
 #include "widgets/form_dialog.h"
 
+#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -112,4 +113,17 @@ private:
     QVBoxLayout* m_rowsColumn;
     QList<BosItemRowWidget*> m_rows;
     QLabel* m_totalLabel;
+};
+
+// "Ambil dari Periode Sebelumnya": one card per other budget of the level; a tap chooses it.
+class BosCarryOverDialog : public QDialog {
+    Q_OBJECT
+public:
+    BosCarryOverDialog(QList<BosAnggaranModel> candidates, const QString& tingkat, QWidget* parent = nullptr);
+    const std::optional<BosAnggaranModel>& chosen() const { return m_chosen; }
+    void choose(int index);
+
+private:
+    QList<BosAnggaranModel> m_candidates;
+    std::optional<BosAnggaranModel> m_chosen;
 };

@@ -21,6 +21,7 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/drop_down.h"
@@ -376,7 +377,23 @@ void KepalaMadrasahBosScreen::renderPlan()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(10);
-    column->addWidget(bosBudgetHeaderBox({.anggaran = a, .spent = spent, .showProgress = true}));
+    QWidget* buttons = nullptr;
+    if (m_rencana.isEmpty()) {
+        buttons = new QWidget;
+        auto* buttonColumn = new QVBoxLayout(buttons);
+        buttonColumn->setContentsMargins(0, 0, 0, 0);
+        auto* carry = new toolkit::OutlinedButton(QStringLiteral("Ambil dari Periode Sebelumnya"));
+        carry->setMaterialIcon(toolkit::Icon("history"));
+        carry->setObjectName(QStringLiteral("carryOverButton"));
+        carry->setEnabled(!m_busy);
+        QPointer<KepalaMadrasahBosScreen> self(this);
+        connect(carry, &QPushButton::clicked, this, [self] {
+            if (self)
+                toolkit::fireAndForget(self->_showCarryOverDialog());
+        });
+        buttonColumn->addWidget(carry);
+    }
+    column->addWidget(bosBudgetHeaderBox({.anggaran = a, .spent = spent, .showProgress = true}, buttons));
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
@@ -884,4 +901,43 @@ QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
         SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
     }
     co_return;
+}
+
+// ---- Carry-over ------------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const BosAnggaranModel target = *m_selected;
+    BosService service = m_service;
+    try {
+        const QList<BosAnggaranModel> candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
+        if (!self)
+            co_return;
+        if (candidates.isEmpty()) {
+            SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
+            co_return;
+        }
+        auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
+        const int result = co_await toolkit::showDialog(this, dialog);
+        if (!self || result != QDialog::Accepted || !dialog->chosen())
+            co_return;
+        const BosAnggaranModel source = *dialog->chosen();
+        setBusy(true);
+        const int copied = co_await service.carryOverRencana(source.id, target.id);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(
+            this, QStringLiteral("%1 item diambil dari %2 %3").arg(copied).arg(source.tahap).arg(source.tahun));
+        co_await _loadRencana(target.id);
+        if (self)
+            co_await refreshSelected(target.id);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
 }

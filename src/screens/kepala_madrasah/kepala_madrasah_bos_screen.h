@@ -62,6 +62,8 @@ public:
     QCoro::Task<> _deleteRencana(BosRencanaModel line);
     QCoro::Task<> _addRencana();
     QCoro::Task<> _editByKategori(QString kategoriId, QList<BosRencanaModel> lines);
+    // Copies every line of another budget of the level into the open, empty plan.
+    QCoro::Task<> _showCarryOverDialog();
     QCoro::Task<> _deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines);
 
     // The plan as "rencana_bos_<tingkat>_<tahun>.pdf" through the four-action dialog, and as the

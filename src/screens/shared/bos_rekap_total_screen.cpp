@@ -154,8 +154,10 @@ QWidget* BosRekapTotalScreen::buildContent()
         inner->addWidget(rekapLabel(bos::fmt(value), 13, true, color, name));
         return card;
     };
-    cards->addWidget(summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3), QStringLiteral("totalBudget")), 1);
-    cards->addWidget(summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800), QStringLiteral("totalSpent")), 1);
+    cards->addWidget(summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3), QStringLiteral("totalBudget")),
+                     1);
+    cards->addWidget(summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800), QStringLiteral("totalSpent")),
+                     1);
     cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? QColor(0xF44336) : QColor(0x4CAF50),
                              QStringLiteral("totalRemainder")),
                      1);
@@ -212,7 +214,8 @@ QWidget* BosRekapTotalScreen::levelTable()
     int r = 1;
     for (const BosRekapTotal& t : m_totals) {
         const QColor fill = r % 2 == 1 ? QColor(Qt::white) : QColor(0xF5F5F5);
-        QHBoxLayout* first = cell(r, 0, rekapLabel(t.tingkat, 12, false, QColor(0x212121), QStringLiteral("levelName")), fill);
+        QHBoxLayout* first =
+            cell(r, 0, rekapLabel(t.tingkat, 12, false, QColor(0x212121), QStringLiteral("levelName")), fill);
         first->insertWidget(0, rekapBadge(t.tingkat));
         cell(r, 1, rekapLabel(bos::fmt(t.totalAnggaran), 11, false), fill);
         cell(r, 2, rekapLabel(bos::fmt(t.totalBelanja), 11, false), fill);
@@ -256,9 +259,11 @@ QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
     bar->setValue(realisation(t));
     column->addWidget(bar);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(rekapLabel(QStringLiteral("Belanja: ") + bos::fmt(t.totalBelanja), 11, false, material::kGrey600));
+    bottom->addWidget(
+        rekapLabel(QStringLiteral("Belanja: ") + bos::fmt(t.totalBelanja), 11, false, material::kGrey600));
     bottom->addStretch(1);
-    bottom->addWidget(rekapLabel(QStringLiteral("Anggaran: ") + bos::fmt(t.totalAnggaran), 11, false, material::kGrey600));
+    bottom->addWidget(
+        rekapLabel(QStringLiteral("Anggaran: ") + bos::fmt(t.totalAnggaran), 11, false, material::kGrey600));
     column->addLayout(bottom);
     return card;
 }
@@ -293,12 +298,13 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(rekapLabel(level.tingkat, 14, true));
-    texts->addWidget(rekapLabel(QStringLiteral("%1 jenis barang • Total: %2").arg(level.items.size()).arg(bos::fmt(price)),
-                                12, false, material::kGrey600, QStringLiteral("itemSectionSummary")));
+    texts->addWidget(
+        rekapLabel(QStringLiteral("%1 jenis barang • Total: %2").arg(level.items.size()).arg(bos::fmt(price)), 12,
+                   false, material::kGrey600, QStringLiteral("itemSectionSummary")));
     headRow->addLayout(texts, 1);
     const bool open = m_open.contains(level.tingkat);
-    headRow->addWidget(new IconView(open ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 22,
-                                    material::kGrey600));
+    headRow->addWidget(
+        new IconView(open ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 22, material::kGrey600));
     connect(head, &toolkit::Card::clicked, this, [self, tingkat = level.tingkat] {
         if (self)
             self->toggleLevel(tingkat);
@@ -319,11 +325,14 @@ QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
             QLabel* label = rekapLabel(cells.at(c), 12, bold, QColor(0x212121), name);
             label->setAlignment(align[c] | Qt::AlignVCenter);
             label->setAutoFillBackground(true);
-            label->setStyleSheet(label->styleSheet() + QStringLiteral(" background: %1; padding: 4px 6px;").arg(fill.name()));
+            label->setStyleSheet(label->styleSheet()
+                                 + QStringLiteral(" background: %1; padding: 4px 6px;").arg(fill.name()));
             grid->addWidget(label, row, c);
         }
     };
-    put(0, {QStringLiteral("Nama Barang"), QStringLiteral("Satuan"), QStringLiteral("Total Qty"), QStringLiteral("Total Harga")},
+    put(0,
+        {QStringLiteral("Nama Barang"), QStringLiteral("Satuan"), QStringLiteral("Total Qty"),
+         QStringLiteral("Total Harga")},
         true, QColor(0xEEEEEE), QStringLiteral("itemHead"));
     int r = 1;
     for (const BosRekapItem& item : level.items) {
@@ -369,7 +378,8 @@ QCoro::Task<> BosRekapTotalScreen::_exportExcel()
     if (m_totals.isEmpty())
         co_return;
     try {
-        const QString path = bos::saveToDocuments(bos::rekapWorkbook(m_totals, m_items), QStringLiteral("rekap_total_bos.xlsx"));
+        const QString path =
+            bos::saveToDocuments(bos::rekapWorkbook(m_totals, m_items), QStringLiteral("rekap_total_bos.xlsx"));
         if (!platform::Services::opener().openFile(path))
             throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
         SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
