@@ -1,6 +1,7 @@
 #include "config/routes.h"
 
 #include "screens/admin/admin_bos_anggaran_screen.h"
+#include "screens/admin/admin_bos_template_screen.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
@@ -119,6 +120,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminClasses, screen<ManageClassesScreen>()},
         {adminManageRooms, screen<AdminManageRoomsScreen>()},
         {adminBosAnggaran, screen<AdminBosAnggaranScreen>()},
+        {adminBosTemplate, screen<AdminBosTemplateScreen>()},
         {bosRekapTotal, screen<BosRekapTotalScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},

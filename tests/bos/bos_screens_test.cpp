@@ -10,6 +10,8 @@
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
 #include "screens/admin/admin_bos_anggaran_screen.h"
+#include "screens/admin/admin_bos_template_screen.h"
+#include "screens/admin/admin_bos_vocabulary_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
 #include "screens/shared/bos_rekap_total_screen.h"
@@ -21,6 +23,7 @@
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
+#include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
@@ -30,6 +33,7 @@
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
 #include "xlsx/reader.h"
+#include "xlsx/writer.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -39,6 +43,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -184,6 +189,7 @@ protected:
     QTemporaryDir m_home;
     platform::ScopedOverride<platform::TempFolders> m_folders{m_home.path()};
     platform::ScopedOverride<platform::RecordingOpener> m_opener;
+    platform::ScopedOverride<platform::ScriptedFilePicker> m_picker;
 };
 
 // ---- The headmaster's list and budget form ---------------------------------------------------------
@@ -675,6 +681,175 @@ TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
     QFile saved(pdf);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ts::readBack(saved.readAll()).text.contains("Rekap Barang per Tingkat"));
+}
+
+// ---- The administrator's templates ---------------------------------------------------------------------
+
+TEST(BosTemplateItems, SubtitlesShowOnlyThePartsThatApply)
+{
+    struct Case {
+        std::optional<QString> jenjang;
+        std::optional<QString> kelas;
+        const char* satuan;
+        double harga;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"Semua", "Semua", "Buah", 0, "Semua Kelas Semua"},
+        {"MTs", "7", "Rim", 120000, "MTs Kelas 7 • per Rim • Rp 120.000"},
+        {std::nullopt, std::nullopt, "Buah", 0, ""},
+        {"MA", std::nullopt, "Buah", 2500.6, "MA • Rp 2.501"},
+    };
+    for (const Case& c : cases) {
+        BosTemplateItemModel item;
+        item.jenjang = c.jenjang;
+        item.kelas = c.kelas;
+        item.satuan = QString::fromLatin1(c.satuan);
+        item.harga = c.harga;
+        EXPECT_EQ(AdminBosTemplateScreen::_buildItemSubtitle(item), QString::fromUtf8(c.subtitle));
+    }
+    EXPECT_EQ(bosKelasByJenjang("MTs"), (QStringList{"Semua", "7", "8", "9"}));
+    EXPECT_EQ(bosKelasByJenjang("Paket"), QStringList{"Semua"});
+}
+
+TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal Semester') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7,8', 'Lusin', '%2', 120000.75),"
+            "('%1', 'Buku Paket', 'MTs', '7', 'Buah', '%3', 85000),"
+            "('%1', 'Lampu', NULL, NULL, 'Buah', NULL, 0)")
+            .arg(t, kAlat, kBuku));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "templateCard", "Awal Semester"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 3; }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
+    screen->toggleGroup(kAlat);
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "itemSubtitle"), QStringList{"MTs Kelas 7,8 • per Lusin • Rp 120.001"});
+    ts::saveGrab(&window, "bos_admin_templates");
+
+    // An imported class list, a unit no longer listed and a price with cents: an unrelated edit keeps them.
+    chooseInMenu(card(screen, "itemCard", "Spidol"), "itemMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentText(), "Kelas 7,8");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
+    EXPECT_EQ(dialogField("hargaField")->text(), "120.000");
+    retype(dialogField("namaField"), "Spidol Papan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item diupdate"));
+    EXPECT_EQ(
+        sql("SELECT jenjang || '|' || kelas || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE "
+            "nama_item = 'Spidol Papan'"),
+        "MTs|7,8|Lusin|120000");
+
+    // A new item: the checks, then the classes of the level chosen.
+    click(screen->findChild<QAbstractButton*>("addItemButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Nama item wajib diisi"));
+    retype(dialogField("namaField"), "Kertas");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kategori wajib dipilih"));
+    choose(inDialog<toolkit::DropDown>("jenjangField"), "MTs");
+    EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasField")),
+              (QStringList{"Semua Kelas", "Kelas 7", "Kelas 8", "Kelas 9"}));
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentIndex(), -1);
+    choose(inDialog<toolkit::DropDown>("kategoriField"), "1 - Buku");
+    ts::saveGrab(dialog(), "bos_item_form");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item ditambahkan"));
+    EXPECT_EQ(
+        sql("SELECT coalesce(kelas, '-') || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE nama_item = 'Kertas'"),
+        "-|Rim|0");
+
+    // The books move to "Alat Tulis" keeping everything else.
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 4 && !screen->isBusy(); }, 8000));
+    QWidget* books = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("itemGroup"))
+        if (group->property("kategoriId").toString() == kBuku && group->isVisible())
+            books = group;
+    chooseInMenu(books, "groupMenuButton", "Pindahkan Semua");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("movePrompt")->text(), "Pindahkan 2 item dari \"1 - Buku\" ke:");
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    click(dialog()->findChild<QWidget*>("moveCard"));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item dipindahkan ke \"Alat Tulis\"")) << notice().toStdString();
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT count(*) FROM bos_template_item WHERE kategori_id = '%1' AND harga = 85000 AND kelas = '7'")
+                .arg(kAlat)),
+        "1");
+
+    // Deleting the template takes its items with it.
+    chooseInMenu(card(screen, "templateCard", "Awal Semester"), "templateMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Hapus template \"Awal Semester\" beserta semua itemnya?");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Template dihapus"));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template_item"), "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->selected() && screen->templates().isEmpty(); }, 8000));
+}
+
+TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothingNew)
+{
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QAbstractButton*>("kategoriButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* manage = qobject_cast<BosVocabularyDialog*>(dialog());
+    ASSERT_NE(manage, nullptr);
+
+    struct Add {
+        const char* code;
+        const char* name;
+        const char* notice; // none: stored
+    };
+    for (const Add& a :
+         {Add{"  atk ", "  Alat Tulis Kantor ", ""}, Add{"ATK", "Lagi", "Gagal: Kode kategori sudah ada"},
+          Add{"", "Tanpa Kode", "Kode wajib diisi"}}) {
+        click(manage->findChild<QAbstractButton*>("addButton"));
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "vocabularyFormDialog"; }));
+        retype(dialogField("codeField"), QString::fromLatin1(a.code));
+        retype(dialogField("nameField"), QString::fromLatin1(a.name));
+        click(inDialog<QAbstractButton>("confirmButton"));
+        if (QByteArray(a.notice) == "Kode wajib diisi") {
+            EXPECT_TRUE(noticeShows("Kode wajib diisi"));
+            click(inDialog<QAbstractButton>("cancelButton"));
+        } else if (*a.notice) {
+            EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << notice().toStdString();
+        }
+        ts::settle(300);
+    }
+    EXPECT_EQ(sql("SELECT string_agg(code || '|' || name, ';' ORDER BY code) FROM bos_kategori"),
+              "1|Buku;2|Alat Tulis;ATK|Alat Tulis Kantor");
+    ts::saveGrab(manage, "bos_kategori_manage");
+
+    // Exported, then imported back: nothing is new.
+    click(manage->findChild<QAbstractButton*>("exportButton"));
+    EXPECT_TRUE(noticeShows("3 kategori berhasil di-export")) << notice().toStdString();
+    ASSERT_EQ(m_opener->openedFiles().size(), 1);
+    const QString exported = m_opener->openedFiles().first();
+    EXPECT_TRUE(QFileInfo(exported).fileName().startsWith("kategori_bos_"));
+    EXPECT_FALSE(QFileInfo(exported).fileName().contains(':'));
+    m_picker->enqueuePaths({exported});
+    click(manage->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("Import selesai: 0 kategori ditambahkan, 3 dilewati")) << notice().toStdString();
+
+    // A header without a name column adds nothing.
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet("Lain");
+    sheet.appendRow({"KODE", "Keterangan"});
+    sheet.appendRow({"X1", "y"});
+    m_picker->enqueueFiles({{QStringLiteral("/tmp/x.xlsx"), QStringLiteral("x.xlsx"), book.toBytes()}});
+    click(manage->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "3");
 }
 
 // ---- Through the login form --------------------------------------------------------------------------

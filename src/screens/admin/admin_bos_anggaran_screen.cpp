@@ -268,7 +268,9 @@ void AdminBosAnggaranScreen::renderDetail()
         column->addWidget(card);
     }
     column->addStretch(1);
-    delete m_detailView->takeWidget();
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_detailView->takeWidget())
+        old->deleteLater();
     m_detailView->setWidget(page);
 }
 

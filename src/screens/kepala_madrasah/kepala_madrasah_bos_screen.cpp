@@ -416,7 +416,9 @@ void KepalaMadrasahBosScreen::renderPlan()
     }
     column->addStretch(1);
     const int scroll = m_planView->verticalScrollBar() ? m_planView->verticalScrollBar()->value() : 0;
-    delete m_planView->takeWidget();
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_planView->takeWidget())
+        old->deleteLater();
     m_planView->setWidget(page);
     m_planView->verticalScrollBar()->setValue(scroll);
 }

@@ -120,7 +120,9 @@ void BosRekapTotalScreen::render()
         return;
     }
     const int scroll = m_scroll->verticalScrollBar()->value();
-    delete m_scroll->takeWidget();
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
     m_scroll->setWidget(buildContent());
     m_scroll->verticalScrollBar()->setValue(scroll);
     m_frame.states->setCurrentWidget(m_scroll);
