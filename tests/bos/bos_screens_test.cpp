@@ -555,6 +555,61 @@ TEST_F(BosScreensTest, AnEmptyPlanIsFilledFromAnotherBudgetOfItsLevel)
               "Buku Tulis|10|Buah|true;Spidol|2.5|Lusin|true");
 }
 
+TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7, 8,,9', 'Pak', '%2', 48000),"
+            "('%1', 'Buku Paket', 'MTs', '7', 'Buah', '%3', 85000),"
+            "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', '%2', 0),"
+            "('%1', 'Lampu', 'MA', NULL, 'Buah', NULL, 0)")
+            .arg(t, kAlat, kBuku));
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* choice = qobject_cast<BosTemplateSelectionDialog*>(dialog());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(texts(choice, "foundCount"), QStringList{"6 item ditemukan"});
+    choose(inDialog<toolkit::DropDown>("levelFilter"), "MTs");
+    EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasFilter")),
+              (QStringList{"Semua", "Kelas 7", "Kelas 8", "Kelas 9"}));
+    EXPECT_EQ(texts(choice, "foundCount"), QStringList{"5 item ditemukan"});
+    choose(inDialog<toolkit::DropDown>("kelasFilter"), "Kelas 7");
+    QStringList keys;
+    for (const BosExpandedItem& e : choice->_filteredItems())
+        keys << e.item.namaItem + e.key().mid(e.item.id.size());
+    EXPECT_EQ(keys, (QStringList{"Spidol_7", "Buku Paket_7"}));
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    click(inDialog<QAbstractButton>("selectAllButton"), 100);
+    EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambahkan (2)");
+    QList<toolkit::TextField*> quantities;
+    for (auto* field : choice->findChildren<toolkit::TextField*>("entryJumlah"))
+        if (field->isVisible())
+            quantities << field;
+    ASSERT_EQ(quantities.size(), 2);
+    retype(quantities[0]->lineEdit(), "0");
+    ts::saveGrab(dialog(), "bos_template_selection");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Jumlah harus lebih dari 0"));
+    ASSERT_NE(dialog(), nullptr);
+    retype(quantities[0]->lineEdit(), "2.5");
+    retype(quantities[1]->lineEdit(), "");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item ditambahkan ke rencana")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2; }, 8000));
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || harga_satuan::bigint || '|' || "
+                      "(SELECT name FROM bos_kategori k WHERE k.id = kategori_id), ';' ORDER BY nama_item) "
+                      "FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
+                      .arg(own)),
+              "Buku Paket|1|85000|Buku;Spidol|2.5|48000|Alat Tulis");
+}
+
 // ---- The administrator's screen -------------------------------------------------------------------
 
 TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters)

@@ -158,7 +158,8 @@ void BosItemFormDialog::fillKelas(const std::optional<QString>& chosen)
     m_kelas->clear();
     const QString level = m_jenjang->currentIndex() >= 0 ? m_jenjang->currentData().toString() : QString();
     for (const QString& kelas : bosKelasByJenjang(level))
-        m_kelas->addItem(kelas == QLatin1StringView("Semua") ? QStringLiteral("Semua Kelas") : QStringLiteral("Kelas ") + kelas,
+        m_kelas->addItem(kelas == QLatin1StringView("Semua") ? QStringLiteral("Semua Kelas")
+                                                             : QStringLiteral("Kelas ") + kelas,
                          kelas);
     // An imported class list ("7,8") is offered as it stands, so saving keeps it.
     if (chosen && !chosen->isEmpty() && m_kelas->findData(*chosen) < 0)
@@ -186,7 +187,8 @@ BosTemplateItemWrite BosItemFormDialog::values() const
 AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosTemplateScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
+    m_frame =
+        setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
     m_frame.refreshAction->hide();
     auto* add = appBar()->addAction(toolkit::Icon("add"), QStringLiteral("Template Baru"));
     add->setObjectName(QStringLiteral("newTemplateAction"));
@@ -269,7 +271,8 @@ QString AdminBosTemplateScreen::_buildItemSubtitle(const BosTemplateItemModel& i
 {
     QStringList parts;
     if (item.jenjang && !item.jenjang->isEmpty())
-        parts << *item.jenjang + (item.kelas && !item.kelas->isEmpty() ? QStringLiteral(" Kelas ") + *item.kelas : QString());
+        parts << *item.jenjang
+                     + (item.kelas && !item.kelas->isEmpty() ? QStringLiteral(" Kelas ") + *item.kelas : QString());
     if (item.satuan != QLatin1StringView("Buah"))
         parts << QStringLiteral("per ") + item.satuan;
     if (item.harga > 0)
@@ -309,8 +312,8 @@ QWidget* AdminBosTemplateScreen::leftPane()
     auto* head = new QHBoxLayout;
     head->setContentsMargins(12, 0, 12, 0);
     head->addWidget(new IconView(toolkit::Icon("folder"), 20, material::kIndigo500));
-    head->addWidget(templateBold(QStringLiteral("Template (%1)").arg(m_templates.size()), toolkit::TextStyle::TitleSmall,
-                                 QStringLiteral("templateCount")),
+    head->addWidget(templateBold(QStringLiteral("Template (%1)").arg(m_templates.size()),
+                                 toolkit::TextStyle::TitleSmall, QStringLiteral("templateCount")),
                     1);
     column->addLayout(head);
     if (m_templates.isEmpty()) {
@@ -338,22 +341,22 @@ QWidget* AdminBosTemplateScreen::leftPane()
                 .titleName = QStringLiteral("templateName"),
                 .subtitle = t.description.value_or(QString()),
                 .subtitleName = QStringLiteral("templateDescription"),
-                .actions = {RecordAction::menuOf(
-                    QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
-                    {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                      [self, t] {
-                          if (self)
-                              toolkit::fireAndForget(self->_showFormTemplate(t));
-                      }},
-                     {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                      [self, t] {
-                          if (self)
-                              toolkit::fireAndForget(self->_deleteTemplate(t));
-                      }}})},
-                .onTap = [self, t] {
-                    if (self)
-                        self->_select(t);
-                },
+                .actions = {RecordAction::menuOf(QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
+                                                 {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                                   [self, t] {
+                                                       if (self)
+                                                           toolkit::fireAndForget(self->_showFormTemplate(t));
+                                                   }},
+                                                  {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                                                   [self, t] {
+                                                       if (self)
+                                                           toolkit::fireAndForget(self->_deleteTemplate(t));
+                                                   }}})},
+                .onTap =
+                    [self, t] {
+                        if (self)
+                            self->_select(t);
+                    },
             });
             if (chosen)
                 if (auto* surface = qobject_cast<toolkit::Card*>(card))
@@ -364,7 +367,8 @@ QWidget* AdminBosTemplateScreen::leftPane()
         scroll->setWidget(inner);
         column->addWidget(scroll, 1);
     }
-    column->addWidget(templateBold(QStringLiteral("Pengaturan"), toolkit::TextStyle::LabelLarge, QStringLiteral("settingsTitle")));
+    column->addWidget(
+        templateBold(QStringLiteral("Pengaturan"), toolkit::TextStyle::LabelLarge, QStringLiteral("settingsTitle")));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
     auto* kategori = new toolkit::OutlinedButton(QStringLiteral("Kategori (%1)").arg(m_kategori.size()));
@@ -390,7 +394,8 @@ QWidget* AdminBosTemplateScreen::rightPane()
     QPointer<AdminBosTemplateScreen> self(this);
     if (!m_selected)
         return templateEmpty(toolkit::Icon("receipt_long"), QStringLiteral("Pilih template di sebelah kiri"),
-                             QStringLiteral("atau buat template baru dengan tombol +"), QStringLiteral("noTemplateChosen"));
+                             QStringLiteral("atau buat template baru dengan tombol +"),
+                             QStringLiteral("noTemplateChosen"));
     auto* pane = new QWidget;
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(12, 8, 12, 8);
@@ -445,6 +450,8 @@ QWidget* AdminBosTemplateScreen::rightPane()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inner = new QWidget;
+    // As wide as the view: the cards fit their texts to it.
+    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(8);
@@ -479,17 +486,19 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
                                          {{QStringLiteral("Pindahkan Semua"), toolkit::Icon("drive_file_move"),
                                            [self, key, label, items] {
                                                if (self)
-                                                   toolkit::fireAndForget(self->_moveItemsToKategori(key, label, items));
+                                                   toolkit::fireAndForget(
+                                                       self->_moveItemsToKategori(key, label, items));
                                            }},
                                           {QStringLiteral("Hapus Semua"), toolkit::Icon("delete_sweep"),
                                            [self, label, items] {
                                                if (self)
                                                    toolkit::fireAndForget(self->_deleteItemsByKategori(label, items));
                                            }}})},
-        .onTap = [self, key] {
-            if (self)
-                self->toggleGroup(key);
-        },
+        .onTap =
+            [self, key] {
+                if (self)
+                    self->toggleGroup(key);
+            },
     });
     column->addWidget(head);
     if (!m_open.contains(key))
@@ -547,10 +556,11 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplat
     auto* dialog = new FormDialog(existing ? QStringLiteral("Edit Template") : QStringLiteral("Buat Template Baru"),
                                   QStringLiteral("Simpan"), QStringLiteral("templateFormDialog"));
     dialog->setMinimumWidth(400);
-    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Template *")), QStringLiteral("nameField"));
+    auto* name =
+        dialog->addField(new toolkit::TextField(QStringLiteral("Nama Template *")), QStringLiteral("nameField"));
     name->setHint(QStringLiteral("Contoh: Buku Paket 2024"));
-    auto* description =
-        dialog->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")), QStringLiteral("descriptionField"));
+    auto* description = dialog->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
+                                         QStringLiteral("descriptionField"));
     description->setHint(QStringLiteral("Deskripsi singkat template"));
     if (existing) {
         name->setText(existing->name);
@@ -567,7 +577,8 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplat
         co_return;
     const QString nameText = name->text().trimmed();
     const QString descriptionText = description->text().trimmed();
-    const std::optional<QString> desc = descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
+    const std::optional<QString> desc =
+        descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
     setBusy(true);
     BosTemplateService service = m_templateService;
     try {
@@ -659,10 +670,11 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormItem(std::optional<BosTemplateIte
 QCoro::Task<> AdminBosTemplateScreen::_deleteItem(BosTemplateItemModel item)
 {
     QPointer<AdminBosTemplateScreen> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Item"),
-                                                      .message = QStringLiteral("Hapus item \"%1\"?").arg(item.namaItem),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Item"),
+                                         .message = QStringLiteral("Hapus item \"%1\"?").arg(item.namaItem),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!self || !yes || !m_selected)
         co_return;
     const QString templateId = m_selected->id;
@@ -715,7 +727,8 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteItemsByKategori(QString label, QLis
         setBusy(false);
 }
 
-QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString label, QList<BosTemplateItemModel> items)
+QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString label,
+                                                           QList<BosTemplateItemModel> items)
 {
     QPointer<AdminBosTemplateScreen> self(this);
     QList<BosKategoriModel> candidates;
@@ -737,7 +750,8 @@ QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString 
     int moved = 0;
     try {
         for (const BosTemplateItemModel& item : items) {
-            co_await service.updateItem(item.id, {item.namaItem, item.jenjang, item.kelas, item.satuan, target.id, item.harga});
+            co_await service.updateItem(item.id,
+                                        {item.namaItem, item.jenjang, item.kelas, item.satuan, target.id, item.harga});
             ++moved;
         }
         if (self) {
@@ -755,21 +769,19 @@ QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString 
 QCoro::Task<> AdminBosTemplateScreen::_showKategoriDialog()
 {
     QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Kategori, m_kategori, m_satuan,
-                                           [self] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_load());
-                                           });
+    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Kategori, m_kategori, m_satuan, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
     co_await toolkit::showDialog(this, dialog);
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_showSatuanDialog()
 {
     QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Satuan, m_kategori, m_satuan,
-                                           [self] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_load());
-                                           });
+    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Satuan, m_kategori, m_satuan, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_load());
+    });
     co_await toolkit::showDialog(this, dialog);
 }

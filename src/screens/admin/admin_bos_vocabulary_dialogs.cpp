@@ -36,8 +36,12 @@ namespace {
 // "2025-03-07T14-05-09.123": the local moment with every ":" made "-".
 QString vocabularyStamp()
 {
-    return platform::Services::clock().now().toLocalTime().toString(Qt::ISODateWithMs).left(23).replace(QLatin1Char(':'),
-                                                                                                         QLatin1Char('-'));
+    return platform::Services::clock()
+        .now()
+        .toLocalTime()
+        .toString(Qt::ISODateWithMs)
+        .left(23)
+        .replace(QLatin1Char(':'), QLatin1Char('-'));
 }
 
 std::optional<QString> vocabularyOptional(const QString& text)
@@ -51,8 +55,8 @@ std::optional<QString> vocabularyOptional(const QString& text)
 
 BosMoveKategoriDialog::BosMoveKategoriDialog(QList<BosKategoriModel> candidates, int count, const QString& label,
                                              QWidget* parent)
-    : FormDialog(QStringLiteral("Pindahkan Semua Item"), QStringLiteral("Pindahkan"), QStringLiteral("moveKategoriDialog"),
-                 parent)
+    : FormDialog(QStringLiteral("Pindahkan Semua Item"), QStringLiteral("Pindahkan"),
+                 QStringLiteral("moveKategoriDialog"), parent)
     , m_candidates(std::move(candidates))
 {
     addField(styledLabel(QStringLiteral("Pindahkan %1 item dari \"%2\" ke:").arg(count).arg(label),
@@ -75,7 +79,8 @@ BosMoveKategoriDialog::BosMoveKategoriDialog(QList<BosKategoriModel> candidates,
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(10, 6, 10, 6);
         auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("moveCode"));
-        code->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
+        code->setStyleSheet(
+            QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
         row->addWidget(code);
         row->addWidget(styledLabel(k.name, toolkit::TextStyle::BodyMedium, QStringLiteral("moveName")), 1);
         auto* check = new IconView(toolkit::Icon("check_circle"), 20, material::kIndigo500);
@@ -138,8 +143,8 @@ BosVocabularyDialog::BosVocabularyDialog(Kind kind, QList<BosKategoriModel> kate
     import->setObjectName(QStringLiteral("importButton"));
     auto* exportButton = new toolkit::OutlinedButton(QStringLiteral("Export"));
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    for (QPushButton* b : {static_cast<QPushButton*>(add), static_cast<QPushButton*>(import),
-                           static_cast<QPushButton*>(exportButton)})
+    for (QPushButton* b :
+         {static_cast<QPushButton*>(add), static_cast<QPushButton*>(import), static_cast<QPushButton*>(exportButton)})
         buttons->addWidget(b, 1);
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_add()); });
     connect(import, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });
@@ -179,8 +184,9 @@ void BosVocabularyDialog::renderList()
     QPointer<BosVocabularyDialog> self(this);
     const bool categories = m_kind == Kind::Kategori;
     if ((categories && m_kategori.isEmpty()) || (!categories && m_satuan.isEmpty())) {
-        auto* empty = styledLabel(categories ? QStringLiteral("Belum ada kategori") : QStringLiteral("Belum ada satuan"),
-                                  toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), material::kGrey600);
+        auto* empty =
+            styledLabel(categories ? QStringLiteral("Belum ada kategori") : QStringLiteral("Belum ada satuan"),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), material::kGrey600);
         empty->setAlignment(Qt::AlignCenter);
         m_rows->addWidget(empty, 1);
         return;
@@ -202,7 +208,8 @@ void BosVocabularyDialog::renderList()
             column->setSpacing(0);
             auto* top = new QHBoxLayout;
             auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("kategoriCode"));
-            code->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
+            code->setStyleSheet(
+                QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
             top->addWidget(code);
             top->addWidget(styledLabel(k.name, toolkit::TextStyle::TitleSmall, QStringLiteral("kategoriName")), 1);
             column->addLayout(top);
@@ -229,7 +236,8 @@ void BosVocabularyDialog::renderList()
         }
     } else {
         for (const BosSatuanModel& s : m_satuan) {
-            auto [card, row] = rowCard(styledLabel(s.name, toolkit::TextStyle::TitleSmall, QStringLiteral("satuanName")));
+            auto [card, row] =
+                rowCard(styledLabel(s.name, toolkit::TextStyle::TitleSmall, QStringLiteral("satuanName")));
             auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
             remove->setObjectName(QStringLiteral("deleteButton"));
             remove->setStyleSheet(QStringLiteral("color: #E53935;"));
@@ -257,13 +265,13 @@ QCoro::Task<> BosVocabularyDialog::_add()
         code = form->addField(new toolkit::TextField(QStringLiteral("Kode Kategori *")), QStringLiteral("codeField"));
         code->setHint(QStringLiteral("Contoh: ATK"));
     }
-    auto* name = form->addField(new toolkit::TextField(categories ? QStringLiteral("Nama Kategori *")
-                                                                  : QStringLiteral("Nama Satuan *")),
-                                QStringLiteral("nameField"));
+    auto* name = form->addField(
+        new toolkit::TextField(categories ? QStringLiteral("Nama Kategori *") : QStringLiteral("Nama Satuan *")),
+        QStringLiteral("nameField"));
     if (categories) {
         name->setHint(QStringLiteral("Contoh: Alat Tulis Kantor"));
-        description =
-            form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")), QStringLiteral("descriptionField"));
+        description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
+                                     QStringLiteral("descriptionField"));
     }
     form->setCheck([form, code, name] {
         if (code && code->text().trimmed().isEmpty()) {
@@ -282,8 +290,9 @@ QCoro::Task<> BosVocabularyDialog::_add()
     try {
         if (categories) {
             BosKategoriService service = m_kategoriService;
-            BosKategoriModel stored = co_await service.createKategori(
-                code->text().trimmed().toUpper(), name->text().trimmed(), vocabularyOptional(description->text().trimmed()));
+            BosKategoriModel stored =
+                co_await service.createKategori(code->text().trimmed().toUpper(), name->text().trimmed(),
+                                                vocabularyOptional(description->text().trimmed()));
             if (!self)
                 co_return;
             m_kategori << stored;
@@ -305,12 +314,13 @@ QCoro::Task<> BosVocabularyDialog::_add()
 QCoro::Task<> BosVocabularyDialog::_edit(BosKategoriModel kategori)
 {
     QPointer<BosVocabularyDialog> self(this);
-    auto* form = new FormDialog(QStringLiteral("Edit Kategori"), QStringLiteral("Simpan"), QStringLiteral("vocabularyFormDialog"));
+    auto* form = new FormDialog(QStringLiteral("Edit Kategori"), QStringLiteral("Simpan"),
+                                QStringLiteral("vocabularyFormDialog"));
     form->setMinimumWidth(350);
     auto* code = form->addField(new toolkit::TextField(QStringLiteral("Kode Kategori *")), QStringLiteral("codeField"));
     auto* name = form->addField(new toolkit::TextField(QStringLiteral("Nama Kategori *")), QStringLiteral("nameField"));
-    auto* description =
-        form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")), QStringLiteral("descriptionField"));
+    auto* description = form->addField(new toolkit::TextField(QStringLiteral("Deskripsi (opsional)")),
+                                       QStringLiteral("descriptionField"));
     code->setText(kategori.code);
     name->setText(kategori.name);
     description->setText(kategori.description.value_or(QString()));
@@ -374,10 +384,11 @@ QCoro::Task<> BosVocabularyDialog::_deleteKategori(BosKategoriModel kategori)
 QCoro::Task<> BosVocabularyDialog::_deleteSatuan(BosSatuanModel satuan)
 {
     QPointer<BosVocabularyDialog> self(this);
-    const bool yes = co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Satuan"),
-                                                      .message = QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
-                                                      .confirmText = QStringLiteral("Hapus"),
-                                                      .destructive = true});
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Satuan"),
+                                         .message = QStringLiteral("Hapus satuan \"%1\"?").arg(satuan.name),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
     if (!self || !yes)
         co_return;
     try {
@@ -430,10 +441,11 @@ QCoro::Task<> BosVocabularyDialog::_exportToExcel()
         co_return;
     }
     try {
-        const QString path = categories ? bos::saveToDocuments(kategoriWorkbook(m_kategori),
-                                                               QStringLiteral("kategori_bos_") + vocabularyStamp() + ".xlsx")
-                                        : bos::saveToDocuments(satuanWorkbook(m_satuan),
-                                                               QStringLiteral("satuan_bos_") + vocabularyStamp() + ".xlsx");
+        const QString path = categories
+                                 ? bos::saveToDocuments(kategoriWorkbook(m_kategori),
+                                                        QStringLiteral("kategori_bos_") + vocabularyStamp() + ".xlsx")
+                                 : bos::saveToDocuments(satuanWorkbook(m_satuan),
+                                                        QStringLiteral("satuan_bos_") + vocabularyStamp() + ".xlsx");
         SnackBarHelper::success(this, QStringLiteral("%1 %2 berhasil di-export")
                                           .arg(count)
                                           .arg(categories ? QStringLiteral("kategori") : QStringLiteral("satuan")));
@@ -493,23 +505,28 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
         if (categories) {
             for (int c = 0; c < sheet.columnCount(); ++c) {
                 const QString head = sheet.displayText(0, c).trimmed().toLower();
-                if (codeColumn < 0 && (head.contains(QLatin1StringView("kode")) || head.contains(QLatin1StringView("code"))))
+                if (codeColumn < 0
+                    && (head.contains(QLatin1StringView("kode")) || head.contains(QLatin1StringView("code"))))
                     codeColumn = c;
-                if (nameColumn < 0 && (head.contains(QLatin1StringView("nama")) || head.contains(QLatin1StringView("name"))))
+                if (nameColumn < 0
+                    && (head.contains(QLatin1StringView("nama")) || head.contains(QLatin1StringView("name"))))
                     nameColumn = c;
-                if (descriptionColumn < 0 && (head.contains(QLatin1StringView("deskripsi")) ||
-                                              head.contains(QLatin1StringView("description"))))
+                if (descriptionColumn < 0
+                    && (head.contains(QLatin1StringView("deskripsi"))
+                        || head.contains(QLatin1StringView("description"))))
                     descriptionColumn = c;
             }
             if (codeColumn < 0 || nameColumn < 0) {
-                SnackBarHelper::error(this, QStringLiteral("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
+                SnackBarHelper::error(this,
+                                      QStringLiteral("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
                 co_return;
             }
         }
         for (int r = 1; r < sheet.rowCount(); ++r) {
             if (categories)
-                entries << Entry{sheet.displayText(r, codeColumn).trimmed().toUpper(), sheet.displayText(r, nameColumn).trimmed(),
-                                 descriptionColumn >= 0 ? sheet.displayText(r, descriptionColumn).trimmed() : QString()};
+                entries << Entry{
+                    sheet.displayText(r, codeColumn).trimmed().toUpper(), sheet.displayText(r, nameColumn).trimmed(),
+                    descriptionColumn >= 0 ? sheet.displayText(r, descriptionColumn).trimmed() : QString()};
             else
                 entries << Entry{QString(), sheet.displayText(r, 0).trimmed(), QString()};
         }
@@ -537,8 +554,8 @@ QCoro::Task<> BosVocabularyDialog::_importFromExcel()
         }
         try {
             if (categories) {
-                BosKategoriModel stored =
-                    co_await kategoriService.createKategori(entry.code, entry.name, vocabularyOptional(entry.description));
+                BosKategoriModel stored = co_await kategoriService.createKategori(
+                    entry.code, entry.name, vocabularyOptional(entry.description));
                 if (self)
                     m_kategori << stored;
             } else {

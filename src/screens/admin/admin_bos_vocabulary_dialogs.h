@@ -22,7 +22,8 @@ class Card;
 class BosMoveKategoriDialog : public FormDialog {
     Q_OBJECT
 public:
-    BosMoveKategoriDialog(QList<BosKategoriModel> candidates, int count, const QString& label, QWidget* parent = nullptr);
+    BosMoveKategoriDialog(QList<BosKategoriModel> candidates, int count, const QString& label,
+                          QWidget* parent = nullptr);
     std::optional<BosKategoriModel> chosen() const;
     void choose(int index);
 

@@ -15,6 +15,8 @@
 #include "toolkit/widgets/text_field.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -437,4 +439,333 @@ void BosCarryOverDialog::choose(int index)
 {
     m_chosen = m_candidates.at(index);
     accept();
+}
+
+// ---- Template selection ---------------------------------------------------------------------------------
+
+QStringList BosTemplateSelectionDialog::_parseKelas(const std::optional<QString>& kelas)
+{
+    if (!kelas || kelas->trimmed().isEmpty())
+        return {};
+    if (*kelas == QLatin1StringView("Semua"))
+        return {QStringLiteral("Semua")};
+    QStringList classes;
+    for (const QString& piece : kelas->split(QLatin1Char(',')))
+        if (!piece.trimmed().isEmpty())
+            classes << piece.trimmed();
+    return classes;
+}
+
+BosTemplateSelectionDialog::BosTemplateSelectionDialog(QList<BosTemplateModel> templates,
+                                                       QList<BosTemplateItemModel> items,
+                                                       QList<BosKategoriModel> categories, QWidget* parent)
+    : FormDialog(QStringLiteral("Pilih dari Template"), QStringLiteral("Tambahkan (0)"),
+                 QStringLiteral("templateSelectionDialog"), parent)
+    , m_templates(std::move(templates))
+    , m_categories(std::move(categories))
+{
+    setMinimumWidth(540);
+    for (const BosTemplateItemModel& item : items) {
+        const QStringList classes = _parseKelas(item.kelas);
+        if (classes.isEmpty())
+            m_expanded << BosExpandedItem{item, QString()};
+        for (const QString& kelas : classes)
+            m_expanded << BosExpandedItem{item, kelas};
+    }
+    m_templateChoice =
+        addField(new toolkit::DropDown(QStringLiteral("Pilih Template")), QStringLiteral("templateFilter"));
+    m_templateChoice->addItem(QStringLiteral("Semua Template"), QString());
+    for (const BosTemplateModel& t : m_templates)
+        m_templateChoice->addItem(t.name, t.id);
+    m_kategoriChoice = addField(new toolkit::DropDown(QStringLiteral("Kategori")), QStringLiteral("kategoriFilter"));
+    m_kategoriChoice->addItem(QStringLiteral("Semua Kategori"), QString());
+    for (const BosKategoriModel& k : m_categories)
+        m_kategoriChoice->addItem(k.code + QStringLiteral(" - ") + k.name, k.id);
+    auto* pair = new QWidget;
+    auto* pairRow = new QHBoxLayout(pair);
+    pairRow->setContentsMargins(0, 0, 0, 0);
+    m_levelChoice = new toolkit::DropDown(QStringLiteral("Jenjang"));
+    m_levelChoice->setObjectName(QStringLiteral("levelFilter"));
+    m_levelChoice->addItem(QStringLiteral("Semua"), QString());
+    QStringList levels;
+    for (const BosExpandedItem& e : m_expanded)
+        if (e.item.jenjang && !e.item.jenjang->isEmpty() && !levels.contains(*e.item.jenjang))
+            levels << *e.item.jenjang;
+    std::sort(levels.begin(), levels.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+    for (const QString& level : levels)
+        m_levelChoice->addItem(level, level);
+    m_kelasChoice = new toolkit::DropDown(QStringLiteral("Kelas"));
+    m_kelasChoice->setObjectName(QStringLiteral("kelasFilter"));
+    pairRow->addWidget(m_levelChoice, 1);
+    pairRow->addWidget(m_kelasChoice, 1);
+    addField(pair, QStringLiteral("levelClassRow"));
+    auto* search = addField(new toolkit::TextField, QStringLiteral("searchField"));
+    search->setHint(QStringLiteral("Cari nama item..."));
+    auto* countRow = new QWidget;
+    auto* count = new QHBoxLayout(countRow);
+    count->setContentsMargins(0, 0, 0, 0);
+    m_found = styledLabel(QString(), toolkit::TextStyle::BodySmall, QStringLiteral("foundCount"), material::kGrey600);
+    count->addWidget(m_found, 1);
+    m_badge = styledLabel(QString(), toolkit::TextStyle::LabelSmall, QStringLiteral("selectedBadge"));
+    m_badge->setStyleSheet(QStringLiteral("background: #E8EAF6; border-radius: 8px; padding: 2px 8px;"));
+    count->addWidget(m_badge);
+    m_selectAll = new toolkit::TextButton(QStringLiteral("Pilih Semua"));
+    m_selectAll->setObjectName(QStringLiteral("selectAllButton"));
+    count->addWidget(m_selectAll);
+    addField(countRow, QStringLiteral("countRow"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumSize(500, 300);
+    auto* inner = new QWidget;
+    inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_rows = new QVBoxLayout(inner);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    scroll->setWidget(inner);
+    addField(scroll, QStringLiteral("entryList"));
+
+    const auto dataOf = [](toolkit::DropDown* box) {
+        const QString value = box->currentData().toString();
+        return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    };
+    connect(m_templateChoice, &toolkit::DropDown::activated, this,
+            [this, dataOf](int) { setTemplateFilter(dataOf(m_templateChoice)); });
+    connect(m_kategoriChoice, &toolkit::DropDown::activated, this, [this, dataOf](int) {
+        m_kategori = dataOf(m_kategoriChoice);
+        m_selected.clear();
+        m_jumlah.clear();
+        m_harga.clear();
+        renderEntries();
+    });
+    connect(m_levelChoice, &toolkit::DropDown::activated, this,
+            [this, dataOf](int) { setLevelFilter(dataOf(m_levelChoice)); });
+    connect(m_kelasChoice, &toolkit::DropDown::activated, this,
+            [this, dataOf](int) { setClassFilter(dataOf(m_kelasChoice)); });
+    connect(search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) { setSearch(text); });
+    connect(m_selectAll, &QPushButton::clicked, this, [this] { _toggleSelectAll(); });
+    setCheck([this] {
+        for (const BosExpandedEntry& entry : entries())
+            if (entry.jumlah && *entry.jumlah <= 0) {
+                // The database refuses such a line, and with it the whole insert.
+                SnackBarHelper::error(this, QStringLiteral("Jumlah harus lebih dari 0"));
+                return false;
+            }
+        return true;
+    });
+    refill();
+}
+
+QString BosTemplateSelectionDialog::fmtHarga(double price) const
+{
+    return price > 0 ? groupThousandsDot(qint64(price)) : QStringLiteral("0");
+}
+
+QStringList BosTemplateSelectionDialog::_availableKelas() const
+{
+    QStringList classes;
+    for (const BosExpandedItem& e : m_expanded) {
+        if (e.kelas.isEmpty() || e.kelas == QLatin1StringView("Semua") || classes.contains(e.kelas))
+            continue;
+        if (m_level && e.item.jenjang != *m_level && e.item.jenjang != QStringLiteral("Semua"))
+            continue;
+        classes << e.kelas;
+    }
+    std::sort(classes.begin(), classes.end(), [](const QString& a, const QString& b) {
+        bool okA = false;
+        bool okB = false;
+        const int na = a.toInt(&okA);
+        const int nb = b.toInt(&okB);
+        return okA && okB ? na < nb : a.compare(b) < 0;
+    });
+    return classes;
+}
+
+QList<BosExpandedItem> BosTemplateSelectionDialog::_filteredItems() const
+{
+    QList<BosExpandedItem> shown;
+    for (const BosExpandedItem& e : m_expanded) {
+        if (m_template && e.item.templateId != *m_template)
+            continue;
+        if (m_level && e.item.jenjang && e.item.jenjang != *m_level && *e.item.jenjang != QLatin1StringView("Semua"))
+            continue;
+        if (m_kelas && e.kelas != *m_kelas)
+            continue;
+        if (m_kategori && e.item.kategoriId != *m_kategori)
+            continue;
+        if (!m_search.isEmpty() && !e.item.namaItem.toLower().contains(m_search.toLower()))
+            continue;
+        shown << e;
+    }
+    return shown;
+}
+
+int BosTemplateSelectionDialog::selectedCount() const
+{
+    int count = 0;
+    for (const BosExpandedItem& e : _filteredItems())
+        if (m_selected.contains(e.key()))
+            ++count;
+    return count;
+}
+
+void BosTemplateSelectionDialog::_toggleItem(const QString& key)
+{
+    if (m_selected.contains(key)) {
+        m_selected.remove(key);
+        m_jumlah.remove(key);
+        m_harga.remove(key);
+    } else {
+        m_selected.insert(key);
+        m_jumlah.insert(key, QStringLiteral("1"));
+        double price = 0;
+        for (const BosExpandedItem& e : m_expanded)
+            if (e.key() == key)
+                price = e.item.harga;
+        m_harga.insert(key, fmtHarga(price));
+    }
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::_toggleSelectAll()
+{
+    const QList<BosExpandedItem> shown = _filteredItems();
+    bool all = true;
+    for (const BosExpandedItem& e : shown)
+        all = all && m_selected.contains(e.key());
+    for (const BosExpandedItem& e : shown) {
+        const QString key = e.key();
+        if (all) {
+            m_selected.remove(key);
+            m_jumlah.remove(key);
+            m_harga.remove(key);
+        } else if (!m_selected.contains(key)) {
+            m_selected.insert(key);
+            m_jumlah.insert(key, QStringLiteral("1"));
+            m_harga.insert(key, fmtHarga(e.item.harga));
+        }
+    }
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::setTemplateFilter(const std::optional<QString>& id)
+{
+    m_template = id;
+    m_selected.clear();
+    m_jumlah.clear();
+    m_harga.clear();
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::setLevelFilter(const std::optional<QString>& level)
+{
+    m_level = level;
+    m_kelas.reset();
+    refill();
+}
+
+void BosTemplateSelectionDialog::setClassFilter(const std::optional<QString>& kelas)
+{
+    m_kelas = kelas;
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::setSearch(const QString& text)
+{
+    m_search = text;
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::refill()
+{
+    const QSignalBlocker block(m_kelasChoice->comboBox());
+    m_kelasChoice->clear();
+    m_kelasChoice->addItem(QStringLiteral("Semua"), QString());
+    for (const QString& kelas : _availableKelas())
+        m_kelasChoice->addItem(QStringLiteral("Kelas ") + kelas, kelas);
+    m_kelasChoice->setCurrentIndex(m_kelas ? std::max(0, m_kelasChoice->findData(*m_kelas)) : 0);
+    renderEntries();
+}
+
+void BosTemplateSelectionDialog::renderEntries()
+{
+    while (QLayoutItem* old = m_rows->takeAt(0)) {
+        // Later: the check box that asked for this drawing may be among them.
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+    const QList<BosExpandedItem> shown = _filteredItems();
+    const int count = selectedCount();
+    m_found->setText(QStringLiteral("%1 item ditemukan").arg(shown.size()));
+    m_badge->setText(QStringLiteral("%1 dipilih").arg(count));
+    m_badge->setVisible(count > 0);
+    bool all = true;
+    for (const BosExpandedItem& e : shown)
+        all = all && m_selected.contains(e.key());
+    m_selectAll->setText(all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua"));
+    confirmButton()->setText(QStringLiteral("Tambahkan (%1)").arg(count));
+    confirmButton()->setEnabled(count > 0);
+    if (shown.isEmpty()) {
+        m_rows->addWidget(styledLabel(QStringLiteral("Tidak ada item ditemukan"), toolkit::TextStyle::BodyMedium,
+                                      QStringLiteral("noEntries"), material::kGrey600));
+        return;
+    }
+    for (const BosExpandedItem& e : shown) {
+        const QString key = e.key();
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("entryCard"));
+        card->setProperty("entryKey", key);
+        card->setMarginHorizontal(0);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(10, 6, 10, 6);
+        column->setSpacing(4);
+        QString detail = !e.kelas.isEmpty() ? QStringLiteral("Kelas ") + e.kelas : e.item.jenjang.value_or(QString());
+        detail += QStringLiteral(" • ") + e.item.satuan;
+        if (e.item.harga > 0)
+            detail += QStringLiteral(" • Rp ") + fmtHarga(e.item.harga);
+        auto* check = new QCheckBox(e.item.namaItem + QLatin1Char('\n') + detail);
+        check->setObjectName(QStringLiteral("entryCheck"));
+        check->setChecked(m_selected.contains(key));
+        connect(check, &QCheckBox::clicked, this, [this, key] { _toggleItem(key); });
+        column->addWidget(check);
+        if (m_selected.contains(key)) {
+            auto* values = new QHBoxLayout;
+            auto* jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
+            jumlah->setObjectName(QStringLiteral("entryJumlah"));
+            jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            jumlah->setText(m_jumlah.value(key));
+            connect(jumlah->lineEdit(), &QLineEdit::textChanged, this,
+                    [this, key](const QString& text) { m_jumlah[key] = text; });
+            auto* harga = new toolkit::TextField(QStringLiteral("Harga Satuan"));
+            harga->setObjectName(QStringLiteral("entryHarga"));
+            harga->setText(m_harga.value(key));
+            bosAttachHargaFormatter(harga->lineEdit());
+            connect(harga->lineEdit(), &QLineEdit::textChanged, this,
+                    [this, key](const QString& text) { m_harga[key] = text; });
+            values->addWidget(jumlah, 1);
+            values->addWidget(bosRupiahRow(harga), 1);
+            column->addLayout(values);
+        }
+        m_rows->addWidget(card);
+    }
+    m_rows->addStretch(1);
+}
+
+QList<BosExpandedEntry> BosTemplateSelectionDialog::entries() const
+{
+    QList<BosExpandedEntry> chosen;
+    for (const BosExpandedItem& e : _filteredItems()) {
+        const QString key = e.key();
+        if (!m_selected.contains(key))
+            continue;
+        bool ok = false;
+        const double jumlah = m_jumlah.value(key).trimmed().toDouble(&ok);
+        // An emptied or unreadable quantity gives 1.
+        chosen << BosExpandedEntry{e.item, ok ? jumlah : 1.0, bosHargaValue(m_harga.value(key)), e.item.kategoriId};
+    }
+    return chosen;
 }

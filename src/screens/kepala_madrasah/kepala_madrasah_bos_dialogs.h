@@ -5,10 +5,13 @@
 // running total. Plain dialogs: they give values and write nothing.
 #include "models/bos_models.h"
 #include "services/bos_service.h"
+#include "services/bos_template_service.h"
 #include "widgets/form_dialog.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +19,7 @@
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QVBoxLayout;
 namespace toolkit {
@@ -126,4 +130,60 @@ public:
 private:
     QList<BosAnggaranModel> m_candidates;
     std::optional<BosAnggaranModel> m_chosen;
+};
+
+// One entry of the template choice: a template item and one of its classes ("" when it has none).
+struct BosExpandedItem {
+    BosTemplateItemModel item;
+    QString kelas;
+    QString key() const { return item.id + QLatin1Char('_') + kelas; }
+};
+
+// "Pilih dari Template": every template item once per class it names, narrowed by template,
+// category, level, class and name; ticked entries get a quantity and a price. "Tambahkan (n)"
+// closes with the ticked entries that are shown, each under its own item's category; a quantity of
+// 0 or below keeps the dialog open with "Jumlah harus lebih dari 0".
+class BosTemplateSelectionDialog : public FormDialog {
+    Q_OBJECT
+public:
+    BosTemplateSelectionDialog(QList<BosTemplateModel> templates, QList<BosTemplateItemModel> items,
+                               QList<BosKategoriModel> categories, QWidget* parent = nullptr);
+
+    static QStringList _parseKelas(const std::optional<QString>& kelas);
+    QList<BosExpandedItem> _filteredItems() const;
+    QStringList _availableKelas() const;
+    void _toggleItem(const QString& key);
+    void _toggleSelectAll();
+    void setTemplateFilter(const std::optional<QString>& id);
+    void setLevelFilter(const std::optional<QString>& level);
+    void setClassFilter(const std::optional<QString>& kelas);
+    void setSearch(const QString& text);
+    int selectedCount() const;
+    // The ticked, shown entries with their values, in shown order.
+    QList<BosExpandedEntry> entries() const;
+
+private:
+    void refill();
+    void renderEntries();
+    QString fmtHarga(double price) const;
+
+    QList<BosTemplateModel> m_templates;
+    QList<BosKategoriModel> m_categories;
+    QList<BosExpandedItem> m_expanded;
+    std::optional<QString> m_template;
+    std::optional<QString> m_kategori;
+    std::optional<QString> m_level;
+    std::optional<QString> m_kelas;
+    QString m_search;
+    QSet<QString> m_selected;
+    QHash<QString, QString> m_jumlah;
+    QHash<QString, QString> m_harga;
+    toolkit::DropDown* m_templateChoice;
+    toolkit::DropDown* m_kategoriChoice;
+    toolkit::DropDown* m_levelChoice;
+    toolkit::DropDown* m_kelasChoice;
+    QLabel* m_found;
+    QLabel* m_badge;
+    QPushButton* m_selectAll;
+    QVBoxLayout* m_rows;
 };

@@ -377,16 +377,23 @@ void KepalaMadrasahBosScreen::renderPlan()
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(10);
-    QWidget* buttons = nullptr;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    auto* buttons = new QWidget;
+    auto* buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    auto* fromTemplate = new toolkit::FilledButton(QStringLiteral("Pilih dari Template"));
+    fromTemplate->setObjectName(QStringLiteral("fromTemplateButton"));
+    fromTemplate->setEnabled(!m_busy);
+    connect(fromTemplate, &QPushButton::clicked, this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_showTemplateSelectionDialog());
+    });
+    buttonColumn->addWidget(fromTemplate);
     if (m_rencana.isEmpty()) {
-        buttons = new QWidget;
-        auto* buttonColumn = new QVBoxLayout(buttons);
-        buttonColumn->setContentsMargins(0, 0, 0, 0);
         auto* carry = new toolkit::OutlinedButton(QStringLiteral("Ambil dari Periode Sebelumnya"));
         carry->setMaterialIcon(toolkit::Icon("history"));
         carry->setObjectName(QStringLiteral("carryOverButton"));
         carry->setEnabled(!m_busy);
-        QPointer<KepalaMadrasahBosScreen> self(this);
         connect(carry, &QPushButton::clicked, this, [self] {
             if (self)
                 toolkit::fireAndForget(self->_showCarryOverDialog());
@@ -936,6 +943,44 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
         co_await _loadRencana(target.id);
         if (self)
             co_await refreshSelected(target.id);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+// ---- From templates --------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    if (m_kategori.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+        co_return;
+    }
+    auto* dialog = new BosTemplateSelectionDialog(m_templates, m_templateItems, m_kategori);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !m_selected)
+        co_return;
+    const QList<BosExpandedEntry> entries = dialog->entries();
+    if (entries.isEmpty())
+        co_return;
+    const QString anggaranId = m_selected->id;
+    setBusy(true);
+    BosTemplateService service = m_templateService;
+    try {
+        // Each line under its own item's category, all in one insert.
+        co_await service.insertExpandedItemsToRencana(anggaranId, entries, std::nullopt);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("%1 item ditambahkan ke rencana").arg(entries.size()));
+        co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshSelected(anggaranId);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

@@ -62,6 +62,8 @@ public:
     QCoro::Task<> _deleteRencana(BosRencanaModel line);
     QCoro::Task<> _addRencana();
     QCoro::Task<> _editByKategori(QString kategoriId, QList<BosRencanaModel> lines);
+    // Template items, once per class, into the open plan in one insert.
+    QCoro::Task<> _showTemplateSelectionDialog();
     // Copies every line of another budget of the level into the open, empty plan.
     QCoro::Task<> _showCarryOverDialog();
     QCoro::Task<> _deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines);
