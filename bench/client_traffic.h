@@ -25,7 +25,9 @@ public:
         // still there to peek at.
         m_connection = QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
             ++requests;
-            const QJsonDocument body = QJsonDocument::fromJson(reply->peek(reply->bytesAvailable()));
+            const QByteArray bytesRead = reply->peek(reply->bytesAvailable());
+            bytes += bytesRead.size();
+            const QJsonDocument body = QJsonDocument::fromJson(bytesRead);
             rows += body.isArray() ? body.array().size() : (body.isNull() ? 0 : 1);
         });
     }
@@ -35,6 +37,7 @@ public:
 
     int requests = 0;
     qint64 rows = 0;
+    qint64 bytes = 0; // reply bodies
 
 private:
     QMetaObject::Connection m_connection;
