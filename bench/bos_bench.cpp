@@ -142,13 +142,14 @@ template <typename Screen> void screenLoad(benchmark::State& state, Fund* fund)
 // The recap's grouping alone, over the 120 budgets and 12,000 lines as the backend sends them.
 void recapGrouping(benchmark::State& state, Fund* fund)
 {
-    const QJsonArray budgets = await(fund->client->from(QStringLiteral("bos_anggaran"))
-                                         .select(QStringLiteral("id, tingkat, nominal, bos_rencana_pembelanjaan(total)"))
-                                         .fetchAll());
-    const QJsonArray lines = await(
-        fund->client->from(QStringLiteral("bos_rencana_pembelanjaan"))
-            .select(QStringLiteral("id, nama_item, satuan, jumlah, harga_satuan, anggaran:bos_anggaran(tingkat)"))
-            .fetchAll());
+    const QJsonArray budgets =
+        await(fund->client->from(QStringLiteral("bos_anggaran"))
+                  .select(QStringLiteral("id, tingkat, nominal, bos_rencana_pembelanjaan(total)"))
+                  .fetchAll());
+    const QJsonArray lines =
+        await(fund->client->from(QStringLiteral("bos_rencana_pembelanjaan"))
+                  .select(QStringLiteral("id, nama_item, satuan, jumlah, harga_satuan, anggaran:bos_anggaran(tingkat)"))
+                  .fetchAll());
     state.counters["lines"] = double(lines.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(BosService::rekapTotalOf(budgets));

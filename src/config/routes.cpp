@@ -34,6 +34,7 @@
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_template_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
@@ -156,6 +157,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahBos, screen<KepalaMadrasahBosScreen>()},
+        {kepalaMadrasahBosTemplate, screen<KepalaMadrasahBosTemplateScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},

@@ -14,6 +14,7 @@
 #include "screens/admin/admin_bos_vocabulary_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 #include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_template_screen.h"
 #include "screens/shared/bos_rekap_total_screen.h"
 #include "services/bos_service.h"
 
@@ -608,6 +609,50 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
                       "FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
                       .arg(own)),
               "Buku Paket|1|85000|Buku;Spidol|2.5|48000|Alat Tulis");
+}
+
+TEST_F(BosScreensTest, TheTemplateBrowserFiltersByWholeClassTextAndAddsEveryTickedItem)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
+    exec(QStringLiteral("INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, harga) VALUES "
+                        "('%1', 'Spidol', 'MTs', '7,8,9', 'Pak', 48000), ('%1', 'Buku', 'MTs', '7', 'Buah', 12500.75),"
+                        "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', 0), ('%1', 'Lampu', 'MA', '10', 'Buah', 0)")
+             .arg(t));
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    auto* screen = open<KepalaMadrasahBosTemplateScreen>("km@t.id", AppRoutes::kepalaMadrasahBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    auto* level = screen->findChild<toolkit::DropDown*>("levelFilter");
+    auto* kelas = screen->findChild<toolkit::DropDown*>("classFilter");
+    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
+    choose(level, "MTs");
+    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "7", "7,8,9", "Semua"}));
+    choose(kelas, "7");
+    QStringList names;
+    for (const BosTemplateItemModel& item : screen->_filteredItems())
+        names << item.namaItem;
+    EXPECT_EQ(names, (QStringList{"Kertas", "Buku"}));
+    ts::saveGrab(&window, "bos_template_browser");
+
+    // A ticked item hidden by a later search is added too; without a budget nothing is.
+    click(screen->findChild<QAbstractButton*>("selectAllButton"), 100);
+    screen->findChild<toolkit::TextField*>("searchField")->setText("kert");
+    click(screen->findChild<QAbstractButton*>("searchButton"), 100);
+    EXPECT_EQ(screen->_filteredItems().size(), 1);
+    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+    EXPECT_TRUE(noticeShows("Pilih anggaran terlebih dahulu"));
+    choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MTs 2025 (Tahap 1)");
+    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_TRUE(inDialog<QLabel>("dialogMessage")->text().contains("Buku — Satuan: Buah • Harga: Rp 12.500"));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item berhasil ditambahkan ke rencana")) << notice().toStdString();
+    EXPECT_TRUE(screen->ticked().isEmpty());
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || harga_satuan::float8 || '|' || "
+                "(kategori_id IS NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
+                .arg(own)),
+        "Buku|1|12500.75|true;Kertas|1|0|true");
 }
 
 // ---- The administrator's screen -------------------------------------------------------------------
