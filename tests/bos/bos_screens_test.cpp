@@ -952,6 +952,95 @@ TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothin
     EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "3");
 }
 
+TEST(BosTemplateWorkbooks, SheetNamesFollowOneRule)
+{
+    struct Case {
+        const char* name;
+        QStringList taken;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"Buku: 1", {}, "Buku 1"},
+        {"Buku 1", {"Buku 1"}, "Buku 1 (1)"},
+        {"buku 1", {"Buku 1", "Buku 1 (1)"}, "buku 1 (2)"},
+        {"[/*?]", {}, "Template"},
+        {"'Kutip'", {}, "Kutip"},
+        {"history", {}, "Template"},
+        {"Belanja Rutin Semester Ganjil Tahun 2025", {}, "Belanja Rutin Semester Ganjil T"},
+        {"Belanja Rutin Semester Ganjil Tahun 2025",
+         {"Belanja Rutin Semester Ganjil T"},
+         "Belanja Rutin Semester Ganj (1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bosSheetName(QString::fromUtf8(c.name), c.taken), QString::fromUtf8(c.sheet)) << c.name;
+
+    // A price cell that holds a number is its value; text loses its grouping.
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet("T");
+    sheet.appendRow({"Nama Item", "Jenjang", "Kelas", "Satuan", "Kategori", "Harga"});
+    sheet.appendRow({"Map", "", "7,8", "", "buku", ""});
+    sheet.writeNumber(1, 5, 12500.75);
+    sheet.appendRow({"", "MTs"});
+    sheet.appendRow({"Tinta", "MA", "", "Botol", "Tidak Ada", "120.000"});
+    BosKategoriModel buku;
+    buku.id = "k1";
+    buku.code = "1";
+    buku.name = "Buku";
+    const QList<BosTemplateItemWrite> rows =
+        bosParseTemplateRows(xlsx::WorkbookReader(book.toBytes()).sheet(0), {buku});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].harga, 12500.75);
+    EXPECT_EQ(rows[0].kelas, "7,8");
+    EXPECT_EQ(rows[0].satuan, "Buah");
+    EXPECT_EQ(rows[0].kategoriId, "k1");
+    EXPECT_EQ(rows[1].harga, 120000);
+    EXPECT_FALSE(rows[1].kategoriId.has_value());
+}
+
+TEST_F(BosScreensTest, TemplatesExportedTogetherImportBackAsOneNewTemplate)
+{
+    const QString a = sql("INSERT INTO bos_template (name) VALUES ('Buku: 1') RETURNING id");
+    const QString b = sql("INSERT INTO bos_template (name) VALUES ('Buku 1') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7,8', 'Pak', '%3', 48000.6), ('%2', 'Kertas', NULL, NULL, 'Rim', NULL, 0)")
+            .arg(a, b, kAlat));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QAbstractButton*>("exportAllAction"));
+    EXPECT_TRUE(noticeShows("Template berhasil di-export")) << notice().toStdString();
+    ASSERT_EQ(m_opener->openedFiles().size(), 1);
+    const QString exported = m_opener->openedFiles().first();
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const xlsx::WorkbookReader reader(file.readAll());
+    EXPECT_EQ(reader.sheetNames(), (QStringList{"Buku 1", "Buku 1 (1)"}));
+    const xlsx::Sheet first = reader.sheet(0);
+    EXPECT_EQ(first.displayText(1, 0) + "|" + first.displayText(1, 2) + "|" + first.displayText(1, 4) + "|"
+                  + first.displayText(1, 5),
+              "Spidol|7,8|Alat Tulis|48001");
+
+    m_picker->enqueuePaths({exported});
+    click(screen->findChild<QAbstractButton*>("importAction"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Ditemukan 2 sheet dalam file:");
+    click(inDialog<QAbstractButton>("importNewButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "importNewDialog"; }));
+    EXPECT_EQ(dialogField("nameField")->text(), "Buku 1");
+    retype(dialogField("nameField"), "Gabungan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Template \"Gabungan\" dibuat dengan 2 item")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return screen->selected() && screen->selected()->name == "Gabungan" && screen->items().size() == 2; },
+        8000));
+    EXPECT_EQ(
+        sql("SELECT string_agg(i.nama_item || '|' || coalesce(i.kelas, '-') || '|' || i.harga::bigint || '|' || "
+            "coalesce(i.kategori_id::text, '-'), ';' ORDER BY i.nama_item) FROM bos_template_item i JOIN bos_template t "
+            "ON t.id = i.template_id WHERE t.name = 'Gabungan'"),
+        QStringLiteral("Kertas|-|0|-;Spidol|7,8|48001|%1").arg(kAlat));
+}
+
 // ---- Through the login form --------------------------------------------------------------------------
 
 TEST_F(BosScreensTest, BothRolesSignInThroughTheFormAndOpenTheirBudgetScreenFromTheDrawer)

@@ -20,6 +20,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
+#include "xlsx/reader.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -190,6 +191,12 @@ AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaff
     m_frame =
         setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
     m_frame.refreshAction->hide();
+    auto* importAction = appBar()->addAction(toolkit::Icon("upload"), QStringLiteral("Import dari Excel"));
+    importAction->setObjectName(QStringLiteral("importAction"));
+    connect(importAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });
+    auto* exportAction = appBar()->addAction(toolkit::Icon("download"), QStringLiteral("Export Semua Template"));
+    exportAction->setObjectName(QStringLiteral("exportAllAction"));
+    connect(exportAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportAllTemplates()); });
     auto* add = appBar()->addAction(toolkit::Icon("add"), QStringLiteral("Template Baru"));
     add->setObjectName(QStringLiteral("newTemplateAction"));
     connect(add, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFormTemplate()); });
@@ -416,8 +423,16 @@ QWidget* AdminBosTemplateScreen::rightPane()
         if (self)
             toolkit::fireAndForget(self->_showFormItem());
     });
+    auto* exportOne = new toolkit::OutlinedButton(QStringLiteral("Export"));
+    exportOne->setObjectName(QStringLiteral("exportTemplateButton"));
+    exportOne->setMaterialIcon(toolkit::Icon("download"));
+    connect(exportOne, &QPushButton::clicked, this, [self, chosen = *m_selected] {
+        if (self)
+            toolkit::fireAndForget(self->_exportSingleTemplate(chosen));
+    });
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
+    actions->addWidget(exportOne);
     actions->addWidget(add);
     column->addLayout(actions);
     if (m_items.isEmpty()) {

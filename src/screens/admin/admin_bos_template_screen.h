@@ -21,11 +21,22 @@
 #include <optional>
 
 class QVBoxLayout;
+namespace xlsx {
+class Sheet;
+}
 class QScrollArea;
 namespace toolkit {
 class DropDown;
 class TextField;
 } // namespace toolkit
+
+// A sheet name for a template: without \ / * ? [ ] :, no apostrophe at either end, not "History",
+// "Template" when nothing is left, at most 31 characters, and " (n)" inside those 31 when `taken`
+// holds it already (compared without case).
+QString bosSheetName(const QString& name, const QStringList& taken);
+// The item rows of a template sheet: row 1 skipped, columns A to F by position; a number cell's
+// price is its value.
+QList<BosTemplateItemWrite> bosParseTemplateRows(const xlsx::Sheet& sheet, const QList<BosKategoriModel>& categories);
 
 // The classes a template item may be for, by level.
 const QStringList& bosKelasByJenjang(const QString& jenjang);
@@ -77,6 +88,11 @@ public:
     QCoro::Task<> _showKategoriDialog();
     QCoro::Task<> _showSatuanDialog();
     void toggleGroup(const QString& key);
+    QCoro::Task<> _exportAllTemplates();
+    QCoro::Task<> _exportSingleTemplate(BosTemplateModel chosen);
+    QCoro::Task<> _importFromExcel();
+    QCoro::Task<> _importAsNewTemplate(QList<xlsx::Sheet> sheets);
+    QCoro::Task<> _importToExistingTemplate(QList<xlsx::Sheet> sheets);
 
     // "MTs Kelas 7 • per Rim • Rp 120.000", the parts that apply.
     static QString _buildItemSubtitle(const BosTemplateItemModel& item);
@@ -88,6 +104,8 @@ private:
     QWidget* rightPane();
     QWidget* groupCard(const QString& key, const QList<BosTemplateItemModel>& items);
     void setBusy(bool busy);
+    // Every sheet's rows into the template; the number stored.
+    QCoro::Task<int> importSheets(QList<xlsx::Sheet> sheets, QString templateId);
 
     BosTemplateService m_templateService;
     BosKategoriService m_kategoriService;

@@ -39,16 +39,18 @@ QStringList browserSorted(QStringList texts)
 
 bool browserLevelPasses(const BosTemplateItemModel& item, const std::optional<QString>& level)
 {
-    return !level || !item.jenjang || item.jenjang->isEmpty() || *item.jenjang == *level ||
-           *item.jenjang == QLatin1StringView("Semua");
+    return !level || !item.jenjang || item.jenjang->isEmpty() || *item.jenjang == *level
+           || *item.jenjang == QLatin1StringView("Semua");
 }
 
 bool browserClassPasses(const BosTemplateItemModel& item, const std::optional<QString>& kelas)
 {
-    return !kelas || !item.kelas || item.kelas->isEmpty() || *item.kelas == *kelas || *item.kelas == QLatin1StringView("Semua");
+    return !kelas || !item.kelas || item.kelas->isEmpty() || *item.kelas == *kelas
+           || *item.kelas == QLatin1StringView("Semua");
 }
 
-void browserFill(toolkit::DropDown* box, const QString& all, const QStringList& choices, const std::optional<QString>& current)
+void browserFill(toolkit::DropDown* box, const QString& all, const QStringList& choices,
+                 const std::optional<QString>& current)
 {
     const QSignalBlocker block(box->comboBox());
     box->clear();
@@ -63,7 +65,8 @@ void browserFill(toolkit::DropDown* box, const QString& all, const QStringList& 
 KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosTemplateScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
+    m_frame =
+        setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
     m_frame.refreshAction->hide();
     m_addAction = new toolkit::FilledButton(QString());
     m_addAction->setObjectName(QStringLiteral("addToPlanAction"));
@@ -171,8 +174,8 @@ QList<BosTemplateItemModel> KepalaMadrasahBosTemplateScreen::_filteredItems() co
 {
     QList<BosTemplateItemModel> kept;
     for (const BosTemplateItemModel& item : m_items)
-        if (browserLevelPasses(item, m_level) && browserClassPasses(item, m_kelas) &&
-            (m_search.isEmpty() || item.namaItem.toLower().contains(m_search.toLower())))
+        if (browserLevelPasses(item, m_level) && browserClassPasses(item, m_kelas)
+            && (m_search.isEmpty() || item.namaItem.toLower().contains(m_search.toLower())))
             kept << item;
     return kept;
 }
@@ -280,8 +283,8 @@ void KepalaMadrasahBosTemplateScreen::render()
     m_selectAll->setVisible(!m_ticked.isEmpty() || !shown.isEmpty());
     m_selectAll->setText(all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua (%1)").arg(shown.size()));
     m_reset->setVisible(m_level || m_kelas || !m_search.isEmpty());
-    m_summary->setText(QStringLiteral("%1 item ditemukan").arg(shown.size()) +
-                       (shownTicked > 0 ? QStringLiteral(" • %1 dipilih").arg(shownTicked) : QString()));
+    m_summary->setText(QStringLiteral("%1 item ditemukan").arg(shown.size())
+                       + (shownTicked > 0 ? QStringLiteral(" • %1 dipilih").arg(shownTicked) : QString()));
 
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -289,9 +292,9 @@ void KepalaMadrasahBosTemplateScreen::render()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (shown.isEmpty()) {
-        auto* empty = styledLabel(QStringLiteral("Tidak ada item ditemukan\n") +
-                                      (m_items.isEmpty() ? QStringLiteral("Admin belum membuat template belanja")
-                                                         : QStringLiteral("Coba ubah filter pencarian")),
+        auto* empty = styledLabel(QStringLiteral("Tidak ada item ditemukan\n")
+                                      + (m_items.isEmpty() ? QStringLiteral("Admin belum membuat template belanja")
+                                                           : QStringLiteral("Coba ubah filter pencarian")),
                                   toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), material::kGrey600);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty);
@@ -318,7 +321,9 @@ void KepalaMadrasahBosTemplateScreen::render()
         for (const BosTemplateItemModel& item : mine) {
             QStringList parts;
             if (item.jenjang && !item.jenjang->isEmpty())
-                parts << *item.jenjang + (item.kelas && !item.kelas->isEmpty() ? QStringLiteral(" Kelas ") + *item.kelas : QString());
+                parts << *item.jenjang
+                             + (item.kelas && !item.kelas->isEmpty() ? QStringLiteral(" Kelas ") + *item.kelas
+                                                                     : QString());
             if (item.harga > 0)
                 parts << bos::fmt(std::trunc(item.harga));
             QString text = item.namaItem;
@@ -360,19 +365,22 @@ QCoro::Task<> KepalaMadrasahBosTemplateScreen::_insertToRencana()
     for (const BosTemplateItemModel& item : m_items)
         if (m_ticked.contains(item.id)) {
             chosen << item;
-            listed << item.namaItem + QStringLiteral(" — Satuan: ") + item.satuan +
-                          (item.harga > 0 ? QStringLiteral(" • Harga: ") + bos::fmt(std::trunc(item.harga)) : QString());
+            listed << item.namaItem + QStringLiteral(" — Satuan: ") + item.satuan
+                          + (item.harga > 0 ? QStringLiteral(" • Harga: ") + bos::fmt(std::trunc(item.harga))
+                                            : QString());
         }
     QString budget;
     for (const BosAnggaranModel& a : m_anggaran)
         if (a.id == *m_budgetId)
             budget = QStringLiteral("%1 %2 (%3)").arg(a.tingkat).arg(a.tahun).arg(a.tahap);
     const bool yes = co_await toolkit::confirm(
-        this, {.title = QStringLiteral("Tambah ke Rencana"),
-               .message = QStringLiteral("%1 item akan ditambahkan ke rencana:\nAnggaran: %2\n\n").arg(chosen.size()).arg(budget) +
-                          listed.join(QLatin1Char('\n')) +
-                          QStringLiteral("\n\nHarga mengikuti template admin dan dapat diedit di Perencanaan BOS."),
-               .confirmText = QStringLiteral("Tambahkan")});
+        this,
+        {.title = QStringLiteral("Tambah ke Rencana"),
+         .message =
+             QStringLiteral("%1 item akan ditambahkan ke rencana:\nAnggaran: %2\n\n").arg(chosen.size()).arg(budget)
+             + listed.join(QLatin1Char('\n'))
+             + QStringLiteral("\n\nHarga mengikuti template admin dan dapat diedit di Perencanaan BOS."),
+         .confirmText = QStringLiteral("Tambahkan")});
     if (!self || !yes)
         co_return;
     BosTemplateService service = m_templateService;
