@@ -1899,3 +1899,83 @@ BEGIN
   ON CONFLICT (teacher_id, date) DO UPDATE SET status = EXCLUDED.status, notes = EXCLUDED.notes;
 END
 $seed_tatt$;
+
+-- ---------------------------------------------------------------------------------------------
+-- School operational fund: five spending categories, six units, two shopping templates, this
+-- year's planned MTs and MA first-stage budgets of the headmaster with an empty MTs second stage,
+-- last year's planned budgets and one budget without a headmaster.
+-- ---------------------------------------------------------------------------------------------
+DO $seed_bos$
+DECLARE
+  v_year integer := extract(year FROM (now() AT TIME ZONE 'Asia/Jakarta')::date)::integer;
+  v_head uuid;
+  v_admin uuid;
+  v_k uuid[];
+  v_t1 uuid;
+  v_t2 uuid;
+  v_mts uuid;
+  v_ma uuid;
+  v_old_mts uuid;
+  v_old_ma uuid;
+BEGIN
+  SELECT id INTO v_head FROM public.users WHERE email = 'kepalamadrasah@demo.wiramani.id';
+  SELECT id INTO v_admin FROM public.users WHERE email = 'admin@demo.wiramani.id';
+  IF v_head IS NULL OR EXISTS (SELECT 1 FROM public.bos_anggaran) THEN
+    RETURN;
+  END IF;
+
+  WITH k AS (
+    INSERT INTO public.bos_kategori (code, name, description, created_by) VALUES
+      ('1', 'Pengembangan Perpustakaan', 'Buku teks dan bacaan', v_admin),
+      ('2', 'Kegiatan Pembelajaran', 'Alat tulis dan bahan ajar', v_admin),
+      ('3', 'Pemeliharaan Sarana', NULL, v_admin),
+      ('4', 'Daya dan Jasa', 'Listrik, air, internet', v_admin),
+      ('10', 'Honor', NULL, v_admin)
+    RETURNING id, code)
+  SELECT array_agg(id ORDER BY code::integer) INTO v_k FROM k;
+  INSERT INTO public.bos_satuan (name, created_by)
+  SELECT n, v_admin FROM unnest(ARRAY['Buah', 'Rim', 'Pak', 'Unit', 'Bulan', 'Orang']) AS n;
+
+  INSERT INTO public.bos_template (name, description, created_by)
+  VALUES ('Kebutuhan Awal Semester', 'Belanja rutin awal semester', v_admin) RETURNING id INTO v_t1;
+  INSERT INTO public.bos_template (name, description, created_by)
+  VALUES ('Perawatan Gedung', NULL, v_admin) RETURNING id INTO v_t2;
+  INSERT INTO public.bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES
+    (v_t1, 'Buku Paket Matematika', 'MTs', '7', 'Buah', v_k[1], 85000),
+    (v_t1, 'Buku Paket Fikih', 'MA', '10', 'Buah', v_k[1], 90000),
+    (v_t1, 'Kertas HVS A4', 'Semua', 'Semua', 'Rim', v_k[2], 55000),
+    (v_t1, 'Spidol Papan Tulis', 'MTs', '7,8,9', 'Pak', v_k[2], 48000),
+    (v_t2, 'Cat Tembok', 'Semua', 'Semua', 'Unit', v_k[3], 250000),
+    (v_t2, 'Lampu LED', 'MA', NULL, 'Buah', v_k[3], 35000);
+
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MTs', v_year, 'Tahap 1', 150000000, v_head, v_head) RETURNING id INTO v_mts;
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MA', v_year, 'Tahap 1', 120000000, v_head, v_head) RETURNING id INTO v_ma;
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MTs', v_year, 'Tahap 2', 90000000, v_head, v_admin);
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MTs', v_year - 1, 'Tahap 1', 140000000, v_head, v_head) RETURNING id INTO v_old_mts;
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MA', v_year - 1, 'Tahap 1', 110000000, v_head, v_head) RETURNING id INTO v_old_ma;
+  INSERT INTO public.bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id, created_by)
+  VALUES ('MI', v_year, 'Tahap 1', 60000000, NULL, v_admin);
+
+  INSERT INTO public.bos_rencana_pembelanjaan
+    (anggaran_id, nama_item, jumlah, satuan, harga_satuan, kategori_id, created_by, created_at) VALUES
+    (v_mts, 'Buku Paket Matematika', 120, 'Buah', 85000, v_k[1], v_head, now() - interval '20 days'),
+    (v_mts, 'Buku Bacaan Siswa', 60, 'Buah', 45000, v_k[1], v_head, now() - interval '19 days'),
+    (v_mts, 'Kertas HVS A4', 40, 'Rim', 55000, v_k[2], v_head, now() - interval '18 days'),
+    (v_mts, 'Spidol Papan Tulis', 2.5, 'Pak', 48000, v_k[2], v_head, now() - interval '17 days'),
+    (v_mts, 'Honor Pembina Ekstrakurikuler', 6, 'Bulan', 750000, v_k[5], v_head, now() - interval '16 days'),
+    (v_ma, 'Buku Paket Fikih', 90, 'Buah', 90000, v_k[1], v_head, now() - interval '15 days'),
+    (v_ma, 'Kertas HVS A4', 30, 'Rim', 55000, v_k[2], v_head, now() - interval '14 days'),
+    (v_ma, 'Tagihan Internet', 6, 'Bulan', 850000, v_k[4], v_head, now() - interval '13 days'),
+    (v_ma, 'Lampu LED', 24, 'Buah', 35000, NULL, v_head, now() - interval '12 days'),
+    (v_old_mts, 'Buku Paket Matematika', 100, 'Buah', 80000, v_k[1], v_head, now() - interval '380 days'),
+    (v_old_mts, 'Kertas HVS A4', 35, 'Rim', 52000, v_k[2], v_head, now() - interval '379 days'),
+    (v_old_mts, 'Cat Tembok', 8, 'Unit', 240000, v_k[3], v_head, now() - interval '378 days'),
+    (v_old_ma, 'Buku Paket Fikih', 80, 'Buah', 88000, v_k[1], v_head, now() - interval '377 days'),
+    (v_old_ma, 'Tagihan Internet', 12, 'Bulan', 800000, v_k[4], v_head, now() - interval '376 days');
+END
+$seed_bos$;

@@ -1,5 +1,7 @@
 #include "config/routes.h"
 
+#include "screens/admin/admin_bos_anggaran_screen.h"
+#include "screens/admin/admin_bos_template_screen.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
@@ -38,6 +40,8 @@
 #include "screens/guru_mapel/guru_mapel_dashboard.h"
 #include "screens/guru_mapel/journal_screen.h"
 #include "screens/guru_mapel/schedule_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_template_screen.h"
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
 #include "screens/kepala_madrasah/kepala_madrasah_guru_journal_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
@@ -78,6 +82,7 @@
 #include "screens/reporting/yayasan_dashboard.h"
 #include "screens/shared/asset_screen.h"
 #include "screens/shared/attendance_monitoring_screen.h"
+#include "screens/shared/bos_rekap_total_screen.h"
 #include "screens/shared/cash_screen.h"
 #include "screens/shared/panduan_screen.h"
 #include "screens/shared/quran_room_screen.h"
@@ -158,6 +163,9 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
         {adminManualCard, screen<ManualCardScreen>()},
         {collectiveCardMa, [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("ma")); }},
+        {adminBosAnggaran, screen<AdminBosAnggaranScreen>()},
+        {adminBosTemplate, screen<AdminBosTemplateScreen>()},
+        {bosRekapTotal, screen<BosRekapTotalScreen>()},
         {adminTeacherAssignments, screen<AdminTeacherAssignmentsScreen>()},
         {adminMusrifAssignments, screen<AdminMusrifAssignmentsScreen>()},
         {adminPeriodSettings, screen<KurikulumPeriodSettingsScreen>()},
@@ -209,6 +217,8 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {tataUsahaTeacherAttendanceSheet, screen<TuTeacherAttendanceSheetScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
+        {kepalaMadrasahBos, screen<KepalaMadrasahBosScreen>()},
+        {kepalaMadrasahBosTemplate, screen<KepalaMadrasahBosTemplateScreen>()},
         {kurikulumGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {bkGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},
         {kepalaMadrasahPermission, screen<KeputraMadrasahPermissionScreen>()},

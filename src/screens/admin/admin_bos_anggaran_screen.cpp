@@ -1,0 +1,373 @@
+#include "screens/admin/admin_bos_anggaran_screen.h"
+
+#include "helpers/bos_format.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
+#include "widgets/card_list.h"
+#include "widgets/icon_view.h"
+#include "widgets/list_screen.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QLabel* adminBosBold(const QString& text, toolkit::TextStyle style, const QString& name)
+{
+    QLabel* label = styledLabel(text, style, name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+// ---- Building --------------------------------------------------------------------------------------
+
+AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("adminBosAnggaranScreen"));
+    m_frame = setUpScreenFrame(this, QStringLiteral("Anggaran BOS"), [this] { toolkit::fireAndForget(_load()); });
+    m_frame.refreshAction->hide();
+    m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
+    m_backAction->setObjectName(QStringLiteral("backToListAction"));
+    connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    connect(m_addButton, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_showFormAnggaran()); });
+    setFloatingActionButton(m_addButton);
+
+    m_listView = new QWidget;
+    auto* column = new QVBoxLayout(m_listView);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
+    auto* yearRow = new QHBoxLayout;
+    yearRow->setContentsMargins(16, 4, 16, 4);
+    yearRow->addWidget(styledLabel(QStringLiteral("Filter Tahun: "), toolkit::TextStyle::BodyMedium));
+    m_yearChoice = new toolkit::DropDown;
+    m_yearChoice->setObjectName(QStringLiteral("yearFilter"));
+    yearRow->addWidget(m_yearChoice, 1);
+    column->addLayout(yearRow);
+    connect(m_yearChoice, &toolkit::DropDown::activated, this, [this](int index) {
+        const QVariant value = m_yearChoice->comboBox()->itemData(index);
+        _setYear(value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt);
+    });
+    m_list = new CardList(emptyListText(QStringLiteral("Belum ada data anggaran BOS")), QStringLiteral("budgetList"));
+    column->addWidget(m_list, 1);
+    m_frame.states->addWidget(m_listView);
+
+    m_detailView = new QScrollArea;
+    m_detailView->setObjectName(QStringLiteral("detailView"));
+    m_detailView->setWidgetResizable(true);
+    m_detailView->setFrameShape(QFrame::NoFrame);
+    m_detailView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frame.states->addWidget(m_detailView);
+    render();
+}
+
+AdminBosAnggaranScreen::~AdminBosAnggaranScreen() = default;
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> AdminBosAnggaranScreen::_load()
+{
+    QPointer<AdminBosAnggaranScreen> self(this);
+    const int ticket = m_loads.begin();
+    BosService service = m_service;
+    try {
+        auto [anggaran, heads] =
+            co_await toolkit::whenAll(service.getAnggaranList(m_year), service.getKepalaMadrasahUsers());
+        // A load for a year no longer chosen is dropped.
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_anggaran = std::move(anggaran);
+        m_headmasters = std::move(heads);
+        m_loading = false;
+        render();
+        if (m_selected) {
+            const QString id = m_selected->id;
+            std::optional<BosAnggaranModel> fresh = co_await service.getAnggaranById(id);
+            if (!self)
+                co_return;
+            if (fresh && m_selected && m_selected->id == id) {
+                m_selected = std::move(fresh);
+                render();
+                co_await _loadRencana(id);
+            }
+        }
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> AdminBosAnggaranScreen::_loadRencana(QString anggaranId)
+{
+    QPointer<AdminBosAnggaranScreen> self(this);
+    const int ticket = m_planLoads.begin();
+    BosService service = m_service;
+    try {
+        QList<BosRencanaModel> lines = co_await service.getRencanaList(anggaranId);
+        if (!self || !m_planLoads.isCurrent(ticket) || !m_selected || m_selected->id != anggaranId)
+            co_return;
+        m_rencana = std::move(lines);
+        render();
+    } catch (const std::exception& e) {
+        if (self && m_planLoads.isCurrent(ticket))
+            SnackBarHelper::error(this, QStringLiteral("Gagal load rencana: ") + failureText(e));
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------
+
+void AdminBosAnggaranScreen::render()
+{
+    const bool detail = m_selected.has_value();
+    m_backAction->setVisible(detail);
+    m_addButton->setVisible(!detail);
+    m_addButton->setEnabled(!m_busy);
+    if (m_loading) {
+        m_frame.states->setCurrentWidget(m_frame.loadingView);
+        return;
+    }
+    if (detail) {
+        renderDetail();
+        m_frame.states->setCurrentWidget(m_detailView);
+        return;
+    }
+    renderYears();
+    m_list->setRecords(int(m_anggaran.size()), [this](int i) { return budgetCard(m_anggaran.at(i)); });
+    m_frame.states->setCurrentWidget(m_listView);
+}
+
+void AdminBosAnggaranScreen::renderYears()
+{
+    QList<int> years;
+    for (const BosAnggaranModel& a : m_anggaran)
+        if (!years.contains(a.tahun))
+            years << a.tahun;
+    std::sort(years.begin(), years.end(), std::greater<>());
+    // The chosen year stays offered while its last budget is gone, so the choice reads true.
+    if (m_year && !years.contains(*m_year))
+        years.prepend(*m_year);
+    const QSignalBlocker block(m_yearChoice->comboBox());
+    m_yearChoice->clear();
+    m_yearChoice->addItem(QStringLiteral("Semua Tahun"), QVariant());
+    for (int year : years)
+        m_yearChoice->addItem(QString::number(year), year);
+    m_yearChoice->setCurrentIndex(m_year ? std::max(0, m_yearChoice->findData(*m_year)) : 0);
+}
+
+QWidget* AdminBosAnggaranScreen::budgetCard(const BosAnggaranModel& anggaran)
+{
+    QPointer<AdminBosAnggaranScreen> self(this);
+    QString subtitle = bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ") + bos::fmt(anggaran.sisa);
+    if (anggaran.kepalaMadrasahName)
+        subtitle += QStringLiteral("\nKM: ") + *anggaran.kepalaMadrasahName;
+    return makeRecordCard({
+        .name = QStringLiteral("budgetCard"),
+        .properties = {{"budgetId", anggaran.id}},
+        .leading = bosLevelBadge(anggaran.tingkat, 40),
+        .title = bosBudgetTitle(anggaran),
+        .titleName = QStringLiteral("budgetTitle"),
+        .subtitle = subtitle,
+        .subtitleName = QStringLiteral("budgetSubtitle"),
+        .wrapSubtitle = true,
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   self->_select(anggaran);
+                                           }},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_showFormAnggaran(anggaran));
+                                           }},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
+                                           }}})},
+        .onTap =
+            [self, anggaran] {
+                if (self)
+                    self->_select(anggaran);
+            },
+    });
+}
+
+void AdminBosAnggaranScreen::renderDetail()
+{
+    double spent = 0;
+    for (const BosRencanaModel& line : m_rencana)
+        spent += line.total;
+    auto* page = new QWidget;
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    column->addWidget(bosBudgetHeaderBox({.anggaran = *m_selected, .spent = spent, .showHeadmaster = true}));
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
+    heading->addWidget(adminBosBold(QStringLiteral("Rencana Pembelanjaan"), toolkit::TextStyle::TitleMedium,
+                                    QStringLiteral("planHeading")),
+                       1);
+    heading->addWidget(styledLabel(QStringLiteral("%1 item").arg(m_rencana.size()), toolkit::TextStyle::BodyMedium,
+                                   QStringLiteral("planCount"), material::kGrey600));
+    column->addLayout(heading);
+    if (m_rencana.isEmpty()) {
+        auto* empty = styledLabel(QStringLiteral("Belum ada rencana pembelanjaan"), toolkit::TextStyle::BodyMedium,
+                                  QStringLiteral("emptyPlanText"), material::kGrey600);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addSpacing(40);
+        column->addWidget(empty);
+    }
+    for (const BosRencanaModel& line : m_rencana) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(QStringLiteral("lineCard"));
+        card->setMarginHorizontal(0);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(16, 10, 16, 10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(styledLabel(line.namaItem, toolkit::TextStyle::TitleSmall, QStringLiteral("lineTitle")));
+        texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ")
+                                         + bos::fmt(line.hargaSatuan),
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"),
+                                     material::kGrey600));
+        row->addLayout(texts, 1);
+        row->addWidget(adminBosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
+        column->addWidget(card);
+    }
+    column->addStretch(1);
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_detailView->takeWidget())
+        old->deleteLater();
+    m_detailView->setWidget(page);
+}
+
+void AdminBosAnggaranScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    render();
+}
+
+// ---- Changes by the user ---------------------------------------------------------------------------
+
+void AdminBosAnggaranScreen::_setYear(std::optional<int> year)
+{
+    m_year = year;
+    toolkit::fireAndForget(_load());
+}
+
+void AdminBosAnggaranScreen::_select(const BosAnggaranModel& anggaran)
+{
+    m_selected = anggaran;
+    m_rencana.clear();
+    render();
+    toolkit::fireAndForget(_loadRencana(anggaran.id));
+}
+
+void AdminBosAnggaranScreen::_backToList()
+{
+    m_selected.reset();
+    m_rencana.clear();
+    m_planLoads.begin();
+    render();
+}
+
+QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggaranModel> existing)
+{
+    QPointer<AdminBosAnggaranScreen> self(this);
+    const int currentYear = platform::Services::clock().now().date().year();
+    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
+        this,
+        {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});
+    if (!self || !values)
+        co_return;
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        if (existing) {
+            co_await service.updateAnggaran(
+                existing->id, {{QStringLiteral("tingkat"), values->tingkat},
+                               {QStringLiteral("tahun"), values->tahun},
+                               {QStringLiteral("tahap"), values->tahap},
+                               {QStringLiteral("nominal"), values->nominal},
+                               {QStringLiteral("kepala_madrasah_id"),
+                                values->kepalaMadrasahId ? QJsonValue(*values->kepalaMadrasahId) : QJsonValue()}});
+        } else {
+            BosAnggaranModel a;
+            a.tingkat = values->tingkat;
+            a.tahun = values->tahun;
+            a.tahap = values->tahap;
+            a.nominal = values->nominal;
+            a.sisa = values->nominal;
+            a.kepalaMadrasahId = values->kepalaMadrasahId;
+            co_await service.createAnggaran(a);
+        }
+        if (self)
+            co_await _load();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)
+{
+    QPointer<AdminBosAnggaranScreen> self(this);
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Anggaran?"),
+                                         .message = QStringLiteral("Anggaran ") + bosBudgetTitle(anggaran)
+                                                    + QStringLiteral(" akan dihapus beserta semua rencana belanjanya."),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        co_await service.deleteAnggaran(anggaran.id);
+        if (self) {
+            m_selected.reset();
+            m_rencana.clear();
+            co_await _load();
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}

@@ -1,0 +1,990 @@
+#include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+
+#include "helpers/bos_format.h"
+#include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
+#include "services/bos_document_service.h"
+#include "services/pdf_report_service.h"
+#include "widgets/card_list.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/list_screen.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "supabase/supabase_client.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QLabel* boldLabel(const QString& text, toolkit::TextStyle style, const QString& name)
+{
+    QLabel* label = styledLabel(text, style, name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// The filter choices: "Semua" (none), then the options.
+void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QString& current)
+{
+    const QSignalBlocker block(choice->comboBox());
+    choice->clear();
+    choice->addItem(QStringLiteral("Semua"), QString());
+    for (const QString& option : options)
+        choice->addItem(option, option);
+    const int at = current.isEmpty() ? 0 : choice->findData(current);
+    choice->setCurrentIndex(std::max(at, 0));
+}
+
+} // namespace
+
+// ---- Building --------------------------------------------------------------------------------------
+
+KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("kepalaMadrasahBosScreen"));
+    m_frame =
+        setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"), [this] { toolkit::fireAndForget(_load()); });
+    m_frame.refreshAction->hide();
+    m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
+    m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
+    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_excelAction = appBar()->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"));
+    m_excelAction->setObjectName(QStringLiteral("exportExcelAction"));
+    connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
+    m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
+    m_backAction->setObjectName(QStringLiteral("backToListAction"));
+    connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
+
+    m_addButton = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Anggaran BOS"));
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    connect(m_addButton, &QAbstractButton::clicked, this,
+            [this] { toolkit::fireAndForget(m_selected ? _addRencana() : _showFormAnggaran()); });
+    setFloatingActionButton(m_addButton);
+
+    // The list view: the filter card over the budgets.
+    m_listView = new QWidget;
+    auto* column = new QVBoxLayout(m_listView);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
+    auto* filterCard = new toolkit::Card;
+    filterCard->setObjectName(QStringLiteral("filterCard"));
+    auto* filterColumn = new QVBoxLayout(filterCard);
+    filterColumn->setContentsMargins(28, 16, 28, 18);
+    filterColumn->addWidget(
+        boldLabel(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall, QStringLiteral("filterTitle")));
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(8);
+    m_levelChoice = new toolkit::DropDown(QStringLiteral("Tingkat"));
+    m_levelChoice->setObjectName(QStringLiteral("levelFilter"));
+    m_yearChoice = new toolkit::DropDown(QStringLiteral("Tahun"));
+    m_yearChoice->setObjectName(QStringLiteral("yearFilter"));
+    m_stageChoice = new toolkit::DropDown(QStringLiteral("Tahap"));
+    m_stageChoice->setObjectName(QStringLiteral("stageFilter"));
+    for (toolkit::DropDown* choice : {m_levelChoice, m_yearChoice, m_stageChoice})
+        choices->addWidget(choice, 1);
+    filterColumn->addLayout(choices);
+    column->addWidget(filterCard);
+    connect(m_levelChoice, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString value = m_levelChoice->comboBox()->itemData(index).toString();
+        m_levelFilter = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        m_yearFilter.reset();
+        m_stageFilter.reset();
+        render();
+    });
+    connect(m_yearChoice, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString value = m_yearChoice->comboBox()->itemData(index).toString();
+        m_yearFilter = value.isEmpty() ? std::nullopt : std::optional<int>(value.toInt());
+        m_stageFilter.reset();
+        render();
+    });
+    connect(m_stageChoice, &toolkit::DropDown::activated, this, [this](int index) {
+        const QString value = m_stageChoice->comboBox()->itemData(index).toString();
+        m_stageFilter = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        render();
+    });
+    m_list = new CardList(emptyListText(QStringLiteral("Tidak ada anggaran yang cocok")), QStringLiteral("budgetList"));
+    column->addWidget(m_list, 1);
+    m_frame.states->addWidget(m_listView);
+
+    // The plan view, drawn anew from the state.
+    m_planView = new QScrollArea;
+    m_planView->setObjectName(QStringLiteral("planView"));
+    m_planView->setWidgetResizable(true);
+    m_planView->setFrameShape(QFrame::NoFrame);
+    m_planView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frame.states->addWidget(m_planView);
+    render();
+}
+
+KepalaMadrasahBosScreen::~KepalaMadrasahBosScreen() = default;
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_load()
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const int ticket = m_loads.begin();
+    BosService service = m_service;
+    BosTemplateService templates = m_templateService;
+    BosKategoriService kategori = m_kategoriService;
+    BosSatuanService satuan = m_satuanService;
+    try {
+        auto [anggaran, names, prices, templateList, items, kategoriList, satuanList] = co_await toolkit::whenAll(
+            service.getAnggaranList(), service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice(),
+            templates.fetchTemplates(), templates.fetchAllItems(), kategori.fetchKategoriList(),
+            satuan.fetchSatuanList());
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_anggaran = std::move(anggaran);
+        m_itemNames = std::move(names);
+        m_itemPrices = std::move(prices);
+        m_templates = std::move(templateList);
+        m_templateItems = std::move(items);
+        m_kategori = std::move(kategoriList);
+        m_satuan = std::move(satuanList);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_loadRencana(QString anggaranId)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const int ticket = m_planLoads.begin();
+    BosService service = m_service;
+    try {
+        QList<BosRencanaModel> lines = co_await service.getRencanaList(anggaranId);
+        // Lines of a budget that is no longer open, or of an overtaken load, are dropped.
+        if (!self || !m_planLoads.isCurrent(ticket) || !m_selected || m_selected->id != anggaranId)
+            co_return;
+        m_rencana = std::move(lines);
+        render();
+    } catch (const std::exception& e) {
+        if (self && m_planLoads.isCurrent(ticket))
+            SnackBarHelper::error(this, QStringLiteral("Gagal load rencana: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::refreshSelected(QString anggaranId)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    BosService service = m_service;
+    std::optional<BosAnggaranModel> fresh = co_await service.getAnggaranById(anggaranId);
+    if (self && fresh && m_selected && m_selected->id == anggaranId) {
+        m_selected = std::move(fresh);
+        render();
+    }
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::refreshNames()
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    BosService service = m_service;
+    auto [names, prices] =
+        co_await toolkit::whenAll(service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice());
+    if (!self)
+        co_return;
+    m_itemNames = std::move(names);
+    m_itemPrices = std::move(prices);
+}
+
+// ---- Filters and groups ------------------------------------------------------------------------------
+
+QList<BosAnggaranModel> KepalaMadrasahBosScreen::_filteredAnggaran() const
+{
+    QList<BosAnggaranModel> kept;
+    for (const BosAnggaranModel& a : m_anggaran) {
+        if (m_levelFilter && a.tingkat != *m_levelFilter)
+            continue;
+        if (m_yearFilter && a.tahun != *m_yearFilter)
+            continue;
+        if (m_stageFilter && a.tahap != *m_stageFilter)
+            continue;
+        kept << a;
+    }
+    return kept;
+}
+
+QString KepalaMadrasahBosScreen::kategoriLabel(const QString& kategoriId) const
+{
+    if (!kategoriId.isEmpty())
+        for (const BosKategoriModel& k : m_kategori)
+            if (k.id == kategoriId)
+                return k.code + QStringLiteral(" - ") + k.name;
+    return QStringLiteral("Lainnya");
+}
+
+std::vector<std::pair<QString, QList<BosRencanaModel>>> KepalaMadrasahBosScreen::groupedRencana() const
+{
+    std::vector<std::pair<QString, QList<BosRencanaModel>>> groups;
+    QHash<QString, std::size_t> at;
+    for (const BosRencanaModel& line : m_rencana) {
+        const QString key = line.kategoriId.value_or(QString());
+        if (!at.contains(key)) {
+            at.insert(key, groups.size());
+            groups.emplace_back(key, QList<BosRencanaModel>());
+        }
+        groups[at.value(key)].second << line;
+    }
+    QHash<QString, QString> names;
+    for (const BosKategoriModel& k : m_kategori)
+        names.insert(k.id, k.name);
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        if (a.first.isEmpty() != b.first.isEmpty())
+            return b.first.isEmpty();
+        return names.value(a.first).compare(names.value(b.first)) < 0;
+    });
+    return groups;
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------
+
+void KepalaMadrasahBosScreen::render()
+{
+    const bool planning = m_selected.has_value();
+    m_backAction->setVisible(planning);
+    for (toolkit::IconButton* action : {m_pdfAction, m_excelAction}) {
+        action->setVisible(planning);
+        action->setEnabled(!m_rencana.isEmpty());
+    }
+    m_addButton->setToolTip(planning ? QString() : QStringLiteral("Tambah Anggaran BOS"));
+    m_addButton->setEnabled(!m_busy);
+    if (m_loading) {
+        m_frame.states->setCurrentWidget(m_frame.loadingView);
+        return;
+    }
+    if (planning) {
+        renderPlan();
+        m_frame.states->setCurrentWidget(m_planView);
+    } else {
+        renderFilters();
+        renderList();
+        m_frame.states->setCurrentWidget(m_listView);
+    }
+}
+
+void KepalaMadrasahBosScreen::renderFilters()
+{
+    QStringList levels;
+    for (const BosAnggaranModel& a : m_anggaran)
+        if (!levels.contains(a.tingkat))
+            levels << a.tingkat;
+    const QList<BosAnggaranModel> filtered = _filteredAnggaran();
+    QList<int> years;
+    QStringList stages;
+    for (const BosAnggaranModel& a : filtered) {
+        if (!years.contains(a.tahun))
+            years << a.tahun;
+        if (!stages.contains(a.tahap))
+            stages << a.tahap;
+    }
+    std::sort(years.begin(), years.end(), std::greater<>());
+    QStringList yearTexts;
+    for (int year : years)
+        yearTexts << QString::number(year);
+    fillChoice(m_levelChoice, levels, m_levelFilter.value_or(QString()));
+    fillChoice(m_yearChoice, yearTexts, m_yearFilter ? QString::number(*m_yearFilter) : QString());
+    fillChoice(m_stageChoice, stages, m_stageFilter.value_or(QString()));
+}
+
+void KepalaMadrasahBosScreen::renderList()
+{
+    const QList<BosAnggaranModel> shown = _filteredAnggaran();
+    m_list->setRecords(int(shown.size()), [this, shown](int i) { return budgetCard(shown.at(i)); });
+}
+
+QWidget* KepalaMadrasahBosScreen::budgetCard(const BosAnggaranModel& anggaran)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    return makeRecordCard({
+        .name = QStringLiteral("budgetCard"),
+        .properties = {{"budgetId", anggaran.id}},
+        .leading = bosLevelBadge(anggaran.tingkat, 40),
+        .title = bosBudgetTitle(anggaran),
+        .titleName = QStringLiteral("budgetTitle"),
+        .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ")
+                    + bos::fmt(anggaran.sisa),
+        .subtitleName = QStringLiteral("budgetSubtitle"),
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   self->_selectAnggaran(anggaran);
+                                           }},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_editAnggaran(anggaran));
+                                           }},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                                           [self, anggaran] {
+                                               if (self)
+                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
+                                           }}})},
+        .onTap =
+            [self, anggaran] {
+                if (self)
+                    self->_selectAnggaran(anggaran);
+            },
+    });
+}
+
+void KepalaMadrasahBosScreen::renderPlan()
+{
+    const BosAnggaranModel& a = *m_selected;
+    double spent = 0;
+    for (const BosRencanaModel& line : m_rencana)
+        spent += line.total;
+
+    auto* page = new QWidget;
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 12, 16, 24);
+    column->setSpacing(10);
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    auto* buttons = new QWidget;
+    auto* buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    auto* fromTemplate = new toolkit::FilledButton(QStringLiteral("Pilih dari Template"));
+    fromTemplate->setObjectName(QStringLiteral("fromTemplateButton"));
+    fromTemplate->setEnabled(!m_busy);
+    connect(fromTemplate, &QPushButton::clicked, this, [self] {
+        if (self)
+            toolkit::fireAndForget(self->_showTemplateSelectionDialog());
+    });
+    buttonColumn->addWidget(fromTemplate);
+    if (m_rencana.isEmpty()) {
+        auto* carry = new toolkit::OutlinedButton(QStringLiteral("Ambil dari Periode Sebelumnya"));
+        carry->setMaterialIcon(toolkit::Icon("history"));
+        carry->setObjectName(QStringLiteral("carryOverButton"));
+        carry->setEnabled(!m_busy);
+        connect(carry, &QPushButton::clicked, this, [self] {
+            if (self)
+                toolkit::fireAndForget(self->_showCarryOverDialog());
+        });
+        buttonColumn->addWidget(carry);
+    }
+    column->addWidget(bosBudgetHeaderBox({.anggaran = a, .spent = spent, .showProgress = true}, buttons));
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
+    heading->addWidget(boldLabel(QStringLiteral("Rencana (%1 item)").arg(m_rencana.size()),
+                                 toolkit::TextStyle::TitleSmall, QStringLiteral("planHeading")),
+                       1);
+    column->addLayout(heading);
+
+    if (m_rencana.isEmpty()) {
+        auto* empty =
+            styledLabel(QStringLiteral("Belum ada rencana pembelanjaan.\nTekan tombol + untuk menambah item."),
+                        toolkit::TextStyle::BodyMedium, QStringLiteral("emptyPlanText"), material::kGrey600);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addSpacing(40);
+        column->addWidget(empty);
+    } else {
+        for (const auto& [key, lines] : groupedRencana())
+            column->addWidget(groupCard(key, lines));
+    }
+    column->addStretch(1);
+    const int scroll = m_planView->verticalScrollBar() ? m_planView->verticalScrollBar()->value() : 0;
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_planView->takeWidget())
+        old->deleteLater();
+    m_planView->setWidget(page);
+    m_planView->verticalScrollBar()->setValue(scroll);
+}
+
+QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    double sum = 0;
+    for (const BosRencanaModel& line : lines)
+        sum += line.total;
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("groupCard"));
+    card->setProperty("kategoriId", kategoriId);
+    card->setMarginHorizontal(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 8, 10);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(new IconView(toolkit::Icon("category"), 22, material::kIndigo500));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(
+        boldLabel(kategoriLabel(kategoriId), toolkit::TextStyle::TitleSmall, QStringLiteral("groupTitle")));
+    texts->addWidget(styledLabel(QStringLiteral("%1 item • %2").arg(lines.size()).arg(bos::fmt(sum)),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("groupSubtitle"), material::kGrey600));
+    top->addLayout(texts, 1);
+    auto* editAll = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit semua item"));
+    editAll->setObjectName(QStringLiteral("editGroupButton"));
+    editAll->setEnabled(!m_busy);
+    connect(editAll, &QAbstractButton::clicked, this, [self, kategoriId, lines] {
+        if (self)
+            toolkit::fireAndForget(self->_editByKategori(kategoriId, lines));
+    });
+    top->addWidget(editAll);
+    auto* removeAll = new toolkit::IconButton(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus semua item"));
+    removeAll->setObjectName(QStringLiteral("deleteGroupButton"));
+    removeAll->setStyleSheet(QStringLiteral("color: #E53935;"));
+    removeAll->setEnabled(!m_busy);
+    connect(removeAll, &QAbstractButton::clicked, this, [self, kategoriId, lines] {
+        if (self)
+            toolkit::fireAndForget(self->_deleteByKategori(kategoriId, lines));
+    });
+    top->addWidget(removeAll);
+    const bool expanded = m_expanded.contains(kategoriId);
+    auto* expand = new toolkit::IconButton(expanded ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"),
+                                           expanded ? QStringLiteral("Tutup") : QStringLiteral("Buka"));
+    expand->setObjectName(QStringLiteral("expandGroupButton"));
+    connect(expand, &QAbstractButton::clicked, this, [self, kategoriId] {
+        if (!self)
+            return;
+        if (self->m_expanded.contains(kategoriId))
+            self->m_expanded.remove(kategoriId);
+        else
+            self->m_expanded.insert(kategoriId);
+        self->render();
+    });
+    top->addWidget(expand);
+    column->addLayout(top);
+    if (expanded)
+        for (const BosRencanaModel& line : lines)
+            column->addWidget(lineRow(line));
+    return card;
+}
+
+QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("lineRow"));
+    row->setProperty("lineId", line.id);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(32, 2, 0, 2);
+    layout->setSpacing(6);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(styledLabel(line.namaItem, toolkit::TextStyle::BodyMedium, QStringLiteral("lineTitle")));
+    texts->addWidget(styledLabel(bos::fmtNum(line.jumlah) + QLatin1Char(' ') + line.satuan + QStringLiteral(" × ")
+                                     + bos::fmt(line.hargaSatuan),
+                                 toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"), material::kGrey600));
+    layout->addLayout(texts, 1);
+    layout->addWidget(boldLabel(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
+    auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit item"));
+    edit->setObjectName(QStringLiteral("editLineButton"));
+    edit->setEnabled(!m_busy);
+    connect(edit, &QAbstractButton::clicked, this, [self, line] {
+        if (self)
+            toolkit::fireAndForget(self->_editRencana(line));
+    });
+    layout->addWidget(edit);
+    auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
+    remove->setObjectName(QStringLiteral("deleteLineButton"));
+    remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+    remove->setEnabled(!m_busy);
+    connect(remove, &QAbstractButton::clicked, this, [self, line] {
+        if (self)
+            toolkit::fireAndForget(self->_deleteRencana(line));
+    });
+    layout->addWidget(remove);
+    return row;
+}
+
+void KepalaMadrasahBosScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    render();
+}
+
+// ---- Changes by the user: budgets ----------------------------------------------------------------------
+
+void KepalaMadrasahBosScreen::_selectAnggaran(const BosAnggaranModel& anggaran)
+{
+    m_selected = anggaran;
+    m_rencana.clear();
+    render();
+    toolkit::fireAndForget(_loadRencana(anggaran.id));
+}
+
+void KepalaMadrasahBosScreen::_backToList()
+{
+    m_selected.reset();
+    m_rencana.clear();
+    m_planLoads.begin(); // a plan still loading is of no budget now
+    render();
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(this, {});
+    if (!self || !values)
+        co_return;
+    const auto user = supabase::SupabaseClient::instance().auth().currentUser();
+    BosAnggaranModel a;
+    a.tingkat = values->tingkat;
+    a.tahun = values->tahun;
+    a.tahap = values->tahap;
+    a.nominal = values->nominal;
+    a.sisa = values->nominal;
+    if (user && !user->id.isEmpty()) {
+        a.kepalaMadrasahId = user->id;
+        a.createdBy = user->id;
+    }
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        co_await service.createAnggaran(a);
+        if (!self)
+            co_return;
+        co_await _load();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Anggaran BOS berhasil dibuat"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const std::optional<BosBudgetFormValues> values = co_await showBosBudgetForm(
+        this, {.existing = anggaran, .editStageLabel = QStringLiteral("Tahap"), .fallbackYear = anggaran.tahun});
+    if (!self || !values)
+        co_return;
+    const QJsonObject changes{{QStringLiteral("tingkat"), values->tingkat},
+                              {QStringLiteral("tahun"), values->tahun},
+                              {QStringLiteral("tahap"), values->tahap},
+                              {QStringLiteral("nominal"), values->nominal}};
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        co_await service.updateAnggaran(anggaran.id, changes);
+        if (!self)
+            co_return;
+        co_await _load();
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Anggaran berhasil diperbarui"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    BosService service = m_service;
+    QList<BosRencanaModel> lines;
+    try {
+        lines = co_await service.getRencanaList(anggaran.id);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    const QString first =
+        lines.isEmpty()
+            ? QStringLiteral("Tidak ada rencana belanja di anggaran ini.")
+            : QStringLiteral("Anggaran ini memiliki %1 item rencana yang juga akan dihapus.").arg(lines.size());
+    const bool yes = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Hapus Anggaran?"),
+               .message = first + QStringLiteral("\n\nHapus anggaran ") + bosBudgetTitle(anggaran) + QLatin1Char('?'),
+               .confirmText = QStringLiteral("Hapus"),
+               .destructive = true});
+    if (!self || !yes)
+        co_return;
+    setBusy(true);
+    try {
+        // The budget row alone: its lines go with it in the same statement.
+        co_await service.deleteAnggaran(anggaran.id);
+        if (self)
+            co_await _load();
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+// ---- Changes by the user: plan lines --------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    auto* dialog =
+        new FormDialog(QStringLiteral("Edit Item"), QStringLiteral("Simpan"), QStringLiteral("editItemDialog"));
+    dialog->setMinimumWidth(440);
+    auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Nama Barang")), QStringLiteral("nameField"));
+    name->setText(line.namaItem);
+    auto* pair = new QWidget;
+    auto* pairRow = new QHBoxLayout(pair);
+    pairRow->setContentsMargins(0, 0, 0, 0);
+    pairRow->setSpacing(8);
+    auto* jumlah = new toolkit::TextField(QStringLiteral("Jumlah"));
+    jumlah->setObjectName(QStringLiteral("jumlahField"));
+    jumlah->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    jumlah->setText(bosJumlahText(line.jumlah));
+    auto* satuan = new toolkit::DropDown(QStringLiteral("Satuan"));
+    satuan->setObjectName(QStringLiteral("satuanField"));
+    for (const BosSatuanModel& s : m_satuan)
+        satuan->addItem(s.name, s.name);
+    // A unit no longer listed stays a choice, so an unrelated edit keeps it.
+    if (satuan->findData(line.satuan) < 0)
+        satuan->addItem(line.satuan, line.satuan);
+    satuan->setCurrentIndex(satuan->findData(line.satuan));
+    pairRow->addWidget(jumlah, 1);
+    pairRow->addWidget(satuan, 1);
+    dialog->addField(pair, QStringLiteral("jumlahSatuanRow"));
+    auto* harga = new toolkit::TextField(QStringLiteral("Harga Satuan"));
+    harga->setObjectName(QStringLiteral("hargaField"));
+    harga->setText(groupThousandsDot(qint64(line.hargaSatuan)));
+    bosAttachHargaFormatter(harga->lineEdit());
+    dialog->addField(bosRupiahRow(harga), QStringLiteral("hargaRow"));
+    dialog->setCheck([dialog, name, jumlah, harga] {
+        if (!name->text().trimmed().isEmpty() && bosJumlahValue(jumlah->text()) > 0 && bosHargaValue(harga->text()) > 0)
+            return true;
+        SnackBarHelper::error(dialog, QStringLiteral("Lengkapi data dengan benar"));
+        return false;
+    });
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    const QJsonObject changes{{QStringLiteral("nama_item"), name->text().trimmed()},
+                              {QStringLiteral("jumlah"), bosJumlahValue(jumlah->text())},
+                              {QStringLiteral("satuan"), satuan->currentData().toString()},
+                              {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        co_await service.updateRencana(line.id, changes);
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshNames();
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Item berhasil diperbarui"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Item?"),
+                                         .message = line.namaItem + QStringLiteral(" akan dihapus dari rencana."),
+                                         .confirmText = QStringLiteral("Hapus"),
+                                         .destructive = true});
+    if (!self || !yes || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        co_await service.deleteRencana(line.id);
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshSelected(anggaranId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const bool yes =
+        co_await toolkit::confirm(this, {.title = QStringLiteral("Hapus Semua Item?"),
+                                         .message = QStringLiteral("%1 item di kategori \"%2\" akan dihapus semua.")
+                                                        .arg(lines.size())
+                                                        .arg(kategoriLabel(kategoriId)),
+                                         .confirmText = QStringLiteral("Hapus Semua"),
+                                         .destructive = true});
+    if (!self || !yes || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    QStringList ids;
+    for (const BosRencanaModel& line : lines)
+        ids << line.id;
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        // One delete: the whole group goes, or none of it.
+        co_await service.deleteRencanaBatch(anggaranId, ids);
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("%1 item dihapus").arg(lines.size()));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    if (m_kategori.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+        co_return;
+    }
+    auto* choice = new BosKategoriSelectionDialog(m_kategori);
+    const int chosen = co_await toolkit::showDialog(this, choice);
+    if (!self || chosen != QDialog::Accepted || !choice->chosen() || !m_selected)
+        co_return;
+    const BosKategoriModel kategori = *choice->chosen();
+    auto* rows = new BosRencanaRowsDialog(
+        {.kategori = kategori, .names = m_itemNames, .prices = m_itemPrices, .units = m_satuan});
+    const int entered = co_await toolkit::showDialog(this, rows);
+    if (!self || entered != QDialog::Accepted || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    QList<BosRencanaModel> lines;
+    for (const BosRencanaRow& entry : rows->entries()) {
+        BosRencanaModel line;
+        line.anggaranId = anggaranId;
+        line.namaItem = entry.namaItem;
+        line.jumlah = entry.jumlah;
+        line.satuan = entry.satuan;
+        line.hargaSatuan = entry.hargaSatuan;
+        line.kategoriId = kategori.id;
+        lines << line;
+    }
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        // One insert: every entered line is stored, or none.
+        co_await service.createRencanaBatch(lines);
+        if (self)
+            co_await refreshNames();
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await _load();
+        if (self)
+            co_await refreshSelected(anggaranId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList<BosRencanaModel> lines)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    std::optional<BosKategoriModel> kategori;
+    for (const BosKategoriModel& k : m_kategori)
+        if (!kategoriId.isEmpty() && k.id == kategoriId)
+            kategori = k;
+    if (!kategori || !m_selected)
+        co_return;
+    auto* rows = new BosRencanaRowsDialog({.kategori = *kategori,
+                                           .names = m_itemNames,
+                                           .prices = m_itemPrices,
+                                           .units = m_satuan,
+                                           .lines = lines,
+                                           .editing = true});
+    const int entered = co_await toolkit::showDialog(this, rows);
+    if (!self || entered != QDialog::Accepted || !m_selected)
+        co_return;
+    const QString anggaranId = m_selected->id;
+    QStringList oldIds;
+    for (const BosRencanaModel& line : lines)
+        oldIds << line.id;
+    const QList<BosRencanaRow> entries = rows->entries();
+    setBusy(true);
+    BosService service = m_service;
+    try {
+        // The old lines go and the new come in one transaction, so a failure leaves the group whole.
+        co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries);
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshNames();
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self)
+            SnackBarHelper::success(this, QStringLiteral("Rencana berhasil diperbarui"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+// ---- Documents -------------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_exportPdf()
+{
+    if (!m_selected || m_rencana.isEmpty())
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    try {
+        const QByteArray bytes = bos::rencanaPdf(*m_selected, m_rencana, m_kategori);
+        co_await PdfReportService::showPdfOptions(this, bytes,
+                                                  bos::rencanaFileName(*m_selected, QStringLiteral(".pdf")));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::_exportExcel()
+{
+    if (!m_selected || m_rencana.isEmpty())
+        co_return;
+    try {
+        const QString path = bos::saveToDocuments(bos::rencanaWorkbook(*m_selected, m_rencana),
+                                                  bos::rencanaFileName(*m_selected, QStringLiteral(".xlsx")));
+        if (!platform::Services::opener().openFile(path))
+            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
+        SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
+    }
+    co_return;
+}
+
+// ---- Carry-over ------------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    const BosAnggaranModel target = *m_selected;
+    BosService service = m_service;
+    try {
+        const QList<BosAnggaranModel> candidates = co_await service.getAnggaranForCarryOver(target.id, target.tingkat);
+        if (!self)
+            co_return;
+        if (candidates.isEmpty()) {
+            SnackBarHelper::info(this, QStringLiteral("Tidak ada periode sebelumnya untuk ") + target.tingkat);
+            co_return;
+        }
+        auto* dialog = new BosCarryOverDialog(candidates, target.tingkat);
+        const int result = co_await toolkit::showDialog(this, dialog);
+        if (!self || result != QDialog::Accepted || !dialog->chosen())
+            co_return;
+        const BosAnggaranModel source = *dialog->chosen();
+        setBusy(true);
+        const int copied = co_await service.carryOverRencana(source.id, target.id);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(
+            this, QStringLiteral("%1 item diambil dari %2 %3").arg(copied).arg(source.tahap).arg(source.tahun));
+        co_await _loadRencana(target.id);
+        if (self)
+            co_await refreshSelected(target.id);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}
+
+// ---- From templates --------------------------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    if (m_kategori.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+        co_return;
+    }
+    auto* dialog = new BosTemplateSelectionDialog(m_templates, m_templateItems, m_kategori);
+    const int result = co_await toolkit::showDialog(this, dialog);
+    if (!self || result != QDialog::Accepted || !m_selected)
+        co_return;
+    const QList<BosExpandedEntry> entries = dialog->entries();
+    if (entries.isEmpty())
+        co_return;
+    const QString anggaranId = m_selected->id;
+    setBusy(true);
+    BosTemplateService service = m_templateService;
+    try {
+        // Each line under its own item's category, all in one insert.
+        co_await service.insertExpandedItemsToRencana(anggaranId, entries, std::nullopt);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, QStringLiteral("%1 item ditambahkan ke rencana").arg(entries.size()));
+        co_await _loadRencana(anggaranId);
+        if (self)
+            co_await refreshSelected(anggaranId);
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+    if (self)
+        setBusy(false);
+}

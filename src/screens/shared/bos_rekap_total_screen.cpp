@@ -1,0 +1,392 @@
+#include "screens/shared/bos_rekap_total_screen.h"
+
+#include "helpers/bos_format.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
+#include "services/bos_document_service.h"
+#include "services/pdf_report_service.h"
+#include "widgets/icon_view.h"
+#include "widgets/list_screen.h"
+#include "widgets/refreshable_scroll_area.h"
+#include "widgets/styled_label.h"
+
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/linear_progress.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QLabel* rekapLabel(const QString& text, int points, bool bold, const QColor& color = QColor(0x212121),
+                   const QString& name = QString())
+{
+    auto* label = new QLabel(text);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(points);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+// The level's spent share of its budget, 0 to 1; 0 when it has no budget.
+double realisation(const BosRekapTotal& t)
+{
+    return t.totalAnggaran > 0 ? std::clamp(t.totalBelanja / t.totalAnggaran, 0.0, 1.0) : 0.0;
+}
+
+// A small disc in the level colour with the level's first character.
+QWidget* rekapBadge(const QString& tingkat) { return bosLevelBadge(tingkat, 24, tingkat.left(1)); }
+
+} // namespace
+
+BosRekapTotalScreen::BosRekapTotalScreen(QWidget* parent) : toolkit::Scaffold(parent)
+{
+    setObjectName(QStringLiteral("bosRekapTotalScreen"));
+    m_frame = setUpScreenFrame(this, QStringLiteral("Rekap Total BOS"), [this] { toolkit::fireAndForget(_load()); });
+    m_frame.refreshAction->hide();
+    m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
+    m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
+    connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
+    m_excelAction = appBar()->addAction(toolkit::Icon("table_chart"), QStringLiteral("Export Excel"));
+    m_excelAction->setObjectName(QStringLiteral("exportExcelAction"));
+    connect(m_excelAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportExcel()); });
+
+    m_emptyView = emptyListText(QStringLiteral("Belum ada data anggaran BOS."));
+    m_frame.states->addWidget(m_emptyView);
+    m_scroll = new RefreshableScrollArea([this] { toolkit::fireAndForget(_load()); });
+    m_scroll->setObjectName(QStringLiteral("rekapScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_frame.states->addWidget(m_scroll);
+    render();
+}
+
+BosRekapTotalScreen::~BosRekapTotalScreen() = default;
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BosRekapTotalScreen::_load()
+{
+    QPointer<BosRekapTotalScreen> self(this);
+    const int ticket = m_loads.begin();
+    BosService service = m_service;
+    try {
+        auto [totals, items] = co_await toolkit::whenAll(service.getRekapTotal(), service.getRekapItemPerTingkat());
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_totals = std::move(totals);
+        m_items = std::move(items);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self || !m_loads.isCurrent(ticket))
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------------
+
+void BosRekapTotalScreen::render()
+{
+    m_pdfAction->setEnabled(!m_totals.isEmpty());
+    m_excelAction->setEnabled(!m_totals.isEmpty());
+    if (m_loading) {
+        m_frame.states->setCurrentWidget(m_frame.loadingView);
+        return;
+    }
+    if (m_totals.isEmpty()) {
+        m_frame.states->setCurrentWidget(m_emptyView);
+        return;
+    }
+    const int scroll = m_scroll->verticalScrollBar()->value();
+    // Later: the control that asked for this drawing may be on the old page.
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_scroll->setWidget(buildContent());
+    m_scroll->verticalScrollBar()->setValue(scroll);
+    m_frame.states->setCurrentWidget(m_scroll);
+}
+
+QWidget* BosRekapTotalScreen::buildContent()
+{
+    double budget = 0;
+    double spent = 0;
+    for (const BosRekapTotal& t : m_totals) {
+        budget += t.totalAnggaran;
+        spent += t.totalBelanja;
+    }
+    const double remainder = budget - spent;
+    auto* page = new QWidget;
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 24);
+    column->setSpacing(10);
+    column->addWidget(rekapLabel(QStringLiteral("Rekap Total Pembelanjaan BOS"), 18, true));
+    column->addWidget(rekapLabel(QStringLiteral("Dari awal sampai sekarang"), 13, false, material::kGrey600));
+
+    auto* cards = new QHBoxLayout;
+    cards->setSpacing(8);
+    const auto summary = [](const QString& label, double value, const QColor& color, const QString& name) {
+        auto* card = new toolkit::Card;
+        card->setMarginHorizontal(0);
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(4, 8, 4, 8);
+        inner->addWidget(rekapLabel(label, 11, false, material::kGrey600));
+        inner->addWidget(rekapLabel(bos::fmt(value), 13, true, color, name));
+        return card;
+    };
+    cards->addWidget(summary(QStringLiteral("Total Anggaran"), budget, QColor(0x2196F3), QStringLiteral("totalBudget")),
+                     1);
+    cards->addWidget(summary(QStringLiteral("Total Belanja"), spent, QColor(0xFF9800), QStringLiteral("totalSpent")),
+                     1);
+    cards->addWidget(summary(QStringLiteral("Sisa"), remainder, remainder < 0 ? QColor(0xF44336) : QColor(0x4CAF50),
+                             QStringLiteral("totalRemainder")),
+                     1);
+    column->addLayout(cards);
+    column->addWidget(levelTable());
+
+    column->addWidget(rekapLabel(QStringLiteral("Persentase Realisasi per Tingkat"), 16, true));
+    for (const BosRekapTotal& t : m_totals)
+        column->addWidget(realisationTile(t));
+    if (!m_items.isEmpty()) {
+        column->addWidget(rekapLabel(QStringLiteral("Rekap Barang per Tingkat"), 16, true, QColor(0x212121),
+                                     QStringLiteral("itemsHeading")));
+        for (const BosRekapTingkat& level : m_items)
+            column->addWidget(itemSection(level));
+    }
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* BosRekapTotalScreen::levelTable()
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("levelTable"));
+    card->setMarginHorizontal(0);
+    auto* grid = new QGridLayout(card);
+    grid->setContentsMargins(0, 6, 0, 6);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, c == 0 ? 2 : 3);
+    const auto cell = [grid](int row, int column, QWidget* content, const QColor& fill) {
+        auto* box = new QWidget;
+        box->setAutoFillBackground(true);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Window, fill);
+        box->setPalette(palette);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(6, 6, 6, 6);
+        layout->setSpacing(6);
+        if (column > 0)
+            layout->addStretch(1);
+        layout->addWidget(content);
+        if (column == 0)
+            layout->addStretch(1);
+        grid->addWidget(box, row, column);
+        return layout;
+    };
+    const QStringList heads{QStringLiteral("Tingkat"), QStringLiteral("Anggaran"), QStringLiteral("Belanja"),
+                            QStringLiteral("Sisa")};
+    for (int c = 0; c < 4; ++c)
+        cell(0, c, rekapLabel(heads.at(c), 12, true), Qt::white);
+    double budget = 0;
+    double spent = 0;
+    int r = 1;
+    for (const BosRekapTotal& t : m_totals) {
+        const QColor fill = r % 2 == 1 ? QColor(Qt::white) : QColor(0xF5F5F5);
+        QHBoxLayout* first =
+            cell(r, 0, rekapLabel(t.tingkat, 12, false, QColor(0x212121), QStringLiteral("levelName")), fill);
+        first->insertWidget(0, rekapBadge(t.tingkat));
+        cell(r, 1, rekapLabel(bos::fmt(t.totalAnggaran), 11, false), fill);
+        cell(r, 2, rekapLabel(bos::fmt(t.totalBelanja), 11, false), fill);
+        cell(r, 3,
+             rekapLabel(bos::fmt(t.sisa), 11, false, t.sisa < 0 ? QColor(0xC62828) : QColor(0x2E7D32),
+                        QStringLiteral("levelRemainder")),
+             fill);
+        budget += t.totalAnggaran;
+        spent += t.totalBelanja;
+        ++r;
+    }
+    const QColor blue(0xE3F2FD);
+    cell(r, 0, rekapLabel(QStringLiteral("TOTAL"), 12, true), blue);
+    cell(r, 1, rekapLabel(bos::fmt(budget), 12, true), blue);
+    cell(r, 2, rekapLabel(bos::fmt(spent), 12, true), blue);
+    cell(r, 3, rekapLabel(bos::fmt(budget - spent), 12, true, budget - spent < 0 ? QColor(0xC62828) : QColor(0x2E7D32)),
+         blue);
+    return card;
+}
+
+QWidget* BosRekapTotalScreen::realisationTile(const BosRekapTotal& t)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("realisationTile"));
+    card->setMarginHorizontal(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(rekapBadge(t.tingkat));
+    top->addWidget(rekapLabel(t.tingkat, 13, true), 1);
+    top->addWidget(rekapLabel(QString::number(realisation(t) * 100, 'f', 1) + QLatin1Char('%'), 13, true,
+                              QColor(0x212121), QStringLiteral("realisationPercent")));
+    column->addLayout(top);
+    auto* bar = new toolkit::LinearProgress;
+    bar->setThickness(8);
+    bar->setRoundedEnds(true);
+    bar->setStyleSheet(QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #EEEEEE; }")
+                           .arg(bos::levelColor(t.tingkat).name()));
+    bar->setValue(realisation(t));
+    column->addWidget(bar);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(
+        rekapLabel(QStringLiteral("Belanja: ") + bos::fmt(t.totalBelanja), 11, false, material::kGrey600));
+    bottom->addStretch(1);
+    bottom->addWidget(
+        rekapLabel(QStringLiteral("Anggaran: ") + bos::fmt(t.totalAnggaran), 11, false, material::kGrey600));
+    column->addLayout(bottom);
+    return card;
+}
+
+QWidget* BosRekapTotalScreen::itemSection(const BosRekapTingkat& level)
+{
+    QPointer<BosRekapTotalScreen> self(this);
+    double quantity = 0;
+    double price = 0;
+    for (const BosRekapItem& item : level.items) {
+        quantity += item.totalJumlah;
+        price += item.totalHarga;
+    }
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("itemSection"));
+    card->setProperty("tingkat", level.tingkat);
+    card->setMarginHorizontal(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    auto* head = new toolkit::Card;
+    head->setObjectName(QStringLiteral("itemSectionHead"));
+    head->setClickable(true);
+    head->setMarginHorizontal(0);
+    head->setMarginVertical(0);
+    head->setElevation(0);
+    head->setBorderWidth(0);
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(8);
+    headRow->addWidget(rekapBadge(level.tingkat));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(rekapLabel(level.tingkat, 14, true));
+    texts->addWidget(
+        rekapLabel(QStringLiteral("%1 jenis barang • Total: %2").arg(level.items.size()).arg(bos::fmt(price)), 12,
+                   false, material::kGrey600, QStringLiteral("itemSectionSummary")));
+    headRow->addLayout(texts, 1);
+    const bool open = m_open.contains(level.tingkat);
+    headRow->addWidget(
+        new IconView(open ? toolkit::Icon("expand_less") : toolkit::Icon("expand_more"), 22, material::kGrey600));
+    connect(head, &toolkit::Card::clicked, this, [self, tingkat = level.tingkat] {
+        if (self)
+            self->toggleLevel(tingkat);
+    });
+    column->addWidget(head);
+    if (!open)
+        return card;
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    const int stretch[] = {4, 2, 2, 3};
+    for (int c = 0; c < 4; ++c)
+        grid->setColumnStretch(c, stretch[c]);
+    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const auto put = [&](int row, const QStringList& cells, bool bold, const QColor& fill, const QString& name) {
+        for (int c = 0; c < 4; ++c) {
+            QLabel* label = rekapLabel(cells.at(c), 12, bold, QColor(0x212121), name);
+            label->setAlignment(align[c] | Qt::AlignVCenter);
+            label->setAutoFillBackground(true);
+            label->setStyleSheet(label->styleSheet()
+                                 + QStringLiteral(" background: %1; padding: 4px 6px;").arg(fill.name()));
+            grid->addWidget(label, row, c);
+        }
+    };
+    put(0,
+        {QStringLiteral("Nama Barang"), QStringLiteral("Satuan"), QStringLiteral("Total Qty"),
+         QStringLiteral("Total Harga")},
+        true, QColor(0xEEEEEE), QStringLiteral("itemHead"));
+    int r = 1;
+    for (const BosRekapItem& item : level.items) {
+        put(r, {item.namaItem, item.satuan, bos::fmtNum(item.totalJumlah), bos::fmt(item.totalHarga)}, false,
+            r % 2 == 1 ? QColor(Qt::white) : QColor(0xF5F5F5), QStringLiteral("itemCell"));
+        ++r;
+    }
+    QColor tint = bos::levelColor(level.tingkat);
+    tint = QColor::fromRgbF(0.9 + tint.redF() * 0.1, 0.9 + tint.greenF() * 0.1, 0.9 + tint.blueF() * 0.1);
+    put(r, {QStringLiteral("TOTAL"), QString(), bos::fmtNum(quantity), bos::fmt(price)}, true, tint,
+        QStringLiteral("itemTotal"));
+    column->addLayout(grid);
+    return card;
+}
+
+void BosRekapTotalScreen::toggleLevel(const QString& tingkat)
+{
+    if (m_open.contains(tingkat))
+        m_open.remove(tingkat);
+    else
+        m_open.insert(tingkat);
+    render();
+}
+
+// ---- Documents -----------------------------------------------------------------------------------------
+
+QCoro::Task<> BosRekapTotalScreen::_exportPdf()
+{
+    if (m_totals.isEmpty())
+        co_return;
+    QPointer<BosRekapTotalScreen> self(this);
+    try {
+        const QByteArray bytes = bos::rekapPdf(m_totals, m_items);
+        co_await PdfReportService::showPdfOptions(this, bytes, QStringLiteral("rekap_total_bos.pdf"));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> BosRekapTotalScreen::_exportExcel()
+{
+    if (m_totals.isEmpty())
+        co_return;
+    try {
+        const QString path =
+            bos::saveToDocuments(bos::rekapWorkbook(m_totals, m_items), QStringLiteral("rekap_total_bos.xlsx"));
+        if (!platform::Services::opener().openFile(path))
+            throw std::runtime_error("Berkas tidak dapat dibuka: " + path.toStdString());
+        SnackBarHelper::success(this, QStringLiteral("File tersimpan: ") + path);
+    } catch (const std::exception& e) {
+        SnackBarHelper::error(this, QStringLiteral("Gagal export Excel: ") + failureText(e));
+    }
+    co_return;
+}

@@ -1,0 +1,194 @@
+#include "screens/shared/widgets/bos_budget_parts.h"
+
+#include "helpers/bos_format.h"
+#include "helpers/snackbar_helper.h"
+#include "helpers/thousand_separator.h"
+#include "widgets/form_dialog.h"
+#include "widgets/icon_view.h"
+#include "widgets/initial_avatar.h"
+#include "widgets/styled_label.h"
+
+#include "platform/clock.h"
+#include "platform/services.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+QWidget* bosRupiahRow(toolkit::TextField* field)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(styledLabel(QStringLiteral("Rp "), toolkit::TextStyle::BodyLarge));
+    line->addWidget(field, 1);
+    field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    return row;
+}
+
+QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text)
+{
+    auto* badge = new InitialAvatar(tingkat, diameter);
+    badge->setObjectName(QStringLiteral("levelBadge"));
+    badge->setText(text.isNull() ? tingkat : text);
+    badge->setColor(bos::levelColor(tingkat));
+    return badge;
+}
+
+QString bosBudgetTitle(const BosAnggaranModel& anggaran)
+{
+    return QStringLiteral("%1 - %2 (%3)").arg(anggaran.tingkat, anggaran.tahap).arg(anggaran.tahun);
+}
+
+QWidget* bosInfoBox(const QString& caption, const QString& value, const QString& objectName)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(styledLabel(caption, toolkit::TextStyle::LabelSmall, QString(), material::kGrey600));
+    auto* amount = styledLabel(value, toolkit::TextStyle::TitleSmall, objectName);
+    QFont bold = amount->font();
+    bold.setBold(true);
+    amount->setFont(bold);
+    column->addWidget(amount);
+    return box;
+}
+
+QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below)
+{
+    const BosAnggaranModel& a = header.anggaran;
+    const QColor color = bos::levelColor(a.tingkat);
+    QColor tint = color;
+    tint.setAlphaF(0.1);
+    auto* box = new TintedBox(tint, 12);
+    box->setObjectName(QStringLiteral("budgetHeader"));
+    box->setBorder(color, 1);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(bosLevelBadge(a.tingkat, 32));
+    auto* title = styledLabel(bosBudgetTitle(a), toolkit::TextStyle::TitleMedium, QStringLiteral("budgetTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1);
+    column->addLayout(titleRow);
+    if (header.showHeadmaster && a.kepalaMadrasahName)
+        column->addWidget(styledLabel(QStringLiteral("Kepala Madrasah: ") + *a.kepalaMadrasahName,
+                                      toolkit::TextStyle::BodyMedium, QStringLiteral("budgetHeadmaster"),
+                                      QColor(0x616161)));
+
+    const double remainder = a.nominal - header.spent;
+    auto* amounts = new QHBoxLayout;
+    amounts->addWidget(bosInfoBox(QStringLiteral("Anggaran"), bos::fmt(a.nominal), QStringLiteral("nominalValue")), 1);
+    amounts->addWidget(bosInfoBox(QStringLiteral("Direalisasi"), bos::fmt(header.spent), QStringLiteral("spentValue")),
+                       1);
+    amounts->addWidget(bosInfoBox(QStringLiteral("Sisa"), bos::fmt(remainder), QStringLiteral("remainderValue")), 1);
+    column->addLayout(amounts);
+
+    if (header.showProgress) {
+        auto* bar = new toolkit::LinearProgress;
+        bar->setObjectName(QStringLiteral("spendingBar"));
+        bar->setThickness(8);
+        bar->setRoundedEnds(true);
+        // Its own sheet: the theme's would paint it in the primary colour.
+        bar->setStyleSheet(
+            QStringLiteral("toolkit--LinearProgress { qproperty-color: %1; qproperty-trackColor: #E0E0E0; }")
+                .arg(remainder < 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")));
+        bar->setValue(a.nominal > 0 ? std::clamp(header.spent / a.nominal, 0.0, 1.0) : 0.0);
+        column->addWidget(bar);
+    }
+    if (below)
+        column->addWidget(below);
+    return box;
+}
+
+// ---- The budget form ---------------------------------------------------------------------------
+
+QCoro::Task<std::optional<BosBudgetFormValues>> showBosBudgetForm(QWidget* context, BosBudgetFormSetup setup)
+{
+    QPointer<QWidget> guard(context);
+    const bool editing = setup.existing.has_value();
+    auto* dialog = new FormDialog(editing ? QStringLiteral("Edit Anggaran BOS") : QStringLiteral("Tambah Anggaran BOS"),
+                                  QStringLiteral("Simpan"), QStringLiteral("budgetFormDialog"));
+    auto* level = dialog->addField(new toolkit::DropDown(QStringLiteral("Tingkat")), QStringLiteral("levelField"));
+    level->addItems(bos::levelCodes());
+    auto* year = dialog->addField(new toolkit::TextField(QStringLiteral("Tahun")), QStringLiteral("yearField"));
+    year->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* stage = dialog->addField(
+        new toolkit::TextField(editing ? setup.editStageLabel : QStringLiteral("Tahap (contoh: Tahap 1, Tahap 2)")),
+        QStringLiteral("stageField"));
+    auto* nominal = new toolkit::TextField(QStringLiteral("Nominal Anggaran (Rp)"));
+    nominal->setObjectName(QStringLiteral("nominalField"));
+    dialog->addField(bosRupiahRow(nominal), QStringLiteral("nominalRow"));
+    ThousandSeparatorInputFormatter::attach(nominal->lineEdit());
+
+    toolkit::DropDown* head = nullptr;
+    if (setup.chooseHeadmaster) {
+        head = dialog->addField(new toolkit::DropDown(QStringLiteral("Kepala Madrasah Penerima")),
+                                QStringLiteral("headmasterField"));
+        head->addItem(QStringLiteral("-- Pilih Kepala Madrasah --"), QString());
+        for (const BosKepalaMadrasah& user : setup.headmasters) {
+            const QString name = user.fullName && !user.fullName->isEmpty() ? *user.fullName
+                                 : user.email && !user.email->isEmpty()     ? *user.email
+                                                                            : QStringLiteral("-");
+            head->addItem(name, user.id);
+        }
+    }
+
+    const int currentYear = platform::Services::clock().now().date().year();
+    if (editing) {
+        const BosAnggaranModel& a = *setup.existing;
+        level->setCurrentIndex(std::max<qsizetype>(0, bos::levelCodes().indexOf(a.tingkat)));
+        year->setText(QString::number(a.tahun));
+        stage->setText(a.tahap);
+        nominal->setText(QString::number(qint64(std::llround(a.nominal))));
+        if (head && a.kepalaMadrasahId) {
+            // A stored headmaster who is no longer offered stays chosen, under the stored name.
+            if (head->findData(*a.kepalaMadrasahId) < 0)
+                head->addItem(a.kepalaMadrasahName.value_or(QStringLiteral("-")), *a.kepalaMadrasahId);
+            head->setCurrentIndex(head->findData(*a.kepalaMadrasahId));
+        }
+    } else {
+        level->setCurrentIndex(0);
+        year->setText(QString::number(currentYear));
+    }
+
+    const int result = co_await toolkit::showDialog(context, dialog);
+    if (!guard || result != QDialog::Accepted)
+        co_return std::nullopt;
+    const QString stageText = stage->text().trimmed();
+    if (stageText.isEmpty() || nominal->text().trimmed().isEmpty()) {
+        SnackBarHelper::error(context, QStringLiteral("Tahap dan Nominal wajib diisi"));
+        co_return std::nullopt;
+    }
+    BosBudgetFormValues values;
+    values.tingkat = level->currentText();
+    bool ok = false;
+    values.tahun = year->text().trimmed().toInt(&ok);
+    if (!ok)
+        values.tahun = setup.fallbackYear ? setup.fallbackYear : currentYear;
+    values.tahap = stageText;
+    values.nominal = parseFormattedNumber(nominal->text());
+    if (head) {
+        const QString chosen = head->currentData().toString();
+        if (!chosen.isEmpty())
+            values.kepalaMadrasahId = chosen;
+    }
+    co_return values;
+}

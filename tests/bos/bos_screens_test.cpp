@@ -1,0 +1,1118 @@
+// The budget screens offscreen on a small fund: the headmaster's list with its three cascading
+// filters, the budget form (blank stage, emptied year, grouped amount, plain digits on edit), the
+// delete of a budget with its lines and the refused delete of another headmaster's budget; the plan
+// view grouped by category name with "Lainnya" last, a quantity of 2.5 kept through an edit, a unit no
+// longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
+// budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
+// headmaster no longer offered stays) and delete; both roles signed in through the login form; and
+// the demo school's budgets as the seed lays them.
+#include "config/routes.h"
+#include "providers/auth_provider.h"
+#include "purnama_app.h"
+#include "screens/admin/admin_bos_anggaran_screen.h"
+#include "screens/admin/admin_bos_template_screen.h"
+#include "screens/admin/admin_bos_vocabulary_dialogs.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_screen.h"
+#include "screens/kepala_madrasah/kepala_madrasah_bos_template_screen.h"
+#include "screens/shared/bos_rekap_total_screen.h"
+#include "services/bos_service.h"
+
+#include "app_support/open_drawer.h"
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_fixture.h"
+#include "app_support/sign_in.h"
+#include "app_support/staff_session.h"
+#include "localbase/testing/localbase_test.h"
+#include "platform/file_picker.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/text_field.h"
+#include "xlsx/reader.h"
+#include "xlsx/writer.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kBuku = QStringLiteral("0b000000-0000-4000-8000-0000000000b1");
+const QString kAlat = QStringLiteral("0b000000-0000-4000-8000-0000000000b2");
+
+class BosScreensTest : public ts::ScreenTest<localbase::testing::LocalbaseTest> {
+protected:
+    void prepare() override
+    {
+        ScreenTest::prepare();
+        m_head = ts::createStaff(localbase(), QStringLiteral("km@t.id"), QStringLiteral("Pak Kepala"),
+                                 QStringLiteral("kepala_madrasah"));
+        m_other = ts::createStaff(localbase(), QStringLiteral("km2@t.id"), QStringLiteral("Bu Kepala"),
+                                  QStringLiteral("kepala_madrasah"));
+        ts::createStaff(localbase(), QStringLiteral("admin@t.id"), QStringLiteral("Admin"), QStringLiteral("admin"));
+        exec(QStringLiteral(
+                 "INSERT INTO bos_kategori (id, code, name) VALUES ('%1', '1', 'Buku'), ('%2', '2', 'Alat Tulis');"
+                 "INSERT INTO bos_satuan (name) VALUES ('Buah'), ('Rim');")
+                 .arg(kBuku, kAlat));
+    }
+    QString sql(const QString& text) { return localbase().db().scalar(text); }
+    void exec(const QString& text) { localbase().db().exec(text); }
+    QString budget(const QString& tingkat, int tahun, const QString& tahap, double nominal, const QString& head)
+    {
+        return sql(
+            QStringLiteral("INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id) VALUES "
+                           "('%1', %2, '%3', %4, %5) RETURNING id")
+                .arg(tingkat)
+                .arg(tahun)
+                .arg(tahap)
+                .arg(qint64(nominal))
+                .arg(head.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + head + QLatin1Char('\'')));
+    }
+    void line(const QString& anggaranId, const QString& name, double jumlah, const QString& satuan, double harga,
+              const QString& kategori = QString())
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO bos_rencana_pembelanjaan (anggaran_id, nama_item, jumlah, satuan, harga_satuan, "
+                 "kategori_id) VALUES ('%1', '%2', %3, '%4', %5, %6)")
+                 .arg(anggaranId, name)
+                 .arg(jumlah)
+                 .arg(satuan)
+                 .arg(harga)
+                 .arg(kategori.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + kategori + QLatin1Char('\'')));
+    }
+    template <typename Screen> Screen* open(const QString& email, const QString& route)
+    {
+        signIn(email, QString::fromLatin1(ts::kStaffPassword));
+        navigator->pushNamed(route);
+        auto* screen = qobject_cast<Screen*>(navigator->currentPage());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isLoading(); }, 8000));
+        ts::settle(100);
+        return screen;
+    }
+    static QStringList choices(toolkit::DropDown* box)
+    {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->comboBox()->itemText(i);
+        return texts;
+    }
+    static void choose(toolkit::DropDown* box, const QString& text)
+    {
+        const int at = box->comboBox()->findText(text);
+        ASSERT_GE(at, 0) << text.toStdString();
+        box->setCurrentIndex(at);
+        emit box->comboBox()->activated(at);
+        ts::settle(50);
+    }
+    // The visible texts of the labels named `name`, top to bottom.
+    static QStringList texts(QWidget* root, const QString& name)
+    {
+        QList<QLabel*> labels = root->findChildren<QLabel*>(name);
+        std::sort(labels.begin(), labels.end(),
+                  [root](QLabel* a, QLabel* b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
+        QStringList shown;
+        for (QLabel* label : labels)
+            if (label->isVisibleTo(root))
+                shown << label->text();
+        return shown;
+    }
+    void chooseInMenu(QWidget* card, const QString& menuButton, const QString& entry)
+    {
+        ASSERT_NE(card, nullptr);
+        click(card->findChild<QWidget*>(menuButton), 200);
+        toolkit::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            for (auto* m : navigator->currentPage()->findChildren<toolkit::PopupMenu*>())
+                if (m->isVisible())
+                    menu = m;
+            return menu != nullptr;
+        }));
+        for (QAction* action : menu->actions())
+            if (action->text() == entry) {
+                action->trigger();
+                menu->hide();
+                ts::settle(300);
+                return;
+            }
+        FAIL() << entry.toStdString();
+    }
+    QWidget* card(QWidget* screen, const QString& cardName, const QString& title)
+    {
+        for (QWidget* c : screen->findChildren<QWidget*>(cardName))
+            for (QLabel* l : c->findChildren<QLabel*>())
+                if (l->text() == title && c->isVisible())
+                    return c;
+        return nullptr;
+    }
+    void retype(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    // Opens every group of the plan (each opening draws the plan anew).
+    void expandAll(QWidget* screen)
+    {
+        for (int round = 0; round < 10; ++round) {
+            QWidget* closed = nullptr;
+            for (QWidget* button : screen->findChildren<QWidget*>("expandGroupButton"))
+                if (button->toolTip() == "Buka" && button->isVisible())
+                    closed = button;
+            if (!closed)
+                return;
+            click(closed, 100);
+        }
+    }
+    QLineEdit* dialogField(const QString& name) { return inDialog<toolkit::TextField>(name)->lineEdit(); }
+
+    QString m_head;
+    QString m_other;
+    QTemporaryDir m_home;
+    platform::ScopedOverride<platform::TempFolders> m_folders{m_home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> m_opener;
+    platform::ScopedOverride<platform::ScriptedFilePicker> m_picker;
+};
+
+// ---- The headmaster's list and budget form ---------------------------------------------------------
+
+TEST_F(BosScreensTest, HeadmasterFiltersCascadeAndTheBudgetFormChecksItself)
+{
+    budget("MTs", 2025, "Tahap 1", 50000000, m_head);
+    budget("MTs", 2024, "Tahap 2", 1000, m_head);
+    budget("MA", 2025, "Tahap 1", 1000, m_other);
+    budget("Paket", 2023, "Tahap 1", 1000, QString());
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    auto* level = screen->findChild<toolkit::DropDown*>("levelFilter");
+    auto* year = screen->findChild<toolkit::DropDown*>("yearFilter");
+    auto* stage = screen->findChild<toolkit::DropDown*>("stageFilter");
+    EXPECT_EQ(choices(level), (QStringList{"Semua", "MTs", "MA", "Paket"}));
+    EXPECT_EQ(choices(year), (QStringList{"Semua", "2025", "2024", "2023"}));
+    EXPECT_EQ(texts(screen, "budgetSubtitle").first(), "Anggaran: Rp 50.000.000 | Sisa: Rp 50.000.000");
+    ts::saveGrab(&window, "bos_headmaster_list");
+
+    struct Step {
+        toolkit::DropDown* box;
+        const char* choice;
+        QStringList years;
+        QStringList stages;
+        QStringList titles;
+    };
+    const Step steps[] = {
+        {level,
+         "MTs",
+         {"Semua", "2025", "2024"},
+         {"Semua", "Tahap 1", "Tahap 2"},
+         {"MTs - Tahap 1 (2025)", "MTs - Tahap 2 (2024)"}},
+        {year, "2024", {"Semua", "2024"}, {"Semua", "Tahap 2"}, {"MTs - Tahap 2 (2024)"}},
+        {stage, "Tahap 2", {"Semua", "2024"}, {"Semua", "Tahap 2"}, {"MTs - Tahap 2 (2024)"}},
+        // A new level clears the year and the stage.
+        {level, "Paket", {"Semua", "2023"}, {"Semua", "Tahap 1"}, {"Paket - Tahap 1 (2023)"}},
+        {level,
+         "Semua",
+         {"Semua", "2025", "2024", "2023"},
+         {"Semua", "Tahap 1", "Tahap 2"},
+         {"MTs - Tahap 1 (2025)", "MA - Tahap 1 (2025)", "MTs - Tahap 2 (2024)", "Paket - Tahap 1 (2023)"}},
+    };
+    for (const Step& s : steps) {
+        choose(s.box, QString::fromLatin1(s.choice));
+        EXPECT_EQ(choices(year), s.years) << s.choice;
+        EXPECT_EQ(choices(stage), s.stages) << s.choice;
+        EXPECT_EQ(texts(screen, "budgetTitle"), s.titles) << s.choice;
+    }
+
+    // The form: a blank stage saves nothing; an emptied year is this year; the amount groups.
+    struct Form {
+        const char* year;
+        const char* stage;
+        const char* nominal;
+        const char* notice;
+        const char* stored; // the newest budget afterwards
+    };
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    const Form forms[] = {
+        {"2026", "   ", "1000", "Tahap dan Nominal wajib diisi", ""},
+        {"", "Tahap 3", "2500000", "Anggaran BOS berhasil dibuat", "RA|THIS|Tahap 3|2500000|km|km"},
+    };
+    for (const Form& f : forms) {
+        click(screen->findChild<QAbstractButton*>("addButton"));
+        ASSERT_NE(ts::waitForDialog(&window), nullptr);
+        retype(dialogField("yearField"), QString::fromLatin1(f.year));
+        retype(dialogField("stageField"), QString::fromLatin1(f.stage));
+        retype(dialogField("nominalField"), QString::fromLatin1(f.nominal));
+        if (QByteArray(f.nominal) == "2500000") {
+            EXPECT_EQ(dialogField("nominalField")->text(), "2.500.000");
+            ts::saveGrab(dialog(), "bos_budget_form");
+        }
+        click(inDialog<QAbstractButton>("confirmButton"));
+        EXPECT_TRUE(noticeShows(QString::fromUtf8(f.notice))) << notice().toStdString();
+        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+        EXPECT_EQ(
+            sql("SELECT coalesce((SELECT tingkat || '|' || tahun || '|' || tahap || '|' || nominal::bigint || '|' || "
+                "(SELECT split_part(email, '@', 1) FROM users WHERE id = kepala_madrasah_id) || '|' || "
+                "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 3'), '')"),
+            QString::fromLatin1(f.stored).replace("THIS", thisYear));
+    }
+
+    // Editing opens the amount as plain digits; an unchanged save keeps it.
+    QWidget* created = card(screen, "budgetCard", "RA - Tahap 3 (" + thisYear + ")");
+    chooseInMenu(created, "budgetMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Edit Anggaran BOS");
+    EXPECT_EQ(dialogField("nominalField")->text(), "2500000");
+    retype(dialogField("yearField"), "20x5");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Anggaran berhasil diperbarui"));
+    EXPECT_EQ(sql("SELECT tahun || '|' || nominal::bigint FROM bos_anggaran WHERE tahap = 'Tahap 3'"),
+              thisYear + "|2500000");
+}
+
+TEST_F(BosScreensTest, HeadmasterDeletesOwnBudgetWithItsLinesAndIsToldWhenRefused)
+{
+    const QString own = budget("MA", 2025, "Tahap 2", 1000, m_head);
+    line(own, "Kapur", 1, "Buah", 100);
+    line(own, "Tinta", 2, "Buah", 100);
+    line(own, "Map", 3, "Buah", 100);
+    budget("MI", 2025, "Tahap 1", 1000, m_other);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+
+    chooseInMenu(card(screen, "budgetCard", "MA - Tahap 2 (2025)"), "budgetMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Anggaran ini memiliki 3 item rencana yang juga akan dihapus.\n\nHapus anggaran MA - Tahap 2 (2025)?");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && screen->anggaranList().size() == 1; }, 8000));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan"), "0");
+
+    chooseInMenu(card(screen, "budgetCard", "MI - Tahap 1 (2025)"), "budgetMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Tidak ada rencana belanja di anggaran ini.\n\nHapus anggaran MI - Tahap 1 (2025)?");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menghapus anggaran. Pastikan Anda memiliki akses."))
+        << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_anggaran"), "1");
+}
+
+// ---- The plan view ---------------------------------------------------------------------------------
+
+TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
+{
+    const QString own = budget("MTs", 2025, "Tahap 1", 100000, m_head);
+    line(own, "Buku Tulis", 10, "Buah", 5000, kBuku);
+    line(own, "Spidol", 2.5, "Lusin", 20000, kAlat);
+    line(own, "Lain-lain", 1, "Buah", 10000);
+    line(own, "Kertas", 1, "Rim", 45000, kAlat);
+    const QString others = budget("MA", 2025, "Tahap 1", 1000, m_other);
+    line(others, "Punya Orang", 1, "Buah", 10);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4; }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
+    EXPECT_EQ(texts(screen, "groupSubtitle"),
+              (QStringList{"2 item • Rp 95.000", "1 item • Rp 50.000", "1 item • Rp 10.000"}));
+    EXPECT_EQ(texts(screen, "planHeading"), QStringList{"Rencana (4 item)"});
+    EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 55.000"});
+    expandAll(screen);
+    EXPECT_EQ(texts(screen, "lineSubtitle"),
+              (QStringList{"1 Rim × Rp 45.000", "2.5 Lusin × Rp 20.000", "10 Buah × Rp 5.000", "1 Buah × Rp 10.000"}));
+    ts::saveGrab(&window, "bos_plan_view");
+
+    // The plan's workbook goes to the documents folder and is opened.
+    click(screen->findChild<QAbstractButton*>("exportExcelAction"));
+    const QString workbook = QDir(m_folders->documents()).filePath("rencana_bos_MTs_2025.xlsx");
+    EXPECT_TRUE(noticeShows("File tersimpan: " + workbook)) << notice().toStdString();
+    EXPECT_EQ(m_opener->openedFiles(), QStringList{workbook});
+    QFile stored(workbook);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xlsx::WorkbookReader(stored.readAll()).sheet(0).displayText(5, 1), "-Rp 55.000");
+
+    // Renaming the 2.5 dozen of a unit no longer listed keeps both.
+    QWidget* spidol = nullptr;
+    for (QWidget* row : screen->findChildren<QWidget*>("lineRow"))
+        if (row->findChild<QLabel*>("lineTitle")->text() == "Spidol")
+            spidol = row;
+    ASSERT_NE(spidol, nullptr);
+    click(spidol->findChild<QWidget*>("editLineButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(dialogField("jumlahField")->text(), "2.5");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
+    EXPECT_EQ(dialogField("hargaField")->text(), "20.000");
+    ts::saveGrab(dialog(), "bos_edit_item");
+    retype(dialogField("hargaField"), "00a7");
+    EXPECT_EQ(dialogField("hargaField")->text(), "7");
+    retype(dialogField("hargaField"), "");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Lengkapi data dengan benar"));
+    ASSERT_NE(dialog(), nullptr);
+    retype(dialogField("hargaField"), "21000");
+    retype(dialogField("nameField"), "Spidol Papan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item berhasil diperbarui"));
+    EXPECT_EQ(sql("SELECT jumlah::float8 || '|' || satuan || '|' || harga_satuan::bigint || '|' || total::bigint FROM "
+                  "bos_rencana_pembelanjaan WHERE nama_item = 'Spidol Papan'"),
+              "2.5|Lusin|21000|52500");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selected() && screen->selected()->totalBelanja == 157500; }, 8000));
+    EXPECT_TRUE(screen->itemNames().contains("Spidol Papan"));
+
+    // The group of "Alat Tulis" goes in one delete.
+    QWidget* alat = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
+        if (group->property("kategoriId").toString() == kAlat)
+            alat = group;
+    ASSERT_NE(alat, nullptr);
+    click(alat->findChild<QWidget*>("deleteGroupButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "2 item di kategori \"2 - Alat Tulis\" akan dihapus semua.");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item dihapus"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'").arg(own)),
+              "2");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2; }, 8000));
+
+    // Another headmaster's plan: a line edit the rules filter away is reported, not a success.
+    click(screen->findChild<QAbstractButton*>("backToListAction"));
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 1; }, 8000));
+    expandAll(screen);
+    click(screen->findChild<QWidget*>("editLineButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    retype(dialogField("nameField"), "Diubah");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal mengubah rencana. Pastikan Anda memiliki akses."))
+        << notice().toStdString();
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE nama_item = 'Punya Orang'"), "1");
+}
+
+TEST_F(BosScreensTest, LinesOfABudgetNoLongerOpenAreDropped)
+{
+    const QString big = budget("MTs", 2025, "Tahap 1", 1000, m_head);
+    exec(QStringLiteral("INSERT INTO bos_rencana_pembelanjaan (anggaran_id, nama_item, jumlah, satuan, harga_satuan) "
+                        "SELECT '%1', 'Barang ' || g, 1, 'Buah', 1 FROM generate_series(1, 1500) g")
+             .arg(big));
+    const QString small = budget("MA", 2025, "Tahap 1", 1000, m_head);
+    line(small, "Satu-satunya", 1, "Buah", 1);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    BosAnggaranModel first;
+    BosAnggaranModel second;
+    for (const BosAnggaranModel& a : screen->anggaranList())
+        (a.id == big ? first : second) = a;
+    screen->_selectAnggaran(first);
+    screen->_backToList();
+    screen->_selectAnggaran(second);
+    ts::settle(1500);
+    ASSERT_EQ(screen->rencana().size(), 1);
+    EXPECT_EQ(screen->rencana().first().anggaranId, small);
+}
+
+TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
+{
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    line(own, "Spidol", 2.5, "Lusin", 20000, kAlat);
+    line(own, "Kertas HVS", 1, "Rim", 55000, kAlat);
+    line(own, "Tanpa Kategori", 1, "Buah", 1000);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 3; }, 8000));
+
+    // New rows of "Buku": the category first, then rows; only valid rows are stored, in one insert.
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    QWidget* buku = nullptr;
+    for (QWidget* c : dialog()->findChildren<QWidget*>("kategoriCard"))
+        if (c->property("kategoriId").toString() == kBuku)
+            buku = c;
+    click(buku);
+    ts::saveGrab(dialog(), "bos_kategori_dialog");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "rencanaRowsDialog"; }));
+    auto* rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah Barang - 1 - Buku");
+    EXPECT_EQ(rows->row(0)->satuan(), "Rim"); // the first unit by name, descending
+    struct Row {
+        const char* name;
+        const char* jumlah;
+        const char* harga;
+    };
+    const Row typed[] = {
+        {"Buku Cetak", "1.5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2,5", "2000"}, {"Tinta", "-1", "1000"}};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            click(inDialog<QAbstractButton>("addRowButton"), 50);
+        BosItemRowWidget* row = rows->row(i);
+        retype(row->findChild<toolkit::TextField*>("rowName")->lineEdit(), QString::fromLatin1(typed[i].name));
+        retype(row->findChild<toolkit::TextField*>("rowJumlah")->lineEdit(), QString::fromLatin1(typed[i].jumlah));
+        retype(row->findChild<toolkit::TextField*>("rowHarga")->lineEdit(), QString::fromLatin1(typed[i].harga));
+    }
+    EXPECT_EQ(inDialog<QLabel>("totalLabel")->text(), "Total: Rp 62.000");
+    ts::saveGrab(dialog(), "bos_rows_dialog");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4 && !screen->isBusy(); }, 8000));
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan, ';') FROM "
+                                 "bos_rencana_pembelanjaan WHERE kategori_id = '%1'")
+                      .arg(kBuku)),
+              "Buku Cetak|1.5|Rim");
+
+    // Replacing "Alat Tulis": the rows open with what is stored and a failure changes nothing.
+    QWidget* alat = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
+        if (group->property("kategoriId").toString() == kAlat)
+            alat = group;
+    ASSERT_NE(alat, nullptr);
+    click(alat->findChild<QWidget*>("editGroupButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    rows = qobject_cast<BosRencanaRowsDialog*>(dialog());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 2);
+    QStringList opened;
+    for (int i = 0; i < 2; ++i)
+        opened << rows->row(i)->name() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowJumlah")->text() + "|"
+                      + rows->row(i)->satuan() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowHarga")->text();
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"Kertas HVS|1|Rim|55.000", "Spidol|2.5|Lusin|20.000"}));
+    for (int i = 0; i < 2; ++i)
+        if (rows->row(i)->name() == "Kertas HVS")
+            retype(rows->row(i)->findChild<toolkit::TextField*>("rowName")->lineEdit(), "Kertas A4");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Rencana berhasil diperbarui"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan, ';' ORDER BY "
+                                 "nama_item) FROM bos_rencana_pembelanjaan WHERE kategori_id = '%1'")
+                      .arg(kAlat)),
+              "Kertas A4|1|Rim;Spidol|2.5|Lusin");
+
+    // "Lainnya" has no category to enter rows under: nothing opens.
+    QWidget* lainnya = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("groupCard"))
+        if (group->property("kategoriId").toString().isEmpty())
+            lainnya = group;
+    ASSERT_NE(lainnya, nullptr);
+    click(lainnya->findChild<QWidget*>("editGroupButton"), 300);
+    EXPECT_EQ(dialog(), nullptr);
+}
+
+TEST_F(BosScreensTest, AnEmptyPlanIsFilledFromAnotherBudgetOfItsLevel)
+{
+    const QString target = budget("MTs", 2025, "Tahap 3", 1000000, m_head);
+    const QString source = budget("MTs", 2025, "Tahap 1", 500000, m_head);
+    line(source, "Buku Tulis", 10, "Buah", 5000, kBuku);
+    line(source, "Spidol", 2.5, "Lusin", 20000, kAlat);
+    budget("MTs", 2025, "Tahap 2", 1, m_head);
+    budget("MTs", 2024, "Tahap 2", 1, m_head);
+    budget("MTs", 2026, "Tahap 1", 1, m_head);
+    budget("MA", 2025, "Tahap 1", 1, m_head);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+
+    // The only budget of its level: nothing to take from.
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
+    click(screen->findChild<QAbstractButton*>("carryOverButton"));
+    EXPECT_TRUE(noticeShows("Tidak ada periode sebelumnya untuk MA"));
+    click(screen->findChild<QAbstractButton*>("backToListAction"));
+
+    click(card(screen, "budgetCard", "MTs - Tahap 3 (2025)"));
+    click(screen->findChild<QAbstractButton*>("carryOverButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(texts(dialog(), "candidateTitle"),
+              (QStringList{"Tahap 1 (2026)", "Tahap 2 (2025)", "Tahap 1 (2025)", "Tahap 2 (2024)"}));
+    EXPECT_EQ(texts(dialog(), "candidateSubtitle").at(2), "Rp 500.000 anggaran • Rp 100.000 terencana");
+    ts::saveGrab(dialog(), "bos_carry_over");
+    click(card(dialog(), "candidateCard", "Tahap 1 (2025)"));
+    EXPECT_TRUE(noticeShows("2 item diambil dari Tahap 1 2025")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2 && !screen->isBusy(); }, 8000));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->selected()->totalBelanja == 100000; }, 8000));
+    EXPECT_EQ(screen->findChild<QAbstractButton*>("carryOverButton"), nullptr);
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan || '|' || "
+                                 "(kategori_id IS NOT NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan "
+                                 "WHERE anggaran_id = '%1'")
+                      .arg(target)),
+              "Buku Tulis|10|Buah|true;Spidol|2.5|Lusin|true");
+}
+
+TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7, 8,,9', 'Pak', '%2', 48000),"
+            "('%1', 'Buku Paket', 'MTs', '7', 'Buah', '%3', 85000),"
+            "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', '%2', 0),"
+            "('%1', 'Lampu', 'MA', NULL, 'Buah', NULL, 0)")
+            .arg(t, kAlat, kBuku));
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    auto* screen = open<KepalaMadrasahBosScreen>("km@t.id", AppRoutes::kepalaMadrasahBos);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "budgetCard", "MTs - Tahap 1 (2025)"));
+    click(screen->findChild<QAbstractButton*>("fromTemplateButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* choice = qobject_cast<BosTemplateSelectionDialog*>(dialog());
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(texts(choice, "foundCount"), QStringList{"6 item ditemukan"});
+    choose(inDialog<toolkit::DropDown>("levelFilter"), "MTs");
+    EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasFilter")),
+              (QStringList{"Semua", "Kelas 7", "Kelas 8", "Kelas 9"}));
+    EXPECT_EQ(texts(choice, "foundCount"), QStringList{"5 item ditemukan"});
+    choose(inDialog<toolkit::DropDown>("kelasFilter"), "Kelas 7");
+    QStringList keys;
+    for (const BosExpandedItem& e : choice->_filteredItems())
+        keys << e.item.namaItem + e.key().mid(e.item.id.size());
+    EXPECT_EQ(keys, (QStringList{"Spidol_7", "Buku Paket_7"}));
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    click(inDialog<QAbstractButton>("selectAllButton"), 100);
+    EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambahkan (2)");
+    QList<toolkit::TextField*> quantities;
+    for (auto* field : choice->findChildren<toolkit::TextField*>("entryJumlah"))
+        if (field->isVisible())
+            quantities << field;
+    ASSERT_EQ(quantities.size(), 2);
+    retype(quantities[0]->lineEdit(), "0");
+    ts::saveGrab(dialog(), "bos_template_selection");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Jumlah harus lebih dari 0"));
+    ASSERT_NE(dialog(), nullptr);
+    retype(quantities[0]->lineEdit(), "2.5");
+    retype(quantities[1]->lineEdit(), "");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item ditambahkan ke rencana")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 2; }, 8000));
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || harga_satuan::bigint || '|' || "
+                      "(SELECT name FROM bos_kategori k WHERE k.id = kategori_id), ';' ORDER BY nama_item) "
+                      "FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
+                      .arg(own)),
+              "Buku Paket|1|85000|Buku;Spidol|2.5|48000|Alat Tulis");
+}
+
+TEST_F(BosScreensTest, TheTemplateBrowserFiltersByWholeClassTextAndAddsEveryTickedItem)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
+    exec(QStringLiteral("INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, harga) VALUES "
+                        "('%1', 'Spidol', 'MTs', '7,8,9', 'Pak', 48000), ('%1', 'Buku', 'MTs', '7', 'Buah', 12500.75),"
+                        "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', 0), ('%1', 'Lampu', 'MA', '10', 'Buah', 0)")
+             .arg(t));
+    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    auto* screen = open<KepalaMadrasahBosTemplateScreen>("km@t.id", AppRoutes::kepalaMadrasahBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    auto* level = screen->findChild<toolkit::DropDown*>("levelFilter");
+    auto* kelas = screen->findChild<toolkit::DropDown*>("classFilter");
+    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
+    choose(level, "MTs");
+    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "7", "7,8,9", "Semua"}));
+    choose(kelas, "7");
+    QStringList names;
+    for (const BosTemplateItemModel& item : screen->_filteredItems())
+        names << item.namaItem;
+    EXPECT_EQ(names, (QStringList{"Kertas", "Buku"}));
+    ts::saveGrab(&window, "bos_template_browser");
+
+    // A ticked item hidden by a later search is added too; without a budget nothing is.
+    click(screen->findChild<QAbstractButton*>("selectAllButton"), 100);
+    screen->findChild<toolkit::TextField*>("searchField")->setText("kert");
+    click(screen->findChild<QAbstractButton*>("searchButton"), 100);
+    EXPECT_EQ(screen->_filteredItems().size(), 1);
+    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+    EXPECT_TRUE(noticeShows("Pilih anggaran terlebih dahulu"));
+    choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MTs 2025 (Tahap 1)");
+    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_TRUE(inDialog<QLabel>("dialogMessage")->text().contains("Buku — Satuan: Buah • Harga: Rp 12.500"));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item berhasil ditambahkan ke rencana")) << notice().toStdString();
+    EXPECT_TRUE(screen->ticked().isEmpty());
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || harga_satuan::float8 || '|' || "
+                "(kategori_id IS NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
+                .arg(own)),
+        "Buku|1|12500.75|true;Kertas|1|0|true");
+}
+
+// ---- The administrator's screen -------------------------------------------------------------------
+
+TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters)
+{
+    const QString over = budget("MA", 2025, "Tahap 1", 1000, m_head);
+    line(over, "Spidol", 2.5, "Buah", 1000);
+    budget("MI", 2025, "Tahap 2", 5000, QString());
+    const QString old = budget("MTs", 2024, "Tahap 1", 7000, m_other);
+    auto* screen = open<AdminBosAnggaranScreen>("admin@t.id", AppRoutes::adminBosAnggaran);
+    ASSERT_NE(screen, nullptr);
+    auto* year = screen->findChild<toolkit::DropDown*>("yearFilter");
+    EXPECT_EQ(choices(year), (QStringList{"Semua Tahun", "2025", "2024"}));
+    EXPECT_EQ(texts(screen, "budgetSubtitle"),
+              (QStringList{"Rp 5.000 | Sisa: Rp 5.000", "Rp 1.000 | Sisa: -Rp 1.500\nKM: Pak Kepala",
+                           "Rp 7.000 | Sisa: Rp 7.000\nKM: Bu Kepala"}));
+    ts::saveGrab(&window, "bos_admin_list");
+    choose(year, "2024");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 1; }, 8000));
+    EXPECT_EQ(choices(year), (QStringList{"Semua Tahun", "2024"}));
+    choose(year, "Semua Tahun");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 3; }, 8000));
+
+    // The detail: the headmaster, the amounts from the lines, the quantity with its fraction.
+    click(card(screen, "budgetCard", "MA - Tahap 1 (2025)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 1; }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "budgetHeadmaster"), QStringList{"Kepala Madrasah: Pak Kepala"});
+    EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 1.500"});
+    EXPECT_EQ(texts(screen, "lineSubtitle"), QStringList{"2.5 Buah × Rp 1.000"});
+    EXPECT_EQ(texts(screen, "planCount"), QStringList{"1 item"});
+    ts::saveGrab(&window, "bos_admin_detail");
+    click(screen->findChild<QAbstractButton*>("backToListAction"));
+
+    // A headmaster whose own role changed stays chosen on an unrelated edit.
+    exec(QStringLiteral("UPDATE users SET role = 'wali_kelas' WHERE id = '%1'").arg(m_other));
+    choose(year, "2024");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 1; }, 8000));
+    chooseInMenu(card(screen, "budgetCard", "MTs - Tahap 1 (2024)"), "budgetMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* head = inDialog<toolkit::DropDown>("headmasterField");
+    EXPECT_EQ(choices(head), (QStringList{"-- Pilih Kepala Madrasah --", "Pak Kepala", "Bu Kepala"}));
+    EXPECT_EQ(head->currentText(), "Bu Kepala");
+    retype(dialogField("nominalField"), "8000");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    EXPECT_EQ(sql(QStringLiteral(
+                      "SELECT nominal::bigint || '|' || (kepala_madrasah_id = '%1') FROM bos_anggaran WHERE id = '%2'")
+                      .arg(m_other, old)),
+              "8000|true");
+
+    // A new budget without a headmaster: stored with none, the creator the administrator.
+    click(screen->findChild<QAbstractButton*>("addButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    choose(inDialog<toolkit::DropDown>("levelField"), "MA");
+    retype(dialogField("yearField"), "2024");
+    retype(dialogField("stageField"), "Tahap 9");
+    retype(dialogField("nominalField"), "2.500.000");
+    ts::saveGrab(dialog(), "bos_admin_form");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 2; }, 8000));
+    EXPECT_EQ(
+        sql("SELECT tingkat || '|' || nominal::bigint || '|' || coalesce(kepala_madrasah_id::text, '-') || '|' || "
+            "(SELECT split_part(email, '@', 1) FROM users WHERE id = created_by) FROM bos_anggaran WHERE tahap = 'Tahap 9'"),
+        "MA|2500000|-|admin");
+
+    // The delete takes the budget and its lines with it.
+    choose(year, "Semua Tahun");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 4; }, 8000));
+    chooseInMenu(card(screen, "budgetCard", "MA - Tahap 1 (2025)"), "budgetMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(),
+              "Anggaran MA - Tahap 1 (2025) akan dihapus beserta semua rencana belanjanya.");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->anggaranList().size() == 3; }, 8000));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_rencana_pembelanjaan"), "0");
+}
+
+// ---- The recap -------------------------------------------------------------------------------------
+
+TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
+{
+    auto* empty = open<BosRekapTotalScreen>("km@t.id", AppRoutes::bosRekapTotal);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(texts(empty, "emptyText"), QStringList{"Belum ada data anggaran BOS."});
+    EXPECT_FALSE(empty->findChild<QAbstractButton*>("exportPdfAction")->isEnabled());
+    navigator->pop();
+    ts::settle(100);
+
+    const QString ma1 = budget("MA", 2025, "Tahap 1", 10000000, m_head);
+    const QString ma2 = budget("MA", 2025, "Tahap 2", 5000000, m_head);
+    budget("RA", 2025, "Tahap 1", 8000000, m_head);
+    const QString other = budget("Paket", 2025, "Tahap 1", 0, QString());
+    line(ma1, "Kapur", 2.5, "Kotak", 1200000);
+    line(ma2, "Kapur", 1, "Kotak", 4000000);
+    line(ma2, "Tinta", 1, "Botol", 3000000);
+    line(other, "Map", 1, "Buah", 100);
+    navigator->pushNamed(AppRoutes::bosRekapTotal);
+    auto* screen = qobject_cast<BosRekapTotalScreen*>(navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "levelName"), (QStringList{"RA", "MA", "Paket"}));
+    EXPECT_EQ(texts(screen, "levelRemainder"), (QStringList{"Rp 8.000.000", "Rp 5.000.000", "-Rp 100"}));
+    EXPECT_EQ(texts(screen, "realisationPercent"), (QStringList{"0.0%", "66.7%", "0.0%"}));
+    EXPECT_EQ(texts(screen, "totalRemainder"), QStringList{"Rp 12.999.900"});
+    EXPECT_EQ(texts(screen, "itemSectionSummary"),
+              (QStringList{"2 jenis barang • Total: Rp 10.000.000", "1 jenis barang • Total: Rp 100"}));
+    screen->toggleLevel("MA");
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "itemTotal"), (QStringList{"TOTAL", "", "4.5", "Rp 10.000.000"}));
+    ts::saveGrab(&window, "bos_recap");
+
+    click(screen->findChild<QAbstractButton*>("exportExcelAction"));
+    const QString workbook = QDir(m_folders->documents()).filePath("rekap_total_bos.xlsx");
+    EXPECT_TRUE(noticeShows("File tersimpan: " + workbook)) << notice().toStdString();
+    EXPECT_EQ(m_opener->openedFiles(), QStringList{workbook});
+
+    click(screen->findChild<QAbstractButton*>("exportPdfAction"));
+    ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Laporan PDF");
+    click(inDialog(QStringLiteral("action_save")));
+    const QString pdf = QDir(m_folders->documents()).filePath("rekap_total_bos.pdf");
+    ASSERT_TRUE(noticeShows("Tersimpan di " + pdf, 15000)) << notice().toStdString();
+    QFile saved(pdf);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ts::readBack(saved.readAll()).text.contains("Rekap Barang per Tingkat"));
+}
+
+// ---- The administrator's templates ---------------------------------------------------------------------
+
+TEST(BosTemplateItems, SubtitlesShowOnlyThePartsThatApply)
+{
+    struct Case {
+        std::optional<QString> jenjang;
+        std::optional<QString> kelas;
+        const char* satuan;
+        double harga;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"Semua", "Semua", "Buah", 0, "Semua Kelas Semua"},
+        {"MTs", "7", "Rim", 120000, "MTs Kelas 7 • per Rim • Rp 120.000"},
+        {std::nullopt, std::nullopt, "Buah", 0, ""},
+        {"MA", std::nullopt, "Buah", 2500.6, "MA • Rp 2.501"},
+    };
+    for (const Case& c : cases) {
+        BosTemplateItemModel item;
+        item.jenjang = c.jenjang;
+        item.kelas = c.kelas;
+        item.satuan = QString::fromLatin1(c.satuan);
+        item.harga = c.harga;
+        EXPECT_EQ(AdminBosTemplateScreen::_buildItemSubtitle(item), QString::fromUtf8(c.subtitle));
+    }
+    EXPECT_EQ(bosKelasByJenjang("MTs"), (QStringList{"Semua", "7", "8", "9"}));
+    EXPECT_EQ(bosKelasByJenjang("Paket"), QStringList{"Semua"});
+}
+
+TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
+{
+    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal Semester') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7,8', 'Lusin', '%2', 120000.75),"
+            "('%1', 'Buku Paket', 'MTs', '7', 'Buah', '%3', 85000),"
+            "('%1', 'Lampu', NULL, NULL, 'Buah', NULL, 0)")
+            .arg(t, kAlat, kBuku));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(card(screen, "templateCard", "Awal Semester"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 3; }, 8000));
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "groupTitle"), (QStringList{"2 - Alat Tulis", "1 - Buku", "Lainnya"}));
+    screen->toggleGroup(kAlat);
+    ts::settle(100);
+    EXPECT_EQ(texts(screen, "itemSubtitle"), QStringList{"MTs Kelas 7,8 • per Lusin • Rp 120.001"});
+    ts::saveGrab(&window, "bos_admin_templates");
+
+    // An imported class list, a unit no longer listed and a price with cents: an unrelated edit keeps them.
+    chooseInMenu(card(screen, "itemCard", "Spidol"), "itemMenuButton", "Edit");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentText(), "Kelas 7,8");
+    EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
+    EXPECT_EQ(dialogField("hargaField")->text(), "120.000");
+    retype(dialogField("namaField"), "Spidol Papan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item diupdate"));
+    EXPECT_EQ(
+        sql("SELECT jenjang || '|' || kelas || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE "
+            "nama_item = 'Spidol Papan'"),
+        "MTs|7,8|Lusin|120000");
+
+    // A new item: the checks, then the classes of the level chosen.
+    click(screen->findChild<QAbstractButton*>("addItemButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Nama item wajib diisi"));
+    retype(dialogField("namaField"), "Kertas");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Kategori wajib dipilih"));
+    choose(inDialog<toolkit::DropDown>("jenjangField"), "MTs");
+    EXPECT_EQ(choices(inDialog<toolkit::DropDown>("kelasField")),
+              (QStringList{"Semua Kelas", "Kelas 7", "Kelas 8", "Kelas 9"}));
+    EXPECT_EQ(inDialog<toolkit::DropDown>("kelasField")->currentIndex(), -1);
+    choose(inDialog<toolkit::DropDown>("kategoriField"), "1 - Buku");
+    ts::saveGrab(dialog(), "bos_item_form");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Item ditambahkan"));
+    EXPECT_EQ(
+        sql("SELECT coalesce(kelas, '-') || '|' || satuan || '|' || harga::bigint FROM bos_template_item WHERE nama_item = 'Kertas'"),
+        "-|Rim|0");
+
+    // The books move to "Alat Tulis" keeping everything else.
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 4 && !screen->isBusy(); }, 8000));
+    QWidget* books = nullptr;
+    for (QWidget* group : screen->findChildren<QWidget*>("itemGroup"))
+        if (group->property("kategoriId").toString() == kBuku && group->isVisible())
+            books = group;
+    chooseInMenu(books, "groupMenuButton", "Pindahkan Semua");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("movePrompt")->text(), "Pindahkan 2 item dari \"1 - Buku\" ke:");
+    EXPECT_FALSE(inDialog<QAbstractButton>("confirmButton")->isEnabled());
+    click(dialog()->findChild<QWidget*>("moveCard"));
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("2 item dipindahkan ke \"Alat Tulis\"")) << notice().toStdString();
+    EXPECT_EQ(
+        sql(QStringLiteral(
+                "SELECT count(*) FROM bos_template_item WHERE kategori_id = '%1' AND harga = 85000 AND kelas = '7'")
+                .arg(kAlat)),
+        "1");
+
+    // Deleting the template takes its items with it.
+    chooseInMenu(card(screen, "templateCard", "Awal Semester"), "templateMenuButton", "Hapus");
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Hapus template \"Awal Semester\" beserta semua itemnya?");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Template dihapus"));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_template_item"), "0");
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->selected() && screen->templates().isEmpty(); }, 8000));
+}
+
+TEST_F(BosScreensTest, CategoriesAreAddedOnceAndTheirWorkbookReadsBackWithNothingNew)
+{
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QAbstractButton*>("kategoriButton"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    auto* manage = qobject_cast<BosVocabularyDialog*>(dialog());
+    ASSERT_NE(manage, nullptr);
+
+    struct Add {
+        const char* code;
+        const char* name;
+        const char* notice; // none: stored
+    };
+    for (const Add& a :
+         {Add{"  atk ", "  Alat Tulis Kantor ", ""}, Add{"ATK", "Lagi", "Gagal: Kode kategori sudah ada"},
+          Add{"", "Tanpa Kode", "Kode wajib diisi"}}) {
+        click(manage->findChild<QAbstractButton*>("addButton"));
+        ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "vocabularyFormDialog"; }));
+        retype(dialogField("codeField"), QString::fromLatin1(a.code));
+        retype(dialogField("nameField"), QString::fromLatin1(a.name));
+        click(inDialog<QAbstractButton>("confirmButton"));
+        if (QByteArray(a.notice) == "Kode wajib diisi") {
+            EXPECT_TRUE(noticeShows("Kode wajib diisi"));
+            click(inDialog<QAbstractButton>("cancelButton"));
+        } else if (*a.notice) {
+            EXPECT_TRUE(noticeShows(QString::fromLatin1(a.notice))) << notice().toStdString();
+        }
+        ts::settle(300);
+    }
+    EXPECT_EQ(sql("SELECT string_agg(code || '|' || name, ';' ORDER BY code) FROM bos_kategori"),
+              "1|Buku;2|Alat Tulis;ATK|Alat Tulis Kantor");
+    ts::saveGrab(manage, "bos_kategori_manage");
+
+    // Exported, then imported back: nothing is new.
+    click(manage->findChild<QAbstractButton*>("exportButton"));
+    EXPECT_TRUE(noticeShows("3 kategori berhasil di-export")) << notice().toStdString();
+    ASSERT_EQ(m_opener->openedFiles().size(), 1);
+    const QString exported = m_opener->openedFiles().first();
+    EXPECT_TRUE(QFileInfo(exported).fileName().startsWith("kategori_bos_"));
+    EXPECT_FALSE(QFileInfo(exported).fileName().contains(':'));
+    m_picker->enqueuePaths({exported});
+    click(manage->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("Import selesai: 0 kategori ditambahkan, 3 dilewati")) << notice().toStdString();
+
+    // A header without a name column adds nothing.
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet("Lain");
+    sheet.appendRow({"KODE", "Keterangan"});
+    sheet.appendRow({"X1", "y"});
+    m_picker->enqueueFiles({{QStringLiteral("/tmp/x.xlsx"), QStringLiteral("x.xlsx"), book.toBytes()}});
+    click(manage->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("Header harus mengandung minimal kolom \"Kode\" dan \"Nama\""));
+    EXPECT_EQ(sql("SELECT count(*) FROM bos_kategori"), "3");
+}
+
+TEST(BosTemplateWorkbooks, SheetNamesFollowOneRule)
+{
+    struct Case {
+        const char* name;
+        QStringList taken;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {"Buku: 1", {}, "Buku 1"},
+        {"Buku 1", {"Buku 1"}, "Buku 1 (1)"},
+        {"buku 1", {"Buku 1", "Buku 1 (1)"}, "buku 1 (2)"},
+        {"[/*?]", {}, "Template"},
+        {"'Kutip'", {}, "Kutip"},
+        {"history", {}, "Template"},
+        {"Belanja Rutin Semester Ganjil Tahun 2025", {}, "Belanja Rutin Semester Ganjil T"},
+        {"Belanja Rutin Semester Ganjil Tahun 2025",
+         {"Belanja Rutin Semester Ganjil T"},
+         "Belanja Rutin Semester Ganj (1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bosSheetName(QString::fromUtf8(c.name), c.taken), QString::fromUtf8(c.sheet)) << c.name;
+
+    // A price cell that holds a number is its value; text loses its grouping.
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet("T");
+    sheet.appendRow({"Nama Item", "Jenjang", "Kelas", "Satuan", "Kategori", "Harga"});
+    sheet.appendRow({"Map", "", "7,8", "", "buku", ""});
+    sheet.writeNumber(1, 5, 12500.75);
+    sheet.appendRow({"", "MTs"});
+    sheet.appendRow({"Tinta", "MA", "", "Botol", "Tidak Ada", "120.000"});
+    BosKategoriModel buku;
+    buku.id = "k1";
+    buku.code = "1";
+    buku.name = "Buku";
+    const QList<BosTemplateItemWrite> rows =
+        bosParseTemplateRows(xlsx::WorkbookReader(book.toBytes()).sheet(0), {buku});
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].harga, 12500.75);
+    EXPECT_EQ(rows[0].kelas, "7,8");
+    EXPECT_EQ(rows[0].satuan, "Buah");
+    EXPECT_EQ(rows[0].kategoriId, "k1");
+    EXPECT_EQ(rows[1].harga, 120000);
+    EXPECT_FALSE(rows[1].kategoriId.has_value());
+}
+
+TEST_F(BosScreensTest, TemplatesExportedTogetherImportBackAsOneNewTemplate)
+{
+    const QString a = sql("INSERT INTO bos_template (name) VALUES ('Buku: 1') RETURNING id");
+    const QString b = sql("INSERT INTO bos_template (name) VALUES ('Buku 1') RETURNING id");
+    exec(
+        QStringLiteral(
+            "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, kategori_id, harga) VALUES "
+            "('%1', 'Spidol', 'MTs', '7,8', 'Pak', '%3', 48000.6), ('%2', 'Kertas', NULL, NULL, 'Rim', NULL, 0)")
+            .arg(a, b, kAlat));
+    auto* screen = open<AdminBosTemplateScreen>("admin@t.id", AppRoutes::adminBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QAbstractButton*>("exportAllAction"));
+    EXPECT_TRUE(noticeShows("Template berhasil di-export")) << notice().toStdString();
+    ASSERT_EQ(m_opener->openedFiles().size(), 1);
+    const QString exported = m_opener->openedFiles().first();
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const xlsx::WorkbookReader reader(file.readAll());
+    EXPECT_EQ(reader.sheetNames(), (QStringList{"Buku 1", "Buku 1 (1)"}));
+    const xlsx::Sheet first = reader.sheet(0);
+    EXPECT_EQ(first.displayText(1, 0) + "|" + first.displayText(1, 2) + "|" + first.displayText(1, 4) + "|"
+                  + first.displayText(1, 5),
+              "Spidol|7,8|Alat Tulis|48001");
+
+    m_picker->enqueuePaths({exported});
+    click(screen->findChild<QAbstractButton*>("importAction"));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Ditemukan 2 sheet dalam file:");
+    click(inDialog<QAbstractButton>("importNewButton"));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == "importNewDialog"; }));
+    EXPECT_EQ(dialogField("nameField")->text(), "Buku 1");
+    retype(dialogField("nameField"), "Gabungan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Template \"Gabungan\" dibuat dengan 2 item")) << notice().toStdString();
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return screen->selected() && screen->selected()->name == "Gabungan" && screen->items().size() == 2; },
+        8000));
+    EXPECT_EQ(
+        sql("SELECT string_agg(i.nama_item || '|' || coalesce(i.kelas, '-') || '|' || i.harga::bigint || '|' || "
+            "coalesce(i.kategori_id::text, '-'), ';' ORDER BY i.nama_item) FROM bos_template_item i JOIN bos_template t "
+            "ON t.id = i.template_id WHERE t.name = 'Gabungan'"),
+        QStringLiteral("Kertas|-|0|-;Spidol|7,8|48001|%1").arg(kAlat));
+}
+
+// ---- Through the login form --------------------------------------------------------------------------
+
+TEST_F(BosScreensTest, BothRolesSignInThroughTheFormAndOpenTheirBudgetScreenFromTheDrawer)
+{
+    budget("MTs", 2025, "Tahap 1", 1000, m_head);
+    struct Who {
+        const char* email;
+        QString dashboard;
+        const char* item;
+        const char* title;
+    };
+    const Who whos[] = {
+        {"admin@t.id", AppRoutes::adminDashboard, "Anggaran BOS", "Anggaran BOS"},
+        {"km@t.id", AppRoutes::kepalaMadrasahDashboard, "Rencana Pembelanjaan", "Rencana Pembelanjaan BOS"},
+    };
+    for (const Who& w : whos) {
+        ts::waitFor(auth->logout());
+        AuthProvider appAuth(*client);
+        ts::waitFor(appAuth.init());
+        PurnamaApp app(appAuth);
+        ts::prepareSignInApp(app, *realtime);
+        app.resize(520, 900);
+        app.show();
+        ASSERT_TRUE(ts::signInThroughForm(app, QString::fromLatin1(w.email), w.dashboard)) << w.email;
+        // The role's dashboard, or the guard that shows it.
+        QWidget* landing = app.navigator()->currentPage();
+        auto* dashboard = qobject_cast<toolkit::Scaffold*>(landing);
+        if (!dashboard)
+            ASSERT_TRUE(
+                ts::waitUntil([&] { return (dashboard = landing->findChild<toolkit::Scaffold*>()) != nullptr; }, 8000));
+        ASSERT_TRUE(ts::chooseFromDrawer(dashboard, QString::fromLatin1(w.item))) << w.item;
+        ASSERT_TRUE(ts::waitUntil([&] { return app.navigator()->currentPage() != landing; }, 8000));
+        auto* page = qobject_cast<toolkit::Scaffold*>(app.navigator()->currentPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->appBar()->title(), QString::fromUtf8(w.title));
+        EXPECT_TRUE(ts::waitUntil([&] { return !page->findChildren<QWidget*>("budgetCard").isEmpty(); }, 8000))
+            << w.email;
+        ts::waitFor(appAuth.logout());
+    }
+}
+
+// ---- The demo school's fund ------------------------------------------------------------------------
+
+class BosDemoTest : public localbase::testing::LocalbaseTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+};
+
+TEST_F(BosDemoTest, TheSeedPlansThisYearsBudgetsOfTheHeadmaster)
+{
+    platform::MemoryCredentialStore store;
+    supabase::SupabaseClientOptions o;
+    o.sessionStore = &store;
+    o.persistSession = false;
+    supabase::SupabaseClient client(localbase().endpoint(), localbase().anonKey(), o);
+    ts::waitFor(client.auth().ready());
+    ts::waitFor(client.auth().signInWithPassword(QStringLiteral("kepalamadrasah@demo.wiramani.id"),
+                                                 QString::fromLatin1(ts::kDemoPassword)));
+    BosService service(client);
+    const int thisYear = QDate::currentDate().year();
+    QStringList budgets;
+    for (const BosAnggaranModel& a : ts::waitFor(service.getAnggaranList(thisYear)))
+        budgets << QStringLiteral("%1 %2 %3 %4")
+                       .arg(a.tingkat, a.tahap)
+                       .arg(a.totalBelanja > 0)
+                       .arg(a.kepalaMadrasahName.has_value());
+    budgets.sort();
+    EXPECT_EQ(budgets, (QStringList{"MA Tahap 1 1 1", "MI Tahap 1 0 0", "MTs Tahap 1 1 1", "MTs Tahap 2 0 1"}));
+    EXPECT_EQ(ts::waitFor(service.getAnggaranList(thisYear - 1)).size(), 2);
+    const auto totals = ts::waitFor(service.getRekapTotal());
+    ASSERT_EQ(totals.size(), 3);
+    EXPECT_EQ(totals[0].tingkat, "MI");
+}
+
+} // namespace
