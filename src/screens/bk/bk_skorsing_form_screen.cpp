@@ -18,6 +18,7 @@
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/card.h"
