@@ -36,6 +36,7 @@
 #include "screens/kepala_madrasah/keputra_madrasah_permission_screen.h"
 #include "screens/kepala_madrasah/keputra_madrasah_student_absent_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/kurikulum_rapor_screen.h"
 #include "screens/kurikulum/period_settings_screen.h"
 #include "screens/kurikulum/schedule_screen.h"
 #include "screens/kurikulum/subjects_screen.h"
@@ -145,6 +146,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {guruMapelGrades, screen<GuruMapelGradesScreen>()},
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
+        {kurikulumRapor, screen<KurikulumRaporScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kepalaMadrasahDashboard, guardedScreen<KepalaMadrasahDashboard>()},
         {kepalaMadrasahGuruJournal, screen<KepalaMadrasahGuruJournalScreen>()},

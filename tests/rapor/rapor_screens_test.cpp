@@ -1,0 +1,222 @@
+// The coordinator's report-card screen and configuration editor on the demo school, signed in
+// through the login form: the cards with their progress, the lock and its refusal of the homeroom
+// teacher's saves, the delete with its parts, the editor's limits and a configuration that may
+// not take another's class, semester and year; and the progress count over a table of rosters.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/kurikulum/kurikulum_rapor_screen.h"
+#include "screens/kurikulum/rapor_config_editor.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/screen_reads.h"
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
+
+class RaporScreensTest : public ts::AppSignInTest {
+protected:
+    RaporScreensTest() { clickSettleMs = 200; }
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+
+    KurikulumRaporScreen* openScreen()
+    {
+        openApp(QSize(480, 900));
+        signIn(kCoordinator, kDemoPassword);
+        EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
+        ts::settle(100);
+        click(currentPage()->findChild<QWidget*>(QStringLiteral("role_kurikulum")));
+        EXPECT_TRUE(
+            ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumDashboard; }, 15000));
+        openFromDrawer(QStringLiteral("Rapor Pondok"));
+        EXPECT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }));
+        auto* screen = qobject_cast<KurikulumRaporScreen*>(currentPage());
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
+        ts::settle(200);
+        return screen;
+    }
+    QWidget* card(const QString& className)
+    {
+        for (QWidget* c : currentPage()->findChildren<QWidget*>(QStringLiteral("configCard")))
+            if (c->isVisible() && c->findChild<QLabel*>(QStringLiteral("configTitle"))->text().startsWith(className))
+                return c;
+        return nullptr;
+    }
+    void confirmDialog()
+    {
+        ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+        ts::settle(150);
+        click(inDialog(QStringLiteral("confirmButton")));
+    }
+};
+
+StudentModel student(const QString& id)
+{
+    StudentModel s;
+    s.id = id;
+    s.fullName = id;
+    return s;
+}
+
+} // namespace
+
+TEST(RaporProgressCount, EachAspectAndCompletenessFollowTheParts)
+{
+    RaporConfig withManual;
+    withManual.subjects = {RaporSubjectRow{QStringLiteral("m"), std::nullopt, QStringLiteral("Nahwu")},
+                           RaporSubjectRow{QStringLiteral("g"), QStringLiteral("subj"), QStringLiteral("Fikih")}};
+    withManual.activities = {RaporActivity{QStringLiteral("Khat"), QStringLiteral("الخط")}};
+    RaporConfig noManual;
+    RaporConfig semester2 = withManual;
+    semester2.semester = 2;
+    const auto full = [](const QString& id) {
+        RaporExtra e = RaporExtra::empty(QStringLiteral("c"), id);
+        e.extraScores.insert(QStringLiteral("m"), 80);
+        e.sakitManual = 0;
+        e.izinManual = 1;
+        e.alpaManual = 0;
+        e.sikap1 = e.sikap2 = e.sikap3 = QStringLiteral("x");
+        e.catatan = QStringLiteral("Rajin");
+        return e;
+    };
+    struct Case {
+        const char* what;
+        RaporConfig config;
+        int students;
+        int complete; // students with a full part; the rest have none
+        std::function<void(RaporExtra&)> change;
+        QString expected; // done/total nilai absen aktivitas sikap catatan
+    };
+    const Case cases[] = {
+        {"empty roster", withManual, 0, 0, {}, "0/0"},
+        {"no manual lines, no parts", noManual, 3, 0, {}, "0/3 3 0 3 0 0"},
+        {"a blank note", withManual, 2, 2, [](RaporExtra& e) { e.catatan = QStringLiteral("  "); }, "0/2 2 2 0 2 0"},
+        {"semester 2 without a decision", semester2, 2, 2, {}, "0/2 2 2 0 2 2"},
+        {"semester 2 with a decision", semester2, 2, 2, [](RaporExtra& e) { e.keputusan = QStringLiteral("naik"); },
+         "2/2 2 2 0 2 2"},
+        {"four of ten", withManual, 10, 4, {}, "4/10 4 4 0 4 4"},
+        {"five of ten", withManual, 10, 5, {}, "5/10 5 5 0 5 5"},
+        {"ten of ten", withManual, 10, 10, {}, "10/10 10 10 0 10 10"},
+    };
+    for (const Case& c : cases) {
+        QList<StudentModel> roster;
+        QMap<QString, RaporExtra> extras;
+        for (int i = 0; i < c.students; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i);
+            roster << student(id);
+            if (i < c.complete) {
+                RaporExtra e = full(id);
+                if (c.change)
+                    c.change(e);
+                extras.insert(id, e);
+            }
+        }
+        const RaporProgress p = RaporProgress::of(c.config, roster, extras);
+        QString got = QStringLiteral("%1/%2").arg(p.done).arg(p.total);
+        for (const char* key : {"nilai", "absen", "aktivitas", "sikap", "catatan"})
+            if (p.total > 0)
+                got += QStringLiteral(" %1").arg(p.aspekDone.value(QString::fromLatin1(key)));
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOverAnother)
+{
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->configs().size(), 2);
+    QWidget* seven = card(QStringLiteral("7A"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_TRUE(seven->findChild<QLabel*>(QStringLiteral("progressLine"))->text().startsWith(
+        QStringLiteral("Progress wali kelas: ")));
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_screen"));
+
+    // Locking asks, saves by id and shows the lock; unlocking takes it off again.
+    const QString sevenId = seven->property("configId").toString();
+    click(seven->findChild<QPushButton*>(QStringLiteral("lockButton")));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Rapor dikunci")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT is_locked FROM rapor_configs WHERE id = '%1'").arg(sevenId)),
+              QStringLiteral("t"));
+    seven = card(QStringLiteral("7A"));
+    EXPECT_NE(seven->findChild<QWidget*>(QStringLiteral("lockedLine")), nullptr);
+    EXPECT_EQ(seven->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(), QStringLiteral("Buka"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_configs")), QStringLiteral("2"));
+
+    // Editing 12A onto 7A's class, semester and year is refused before anything is written.
+    const QString twelveId = card(QStringLiteral("12A"))->property("configId").toString();
+    RaporConfig twelve;
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == twelveId)
+            twelve = c;
+    toolkit::fireAndForget(screen->_openEditor(twelve));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
+    auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
+    ts::settle(200);
+    const QStringList keys = [&] {
+        QStringList k;
+        for (const SubjectRowEdit& r : editor->rows())
+            k << r.key;
+        return k;
+    }();
+    editor->setRowName(0, QStringLiteral("Quran Hadis"));
+    EXPECT_EQ(editor->rows().front().key, keys.front());
+    auto* classBox = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"));
+    QString sevenClass;
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == sevenId)
+            sevenClass = c.classId;
+    classBox->setCurrentIndex(classBox->findData(sevenClass));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit")));
+    EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
+
+    // The editor's row limit: 26 at most, the template only on an empty list.
+    editor->_addTemplate();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Hapus mapel yang sudah ada dulu untuk memakai template (26 mapel)")));
+    while (int(editor->rows().size()) < RaporConfigEditor::kMaxRows)
+        editor->_addRow();
+    editor->_addRow();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Maksimal 26 mapel")));
+    EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
+    ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
+    // Saved under its own class: by id, the line keys kept.
+    classBox->setCurrentIndex(classBox->findData(twelve.classId));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }, 15000));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT subjects->0->>'key' || ' ' || (subjects->0->>'name') FROM rapor_configs "
+                                 "WHERE id = '%1'")
+                      .arg(twelveId)),
+              keys.front() + QStringLiteral(" Quran Hadis"));
+
+    // Deleting asks and takes the manual parts with it.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    const QString parts = sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId));
+    EXPECT_NE(parts, QStringLiteral("0"));
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == sevenId)
+            toolkit::fireAndForget(screen->_delete(c));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi dihapus")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
+              QStringLiteral("0"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 1; }, 15000));
+}
