@@ -8,7 +8,11 @@
 #include "screens/kurikulum/rapor_config_editor.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
@@ -16,9 +20,16 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -142,8 +153,9 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     ASSERT_EQ(screen->configs().size(), 2);
     QWidget* seven = card(QStringLiteral("7A"));
     ASSERT_NE(seven, nullptr);
-    EXPECT_TRUE(seven->findChild<QLabel*>(QStringLiteral("progressLine"))->text().startsWith(
-        QStringLiteral("Progress wali kelas: ")));
+    EXPECT_TRUE(seven->findChild<QLabel*>(QStringLiteral("progressLine"))
+                    ->text()
+                    .startsWith(QStringLiteral("Progress wali kelas: ")));
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_screen"));
 
     // Locking asks, saves by id and shows the lock; unlocking takes it off again.
@@ -185,7 +197,8 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
             sevenClass = c.classId;
     classBox->setCurrentIndex(classBox->findData(sevenClass));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit")));
     EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
 
     // The editor's row limit: 26 at most, the template only on an empty list.
@@ -209,7 +222,8 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
 
     // Deleting asks and takes the manual parts with it.
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
-    const QString parts = sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId));
+    const QString parts =
+        sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId));
     EXPECT_NE(parts, QStringLiteral("0"));
     for (const RaporConfig& c : screen->configs())
         if (c.id == sevenId)
@@ -219,4 +233,88 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
               QStringLiteral("0"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 1; }, 15000));
+}
+
+TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMissingDecisions)
+{
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+    // 12A's configuration becomes a semester-2 one in which nobody has a decision yet.
+    sql(QStringLiteral("UPDATE rapor_extras SET keputusan = NULL; UPDATE rapor_configs SET semester = 2 "
+                       "WHERE class_id = (SELECT id FROM classes WHERE name = '12A')"));
+    const QString twelveRoster =
+        sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '12A' "
+                           ""));
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget* seven = card(QStringLiteral("7A"));
+    ASSERT_NE(seven, nullptr);
+
+    // The ranking: averages from high to low, "-" only at the end, ranks 1, 2, 3 … without ties.
+    click(seven->findChild<QPushButton*>(QStringLiteral("rankingButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("closeButton")) != nullptr; }, 30000));
+    ts::settle(200);
+    EXPECT_TRUE(screen->isBusy());
+    QDialog* ranking = dialog();
+    EXPECT_EQ(ranking->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Peringkat Rapor — 7A"));
+    QList<double> averages;
+    int rows = 0;
+    for (QLabel* cell : ranking->findChildren<QLabel*>(QStringLiteral("rankingCell"))) {
+        if (cell->property("column").toInt() == 0)
+            EXPECT_EQ(cell->text(), QString::number(cell->property("row").toInt() + 1));
+        if (cell->property("column").toInt() == 2) {
+            ++rows;
+            averages << (cell->text() == QStringLiteral("-") ? -1 : cell->text().toDouble());
+        }
+    }
+    EXPECT_EQ(QString::number(rows), sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON "
+                                                        "c.id = s.class_id WHERE c.name = '7A'")));
+    EXPECT_TRUE(std::is_sorted(averages.begin(), averages.end(), std::greater<double>()));
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_ranking"));
+    // A second output while busy does nothing; closing the result closes the busy dialog too.
+    // (the cards are drawn afresh when the busy state changes)
+    EXPECT_FALSE(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("pdfButton"))->isEnabled());
+    click(inDialog(QStringLiteral("closeButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
+    EXPECT_EQ(qobject_cast<KurikulumRaporScreen*>(currentPage()), screen);
+
+    // Semester 2 without decisions: no PDF, and the count named.
+    click(card(QStringLiteral("12A"))->findChild<QPushButton*>(QStringLiteral("pdfButton")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Wajib keputusan (genap): %1 siswa belum dipilih wali kelas").arg(twelveRoster)));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 10000));
+
+    // 7A's class PDF, one page per student, saved under its safe name.
+    seven = card(QStringLiteral("7A"));
+    click(seven->findChild<QPushButton*>(QStringLiteral("pdfButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
+    ts::settle(200);
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    const RaporConfig sevenConfig = [&] {
+        for (const RaporConfig& c : screen->configs())
+            if (c.className == QStringLiteral("7A"))
+                return c;
+        return RaporConfig();
+    }();
+    const QString name = QStringLiteral("Rapor_7A_S%1_%2.pdf")
+                             .arg(sevenConfig.semester)
+                             .arg(QString(sevenConfig.academicYear).replace(QLatin1Char('/'), QLatin1Char('-')));
+    QFile file(QDir(folders->documents()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString shots =
+        QFileInfo(ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_pdf_saved"))).absolutePath();
+    const ts::PdfReadBack pdf = ts::readBack(file.readAll(), shots, QStringLiteral("kurikulum_rapor_class"));
+    EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
+    EXPECT_EQ(KurikulumRaporScreen::outputFileName(QStringLiteral("Legger_"),
+                                                   [] {
+                                                       RaporConfig c;
+                                                       c.className = QStringLiteral("XII IPA 1");
+                                                       c.semester = 2;
+                                                       c.academicYear = QStringLiteral("2024/2025");
+                                                       return c;
+                                                   }()),
+              QStringLiteral("Legger_XII_IPA_1_S2_2024-2025.pdf"));
 }

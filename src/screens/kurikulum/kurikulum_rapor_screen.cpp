@@ -4,11 +4,15 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/rapor_config_editor.h"
+#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "services/app_exception.h"
+#include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
+#include "platform/safe_file_name.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -29,8 +33,10 @@
 #include "toolkit/widgets/popup_menu.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedLayout>
 #include <QTimer>
@@ -99,9 +105,10 @@ RaporProgress RaporProgress::of(const RaporConfig& config, const QList<StudentMo
     for (const StudentModel& student : roster) {
         const auto found = extras.constFind(student.id);
         const RaporExtra* e = found == extras.cend() ? nullptr : &found.value();
-        const bool nilai = manualKeys.isEmpty()
-                           || (e && std::all_of(manualKeys.cbegin(), manualKeys.cend(),
-                                                [&](const QString& key) { return e->extraScores.contains(key); }));
+        const bool nilai =
+            manualKeys.isEmpty() || (e && std::all_of(manualKeys.cbegin(), manualKeys.cend(), [&](const QString& key) {
+                                         return e->extraScores.contains(key);
+                                     }));
         const bool absen = e && e->sakitManual && e->izinManual && e->alpaManual;
         bool aktivitas = config.activities.isEmpty();
         if (!aktivitas && e) {
@@ -134,7 +141,12 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     , m_service(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("kurikulumRaporScreen"));
-    setAppBar(new toolkit::AppBar(QStringLiteral("Rapor Arab")));
+    auto* bar = new toolkit::AppBar(QStringLiteral("Rapor Arab"));
+    auto* top3 = bar->addAction(toolkit::Icon("emoji_events"), QStringLiteral("Top 3 Nilai"));
+    top3->setObjectName(QStringLiteral("top3Button"));
+    connect(top3, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_showTop3()); });
+    m_top3Button = top3;
+    setAppBar(bar);
     setDrawer(new AppDrawer);
     auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"));
     add->setObjectName(QStringLiteral("createConfigButton"));
@@ -203,8 +215,9 @@ QCoro::Task<> KurikulumRaporScreen::_load()
         m_progress = std::move(progress);
         if (m_filterYear && !years().contains(*m_filterYear))
             m_filterYear.reset();
-        if (m_filterClassId && std::none_of(m_classes.cbegin(), m_classes.cend(),
-                                            [&](const ClassModel& c) { return c.id == *m_filterClassId; }))
+        if (m_filterClassId && std::none_of(m_classes.cbegin(), m_classes.cend(), [&](const ClassModel& c) {
+                return c.id == *m_filterClassId;
+            }))
             m_filterClassId.reset();
         if (m_filterGrade && !grades().contains(*m_filterGrade))
             m_filterGrade.reset();
@@ -330,7 +343,8 @@ QWidget* KurikulumRaporScreen::_filterBar()
     if (m_filterYear || m_filterClassId || m_filterGrade) {
         auto* reset = new toolkit::TextButton(QStringLiteral("Atur ulang"));
         reset->setObjectName(QStringLiteral("resetFilterButton"));
-        connect(reset, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { _resetFilter(); }); });
+        connect(reset, &QPushButton::clicked, this,
+                [this] { QTimer::singleShot(0, this, [this] { _resetFilter(); }); });
         head->addWidget(reset);
     }
     column->addLayout(head);
@@ -406,23 +420,23 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
     menu->setObjectName(QStringLiteral("configMenuButton"));
     connect(menu, &QToolButton::clicked, this, [this, menu, config] {
         QPointer<KurikulumRaporScreen> self(this);
-        toolkit::fireAndForget([](QPointer<KurikulumRaporScreen> self, QPointer<QWidget> anchor,
-                                  RaporConfig config) -> QCoro::Task<> {
-            auto* popup = new toolkit::PopupMenu(self);
-            popup->setObjectName(QStringLiteral("configMenu"));
-            popup->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
-            popup->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
-            QPointer<toolkit::PopupMenu> guard(popup);
-            const int chosen = co_await popup->open(anchor);
-            if (guard)
-                guard->deleteLater();
-            if (!self)
-                co_return;
-            if (chosen == 0)
-                co_await self->_openEditor(config);
-            else if (chosen == 1)
-                co_await self->_delete(config);
-        }(self, menu, config));
+        toolkit::fireAndForget(
+            [](QPointer<KurikulumRaporScreen> self, QPointer<QWidget> anchor, RaporConfig config) -> QCoro::Task<> {
+                auto* popup = new toolkit::PopupMenu(self);
+                popup->setObjectName(QStringLiteral("configMenu"));
+                popup->addItem(QStringLiteral("Edit"), toolkit::Icon("edit"));
+                popup->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
+                QPointer<toolkit::PopupMenu> guard(popup);
+                const int chosen = co_await popup->open(anchor);
+                if (guard)
+                    guard->deleteLater();
+                if (!self)
+                    co_return;
+                if (chosen == 0)
+                    co_await self->_openEditor(config);
+                else if (chosen == 1)
+                    co_await self->_delete(config);
+            }(self, menu, config));
     });
     head->addWidget(menu);
     column->addLayout(head);
@@ -437,21 +451,40 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
         column->addLayout(row);
     };
     info(toolkit::Icon("list"), QStringLiteral("%1 mapel").arg(config.subjects.size()), QStringLiteral("subjectCount"));
-    info(toolkit::Icon("badge"), QStringLiteral("Profil: ") + config.profileName.value_or(QStringLiteral("Tanpa profil")),
+    info(toolkit::Icon("badge"),
+         QStringLiteral("Profil: ") + config.profileName.value_or(QStringLiteral("Tanpa profil")),
          QStringLiteral("profileLine"));
     if (config.isLocked)
-        info(toolkit::Icon("lock"), QStringLiteral("Terkunci — wali kelas tidak bisa mengubah"), QStringLiteral("lockedLine"));
+        info(toolkit::Icon("lock"), QStringLiteral("Terkunci — wali kelas tidak bisa mengubah"),
+             QStringLiteral("lockedLine"));
     column->addWidget(_progressRow(config));
 
     auto* buttons = new toolkit::FlowLayout;
-    auto* lock = cardButton(toolkit::Button::Kind::Outlined, config.isLocked ? toolkit::Icon("lock_open") : toolkit::Icon("lock"),
-                            config.isLocked ? QStringLiteral("Buka") : QStringLiteral("Kunci"),
-                            QStringLiteral("lockButton"));
+    const struct {
+        toolkit::Icon icon;
+        const char* text;
+        const char* name;
+        QCoro::Task<> (KurikulumRaporScreen::*action)(RaporConfig);
+    } outputs[] = {{toolkit::Icon("picture_as_pdf"), "PDF", "pdfButton", &KurikulumRaporScreen::_exportPdf},
+                   {toolkit::Icon("table_chart"), "Legger", "leggerButton", &KurikulumRaporScreen::_exportLegger},
+                   {toolkit::Icon("leaderboard"), "Peringkat", "rankingButton", &KurikulumRaporScreen::_showRanking}};
+    for (const auto& o : outputs) {
+        auto* button = cardButton(toolkit::Button::Kind::Outlined, o.icon, QString::fromLatin1(o.text),
+                                  QString::fromLatin1(o.name));
+        button->setEnabled(!m_busy);
+        const auto action = o.action;
+        connect(button, &QPushButton::clicked, this,
+                [this, config, action] { toolkit::fireAndForget((this->*action)(config)); });
+        buttons->addWidget(button);
+    }
+    auto* lock = cardButton(
+        toolkit::Button::Kind::Outlined, config.isLocked ? toolkit::Icon("lock_open") : toolkit::Icon("lock"),
+        config.isLocked ? QStringLiteral("Buka") : QStringLiteral("Kunci"), QStringLiteral("lockButton"));
     lock->setEnabled(!m_busy);
     connect(lock, &QPushButton::clicked, this, [this, config] { toolkit::fireAndForget(_toggleLock(config)); });
     buttons->addWidget(lock);
-    auto* reset = cardButton(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"), QStringLiteral("Reset Nilai"),
-                             QStringLiteral("resetButton"));
+    auto* reset = cardButton(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"),
+                             QStringLiteral("Reset Nilai"), QStringLiteral("resetButton"));
     reset->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
     reset->setEnabled(!m_busy);
     connect(reset, &QPushButton::clicked, this, [this, config] { toolkit::fireAndForget(_resetExtras(config)); });
@@ -468,11 +501,9 @@ QWidget* KurikulumRaporScreen::_progressRow(const RaporConfig& config)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(6);
-    column->addWidget(styledLabel(QStringLiteral("Progress wali kelas: %1/%2 siswa lengkap (%3%)")
-                                      .arg(p.done)
-                                      .arg(p.total)
-                                      .arg(qRound(p.pct)),
-                                  toolkit::TextStyle::BodySmall, QStringLiteral("progressLine")));
+    column->addWidget(styledLabel(
+        QStringLiteral("Progress wali kelas: %1/%2 siswa lengkap (%3%)").arg(p.done).arg(p.total).arg(qRound(p.pct)),
+        toolkit::TextStyle::BodySmall, QStringLiteral("progressLine")));
     auto* bar = new toolkit::LinearProgress;
     bar->setObjectName(QStringLiteral("progressBar"));
     bar->setValue(p.total > 0 ? std::clamp(double(p.done) / double(p.total), 0.0, 1.0) : 0.0);
@@ -496,8 +527,8 @@ QWidget* KurikulumRaporScreen::_progressRow(const RaporConfig& config)
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(6, 2, 8, 2);
         row->setSpacing(4);
-        row->addWidget(new IconView(complete ? toolkit::Icon("check_circle") : toolkit::Icon("radio_button_unchecked"), 14,
-                                    complete ? material::kGreen700 : material::kGrey600));
+        row->addWidget(new IconView(complete ? toolkit::Icon("check_circle") : toolkit::Icon("radio_button_unchecked"),
+                                    14, complete ? material::kGreen700 : material::kGrey600));
         row->addWidget(styledLabel(QString::fromLatin1(a.label) + QStringLiteral(" %1/%2").arg(count).arg(p.total),
                                    toolkit::TextStyle::LabelSmall, QStringLiteral("aspectText"),
                                    complete ? material::kGreen900 : material::kGrey600));
@@ -610,6 +641,7 @@ QCoro::Task<> KurikulumRaporScreen::_runBusy(QString text, std::function<QCoro::
     QPointer<KurikulumRaporScreen> self(this);
     m_busy = true;
     m_busyText = text;
+    m_top3Button->setEnabled(false);
     render();
     // The busy dialog is held by its handle: it is this dialog that closes afterwards, whatever
     // the action opened above it.
@@ -632,5 +664,245 @@ QCoro::Task<> KurikulumRaporScreen::_runBusy(QString text, std::function<QCoro::
         co_return;
     m_busy = false;
     m_busyText.clear();
+    m_top3Button->setEnabled(true);
     render();
+}
+
+// ---- Class outputs ---------------------------------------------------------------------------------
+
+QCoro::Task<QList<RaporData>> KurikulumRaporScreen::_buildAll(RaporConfig config)
+{
+    // Everything of the screen is read before the first wait: the screen may close meanwhile.
+    RaporService service = m_service;
+    QString wali;
+    for (const ClassModel& c : m_classes)
+        if (c.id == config.classId)
+            wali = c.waliKelasName.value_or(QString());
+    const QList<StudentModel> roster = co_await service.getRoster(config.classId);
+    if (roster.isEmpty())
+        throw AppException(QStringLiteral("Kelas tidak memiliki siswa"));
+    const QMap<QString, RaporExtra> extras = co_await service.getExtrasMap(config.id);
+    QList<RaporData> cards;
+    for (const StudentModel& student : roster) {
+        std::optional<RaporExtra> extra;
+        if (extras.contains(student.id))
+            extra = extras.value(student.id);
+        cards << co_await service.buildRapor(extras, config, extra, student, wali);
+    }
+    co_return cards;
+}
+
+QList<RaporData> KurikulumRaporScreen::ranked(QList<RaporData> cards)
+{
+    std::stable_sort(cards.begin(), cards.end(), [](const RaporData& a, const RaporData& b) {
+        const double va = a.averageFinal().value_or(-1), vb = b.averageFinal().value_or(-1);
+        return va != vb ? va > vb : a.student.fullName < b.student.fullName;
+    });
+    return cards;
+}
+
+QString KurikulumRaporScreen::outputFileName(const QString& prefix, const RaporConfig& config)
+{
+    QString year = config.academicYear;
+    return platform::safeFileName(prefix + config.className.value_or(QStringLiteral("kelas")) + QStringLiteral("_S")
+                                  + QString::number(config.semester) + QLatin1Char('_')
+                                  + year.replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
+}
+
+namespace {
+
+// "Rank", "Nama", "Rata-rata", "Total" of ranked cards; `none` when there are none.
+QWidget* rankingTable(const QList<RaporData>& cards, const QString& none)
+{
+    if (cards.isEmpty())
+        return styledLabel(none, toolkit::TextStyle::BodyMedium, QStringLiteral("noRankingText"));
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("rankingTable"));
+    auto* grid = new QGridLayout(table);
+    grid->setHorizontalSpacing(14);
+    const QStringList heads{"Rank", "Nama", "Rata-rata", "Total"};
+    for (int c = 0; c < heads.size(); ++c) {
+        QLabel* head = styledLabel(heads.at(c), toolkit::TextStyle::LabelLarge);
+        head->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        grid->addWidget(head, 0, c);
+    }
+    for (int r = 0; r < cards.size(); ++r) {
+        const RaporData& card = cards.at(r);
+        const std::optional<double> avg = card.averageFinal(), total = card.totalFinal();
+        const QStringList cells{QString::number(r + 1), card.student.fullName,
+                                avg ? QString::number(*avg, 'f', 2) : QStringLiteral("-"),
+                                total ? QString::number(std::round(*total), 'f', 0) : QStringLiteral("-")};
+        for (int c = 0; c < cells.size(); ++c) {
+            QLabel* cell = styledLabel(cells.at(c), toolkit::TextStyle::BodyMedium, QStringLiteral("rankingCell"));
+            cell->setProperty("row", r);
+            cell->setProperty("column", c);
+            grid->addWidget(cell, r + 1, c);
+        }
+    }
+    grid->setColumnStretch(1, 1);
+    return table;
+}
+
+// A dialog of `title` over `content`, closed by "Tutup".
+QDialog* resultDialog(const QString& title, QWidget* content, const QString& name)
+{
+    auto* dialog = new QDialog;
+    dialog->setObjectName(name);
+    auto* col = new QVBoxLayout(dialog);
+    col->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    col->addWidget(scroll, 1);
+    auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    col->addWidget(close, 0, Qt::AlignRight);
+    dialog->resize(420, 520);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<> KurikulumRaporScreen::_showRanking(RaporConfig config)
+{
+    QPointer<KurikulumRaporScreen> self(this);
+    co_await _runBusy(QStringLiteral("Menghitung peringkat..."), [self, config]() -> QCoro::Task<> {
+        const QList<RaporData> cards = ranked(co_await self->_buildAll(config));
+        if (!self)
+            co_return;
+        co_await toolkit::showDialog(
+            self,
+            resultDialog(QStringLiteral("Peringkat Rapor — ") + config.className.value_or(QString()),
+                         rankingTable(cards, QStringLiteral("Belum ada data.")), QStringLiteral("rankingDialog")));
+    });
+}
+
+QCoro::Task<> KurikulumRaporScreen::_exportLegger(RaporConfig config)
+{
+    QPointer<KurikulumRaporScreen> self(this);
+    co_await _runBusy(QStringLiteral("Membuat PDF Legger..."), [self, config]() -> QCoro::Task<> {
+        const QList<RaporData> cards = co_await self->_buildAll(config);
+        if (!self)
+            co_return;
+        PdfReportService pdf;
+        const QByteArray bytes = co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
+        if (!self)
+            co_return;
+        co_await PdfReportService::showPdfOptions(self, bytes, outputFileName(QStringLiteral("Legger_"), config));
+    });
+}
+
+QCoro::Task<> KurikulumRaporScreen::_exportPdf(RaporConfig config)
+{
+    QPointer<KurikulumRaporScreen> self(this);
+    co_await _runBusy(QStringLiteral("Membuat PDF Rapor Kelas..."), [self, config]() -> QCoro::Task<> {
+        RaporService service = self->m_service;
+        // The decisions are checked first, so that a refused class costs no logo and no assembly.
+        if (config.semester == 2) {
+            auto [extras, roster] =
+                co_await toolkit::whenAll(service.getExtrasMap(config.id), service.getRoster(config.classId));
+            const QStringList missing = RaporService::missingKeputusan(config, extras, roster);
+            if (!missing.isEmpty()) {
+                if (self)
+                    SnackBarHelper::error(self,
+                                          QStringLiteral("Wajib keputusan (genap): %1 siswa belum dipilih wali kelas")
+                                              .arg(missing.size()));
+                co_return;
+            }
+        }
+        if (!self)
+            co_return;
+        const std::optional<QByteArray> logo = co_await service.getLogoBytes();
+        if (!self)
+            co_return;
+        const QList<RaporData> cards = co_await self->_buildAll(config);
+        if (!self)
+            co_return;
+        const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
+        if (!self)
+            co_return;
+        co_await PdfReportService::showPdfOptions(self, bytes, outputFileName(QStringLiteral("Rapor_"), config));
+    });
+}
+
+QCoro::Task<> KurikulumRaporScreen::_showTop3()
+{
+    QPointer<KurikulumRaporScreen> self(this);
+    QStringList allYears;
+    for (const RaporConfig& c : m_configs)
+        if (!allYears.contains(c.academicYear))
+            allYears << c.academicYear;
+    std::sort(allYears.begin(), allYears.end(), std::greater<QString>());
+    if (allYears.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada konfigurasi rapor"));
+        co_return;
+    }
+    auto* ask = new QDialog;
+    ask->setObjectName(QStringLiteral("top3Dialog"));
+    auto* col = new QVBoxLayout(ask);
+    col->addWidget(styledLabel(QStringLiteral("Top 3 Nilai Rapor"), toolkit::TextStyle::TitleLarge));
+    auto* yearBox = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
+    yearBox->setObjectName(QStringLiteral("top3Year"));
+    for (const QString& y : allYears)
+        yearBox->addItem(y, y);
+    col->addWidget(yearBox);
+    auto* semesterBox = new toolkit::DropDown(QStringLiteral("Semester"));
+    semesterBox->setObjectName(QStringLiteral("top3Semester"));
+    semesterBox->addItem(QStringLiteral("Ganjil"), 1);
+    semesterBox->addItem(QStringLiteral("Genap"), 2);
+    col->addWidget(semesterBox);
+    auto* answers = new QHBoxLayout;
+    col->addLayout(answers);
+    toolkit::addDialogAnswers(answers, ask, QStringLiteral("Batal"), QStringLiteral("Lihat"));
+    QPointer<QDialog> askGuard(ask);
+    QString year;
+    int semester = 1;
+    connect(ask, &QDialog::accepted, ask, [&year, &semester, yearBox, semesterBox] {
+        year = yearBox->currentData().toString();
+        semester = semesterBox->currentData().toInt();
+    });
+    const int answer = co_await toolkit::showDialog(this, ask);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
+
+    co_await _runBusy(QStringLiteral("Menghitung top 3..."), [self, year, semester]() -> QCoro::Task<> {
+        QList<RaporConfig> chosen;
+        for (const RaporConfig& c : self->m_configs)
+            if (c.academicYear == year && c.semester == semester)
+                chosen << c;
+        QHash<QString, QList<RaporData>> byClass;
+        for (const RaporConfig& c : chosen) {
+            const QList<RaporData> cards = co_await self->_buildAll(c);
+            if (!self)
+                co_return;
+            byClass[c.classId] << cards;
+        }
+        QList<RaporConfig> shown;
+        for (const RaporConfig& c : chosen)
+            if (!byClass.value(c.classId).isEmpty())
+                shown << c;
+        std::stable_sort(shown.begin(), shown.end(), [](const RaporConfig& a, const RaporConfig& b) {
+            const int ga = a.grade.value_or(0), gb = b.grade.value_or(0);
+            return ga != gb ? ga < gb : a.className.value_or(QString()) < b.className.value_or(QString());
+        });
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        if (shown.isEmpty())
+            column->addWidget(styledLabel(QStringLiteral("Belum ada data nilai."), toolkit::TextStyle::BodyMedium,
+                                          QStringLiteral("noRankingText")));
+        for (const RaporConfig& c : shown) {
+            QLabel* name = styledLabel(c.className.value_or(QStringLiteral("Kelas")), toolkit::TextStyle::TitleSmall,
+                                       QStringLiteral("top3Class"));
+            name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            column->addWidget(name);
+            column->addWidget(
+                rankingTable(ranked(byClass.value(c.classId)).mid(0, 3), QStringLiteral("Belum ada data nilai.")));
+        }
+        column->addStretch(1);
+        co_await toolkit::showDialog(self, resultDialog(QStringLiteral("Top 3 Nilai Per Kelas — ") + termName(semester)
+                                                            + QLatin1Char(' ') + year,
+                                                        content, QStringLiteral("top3ResultDialog")));
+    });
 }

@@ -8,6 +8,7 @@
 // is dropped. Long actions run one at a time under a busy dialog that closes itself and nothing else.
 #include "models/class_model.h"
 #include "models/rapor_config_model.h"
+#include "models/rapor_data.h"
 #include "models/student_model.h"
 #include "services/rapor_service.h"
 
@@ -61,6 +62,17 @@ public:
     QCoro::Task<> _toggleLock(RaporConfig config);
     QCoro::Task<> _resetExtras(RaporConfig config);
     QCoro::Task<> _delete(RaporConfig config);
+    // Every roster student's report card of the configuration, in roster order.
+    QCoro::Task<QList<RaporData>> _buildAll(RaporConfig config);
+    // The class outputs of a card and the top three of a year and semester.
+    QCoro::Task<> _showTop3();
+    QCoro::Task<> _showRanking(RaporConfig config);
+    QCoro::Task<> _exportLegger(RaporConfig config);
+    QCoro::Task<> _exportPdf(RaporConfig config);
+    // Ranking order: average descending (none counting -1), then full name in character order.
+    static QList<RaporData> ranked(QList<RaporData> cards);
+    // "<prefix><class>_S<semester>_<year with - for />.pdf", made safe for any folder.
+    static QString outputFileName(const QString& prefix, const RaporConfig& config);
     // Runs `action` under the busy dialog; does nothing while another busy action runs.
     QCoro::Task<> _runBusy(QString text, std::function<QCoro::Task<>()> action);
 
@@ -88,4 +100,5 @@ private:
     QVBoxLayout* m_listColumn = nullptr;
     QWidget* m_emptyView = nullptr;
     QWidget* m_listView = nullptr;
+    QWidget* m_top3Button = nullptr;
 };

@@ -18,11 +18,12 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/card.h"
+#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/pickers.h"
-#include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_field.h"
 
@@ -50,7 +51,7 @@ QLabel* arabicLine(const QString& text, const QString& name)
 {
     QLabel* label = styledLabel(text, toolkit::TextStyle::BodyMedium, name);
     label->setLayoutDirection(Qt::RightToLeft);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     label->setWordWrap(true);
     return label;
 }
@@ -135,6 +136,7 @@ void RaporConfigEditor::buildForm()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(16, 12, 16, 16);
@@ -188,10 +190,10 @@ void RaporConfigEditor::buildForm()
         QPointer<RaporConfigEditor> self(this);
         toolkit::fireAndForget([](QPointer<RaporConfigEditor> self) -> QCoro::Task<> {
             const QDate today = platform::Services::clock().currentDate();
-            const std::optional<QDate> day = co_await toolkit::showDatePicker(
-                self, {.initialDate = self->m_date.value_or(today),
-                       .firstDate = QDate(2000, 1, 1),
-                       .lastDate = QDate(2100, 1, 1)});
+            const std::optional<QDate> day =
+                co_await toolkit::showDatePicker(self, {.initialDate = self->m_date.value_or(today),
+                                                        .firstDate = QDate(2000, 1, 1),
+                                                        .lastDate = QDate(2100, 1, 1)});
             if (!self || !day)
                 co_return;
             self->m_date = *day;
@@ -203,7 +205,8 @@ void RaporConfigEditor::buildForm()
     col->addWidget(heading(QStringLiteral("Tempat Terbit (titimangsa)")));
     m_tempatCtl = new toolkit::TextField(QStringLiteral("Tempat Terbit"));
     m_tempatCtl->setObjectName(QStringLiteral("placeField"));
-    m_tempatCtl->lineEdit()->setPlaceholderText(QStringLiteral("cth. Marunggi — atau ketik Arab langsung (kosong = bawaan)"));
+    m_tempatCtl->lineEdit()->setPlaceholderText(
+        QStringLiteral("cth. Marunggi — atau ketik Arab langsung (kosong = bawaan)"));
     col->addWidget(m_tempatCtl);
     m_placePreview = arabicLine(QString(), QStringLiteral("placePreview"));
     col->addWidget(m_placePreview);
@@ -227,8 +230,8 @@ void RaporConfigEditor::buildForm()
 
     auto* onlineRow = new QHBoxLayout;
     auto* onlineTexts = new QVBoxLayout;
-    onlineTexts->addWidget(styledLabel(QStringLiteral("Terjemahan online (saran Arab)"),
-                                       toolkit::TextStyle::BodyLarge));
+    onlineTexts->addWidget(
+        styledLabel(QStringLiteral("Terjemahan online (saran Arab)"), toolkit::TextStyle::BodyLarge));
     QLabel* onlineHint = styledLabel(
         QStringLiteral("Perlu internet; hanya sebagai saran gramatikal — PDF tetap memakai terjemahan lokal."),
         toolkit::TextStyle::BodySmall);
@@ -245,7 +248,7 @@ void RaporConfigEditor::buildForm()
 
     m_rowsHeading = heading(QString(), QStringLiteral("rowsHeading"));
     col->addWidget(m_rowsHeading);
-    auto* rowButtons = new QHBoxLayout;
+    auto* rowButtons = new toolkit::FlowLayout;
     const struct {
         const char* text;
         toolkit::Icon icon;
@@ -255,8 +258,7 @@ void RaporConfigEditor::buildForm()
                    {"Isi 26 Template", toolkit::Icon("playlist_add"), "templateButton", 1},
                    {"Salin konfigurasi", toolkit::Icon("content_copy"), "copyButton", 2}};
     for (const auto& b : buttons) {
-        auto* button = new toolkit::Button(toolkit::Button::Kind::Outlined, b.icon,
-                                           QString::fromUtf8(b.text));
+        auto* button = new toolkit::Button(toolkit::Button::Kind::Outlined, b.icon, QString::fromUtf8(b.text));
         button->setObjectName(QString::fromLatin1(b.name));
         const int action = b.action;
         connect(button, &QPushButton::clicked, this, [this, action] {
@@ -269,7 +271,6 @@ void RaporConfigEditor::buildForm()
         });
         rowButtons->addWidget(button);
     }
-    rowButtons->addStretch(1);
     col->addLayout(rowButtons);
     m_rowsColumn = new QVBoxLayout;
     m_rowsColumn->setSpacing(8);
@@ -277,9 +278,10 @@ void RaporConfigEditor::buildForm()
 
     m_activityHeading = heading(QString(), QStringLiteral("activityHeading"));
     col->addWidget(m_activityHeading);
-    QLabel* activityHint = styledLabel(QStringLiteral("Hanya kurikulum yang menentukan jenis — wali kelas hanya mengisi "
-                                                      "nilai dan tidak bisa menambah jenis baru."),
-                                       toolkit::TextStyle::BodySmall);
+    QLabel* activityHint =
+        styledLabel(QStringLiteral("Hanya kurikulum yang menentukan jenis — wali kelas hanya mengisi "
+                                   "nilai dan tidak bisa menambah jenis baru."),
+                    toolkit::TextStyle::BodySmall);
     activityHint->setWordWrap(true);
     toolkit::setSecondaryText(activityHint);
     col->addWidget(activityHint);
@@ -450,7 +452,7 @@ void RaporConfigEditor::renderActivities()
         texts->addWidget(arabicLine(activity.arab, QStringLiteral("activityArab")));
         if (!activity.id.isEmpty()) {
             QLabel* id = styledLabel(activity.id, toolkit::TextStyle::BodySmall, QStringLiteral("activityId"));
-            id->setAlignment(Qt::AlignRight);
+            id->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
             toolkit::setSecondaryText(id);
             texts->addWidget(id);
         }
@@ -473,8 +475,9 @@ QWidget* RaporConfigEditor::_rowEditor(int index)
     auto* nameRow = new QHBoxLayout;
     auto* name = new toolkit::TextField(QStringLiteral("Nama mapel (Indonesia)"));
     name->setObjectName(QStringLiteral("rowNameField"));
-    name->lineEdit()->setPlaceholderText(rowState.subjectId ? QStringLiteral("Mapel biasa — nilai otomatis dari grades")
-                                                            : QStringLiteral("Mapel tambahan — nilainya diisi wali kelas"));
+    name->lineEdit()->setPlaceholderText(rowState.subjectId
+                                             ? QStringLiteral("Mapel biasa — nilai otomatis dari grades")
+                                             : QStringLiteral("Mapel tambahan — nilainya diisi wali kelas"));
     name->setText(rowState.name);
     const int handle = rowState.handle;
     connect(name, &toolkit::TextField::textChanged, this, [this, handle](const QString& text) {
@@ -718,9 +721,11 @@ QString RaporConfigEditor::_configSummary(const RaporConfig& c)
 QCoro::Task<> RaporConfigEditor::_copyFromClass()
 {
     QPointer<RaporConfigEditor> self(this);
-    if (!m_rows.empty() || !m_activities.isEmpty() || m_profileId || m_date || !m_tempatCtl->text().trimmed().isEmpty()) {
+    if (!m_rows.empty() || !m_activities.isEmpty() || m_profileId || m_date
+        || !m_tempatCtl->text().trimmed().isEmpty()) {
         SnackBarHelper::warning(
-            this, QStringLiteral("Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi"));
+            this, QStringLiteral(
+                      "Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi"));
         co_return;
     }
     QList<RaporConfig> candidates;
@@ -771,10 +776,9 @@ QCoro::Task<> RaporConfigEditor::_copyFromClass()
     for (const RaporSubjectRow& row : source.subjects)
         m_rows.push_back(SubjectRowEdit::make(std::nullopt, row.name, row.ref));
     m_activities = source.activities;
-    const bool profileKnown = source.profileId && std::any_of(m_profiles.cbegin(), m_profiles.cend(),
-                                                              [&](const InstitutionProfile& p) {
-                                                                  return p.id == *source.profileId;
-                                                              });
+    const bool profileKnown = source.profileId
+                              && std::any_of(m_profiles.cbegin(), m_profiles.cend(),
+                                             [&](const InstitutionProfile& p) { return p.id == *source.profileId; });
     m_profileId = profileKnown ? source.profileId : std::nullopt;
     m_date = source.tanggalRapor;
     m_tempatCtl->setText(source.tempatRapor.value_or(QString()));
