@@ -2,6 +2,7 @@
 // through the login form: the cards with their progress, the lock and its refusal of the homeroom
 // teacher's saves, the delete with its parts, the editor's limits and a configuration that may
 // not take another's class, semester and year; and the progress count over a table of rosters.
+#include "config/arabic_rapor.h"
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/kurikulum/kurikulum_rapor_screen.h"
@@ -13,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "platform/settings_store.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
@@ -24,10 +26,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -317,4 +326,92 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
                                                        return c;
                                                    }()),
               QStringLiteral("Legger_XII_IPA_1_S2_2024-2025.pdf"));
+}
+
+namespace {
+
+// A translation service on the loopback that answers "<q>-ar" after `delayMs`, and records each q.
+class TranslationStandIn {
+public:
+    TranslationStandIn()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QUrl target(QString::fromLatin1(request.split(' ').value(1)));
+                    const QString q = QUrlQuery(target).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+                    asked << q;
+                    QJsonObject data;
+                    data.insert(QStringLiteral("translatedText"), QString(q + QStringLiteral("-ar")));
+                    QJsonObject reply;
+                    reply.insert(QStringLiteral("responseStatus"), 200);
+                    reply.insert(QStringLiteral("responseData"), data);
+                    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+                    QTimer::singleShot(delayMs, socket, [this, socket, body, q] {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                        socket->disconnectFromHost();
+                        answered << q;
+                    });
+                });
+            }
+        });
+        qputenv("WIRAMANI_TRANSLATE_URL", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toLatin1());
+    }
+    ~TranslationStandIn() { qunsetenv("WIRAMANI_TRANSLATE_URL"); }
+
+    QTcpServer server;
+    QStringList asked, answered;
+    int delayMs = 0;
+};
+
+} // namespace
+
+TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDropped)
+{
+    TranslationStandIn standIn;
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    toolkit::fireAndForget(screen->_openEditor());
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
+    auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
+    editor->_addRow();
+    toolkit::fireAndForget(editor->_setOnline(true));
+    EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), true);
+
+    // Typing letter by letter sends one request, for the whole word.
+    for (const char* typed : {"F", "Fi", "Fiq", "Fiqi", "Fiqih"}) {
+        editor->setRowName(0, QString::fromLatin1(typed));
+        ts::settle(60);
+    }
+    ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Fiqih-ar"); }, 10000));
+    EXPECT_EQ(standIn.asked, QStringList{QStringLiteral("Fiqih")});
+    auto* online = editor->findChild<QLabel*>(QStringLiteral("rowOnline"));
+    EXPECT_EQ(online->text(), QStringLiteral("Arab online: Fiqih-ar"));
+
+    // A name changed while its request is under way: that answer is never shown.
+    standIn.delayMs = 700;
+    editor->setRowName(0, QStringLiteral("Nahwu"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 2; }, 5000));
+    editor->setRowName(0, QStringLiteral("Sharaf"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Nahwu")); }, 5000));
+    ts::settle(100);
+    EXPECT_EQ(editor->suggestion(0), std::nullopt);
+    ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Sharaf-ar"); }, 10000));
+
+    // Switched off while a request is under way: its answer is dropped and no line shows.
+    editor->setRowName(0, QStringLiteral("Tajwid"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 4; }, 5000));
+    toolkit::fireAndForget(editor->_setOnline(false));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Tajwid")); }, 5000));
+    ts::settle(150);
+    EXPECT_EQ(editor->suggestion(0), std::nullopt);
+    EXPECT_TRUE(online->isHidden());
+    EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), false);
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("rowArab"))->text(),
+              QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(QStringLiteral("Tajwid")));
+    ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor_rows"));
 }
