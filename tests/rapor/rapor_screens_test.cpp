@@ -159,7 +159,12 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
 {
     KurikulumRaporScreen* screen = openScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->configs().size(), 2);
+    ASSERT_EQ(screen->configs().size(), 3);
+    // The demo's locked configuration shows its lock.
+    ASSERT_NE(card(QStringLiteral("8A")), nullptr);
+    EXPECT_NE(card(QStringLiteral("8A"))->findChild<QWidget*>(QStringLiteral("lockedLine")), nullptr);
+    EXPECT_EQ(card(QStringLiteral("8A"))->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(),
+              QStringLiteral("Buka"));
     QWidget* seven = card(QStringLiteral("7A"));
     ASSERT_NE(seven, nullptr);
     EXPECT_TRUE(seven->findChild<QLabel*>(QStringLiteral("progressLine"))
@@ -178,7 +183,7 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     seven = card(QStringLiteral("7A"));
     EXPECT_NE(seven->findChild<QWidget*>(QStringLiteral("lockedLine")), nullptr);
     EXPECT_EQ(seven->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(), QStringLiteral("Buka"));
-    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_configs")), QStringLiteral("2"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_configs")), QStringLiteral("3"));
 
     // Editing 12A onto 7A's class, semester and year is refused before anything is written.
     const QString twelveId = card(QStringLiteral("12A"))->property("configId").toString();
@@ -241,7 +246,7 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi dihapus")));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
               QStringLiteral("0"));
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 1; }, 15000));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 2; }, 15000));
 }
 
 TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMissingDecisions)

@@ -203,10 +203,9 @@ void RaporConfigEditor::buildForm()
     col->addWidget(m_dateButton, 0, Qt::AlignLeft);
 
     col->addWidget(heading(QStringLiteral("Tempat Terbit (titimangsa)")));
-    m_tempatCtl = new toolkit::TextField(QStringLiteral("Tempat Terbit"));
+    // The hint is the field's label: a floating label and a placeholder would overlap.
+    m_tempatCtl = new toolkit::TextField(QStringLiteral("cth. Marunggi — atau ketik Arab langsung (kosong = bawaan)"));
     m_tempatCtl->setObjectName(QStringLiteral("placeField"));
-    m_tempatCtl->lineEdit()->setPlaceholderText(
-        QStringLiteral("cth. Marunggi — atau ketik Arab langsung (kosong = bawaan)"));
     col->addWidget(m_tempatCtl);
     m_placePreview = arabicLine(QString(), QStringLiteral("placePreview"));
     col->addWidget(m_placePreview);
@@ -475,9 +474,8 @@ QWidget* RaporConfigEditor::_rowEditor(int index)
     auto* nameRow = new QHBoxLayout;
     auto* name = new toolkit::TextField(QStringLiteral("Nama mapel (Indonesia)"));
     name->setObjectName(QStringLiteral("rowNameField"));
-    name->lineEdit()->setPlaceholderText(rowState.subjectId
-                                             ? QStringLiteral("Mapel biasa — nilai otomatis dari grades")
-                                             : QStringLiteral("Mapel tambahan — nilainya diisi wali kelas"));
+    name->setToolTip(rowState.subjectId ? QStringLiteral("Mapel biasa — nilai otomatis dari grades")
+                                        : QStringLiteral("Mapel tambahan — nilainya diisi wali kelas"));
     name->setText(rowState.name);
     const int handle = rowState.handle;
     connect(name, &toolkit::TextField::textChanged, this, [this, handle](const QString& text) {
