@@ -419,4 +419,41 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("rowArab"))->text(),
               QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(QStringLiteral("Tajwid")));
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor_rows"));
+
+    // A new configuration needs a profile, a date and a place; blank rows are not a subject.
+    editor->_addRow();
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat terbit")));
+    editor->setRowName(0, QStringLiteral("  "));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat "
+                                           "terbit\n• Tambahkan minimal satu mapel")));
+
+    // A copy only into an empty editor; it takes the source's lines under new keys, never its class.
+    toolkit::fireAndForget(editor->_copyFromClass());
+    EXPECT_TRUE(noticeShows(
+        QStringLiteral("Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi")));
+    while (!editor->rows().empty())
+        click(editor->findChild<QWidget*>(QStringLiteral("deleteRowButton")));
+    const QVariant classBefore = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData();
+    toolkit::fireAndForget(editor->_copyFromClass());
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    ts::settle(150);
+    QList<QPushButton*> candidates = dialog()->findChildren<QPushButton*>(QStringLiteral("copyCandidate"));
+    ASSERT_EQ(candidates.size(), 3);
+    QPushButton* twelve = nullptr;
+    for (QPushButton* c : candidates)
+        if (c->text().startsWith(QStringLiteral("12A • ")))
+            twelve = c;
+    ASSERT_NE(twelve, nullptr);
+    click(twelve);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice().startsWith(QStringLiteral("Konfigurasi disalin dari 12A — 12 mapel, "
+                                                  "2 aktivitas, profil, titimangsa, "));
+    }));
+    ASSERT_EQ(int(editor->rows().size()), 12);
+    for (const SubjectRowEdit& r : editor->rows())
+        EXPECT_TRUE(r.key.startsWith(QStringLiteral("r_"))) << r.key.toStdString();
+    EXPECT_EQ(editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData(), classBefore);
 }
