@@ -290,6 +290,13 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     // A second output while busy does nothing; closing the result closes the busy dialog too.
     // (the cards are drawn afresh when the busy state changes)
     EXPECT_FALSE(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("pdfButton"))->isEnabled());
+    bool secondRan = false;
+    toolkit::fireAndForget(screen->_runBusy(QStringLiteral("Lagi"), [&secondRan]() -> QCoro::Task<> {
+        secondRan = true;
+        co_return;
+    }));
+    ts::settle(50);
+    EXPECT_FALSE(secondRan);
     click(inDialog(QStringLiteral("closeButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
     EXPECT_EQ(qobject_cast<KurikulumRaporScreen*>(currentPage()), screen);
