@@ -301,6 +301,22 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
     EXPECT_EQ(qobject_cast<KurikulumRaporScreen*>(currentPage()), screen);
 
+    // The top three of this term: the classes by grade, three students each, from the ranking's head.
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("top3Button")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    ts::settle(150);
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("top3Class")) != nullptr; }, 60000));
+    ts::settle(200);
+    QStringList classes;
+    for (QLabel* label : dialog()->findChildren<QLabel*>(QStringLiteral("top3Class")))
+        classes << label->text();
+    EXPECT_EQ(classes, QStringList({"7A", "8A"})); // 12A is a semester-2 configuration now
+    EXPECT_EQ(dialog()->findChildren<QWidget*>(QStringLiteral("rankingTable")).size(), 2);
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_top3"));
+    click(inDialog(QStringLiteral("closeButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
+
     // Semester 2 without decisions: no PDF, and the count named.
     click(card(QStringLiteral("12A"))->findChild<QPushButton*>(QStringLiteral("pdfButton")));
     EXPECT_TRUE(

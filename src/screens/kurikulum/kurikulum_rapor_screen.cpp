@@ -749,7 +749,9 @@ QDialog* resultDialog(const QString& title, QWidget* content, const QString& nam
     auto* dialog = new QDialog;
     dialog->setObjectName(name);
     auto* col = new QVBoxLayout(dialog);
-    col->addWidget(styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle")));
+    QLabel* heading = styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
+    heading->setWordWrap(true);
+    col->addWidget(heading);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
