@@ -345,6 +345,15 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
         QFileInfo(ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_pdf_saved"))).absolutePath();
     const ts::PdfReadBack pdf = ts::readBack(file.readAll(), shots, QStringLiteral("kurikulum_rapor_class"));
     EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
+    // The ledger of the same class, saved beside it.
+    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("leggerButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
+    ts::settle(200);
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    QFile ledger(QDir(folders->documents()).filePath(QStringLiteral("Legger_") + name.mid(6)));
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly)) << ledger.fileName().toStdString();
+    EXPECT_GE(ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger")).pages, 1);
     EXPECT_EQ(KurikulumRaporScreen::outputFileName(QStringLiteral("Legger_"),
                                                    [] {
                                                        RaporConfig c;
