@@ -1979,3 +1979,36 @@ BEGIN
     (v_old_ma, 'Tagihan Internet', 12, 'Bulan', 800000, v_k[4], v_head, now() - interval '376 days');
 END
 $seed_bos$;
+
+-- A locked report-card configuration of 8A for this term: the coordinator's screen shows a lock and
+-- the homeroom teacher's changes are refused.
+DO $seed_rapor2$
+DECLARE
+  v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
+  v_year_start integer := CASE WHEN extract(month FROM v_today) >= 7 THEN extract(year FROM v_today)::integer
+                               ELSE extract(year FROM v_today)::integer - 1 END;
+  v_semester integer := CASE WHEN extract(month FROM v_today) >= 7 THEN 1 ELSE 2 END;
+  v_year text := v_year_start || '/' || (v_year_start + 1);
+BEGIN
+  IF EXISTS (SELECT 1 FROM public.rapor_configs r JOIN public.classes c ON c.id = r.class_id WHERE c.name = '8A') THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.rapor_configs (class_id, semester, academic_year, subjects, activities, tanggal_rapor,
+                                    tempat_rapor, profile_id, is_locked, created_by)
+  SELECT c.id, v_semester, v_year,
+         (SELECT jsonb_agg(jsonb_build_object('key', 'l' || l.n, 'name', l.name) ||
+                           CASE WHEN j.id IS NULL THEN '{}'::jsonb ELSE jsonb_build_object('ref', j.id) END
+                           ORDER BY l.n)
+            FROM (VALUES (1, 'Fikih'), (2, 'Bahasa Arab'), (3, 'Matematika'), (4, 'Nahwu'), (5, 'Tahfidz'))
+                 AS l(n, name)
+            LEFT JOIN public.subjects j ON j.name = l.name),
+         '[{"id": "Tilawah", "arab": "تلاوة القران"}]'::jsonb,
+         CASE WHEN v_semester = 1 THEN make_date(v_year_start, 12, 20) ELSE make_date(v_year_start + 1, 6, 20) END,
+         'Marunggi',
+         (SELECT p.id FROM public.institution_profiles p WHERE p.short_name = 'MTsS Lestara Wiramani'),
+         true,
+         (SELECT u.id FROM public.users u JOIN public.user_roles r ON r.user_id = u.id
+           WHERE r.role = 'kurikulum' ORDER BY u.email LIMIT 1)
+    FROM public.classes c WHERE c.name = '8A';
+END
+$seed_rapor2$;

@@ -49,6 +49,7 @@
 #include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
 #include "screens/kurikulum/kurikulum_book_shortage_report_screen.h"
 #include "screens/kurikulum/kurikulum_dashboard.h"
+#include "screens/kurikulum/kurikulum_rapor_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_report_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_screen.h"
 #include "screens/kurikulum/kurikulum_teacher_attendance_summary_screen.h"
@@ -207,6 +208,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {guruMapelGrades, screen<GuruMapelGradesScreen>()},
         {kurikulumDashboard, guardedScreen<KurikulumDashboard>()},
         {kurikulumSubjects, screen<KurikulumSubjectsScreen>()},
+        {kurikulumRapor, screen<KurikulumRaporScreen>()},
         {kurikulumSchedule, screen<KurikulumScheduleScreen>()},
         {kurikulumTeacherAttendance, screen<KurikulumTeacherAttendanceScreen>()},
         {kurikulumTeacherLeave, screen<KurikulumTeacherLeaveScreen>()},

@@ -87,12 +87,26 @@ QCoro::Task<RaporConfig> RaporService::_upsertConfig(RaporConfig config, QString
     // The database stamps the saving user itself; a missing id is never sent as "" into a uuid.
     if (!createdBy.isEmpty())
         row.insert(QStringLiteral("created_by"), createdBy);
-    if (!config.id.isEmpty())
-        row.insert(QStringLiteral("id"), config.id);
-    auto query =
-        m_client->from(QStringLiteral("rapor_configs")).upsert(row, QStringLiteral("class_id,semester,academic_year"));
-    query.select(kConfigColumns).single();
-    const QJsonValue stored = co_await query.execute();
+    // A stored configuration is changed by its id, so that a new class, semester or year moves
+    // this row and never lands on another's; a new one is inserted, so that it never replaces a
+    // configuration (and the manual parts filed under its line keys) of the same class and term.
+    QJsonValue stored;
+    try {
+        if (config.id.isEmpty()) {
+            auto query = m_client->from(QStringLiteral("rapor_configs")).insert(row);
+            query.select(kConfigColumns).single();
+            stored = co_await query.execute();
+        } else {
+            auto query = m_client->from(QStringLiteral("rapor_configs")).update(row);
+            query.eq(QStringLiteral("id"), config.id);
+            query.select(kConfigColumns).single();
+            stored = co_await query.execute();
+        }
+    } catch (const supabase::PostgrestException& e) {
+        if (e.code() == QStringLiteral("23505"))
+            throw AppException(kConfigExists);
+        throw;
+    }
     co_return RaporConfig::fromMap(stored.toObject());
 }
 
@@ -104,6 +118,8 @@ QCoro::Task<RaporConfig> RaporService::saveConfig(RaporConfig config, QString cr
     } catch (const supabase::PostgrestException& e) {
         if (!namesActivities(e))
             throw AppException(kSaveConfigFailed + e.message());
+    } catch (const AppException&) {
+        throw; // the configuration that already exists
     } catch (const std::exception&) {
         throw;
     } catch (...) {

@@ -34,6 +34,9 @@ class SupabaseClient;
 }
 
 inline const QString kSaveConfigFailed = QStringLiteral("Gagal menyimpan konfigurasi rapor: ");
+// A new configuration, or a changed one, on the class, semester and year of another.
+inline const QString kConfigExists =
+    QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit");
 inline const QString kSaveExtraFailed = QStringLiteral("Gagal menyimpan rapor siswa: ");
 
 class RaporService {
@@ -55,9 +58,10 @@ public:
     // ---- configurations ------------------------------------------------------------------------
     // Every configuration with its class and profile, newest academic year first, semester 2 first.
     QCoro::Task<QList<RaporConfig>> getConfigs();
-    // Upserts on (class_id, semester, academic_year) and answers the stored row; `createdBy` is the
-    // saving user's id ("" when none, and then not sent). A backend without the "activities" column
-    // gets one more try without it.
+    // Inserts a configuration without id, updates one with an id by that id, and answers the stored
+    // row; `createdBy` is the saving user's id ("" when none, and then not sent). Another
+    // configuration on the same class, semester and year fails with kConfigExists. A backend without the "activities"
+    // column gets one more try without it.
     QCoro::Task<RaporConfig> saveConfig(RaporConfig config, QString createdBy);
     // Deletes the configuration; the backend removes its manual parts with it.
     QCoro::Task<> deleteConfig(QString id);

@@ -39,14 +39,18 @@ TEST(RaporDemoSchool, TheCurrentSemestersReportCards)
 
     RaporService service(*coordinator);
     const QList<RaporConfig> configs = ts::waitFor(service.getConfigs());
-    ASSERT_EQ(configs.size(), 2);
+    ASSERT_EQ(configs.size(), 3);
+    RaporConfig seven;
     for (const RaporConfig& c : configs) {
         EXPECT_EQ(c.academicYear, academicYearOf(today));
         EXPECT_EQ(c.semester, semesterOf(today));
-        EXPECT_EQ(c.subjects.size(), 12);
+        // 8A's is the locked one, with five lines.
+        EXPECT_EQ(c.subjects.size(), c.className == QStringLiteral("8A") ? 5 : 12);
+        EXPECT_EQ(c.isLocked, c.className == QStringLiteral("8A"));
         EXPECT_TRUE(c.profile.has_value());
+        if (c.className == QStringLiteral("7A"))
+            seven = c;
     }
-    const RaporConfig seven = configs.at(0).className == QStringLiteral("7A") ? configs.at(0) : configs.at(1);
     EXPECT_EQ(ts::waitFor(RaporService(*homeroom).getConfigs()).size(), 1);
 
     const QList<StudentModel> roster = ts::waitFor(service.getRoster(seven.classId));

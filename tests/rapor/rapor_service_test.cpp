@@ -48,9 +48,30 @@ TEST_F(RaporTest, ConfigsAreSavedWithClassAndProfileAndKeepWhatASaveLeavesOut)
     EXPECT_EQ(stored.createdBy, nur);
     ASSERT_EQ(stored.activities.size(), 1);
 
-    // A save without date, place and profile (and with an empty id) lands on the same row and keeps them;
-    // an administrator's save records the administrator, whatever the client sends.
-    RaporConfig bare = draft;
+    // A second configuration of the same class, semester and year is refused, and the first stays
+    // as it was; so is a stored one moved onto another's class, semester and year.
+    const QString exists =
+        QStringLiteral("Exception: Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit");
+    RaporConfig twin = draft;
+    twin.subjects.clear();
+    EXPECT_EQ(outcome(coordinator.saveConfig(twin, nur)), exists);
+    RaporConfig other = draft;
+    other.semester = 1;
+    other = ts::waitFor(coordinator.saveConfig(other, nur));
+    RaporConfig moved = other;
+    moved.semester = 2;
+    EXPECT_EQ(outcome(coordinator.saveConfig(moved, nur)), exists);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT jsonb_array_length(subjects) FROM rapor_configs WHERE id = '%1'").arg(stored.id)),
+        QStringLiteral("1"));
+    // A changed year moves the row itself, under its own id.
+    moved.academicYear = QStringLiteral("2023/2024");
+    EXPECT_EQ(ts::waitFor(coordinator.saveConfig(moved, nur)).id, other.id);
+    ts::waitFor(coordinator.deleteConfig(other.id));
+
+    // A save by id without date, place and profile keeps them; an administrator's save records
+    // the administrator, whatever the client sends.
+    RaporConfig bare = stored;
     bare.tanggalRapor.reset();
     bare.tempatRapor = QStringLiteral("   ");
     bare.profileId.reset();

@@ -1,0 +1,104 @@
+#pragma once
+// "/kurikulum/rapor" ("Rapor Arab"): the curriculum coordinator's overview of every report-card
+// configuration (`rapor_configs`), one card per configuration with its class, term, subject count,
+// profile, lock, and how far the homeroom teacher has filled the students' manual parts
+// (`rapor_extras`), counted per aspect over the class roster. From here configurations are created
+// and edited (RaporConfigEditor), locked and unlocked, wiped of their manual parts and deleted.
+// Every write is followed by a full reload; loads are numbered and a load overtaken by a newer one
+// is dropped. Long actions run one at a time under a busy dialog that closes itself and nothing else.
+#include "models/class_model.h"
+#include "models/rapor_config_model.h"
+#include "models/rapor_data.h"
+#include "models/student_model.h"
+#include "services/rapor_service.h"
+
+#include "toolkit/widgets/scaffold.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QStackedLayout;
+class QVBoxLayout;
+
+// How far one configuration's manual parts are filled.
+struct RaporProgress {
+    QMap<QString, int> aspekDone; // "nilai", "absen", "aktivitas", "sikap", "catatan"
+    int done = 0;                 // students who are complete
+    double pct = 0.0;
+    int total = 0; // students in the roster
+
+    // Counts the roster's students against their parts (by student id). A student is complete with
+    // "nilai", "absen", "sikap", "catatan" and, in semester 2, a decision; activities do not count.
+    static RaporProgress of(const RaporConfig& config, const QList<StudentModel>& roster,
+                            const QMap<QString, RaporExtra>& extras);
+};
+
+class KurikulumRaporScreen : public toolkit::Scaffold {
+    Q_OBJECT
+public:
+    explicit KurikulumRaporScreen(QWidget* parent = nullptr);
+    ~KurikulumRaporScreen() override;
+
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    const QList<RaporConfig>& configs() const { return m_configs; }
+    QList<RaporConfig> _filtered() const;
+    RaporProgress progressOf(const QString& configId) const { return m_progress.value(configId); }
+
+    std::optional<QString> m_filterYear;
+    std::optional<QString> m_filterClassId;
+    std::optional<int> m_filterGrade;
+
+    QCoro::Task<> _load();
+    void _resetFilter();
+    QCoro::Task<> _openEditor(std::optional<RaporConfig> existing = std::nullopt);
+    QCoro::Task<> _toggleLock(RaporConfig config);
+    QCoro::Task<> _resetExtras(RaporConfig config);
+    QCoro::Task<> _delete(RaporConfig config);
+    // Every roster student's report card of the configuration, in roster order.
+    QCoro::Task<QList<RaporData>> _buildAll(RaporConfig config);
+    // The class outputs of a card and the top three of a year and semester.
+    QCoro::Task<> _showTop3();
+    QCoro::Task<> _showRanking(RaporConfig config);
+    QCoro::Task<> _exportLegger(RaporConfig config);
+    QCoro::Task<> _exportPdf(RaporConfig config);
+    // Ranking order: average descending (none counting -1), then full name in character order.
+    static QList<RaporData> ranked(QList<RaporData> cards);
+    // "<prefix><class>_S<semester>_<year with - for />.pdf", made safe for any folder.
+    static QString outputFileName(const QString& prefix, const RaporConfig& config);
+    // Runs `action` under the busy dialog; does nothing while another busy action runs.
+    QCoro::Task<> _runBusy(QString text, std::function<QCoro::Task<>()> action);
+
+private:
+    QCoro::Task<QHash<QString, RaporProgress>> _loadProgress(QList<RaporConfig> configs);
+    void render();
+    QWidget* _filterBar();
+    QWidget* _empty();
+    QWidget* _configCard(const RaporConfig& config);
+    QWidget* _progressRow(const RaporConfig& config);
+    QStringList years() const;
+    QList<int> grades() const;
+    std::optional<int> gradeOf(const RaporConfig& config) const;
+
+    RaporService m_service;
+    bool m_loading = true;
+    bool m_busy = false;
+    QString m_busyText;
+    int m_loadSerial = 0;
+    QList<RaporConfig> m_configs;
+    QList<ClassModel> m_classes;
+    QHash<QString, RaporProgress> m_progress;
+
+    QStackedLayout* m_states = nullptr;
+    QVBoxLayout* m_listColumn = nullptr;
+    QWidget* m_emptyView = nullptr;
+    QWidget* m_listView = nullptr;
+    QWidget* m_top3Button = nullptr;
+};

@@ -1,0 +1,491 @@
+// The coordinator's report-card screen and configuration editor on the demo school, signed in
+// through the login form: the cards with their progress, the lock and its refusal of the homeroom
+// teacher's saves, the delete with its parts, the editor's limits and a configuration that may
+// not take another's class, semester and year; and the progress count over a table of rosters.
+#include "config/arabic_rapor.h"
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "screens/kurikulum/kurikulum_rapor_screen.h"
+#include "screens/kurikulum/rapor_config_editor.h"
+
+#include "app_support/app_sign_in.h"
+#include "app_support/pdf_read_back.h"
+#include "app_support/screen_reads.h"
+#include "platform/folders.h"
+#include "platform/opener.h"
+#include "platform/services.h"
+#include "platform/settings_store.h"
+#include "toolkit/async.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/drop_down.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QUrlQuery>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace ts = testing_support;
+
+namespace {
+
+const QString kCoordinator = QStringLiteral("kurikulum@demo.wiramani.id");
+
+class RaporScreensTest : public ts::AppSignInTest {
+protected:
+    RaporScreensTest() { clickSettleMs = 200; }
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+
+    KurikulumRaporScreen* openScreen()
+    {
+        openApp(QSize(480, 900));
+        signIn(kCoordinator, kDemoPassword);
+        EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000));
+        ts::settle(100);
+        click(currentPage()->findChild<QWidget*>(QStringLiteral("role_kurikulum")));
+        EXPECT_TRUE(
+            ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumDashboard; }, 15000));
+        openFromDrawer(QStringLiteral("Rapor Pondok"));
+        EXPECT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }));
+        auto* screen = qobject_cast<KurikulumRaporScreen*>(currentPage());
+        if (screen)
+            EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
+        ts::settle(200);
+        return screen;
+    }
+    QWidget* card(const QString& className)
+    {
+        for (QWidget* c : currentPage()->findChildren<QWidget*>(QStringLiteral("configCard")))
+            if (c->isVisible() && c->findChild<QLabel*>(QStringLiteral("configTitle"))->text().startsWith(className))
+                return c;
+        return nullptr;
+    }
+    void confirmDialog()
+    {
+        ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+        ts::settle(150);
+        click(inDialog(QStringLiteral("confirmButton")));
+    }
+};
+
+StudentModel student(const QString& id)
+{
+    StudentModel s;
+    s.id = id;
+    s.fullName = id;
+    return s;
+}
+
+} // namespace
+
+TEST(RaporProgressCount, EachAspectAndCompletenessFollowTheParts)
+{
+    RaporConfig withManual;
+    withManual.subjects = {RaporSubjectRow{QStringLiteral("m"), std::nullopt, QStringLiteral("Nahwu")},
+                           RaporSubjectRow{QStringLiteral("g"), QStringLiteral("subj"), QStringLiteral("Fikih")}};
+    withManual.activities = {RaporActivity{QStringLiteral("Khat"), QStringLiteral("الخط")}};
+    RaporConfig noManual;
+    RaporConfig semester2 = withManual;
+    semester2.semester = 2;
+    const auto full = [](const QString& id) {
+        RaporExtra e = RaporExtra::empty(QStringLiteral("c"), id);
+        e.extraScores.insert(QStringLiteral("m"), 80);
+        e.sakitManual = 0;
+        e.izinManual = 1;
+        e.alpaManual = 0;
+        e.sikap1 = e.sikap2 = e.sikap3 = QStringLiteral("x");
+        e.catatan = QStringLiteral("Rajin");
+        return e;
+    };
+    struct Case {
+        const char* what;
+        RaporConfig config;
+        int students;
+        int complete; // students with a full part; the rest have none
+        std::function<void(RaporExtra&)> change;
+        QString expected; // done/total nilai absen aktivitas sikap catatan
+    };
+    const Case cases[] = {
+        {"empty roster", withManual, 0, 0, {}, "0/0"},
+        {"no manual lines, no parts", noManual, 3, 0, {}, "0/3 3 0 3 0 0"},
+        {"a blank note", withManual, 2, 2, [](RaporExtra& e) { e.catatan = QStringLiteral("  "); }, "0/2 2 2 0 2 0"},
+        {"semester 2 without a decision", semester2, 2, 2, {}, "0/2 2 2 0 2 2"},
+        {"semester 2 with a decision", semester2, 2, 2, [](RaporExtra& e) { e.keputusan = QStringLiteral("naik"); },
+         "2/2 2 2 0 2 2"},
+        {"four of ten", withManual, 10, 4, {}, "4/10 4 4 0 4 4"},
+        {"five of ten", withManual, 10, 5, {}, "5/10 5 5 0 5 5"},
+        {"ten of ten", withManual, 10, 10, {}, "10/10 10 10 0 10 10"},
+    };
+    for (const Case& c : cases) {
+        QList<StudentModel> roster;
+        QMap<QString, RaporExtra> extras;
+        for (int i = 0; i < c.students; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i);
+            roster << student(id);
+            if (i < c.complete) {
+                RaporExtra e = full(id);
+                if (c.change)
+                    c.change(e);
+                extras.insert(id, e);
+            }
+        }
+        const RaporProgress p = RaporProgress::of(c.config, roster, extras);
+        QString got = QStringLiteral("%1/%2").arg(p.done).arg(p.total);
+        for (const char* key : {"nilai", "absen", "aktivitas", "sikap", "catatan"})
+            if (p.total > 0)
+                got += QStringLiteral(" %1").arg(p.aspekDone.value(QString::fromLatin1(key)));
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOverAnother)
+{
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->configs().size(), 3);
+    // The demo's locked configuration shows its lock.
+    ASSERT_NE(card(QStringLiteral("8A")), nullptr);
+    EXPECT_NE(card(QStringLiteral("8A"))->findChild<QWidget*>(QStringLiteral("lockedLine")), nullptr);
+    EXPECT_EQ(card(QStringLiteral("8A"))->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(),
+              QStringLiteral("Buka"));
+    QWidget* seven = card(QStringLiteral("7A"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_TRUE(seven->findChild<QLabel*>(QStringLiteral("progressLine"))
+                    ->text()
+                    .startsWith(QStringLiteral("Progress wali kelas: ")));
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_screen"));
+
+    // Locking asks, saves by id and shows the lock; unlocking takes it off again.
+    const QString sevenId = seven->property("configId").toString();
+    click(seven->findChild<QPushButton*>(QStringLiteral("lockButton")));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Rapor dikunci")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }));
+    EXPECT_EQ(sql(QStringLiteral("SELECT is_locked FROM rapor_configs WHERE id = '%1'").arg(sevenId)),
+              QStringLiteral("t"));
+    seven = card(QStringLiteral("7A"));
+    EXPECT_NE(seven->findChild<QWidget*>(QStringLiteral("lockedLine")), nullptr);
+    EXPECT_EQ(seven->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(), QStringLiteral("Buka"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_configs")), QStringLiteral("3"));
+
+    // Editing 12A onto 7A's class, semester and year is refused before anything is written.
+    const QString twelveId = card(QStringLiteral("12A"))->property("configId").toString();
+    RaporConfig twelve;
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == twelveId)
+            twelve = c;
+    toolkit::fireAndForget(screen->_openEditor(twelve));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
+    auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
+    ts::settle(200);
+    const QStringList keys = [&] {
+        QStringList k;
+        for (const SubjectRowEdit& r : editor->rows())
+            k << r.key;
+        return k;
+    }();
+    editor->setRowName(0, QStringLiteral("Quran Hadis"));
+    EXPECT_EQ(editor->rows().front().key, keys.front());
+    auto* classBox = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"));
+    QString sevenClass;
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == sevenId)
+            sevenClass = c.classId;
+    classBox->setCurrentIndex(classBox->findData(sevenClass));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Konfigurasi untuk kelas, semester dan tahun ini sudah ada — gunakan Edit")));
+    EXPECT_EQ(qobject_cast<RaporConfigEditor*>(currentPage()), editor);
+
+    // The editor's row limit: 26 at most, the template only on an empty list.
+    editor->_addTemplate();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Hapus mapel yang sudah ada dulu untuk memakai template (26 mapel)")));
+    while (int(editor->rows().size()) < RaporConfigEditor::kMaxRows)
+        editor->_addRow();
+    editor->_addRow();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Maksimal 26 mapel")));
+    EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
+    ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
+    // Saved under its own class: by id, the line keys kept.
+    classBox->setCurrentIndex(classBox->findData(twelve.classId));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }, 15000));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT subjects->0->>'key' || ' ' || (subjects->0->>'name') FROM rapor_configs "
+                                 "WHERE id = '%1'")
+                      .arg(twelveId)),
+              keys.front() + QStringLiteral(" Quran Hadis"));
+
+    // Deleting asks and takes the manual parts with it.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
+    const QString parts =
+        sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId));
+    EXPECT_NE(parts, QStringLiteral("0"));
+    for (const RaporConfig& c : screen->configs())
+        if (c.id == sevenId)
+            toolkit::fireAndForget(screen->_delete(c));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi dihapus")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
+              QStringLiteral("0"));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 2; }, 15000));
+}
+
+TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMissingDecisions)
+{
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingOpener> opener;
+    // 12A's configuration becomes a semester-2 one in which nobody has a decision yet.
+    sql(QStringLiteral("UPDATE rapor_extras SET keputusan = NULL; UPDATE rapor_configs SET semester = 2 "
+                       "WHERE class_id = (SELECT id FROM classes WHERE name = '12A')"));
+    const QString twelveRoster =
+        sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON c.id = s.class_id WHERE c.name = '12A' "
+                           ""));
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget* seven = card(QStringLiteral("7A"));
+    ASSERT_NE(seven, nullptr);
+
+    // The ranking: averages from high to low, "-" only at the end, ranks 1, 2, 3 … without ties.
+    click(seven->findChild<QPushButton*>(QStringLiteral("rankingButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("closeButton")) != nullptr; }, 30000));
+    ts::settle(200);
+    EXPECT_TRUE(screen->isBusy());
+    QDialog* ranking = dialog();
+    EXPECT_EQ(ranking->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Peringkat Rapor — 7A"));
+    QList<double> averages;
+    int rows = 0;
+    for (QLabel* cell : ranking->findChildren<QLabel*>(QStringLiteral("rankingCell"))) {
+        if (cell->property("column").toInt() == 0)
+            EXPECT_EQ(cell->text(), QString::number(cell->property("row").toInt() + 1));
+        if (cell->property("column").toInt() == 2) {
+            ++rows;
+            averages << (cell->text() == QStringLiteral("-") ? -1 : cell->text().toDouble());
+        }
+    }
+    EXPECT_EQ(QString::number(rows), sql(QStringLiteral("SELECT count(*) FROM students s JOIN classes c ON "
+                                                        "c.id = s.class_id WHERE c.name = '7A'")));
+    EXPECT_TRUE(std::is_sorted(averages.begin(), averages.end(), std::greater<double>()));
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_ranking"));
+    // A second output while busy does nothing; closing the result closes the busy dialog too.
+    // (the cards are drawn afresh when the busy state changes)
+    EXPECT_FALSE(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("pdfButton"))->isEnabled());
+    bool secondRan = false;
+    toolkit::fireAndForget(screen->_runBusy(QStringLiteral("Lagi"), [&secondRan]() -> QCoro::Task<> {
+        secondRan = true;
+        co_return;
+    }));
+    ts::settle(50);
+    EXPECT_FALSE(secondRan);
+    click(inDialog(QStringLiteral("closeButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
+    EXPECT_EQ(qobject_cast<KurikulumRaporScreen*>(currentPage()), screen);
+
+    // The top three of this term: the classes by grade, three students each, from the ranking's head.
+    click(currentPage()->findChild<QWidget*>(QStringLiteral("top3Button")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    ts::settle(150);
+    click(inDialog(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("top3Class")) != nullptr; }, 60000));
+    ts::settle(200);
+    QStringList classes;
+    for (QLabel* label : dialog()->findChildren<QLabel*>(QStringLiteral("top3Class")))
+        classes << label->text();
+    EXPECT_EQ(classes, QStringList({"7A", "8A"})); // 12A is a semester-2 configuration now
+    EXPECT_EQ(dialog()->findChildren<QWidget*>(QStringLiteral("rankingTable")).size(), 2);
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_top3"));
+    click(inDialog(QStringLiteral("closeButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
+
+    // Semester 2 without decisions: no PDF, and the count named.
+    click(card(QStringLiteral("12A"))->findChild<QPushButton*>(QStringLiteral("pdfButton")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Wajib keputusan (genap): %1 siswa belum dipilih wali kelas").arg(twelveRoster)));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 10000));
+
+    // 7A's class PDF, one page per student, saved under its safe name.
+    seven = card(QStringLiteral("7A"));
+    click(seven->findChild<QPushButton*>(QStringLiteral("pdfButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
+    ts::settle(200);
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    const RaporConfig sevenConfig = [&] {
+        for (const RaporConfig& c : screen->configs())
+            if (c.className == QStringLiteral("7A"))
+                return c;
+        return RaporConfig();
+    }();
+    const QString name = QStringLiteral("Rapor_7A_S%1_%2.pdf")
+                             .arg(sevenConfig.semester)
+                             .arg(QString(sevenConfig.academicYear).replace(QLatin1Char('/'), QLatin1Char('-')));
+    QFile file(QDir(folders->documents()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString shots =
+        QFileInfo(ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_pdf_saved"))).absolutePath();
+    const ts::PdfReadBack pdf = ts::readBack(file.readAll(), shots, QStringLiteral("kurikulum_rapor_class"));
+    EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
+    // The ledger of the same class, saved beside it.
+    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("leggerButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
+    ts::settle(200);
+    click(inDialog(QStringLiteral("action_save")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    QFile ledger(QDir(folders->documents()).filePath(QStringLiteral("Legger_") + name.mid(6)));
+    ASSERT_TRUE(ledger.open(QIODevice::ReadOnly)) << ledger.fileName().toStdString();
+    EXPECT_GE(ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger")).pages, 1);
+    EXPECT_EQ(KurikulumRaporScreen::outputFileName(QStringLiteral("Legger_"),
+                                                   [] {
+                                                       RaporConfig c;
+                                                       c.className = QStringLiteral("XII IPA 1");
+                                                       c.semester = 2;
+                                                       c.academicYear = QStringLiteral("2024/2025");
+                                                       return c;
+                                                   }()),
+              QStringLiteral("Legger_XII_IPA_1_S2_2024-2025.pdf"));
+}
+
+namespace {
+
+// A translation service on the loopback that answers "<q>-ar" after `delayMs`, and records each q.
+class TranslationStandIn {
+public:
+    TranslationStandIn()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QUrl target(QString::fromLatin1(request.split(' ').value(1)));
+                    const QString q = QUrlQuery(target).queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+                    asked << q;
+                    QJsonObject data;
+                    data.insert(QStringLiteral("translatedText"), QString(q + QStringLiteral("-ar")));
+                    QJsonObject reply;
+                    reply.insert(QStringLiteral("responseStatus"), 200);
+                    reply.insert(QStringLiteral("responseData"), data);
+                    const QByteArray body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+                    QTimer::singleShot(delayMs, socket, [this, socket, body, q] {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                        socket->disconnectFromHost();
+                        answered << q;
+                    });
+                });
+            }
+        });
+        qputenv("WIRAMANI_TRANSLATE_URL", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()).toLatin1());
+    }
+    ~TranslationStandIn() { qunsetenv("WIRAMANI_TRANSLATE_URL"); }
+
+    QTcpServer server;
+    QStringList asked, answered;
+    int delayMs = 0;
+};
+
+} // namespace
+
+TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDropped)
+{
+    TranslationStandIn standIn;
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    toolkit::fireAndForget(screen->_openEditor());
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
+    auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
+    ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
+    editor->_addRow();
+    toolkit::fireAndForget(editor->_setOnline(true));
+    EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), true);
+
+    // Typing letter by letter sends one request, for the whole word.
+    for (const char* typed : {"F", "Fi", "Fiq", "Fiqi", "Fiqih"}) {
+        editor->setRowName(0, QString::fromLatin1(typed));
+        ts::settle(60);
+    }
+    ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Fiqih-ar"); }, 10000));
+    EXPECT_EQ(standIn.asked, QStringList{QStringLiteral("Fiqih")});
+    auto* online = editor->findChild<QLabel*>(QStringLiteral("rowOnline"));
+    EXPECT_EQ(online->text(), QStringLiteral("Arab online: Fiqih-ar"));
+
+    // A name changed while its request is under way: that answer is never shown.
+    standIn.delayMs = 700;
+    editor->setRowName(0, QStringLiteral("Nahwu"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 2; }, 5000));
+    editor->setRowName(0, QStringLiteral("Sharaf"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Nahwu")); }, 5000));
+    ts::settle(100);
+    EXPECT_EQ(editor->suggestion(0), std::nullopt);
+    ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Sharaf-ar"); }, 10000));
+
+    // Switched off while a request is under way: its answer is dropped and no line shows.
+    editor->setRowName(0, QStringLiteral("Tajwid"));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.asked.size() == 4; }, 5000));
+    toolkit::fireAndForget(editor->_setOnline(false));
+    ASSERT_TRUE(ts::waitUntil([&] { return standIn.answered.contains(QStringLiteral("Tajwid")); }, 5000));
+    ts::settle(150);
+    EXPECT_EQ(editor->suggestion(0), std::nullopt);
+    EXPECT_TRUE(online->isHidden());
+    EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), false);
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("rowArab"))->text(),
+              QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(QStringLiteral("Tajwid")));
+    ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor_rows"));
+
+    // A new configuration needs a profile, a date and a place; blank rows are not a subject.
+    editor->_addRow();
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat terbit")));
+    editor->setRowName(0, QStringLiteral("  "));
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Lengkapi dulu:\n• Pilih profil\n• Pilih tanggal rapor\n• Isi tempat "
+                                           "terbit\n• Tambahkan minimal satu mapel")));
+
+    // A copy only into an empty editor; it takes the source's lines under new keys, never its class.
+    toolkit::fireAndForget(editor->_copyFromClass());
+    EXPECT_TRUE(noticeShows(
+        QStringLiteral("Kosongkan dulu isian (mapel, aktivitas, profil, tanggal & tempat) sebelum salin konfigurasi")));
+    while (!editor->rows().empty())
+        click(editor->findChild<QWidget*>(QStringLiteral("deleteRowButton")));
+    const QVariant classBefore = editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData();
+    toolkit::fireAndForget(editor->_copyFromClass());
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    ts::settle(150);
+    QList<QPushButton*> candidates = dialog()->findChildren<QPushButton*>(QStringLiteral("copyCandidate"));
+    ASSERT_EQ(candidates.size(), 3);
+    QPushButton* twelve = nullptr;
+    for (QPushButton* c : candidates)
+        if (c->text().startsWith(QStringLiteral("12A • ")))
+            twelve = c;
+    ASSERT_NE(twelve, nullptr);
+    click(twelve);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return notice().startsWith(QStringLiteral("Konfigurasi disalin dari 12A — 12 mapel, "
+                                                  "2 aktivitas, profil, titimangsa, "));
+    }));
+    ASSERT_EQ(int(editor->rows().size()), 12);
+    for (const SubjectRowEdit& r : editor->rows())
+        EXPECT_TRUE(r.key.startsWith(QStringLiteral("r_"))) << r.key.toStdString();
+    EXPECT_EQ(editor->findChild<toolkit::DropDown*>(QStringLiteral("classBox"))->currentData(), classBefore);
+}
