@@ -124,8 +124,10 @@ BEGIN
     ('institution_name', 'Madrasah Lestara Wiramani'),
     ('logo_url', ''),
     ('kemenag_logo_url', '');
-  INSERT INTO public.app_versions (version_code, version_name, changelog, is_critical, released_at)
-  VALUES (27, '24.04.27', 'Rilis awal', false, now() - interval '30 days');
+  INSERT INTO public.app_versions (version_code, version_name, changelog, apk_url, is_critical, released_at)
+  VALUES (26, '24.03.15', E'Uji coba terbatas\nAbsensi siswa dan perizinan', 'files/wiramani-24.03.15.apk', false,
+          now() - interval '60 days'),
+         (27, '24.04.27', 'Rilis awal', NULL, false, now() - interval '30 days');
 
   -- ----------------------------------------------------------------------------------------
   -- Classes, subjects, lesson periods

@@ -7,6 +7,7 @@
 #include "screens/admin/admin_musrif_assignments_screen.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
+#include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/institution_settings_screen.h"
@@ -159,6 +160,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminLinks, screen<ManageLinksScreen>()},
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
+        {adminVersions, screen<AdminVersionScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -39,10 +39,10 @@ AppVersionModel AppVersionModel::fromMap(const QJsonObject& row)
 
 QJsonObject AppVersionModel::toMap() const
 {
-    // A time read from the backend keeps its offset; one made on the device is local time,
-    // written without a zone suffix.
+    // Every time travels with its offset, so one made on the device means the same instant to the
+    // backend whatever zone its session has.
     const auto iso = [](const QDateTime& t) -> QJsonValue {
-        return t.isValid() ? QJsonValue(t.toString(Qt::ISODateWithMs)) : QJsonValue();
+        return t.isValid() ? QJsonValue(row::instantText(t)) : QJsonValue();
     };
     QJsonObject map{
         {QStringLiteral("version_code"), versionCode},         {QStringLiteral("version_name"), versionName},

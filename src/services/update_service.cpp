@@ -148,17 +148,13 @@ QCoro::Task<std::optional<AppVersionModel>> UpdateService::checkForUpdate()
 QCoro::Task<QList<AppVersionModel>> UpdateService::getAllVersions()
 {
     QList<AppVersionModel> versions;
-    try {
-        auto query = m_client.from(kTable).select(QStringLiteral("*"));
-        query.order(QStringLiteral("version_code"), false);
-        QStringList primaryKey{QStringLiteral("id")};
-        auto fetch = query.fetchAll(std::move(primaryKey));
-        const QJsonArray rows = co_await std::move(fetch);
-        for (const QJsonValue& row : rows)
-            versions.append(AppVersionModel::fromMap(row.toObject()));
-    } catch (const std::exception&) {
-        co_return QList<AppVersionModel>{};
-    }
+    auto query = m_client.from(kTable).select(QStringLiteral("*"));
+    query.order(QStringLiteral("version_code"), false);
+    QStringList primaryKey{QStringLiteral("id")};
+    auto fetch = query.fetchAll(std::move(primaryKey));
+    const QJsonArray rows = co_await std::move(fetch);
+    for (const QJsonValue& row : rows)
+        versions.append(AppVersionModel::fromMap(row.toObject()));
     co_return versions;
 }
 

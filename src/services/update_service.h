@@ -96,7 +96,7 @@ public:
     QCoro::Task<std::optional<AppVersionModel>> getLatestVersion();
     // The version to offer, or none. Throws nothing.
     QCoro::Task<std::optional<AppVersionModel>> checkForUpdate();
-    // Every version, highest code first; empty on failure.
+    // Every version, highest code first. Failures pass to the caller (the version screen tells them).
     QCoro::Task<QList<AppVersionModel>> getAllVersions();
     // Backend failures pass to the caller.
     QCoro::Task<> createVersion(AppVersionModel version);

@@ -1,5 +1,9 @@
 #include "widgets/list_screen.h"
 
+#include "toolkit/material_colors.h"
+
+#include "widgets/icon_view.h"
+
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "widgets/card_list.h"
@@ -23,6 +27,23 @@ QWidget* emptyListText(const QString& text)
     empty->setWordWrap(true);
     toolkit::setSecondaryText(empty);
     return empty;
+}
+
+QWidget* emptyListView(toolkit::Icon icon, const QString& text, const QString& hint)
+{
+    auto* view = new QWidget;
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    column->addWidget(new IconView(icon, 64, material::kGrey400), 0, Qt::AlignHCenter);
+    column->addWidget(
+        styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText"), material::kGrey600), 0,
+        Qt::AlignHCenter);
+    if (!hint.isEmpty())
+        column->addWidget(
+            styledLabel(hint, toolkit::TextStyle::BodySmall, QStringLiteral("emptyHint"), material::kGrey500), 0,
+            Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
 }
 
 QLabel* centredListText(const QString& objectName, bool secondary)

@@ -80,6 +80,9 @@ private:
 
 // The centred secondary text of an empty list, named "emptyText".
 QWidget* emptyListText(const QString& text);
+// An empty list's page: a large grey icon over the text ("emptyText") and, when given, a smaller
+// hint under it ("emptyHint"), centred.
+QWidget* emptyListView(toolkit::Icon icon, const QString& text, const QString& hint = {});
 // A centred wrapping text named `objectName`, for an empty or no-match page whose text the screen
 // sets as its state changes; muted in the secondary colour when `secondary`.
 QLabel* centredListText(const QString& objectName, bool secondary);

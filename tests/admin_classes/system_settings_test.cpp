@@ -14,11 +14,17 @@
 // The logos: the size limit at its edge, a JPEG stored under a ".png" name, a replacement that
 // deletes the old picture, a cancelled choice, a refused removal that keeps both the name and the
 // picture, a removal, and a refused read that ends the loading without "Terhubung".
+//
+// The versions: the link history's rules, and the screen: the seed's versions highest first with
+// "Terpasang", a code refused and then taken trimmed, a new version's times with their offset, an
+// edit that clears a link and keeps the times, a deletion, and a refused load told as such.
 #include "config/routes.h"
+#include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/link_dialog.h"
 #include "screens/admin/manage_links_screen.h"
+#include "screens/admin/version_form_dialog.h"
 #include "widgets/card_list.h"
 
 #include "app_support/app_sign_in.h"
@@ -415,6 +421,126 @@ TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
         << notice().toStdString();
     EXPECT_EQ(row("connectionStatus"), "Tidak terhubung");
     sql("GRANT SELECT ON public.app_config TO authenticated");
+}
+
+TEST(VersionLinkHistoryTest, KeepsTheNewestTenAndOffersWhatMatches)
+{
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten << QStringLiteral("https://x.id/%1.apk").arg(i);
+    struct Case {
+        const char* what;
+        QStringList history;
+        QString apk;
+        QString exe;
+        QStringList expected;
+    } cases[] = {
+        {"both new on a full list", ten, "a.apk", "b.exe", QStringList({"b.exe", "a.apk"}) + ten.mid(0, 8)},
+        {"a known link keeps its place", ten, ten.at(4), "", ten},
+        {"empty links add nothing", {"x"}, "", "", {"x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(version_links::added(c.history, c.apk, c.exe), c.expected) << c.what;
+    const QStringList stored{"https://a.id/App.apk", "https://b.id/x.exe", "https://c.id/happy.apk"};
+    EXPECT_EQ(version_links::suggestions(stored, QString()), stored);
+    EXPECT_EQ(version_links::suggestions(stored, QStringLiteral("APP")),
+              QStringList({"https://a.id/App.apk", "https://c.id/happy.apk"}));
+}
+
+class AdminVersionTest : public ts::AppSignInTest {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+    AdminVersionScreen* screen() const { return qobject_cast<AdminVersionScreen*>(currentPage()); }
+    QWidget* cardOf(const QString& name) const
+    {
+        for (QWidget* card : screen()->findChildren<QWidget*>(QStringLiteral("versionCard")))
+            if (card->isVisible()
+                && card->findChild<QLabel*>(QStringLiteral("versionBadge"))->text() == QStringLiteral("v") + name)
+                return card;
+        return nullptr;
+    }
+    template <typename T = toolkit::TextField> T* field(const char* name) const
+    {
+        return dialog()->findChild<T*>(QString::fromLatin1(name));
+    }
+    void save() { click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton"))); }
+};
+
+TEST_F(AdminVersionTest, TheAdministratorRegistersReleases)
+{
+    openApp(QSize(480, 900));
+    signIn(QStringLiteral("admin@demo.wiramani.id"), kDemoPassword);
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
+    openFromDrawer(QStringLiteral("Versi Aplikasi"));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminVersions; }, 8000));
+    ASSERT_NE(screen(), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return cardOf(QStringLiteral("24.03.15")) != nullptr; }, 8000));
+    EXPECT_EQ(screen()->versions().value(0).versionName, "24.04.27");
+    EXPECT_NE(cardOf(QStringLiteral("24.04.27"))->findChild<QLabel*>(QStringLiteral("installedBadge")), nullptr);
+    EXPECT_EQ(cardOf(QStringLiteral("24.03.15"))->findChild<QLabel*>(QStringLiteral("installedBadge")), nullptr);
+    EXPECT_TRUE(cardOf(QStringLiteral("24.03.15"))
+                    ->findChild<QWidget*>(QStringLiteral("apkState"))
+                    ->property("present")
+                    .toBool());
+    ts::saveGrab(screenWindow(), QStringLiteral("admin_versions"));
+
+    // A code that is not a whole number keeps the form open; " 12 " is taken as 12.
+    click(screen()->findChild<QWidget*>(QStringLiteral("addVersionButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    field("nameField")->setText(QStringLiteral(" 24.08.03 "));
+    field("codeField")->setText(QStringLiteral("12a"));
+    field("apkField")->setText(QStringLiteral("https://x.id/files/app.apk"));
+    field("exeField")->setText(QStringLiteral("https://x.id/files/app.exe"));
+    save();
+    ts::settle(100);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(field("codeField")->errorText(), "Harus angka");
+    field("codeField")->setText(QStringLiteral(" 12 "));
+    ts::saveGrab(screenWindow(), QStringLiteral("admin_version_form"));
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Versi ditambahkan")));
+    EXPECT_EQ(sql("SELECT version_code || '|' || version_name || '|' || coalesce(changelog, 'null') || '|' || "
+                  "exe_url FROM app_versions WHERE version_name = '24.08.03'"),
+              "12|24.08.03|null|https://x.id/files/app.exe");
+    EXPECT_EQ(sql("SELECT abs(extract(epoch FROM released_at - now())) < 120 FROM app_versions "
+                  "WHERE version_name = '24.08.03'"),
+              "t");
+    EXPECT_EQ(version_links::load(), QStringList({"https://x.id/files/app.exe", "https://x.id/files/app.apk"}));
+
+    // An edit that clears the Windows link stores null and keeps the times.
+    const QString released = sql("SELECT released_at::text FROM app_versions WHERE version_name = '24.08.03'");
+    ASSERT_TRUE(ts::waitUntil([&] { return cardOf(QStringLiteral("24.08.03")) != nullptr; }, 8000));
+    click(cardOf(QStringLiteral("24.08.03"))->findChild<QWidget*>(QStringLiteral("editVersionButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    EXPECT_EQ(field("codeField")->text(), "12");
+    field("exeField")->setText(QString());
+    save();
+    ASSERT_TRUE(noticeShows(QStringLiteral("Versi diperbarui")));
+    EXPECT_EQ(sql("SELECT coalesce(exe_url, 'null') || '|' || released_at::text FROM app_versions "
+                  "WHERE version_name = '24.08.03'"),
+              "null|" + released);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            QWidget* card = cardOf(QStringLiteral("24.08.03"));
+            return card && !card->findChild<QWidget*>(QStringLiteral("exeState"))->property("present").toBool();
+        },
+        8000));
+
+    // Deleted after its question.
+    click(cardOf(QStringLiteral("24.08.03"))->findChild<QWidget*>(QStringLiteral("deleteVersionButton")));
+    ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
+    EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(), "Hapus versi 24.08.03?");
+    click(dialog()->findChild<QWidget*>(QStringLiteral("confirmButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Versi 24.08.03 dihapus")));
+    EXPECT_EQ(sql("SELECT count(*) FROM app_versions"), "2");
+
+    // A refused load is told, not shown as no versions.
+    sql("REVOKE SELECT ON public.app_versions FROM authenticated");
+    click(screen()->refreshAction());
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }, 8000))
+        << notice().toStdString();
+    sql("GRANT SELECT ON public.app_versions TO authenticated");
 }
 
 } // namespace

@@ -181,7 +181,10 @@ TEST(AppVersionModelTest, ToMapWritesEveryColumnAndTheIdOnlyWhenSet)
     v.releasedAt = QDateTime(QDate(2024, 6, 1), QTime(8, 30), Qt::LocalTime);
     map = v.toMap();
     EXPECT_FALSE(map.contains("id"));
-    EXPECT_EQ(map.value("released_at").toString(), "2024-06-01T08:30:00.000") << "device time without a zone suffix";
+    // A device time is written with its offset: the same instant, read back in no session's zone.
+    const QDateTime written = QDateTime::fromString(map.value("released_at").toString(), Qt::ISODateWithMs);
+    EXPECT_EQ(written.toMSecsSinceEpoch(), v.releasedAt.toMSecsSinceEpoch());
+    EXPECT_NE(written.timeSpec(), Qt::LocalTime) << map.value("released_at").toString().toStdString();
 }
 
 TEST_F(UpdateServiceTest, CheckForUpdateOffersOnlyAHigherTopVersionWithAWindowsLink)
@@ -232,7 +235,8 @@ TEST_F(UpdateServiceTest, LatestVersionIsNoneWhenTheBackendFails)
     localbase().db().exec(QStringLiteral("ALTER TABLE public.app_versions RENAME TO app_versions_old"));
     EXPECT_FALSE(testing_support::waitFor(service->getLatestVersion()).has_value());
     EXPECT_FALSE(testing_support::waitFor(service->checkForUpdate()).has_value());
-    EXPECT_TRUE(testing_support::waitFor(service->getAllVersions()).isEmpty());
+    // The version list passes the failure on, for its screen to tell.
+    EXPECT_ANY_THROW(testing_support::waitFor(service->getAllVersions()));
 }
 
 TEST_F(UpdateServiceTest, VersionsAreCreatedListedHighestFirstUpdatedAndDeleted)

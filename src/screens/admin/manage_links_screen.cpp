@@ -30,19 +30,6 @@
 
 namespace {
 
-QWidget* linksEmptyView()
-{
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(new IconView(toolkit::Icon("link_off"), 64, material::kGrey400), 0, Qt::AlignHCenter);
-    column->addWidget(styledLabel(QStringLiteral("Belum ada modul link"), toolkit::TextStyle::BodyMedium,
-                                  QStringLiteral("emptyText"), material::kGrey600),
-                      0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
-}
-
 // The access badge: green for everyone, orange for any limit.
 QLabel* accessBadge(const LinkModel& link)
 {
@@ -64,7 +51,7 @@ ManageLinksScreen::ManageLinksScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("manageLinksScreen"),
                   .title = QStringLiteral("Kelola Link"),
                   .listName = QStringLiteral("moduleList"),
-                  .emptyView = linksEmptyView(),
+                  .emptyView = emptyListView(toolkit::Icon("link_off"), QStringLiteral("Belum ada modul link")),
                   .pullToRefresh = true},
                  parent)
 {

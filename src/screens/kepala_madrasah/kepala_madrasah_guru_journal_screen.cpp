@@ -22,29 +22,11 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-namespace {
-
-// The empty list: a large grey book over the grey text.
-QWidget* journalEmptyView()
-{
-    auto* view = new QWidget;
-    auto* column = new QVBoxLayout(view);
-    column->addStretch(1);
-    column->addWidget(new IconView(toolkit::Icon("menu_book"), 64, material::kGrey400), 0, Qt::AlignHCenter);
-    auto* text = styledLabel(QStringLiteral("Belum ada jurnal guru."), toolkit::TextStyle::BodyMedium,
-                             QStringLiteral("emptyText"), material::kGrey600);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return view;
-}
-
-} // namespace
-
 KepalaMadrasahGuruJournalScreen::KepalaMadrasahGuruJournalScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("guruJournalScreen"),
                   .title = QStringLiteral("Jurnal Guru"),
                   .listName = QStringLiteral("journalList"),
-                  .emptyView = journalEmptyView()},
+                  .emptyView = emptyListView(toolkit::Icon("menu_book"), QStringLiteral("Belum ada jurnal guru."))},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
 {

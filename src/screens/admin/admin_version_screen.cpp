@@ -1,0 +1,180 @@
+#include "screens/admin/admin_version_screen.h"
+
+#include "screens/admin/version_form_dialog.h"
+
+#include "config/theme.h"
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "widgets/card_list.h"
+#include "widgets/dashboard_widgets.h"
+#include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/material_colors.h"
+#include "toolkit/widgets/card.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/floating_action_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A small rounded label in `ink` on a tint of `tint`.
+QLabel* versionBadge(const QString& text, const QColor& ink, const QColor& tint, const QString& name, bool bold = false)
+{
+    auto* badge = styledLabel(text, toolkit::TextStyle::LabelMedium, name, ink);
+    badge->setStyleSheet(badge->styleSheet()
+                         + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;%2")
+                               .arg(dashboardCssColor(material::withAlpha(tint, 40)),
+                                    bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    return badge;
+}
+
+// "APK: Ada" / "EXE: Belum" with its icon, green when the link is set.
+QWidget* linkState(toolkit::Icon icon, const QString& label, bool present, const QString& name)
+{
+    auto* box = new QWidget;
+    box->setObjectName(name);
+    box->setProperty("present", present);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const QColor ink = present ? material::kGreen700 : material::kGrey600;
+    row->addWidget(new IconView(icon, 16, ink));
+    row->addWidget(styledLabel(label + (present ? QStringLiteral("Ada") : QStringLiteral("Belum")),
+                               toolkit::TextStyle::BodySmall, QStringLiteral("linkStateText"), ink));
+    return box;
+}
+
+} // namespace
+
+AdminVersionScreen::AdminVersionScreen(QWidget* parent)
+    : ListScreen({.objectName = QStringLiteral("adminVersionScreen"),
+                  .title = QStringLiteral("Versi Aplikasi"),
+                  .listName = QStringLiteral("versionList"),
+                  .emptyView = emptyListView(toolkit::Icon("system_update"), QStringLiteral("Belum ada versi"), QStringLiteral("Klik + untuk menambah versi baru")),
+                  .pullToRefresh = true},
+                 parent)
+    , m_service(std::make_shared<UpdateService>(supabase::SupabaseClient::instance()))
+{
+    loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
+    loads()->setLoadingHidesCards(true);
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Versi"), true);
+    add->setObjectName(QStringLiteral("addVersionButton"));
+    connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_showForm()); });
+    setFloatingActionButton(add);
+}
+
+AdminVersionScreen::~AdminVersionScreen() = default;
+
+// ---- Loading and drawing -------------------------------------------------------------------------
+
+QCoro::Task<> AdminVersionScreen::_load()
+{
+    QPointer<AdminVersionScreen> self(this);
+    auto versions = co_await loads()->read(m_service->getAllVersions());
+    if (!self || !versions)
+        co_return;
+    m_versions = std::move(*versions);
+    render();
+}
+
+void AdminVersionScreen::render()
+{
+    cards()->setRecords(int(m_versions.size()), [this](int i) { return versionCard(m_versions.at(i), i == 0); });
+}
+
+QWidget* AdminVersionScreen::versionCard(const AppVersionModel& version, bool first)
+{
+    auto* card = new toolkit::Card;
+    card->setObjectName(QStringLiteral("versionCard"));
+    card->setProperty("versionId", version.id);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 10, 8, 12);
+    column->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(versionBadge(QStringLiteral("v") + version.versionName,
+                                 first ? material::kGreen800 : material::kGrey600,
+                                 first ? material::kGreen500 : material::kGrey500, QStringLiteral("versionBadge"), true));
+    if (version.versionName == UpdateService::currentVersionName())
+        head->addWidget(versionBadge(QStringLiteral("Terpasang"), material::kBlue700, material::kBlue500,
+                                     QStringLiteral("installedBadge")));
+    if (version.isCritical)
+        head->addWidget(versionBadge(QStringLiteral("Critical"), material::kOrange800, material::kOrange500,
+                                     QStringLiteral("criticalBadge")));
+    head->addStretch(1);
+    head->addWidget(recordActionButton(RecordAction::edit(
+        QStringLiteral("editVersionButton"), [this, version] { toolkit::fireAndForget(_showForm(version)); })));
+    head->addWidget(recordActionButton(RecordAction::remove(
+        QStringLiteral("deleteVersionButton"), [this, version] { toolkit::fireAndForget(_delete(version)); })));
+    column->addLayout(head);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(16);
+    links->addWidget(linkState(toolkit::Icon("phone_android"), QStringLiteral("APK: "), version.apkUrl.has_value(),
+                               QStringLiteral("apkState")));
+    links->addWidget(linkState(toolkit::Icon("computer"), QStringLiteral("EXE: "), version.exeUrl.has_value(),
+                               QStringLiteral("exeState")));
+    links->addStretch(1);
+    column->addLayout(links);
+    if (version.changelog && !version.changelog->isEmpty()) {
+        auto* changes = styledLabel(*version.changelog, toolkit::TextStyle::BodyMedium, QStringLiteral("changelog"));
+        changes->setWordWrap(true);
+        column->addWidget(changes);
+    }
+    column->addWidget(styledLabel(QStringLiteral("Released: ") + version.releasedAt.toLocalTime().toString("dd/MM/yyyy")
+                                      + QStringLiteral("  •  Code: ") + QString::number(version.versionCode),
+                                  toolkit::TextStyle::BodySmall, QStringLiteral("releaseLine"), material::kGrey600));
+    return card;
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> AdminVersionScreen::_showForm(std::optional<AppVersionModel> existing)
+{
+    QPointer<AdminVersionScreen> self(this);
+    const std::optional<AppVersionModel> version = co_await showVersionForm(this, existing);
+    if (!version || !self)
+        co_return;
+    try {
+        const std::shared_ptr<UpdateService> service = m_service;
+        if (existing) {
+            QJsonObject values = version->toMap();
+            values.remove(QStringLiteral("id"));
+            values.remove(QStringLiteral("created_at"));
+            co_await service->updateVersion(existing->id, values);
+        } else {
+            co_await service->createVersion(*version);
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    SnackBarHelper::success(this, existing ? QStringLiteral("Versi diperbarui") : QStringLiteral("Versi ditambahkan"));
+    loads()->reload();
+}
+
+QCoro::Task<> AdminVersionScreen::_delete(AppVersionModel version)
+{
+    QPointer<AdminVersionScreen> self(this);
+    const bool deleted = co_await confirmThenWrite(
+        {.title = QStringLiteral("Hapus Versi?"),
+         .message = QStringLiteral("Hapus versi ") + version.versionName + QStringLiteral("?"),
+         .confirmText = QStringLiteral("Hapus"),
+         .destructive = true},
+        [service = m_service, id = version.id]() { return service->deleteVersion(id); }, QStringLiteral("Gagal: "));
+    if (deleted && self)
+        SnackBarHelper::success(this, QStringLiteral("Versi ") + version.versionName + QStringLiteral(" dihapus"));
+}
