@@ -59,7 +59,8 @@ AdminVersionScreen::AdminVersionScreen(QWidget* parent)
     : ListScreen({.objectName = QStringLiteral("adminVersionScreen"),
                   .title = QStringLiteral("Versi Aplikasi"),
                   .listName = QStringLiteral("versionList"),
-                  .emptyView = emptyListView(toolkit::Icon("system_update"), QStringLiteral("Belum ada versi"), QStringLiteral("Klik + untuk menambah versi baru")),
+                  .emptyView = emptyListView(toolkit::Icon("system_update"), QStringLiteral("Belum ada versi"),
+                                             QStringLiteral("Klik + untuk menambah versi baru")),
                   .pullToRefresh = true},
                  parent)
     , m_service(std::make_shared<UpdateService>(supabase::SupabaseClient::instance()))
@@ -102,9 +103,9 @@ QWidget* AdminVersionScreen::versionCard(const AppVersionModel& version, bool fi
 
     auto* head = new QHBoxLayout;
     head->setSpacing(6);
-    head->addWidget(versionBadge(QStringLiteral("v") + version.versionName,
-                                 first ? material::kGreen800 : material::kGrey600,
-                                 first ? material::kGreen500 : material::kGrey500, QStringLiteral("versionBadge"), true));
+    head->addWidget(
+        versionBadge(QStringLiteral("v") + version.versionName, first ? material::kGreen800 : material::kGrey600,
+                     first ? material::kGreen500 : material::kGrey500, QStringLiteral("versionBadge"), true));
     if (version.versionName == UpdateService::currentVersionName())
         head->addWidget(versionBadge(QStringLiteral("Terpasang"), material::kBlue700, material::kBlue500,
                                      QStringLiteral("installedBadge")));

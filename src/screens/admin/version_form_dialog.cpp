@@ -63,7 +63,9 @@ class LinkSuggestions : public QScrollArea {
 public:
     LinkSuggestions(toolkit::TextField* field, std::shared_ptr<QStringList> history,
                     std::shared_ptr<std::function<void()>> changed)
-        : m_field(field), m_history(std::move(history)), m_changed(std::move(changed))
+        : m_field(field)
+        , m_history(std::move(history))
+        , m_changed(std::move(changed))
     {
         setObjectName(QStringLiteral("linkSuggestions"));
         setWidgetResizable(true);
@@ -133,7 +135,9 @@ QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, st
     QPointer<QWidget> owner(context);
     auto* dialog = new FormDialog(existing ? QStringLiteral("Edit Versi") : QStringLiteral("Tambah Versi"),
                                   QStringLiteral("Simpan"), QStringLiteral("versionFormDialog"));
-    const auto required = [](const QString& text) { return text.trimmed().isEmpty() ? QStringLiteral("Wajib diisi") : QString(); };
+    const auto required = [](const QString& text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("Wajib diisi") : QString();
+    };
     auto* name = dialog->addField(new toolkit::TextField(QStringLiteral("Version Name")), QStringLiteral("nameField"));
     name->setHint(QStringLiteral("24.08.03"));
     name->setValidator(required);
@@ -150,8 +154,8 @@ QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, st
         return whole ? QString() : QStringLiteral("Harus angka");
     });
     code->setValidateOnEdit(false);
-    auto* changelog =
-        dialog->addField(new toolkit::TextArea(QStringLiteral("Changelog (opsional)"), 3), QStringLiteral("changelogField"));
+    auto* changelog = dialog->addField(new toolkit::TextArea(QStringLiteral("Changelog (opsional)"), 3),
+                                       QStringLiteral("changelogField"));
     changelog->setHint(QStringLiteral("Fix bug absensi, tambah fitur X"));
     if (existing) {
         name->setText(existing->versionName);
@@ -200,7 +204,8 @@ QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, st
     row->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(styledLabel(QStringLiteral("Critical Update"), toolkit::TextStyle::BodyLarge, QStringLiteral("criticalTitle")));
+    texts->addWidget(
+        styledLabel(QStringLiteral("Critical Update"), toolkit::TextStyle::BodyLarge, QStringLiteral("criticalTitle")));
     texts->addWidget(styledLabel(QStringLiteral("Paksa user untuk update"), toolkit::TextStyle::BodySmall,
                                  QStringLiteral("criticalSubtitle"), material::kGrey600));
     row->addLayout(texts, 1);
@@ -224,7 +229,7 @@ QCoro::Task<std::optional<AppVersionModel>> showVersionForm(QWidget* context, st
     const QDateTime now = platform::Services::clock().now();
     version.releasedAt = existing ? existing->releasedAt : now;
     version.createdAt = existing ? existing->createdAt : now;
-    version_links::store(version_links::added(*history, version.apkUrl.value_or(QString()),
-                                              version.exeUrl.value_or(QString())));
+    version_links::store(
+        version_links::added(*history, version.apkUrl.value_or(QString()), version.exeUrl.value_or(QString())));
     co_return version;
 }
