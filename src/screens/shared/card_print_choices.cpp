@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QDialog>
@@ -129,3 +130,13 @@ QCoro::Task<> runCardAction(QWidget* context, CardAction action, QByteArray pdf,
 }
 
 QString cardNamePart(const QString& text) { return text.toLower().replace(QLatin1Char(' '), QLatin1Char('_')); }
+
+toolkit::DropDown* academicYearField(const QString& label, const QString& current)
+{
+    auto* year = new toolkit::DropDown(label);
+    year->setObjectName(QStringLiteral("yearField"));
+    const QStringList years = academicYearOptions();
+    year->addItems(years);
+    year->setCurrentIndex(int(years.indexOf(current)));
+    return year;
+}

@@ -11,9 +11,16 @@
 
 class QWidget;
 
+namespace toolkit {
+class DropDown;
+}
+
 // Seven years, from three before to three after the start of the current academic year (the
 // device clock's calendar year when that start is no number), oldest first: "2022/2023" ….
 QStringList academicYearOptions();
+// The year drop-down of the card screens ("yearField", labelled `label`) on those options,
+// showing `current`.
+toolkit::DropDown* academicYearField(const QString& label, const QString& current);
 
 // Reads the institution profiles; none: the error notice "Buat profil instansi dulu di menu
 // Profil Instansi" and no profile; one: that one; several: the dialog "Pilih Profil Instansi"

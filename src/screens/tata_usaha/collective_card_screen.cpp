@@ -427,11 +427,7 @@ QWidget* CollectiveCardScreen::_buildRecordsView()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 4);
-    auto* year = new toolkit::DropDown(QStringLiteral("Tahun Ajaran"));
-    year->setObjectName(QStringLiteral("yearField"));
-    const QStringList years = academicYearOptions();
-    year->addItems(years);
-    year->setCurrentIndex(int(years.indexOf(m_academicYear)));
+    auto* year = academicYearField(QStringLiteral("Tahun Ajaran"), m_academicYear);
     connect(year, &toolkit::DropDown::activated, this, [this, year](int) { m_academicYear = year->currentText(); });
     bar->addWidget(year, 1);
     auto* addFrom = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("person_add"),

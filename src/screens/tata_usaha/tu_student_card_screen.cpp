@@ -105,11 +105,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     first->addWidget(m_classField);
 
     auto* period = new QHBoxLayout;
-    m_yearField = new toolkit::DropDown(QStringLiteral("Tahun Pelajaran"));
-    m_yearField->setObjectName(QStringLiteral("yearField"));
-    const QStringList years = academicYearOptions();
-    m_yearField->addItems(years);
-    m_yearField->setCurrentIndex(int(years.indexOf(m_academicYear)));
+    m_yearField = academicYearField(QStringLiteral("Tahun Pelajaran"), m_academicYear);
     m_semesterField = new toolkit::DropDown(QStringLiteral("Semester"));
     m_semesterField->setObjectName(QStringLiteral("semesterField"));
     m_semesterField->addItems({QStringLiteral("Ganjil"), QStringLiteral("Genap")});
