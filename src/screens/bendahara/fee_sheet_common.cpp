@@ -1,5 +1,6 @@
 #include "screens/bendahara/fee_sheet_common.h"
 
+#include "providers/class_provider.h"
 #include "services/bendahara_service.h"
 #include "widgets/styled_label.h"
 
@@ -81,8 +82,10 @@ QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
     return chip;
 }
 
-QCoro::Task<FeeBase> loadFeeBase(BendaharaService service)
+QCoro::Task<FeeBase> loadFeeBase(BendaharaService service, ClassProvider& classes)
 {
+    if (!classes.hasData())
+        co_await classes.loadClasses();
     auto prices = service.getSppSettingsMap();
     auto scholarships = service.getScholarshipMapByStudent();
     FeeBase base;

@@ -14,6 +14,7 @@
 #include <functional>
 
 class BendaharaService;
+class ClassProvider;
 class QColor;
 class QDialog;
 class QLabel;
@@ -30,8 +31,10 @@ struct FeeBase {
     QMap<int, double> prices;
     QHash<QString, SppScholarshipModel> scholarships;
 };
-// Fails as the first of the two reads fails. `service` is copied into the task.
-QCoro::Task<FeeBase> loadFeeBase(BendaharaService service);
+// The school's classes first when `classes` has none yet, then the two reads side by side. Fails as
+// the first read fails. `service` is copied into the task; `classes` is the root's state, which
+// outlives any sheet.
+QCoro::Task<FeeBase> loadFeeBase(BendaharaService service, ClassProvider& classes);
 
 // Fills the chooser with the classes in the given order under "Pilih kelas", keeping `chosenId`
 // chosen (none when empty or gone), without signalling the change.

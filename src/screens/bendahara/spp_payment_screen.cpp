@@ -197,11 +197,7 @@ QCoro::Task<> BendaharaSppPaymentScreen::_baseLoad()
     m_students.clear();
     render();
     try {
-        if (!m_classes.hasData())
-            co_await m_classes.loadClasses();
-        if (!self)
-            co_return;
-        FeeBase base = co_await loadFeeBase(*m_service);
+        FeeBase base = co_await loadFeeBase(*m_service, m_classes);
         if (!self)
             co_return;
         m_prices = std::move(base.prices);

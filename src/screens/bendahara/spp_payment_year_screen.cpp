@@ -319,11 +319,7 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_loadBase()
     m_loading = true;
     render();
     try {
-        if (!m_classes.hasData())
-            co_await m_classes.loadClasses();
-        if (!self)
-            co_return;
-        FeeBase base = co_await loadFeeBase(*m_service);
+        FeeBase base = co_await loadFeeBase(*m_service, m_classes);
         if (!self)
             co_return;
         m_prices = std::move(base.prices);
