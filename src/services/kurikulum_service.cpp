@@ -1,5 +1,7 @@
 #include "services/kurikulum_service.h"
 
+#include "toolkit/async.h"
+
 #include "models/row_reader.h"
 #include "services/app_exception.h"
 #include "services/piket_service.h"
@@ -319,6 +321,14 @@ const QString kDayScheduleColumns =
 QString isoDay(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 } // namespace
+
+QCoro::Task<KurikulumService::TeacherMonth> KurikulumService::getTeacherMonth(QDate month)
+{
+    KurikulumService self = *this;
+    auto [records, teachers] =
+        co_await toolkit::whenAll(self.getTeacherAttendanceMonthly(month.year(), month.month()), self.getTeachers());
+    co_return TeacherMonth{std::move(records), std::move(teachers)};
+}
 
 QCoro::Task<QList<TeacherAttendanceModel>> KurikulumService::getTeacherAttendanceMonthly(int year, int month)
 {

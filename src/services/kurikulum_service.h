@@ -120,6 +120,13 @@ public:
     // The rows of the month (1 to 12) with the teacher's name and role, date descending, then by
     // id: every row, page after page, each once.
     QCoro::Task<QList<TeacherAttendanceModel>> getTeacherAttendanceMonthly(int year, int month);
+    // The month of `month` (any day of it) and the staff list, read side by side, as the monthly
+    // grid, its summary and its recap show them. Fails as the first read fails.
+    struct TeacherMonth {
+        QList<TeacherAttendanceModel> records;
+        QList<UserModel> teachers;
+    };
+    QCoro::Task<TeacherMonth> getTeacherMonth(QDate month);
     // The timetable rows of a weekday (1 Monday … 7 Sunday) as maps with `classes.name`,
     // `subjects.name` and the teacher's name, latest start first; empty on any failure.
     QCoro::Task<QList<QJsonObject>> getSchedulesForDay(int weekday);

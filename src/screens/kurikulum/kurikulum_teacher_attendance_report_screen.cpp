@@ -211,8 +211,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_load()
     const QDate month = m_month;
     try {
         co_await service.applyApprovedLeavesToMonth(month.year(), month.month());
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_records = std::move(records);
@@ -576,8 +575,7 @@ QCoro::Task<> KurikulumTeacherAttendanceReportScreen::_printPdf()
         // printing goes on with the month as stored
     }
     try {
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self)
             co_return;
         m_records = std::move(records);

@@ -117,8 +117,7 @@ QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_load()
     KurikulumService service = *m_service;
     const QDate month = m_month;
     try {
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_records = std::move(records);
@@ -151,8 +150,7 @@ QCoro::Task<> KurikulumTeacherAttendanceSummaryScreen::_printPdf()
     KurikulumService service = *m_service;
     const QDate month = m_month;
     try {
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self)
             co_return;
         if (month == m_month) {

@@ -148,8 +148,7 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_load()
     KurikulumService service = *m_service;
     const QDate month = m_month;
     try {
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self || !m_loads.isCurrent(ticket))
             co_return;
         m_records = std::move(records);
@@ -182,8 +181,7 @@ QCoro::Task<> KurikulumTeacherRecapScreen::_printPdf()
     KurikulumService service = *m_service;
     const QDate month = m_month;
     try {
-        auto [records, teachers] = co_await toolkit::whenAll(
-            service.getTeacherAttendanceMonthly(month.year(), month.month()), service.getTeachers());
+        auto [records, teachers] = co_await service.getTeacherMonth(month);
         if (!self)
             co_return;
         if (month == m_month) {
