@@ -569,21 +569,15 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
         a.kepalaMadrasahId = user->id;
         a.createdBy = user->id;
     }
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.createAnggaran(a);
         if (!self)
             co_return;
         co_await _load();
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Anggaran BOS berhasil dibuat"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
@@ -597,21 +591,15 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
                               {QStringLiteral("tahun"), values->tahun},
                               {QStringLiteral("tahap"), values->tahap},
                               {QStringLiteral("nominal"), values->nominal}};
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.updateAnggaran(anggaran.id, changes);
         if (!self)
             co_return;
         co_await _load();
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Anggaran berhasil diperbarui"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran)
@@ -639,12 +627,22 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
                .destructive = true});
     if (!self || !yes)
         co_return;
-    setBusy(true);
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // The budget row alone: its lines go with it in the same statement.
         co_await service.deleteAnggaran(anggaran.id);
         if (self)
             co_await _load();
+    });
+}
+
+// Runs `steps` (a write and the reloads after it, each checking the screen is still open) with the
+// screen busy; a failure anywhere is the notice "Gagal: " and its text.
+QCoro::Task<> KepalaMadrasahBosScreen::busyChange(std::function<QCoro::Task<>()> steps)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    setBusy(true);
+    try {
+        co_await steps();
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
@@ -701,9 +699,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
                               {QStringLiteral("jumlah"), bosJumlahValue(jumlah->text())},
                               {QStringLiteral("satuan"), satuan->currentData().toString()},
                               {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.updateRencana(line.id, changes);
         if (self)
             co_await _loadRencana(anggaranId);
@@ -713,12 +710,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
             co_await refreshSelected(anggaranId);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Item berhasil diperbarui"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
@@ -732,20 +724,14 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
     if (!self || !yes || !m_selected)
         co_return;
     const QString anggaranId = m_selected->id;
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.deleteRencana(line.id);
         if (self)
             co_await _loadRencana(anggaranId);
         if (self)
             co_await refreshSelected(anggaranId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines)
@@ -764,9 +750,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QLi
     QStringList ids;
     for (const BosRencanaModel& line : lines)
         ids << line.id;
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // One delete: the whole group goes, or none of it.
         co_await service.deleteRencanaBatch(anggaranId, ids);
         if (self)
@@ -775,12 +760,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QLi
             co_await refreshSelected(anggaranId);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("%1 item dihapus").arg(lines.size()));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
@@ -814,9 +794,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
         line.kategoriId = kategori.id;
         lines << line;
     }
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // One insert: every entered line is stored, or none.
         co_await service.createRencanaBatch(lines);
         if (self)
@@ -827,12 +806,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
             co_await _load();
         if (self)
             co_await refreshSelected(anggaranId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList<BosRencanaModel> lines)
@@ -858,9 +832,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
     for (const BosRencanaModel& line : lines)
         oldIds << line.id;
     const QList<BosRencanaRow> entries = rows->entries();
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // The old lines go and the new come in one transaction, so a failure leaves the group whole.
         co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries);
         if (self)
@@ -871,12 +844,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
             co_await refreshSelected(anggaranId);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Rencana berhasil diperbarui"));
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 // ---- Documents -------------------------------------------------------------------------------------------
@@ -970,9 +938,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
     if (entries.isEmpty())
         co_return;
     const QString anggaranId = m_selected->id;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // Each line under its own item's category, all in one insert.
         co_await service.insertExpandedItemsToRencana(anggaranId, entries, std::nullopt);
         if (!self)
@@ -981,10 +948,5 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
         co_await _loadRencana(anggaranId);
         if (self)
             co_await refreshSelected(anggaranId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }

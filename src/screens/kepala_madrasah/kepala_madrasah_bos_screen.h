@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,7 @@ private:
     // Item names and latest prices anew.
     QCoro::Task<> refreshNames();
     // The writing controls are off while a write runs.
+    QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
     void setBusy(bool busy);
 
     BosService m_service;
