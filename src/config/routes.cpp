@@ -15,6 +15,7 @@
 #include "screens/admin/manage_classes_screen.h"
 #include "screens/admin/manage_links_screen.h"
 #include "screens/admin/manual_card_screen.h"
+#include "screens/admin/reset_data_screen.h"
 #include "screens/admin/student_management_screen.h"
 #include "screens/admin/student_transfer_screen.h"
 #include "screens/admin/user_management_screen.h"
@@ -161,6 +162,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
         {adminVersions, screen<AdminVersionScreen>()},
+        {adminResetData, screen<ResetDataScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
