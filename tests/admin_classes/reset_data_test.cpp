@@ -5,7 +5,7 @@
 // (also through a group's button and "Pilih Semua"), a cancelled question that deletes nothing,
 // and a reset whose rows, result lines and "Selesai" are checked against the database. Then the
 // fee payments alone (no procedure call, a line without a count, the dialog closed another way
-// keeping the screen), and a procedure that fails, which leaves the finance data and the chosen
+// keeping the screen), a key counted as 0, and a procedure that fails, which leaves the finance data and the chosen
 // data in place and tells the failure.
 #include "config/routes.h"
 #include "screens/admin/reset_data_screen.h"
@@ -195,7 +195,7 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     EXPECT_FALSE(navigator()->routeNames().contains(AppRoutes::adminResetData));
 }
 
-TEST_F(ResetDataTest, TheFeePaymentsAloneAndAFailedProcedure)
+TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndAFailedProcedure)
 {
     ASSERT_NO_FATAL_FAILURE(openScreen());
     // The payments alone: no procedure call (it refuses an empty list and this key alike), a line
@@ -211,13 +211,23 @@ TEST_F(ResetDataTest, TheFeePaymentsAloneAndAFailedProcedure)
     EXPECT_EQ(navigator()->currentRouteName(), AppRoutes::adminResetData);
     EXPECT_EQ(screen()->_selectedTables(), QStringList({"spp_payments"}));
 
+    // A key with nothing left to remove is counted as 0, not left out.
+    localbase().db().exec(QStringLiteral("DELETE FROM student_cards"));
+    tick(QStringLiteral("spp_payments"));
+    tick(QStringLiteral("kartu"));
+    ASSERT_NO_FATAL_FAILURE(askToReset());
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForResult());
+    EXPECT_EQ(dialogTexts("resultItem"), QStringList({"Kartu Siswa: 0"}));
+    QTest::keyClick(dialog(), Qt::Key_Escape);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr && !screen()->isLoading(); }, 5000));
+    tick(QStringLiteral("kartu"));
+
     // A procedure that fails deletes nothing of its keys (one transaction) and stops before the
     // ledger; the notice carries the service's message.
     localbase().db().exec(QStringLiteral("CREATE FUNCTION public.refuse_delete() RETURNS trigger LANGUAGE plpgsql AS"
                                          " $$ BEGIN RAISE EXCEPTION 'hafalan terkunci'; END $$;"
                                          " CREATE TRIGGER refuse_delete BEFORE DELETE ON public.doa_memorizations"
                                          " FOR EACH ROW EXECUTE FUNCTION public.refuse_delete()"));
-    tick(QStringLiteral("spp_payments"));
     tick(QStringLiteral("presensi_siswa"));
     tick(QStringLiteral("hafalan"));
     tick(QStringLiteral("bendahara_transactions"));
