@@ -238,7 +238,7 @@ QWidget* ResetDataScreen::_buildGroupHeader(const QString& group)
     row->addWidget(name, 1);
     auto* toggle = new toolkit::TextButton(QString());
     toggle->setObjectName(QStringLiteral("groupToggle"));
-    toggle->setStyleSheet(QStringLiteral("toolkit--Button { padding: 4px 10px; font-size: 12px; }"));
+    toggle->setStyleSheet(QStringLiteral("toolkit--Button { padding: 4px 10px; }"));
     connect(toggle, &QPushButton::clicked, this, [this, group] { _toggleGroup(group); });
     row->addWidget(toggle);
     m_groupButtons.insert(group, toggle);
