@@ -5,8 +5,9 @@
 // (also through a group's button and "Pilih Semua"), a cancelled question that deletes nothing,
 // and a reset whose rows, result lines and "Selesai" are checked against the database. Then the
 // fee payments alone (no procedure call, a line without a count, the dialog closed another way
-// keeping the screen), a key counted as 0, and a procedure that fails, which leaves the finance data and the chosen
-// data in place and tells the failure.
+// keeping the screen), a key counted as 0, a failing procedure that leaves its keys' rows and the
+// ledger in place, and a failing payment deletion that stops before the ledger; each failure is
+// told as a notice.
 #include "config/routes.h"
 #include "screens/admin/reset_data_screen.h"
 
@@ -195,7 +196,7 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     EXPECT_FALSE(navigator()->routeNames().contains(AppRoutes::adminResetData));
 }
 
-TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndAFailedProcedure)
+TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndTwoFailures)
 {
     ASSERT_NO_FATAL_FAILURE(openScreen());
     // The payments alone: no procedure call (it refuses an empty list and this key alike), a line
@@ -243,6 +244,21 @@ TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndAFailedProcedure)
     EXPECT_NE(count("memorizations"), "0");
     EXPECT_EQ(count("bendahara_transactions"), ledger);
     EXPECT_EQ(screen()->_selectedTables(), QStringList({"presensi_siswa", "hafalan", "bendahara_transactions"}));
+
+    // A failed payment deletion comes before the ledger's, whatever the order of ticking, and
+    // leaves the ledger untouched.
+    localbase().db().exec(QStringLiteral("CREATE FUNCTION public.refuse_payments() RETURNS trigger LANGUAGE plpgsql AS"
+                                         " $$ BEGIN RAISE EXCEPTION 'pembayaran terkunci'; END $$;"
+                                         " CREATE TRIGGER refuse_payments BEFORE DELETE ON public.spp_payments"
+                                         " FOR EACH STATEMENT EXECUTE FUNCTION public.refuse_payments()"));
+    tick(QStringLiteral("presensi_siswa"));
+    tick(QStringLiteral("hafalan"));
+    tick(QStringLiteral("spp_payments"));
+    ASSERT_NO_FATAL_FAILURE(askToReset());
+    click(inDialog(QStringLiteral("confirmButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: Gagal menghapus data: pembayaran terkunci")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 5000));
+    EXPECT_EQ(count("bendahara_transactions"), ledger);
 }
 
 } // namespace
