@@ -9,6 +9,7 @@
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
+#include "screens/admin/backup_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/manage_books_screen.h"
@@ -161,6 +162,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
         {adminVersions, screen<AdminVersionScreen>()},
+        {adminBackup, screen<BackupScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
