@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -380,6 +381,18 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
     for (const BackupLog& log : backup->requests())
         demo << log.type + QLatin1Char(' ') + log.status;
     EXPECT_EQ(demo, QStringList({"manual success", "manual failed", "scheduled success"}));
+    // Times come with the backend's offset and are shown in the device's own time.
+    const BackupLog& monday = backup->requests().at(2);
+    EXPECT_EQ(monday.requestedAt.offsetFromUtc(), 7 * 3600);
+    EXPECT_EQ(monday.requestedAt.time(), QTime(9, 0));
+    QStringList times;
+    for (QLabel* label : backup->findChildren<QLabel*>(QStringLiteral("requestTime")))
+        times << label->text();
+    const QString shown = QLocale(QLocale::Indonesian, QLocale::Indonesia)
+                              .toString(monday.requestedAt.toLocalTime(), QStringLiteral("dddd, dd MMM yyyy HH:mm"));
+    EXPECT_TRUE(times.contains(shown)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Senin, ")))
+        << "Monday 09:00 at UTC+7 is a Monday in every zone we run in";
     ts::saveGrab(screenWindow(), QStringLiteral("backup_screen_demo"));
 
     click(backup->findChild<QWidget*>(QStringLiteral("requestBackupButton")), 0);
