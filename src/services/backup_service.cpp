@@ -15,7 +15,7 @@
 
 namespace {
 
-QCoro::Task<> sleepFor(std::chrono::milliseconds delay) { co_await QCoro::sleepFor(delay); }
+QCoro::Task<> waitOnTheEventLoop(std::chrono::milliseconds delay) { co_await QCoro::sleepFor(delay); }
 
 // A program of the operating system's own folder on Windows; elsewhere its name, found through
 // the search path.
@@ -32,7 +32,7 @@ QString systemProgram(const QString& underSystem32, const QString& name)
 #endif
 }
 
-const QString kUnreachable = QStringLiteral("rclone tidak bisa akses Drive");
+const QString kDriveUnreachable = QStringLiteral("rclone tidak bisa akses Drive");
 const QString kDriveHint = QStringLiteral("\n\nBelum ada remote gdrive. Jalankan di terminal:\n  rclone config");
 
 } // namespace
@@ -49,7 +49,7 @@ BackupService::BackupService() : BackupService(supabase::SupabaseClient::instanc
 BackupService::BackupService(supabase::SupabaseClient& client, BackupSettings settings, Wait wait)
     : m_client(&client)
     , m_settings(std::move(settings))
-    , m_wait(wait ? std::move(wait) : Wait(sleepFor))
+    , m_wait(wait ? std::move(wait) : Wait(waitOnTheEventLoop))
 {
 }
 
@@ -189,7 +189,8 @@ QCoro::Task<std::pair<bool, QString>> BackupService::connectGoogleDrive()
         const bool noRemote = lower.contains(QStringLiteral("didn't find section"))
                               || lower.contains(QStringLiteral("no remotes"))
                               || lower.contains(QStringLiteral("config file"));
-        co_return std::pair{false, kUnreachable + (noRemote ? kDriveHint : QString()) + QStringLiteral("\n") + error};
+        co_return std::pair{false,
+                            kDriveUnreachable + (noRemote ? kDriveHint : QString()) + QStringLiteral("\n") + error};
     } catch (const std::exception& e) {
         qDebug() << "[Backup] drive check failed:" << e.what();
     }

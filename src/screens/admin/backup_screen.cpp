@@ -68,7 +68,7 @@ ConnRow driveRow(const std::optional<QJsonObject>& state, const QString& without
     return {toolkit::Icon("error"), kUnsure, drive, message.isString() ? message.toString() : withoutMessage};
 }
 
-void setBusy(QPushButton* button, bool busy, const QString& idle, const QString& working)
+void labelBusy(QPushButton* button, bool busy, const QString& idle, const QString& working)
 {
     button->setText(busy ? working : idle);
     button->setEnabled(!busy);
@@ -269,14 +269,15 @@ void BackupScreen::render()
 
 void BackupScreen::renderButtons()
 {
-    setBusy(m_requestButton, m_requesting, QStringLiteral("Backup Sekarang"), QStringLiteral("Mengirim…"));
+    labelBusy(m_requestButton, m_requesting, QStringLiteral("Backup Sekarang"), QStringLiteral("Mengirim…"));
     static_cast<toolkit::Button*>(m_requestButton)
         ->setMaterialIcon(m_requesting ? toolkit::Icon() : toolkit::Icon("backup"));
     m_requestProgress->setVisible(m_requesting);
-    setBusy(m_checkButton, m_checking, QStringLiteral("Cek Koneksi"), QStringLiteral("Memeriksa…"));
-    setBusy(m_restartButton, m_restarting, QStringLiteral("Restart Listener"), QStringLiteral("Me-restart…"));
-    setBusy(m_driveButton, m_connectingDrive, QStringLiteral("Hubungkan Google Drive"), QStringLiteral("Menyambung…"));
-    setBusy(m_recoverButton, m_recovering, QStringLiteral("Pulihkan"), QStringLiteral("Memulihkan…"));
+    labelBusy(m_checkButton, m_checking, QStringLiteral("Cek Koneksi"), QStringLiteral("Memeriksa…"));
+    labelBusy(m_restartButton, m_restarting, QStringLiteral("Restart Listener"), QStringLiteral("Me-restart…"));
+    labelBusy(m_driveButton, m_connectingDrive, QStringLiteral("Hubungkan Google Drive"),
+              QStringLiteral("Menyambung…"));
+    labelBusy(m_recoverButton, m_recovering, QStringLiteral("Pulihkan"), QStringLiteral("Memulihkan…"));
 }
 
 void BackupScreen::renderHistory()
