@@ -8,6 +8,7 @@
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/admin/backup_screen.h"
+#include "screens/admin/backup_screen_parts.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
@@ -151,13 +152,28 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     screen()->refreshTimer()->setInterval(100);
     ts::saveGrab(&window, QStringLiteral("backup_screen_pending"));
 
+    // The newest card stays the same card while its status changes, its icon fading over.
+    auto newestIcon = [&] {
+        StatusIcon* top = nullptr;
+        for (StatusIcon* icon : screen()->findChildren<StatusIcon*>(QStringLiteral("statusIcon")))
+            if (!top || icon->mapTo(screen(), QPoint()).y() < top->mapTo(screen(), QPoint()).y())
+                top = icon;
+        return top;
+    };
+    QPointer<StatusIcon> pendingIcon = newestIcon();
+    ASSERT_NE(pendingIcon, nullptr);
+    EXPECT_EQ(pendingIcon->icon(), toolkit::Icon("hourglass_empty"));
     const std::optional<QString> id = agent->startNext();
     ASSERT_TRUE(id.has_value());
     ASSERT_TRUE(ts::waitUntil([&] { return statuses().value(0) == QStringLiteral("Sedang Backup…"); }));
+    EXPECT_EQ(newestIcon(), pendingIcon.data());
+    EXPECT_EQ(pendingIcon->icon(), toolkit::Icon("sync"));
     ts::saveGrab(&window, QStringLiteral("backup_screen_running"));
     const qint64 size = agent->succeed(*id);
     ASSERT_TRUE(noticeShows(QStringLiteral("✅ Backup berhasil!")));
     EXPECT_EQ(statuses(), QStringList({"Berhasil", "Berhasil"}));
+    ASSERT_FALSE(pendingIcon.isNull());
+    EXPECT_EQ(pendingIcon->icon(), toolkit::Icon("check_circle"));
     EXPECT_EQ(screen()->refreshTimer(), nullptr) << "the watch ends with the last busy request";
     EXPECT_FALSE(named("watching")->isVisible());
     EXPECT_EQ(screen()->requests().first().fileSize, std::optional<qint64>(size));

@@ -146,6 +146,18 @@ TEST_F(BackupProgramsTest, RestartStopsTheAgentWaitsASecondAndStartsItsTask)
     }
 }
 
+TEST(BackupProgramPathTest, TheRestartsProgramsComeFromTheSystemFolderOnWindows)
+{
+#ifdef Q_OS_WIN
+    const QString system = qEnvironmentVariable("SystemRoot") + QStringLiteral("\\System32\\");
+    EXPECT_EQ(BackupService::powershellProgram(), system + QStringLiteral("WindowsPowerShell\\v1.0\\powershell.exe"));
+    EXPECT_EQ(BackupService::schtasksProgram(), system + QStringLiteral("schtasks.exe"));
+#else
+    EXPECT_EQ(BackupService::powershellProgram(), QStringLiteral("powershell"));
+    EXPECT_EQ(BackupService::schtasksProgram(), QStringLiteral("schtasks"));
+#endif
+}
+
 TEST_F(BackupProgramsTest, RestartFailsOnTimeOutsAndFailedStarts)
 {
     using R = platform::ProcessResult;
