@@ -2014,3 +2014,30 @@ BEGIN
     FROM public.classes c WHERE c.name = '8A';
 END
 $seed_rapor2$;
+
+-- Backups: last Monday's scheduled backup, yesterday's refused manual request and the manual
+-- backup after it, and the agent's heartbeat of two days ago (it is not running now).
+DO $seed_backup$
+DECLARE
+  v_admin uuid := (SELECT id FROM public.users WHERE email = 'admin@demo.wiramani.id');
+  v_monday date := (current_date - 1) - (extract(isodow FROM current_date - 1)::int - 1);
+  v_yesterday date := current_date - 1;
+BEGIN
+  INSERT INTO public.backup_log (status, type, requested_by, requested_at, started_at, completed_at, file_name,
+                                 file_size, error_message)
+  VALUES
+    ('success', 'scheduled', NULL, (v_monday + time '09:00') AT TIME ZONE 'Asia/Jakarta',
+     (v_monday + time '09:00:04') AT TIME ZONE 'Asia/Jakarta', (v_monday + time '09:03:41') AT TIME ZONE 'Asia/Jakarta',
+     'wiramani_' || to_char(v_monday, 'YYYYMMDD') || '_0900.sql.gz', 18874368, NULL),
+    ('failed', 'manual', v_admin, (v_yesterday + time '13:10') AT TIME ZONE 'Asia/Jakarta',
+     (v_yesterday + time '13:10:06') AT TIME ZONE 'Asia/Jakarta', (v_yesterday + time '13:11:30') AT TIME ZONE 'Asia/Jakarta',
+     NULL, NULL, 'Upload ke Google Drive gagal: koneksi terputus'),
+    ('success', 'manual', v_admin, (v_yesterday + time '13:25') AT TIME ZONE 'Asia/Jakarta',
+     (v_yesterday + time '13:25:05') AT TIME ZONE 'Asia/Jakarta', (v_yesterday + time '13:28:52') AT TIME ZONE 'Asia/Jakarta',
+     'wiramani_' || to_char(v_yesterday, 'YYYYMMDD') || '_1325.sql.gz', 18912256, NULL);
+  INSERT INTO private.backup_agent_state (id, last_seen, status, drive_ok, drive_message)
+  VALUES (1, now() - interval '2 days', 'online', true, 'Google Drive tersedia')
+  ON CONFLICT (id) DO UPDATE SET last_seen = EXCLUDED.last_seen, status = EXCLUDED.status,
+    drive_ok = EXCLUDED.drive_ok, drive_message = EXCLUDED.drive_message;
+END
+$seed_backup$;

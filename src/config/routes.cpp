@@ -9,6 +9,7 @@
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
+#include "screens/admin/backup_screen.h"
 #include "screens/admin/excel_student_screen.h"
 #include "screens/admin/institution_settings_screen.h"
 #include "screens/admin/manage_books_screen.h"
@@ -163,6 +164,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminSettings, screen<AppSettingsScreen>()},
         {adminVersions, screen<AdminVersionScreen>()},
         {adminResetData, screen<ResetDataScreen>()},
+        {adminBackup, screen<BackupScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},
