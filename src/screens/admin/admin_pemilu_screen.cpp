@@ -59,7 +59,7 @@ QVBoxLayout* pemiluCard(QWidget*& card, const QString& name)
 {
     auto* c = new toolkit::Card;
     c->setObjectName(name);
-    c->setMarginHorizontal(0);
+    c->setProperty("flush", true); // as wide as the fields beside it
     auto* column = new QVBoxLayout(c);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
