@@ -26,7 +26,6 @@
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
