@@ -1,7 +1,8 @@
 // Generating report-like documents (a title, a paragraph and a zebra table per page) into PDF
 // bytes: 40 pages and 400 pages, with the page rate; the class overall report of a class of 40 laid
 // out from data already read; and the semester progress report of a class of 40 (one fixed page per
-// student with cards, bars, a pie and the rubric) through the report service.
+// student with cards, bars, a pie and the rubric) through the report service; and the election
+// signing list of 400 names with 20 blank rows.
 #include "models/student_progress_entry.h"
 #include "pdf/document.h"
 #include "services/pdf_report_service.h"
@@ -195,6 +196,33 @@ void BM_StudentProgressReport(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_StudentProgressReport)->Unit(benchmark::kMillisecond);
+
+// The signing list of a school's 400 voters, as the election screen prints it: names of varied
+// length, a class line and the homeroom teacher, and 20 blank rows.
+void BM_ElectionSigningList400(benchmark::State& state)
+{
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("Pemilih %1 %2").arg(i + 1).arg(QString(i % 5 + 3, QLatin1Char('a')));
+    PdfReportService service; // no backend: the list has no header with the institution name
+    QCoro::waitFor(service.initFonts());
+    qsizetype bytes = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = QCoro::waitFor(service.generatePemiluPdf(
+            20, names, QStringLiteral("DAFTAR NAMA PEMILIHAN PEKAN RAYA"), QStringLiteral("Pemilihan Pekan Raya"),
+            QStringLiteral("XII IPA-1"), QStringLiteral("Siti Aminah")));
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.data());
+        state.PauseTiming();
+        pages = int(pdf.count("/Type /Page") - pdf.count("/Type /Pages"));
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["rows"] = double(names.size() + 20);
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_ElectionSigningList400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
+#include "screens/admin/admin_pemilu_screen.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/admin_version_screen.h"
@@ -165,6 +166,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminVersions, screen<AdminVersionScreen>()},
         {adminResetData, screen<ResetDataScreen>()},
         {adminBackup, screen<BackupScreen>()},
+        {adminPemilu, screen<AdminPemiluScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -12,6 +12,7 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/navigation_bar.h"
 #include "toolkit/widgets/popup_menu.h"
@@ -343,6 +344,33 @@ TEST_F(WidgetsTest, TabsSwitchPagesAndTheIndicatorFollows)
     EXPECT_LT(indicator.width(), tabs->tabRect(2).width()) << "as wide as the label";
     const QImage img = image();
     EXPECT_EQ(QColor(img.pixel(at(tabs, indicator.center().toPoint()))), QColor(Qt::white));
+}
+
+TEST_F(WidgetsTest, TabIconsStandAboveTheirLabels)
+{
+    auto* tabs = new TabBar;
+    tabs->addTab(iconIcon(Icon("badge"), Qt::white), QStringLiteral("Pendidik & Tendik"));
+    tabs->addTab(iconIcon(Icon("school"), Qt::white), QStringLiteral("Siswa"));
+    auto* appBar = new AppBar(QStringLiteral("Pemilu"));
+    appBar->setBottom(tabs);
+    layout->addWidget(appBar);
+    layout->addStretch(1);
+    showWindow();
+
+    EXPECT_EQ(tabs->height(), 72);
+    // White icon pixels in the upper half of each tab's centre column, none in a tab without icons.
+    const QImage img = image();
+    const auto whiteAbove = [&](int tab) {
+        const QRect r = tabs->tabRect(tab);
+        int white = 0;
+        for (int y = r.top(); y < r.center().y(); ++y)
+            for (int x = r.center().x() - 12; x <= r.center().x() + 12; ++x)
+                white += QColor(img.pixel(at(tabs, QPoint(x, y)))).lightness() > 200;
+        return white;
+    };
+    EXPECT_GT(whiteAbove(0), 20);
+    EXPECT_GT(whiteAbove(1), 20) << "the unselected tab's icon too";
+    ts::saveGrab(appBar, QStringLiteral("tab_icons"));
 }
 
 TEST_F(WidgetsTest, ProgressIndicatorsShowTheShareOrAnimate)

@@ -2,14 +2,20 @@
 
 #include "toolkit/widgets/shadow.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QStackedWidget>
+#include <algorithm>
 
 namespace toolkit {
 
 namespace {
 constexpr qreal kIndicatorThickness = 3;
 constexpr int kTabPadding = 16;
+// A tab with an icon: the icon above the label, as Material draws it.
+constexpr int kIconSize = 24;
+constexpr int kIconGap = 10;
+constexpr int kIconTabHeight = 72;
 } // namespace
 
 TabBar::TabBar(QWidget* parent) : QTabBar(parent)
@@ -83,10 +89,20 @@ QFont TabBar::labelFont(bool selected) const
     return f;
 }
 
+bool TabBar::hasIcons() const
+{
+    for (int i = 0; i < count(); ++i)
+        if (!tabIcon(i).isNull())
+            return true;
+    return false;
+}
+
+int TabBar::barHeight() const { return hasIcons() ? std::max(m_tabHeight, kIconTabHeight) : m_tabHeight; }
+
 QSize TabBar::tabSizeHint(int index) const
 {
     const QFontMetrics metrics(labelFont(true));
-    return QSize(metrics.horizontalAdvance(tabText(index)) + 2 * kTabPadding, m_tabHeight);
+    return QSize(metrics.horizontalAdvance(tabText(index)) + 2 * kTabPadding, barHeight());
 }
 
 QSize TabBar::minimumTabSizeHint(int index) const
@@ -94,7 +110,7 @@ QSize TabBar::minimumTabSizeHint(int index) const
     const QFontMetrics metrics(labelFont(true));
     return QSize(
         std::min(tabSizeHint(index).width(), metrics.horizontalAdvance(QStringLiteral("M…")) + 2 * kTabPadding),
-        m_tabHeight);
+        barHeight());
 }
 
 QRectF TabBar::targetIndicatorRect(int index) const
@@ -149,7 +165,19 @@ void TabBar::paintEvent(QPaintEvent*)
         if (!isTabEnabled(i))
             colour.setAlphaF(colour.alphaF() * 0.38);
         p.setPen(colour);
-        const QRect textRect = tab.adjusted(kTabPadding, 0, -kTabPadding, 0);
+        QRect textRect = tab.adjusted(kTabPadding, 0, -kTabPadding, 0);
+        const QIcon icon = tabIcon(i);
+        if (!icon.isNull()) {
+            // The icon and the label below it, centred together; the icon at the label's opacity.
+            const int lineHeight = p.fontMetrics().height();
+            const int top = tab.top() + (tab.height() - kIconSize - kIconGap - lineHeight) / 2;
+            p.save();
+            p.setOpacity(colour.alphaF());
+            icon.paint(&p, QRect(tab.center().x() - kIconSize / 2 + 1, top, kIconSize, kIconSize));
+            p.restore();
+            textRect.setTop(top + kIconSize + kIconGap);
+            textRect.setHeight(lineHeight);
+        }
         p.drawText(textRect, Qt::AlignCenter, p.fontMetrics().elidedText(tabText(i), elideMode(), textRect.width()));
     }
     const QRectF indicator = indicatorRect();

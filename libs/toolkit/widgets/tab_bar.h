@@ -1,6 +1,7 @@
 #pragma once
 // Fixed tabs for a title bar: equal-width tabs, the selected label bolder, and an indicator under
-// the selected label that slides to the tab chosen. Colours and weights come from the theme.
+// the selected label that slides to the tab chosen. A tab's icon is drawn above its label in the
+// label's colour (give the icon in the full label colour). Colours and weights come from the theme.
 #include <QColor>
 #include <QTabBar>
 #include <QVariantAnimation>
@@ -42,6 +43,9 @@ protected:
 
 private:
     QFont labelFont(bool selected) const;
+    bool hasIcons() const;
+    // The tabs' height: 72 when a tab has an icon (drawn above its label), else the tab height.
+    int barHeight() const;
     QRectF targetIndicatorRect(int index) const;
     void changed(int index);
 
