@@ -27,6 +27,8 @@
 #include "screens/admin/version_form_dialog.h"
 #include "widgets/card_list.h"
 
+#include "toolkit/widgets/icon_button.h"
+
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"
 #include "platform/file_picker.h"

@@ -18,6 +18,9 @@
 
 namespace testing_support {
 
+AppSignInTest::AppSignInTest() = default;
+AppSignInTest::~AppSignInTest() = default;
+
 localbase::testing::TestServerOptions AppSignInTest::demoSchool() { return demoSchoolOptions(); }
 
 void AppSignInTest::SetUp()

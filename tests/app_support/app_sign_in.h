@@ -21,6 +21,10 @@ namespace testing_support {
 
 class AppSignInTest : public localbase::testing::LocalbaseTest, public ScreenActions {
 protected:
+    // Out of line: the application's type is complete only in the fixture's own file.
+    AppSignInTest();
+    ~AppSignInTest() override;
+
     // The application's window: clicks, dialogs and notices are read there.
     QWidget* screenWindow() const override;
     void SetUp() override;
