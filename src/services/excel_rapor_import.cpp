@@ -11,9 +11,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 
 namespace {
@@ -27,8 +27,16 @@ std::optional<double> decimalOf(const QString& text)
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
-    // strtod gives ±HUGE_VAL for a number too large, so that it clamps like any other large one.
-    return std::strtod(text.toLatin1().constData(), nullptr);
+    // Read without the device's locale. A number beyond a double's range reads as infinite (or
+    // 0 for a tiny one), so that it clamps like any other large or small one.
+    const QByteArray digits = text.toLatin1();
+    const bool negative = digits.startsWith('-');
+    const char* first = digits.constData() + (negative || digits.startsWith('+') ? 1 : 0);
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, digits.constData() + digits.size(), value);
+    if (error == std::errc::result_out_of_range)
+        value = digits.contains("e-") || digits.contains("E-") ? 0.0 : HUGE_VAL;
+    return negative ? -value : value;
 }
 
 // The trimmed text of a cell ("" when absent).

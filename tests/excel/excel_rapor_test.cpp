@@ -525,9 +525,17 @@ TEST_F(RaporWorkbookTest, ImportReadsEachSheetsCellsPerNisnWithTheirWarnings)
               0);
     EXPECT_EQ(withoutKinds.size(), 9);
 
+    const QString arabicThree = QStringLiteral(u"\u0663");
     const QList<std::pair<QString, std::optional<int>>> counts = {
-        {"", std::nullopt}, {" - ", std::nullopt}, {"3", 3},      {"2,5", 3},   {"-2,5", -1}, {"1.4", 1}, {"x", -1},
-        {"-1", -1},         {"1e2", 100},          {"1,2,3", -1}, {"9e99", -1}, {"-0.4", 0}};
+        {"", std::nullopt}, {" - ", std::nullopt},
+        {"3", 3},           {"2,5", 3},
+        {"-2,5", -1},       {"1.4", 1},
+        {"x", -1},          {"-1", -1},
+        {"1e2", 100},       {"1,2,3", -1},
+        {"9e99", -1},       {"-0.4", 0},
+        {"1e400", -1},      {"1e-400", 0},
+        {"+2", 2},          {arabicThree, -1},
+    };
     for (const auto& [text, count] : counts)
         EXPECT_EQ(ExcelService::_parseAbsenInt(text), count) << text.toStdString();
 }
