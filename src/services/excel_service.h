@@ -9,6 +9,8 @@
 // with the import's decoding message before anything reaches the backend.
 #include "models/class_model.h"
 #include "models/ranking_category_model.h"
+#include "models/rapor_config_model.h"
+#include "models/rapor_data.h"
 #include "models/student_model.h"
 #include "models/user_model.h"
 
@@ -24,7 +26,10 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace supabase {
 class SupabaseClient;
@@ -93,6 +98,37 @@ struct BookImportResult {
 struct RankingScoreImport {
     QMap<QString, QMap<QString, double>> scores;
     QStringList missingSheets;
+};
+
+// What a filled report-card workbook holds for one NISN (or NIS, where the template wrote it): the
+// manual values found on its sheets and a warning for every cell that had to be passed over.
+struct RaporImportRow {
+    QString nisn;                      // as written in the row, trimmed
+    QMap<QString, double> scores;      // "Nilai" column header (trimmed, case kept) → score 0…99
+    QMap<int, QString> sikap;          // aspect 1, 2 or 3 → Arabic grade letter
+    QMap<QString, QString> activities; // the activity kind's Arabic name → Arabic grade letter
+    QStringList warnings;              // in the order met
+    // An "Absensi" row of valid counts (a blank one as 0) sets all three and attendanceFull; a row
+    // holding a negative or non-numeric count sets attendancePartial and no count.
+    std::optional<int> sakit, izin, alpa;
+    bool attendanceFull = false;
+    bool attendancePartial = false;
+    std::optional<QString> catatan; // a non-blank note, trimmed; set with hasCatatan
+    bool hasCatatan = false;
+};
+
+// A grade text that is none of the five letters in either script.
+class RaporGradeFormatError : public std::runtime_error {
+public:
+    explicit RaporGradeFormatError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
 };
 
 class ExcelService {
@@ -216,7 +252,67 @@ public:
     // `value` with `decimals` places, halves away from zero (72.5 → "73").
     static QString fixedText(double value, int decimals);
 
+    // ---- Report cards -----------------------------------------------------------------------------
+
+    // The workbook a homeroom teacher fills offline: "Panduan", then "Nilai" (manual subjects),
+    // "Absensi", "Karakter", "Aktivitas" and "Catatan", each with the students in the order given and
+    // the manual values stored for them (`extras` by student id). Written through _writeExcelFile as
+    // template_rapor_<class>_s<semester>_<year with - for />.xlsx.
+    QCoro::Task<QString> exportRaporTemplate(QString className, RaporConfig config, QMap<QString, RaporExtra> extras,
+                                             QList<StudentModel> students);
+    static std::unique_ptr<xlsx::WorkbookWriter> buildRaporTemplateWorkbook(const QString& className,
+                                                                            const RaporConfig& config,
+                                                                            const QMap<QString, RaporExtra>& extras,
+                                                                            const QList<StudentModel>& students);
+    // "Sangat Baik" … "Sangat Kurang" for the five Arabic grade letters; any other text unchanged.
+    static QString raporGradeCaption(const QString& letter);
+    // "Legenda nilai (tertinggi → terendah): أ (A) = Sangat Baik • … . Boleh mengetik huruf Latin A–E."
+    static QString _legendaGrade();
+    // The first row of an empty sheet: `text` boxed across `width` cells on pale amber.
+    static void _instructionRow(xlsx::SheetWriter& sheet, const QString& text, int width);
+    // The second row, right after the instruction: the legend boxed across `width` cells.
+    static void _legendRow(xlsx::SheetWriter& sheet, int width);
+    // A data sheet with nothing to fill: the notice boxed across 4 cells, widths 40, 18, 18, 18.
+    static void _sheetNotice(xlsx::SheetWriter& sheet, const QString& text);
+    // The 27 rows of the guide sheet, column A 110 wide.
+    static void _guideSheet(xlsx::SheetWriter& sheet, const RaporConfig& config, const QString& className);
+
+    // The entries of a filled report-card workbook the user chooses (none when cancelled). A file
+    // that does not decode as .xlsx (an .xls file among them) fails with an Indonesian message.
+    QCoro::Task<QList<RaporImportRow>> importRaporWorkbookFromFile(RaporConfig config);
+    // One entry per NISN in the order first met over "Nilai", "Absensi", "Karakter", "Aktivitas",
+    // "Catatan" (names in any case); missing sheets, header rows and columns contribute nothing.
+    static QList<RaporImportRow> importRaporWorkbookFromBytes(const QByteArray& bytes, const RaporConfig& config);
+    // The first sheet whose name equals `sheetName` in any case.
+    static std::optional<xlsx::Sheet> _raporTable(const xlsx::WorkbookReader& workbook, const QString& sheetName);
+    // The first of the first 10 rows with a cell "nisn" (trimmed, any case) among its first 4; -1.
+    static int _findHeaderRow(const xlsx::Sheet& sheet);
+    // The first header equal to "nisn" in any case; -1.
+    static int _nisnCol(const QStringList& headers);
+    // None for "" or "-", the count for a whole or decimal number (rounded, halves away from zero,
+    // "," read as "."), -1 for anything else or a negative result.
+    static std::optional<int> _parseAbsenInt(const QString& text);
+    // The Arabic grade letter of A–E (any case) or of one of the letters themselves; throws
+    // RaporGradeFormatError ("kosong" for blank or "-", else "nilai "<text>" tak dikenal").
+    static QString normalizeRaporGrade(const QString& text);
+
+    // "Rapor": the title boxed across, the header "No", "NIS/NISN", "Nama", the subjects of the first
+    // card, "مجموع", "مستوى", "Sakit", "Izin", "Alpa", and one bordered row per card. Written through
+    // _writeExcelFile as rapor_<class>_s<semester>_<year with - for />.xlsx; "Tidak ada data rapor"
+    // for an empty list.
+    QCoro::Task<QString> exportRaporToExcel(QList<RaporData> cards, QString className, RaporConfig config);
+
 private:
+    // The entry of a NISN, made empty on first use.
+    using RaporRowFor = std::function<RaporImportRow&(const QString& nisn)>;
+    static void _parseNilaiSheet(const xlsx::Sheet& sheet, const RaporRowFor& rowFor);
+    static void _parseAbsensiSheet(const xlsx::Sheet& sheet, const RaporRowFor& rowFor);
+    static void _parseKarakterSheet(const xlsx::Sheet& sheet, const RaporRowFor& rowFor);
+    static void _parseAktivitasSheet(const xlsx::Sheet& sheet, const RaporRowFor& rowFor, const RaporConfig& config);
+    static void _parseCatatanSheet(const xlsx::Sheet& sheet, const RaporRowFor& rowFor);
+    // "<prefix><class piece>_s<semester>_<year with - for />.xlsx".
+    static QString raporFileName(const QString& prefix, const QString& className, const RaporConfig& config);
+
     // The bytes decoded and the import's sheet chosen (the sheet named `sheetName`, else the first),
     // read whole. A decoding failure of any kind throws `decodeMessage` (the decoder's own text when
     // it is empty); "File Excel tidak memiliki sheet" without sheets; with `needData`, "File kosong

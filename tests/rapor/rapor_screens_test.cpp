@@ -1,7 +1,8 @@
 // The coordinator's report-card screen and configuration editor on the demo school, signed in
 // through the login form: the cards with their progress, the lock and its refusal of the homeroom
-// teacher's saves, the delete with its parts, the editor's limits and a configuration that may
-// not take another's class, semester and year; and the progress count over a table of rosters.
+// teacher's saves, the delete with its parts, the class outputs (ranking, top three, class PDF,
+// ledger and recap workbook), the editor's limits and a configuration that may not take another's
+// class, semester and year; and the progress count over a table of rosters.
 #include "config/arabic_rapor.h"
 #include "config/routes.h"
 #include "purnama_app.h"
@@ -18,6 +19,7 @@
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
+#include "xlsx/reader.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -354,6 +356,52 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     QFile ledger(QDir(folders->documents()).filePath(QStringLiteral("Legger_") + name.mid(6)));
     ASSERT_TRUE(ledger.open(QIODevice::ReadOnly)) << ledger.fileName().toStdString();
     EXPECT_GE(ts::readBack(ledger.readAll(), shots, QStringLiteral("kurikulum_rapor_legger")).pages, 1);
+
+    // The recap workbook of 7A, written into the documents folder and opened.
+    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    ts::settle(200);
+    ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_excel"));
+    const QString year = QString(sevenConfig.academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
+    const QString recapPath =
+        QDir(folders->documents()).filePath(QStringLiteral("rapor_7a_s%1_%2.xlsx").arg(sevenConfig.semester).arg(year));
+    EXPECT_EQ(opener->openedFiles(), QStringList({recapPath}));
+    QFile recapFile(recapPath);
+    ASSERT_TRUE(recapFile.open(QIODevice::ReadOnly));
+    const xlsx::WorkbookReader recap(recapFile.readAll());
+    ASSERT_EQ(recap.sheetNames(), QStringList({"Rapor"}));
+    const xlsx::Sheet sheet = recap.sheet(0);
+    EXPECT_EQ(
+        sheet.displayText(0, 0),
+        QStringLiteral("REKAP RAPOR — 7A • Semester %1 • %2").arg(sevenConfig.semester).arg(sevenConfig.academicYear));
+    QStringList names;
+    for (int r = 2; r < sheet.rowCount(); ++r)
+        names << sheet.displayText(r, 2);
+    QStringList roster = sql(QStringLiteral("SELECT string_agg(s.full_name, '|') FROM students s JOIN classes c ON "
+                                            "c.id = s.class_id WHERE c.name = '7A'"))
+                             .split(QLatin1Char('|'));
+    std::sort(names.begin(), names.end());
+    std::sort(roster.begin(), roster.end());
+    EXPECT_EQ(names, roster);
+    // Semester 2 without decisions still has its workbook; a workbook held open names itself.
+    ts::settle(200); // the cards are drawn afresh when the busy state ends
+    click(card(QStringLiteral("12A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    EXPECT_EQ(opener->openedFiles().size(), 2);
+    EXPECT_TRUE(opener->openedFiles().last().endsWith(QStringLiteral("/rapor_12a_s2_") + year + ".xlsx"));
+    ASSERT_TRUE(recapFile.remove());
+    ASSERT_TRUE(QDir(folders->documents()).mkdir(QFileInfo(recapPath).fileName()));
+    ts::settle(200);
+    click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("excelButton")));
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal: Exception: File \"") + QFileInfo(recapPath).fileName()
+                                + QStringLiteral("\" sedang terbuka — tutup file Excel tersebut terlebih dahulu lalu "
+                                                 "unduh ulang."),
+                            60000));
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+    EXPECT_EQ(opener->openedFiles().size(), 2);
+
     EXPECT_EQ(KurikulumRaporScreen::outputFileName(QStringLiteral("Legger_"),
                                                    [] {
                                                        RaporConfig c;

@@ -139,6 +139,7 @@ RaporProgress RaporProgress::of(const RaporConfig& config, const QList<StudentMo
 KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_service(supabase::SupabaseClient::instance())
+    , m_excelService(supabase::SupabaseClient::instance())
 {
     setObjectName(QStringLiteral("kurikulumRaporScreen"));
     auto* bar = new toolkit::AppBar(QStringLiteral("Rapor Arab"));
@@ -466,6 +467,7 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
         const char* name;
         QCoro::Task<> (KurikulumRaporScreen::*action)(RaporConfig);
     } outputs[] = {{toolkit::Icon("picture_as_pdf"), "PDF", "pdfButton", &KurikulumRaporScreen::_exportPdf},
+                   {toolkit::Icon("table_view"), "Excel", "excelButton", &KurikulumRaporScreen::_exportExcel},
                    {toolkit::Icon("table_chart"), "Legger", "leggerButton", &KurikulumRaporScreen::_exportLegger},
                    {toolkit::Icon("leaderboard"), "Peringkat", "rankingButton", &KurikulumRaporScreen::_showRanking}};
     for (const auto& o : outputs) {
@@ -793,6 +795,23 @@ QCoro::Task<> KurikulumRaporScreen::_exportLegger(RaporConfig config)
         if (!self)
             co_return;
         co_await PdfReportService::showPdfOptions(self, bytes, outputFileName(QStringLiteral("Legger_"), config));
+    });
+}
+
+QCoro::Task<> KurikulumRaporScreen::_exportExcel(RaporConfig config)
+{
+    QPointer<KurikulumRaporScreen> self(this);
+    co_await _runBusy(QStringLiteral("Mengekspor Excel..."), [self, config]() -> QCoro::Task<> {
+        const QList<RaporData> cards = co_await self->_buildAll(config);
+        if (!self)
+            co_return;
+        ExcelService excel = self->m_excelService;
+        const QString path = co_await excel.exportRaporToExcel(cards, config.className.value_or(QString()), config);
+        if (!self)
+            co_return;
+        co_await excel.openFile(path);
+        if (self)
+            SnackBarHelper::success(self, QStringLiteral("Excel tersimpan & dibuka"));
     });
 }
 

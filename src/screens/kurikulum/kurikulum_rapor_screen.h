@@ -3,13 +3,15 @@
 // configuration (`rapor_configs`), one card per configuration with its class, term, subject count,
 // profile, lock, and how far the homeroom teacher has filled the students' manual parts
 // (`rapor_extras`), counted per aspect over the class roster. From here configurations are created
-// and edited (RaporConfigEditor), locked and unlocked, wiped of their manual parts and deleted.
+// and edited (RaporConfigEditor), locked and unlocked, wiped of their manual parts and deleted; and
+// a class's report cards go out as its class PDF, ledger, ranking or recap workbook.
 // Every write is followed by a full reload; loads are numbered and a load overtaken by a newer one
 // is dropped. Long actions run one at a time under a busy dialog that closes itself and nothing else.
 #include "models/class_model.h"
 #include "models/rapor_config_model.h"
 #include "models/rapor_data.h"
 #include "models/student_model.h"
+#include "services/excel_service.h"
 #include "services/rapor_service.h"
 
 #include "toolkit/widgets/scaffold.h"
@@ -68,6 +70,7 @@ public:
     QCoro::Task<> _showTop3();
     QCoro::Task<> _showRanking(RaporConfig config);
     QCoro::Task<> _exportLegger(RaporConfig config);
+    QCoro::Task<> _exportExcel(RaporConfig config);
     QCoro::Task<> _exportPdf(RaporConfig config);
     // Ranking order: average descending (none counting -1), then full name in character order.
     static QList<RaporData> ranked(QList<RaporData> cards);
@@ -88,6 +91,7 @@ private:
     std::optional<int> gradeOf(const RaporConfig& config) const;
 
     RaporService m_service;
+    ExcelService m_excelService;
     bool m_loading = true;
     bool m_busy = false;
     QString m_busyText;
