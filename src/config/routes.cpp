@@ -6,6 +6,7 @@
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
+#include "screens/admin/admin_sk_tpm_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
@@ -161,6 +162,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
         {adminVersions, screen<AdminVersionScreen>()},
+        {adminSkTpm, screen<AdminSkTpmScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -27,6 +27,8 @@ struct RecordMenuItem {
     QString text;
     toolkit::Icon icon;
     std::function<void()> onChosen;
+    // The icon's colour (the destructive red of a delete, say); none keeps the menu's own.
+    QColor color;
 };
 
 struct RecordAction {
