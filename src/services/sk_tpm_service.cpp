@@ -57,7 +57,7 @@ QCoro::Task<> SkTpmService::deleteDoc(QString id)
     co_await query.execute();
 }
 
-SkTpmDoc SkTpmService::copyAsNew(const SkTpmDoc& doc) const
+SkTpmDoc SkTpmService::copyAsNew(const SkTpmDoc& doc)
 {
     SkTpmDoc copy = doc; // QList copies share nothing a later change could reach
     copy.id.clear();

@@ -34,7 +34,7 @@ public:
     // The next period's decree of the same team, unsaved: no id, number, period or dates, this
     // year of the device clock, the place, headmaster and school names as they were, and copies
     // of the member rows in their order. No backend call.
-    SkTpmDoc copyAsNew(const SkTpmDoc& doc) const;
+    static SkTpmDoc copyAsNew(const SkTpmDoc& doc);
 
 private:
     supabase::ClientRef m_client;

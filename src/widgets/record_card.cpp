@@ -109,6 +109,7 @@ QWidget* makeRecordCard(const RecordCard& described)
     texts->setSpacing(2);
     QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(described.wrapTitle);
     texts->addWidget(title);
     if (!described.tagline.isEmpty()) {
         QLabel* tagline = styledLabel(described.tagline, toolkit::TextStyle::LabelSmall, described.taglineName,

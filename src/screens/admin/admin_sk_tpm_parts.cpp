@@ -26,6 +26,7 @@ toolkit::TextField* memberField(const QString& label, const QString& text, const
     auto* field = new toolkit::TextField(label);
     field->setObjectName(name);
     field->setText(text);
+    field->lineEdit()->setCursorPosition(0); // a long name shows from its start
     return field;
 }
 
@@ -40,7 +41,7 @@ MemberForm::MemberForm(const SkTpmMember& member, QWidget* parent) : QWidget(par
 
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("memberCard"));
-    card->setMarginHorizontal(0);
+    card->setProperty("flush", true);
     auto* fields = new QVBoxLayout(card);
     fields->setContentsMargins(12, 14, 8, 14);
     fields->setSpacing(8);

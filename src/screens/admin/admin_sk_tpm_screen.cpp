@@ -231,7 +231,7 @@ QWidget* AdminSkTpmScreen::logoWarningCard()
     const toolkit::ColorScheme& scheme = AppTheme::light().colorScheme;
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("kemenagLogoWarning"));
-    card->setSurfaceColor(scheme.errorContainer);
+    card->setTintColor(scheme.errorContainer);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(28, 12, 20, 12);
     row->setSpacing(12);
@@ -286,6 +286,7 @@ QWidget* AdminSkTpmScreen::docCard(const SkTpmDoc& doc)
         .leading = badge,
         .title = QStringLiteral("SK Nomor ") + doc.nomor + QStringLiteral(" Tahun ") + QString::number(doc.tahun),
         .titleName = QStringLiteral("skTpmTitle"),
+        .wrapTitle = true,
         .subtitle = QStringLiteral("Periode ") + doc.periode + QLatin1Char('\n') + doc.tempat + QStringLiteral(", ")
                     + DecreeDateField::dateText(doc.tanggalDitetapkan),
         .subtitleName = QStringLiteral("skTpmSubtitle"),
@@ -295,7 +296,7 @@ QWidget* AdminSkTpmScreen::docCard(const SkTpmDoc& doc)
             {{QStringLiteral("Cetak PDF"), toolkit::Icon("picture_as_pdf"), print},
              {QStringLiteral("Edit"), toolkit::Icon("edit"), [this, doc] { _openForm(doc); }},
              {QStringLiteral("Salin periode"), toolkit::Icon("content_copy"),
-              [this, doc] { _openForm(std::nullopt, m_service.copyAsNew(doc)); }},
+              [this, doc] { _openForm(std::nullopt, SkTpmService::copyAsNew(doc)); }},
              {QStringLiteral("Hapus"), toolkit::Icon("delete"), [this, doc] { toolkit::fireAndForget(_delete(doc)); },
               AppTheme::destructive()}})},
         .onTap = print,
