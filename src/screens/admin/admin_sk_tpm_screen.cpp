@@ -29,6 +29,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
