@@ -200,8 +200,16 @@ protected:
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     AdminSkTpmScreen* screen() const { return qobject_cast<AdminSkTpmScreen*>(currentPage()); }
 
-    static int thisYear() { return QDate::currentDate().year(); }
-    static QString lastYear() { return QString::number(thisYear() - 1); }
+    // The device's year (a new decree's) and the seed's decree's year (last year on the database's
+    // calendar), each from its own clock.
+    static int thisYear() { return platform::Services::clock().currentDate().year(); }
+    QString lastYear() { return sql(QStringLiteral("SELECT tahun FROM sk_tpm_docs")); }
+    // The seed's period: its year's academic year and the next.
+    static QString seedPeriod(const QString& year)
+    {
+        const int y = year.toInt();
+        return QStringLiteral("%1/%2 - %2/%3").arg(y).arg(y + 1).arg(y + 2);
+    }
 
     // Signs the demo administrator in and opens "SK TPM" from the drawer; waits for `decrees` cards.
     void openScreen(int decrees, QSize size = QSize(480, 900))
@@ -344,8 +352,7 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
               "Logo Kemenag belum di-upload. Upload sekali agar kop SK tampil.");
     QWidget* seed = docCards().first();
     EXPECT_EQ(text(seed, "skTpmTitle"), "SK Nomor 017/TPM/MAS.LW/" + ly + " Tahun " + ly);
-    EXPECT_EQ(text(seed, "skTpmSubtitle"), "Periode " + ly + "/" + QString::number(thisYear()) + " - " + cy + "/"
-                                               + QString::number(thisYear() + 1) + "\nMarunggi, 14 Juli " + ly);
+    EXPECT_EQ(text(seed, "skTpmSubtitle"), "Periode " + seedPeriod(ly) + "\nMarunggi, 14 Juli " + ly);
     ts::saveGrab(screenWindow(), QStringLiteral("sk_tpm_archive"));
 
     // "Salin periode": this year, no number, period or dates, the team as it was.
@@ -444,7 +451,8 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
     ASSERT_NO_FATAL_FAILURE(pickDate("tanggalMusyawarah", std::nullopt));
     EXPECT_EQ(dateText("tanggalMusyawarah"), "Pilih tanggal");
     ASSERT_NO_FATAL_FAILURE(pickDate("tanggalMusyawarah", QDate(thisYear() - 1, 12, 20)));
-    EXPECT_EQ(dateText("tanggalMusyawarah"), "20 Desember " + ly);
+    const QString before = QString::number(thisYear() - 1);
+    EXPECT_EQ(dateText("tanggalMusyawarah"), "20 Desember " + before);
     field("tempatField")->setText(QStringLiteral("  "));
     field("nipKepalaField")->setText(QString());
     click(screen()->findChild<QWidget*>(QStringLiteral("saveButton")));
@@ -459,7 +467,7 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
                   "(members -> 11 ->> 'jabatan') || '|' || (created_by = (SELECT id FROM users WHERE email = "
                   "'admin@demo.wiramani.id')) FROM sk_tpm_docs WHERE nomor = '"
                   + nomor + "'"),
-              cy + "|" + periode + "|Marunggi|" + cy + "-01-05|" + ly
+              cy + "|" + periode + "|Marunggi|" + cy + "-01-05|" + before
                   + "-12-20||12|Seksi e. Aspek Perencanaan Pembiayaan|true");
     EXPECT_EQ(sql("SELECT nomor || '|' || tanggal_ditetapkan || '|' || jsonb_array_length(members) FROM sk_tpm_docs "
                   "WHERE tahun = "
@@ -502,7 +510,7 @@ TEST_F(AdminSkTpmTest, LastYearsDecreeIsCopiedCheckedSavedAndPrintedWithTheMinis
         QStringLiteral("H. Abdul Karim Nasution, M.Pd.I"),
         QStringLiteral("NIP. 197305121999031002"),
         QStringLiteral("SUSUNAN TIM PENJAMINAN MUTU (TPM)"),
-        "PERIODE " + ly + "/" + cy,
+        "PERIODE " + seedPeriod(ly),
         QStringLiteral("Nurhayati Siregar, S.Pd."),
         QStringLiteral("Seksi : - -"),
         QStringLiteral("a. Aspek Kedisiplinan Warga"),
@@ -639,9 +647,7 @@ TEST_F(AdminSkTpmTest, AnEditMovesRemovesAndAddsMembersAndDeletingTheLastDecreeL
 
     // Deleting asks first; "Batal" keeps the decree, "Hapus" leaves the empty archive under the
     // logo warning, whose "Buat SK TPM" opens a new decree.
-    const QString question = "Hapus SK Nomor 017/TPM/MAS.LW/" + ly + " Tahun " + ly + " (" + ly + "/"
-                             + QString::number(thisYear()) + " - " + QString::number(thisYear()) + "/"
-                             + QString::number(thisYear() + 1) + ")?";
+    const QString question = "Hapus SK Nomor 017/TPM/MAS.LW/" + ly + " Tahun " + ly + " (" + seedPeriod(ly) + ")?";
     menuOf(docCards().first(), QStringLiteral("Hapus"));
     ASSERT_NE(ts::waitForDialog(screenWindow()), nullptr);
     EXPECT_EQ(dialog()->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), "Hapus Arsip");
