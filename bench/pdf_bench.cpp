@@ -1,14 +1,18 @@
 // Generating report-like documents (a title, a paragraph and a zebra table per page) into PDF
 // bytes: 40 pages and 400 pages, with the page rate; the class overall report of a class of 40 laid
 // out from data already read; and the semester progress report of a class of 40 (one fixed page per
-// student with cards, bars, a pie and the rubric) through the report service; and the election
-// signing list of 400 names with 20 blank rows.
+// student with cards, bars, a pie and the rubric) through the report service; the election
+// signing list of 400 names with 20 blank rows; and the quality-assurance team decree with its
+// letterhead logo, for a team of 12 and of 60 members.
 #include "models/student_progress_entry.h"
 #include "pdf/document.h"
 #include "services/pdf_report_service.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -223,6 +227,48 @@ void BM_ElectionSigningList400(benchmark::State& state)
     state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_ElectionSigningList400)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A decree of `members` rows (the sections among them) with a 300 × 300 logo.
+SkTpmDoc decreeOf(int members)
+{
+    SkTpmDoc doc;
+    doc.id = QStringLiteral("bench");
+    doc.nomor = QStringLiteral("017/TPM/MAS.LW/2026");
+    doc.tahun = 2026;
+    doc.periode = QStringLiteral("2026/2027 - 2027/2028");
+    doc.tanggalDitetapkan = QDate(2026, 7, 14);
+    doc.tanggalMusyawarah = QDate(2026, 7, 5);
+    doc.namaKepala = QStringLiteral("H. Abdul Karim Nasution, M.Pd.I");
+    doc.nipKepala = QStringLiteral("197305121999031002");
+    for (int i = 0; i < members; ++i)
+        doc.members << SkTpmMember{
+            i % 4 == 3 ? QStringLiteral("Seksi %1. Aspek Mutu Nomor %2").arg(QChar(u'a' + (i / 4) % 26)).arg(i + 1)
+                       : QStringLiteral("Anggota %1").arg(i + 1),
+            QStringLiteral("Guru Nomor %1, S.Pd. / 19800101200501%2").arg(i + 1).arg(i + 1, 4, 10, QLatin1Char('0')),
+            QStringLiteral("Guru Mata Pelajaran")};
+    return doc;
+}
+
+void BM_DecreePdf(benchmark::State& state)
+{
+    const SkTpmDoc doc = decreeOf(int(state.range(0)));
+    QImage logo(300, 300, QImage::Format_RGB32);
+    logo.fill(QColor(0x1B, 0x5E, 0x20));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    PdfReportService service;
+    QCoro::waitFor(service.initFonts());
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = QCoro::waitFor(service.generateSkTpmPdf(doc, png));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    state.counters["pages"] = double(QString::fromLatin1(pdf).count(page));
+    state.counters["bytes"] = double(pdf.size());
+}
+BENCHMARK(BM_DecreePdf)->Arg(12)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2041,3 +2041,36 @@ BEGIN
     drive_ok = EXCLUDED.drive_ok, drive_message = EXCLUDED.drive_message;
 END
 $seed_backup$;
+
+-- Last year's quality-assurance team decree with its twelve members filled in, so that the decree
+-- archive has a saved decree to print, edit or copy as the next period's.
+DO $seed_sktpm$
+DECLARE
+  v_year integer := extract(year FROM current_date)::integer - 1;
+BEGIN
+  IF EXISTS (SELECT 1 FROM public.sk_tpm_docs) THEN
+    RETURN;
+  END IF;
+  INSERT INTO public.sk_tpm_docs (nomor, tahun, periode, tempat, tanggal_ditetapkan, tanggal_musyawarah, nama_kepala,
+                                  nip_kepala, nama_madrasah, nama_singkat, nama_pendek, members, created_by,
+                                  created_at)
+  VALUES ('017/TPM/MAS.LW/' || v_year, v_year, v_year || '/' || (v_year + 1) || ' - ' || (v_year + 1) || '/' || (v_year + 2),
+          'Marunggi', make_date(v_year, 7, 14), make_date(v_year, 7, 5), 'H. Abdul Karim Nasution, M.Pd.I',
+          '197305121999031002', 'Madrasah Aliyah Swasta Lestara Wiramani', 'MAS Lestara Wiramani', 'MAS LE',
+          jsonb_build_array(
+            jsonb_build_object('jabatan', 'Pengarah/Penasehat', 'nama_nip', 'Drs. H. Zulkifli Hasibuan, M.A. / 196804121994031003', 'jabatan_sekolah', 'Kasi Pendis Kemenag Kota'),
+            jsonb_build_object('jabatan', 'Pengarah/Penasehat', 'nama_nip', 'Hj. Rosmawati Lubis, S.Ag. / 197011201997032001', 'jabatan_sekolah', 'Pengawas Madrasah'),
+            jsonb_build_object('jabatan', 'Pengarah/Penasehat', 'nama_nip', 'H. Syamsul Bahri', 'jabatan_sekolah', 'Ketua Komite'),
+            jsonb_build_object('jabatan', 'Penanggung Jawab', 'nama_nip', 'H. Abdul Karim Nasution, M.Pd.I / 197305121999031002', 'jabatan_sekolah', 'Kepala Madrasah'),
+            jsonb_build_object('jabatan', 'Ketua', 'nama_nip', 'Nurhayati Siregar, S.Pd.', 'jabatan_sekolah', 'Waka Kurikulum'),
+            jsonb_build_object('jabatan', 'Sekretaris', 'nama_nip', 'Ahmad Rangkuti', 'jabatan_sekolah', 'Salah satu anggota komite'),
+            jsonb_build_object('jabatan', 'Bendahara', 'nama_nip', 'Sri Wahyuni, S.E.', 'jabatan_sekolah', 'Bendahara Madrasah'),
+            jsonb_build_object('jabatan', 'Seksi a. Aspek Kedisiplinan Warga Madrasah', 'nama_nip', 'Irwan Setiawan, S.Pd.', 'jabatan_sekolah', 'Waka Kesiswaan'),
+            jsonb_build_object('jabatan', 'Seksi b. Aspek Pengembangan Diri Guru', 'nama_nip', 'Rina Marlina, S.Psi.', 'jabatan_sekolah', 'Guru BK'),
+            jsonb_build_object('jabatan', 'Seksi c. Aspek Persiapan Pelaksanaan dan Penilaian Proses Pembelajaran', 'nama_nip', 'Siti Aminah, S.Pd.', 'jabatan_sekolah', 'Wali Kelas'),
+            jsonb_build_object('jabatan', 'Seksi d. Aspek Penggunaan Materi Pembelajaran', 'nama_nip', 'Dedi Kurniawan, S.Pd.', 'jabatan_sekolah', 'Guru Mata Pelajaran'),
+            jsonb_build_object('jabatan', 'Seksi e. Aspek Perencanaan Pembiayaan', 'nama_nip', 'Dewi Sartika', 'jabatan_sekolah', 'Operator BOS')),
+          (SELECT id FROM public.users WHERE email = 'admin@demo.wiramani.id'),
+          now() - interval '1 year');
+END
+$seed_sktpm$;

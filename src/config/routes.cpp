@@ -7,6 +7,7 @@
 #include "screens/admin/admin_musrif_assignments_screen.h"
 #include "screens/admin/admin_pemilu_screen.h"
 #include "screens/admin/admin_piket_schedule_screen.h"
+#include "screens/admin/admin_sk_tpm_screen.h"
 #include "screens/admin/admin_teacher_assignments_screen.h"
 #include "screens/admin/admin_version_screen.h"
 #include "screens/admin/app_settings_screen.h"
@@ -167,6 +168,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminResetData, screen<ResetDataScreen>()},
         {adminBackup, screen<BackupScreen>()},
         {adminPemilu, screen<AdminPemiluScreen>()},
+        {adminSkTpm, screen<AdminSkTpmScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -11,6 +11,7 @@
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/scaffold.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -33,8 +34,15 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
         screen = anchor->window();
     auto* menu = new toolkit::PopupMenu(screen);
     menu->setObjectName(menuName);
-    for (const RecordMenuItem& item : items)
-        menu->addItem(item.text, item.icon);
+    for (const RecordMenuItem& item : items) {
+        if (!item.color.isValid()) {
+            menu->addItem(item.text, item.icon);
+            continue;
+        }
+        // Added without the icon's name, so that the menu's own icon colour never replaces it.
+        QAction* action = menu->addItem(item.text);
+        action->setIcon(toolkit::iconIcon(item.icon, item.color));
+    }
     QPointer<toolkit::PopupMenu> guard(menu);
     const int chosen = co_await menu->open(anchor);
     if (guard)
@@ -101,6 +109,7 @@ QWidget* makeRecordCard(const RecordCard& described)
     texts->setSpacing(2);
     QLabel* title = styledLabel(described.title, toolkit::TextStyle::TitleMedium, described.titleName);
     title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(described.wrapTitle);
     texts->addWidget(title);
     if (!described.tagline.isEmpty()) {
         QLabel* tagline = styledLabel(described.tagline, toolkit::TextStyle::LabelSmall, described.taglineName,

@@ -27,6 +27,8 @@ struct RecordMenuItem {
     QString text;
     toolkit::Icon icon;
     std::function<void()> onChosen;
+    // The icon's colour (the destructive red of a delete, say); none keeps the menu's own.
+    QColor color;
 };
 
 struct RecordAction {
@@ -61,6 +63,8 @@ struct RecordCard {
     QWidget* leading = nullptr;
     QString title;
     QString titleName;
+    // A title that may run over several lines (a long number, say) instead of being cut off.
+    bool wrapTitle = false;
     // A short line between title and subtitle, small and bold in `taglineColor`; none when empty.
     QString tagline;
     QString taglineName;

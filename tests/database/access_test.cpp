@@ -115,6 +115,8 @@ const Probe kProbes[] = {
     {"link_modules", kStaff, "UPDATE link_modules SET name = name", "admin"},
     {"links", kStaff, "UPDATE links SET title = title", "admin"},
     {"sk_tpm_docs", kStaff, "UPDATE sk_tpm_docs SET nomor = nomor", "admin"},
+    {"sk_tpm_docs", kStaff, "INSERT INTO sk_tpm_docs (nomor) VALUES ('002')", "admin"},
+    {"sk_tpm_docs", kStaff, "DELETE FROM sk_tpm_docs", "admin"},
 };
 
 // One row in every table, tied to the accounts as described above.

@@ -1,9 +1,11 @@
 // The parts list screens are made of: the list body's five states and its lazy cards, the load
-// cycle's guards, the record card, the form dialog and the coloured label, each on its own.
+// cycle's guards, the record card, the form dialog, the coloured label and the list whose rows move
+// by a handle, each on its own.
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/reorderable_list.h"
 #include "widgets/styled_label.h"
 
 #include "config/theme.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTest>
@@ -446,6 +449,138 @@ TEST(FormDialogTest, FieldMessageShowsInsideAndARefusedSubmitKeepsTheValues)
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return result == QDialog::Accepted; }));
     EXPECT_EQ(writes, 2);
+}
+
+namespace {
+
+// Six rows of unlike heights (A 0–60, B 60–160, C 160–220, D 220–300, E 300–360, F 360–420), each
+// with a small handle at its start, in a scroll area `viewHeight` tall.
+struct RowsWindow {
+    QWidget window;
+    QScrollArea* area;
+    ReorderableList* list;
+    QList<std::pair<int, int>> moves;
+    explicit RowsWindow(int viewHeight = 600)
+    {
+        applyListTheme();
+        area = new QScrollArea(&window);
+        area->setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        list = new ReorderableList;
+        column->addWidget(list);
+        column->addStretch(1);
+        const int heights[] = {60, 100, 60, 80, 60, 60};
+        for (int i = 0; i < 6; ++i) {
+            auto* row = new QWidget;
+            row->setObjectName(QString(QChar(u'A' + i)));
+            row->setFixedHeight(heights[i]);
+            auto* handle = new QWidget(row);
+            handle->setObjectName(QStringLiteral("handle"));
+            handle->setGeometry(4, 4, 20, 20);
+            list->insertRow(i, row, handle);
+        }
+        QObject::connect(list, &ReorderableList::rowMoved, [this](int from, int to) { moves.append({from, to}); });
+        area->setWidget(content);
+        area->setGeometry(0, 0, 300, viewHeight);
+        window.resize(300, viewHeight);
+        window.show();
+        settle();
+    }
+    QString order() const
+    {
+        QString names;
+        for (int i = 0; i < list->count(); ++i)
+            names += list->rowAt(i)->objectName();
+        return names;
+    }
+    QWidget* handleOf(const QString& name) const
+    {
+        return list->findChild<QWidget*>(name)->findChild<QWidget*>(QStringLiteral("handle"));
+    }
+    // Where a point of the list lies in the coordinates of `handle`, which holds the mouse.
+    QPoint inHandle(QWidget* handle, int listY) const
+    {
+        return handle->mapFromGlobal(list->mapToGlobal(QPoint(150, listY)));
+    }
+};
+
+} // namespace
+
+TEST(ReorderableListTest, ADraggedRowLandsWhereThePointerPassedTheMiddlesAndReportsOldAndNewPlace)
+{
+    const struct {
+        const char* what;
+        const char* row;
+        int dropY; // in the list, where the button is released
+        Qt::MouseButton button;
+        const char* order;
+        QList<std::pair<int, int>> moves;
+    } cases[] = {
+        {"down past two middles", "A", 191, Qt::LeftButton, "BCADEF", {{0, 2}}},
+        {"up to the top", "E", 5, Qt::LeftButton, "EABCDF", {{4, 0}}},
+        {"short of the neighbour's middle", "B", 189, Qt::LeftButton, "ABCDEF", {}},
+        {"below the last row", "A", 1000, Qt::LeftButton, "BCDEFA", {{0, 5}}},
+        {"the right button drags nothing", "C", 5, Qt::RightButton, "ABCDEF", {}},
+    };
+    for (const auto& c : cases) {
+        RowsWindow rows;
+        QWidget* handle = rows.handleOf(QString::fromLatin1(c.row));
+        QTest::mousePress(handle, c.button, {}, QPoint(10, 10));
+        EXPECT_EQ(rows.list->draggedRow() != nullptr, c.button == Qt::LeftButton) << c.what;
+        // The row follows the pointer on its way, in steps.
+        const int startY = rows.list->findChild<QWidget*>(QString::fromLatin1(c.row))->geometry().center().y();
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(handle, rows.inHandle(handle, startY + (c.dropY - startY) * step / 4));
+        QTest::mouseRelease(handle, c.button, {}, rows.inHandle(handle, c.dropY));
+        settle();
+        EXPECT_EQ(rows.order(), QString::fromLatin1(c.order)) << c.what;
+        EXPECT_EQ(rows.moves, c.moves) << c.what;
+        EXPECT_EQ(rows.list->draggedRow(), nullptr) << c.what;
+    }
+}
+
+TEST(ReorderableListTest, NearTheBottomEdgeTheAreaScrollsAndTheRowGoesAlong)
+{
+    RowsWindow rows(200);
+    QWidget* handle = rows.handleOf(QStringLiteral("A"));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    const QPoint nearBottom = handle->mapFromGlobal(rows.area->viewport()->mapToGlobal(QPoint(150, 195)));
+    QTest::mouseMove(handle, nearBottom);
+    ASSERT_TRUE(waitUntil(
+        [&] { return rows.area->verticalScrollBar()->value() == rows.area->verticalScrollBar()->maximum(); }));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, nearBottom);
+    settle();
+    EXPECT_GT(rows.area->verticalScrollBar()->maximum(), 0);
+    // Scrolled to the end, the pointer stands over the last row's lower half.
+    EXPECT_EQ(rows.order(), QStringLiteral("BCDEFA"));
+    EXPECT_EQ(rows.moves, (QList<std::pair<int, int>>{{0, 5}}));
+}
+
+TEST(ReorderableListTest, AButtonInARowRemovesItsOwnRowAndAMoveByTheProgramIsNotReported)
+{
+    RowsWindow rows;
+    QPointer<QWidget> c = rows.list->findChild<QWidget*>(QStringLiteral("C"));
+    auto* remove = new QPushButton(QStringLiteral("Hapus"), c);
+    remove->setGeometry(40, 4, 80, 30);
+    remove->show();
+    QObject::connect(remove, &QPushButton::clicked, rows.list,
+                     [&rows, c] { rows.list->removeRow(rows.list->indexOf(c)); });
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(rows.order(), QStringLiteral("ABDEF"));
+    EXPECT_TRUE(c && !c->isVisible()) << "hidden at once, deleted later";
+    EXPECT_TRUE(waitUntil([&] { return c.isNull(); }));
+
+    rows.list->moveRow(0, 4);
+    EXPECT_EQ(rows.order(), QStringLiteral("BDEFA"));
+    EXPECT_TRUE(rows.moves.isEmpty());
+    // A drag still works after the rows changed under it.
+    QWidget* handle = rows.handleOf(QStringLiteral("A"));
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, rows.inHandle(handle, 1));
+    EXPECT_EQ(rows.order(), QStringLiteral("ABDEF"));
+    EXPECT_EQ(rows.moves, (QList<std::pair<int, int>>{{4, 0}}));
 }
 
 #include "list_parts_test.moc"
