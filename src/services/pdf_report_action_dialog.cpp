@@ -9,10 +9,10 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/overflow_bar.h"
 
 #include <QDialog>
 #include <QFont>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -89,9 +89,8 @@ public:
             message->setWordWrap(true);
         layout->addWidget(message);
 
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(4);
-        buttons->addStretch(1);
+        // Side by side at the end while they fit, stacked in a narrow window.
+        auto* buttons = new toolkit::OverflowBar;
         if (dialogLayout.cancelButton) {
             auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
             cancel->setObjectName(QStringLiteral("action_cancel"));

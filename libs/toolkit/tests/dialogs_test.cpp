@@ -1,4 +1,5 @@
 #include "toolkit/dialogs.h"
+#include "toolkit/widgets/overflow_bar.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -112,6 +113,50 @@ TEST_F(DialogTest, BottomSheetSitsOnTheBottomEdge)
     settle();
     ASSERT_TRUE(result.isFinished());
     EXPECT_EQ(result.result(), 5);
+}
+
+// Four actions whose row is wider than a phone-sized window leaves a dialog: stacked there, each
+// whole and at the end edge, the dialog tall enough for them; side by side in a wide window.
+TEST_F(DialogTest, ActionsStackWhenTheirRowDoesNotFit)
+{
+    struct ActionsDialog : QDialog {
+        ActionsDialog()
+        {
+            auto* layout = new QVBoxLayout(this);
+            layout->addWidget(new QLabel(QStringLiteral("Pilih tindakan untuk dokumen ini.")));
+            auto* bar = new toolkit::OverflowBar;
+            for (const char* label : {"Pratinjau", "Bagikan", "Simpan", "Simpan dan Buka"}) {
+                auto* button = new QPushButton(QString::fromLatin1(label));
+                button->setMinimumWidth(100);
+                buttons << button;
+                bar->addWidget(button);
+            }
+            layout->addLayout(bar);
+        }
+        QList<QPushButton*> buttons;
+    };
+    for (const int width : {420, 900}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 860);
+        auto* dialog = new ActionsDialog;
+        auto result = toolkit::showDialog(&window, dialog);
+        settle();
+        const bool stacked = width == 420;
+        for (int i = 0; i < dialog->buttons.size(); ++i) {
+            QPushButton* button = dialog->buttons[i];
+            EXPECT_GE(button->width(), button->sizeHint().width()) << i;
+            EXPECT_TRUE(dialog->rect().contains(button->geometry())) << i;
+            if (i > 0 && stacked)
+                EXPECT_GT(button->y(), dialog->buttons[i - 1]->geometry().bottom()) << i;
+            if (i > 0 && !stacked)
+                EXPECT_EQ(button->y(), dialog->buttons[i - 1]->y()) << i;
+        }
+        // Each button ends at the same edge when stacked; the last one ends the row otherwise.
+        EXPECT_EQ(dialog->buttons.first()->geometry().right() == dialog->buttons.last()->geometry().right(), stacked);
+        dialog->done(0);
+        settle();
+        ASSERT_TRUE(result.isFinished());
+    }
 }
 
 } // namespace
