@@ -2,6 +2,7 @@
 
 #include "screens/admin/admin_bos_anggaran_screen.h"
 #include "screens/admin/admin_bos_template_screen.h"
+#include "screens/admin/admin_credential_screen.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
@@ -161,6 +162,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminInstitution, screen<InstitutionSettingsScreen>()},
         {adminSettings, screen<AppSettingsScreen>()},
         {adminVersions, screen<AdminVersionScreen>()},
+        {adminCredentials, screen<AdminCredentialScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 FormDialog::FormDialog(const QString& title, const QString& confirmText, const QString& objectName, QWidget* parent)
@@ -60,6 +61,24 @@ toolkit::TextField* FormDialog::addRequiredField(const QString& label, const QSt
     auto* field = new toolkit::TextField(label);
     field->setValidator([message](const QString& text) { return text.trimmed().isEmpty() ? message : QString(); });
     return addField(field, name);
+}
+
+void FormDialog::setFieldsScroll()
+{
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    const int at = layout->indexOf(m_fields);
+    layout->removeItem(m_fields);
+    m_fields->setParent(nullptr);
+    auto* box = new QWidget;
+    box->setLayout(m_fields); // the fields added so far move with it
+    m_fields->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(box);
+    layout->insertWidget(at, scroll, 1);
 }
 
 void FormDialog::setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix)

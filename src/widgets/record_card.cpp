@@ -34,7 +34,7 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
     auto* menu = new toolkit::PopupMenu(screen);
     menu->setObjectName(menuName);
     for (const RecordMenuItem& item : items)
-        menu->addItem(item.text, item.icon);
+        menu->addItem(item.text, item.icon, item.color);
     QPointer<toolkit::PopupMenu> guard(menu);
     const int chosen = co_await menu->open(anchor);
     if (guard)

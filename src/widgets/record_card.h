@@ -27,6 +27,8 @@ struct RecordMenuItem {
     QString text;
     toolkit::Icon icon;
     std::function<void()> onChosen;
+    // The entry's text and icon colour (a destructive entry's red); none keeps the menu's own.
+    QColor color;
 };
 
 struct RecordAction {
