@@ -29,9 +29,11 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -75,6 +77,10 @@ protected:
         openApp(QSize(460, 900));
         signIn(email, kDemoPassword);
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == home; }, 30000));
+        // The welcome toast would cover the title bar in the pictures.
+        if (auto* close = screenWindow()->findChild<QWidget*>(QStringLiteral("toastClose"));
+            close && close->isVisible())
+            click(close);
         openFromDrawer(QStringLiteral("Arsip Akun"));
         ASSERT_TRUE(
             ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminCredentials; }, 8000));
@@ -160,6 +166,11 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     EXPECT_EQ(part(card("Simpatika"), "credentialDescription"), nullptr);
     EXPECT_EQ(part<QLabel>(card("EMIS Kemenag"), "credentialDescription")->text(), "Akun operator madrasah untuk EMIS");
     ts::saveGrab(screenWindow(), QStringLiteral("credentials_admin"));
+    click(part(card("Simpatika"), "credentialMenu"));
+    ASSERT_TRUE(ts::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    ts::saveGrab(QApplication::activePopupWidget(), QStringLiteral("credentials_menu"));
+    QApplication::activePopupWidget()->close();
+    ts::settle(100);
 
     // One card shows its password; the others stay hidden. Copying gives the password itself.
     auto* eye = part<toolkit::IconButton>(card("EMIS Kemenag"), "togglePassword");
@@ -184,6 +195,9 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     click(screen()->findChild<QWidget*>(QStringLiteral("addCredentialButton")));
     ASSERT_NO_FATAL_FAILURE(fill(nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogTitle"))->text(), "Tambah Akun Baru");
+    // With room enough the whole form shows; it scrolls only when the window is too short.
+    auto* scroll = inDialog<QScrollArea>(QStringLiteral("formScroll"));
+    EXPECT_GE(scroll->viewport()->height(), scroll->widget()->sizeHint().height());
     EXPECT_TRUE(inDialog<toolkit::TextField>(QStringLiteral("appNameField"))->lineEdit()->hasFocus());
     EXPECT_FALSE(inDialog<toolkit::TextField>(QStringLiteral("passwordField"))->isTextVisible());
     struct Check {
