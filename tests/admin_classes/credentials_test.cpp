@@ -153,9 +153,12 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     // An entry from before the encryption: its password is still clear text in the store.
     sql("INSERT INTO private.app_credentials_store (app_name, username, password_enc)"
         " VALUES ('Dapodik', 'operator.dapodik', 'dapodik-lama')");
+    // One encrypted in the earlier form, its key stretched by iterated hashing.
+    sql("INSERT INTO private.app_credentials_store (app_name, username, password_enc) VALUES ('Zakat Online', 'amil',"
+        " 'enc:v1:' || encode(pgp_sym_encrypt('zakat-lama', private.credential_key(), 'cipher-algo=aes256'), 'base64'))");
     ASSERT_NO_FATAL_FAILURE(openArchive(QStringLiteral("admin@demo.wiramani.id"), AppRoutes::adminDashboard));
-    EXPECT_EQ(names(),
-              QStringList({"Wi-Fi Kantor", "Simpatika", "Google Classroom", "EMIS Kemenag", "Dapodik", "ARKAS"}));
+    EXPECT_EQ(names(), QStringList({"Zakat Online", "Wi-Fi Kantor", "Simpatika", "Google Classroom", "EMIS Kemenag",
+                                    "Dapodik", "ARKAS"}));
     EXPECT_TRUE(screen()->canEdit());
     EXPECT_TRUE(screen()->findChild<QWidget*>(QStringLiteral("addCredentialButton"))->isVisible());
     for (QWidget* c : cards()) {
@@ -223,7 +226,7 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
     save();
     ASSERT_TRUE(noticeShows(QStringLiteral("Akun berhasil ditambahkan")));
     ASSERT_NO_FATAL_FAILURE(waitForCards());
-    EXPECT_EQ(names().mid(0, 3), QStringList({"Wi-Fi Kantor", "Simpatika", "Rapor"}));
+    EXPECT_EQ(names().mid(0, 4), QStringList({"Zakat Online", "Wi-Fi Kantor", "Simpatika", "Rapor"}));
     EXPECT_EQ(sql("SELECT username || '|' || '[' || private.decrypt_credential(password_enc) || ']|' ||"
                   " (description IS NULL) || '|' ||"
                   " (created_by = (SELECT id FROM users WHERE email = 'admin@demo.wiramani.id'))"
@@ -235,6 +238,13 @@ TEST_F(CredentialArchiveTest, TheAdministratorKeepsTheAccounts)
                   " WHERE password_enc NOT LIKE 'enc:v1:%' AND app_name <> 'Dapodik'"),
               "0");
     EXPECT_EQ(sql("SELECT count(*) FROM private.app_credentials_store WHERE password_enc LIKE '%Simp4tika%'"), "0");
+    // A saved password's session key comes from a salted hash of the random key (OpenPGP S2K type 1,
+    // the fifth byte), not from tens of thousands of hash rounds; the earlier form still reads.
+    EXPECT_EQ(sql("SELECT get_byte(decode(substr(password_enc, 8), 'base64'), 4) FROM private.app_credentials_store"
+                  " WHERE app_name = 'Rapor'"),
+              "1");
+    click(part(card("Zakat Online"), "togglePassword"));
+    EXPECT_EQ(passwordShown(card("Zakat Online")), "zakat-lama");
 
     // The legacy entry shows its clear value and is stored encrypted once it is saved.
     click(part(card("Dapodik"), "togglePassword"));
