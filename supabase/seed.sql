@@ -2074,3 +2074,26 @@ BEGIN
           now() - interval '1 year');
 END
 $seed_sktpm$;
+
+-- The accounts archive: a few outside services' sign-ins, written into the encrypted store itself
+-- (the view's trigger needs a signed-in user, which the seed has not).
+DO $seed_cred$
+DECLARE
+  v_admin uuid;
+BEGIN
+  IF EXISTS (SELECT 1 FROM private.app_credentials_store) THEN
+    RETURN;
+  END IF;
+  SELECT id INTO v_admin FROM public.users WHERE email = 'admin@demo.wiramani.id';
+  INSERT INTO private.app_credentials_store (app_name, username, password_enc, description, created_by, created_at)
+  SELECT c.app_name, c.username, private.encrypt_credential(c.password), c.description, v_admin,
+         (current_date - c.days_ago) + time '09:00'
+    FROM (VALUES
+      ('EMIS Kemenag', 'operator.mas@lestara.sch.id', 'Emis#Lestara2026', 'Akun operator madrasah untuk EMIS', 120),
+      ('Google Classroom', 'admin@lestara.sch.id', 'Kelas-Daring!7', 'Akun admin Google Workspace sekolah', 90),
+      ('Simpatika', 'operator.simpatika', 'Simp4tika_MTs', NULL, 60),
+      ('Wi-Fi Kantor', 'KANTOR-TU', 'tu-wiramani-5G', 'Jaringan ruang tata usaha', 14),
+      ('ARKAS', 'bendahara.bos', 'Arkas.2026/BOS', 'Aplikasi RKAS dana BOS', 7)
+    ) AS c(app_name, username, password, description, days_ago);
+END
+$seed_cred$;

@@ -2,6 +2,7 @@
 
 #include "screens/admin/admin_bos_anggaran_screen.h"
 #include "screens/admin/admin_bos_template_screen.h"
+#include "screens/admin/admin_credential_screen.h"
 #include "screens/admin/admin_dashboard_screen.h"
 #include "screens/admin/admin_manage_rooms_screen.h"
 #include "screens/admin/admin_musrif_assignments_screen.h"
@@ -169,6 +170,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {adminBackup, screen<BackupScreen>()},
         {adminPemilu, screen<AdminPemiluScreen>()},
         {adminSkTpm, screen<AdminSkTpmScreen>()},
+        {adminCredentials, screen<AdminCredentialScreen>()},
         {collectiveCardMts,
          [](const QVariant&) -> QWidget* { return new CollectiveCardScreen(QStringLiteral("mts")); }},
         {tataUsahaStudentCard, screen<TuStudentCardScreen>()},

@@ -50,6 +50,9 @@ public:
     // still stays open with its values).
     void setFailureNotice(QWidget* host) { m_noticeHost = host; }
 
+    // Puts the fields into a scroller ("formScroll"), for a form taller than the window may be.
+    void setFieldsScroll();
+
     QPushButton* confirmButton() const { return m_confirm; }
     // The refusal of the last submit, empty while there is none.
     QString failureText() const;

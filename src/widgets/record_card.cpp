@@ -34,15 +34,8 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
         screen = anchor->window();
     auto* menu = new toolkit::PopupMenu(screen);
     menu->setObjectName(menuName);
-    for (const RecordMenuItem& item : items) {
-        if (!item.color.isValid()) {
-            menu->addItem(item.text, item.icon);
-            continue;
-        }
-        // Added without the icon's name, so that the menu's own icon colour never replaces it.
-        QAction* action = menu->addItem(item.text);
-        action->setIcon(toolkit::iconIcon(item.icon, item.color));
-    }
+    for (const RecordMenuItem& item : items)
+        menu->addItem(item.text, item.icon, item.color);
     QPointer<toolkit::PopupMenu> guard(menu);
     const int chosen = co_await menu->open(anchor);
     if (guard)

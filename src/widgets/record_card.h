@@ -27,7 +27,7 @@ struct RecordMenuItem {
     QString text;
     toolkit::Icon icon;
     std::function<void()> onChosen;
-    // The icon's colour (the destructive red of a delete, say); none keeps the menu's own.
+    // The entry's text and icon colour (a destructive entry's red); none keeps the menu's own.
     QColor color;
 };
 

@@ -272,9 +272,17 @@ TEST_F(CatalogueTest, PublicSchemaHoldsExactlyTheSeventyOneTablesWithRowLevelSec
     EXPECT_TRUE(withoutRls.isEmpty()) << withoutRls.join(", ").toStdString();
     // app_credentials is a view over a store in a schema the REST layer does not expose.
     EXPECT_EQ(super().value("SELECT relkind FROM pg_class WHERE oid = 'public.app_credentials'::regclass"), "v");
-    EXPECT_EQ(super().value("SELECT has_table_privilege('authenticated', 'private.app_credentials_store', 'SELECT')"),
-              "f");
-    EXPECT_EQ(super().value("SELECT has_schema_privilege('authenticated', 'private', 'USAGE')"), "f");
+    // Neither the store nor its key is within reach of any role a request runs as.
+    for (const char* role : {"anon", "authenticated", "service_role"}) {
+        const QString r = QString::fromLatin1(role);
+        EXPECT_EQ(super().value("SELECT has_schema_privilege($1, 'private', 'USAGE')", {r}), "f") << role;
+        for (const char* table : {"private.app_credentials_store", "private.app_secret_keys"})
+            EXPECT_EQ(super().value("SELECT has_table_privilege($1, $2, 'SELECT')", {r, QString::fromLatin1(table)}),
+                      "f")
+                << role << " " << table;
+        EXPECT_EQ(super().value("SELECT has_function_privilege($1, 'private.credential_key()', 'EXECUTE')", {r}), "f")
+            << role;
+    }
 }
 
 TEST_F(CatalogueTest, ProceduresHaveTheirExactParametersAndRunAsOwnerWithAFixedSearchPath)

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <optional>
 
 namespace toolkit {
@@ -22,13 +23,16 @@ PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent)
     setWindowFlag(Qt::NoDropShadowWindowHint);
 }
 
-QAction* PopupMenu::addItem(const QString& text, Icon icon)
+QAction* PopupMenu::addItem(const QString& text, Icon icon, const QColor& color)
 {
     QAction* action = addAction(text);
-    // The icon's name stays with the item, so that a new icon colour redraws it.
+    // The icon's name and the item's own colour stay with the item, so that a new icon colour
+    // redraws it.
     action->setProperty("toolkit_icon", icon.name());
+    if (color.isValid())
+        action->setProperty("toolkit_color", color);
     if (!icon.isNull())
-        action->setIcon(iconIcon(icon, m_iconColor));
+        action->setIcon(iconIcon(icon, color.isValid() ? color : m_iconColor));
     return action;
 }
 
@@ -36,9 +40,21 @@ void PopupMenu::refreshIcons()
 {
     for (QAction* action : actions()) {
         const std::optional<Icon> icon = Icon::fromName(action->property("toolkit_icon").toString());
+        const QColor own = action->property("toolkit_color").value<QColor>();
         if (icon && !icon->isNull())
-            action->setIcon(iconIcon(*icon, m_iconColor));
+            action->setIcon(iconIcon(*icon, own.isValid() ? own : m_iconColor));
     }
+}
+
+void PopupMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
+{
+    QMenu::initStyleOption(option, action);
+    const QColor own = action ? action->property("toolkit_color").value<QColor>() : QColor();
+    if (!own.isValid())
+        return;
+    for (const QPalette::ColorRole role :
+         {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+        option->palette.setColor(role, own);
 }
 
 Future<int> PopupMenu::openAt(const QPoint& globalPos)

@@ -19,8 +19,9 @@ class PopupMenu : public QMenu {
 public:
     explicit PopupMenu(QWidget* parent = nullptr);
 
-    // An item with an optional leading Material icon (drawn in the theme's icon colour).
-    QAction* addItem(const QString& text, Icon icon = {});
+    // An item with an optional leading Material icon, drawn in the theme's icon colour, or text
+    // and icon both in `color` when one is given (a destructive entry's red).
+    QAction* addItem(const QString& text, Icon icon = {}, const QColor& color = {});
     // Opens under the end of `anchor` and finishes with the index of the chosen item among the
     // menu's actions, or -1 when the menu closes without a choice. The menu stays alive.
     Future<int> open(QWidget* anchor);
@@ -29,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
     void changeEvent(QEvent* event) override;
 
 private:
