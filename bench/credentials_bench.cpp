@@ -41,7 +41,8 @@ const char* const kArchive = R"SQL(
 // Per decrypted row: the inverted rate of rows over the iterations.
 benchmark::Counter perRow(int rows)
 {
-    return benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return benchmark::Counter(double(rows),
+                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct Archive {
@@ -53,9 +54,9 @@ struct Archive {
 
     Archive()
     {
-        exec(database.db, QString::fromLatin1(kArchive)
-                              .arg(scalar(database.db, QStringLiteral("SELECT gen_random_uuid()")),
-                                   QLatin1String(kPassword), QString::number(kEntries)));
+        exec(database.db,
+             QString::fromLatin1(kArchive).arg(scalar(database.db, QStringLiteral("SELECT gen_random_uuid()")),
+                                               QLatin1String(kPassword), QString::number(kEntries)));
         server = database.startServer(storage.path());
         supabase::SupabaseClientOptions options;
         options.sessionStore = &sessions;
@@ -87,8 +88,9 @@ void decryptInSql(benchmark::State& state, Archive* archive)
 {
     int rows = 0;
     for (auto _ : state)
-        rows = rowCount(archive->database.db,
-                        QStringLiteral("SELECT private.decrypt_credential(password_enc) FROM private.app_credentials_store"));
+        rows = rowCount(
+            archive->database.db,
+            QStringLiteral("SELECT private.decrypt_credential(password_enc) FROM private.app_credentials_store"));
     state.counters["entries"] = rows;
     state.counters["per row"] = perRow(rows);
 }
