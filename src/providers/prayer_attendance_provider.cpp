@@ -112,7 +112,17 @@ QCoro::Task<> PrayerAttendanceProvider::retryLocks()
 
 void PrayerAttendanceProvider::setDate(QDateTime date)
 {
+    // Marks and stored rows belong to one day: another day shows none of them until its own load,
+    // and a load of the old day still under way is dropped.
+    const bool otherDay = date.date() != m_date.date();
     m_date = date;
+    if (otherDay) {
+        ++m_generation;
+        m_loading = false;
+        m_edits.clear();
+        m_records.clear();
+        applySheet();
+    }
     notifyListeners();
 }
 

@@ -40,7 +40,7 @@ public:
     // Loads one sheet; completes when it has finished or been overtaken by a newer load; never
     // fails (a failure of the lock queries shows through lockError()).
     QCoro::Task<> loadPrayerAttendance(QList<StudentModel> students, QDateTime date, QString prayerType);
-    // Stores the date without loading.
+    // Stores the date without loading; another day drops the sheet's marks and stored rows.
     void setDate(QDateTime date);
     // Reads the lock queries again for the sheet held.
     QCoro::Task<> retryLocks();

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -136,8 +137,12 @@ protected:
     }
     void reopenScreen()
     {
+        // The drawer puts a new screen in the old one's place: wait for the new one, not the old.
+        const QPointer<QWidget> before = currentPage();
         openFromDrawer(QStringLiteral("Pemilu"));
-        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminPemilu; }, 8000));
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return currentPage() != before && navigator()->currentRouteName() == AppRoutes::adminPemilu; },
+            8000));
         ASSERT_NE(screen(), nullptr);
         ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isLoading(); }, 15000));
         ts::settle(100);

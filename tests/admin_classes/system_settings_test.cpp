@@ -390,10 +390,14 @@ TEST_F(AppSettingsTest, TheAdministratorReplacesAndRemovesTheLogos)
     // A replacement deletes the old picture; a cancelled choice changes nothing.
     ts::settle(10);
     ASSERT_NO_FATAL_FAILURE(pickApplicationLogo(jpeg()));
+    // The first save's notice may still be up: wait for the stored name to change.
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return sql("SELECT value FROM app_config WHERE key = 'logo_url'") != first; }, 15000));
     ASSERT_TRUE(noticeShows(QStringLiteral("Logo berhasil disimpan"), 15000));
     const QString second = sql("SELECT value FROM app_config WHERE key = 'logo_url'");
+    ASSERT_TRUE(ts::waitUntil([&] { return screen()->logo() == second; }, 8000));
     EXPECT_NE(second, first);
-    EXPECT_EQ(storedLogos(), second);
+    EXPECT_TRUE(ts::waitUntil([&] { return storedLogos() == second; }, 8000)) << storedLogos().toStdString();
     picker->enqueueCancel();
     click(card("logoCard")->parentWidget()->findChild<QWidget*>(QStringLiteral("changeLogoButton")));
     ts::settle(200);

@@ -179,11 +179,15 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(
         ts::waitUntil([&] { return !sheet->findChildren<prayer_sheet::PrayerStudentTile*>().isEmpty(); }, 10000));
+    // The button is off until the sheet's locks are read.
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return sheet->findChild<QWidget*>(QStringLiteral("saveButton"))->isEnabled(); }, 10000));
     ts::settle(200);
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
     EXPECT_TRUE(noticeShows(
         QStringLiteral("Absensi ibadah 43 siswa tersimpan")
-            .replace("43", QString::number(sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size()))));
+            .replace("43", QString::number(sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size()))))
+        << notice().toStdString();
 }
 
 } // namespace

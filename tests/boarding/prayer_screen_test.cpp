@@ -144,6 +144,14 @@ TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThe
     MusrifPrayerAttendanceScreen* screen = openSheet();
     ASSERT_NE(screen, nullptr);
     const QDate today = platform::Services::clock().now().date();
+    // An unsaved mark of today's sheet does not go over to another day.
+    QString marked;
+    for (const StudentModel& s : sheet().students())
+        if (marked.isEmpty() && sheet().autoStatusFor(s.id).isEmpty() && !sheet().isMm(s.id))
+            marked = s.id;
+    ASSERT_FALSE(marked.isEmpty());
+    ts::waitFor(sheet().setStatus(marked, QStringLiteral("sakit")));
+    ASSERT_EQ(sheet().getStatusForStudent(marked), "sakit");
     click(screen->findChild<QWidget*>(QStringLiteral("dateSelector")), 300);
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
     ASSERT_NE(picker, nullptr);
@@ -154,6 +162,7 @@ TEST_F(PrayerScreenTest, TheDatePickerOffersTomorrowButNotTheDayAfterAndLoadsThe
     click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return !sheet().isLoading() && sheet().date().date() == today.addDays(1); }, 8000));
     EXPECT_FALSE(sheet().hasSavedRecords()) << "tomorrow's Subuh holds nothing yet";
+    EXPECT_EQ(sheet().getStatusForStudent(marked), "");
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("markAllButton"))->isVisible());
 }
 

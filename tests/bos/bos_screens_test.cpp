@@ -870,9 +870,14 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
     // The books move to "Alat Tulis" keeping everything else.
     ASSERT_TRUE(ts::waitUntil([&] { return screen->items().size() == 4 && !screen->isBusy(); }, 8000));
     QWidget* books = nullptr;
-    for (QWidget* group : screen->findChildren<QWidget*>("itemGroup"))
-        if (group->property("kategoriId").toString() == kBuku && group->isVisible())
-            books = group;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            for (QWidget* group : screen->findChildren<QWidget*>("itemGroup"))
+                if (group->property("kategoriId").toString() == kBuku && group->isVisible())
+                    books = group;
+            return books != nullptr;
+        },
+        8000));
     chooseInMenu(books, "groupMenuButton", "Pindahkan Semua");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<QLabel>("movePrompt")->text(), "Pindahkan 2 item dari \"1 - Buku\" ke:");

@@ -254,7 +254,8 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     ASSERT_TRUE(idle(screen));
     const QString second = photo();
     EXPECT_NE(second, first);
-    EXPECT_EQ(objects(), second);
+    // The replaced object is removed after the row is written.
+    EXPECT_TRUE(ts::waitUntil([&] { return objects() == second; })) << objects().toStdString();
 
     // A refused write keeps the stored photo and leaves no new object behind.
     clock->advance(std::chrono::seconds(5));

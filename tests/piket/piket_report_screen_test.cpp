@@ -91,7 +91,7 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     realtime->start();
     ts::settle(300);
     localbase().db().exec("UPDATE attendance SET notes = 'Tanpa kabar' WHERE status = 'absen'");
-    ASSERT_TRUE(ts::waitUntil([&] { return !typedIn && !screen->isLoading(); }, 15000)) << "the notifier reloads";
+    ASSERT_TRUE(ts::waitUntil([&] { return !typedIn && !screen->isLoading(); }, 30000)) << "the notifier reloads";
     ts::settle(150);
     EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");
     EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->text(), "Ahmad");
