@@ -34,7 +34,7 @@ void click(QWidget* widget, int settleMs = 0, bool needEnabled = true);
 // The modal dialog open on top in the window of `window`; none when no dialog is open.
 QDialog* openDialog(const QWidget* window);
 // Waits until a dialog is open in the window of `window` and returns it; none after `timeoutMs`.
-QDialog* waitForDialog(const QWidget* window, int timeoutMs = 5000);
+QDialog* waitForDialog(const QWidget* window, int timeoutMs = 15000);
 // The control named `name` in the dialog on top in the window of `window`; none when no dialog is
 // open or it has no such control.
 template <typename T = QWidget> T* inDialog(const QWidget* window, const QString& name)

@@ -558,7 +558,9 @@ TEST_F(MemorizationScreenTest, TheHomeroomTeacherRecordsEditsAndDeletesReadingsA
               "1 20 0");
 
     // The delete asks first; "Batal" keeps the row, "Hapus" removes it.
-    ASSERT_TRUE(ts::waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")); }));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return !screen->isLoading() && screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")); }));
+    ts::settle(100);
     click(screen->findChild<QWidget*>(QStringLiteral("deleteNgajiButton")));
     ASSERT_NE(ts::waitForDialog(app.get()), nullptr);
     EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Hapus Catatan");

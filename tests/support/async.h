@@ -50,7 +50,7 @@ template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<W
 // Call it qualified (testing_support::waitFor): QCoro has a waitFor of its own that ADL finds.
 // Runs the event loop until `task` finishes and returns its result (or rethrows its exception).
 // Throws TimedOut after `timeoutMs`.
-template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     auto state = std::make_shared<detail::WaitState<T>>();
     detail::drive<T>(std::move(task), state);
@@ -69,8 +69,9 @@ template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 15000)
         return std::move(*state->value);
 }
 
-// Processes events until `condition` holds; false when it still does not after `timeoutMs`.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Processes events until `condition` holds; false when it still does not after `timeoutMs` (long
+// enough for a loaded two-core machine: a condition that holds returns at once).
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
 {
     QElapsedTimer elapsed;
     elapsed.start();
@@ -85,7 +86,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 
 // Waits until `object` emits `signal`; false when it did not within `timeoutMs`.
 template <typename Object, typename Signal>
-bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 5000)
+bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 15000)
 {
     QSignalSpy spy(object, signal);
     return spy.wait(timeoutMs);
