@@ -6,12 +6,16 @@
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/load_cycle.h"
+#include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/text_field.h"
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +39,100 @@ QWidget* bosRupiahRow(toolkit::TextField* field)
     line->addWidget(field, 1);
     field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     return row;
+}
+
+QScrollArea* bosScroll(const QString& objectName)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)
+{
+    QLabel* label = styledLabel(text, style, objectName);
+    QFont font = label->font();
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    return label;
+}
+
+std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow)
+{
+    return [guard = QPointer<QWidget>(screen), flow = std::move(flow)] {
+        if (guard)
+            toolkit::fireAndForget(flow());
+    };
+}
+
+LoadCycle* bosLoadCycle(QWidget* screen, std::function<QCoro::Task<>()> load, std::function<void()> afterFailure)
+{
+    auto* cycle = new LoadCycle(screen, nullptr, std::move(load), std::move(afterFailure));
+    cycle->setOnFailure(LoadCycle::OnFailure::Notice);
+    return cycle;
+}
+
+QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards)
+{
+    QScrollArea* scroll = bosScroll();
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (int i = 0; i < setup.ids.size(); ++i) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(setup.cardName);
+        card->setProperty(setup.idProperty, setup.ids.at(i));
+        card->setMarginHorizontal(0);
+        card->setClickable(true);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(setup.left, setup.vertical, setup.right, setup.vertical);
+        row->setSpacing(10);
+        setup.fill(i, row);
+        QObject::connect(card, &toolkit::Card::clicked, scroll, [chosen = setup.chosen, i] { chosen(i); });
+        column->addWidget(card);
+        if (cards)
+            *cards << card;
+    }
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen)
+{
+    for (int i = 0; i < cards.size(); ++i) {
+        QColor tint = material::kIndigo500;
+        tint.setAlphaF(i == chosen ? 0.08 : 0);
+        cards.at(i)->setTintColor(tint);
+    }
+}
+
+QWidget* bosBudgetCard(const BosBudgetCard& card)
+{
+    const auto open = [screen = QPointer<QWidget>(card.screen), open = card.open] {
+        if (screen)
+            open();
+    };
+    const auto start = [&card](std::function<QCoro::Task<>()> flow) { return bosStart(card.screen, std::move(flow)); };
+    return makeRecordCard({
+        .name = QStringLiteral("budgetCard"),
+        .properties = {{"budgetId", card.anggaran.id}},
+        .leading = bosLevelBadge(card.anggaran.tingkat, 40),
+        .title = bosBudgetTitle(card.anggaran),
+        .titleName = QStringLiteral("budgetTitle"),
+        .subtitle = card.subtitle,
+        .subtitleName = QStringLiteral("budgetSubtitle"),
+        .wrapSubtitle = card.wrapSubtitle,
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"), open},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"), start(card.edit)},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"), start(card.remove)}})},
+        .onTap = open,
+    });
 }
 
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text)

@@ -1,27 +1,61 @@
 #pragma once
 // What the headmaster's and the administrator's budget screens share: the level badge, the budget
-// header box (level, title, headmaster, the three amounts and the spending bar) and the budget form
-// ("Tambah Anggaran BOS" / "Edit Anggaran BOS") with its check and the values it gives.
+// card of their lists, the budget header box (level, title, headmaster, the three amounts and the
+// spending bar) and the budget form ("Tambah Anggaran BOS" / "Edit Anggaran BOS") with its check
+// and the values it gives.
 #include "models/bos_models.h"
 #include "services/bos_service.h"
+#include "toolkit/widgets/text_style.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class LoadCycle;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
 class QWidget;
 namespace toolkit {
+class Card;
 class TextField;
-}
+} // namespace toolkit
 
 // An amount field with "Rp " before it, for the number keyboard.
 QWidget* bosRupiahRow(toolkit::TextField* field);
+
+// A vertical scroller without a frame whose content takes its width (no horizontal bar).
+QScrollArea* bosScroll(const QString& objectName = QString());
+// A label in `style`, made bold (or `weight`).
+QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName = QString(), int weight = 700);
+// A tap handler that starts `flow` while `screen` is still open.
+std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow);
+
+// The load of a budget screen's lists: a newer load overtakes it, and a failure is the notice
+// "Gagal: " and its text, after which `afterFailure` ends the loading state. It belongs to `screen`.
+LoadCycle* bosLoadCycle(QWidget* screen, std::function<QCoro::Task<>()> load, std::function<void()> afterFailure);
 
 // A disc in the level's colour with the level text (or `text`) in white bold.
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
 // "MTs - Tahap 1 (2025)".
 QString bosBudgetTitle(const BosAnggaranModel& anggaran);
+
+struct BosBudgetCard {
+    // The screen the card's actions belong to: they run only while it is open.
+    QWidget* screen = nullptr;
+    const BosAnggaranModel& anggaran;
+    QString subtitle;
+    bool wrapSubtitle = false;
+    // A tap and "Lihat Rencana" open the budget; "Edit" and "Hapus" start their flows.
+    std::function<void()> open;
+    std::function<QCoro::Task<>()> edit;
+    std::function<QCoro::Task<>()> remove;
+};
+// "budgetCard": the level badge, the title, the subtitle and the menu "Lihat Rencana", "Edit",
+// "Hapus".
+QWidget* bosBudgetCard(const BosBudgetCard& card);
 
 struct BosBudgetHeader {
     const BosAnggaranModel& anggaran;
@@ -34,6 +68,22 @@ struct BosBudgetHeader {
 // The box tinted in the level colour at 10 %, bordered in it: badge and title, the headmaster,
 // then "Anggaran", "Direalisasi" and "Sisa" (the nominal minus `spent`).
 QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below = nullptr);
+struct BosChoiceCards {
+    // Each card's object name, and the property that holds its record's id.
+    QString cardName;
+    const char* idProperty;
+    QStringList ids;
+    int left = 12, right = 12, vertical = 8;
+    // Lays out card `i`'s row; a tap on the card runs `chosen(i)`.
+    std::function<void(int, QHBoxLayout*)> fill;
+    std::function<void(int)> chosen;
+};
+// The scrolling column of tappable cards the choice dialogs offer their records in; `cards` gets
+// the cards in order when asked for.
+QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards = nullptr);
+// Tints the chosen card (none: -1) and leaves the others plain.
+void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen);
+
 // A caption small in grey over its value in bold.
 QWidget* bosInfoBox(const QString& caption, const QString& value, const QString& objectName);
 
