@@ -50,14 +50,8 @@ QCoro::Task<std::optional<BosAnggaranModel>> freshBudget(BosService service, std
 AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosAnggaranScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Anggaran BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
-    m_loads = bosLoadCycle(
-        this, [this] { return _load(); },
-        [this] {
-            m_loading = false;
-            render();
-        });
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Anggaran BOS"), &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
     m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
     m_backAction->setObjectName(QStringLiteral("backToListAction"));
     connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
@@ -81,12 +75,10 @@ AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaff
         const QVariant value = m_yearChoice->comboBox()->itemData(index);
         _setYear(value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt);
     });
-    m_list = new CardList(emptyListText(QStringLiteral("Belum ada data anggaran BOS")), QStringLiteral("budgetList"));
-    column->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
-
-    m_detailView = bosScroll(QStringLiteral("detailView"));
-    m_frame.states->addWidget(m_detailView);
+    const BosBudgetViews views = bosBudgetViews(
+        m_frame, m_listView, column, QStringLiteral("Belum ada data anggaran BOS"), QStringLiteral("detailView"));
+    m_list = views.list;
+    m_detailView = views.detail;
     render();
 }
 
@@ -104,9 +96,8 @@ QCoro::Task<> AdminBosAnggaranScreen::_load()
     // Nothing arrives once the screen has closed or a newer load began.
     if (!loaded)
         co_return;
-    auto& [anggaran, heads, fresh] = *loaded;
-    m_anggaran = std::move(anggaran);
-    m_headmasters = std::move(heads);
+    std::optional<BosAnggaranModel> fresh;
+    std::tie(m_anggaran, m_headmasters, fresh) = std::move(*loaded);
     m_loading = false;
     // The open budget anew, with its lines, while it is still the one open.
     const bool reopen = fresh && isOpen(fresh->id);
@@ -234,10 +225,7 @@ void AdminBosAnggaranScreen::renderDetail()
         column->addWidget(card);
     }
     column->addStretch(1);
-    // Later: the control that asked for this drawing may be on the old page.
-    if (QWidget* old = m_detailView->takeWidget())
-        old->deleteLater();
-    m_detailView->setWidget(page);
+    bosReplacePage(m_detailView, page);
 }
 
 void AdminBosAnggaranScreen::setBusy(bool busy)

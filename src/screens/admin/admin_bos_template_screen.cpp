@@ -182,15 +182,9 @@ BosTemplateItemWrite BosItemFormDialog::values() const
 AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosTemplateScreen"));
-    m_frame =
-        setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
-    m_loads = bosLoadCycle(
-        this, [this] { return _load(); },
-        [this] {
-            m_loading = false;
-            render();
-        });
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Template Belanja BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        [this] { render(); });
     auto* importAction = appBar()->addAction(toolkit::Icon("upload"), QStringLiteral("Import dari Excel"));
     importAction->setObjectName(QStringLiteral("importAction"));
     connect(importAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });
@@ -219,10 +213,7 @@ QCoro::Task<> AdminBosTemplateScreen::_load()
     // Nothing arrives once the screen has closed or a newer load began.
     if (!loaded)
         co_return;
-    auto& [templateList, kategoriList, satuanList] = *loaded;
-    m_templates = std::move(templateList);
-    m_kategori = std::move(kategoriList);
-    m_satuan = std::move(satuanList);
+    std::tie(m_templates, m_kategori, m_satuan) = std::move(*loaded);
     m_loading = false;
     // The chosen template anew (a changed name shows), or none when it is gone.
     if (m_selected) {
@@ -283,14 +274,7 @@ void AdminBosTemplateScreen::render()
         return;
     }
     auto* row = static_cast<QHBoxLayout*>(m_panes->layout());
-    while (QLayoutItem* old = row->takeAt(0)) {
-        // Later: the control that asked for this drawing may be among them.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    bosClearLater(row);
     row->addWidget(leftPane());
     row->addWidget(rightPane(), 1);
     m_frame.states->setCurrentWidget(m_panes);
@@ -459,12 +443,8 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
     QPointer<AdminBosTemplateScreen> self(this);
     const QString label = kategoriLabel(key);
     auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("itemGroup"));
     card->setProperty("kategoriId", key);
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 8, 8);
-    column->setSpacing(2);
+    QVBoxLayout* column = bosCardColumn(card, QStringLiteral("itemGroup"), {12, 8, 8, 8}, 2);
     QWidget* head = makeRecordCard({
         .name = QStringLiteral("groupHead"),
         .icon = toolkit::Icon("category"),
@@ -566,17 +546,15 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplat
         descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
     BosTemplateService service = m_templateService;
     co_await busyChange([&]() -> QCoro::Task<> {
-        if (existing) {
+        if (existing)
             co_await service.updateTemplate(existing->id, nameText, desc);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Template berhasil diupdate"));
-        } else {
+        else
             co_await service.createTemplate(nameText, desc);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Template berhasil dibuat"));
-        }
-        if (self)
-            co_await _load();
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, existing ? QStringLiteral("Template berhasil diupdate")
+                                               : QStringLiteral("Template berhasil dibuat"));
+        co_await _load();
     });
 }
 
@@ -620,17 +598,14 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormItem(std::optional<BosTemplateIte
     const QString templateId = m_selected->id;
     BosTemplateService service = m_templateService;
     co_await busyChange([&]() -> QCoro::Task<> {
-        if (existing) {
+        if (existing)
             co_await service.updateItem(existing->id, values);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Item diupdate"));
-        } else {
+        else
             co_await service.createItem(templateId, values);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Item ditambahkan"));
-        }
-        if (self)
-            co_await _loadItems(templateId);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, existing ? QStringLiteral("Item diupdate") : QStringLiteral("Item ditambahkan"));
+        co_await _loadItems(templateId);
     });
 }
 
@@ -719,20 +694,14 @@ QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString 
 
 QCoro::Task<> AdminBosTemplateScreen::_showKategoriDialog()
 {
-    QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Kategori, m_kategori, m_satuan, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
-    co_await toolkit::showDialog(this, dialog);
+    return showVocabulary(BosVocabularyDialog::Kind::Kategori);
 }
 
-QCoro::Task<> AdminBosTemplateScreen::_showSatuanDialog()
+QCoro::Task<> AdminBosTemplateScreen::_showSatuanDialog() { return showVocabulary(BosVocabularyDialog::Kind::Satuan); }
+
+QCoro::Task<> AdminBosTemplateScreen::showVocabulary(BosVocabularyDialog::Kind kind)
 {
-    QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Satuan, m_kategori, m_satuan, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
-    co_await toolkit::showDialog(this, dialog);
+    // The dialog reloads the lists after each change it makes.
+    co_await toolkit::showDialog(
+        this, new BosVocabularyDialog(kind, m_kategori, m_satuan, bosStart(this, [this] { return _load(); })));
 }

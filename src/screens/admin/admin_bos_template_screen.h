@@ -7,6 +7,7 @@
 // chosen template's `bos_template_item`; items that arrive for a template no longer chosen are
 // dropped, and writing controls are off while a write runs.
 #include "models/bos_models.h"
+#include "screens/admin/admin_bos_vocabulary_dialogs.h"
 #include "services/bos_template_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -106,6 +107,8 @@ private:
     QWidget* rightPane();
     QWidget* groupCard(const QString& key, const QList<BosTemplateItemModel>& items);
     void setBusy(bool busy);
+    // The category or the unit dialog over the lists held now.
+    QCoro::Task<> showVocabulary(BosVocabularyDialog::Kind kind);
     // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
     QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
     // Every sheet's rows into the template; the number stored.

@@ -64,19 +64,16 @@ BosMoveKategoriDialog::BosMoveKategoriDialog(QList<BosKategoriModel> candidates,
     addField(styledLabel(QStringLiteral("Pindahkan %1 item dari \"%2\" ke:").arg(count).arg(label),
                          toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")),
              QStringLiteral("movePrompt"));
-    QStringList ids;
-    for (const BosKategoriModel& k : m_candidates)
-        ids << k.id;
     QScrollArea* scroll = bosChoiceCards(
         {.cardName = QStringLiteral("moveCard"),
-         .idProperty = "kategoriId",
-         .ids = ids,
+         .count = int(m_candidates.size()),
          .left = 10,
          .right = 10,
          .vertical = 6,
          .fill =
-             [this](int i, QHBoxLayout* row) {
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
                  const BosKategoriModel& k = m_candidates.at(i);
+                 card->setProperty("kategoriId", k.id);
                  auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("moveCode"));
                  code->setStyleSheet(
                      QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));

@@ -71,16 +71,13 @@ BosKategoriSelectionDialog::BosKategoriSelectionDialog(QList<BosKategoriModel> c
 {
     addField(styledLabel(QStringLiteral("Pilih kategori barang terlebih dahulu:"), toolkit::TextStyle::BodyMedium),
              QStringLiteral("kategoriPrompt"));
-    QStringList ids;
-    for (const BosKategoriModel& k : m_categories)
-        ids << k.id;
     QScrollArea* scroll = bosChoiceCards(
         {.cardName = QStringLiteral("kategoriCard"),
-         .idProperty = "kategoriId",
-         .ids = ids,
+         .count = int(m_categories.size()),
          .fill =
-             [this](int i, QHBoxLayout* row) {
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
                  const BosKategoriModel& k = m_categories.at(i);
+                 card->setProperty("kategoriId", k.id);
                  auto* mark = new IconView(toolkit::Icon("radio_button_unchecked"), 22, material::kGrey600);
                  mark->setObjectName(QStringLiteral("radioMark"));
                  row->addWidget(mark);
@@ -374,17 +371,14 @@ BosCarryOverDialog::BosCarryOverDialog(QList<BosAnggaranModel> candidates, const
                                toolkit::TextStyle::BodySmall, QStringLiteral("dialogMessage"), material::kGrey600);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
-    QStringList ids;
-    for (const BosAnggaranModel& a : m_candidates)
-        ids << a.id;
     QScrollArea* scroll = bosChoiceCards(
         {.cardName = QStringLiteral("candidateCard"),
-         .idProperty = "budgetId",
-         .ids = ids,
+         .count = int(m_candidates.size()),
          .right = 8,
          .fill =
-             [this](int i, QHBoxLayout* row) {
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
                  const BosAnggaranModel& a = m_candidates.at(i);
+                 card->setProperty("budgetId", a.id);
                  row->addWidget(bosLevelBadge(a.tingkat, 36));
                  auto* texts = new QVBoxLayout;
                  texts->setSpacing(0);
@@ -661,14 +655,7 @@ void BosTemplateSelectionDialog::refill()
 
 void BosTemplateSelectionDialog::renderEntries()
 {
-    while (QLayoutItem* old = m_rows->takeAt(0)) {
-        // Later: the check box that asked for this drawing may be among them.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    bosClearLater(m_rows);
     const QList<BosExpandedItem> shown = _filteredItems();
     const int count = selectedCount();
     m_found->setText(QStringLiteral("%1 item ditemukan").arg(shown.size()));
@@ -688,12 +675,8 @@ void BosTemplateSelectionDialog::renderEntries()
     for (const BosExpandedItem& e : shown) {
         const QString key = e.key();
         auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("entryCard"));
         card->setProperty("entryKey", key);
-        card->setMarginHorizontal(0);
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(10, 6, 10, 6);
-        column->setSpacing(4);
+        QVBoxLayout* column = bosCardColumn(card, QStringLiteral("entryCard"), {10, 6, 10, 6}, 4);
         QString detail = !e.kelas.isEmpty() ? QStringLiteral("Kelas ") + e.kelas : e.item.jenjang.value_or(QString());
         detail += QStringLiteral(" • ") + e.item.satuan;
         if (e.item.harga > 0)

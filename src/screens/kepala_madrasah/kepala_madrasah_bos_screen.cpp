@@ -66,15 +66,9 @@ void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QSt
 KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosScreen"));
-    m_frame =
-        setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
-    m_loads = bosLoadCycle(
-        this, [this] { return _load(); },
-        [this] {
-            m_loading = false;
-            render();
-        });
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Rencana Pembelanjaan BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        [this] { render(); });
     m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
     m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
     connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
@@ -132,13 +126,11 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
         m_stageFilter = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
         render();
     });
-    m_list = new CardList(emptyListText(QStringLiteral("Tidak ada anggaran yang cocok")), QStringLiteral("budgetList"));
-    column->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
-
     // The plan view, drawn anew from the state.
-    m_planView = bosScroll(QStringLiteral("planView"));
-    m_frame.states->addWidget(m_planView);
+    const BosBudgetViews views = bosBudgetViews(
+        m_frame, m_listView, column, QStringLiteral("Tidak ada anggaran yang cocok"), QStringLiteral("planView"));
+    m_list = views.list;
+    m_planView = views.detail;
     render();
 }
 
@@ -158,14 +150,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_load()
     // Nothing arrives once the screen has closed or a newer load began.
     if (!loaded)
         co_return;
-    auto& [anggaran, names, prices, templateList, items, kategoriList, satuanList] = *loaded;
-    m_anggaran = std::move(anggaran);
-    m_itemNames = std::move(names);
-    m_itemPrices = std::move(prices);
-    m_templates = std::move(templateList);
-    m_templateItems = std::move(items);
-    m_kategori = std::move(kategoriList);
-    m_satuan = std::move(satuanList);
+    std::tie(m_anggaran, m_itemNames, m_itemPrices, m_templates, m_templateItems, m_kategori, m_satuan) =
+        std::move(*loaded);
     m_loading = false;
     render();
 }
@@ -384,12 +370,7 @@ void KepalaMadrasahBosScreen::renderPlan()
             column->addWidget(groupCard(key, lines));
     }
     column->addStretch(1);
-    const int scroll = m_planView->verticalScrollBar() ? m_planView->verticalScrollBar()->value() : 0;
-    // Later: the control that asked for this drawing may be on the old page.
-    if (QWidget* old = m_planView->takeWidget())
-        old->deleteLater();
-    m_planView->setWidget(page);
-    m_planView->verticalScrollBar()->setValue(scroll);
+    bosReplacePage(m_planView, page);
 }
 
 QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines)
@@ -399,12 +380,8 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     for (const BosRencanaModel& line : lines)
         sum += line.total;
     auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("groupCard"));
     card->setProperty("kategoriId", kategoriId);
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 8, 10);
-    column->setSpacing(6);
+    QVBoxLayout* column = bosCardColumn(card, QStringLiteral("groupCard"), {14, 10, 8, 10}, 6);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
     top->addWidget(new IconView(toolkit::Icon("category"), 22, material::kIndigo500));
@@ -601,6 +578,23 @@ QCoro::Task<> KepalaMadrasahBosScreen::writeAndReload(std::function<QCoro::Task<
 
 // ---- Changes by the user: plan lines --------------------------------------------------------------------
 
+QCoro::Task<> KepalaMadrasahBosScreen::planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names,
+                                                 QString done)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
+    co_await busyChange([&]() -> QCoro::Task<> {
+        co_await write();
+        if (self)
+            co_await _loadRencana(anggaranId);
+        if (self && names)
+            co_await refreshNames();
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self && !done.isEmpty())
+            SnackBarHelper::success(this, done);
+    });
+}
+
 QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
@@ -648,17 +642,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
                               {QStringLiteral("satuan"), satuan->currentData().toString()},
                               {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.updateRencana(line.id, changes);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshNames();
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Item berhasil diperbarui"));
-    });
+    co_await planWrite(
+        anggaranId, [&] { return service.updateRencana(line.id, changes); }, true,
+        QStringLiteral("Item berhasil diperbarui"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
@@ -673,13 +659,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
         co_return;
     const QString anggaranId = m_selected->id;
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.deleteRencana(line.id);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshSelected(anggaranId);
-    });
+    co_await planWrite(
+        anggaranId, [&] { return service.deleteRencana(line.id); }, false, QString());
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines)
@@ -699,27 +680,26 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QLi
     for (const BosRencanaModel& line : lines)
         ids << line.id;
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        // One delete: the whole group goes, or none of it.
-        co_await service.deleteRencanaBatch(anggaranId, ids);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("%1 item dihapus").arg(lines.size()));
-    });
+    // One delete: the whole group goes, or none of it.
+    co_await planWrite(
+        anggaranId, [&] { return service.deleteRencanaBatch(anggaranId, ids); }, false,
+        QStringLiteral("%1 item dihapus").arg(lines.size()));
+}
+
+bool KepalaMadrasahBosScreen::canAddLines()
+{
+    if (!m_selected)
+        return false;
+    if (m_kategori.isEmpty())
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+    return !m_kategori.isEmpty();
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
 {
-    if (!m_selected)
+    if (!canAddLines())
         co_return;
     QPointer<KepalaMadrasahBosScreen> self(this);
-    if (m_kategori.isEmpty()) {
-        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
-        co_return;
-    }
     auto* choice = new BosKategoriSelectionDialog(m_kategori);
     const int chosen = co_await toolkit::showDialog(this, choice);
     if (!self || chosen != QDialog::Accepted || !choice->chosen() || !m_selected)
@@ -781,18 +761,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
         oldIds << line.id;
     const QList<BosRencanaRow> entries = rows->entries();
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        // The old lines go and the new come in one transaction, so a failure leaves the group whole.
-        co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshNames();
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Rencana berhasil diperbarui"));
-    });
+    // The old lines go and the new come in one transaction, so a failure leaves the group whole.
+    co_await planWrite(
+        anggaranId,
+        [&]() -> QCoro::Task<> { co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries); }, true,
+        QStringLiteral("Rencana berhasil diperbarui"));
 }
 
 // ---- Documents -------------------------------------------------------------------------------------------
@@ -871,13 +844,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
 
 QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
 {
-    if (!m_selected)
+    if (!canAddLines())
         co_return;
     QPointer<KepalaMadrasahBosScreen> self(this);
-    if (m_kategori.isEmpty()) {
-        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
-        co_return;
-    }
     auto* dialog = new BosTemplateSelectionDialog(m_templates, m_templateItems, m_kategori);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || !m_selected)

@@ -82,6 +82,8 @@ public:
     std::vector<std::pair<QString, QList<BosRencanaModel>>> groupedRencana() const;
 
 private:
+    // Whether lines can be added: a budget is open and there are categories (else a warning).
+    bool canAddLines();
     // Whether the budget `anggaranId` is the one open.
     bool isOpen(const QString& anggaranId) const;
     void render();
@@ -97,6 +99,9 @@ private:
     QCoro::Task<> refreshNames();
     // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
     QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
+    // A write to the plan of `anggaranId`, then its lines anew, the item names when `names`, the
+    // budget's planned total anew and the notice `done` (none when empty).
+    QCoro::Task<> planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names, QString done);
     // A budget write, then the lists anew and the notice `done` (none when empty).
     QCoro::Task<> writeAndReload(std::function<QCoro::Task<>()> write, QString done);
     void setBusy(bool busy);

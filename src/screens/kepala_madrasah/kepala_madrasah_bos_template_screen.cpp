@@ -115,16 +115,9 @@ private:
 KepalaMadrasahBosTemplateScreen::KepalaMadrasahBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosTemplateScreen"));
-    m_frame =
-        setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
-    m_loads = bosLoadCycle(
-        this, [this] { return _load(); },
-        [this] {
-            // A failed load ends the progress indicator and leaves the empty lists on view.
-            m_loading = false;
-            render();
-        });
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Template Belanja BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        [this] { render(); });
     auto* add = new toolkit::FilledButton(QString());
     add->setObjectName(QStringLiteral("addToPlanAction"));
     add->setMaterialIcon(toolkit::Icon("add_task"));
@@ -196,12 +189,15 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildFilterBar()
     searchRow->addWidget(m_searchField, 1);
     auto* find = new toolkit::FilledButton(QStringLiteral("Cari"));
     find->setObjectName(QStringLiteral("searchButton"));
+    // Narrower than the theme's, so the field keeps room for its hint on a phone.
+    find->setStyleSheet(QStringLiteral("padding-left: 14px; padding-right: 14px;"));
     find->setMaterialIcon(toolkit::Icon("search"));
     connect(find, &QPushButton::clicked, this, [this] { applySearch(m_searchField->text()); });
     searchRow->addWidget(find);
     auto* selectAll = new toolkit::TextButton(QString());
     selectAll->setObjectName(QStringLiteral("selectAllButton"));
     selectAll->setMaterialIcon(toolkit::Icon("select_all"));
+    selectAll->setStyleSheet(QStringLiteral("padding-left: 6px; padding-right: 6px;"));
     m_selectAll = selectAll;
     connect(m_selectAll, &QPushButton::clicked, this, [this] { _toggleSelectAll(); });
     searchRow->addWidget(m_selectAll);
@@ -254,10 +250,7 @@ QCoro::Task<> KepalaMadrasahBosTemplateScreen::_load()
     // Nothing arrives once the screen has closed or a newer load began.
     if (!loaded)
         co_return;
-    auto& [anggaran, templateList, items] = *loaded;
-    m_anggaran = std::move(anggaran);
-    m_templates = std::move(templateList);
-    m_items = std::move(items);
+    std::tie(m_anggaran, m_templates, m_items) = std::move(*loaded);
     {
         const QSignalBlocker block(m_budgetChoice->comboBox());
         m_budgetChoice->clear();
@@ -396,24 +389,12 @@ void KepalaMadrasahBosTemplateScreen::render()
     m_selectAll->setText(all ? QStringLiteral("Batal Pilih") : QStringLiteral("Pilih Semua (%1)").arg(shown.size()));
     m_searchField->clearButton()->setVisible(!m_search.isEmpty());
     renderChips();
-    const int scroll = m_list->verticalScrollBar()->value();
-    // Later: the check box that asked for this drawing may be on the old list.
-    if (QWidget* old = m_list->takeWidget())
-        old->deleteLater();
-    m_list->setWidget(_buildTemplateList());
-    m_list->verticalScrollBar()->setValue(scroll);
+    bosReplacePage(m_list, _buildTemplateList());
 }
 
 void KepalaMadrasahBosTemplateScreen::renderChips()
 {
-    while (QLayoutItem* old = m_chipRow->takeAt(0)) {
-        // Later: the menu of the chip that asked for this drawing may still be closing.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    bosClearLater(m_chipRow);
     QPointer<KepalaMadrasahBosTemplateScreen> self(this);
     m_chipRow->addWidget(
         _buildFilterChip(QStringLiteral("Jenjang"), m_level, m_levelChoices, [self](std::optional<QString> level) {
@@ -491,12 +472,8 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildTemplateList()
         if (mine.isEmpty())
             continue;
         auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("templateCard"));
         card->setProperty("templateId", t.id);
-        card->setMarginHorizontal(0);
-        auto* rows = new QVBoxLayout(card);
-        rows->setContentsMargins(12, 10, 12, 8);
-        rows->setSpacing(2);
+        QVBoxLayout* rows = bosCardColumn(card, QStringLiteral("templateCard"), {12, 10, 12, 8}, 2);
         auto* head = new QHBoxLayout;
         head->setSpacing(8);
         head->addWidget(new IconView(toolkit::Icon("folder"), 20, AppTheme::primary()));

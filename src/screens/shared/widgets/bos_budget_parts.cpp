@@ -3,11 +3,14 @@
 #include "helpers/bos_format.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
+#include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -17,7 +20,9 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QHBoxLayout>
@@ -25,6 +30,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -51,6 +58,26 @@ QScrollArea* bosScroll(const QString& objectName)
     return scroll;
 }
 
+void bosReplacePage(QScrollArea* scroll, QWidget* page)
+{
+    const int position = scroll->verticalScrollBar()->value();
+    if (QWidget* old = scroll->takeWidget())
+        old->deleteLater();
+    scroll->setWidget(page);
+    scroll->verticalScrollBar()->setValue(position);
+}
+
+void bosClearLater(QLayout* layout)
+{
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+}
+
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)
 {
     QLabel* label = styledLabel(text, style, objectName);
@@ -68,9 +95,16 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
     };
 }
 
-LoadCycle* bosLoadCycle(QWidget* screen, std::function<QCoro::Task<>()> load, std::function<void()> afterFailure)
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+                          std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
-    auto* cycle = new LoadCycle(screen, nullptr, std::move(load), std::move(afterFailure));
+    *frame = setUpScreenFrame(screen, title, [load] { toolkit::fireAndForget(load()); });
+    frame->refreshAction->hide();
+    // The flag and the drawing belong to the screen, which outlives its cycle.
+    auto* cycle = new LoadCycle(screen, nullptr, load, [loading, render] {
+        *loading = false;
+        render();
+    });
     cycle->setOnFailure(LoadCycle::OnFailure::Notice);
     return cycle;
 }
@@ -82,16 +116,15 @@ QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* 
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    for (int i = 0; i < setup.ids.size(); ++i) {
+    for (int i = 0; i < setup.count; ++i) {
         auto* card = new toolkit::Card;
         card->setObjectName(setup.cardName);
-        card->setProperty(setup.idProperty, setup.ids.at(i));
         card->setMarginHorizontal(0);
         card->setClickable(true);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(setup.left, setup.vertical, setup.right, setup.vertical);
         row->setSpacing(10);
-        setup.fill(i, row);
+        setup.fill(i, card, row);
         QObject::connect(card, &toolkit::Card::clicked, scroll, [chosen = setup.chosen, i] { chosen(i); });
         column->addWidget(card);
         if (cards)
@@ -100,6 +133,28 @@ QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* 
     column->addStretch(1);
     scroll->setWidget(inner);
     return scroll;
+}
+
+QVBoxLayout* bosCardColumn(toolkit::Card* card, const QString& name, const QMargins& margins, int spacing)
+{
+    card->setObjectName(name);
+    card->setMarginHorizontal(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+BosBudgetViews bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
+                              const QString& emptyText, const QString& detailName)
+{
+    BosBudgetViews views;
+    views.list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
+    column->addWidget(views.list, 1);
+    frame.states->addWidget(listView);
+    views.detail = bosScroll(detailName);
+    frame.states->addWidget(views.detail);
+    return views;
 }
 
 void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen)

@@ -13,13 +13,19 @@
 #include <functional>
 #include <optional>
 
+class CardList;
 class LoadCycle;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QMargins;
+class QVBoxLayout;
 class QScrollArea;
 class QWidget;
+struct ScreenFrame;
 namespace toolkit {
 class Card;
+class Scaffold;
 class TextField;
 } // namespace toolkit
 
@@ -28,14 +34,23 @@ QWidget* bosRupiahRow(toolkit::TextField* field);
 
 // A vertical scroller without a frame whose content takes its width (no horizontal bar).
 QScrollArea* bosScroll(const QString& objectName = QString());
+// Puts `page` in `scroll` in place of the page before, at the same scroll position. The old page
+// goes later: the control that asked for this drawing may be on it.
+void bosReplacePage(QScrollArea* scroll, QWidget* page);
+// Empties `layout`; its widgets hide now and go later, for the same reason.
+void bosClearLater(QLayout* layout);
 // A label in `style`, made bold (or `weight`).
 QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName = QString(), int weight = 700);
 // A tap handler that starts `flow` while `screen` is still open.
 std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow);
 
-// The load of a budget screen's lists: a newer load overtakes it, and a failure is the notice
-// "Gagal: " and its text, after which `afterFailure` ends the loading state. It belongs to `screen`.
-LoadCycle* bosLoadCycle(QWidget* screen, std::function<QCoro::Task<>()> load, std::function<void()> afterFailure);
+// The frame of a budget screen (its title bar without the refresh action, the drawer, the loading
+// indicator first in `frame`'s stack) and the cycle of its lists' load, which runs after the first
+// frame: a newer load overtakes it, and a failure is the notice "Gagal: " and its text, after
+// which `loading` goes false and `render` draws what the screen holds. The cycle belongs to
+// `screen`.
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+                          std::function<QCoro::Task<>()> load, std::function<void()> render);
 
 // A disc in the level's colour with the level text (or `text`) in white bold.
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
@@ -57,6 +72,16 @@ struct BosBudgetCard {
 // "Hapus".
 QWidget* bosBudgetCard(const BosBudgetCard& card);
 
+struct BosBudgetViews {
+    CardList* list = nullptr;
+    QScrollArea* detail = nullptr;
+};
+// The two views of a budget screen, added to `frame`'s stack after its loading indicator: the list
+// view (what the screen put in `column` of `listView`, then the budget cards, `emptyText` when there
+// are none) and the scrolled page of the open budget, named `detailName`.
+BosBudgetViews bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
+                              const QString& emptyText, const QString& detailName);
+
 struct BosBudgetHeader {
     const BosAnggaranModel& anggaran;
     double spent = 0;
@@ -69,18 +94,20 @@ struct BosBudgetHeader {
 // then "Anggaran", "Direalisasi" and "Sisa" (the nominal minus `spent`).
 QWidget* bosBudgetHeaderBox(const BosBudgetHeader& header, QWidget* below = nullptr);
 struct BosChoiceCards {
-    // Each card's object name, and the property that holds its record's id.
+    // Each card's object name; the number of cards.
     QString cardName;
-    const char* idProperty;
-    QStringList ids;
+    int count = 0;
     int left = 12, right = 12, vertical = 8;
-    // Lays out card `i`'s row; a tap on the card runs `chosen(i)`.
-    std::function<void(int, QHBoxLayout*)> fill;
+    // Lays out card `i` (its properties and its row); a tap on it runs `chosen(i)`.
+    std::function<void(int, toolkit::Card*, QHBoxLayout*)> fill;
     std::function<void(int)> chosen;
 };
 // The scrolling column of tappable cards the choice dialogs offer their records in; `cards` gets
 // the cards in order when asked for.
 QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards = nullptr);
+// Names `card` and makes it flush with its list's sides; the column inside it has `margins` and
+// `spacing`.
+QVBoxLayout* bosCardColumn(toolkit::Card* card, const QString& name, const QMargins& margins, int spacing);
 // Tints the chosen card (none: -1) and leaves the others plain.
 void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen);
 
