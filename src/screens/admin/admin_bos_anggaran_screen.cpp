@@ -9,7 +9,6 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
-#include "widgets/open_record_read.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -75,10 +74,8 @@ AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaff
         const QVariant value = m_yearChoice->comboBox()->itemData(index);
         _setYear(value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt);
     });
-    const BosBudgetViews views = bosBudgetViews(
+    std::tie(m_list, m_detailView) = bosBudgetViews(
         m_frame, m_listView, column, QStringLiteral("Belum ada data anggaran BOS"), QStringLiteral("detailView"));
-    m_list = views.list;
-    m_detailView = views.detail;
     render();
 }
 
@@ -110,14 +107,8 @@ QCoro::Task<> AdminBosAnggaranScreen::_load()
 
 QCoro::Task<> AdminBosAnggaranScreen::_loadRencana(QString anggaranId)
 {
-    BosService service = m_service;
-    auto lines = co_await readForOpenRecord(
-        this, m_planLoads, [this, anggaranId] { return isOpen(anggaranId); }, service.getRencanaList(anggaranId),
-        QStringLiteral("Gagal load rencana: "));
-    if (lines) {
-        m_rencana = std::move(*lines);
+    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
         render();
-    }
 }
 
 bool AdminBosAnggaranScreen::isOpen(const QString& anggaranId) const

@@ -14,7 +14,6 @@
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
-#include "widgets/open_record_read.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -127,10 +126,8 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
         render();
     });
     // The plan view, drawn anew from the state.
-    const BosBudgetViews views = bosBudgetViews(
+    std::tie(m_list, m_planView) = bosBudgetViews(
         m_frame, m_listView, column, QStringLiteral("Tidak ada anggaran yang cocok"), QStringLiteral("planView"));
-    m_list = views.list;
-    m_planView = views.detail;
     render();
 }
 
@@ -158,15 +155,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_load()
 
 QCoro::Task<> KepalaMadrasahBosScreen::_loadRencana(QString anggaranId)
 {
-    BosService service = m_service;
-    // Lines of a budget that is no longer open, or of an overtaken load, are dropped.
-    auto lines = co_await readForOpenRecord(
-        this, m_planLoads, [this, anggaranId] { return isOpen(anggaranId); }, service.getRencanaList(anggaranId),
-        QStringLiteral("Gagal load rencana: "));
-    if (lines) {
-        m_rencana = std::move(*lines);
+    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
         render();
-    }
 }
 
 bool KepalaMadrasahBosScreen::isOpen(const QString& anggaranId) const

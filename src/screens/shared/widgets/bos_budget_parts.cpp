@@ -9,6 +9,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/list_screen.h"
 #include "widgets/load_cycle.h"
+#include "widgets/open_record_read.h"
 #include "widgets/record_card.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -95,6 +96,20 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
     };
 }
 
+QCoro::Task<bool> bosLoadRencana(QWidget* screen, toolkit::LoadCounter& loads,
+                                 const std::optional<BosAnggaranModel>& selected, QList<BosRencanaModel>& lines,
+                                 BosService service, QString anggaranId)
+{
+    // `loads`, `selected` and `lines` belong to the screen: touched only while it is there.
+    auto read = co_await readForOpenRecord(
+        screen, loads, [&selected, anggaranId] { return selected && selected->id == anggaranId; },
+        service.getRencanaList(anggaranId), QStringLiteral("Gagal load rencana: "));
+    if (!read)
+        co_return false;
+    lines = std::move(*read);
+    co_return true;
+}
+
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
                           std::function<QCoro::Task<>()> load, std::function<void()> render)
 {
@@ -145,16 +160,15 @@ QVBoxLayout* bosCardColumn(toolkit::Card* card, const QString& name, const QMarg
     return column;
 }
 
-BosBudgetViews bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
-                              const QString& emptyText, const QString& detailName)
+std::pair<CardList*, QScrollArea*> bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
+                                                  const QString& emptyText, const QString& detailName)
 {
-    BosBudgetViews views;
-    views.list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
-    column->addWidget(views.list, 1);
+    auto* list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
+    column->addWidget(list, 1);
     frame.states->addWidget(listView);
-    views.detail = bosScroll(detailName);
-    frame.states->addWidget(views.detail);
-    return views;
+    QScrollArea* detail = bosScroll(detailName);
+    frame.states->addWidget(detail);
+    return {list, detail};
 }
 
 void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CardList;
 class LoadCycle;
@@ -24,6 +25,7 @@ class QScrollArea;
 class QWidget;
 struct ScreenFrame;
 namespace toolkit {
+class LoadCounter;
 class Card;
 class Scaffold;
 class TextField;
@@ -52,6 +54,15 @@ std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> f
 LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
                           std::function<QCoro::Task<>()> load, std::function<void()> render);
 
+// Reads the plan lines of budget `anggaranId` into `lines` (the screen's own), for the budget open
+// in `selected`: true when they arrived while the screen is there, no newer read of `loads` began
+// and that budget is still the one open; lines of a budget no longer open are dropped, so they never
+// show (nor are edited) under another. A failure of the newest read is the notice "Gagal load
+// rencana: " and its text.
+QCoro::Task<bool> bosLoadRencana(QWidget* screen, toolkit::LoadCounter& loads,
+                                 const std::optional<BosAnggaranModel>& selected, QList<BosRencanaModel>& lines,
+                                 BosService service, QString anggaranId);
+
 // A disc in the level's colour with the level text (or `text`) in white bold.
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text = QString());
 // "MTs - Tahap 1 (2025)".
@@ -72,15 +83,11 @@ struct BosBudgetCard {
 // "Hapus".
 QWidget* bosBudgetCard(const BosBudgetCard& card);
 
-struct BosBudgetViews {
-    CardList* list = nullptr;
-    QScrollArea* detail = nullptr;
-};
 // The two views of a budget screen, added to `frame`'s stack after its loading indicator: the list
 // view (what the screen put in `column` of `listView`, then the budget cards, `emptyText` when there
 // are none) and the scrolled page of the open budget, named `detailName`.
-BosBudgetViews bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
-                              const QString& emptyText, const QString& detailName);
+std::pair<CardList*, QScrollArea*> bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
+                                                  const QString& emptyText, const QString& detailName);
 
 struct BosBudgetHeader {
     const BosAnggaranModel& anggaran;
