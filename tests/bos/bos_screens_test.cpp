@@ -4,8 +4,10 @@
 // view grouped by category name with "Lainnya" last, a quantity of 2.5 kept through an edit, a unit no
 // longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
 // budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
-// headmaster no longer offered stays) and delete; both roles signed in through the login form; and
-// the demo school's budgets as the seed lays them.
+// headmaster no longer offered stays) and delete; the headmaster's template browser (level and
+// class chips with their menus, each narrowing the other, a search applied on Enter, every ticked
+// item listed and added once, the add button off mid-run, a refused insert keeping the ticks); both
+// roles signed in through the login form; and the demo school's budgets as the seed lays them.
 #include "config/routes.h"
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
@@ -55,6 +57,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -795,8 +798,17 @@ TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden
     click(add);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     ts::saveGrab(&window, "bos_template_browser_confirm_wide");
+    // The add button is off while the insert runs, so a second press cannot send it again.
+    bool offMidRun = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { offMidRun = offMidRun || (screen->isBusy() && !add->isEnabled()); });
+    watch.start();
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    watch.stop();
+    EXPECT_TRUE(offMidRun);
     EXPECT_EQ(screen->ticked().size(), 1);
     EXPECT_TRUE(add->isEnabled());
 }
