@@ -4,8 +4,10 @@
 // view grouped by category name with "Lainnya" last, a quantity of 2.5 kept through an edit, a unit no
 // longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
 // budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
-// headmaster no longer offered stays) and delete; both roles signed in through the login form; and
-// the demo school's budgets as the seed lays them.
+// headmaster no longer offered stays) and delete; the headmaster's template browser (level and
+// class chips with their menus, each narrowing the other, a search applied on Enter, every ticked
+// item listed and added once, the add button off mid-run, a refused insert keeping the ticks); both
+// roles signed in through the login form; and the demo school's budgets as the seed lays them.
 #include "config/routes.h"
 #include "providers/auth_provider.h"
 #include "purnama_app.h"
@@ -21,6 +23,7 @@
 #include "app_support/open_drawer.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/screen_reads.h"
 #include "app_support/sign_in.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -28,11 +31,14 @@
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/search_field.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -47,8 +53,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -611,48 +620,212 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
               "Buku Paket|1|85000|Buku;Spidol|2.5|48000|Alat Tulis");
 }
 
-TEST_F(BosScreensTest, TheTemplateBrowserFiltersByWholeClassTextAndAddsEveryTickedItem)
-{
-    const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
-    exec(QStringLiteral("INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, harga) VALUES "
-                        "('%1', 'Spidol', 'MTs', '7,8,9', 'Pak', 48000), ('%1', 'Buku', 'MTs', '7', 'Buah', 12500.75),"
-                        "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', 0), ('%1', 'Lampu', 'MA', '10', 'Buah', 0)")
-             .arg(t));
-    const QString own = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
-    auto* screen = open<KepalaMadrasahBosTemplateScreen>("km@t.id", AppRoutes::kepalaMadrasahBosTemplate);
-    ASSERT_NE(screen, nullptr);
-    auto* level = screen->findChild<toolkit::DropDown*>("levelFilter");
-    auto* kelas = screen->findChild<toolkit::DropDown*>("classFilter");
-    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
-    choose(level, "MTs");
-    EXPECT_EQ(choices(kelas), (QStringList{"Semua Kelas", "7", "7,8,9", "Semua"}));
-    choose(kelas, "7");
-    QStringList names;
-    for (const BosTemplateItemModel& item : screen->_filteredItems())
-        names << item.namaItem;
-    EXPECT_EQ(names, (QStringList{"Kertas", "Buku"}));
-    ts::saveGrab(&window, "bos_template_browser");
+// ---- The headmaster's template browser ------------------------------------------------------------
 
-    // A ticked item hidden by a later search is added too; without a budget nothing is.
-    click(screen->findChild<QAbstractButton*>("selectAllButton"), 100);
-    screen->findChild<toolkit::TextField*>("searchField")->setText("kert");
-    click(screen->findChild<QAbstractButton*>("searchButton"), 100);
-    EXPECT_EQ(screen->_filteredItems().size(), 1);
-    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+class BosTemplateBrowserTest : public BosScreensTest {
+protected:
+    // Five items of one template: whole class texts, a level "Semua" item with class 10, a
+    // fractional price, a price of 0 and units "Buah" and others.
+    void prepare() override
+    {
+        BosScreensTest::prepare();
+        const QString t = sql("INSERT INTO bos_template (name) VALUES ('Awal') RETURNING id");
+        exec(QStringLiteral(
+                 "INSERT INTO bos_template_item (template_id, nama_item, jenjang, kelas, satuan, harga) VALUES "
+                 "('%1', 'Spidol', 'MTs', '7,8,9', 'Pak', 48000), ('%1', 'Buku', 'MTs', '7', 'Buah', 12500.75),"
+                 "('%1', 'Kertas', 'Semua', 'Semua', 'Rim', 0), ('%1', 'Lampu', 'MA', '10', 'Buah', 0),"
+                 "('%1', 'Penggaris', 'Semua', '10', 'Buah', 5000)")
+                 .arg(t));
+        m_budget = budget("MTs", 2025, "Tahap 1", 1000000, m_head);
+    }
+    KepalaMadrasahBosTemplateScreen* openBrowser()
+    {
+        return open<KepalaMadrasahBosTemplateScreen>("km@t.id", AppRoutes::kepalaMadrasahBosTemplate);
+    }
+    QAbstractButton* chip(const QString& name) const
+    {
+        return navigator->currentPage()->findChild<QAbstractButton*>(name);
+    }
+    // The entries of a chip's menu after choosing `entry` in it ("" chooses nothing).
+    QStringList chooseInChip(const QString& name, const QString& entry)
+    {
+        return ts::chooseInPopup(navigator->currentPage(), chip(name), entry);
+    }
+    static QStringList names(KepalaMadrasahBosTemplateScreen* screen)
+    {
+        QStringList shown;
+        for (const BosTemplateItemModel& item : screen->_filteredItems())
+            shown << item.namaItem;
+        return shown;
+    }
+    QWidget* row(QWidget* screen, const QString& name) { return card(screen, "itemRow", name); }
+    // The window with the open popup menu painted where it stands.
+    void grabWithMenu(const QString& shot)
+    {
+        QPixmap picture = window.grab();
+        QPainter painter(&picture);
+        for (auto* menu : window.findChildren<toolkit::PopupMenu*>())
+            if (menu->isVisible())
+                painter.drawPixmap(menu->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), menu->grab());
+        painter.end();
+        picture.save(ts::saveGrab(&window, shot));
+        for (auto* menu : window.findChildren<toolkit::PopupMenu*>())
+            menu->hide();
+        ts::settle(100);
+    }
+
+    QString m_budget;
+};
+
+TEST_F(BosTemplateBrowserTest, ChipsFilterByLevelAndWholeClassTextAndEachNarrowsTheOther)
+{
+    auto* screen = openBrowser();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(chip("filterChipJenjang")->text(), "Jenjang");
+    EXPECT_EQ(chip("filterChipKelas")->toolTip(), "Filter Kelas");
+    EXPECT_EQ(chip("resetFilterChip"), nullptr);
+    EXPECT_EQ(chooseInChip("filterChipKelas", ""), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
+    EXPECT_EQ(chooseInChip("filterChipJenjang", "MTs"), (QStringList{"Semua Jenjang", "MA", "MTs", "Semua"}));
+    EXPECT_EQ(chip("filterChipJenjang")->text(), "Jenjang: MTs");
+    EXPECT_TRUE(chip("filterChipJenjang")->isChecked());
+    // Items of MTs, of "Semua" and without a level stay; the MA item goes, and its class 10 is
+    // still offered through the "Semua" item that has it.
+    EXPECT_EQ(names(screen), (QStringList{"Spidol", "Penggaris", "Kertas", "Buku"}));
+    EXPECT_EQ(chooseInChip("filterChipKelas", "7"), (QStringList{"Semua Kelas", "10", "7", "7,8,9", "Semua"}));
+    EXPECT_EQ(names(screen), (QStringList{"Kertas", "Buku"})); // not 7,8,9
+    EXPECT_EQ(texts(screen, "itemSubtitle"), (QStringList{"Semua Kelas Semua", "MTs Kelas 7 • Rp 12.500"}));
+    EXPECT_EQ(texts(screen, "unitChipText"), QStringList{"Rim"});
+    ASSERT_NE(chip("resetFilterChip"), nullptr);
+    ts::saveGrab(&window, "bos_template_browser_chips");
+    click(chip("filterChipKelas"), 200);
+    grabWithMenu("bos_template_browser_menu");
+    // Class 10 is had by no MTs item, nor by one of class "Semua" or none at MTs: the level goes.
+    chooseInChip("filterChipKelas", "10");
+    EXPECT_EQ(chip("filterChipJenjang")->text(), "Jenjang");
+    EXPECT_EQ(chip("filterChipKelas")->text(), "Kelas: 10");
+    EXPECT_EQ(screen->levelChoices(), (QStringList{"MA", "Semua"}));
+    EXPECT_EQ(names(screen), (QStringList{"Penggaris", "Lampu", "Kertas"}));
+
+    // Typing filters nothing until Enter; a search that finds nothing says to change the filter.
+    auto* search = screen->findChild<SearchField*>("searchField");
+    QTest::keyClicks(search->lineEdit(), "xyz");
+    EXPECT_EQ(names(screen).size(), 3);
+    EXPECT_FALSE(search->clearButton()->isVisible());
+    QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+    ts::settle(50);
+    EXPECT_EQ(texts(screen, "emptyTitle"), QStringList{"Tidak ada item ditemukan"});
+    EXPECT_EQ(texts(screen, "emptyHint"), QStringList{"Coba ubah filter pencarian"});
+    EXPECT_FALSE(screen->findChild<QAbstractButton*>("selectAllButton")->isVisible());
+    click(search->clearButton(), 50);
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(names(screen).size(), 3);
+    click(chip("resetFilterChip"), 50);
+    EXPECT_EQ(names(screen).size(), 5);
+    EXPECT_EQ(screen->classChoices(), (QStringList{"10", "7", "7,8,9", "Semua"}));
+    EXPECT_EQ(chip("resetFilterChip"), nullptr);
+
+    // The same at a desktop's width, to look at.
+    window.resize(1000, 800);
+    ts::settle(200);
+    chooseInChip("filterChipJenjang", "MTs");
+    ts::saveGrab(&window, "bos_template_browser_chips_wide");
+    click(chip("filterChipKelas"), 200);
+    grabWithMenu("bos_template_browser_menu_wide");
+}
+
+TEST_F(BosTemplateBrowserTest, EveryTickedItemIsListedAndAddedOnceEvenWhenHidden)
+{
+    auto* screen = openBrowser();
+    ASSERT_NE(screen, nullptr);
+    auto* selectAll = screen->findChild<QAbstractButton*>("selectAllButton");
+    auto* add = screen->findChild<QAbstractButton*>("addToPlanAction");
+    EXPECT_FALSE(add->isVisible());
+    // Two of five ticked: "Pilih Semua" ticks all five, then "Batal Pilih" unticks all five.
+    click(row(screen, "Buku")->findChild<QAbstractButton*>("itemCheck"), 50);
+    click(row(screen, "Kertas"), 50);
+    EXPECT_EQ(selectAll->text(), "Pilih Semua (5)");
+    click(selectAll, 50);
+    EXPECT_EQ(screen->ticked().size(), 5);
+    EXPECT_EQ(selectAll->text(), "Batal Pilih");
+    click(selectAll, 50);
+    EXPECT_TRUE(screen->ticked().isEmpty());
+
+    click(row(screen, "Buku"), 50);
+    click(row(screen, "Kertas"), 50);
+    EXPECT_TRUE(row(screen, "Kertas")->findChild<QLabel*>("itemName")->font().strikeOut());
+    EXPECT_FALSE(row(screen, "Spidol")->findChild<QLabel*>("itemName")->font().strikeOut());
+    // A search hides Buku: the bar counts both ticks, the pill only the one shown.
+    auto* search = screen->findChild<SearchField*>("searchField");
+    search->setText("kert");
+    click(screen->findChild<QAbstractButton*>("searchButton"), 50);
+    EXPECT_EQ(add->text(), "Tambah (2)");
+    EXPECT_EQ(texts(screen, "tickedPillText"), QStringList{"1 dipilih"});
+    EXPECT_EQ(texts(screen, "foundCount"), QStringList{"1 item ditemukan"});
+    click(add);
     EXPECT_TRUE(noticeShows("Pilih anggaran terlebih dahulu"));
+    EXPECT_EQ(choices(screen->findChild<toolkit::DropDown*>("budgetChoice")), QStringList{"MTs 2025 (Tahap 1)"});
     choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MTs 2025 (Tahap 1)");
-    click(screen->findChild<QAbstractButton*>("addToPlanAction"));
+
+    click(add);
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    EXPECT_TRUE(inDialog<QLabel>("dialogMessage")->text().contains("Buku — Satuan: Buah • Harga: Rp 12.500"));
+    EXPECT_EQ(inDialog<QLabel>("dialogTitle")->text(), "Tambah ke Rencana");
+    EXPECT_EQ(inDialog<QLabel>("confirmCount")->text(), "2 item akan ditambahkan ke rencana:");
+    EXPECT_EQ(inDialog<QLabel>("confirmBudget")->text(), "Anggaran: MTs 2025 (Tahap 1)");
+    // Loaded order; the item priced 0 has no price part, the fraction is cut.
+    EXPECT_EQ(texts(dialog(), "confirmName"), (QStringList{"Kertas", "Buku"}));
+    EXPECT_EQ(texts(dialog(), "confirmDetail"), (QStringList{"Satuan: Rim", "Satuan: Buah • Harga: Rp 12.500"}));
+    EXPECT_EQ(inDialog<QAbstractButton>("confirmButton")->text(), "Tambahkan");
+    ts::saveGrab(dialog(), "bos_template_browser_confirm");
+    ts::saveGrab(&window, "bos_template_browser_confirm_window");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 item berhasil ditambahkan ke rencana")) << notice().toStdString();
     EXPECT_TRUE(screen->ticked().isEmpty());
+    EXPECT_FALSE(add->isVisible());
+    EXPECT_EQ(search->text(), "kert"); // the search and the budget stay
     EXPECT_EQ(
         sql(QStringLiteral(
-                "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || harga_satuan::float8 || '|' || "
-                "(kategori_id IS NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan WHERE anggaran_id = '%1'")
-                .arg(own)),
-        "Buku|1|12500.75|true;Kertas|1|0|true");
+                "SELECT string_agg(nama_item || '|' || jumlah::float8 || '|' || satuan || '|' || harga_satuan::float8 "
+                "|| '|' || (kategori_id IS NULL), ';' ORDER BY nama_item) FROM bos_rencana_pembelanjaan "
+                "WHERE anggaran_id = '%1'")
+                .arg(m_budget)),
+        "Buku|1|Buah|12500.75|true;Kertas|1|Rim|0|true");
+
+    // A refused insert (the budget is gone meanwhile) says so and keeps the ticks.
+    click(row(screen, "Kertas"), 50);
+    exec(QStringLiteral("DELETE FROM bos_anggaran WHERE id = '%1'").arg(m_budget));
+    window.resize(1000, 800);
+    ts::settle(200);
+    click(add);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    ts::saveGrab(&window, "bos_template_browser_confirm_wide");
+    // The add button is off while the insert runs, so a second press cannot send it again.
+    bool offMidRun = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { offMidRun = offMidRun || (screen->isBusy() && !add->isEnabled()); });
+    watch.start();
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal: "); })) << notice().toStdString();
+    watch.stop();
+    EXPECT_TRUE(offMidRun);
+    EXPECT_EQ(screen->ticked().size(), 1);
+    EXPECT_TRUE(add->isEnabled());
+}
+
+TEST_F(BosScreensTest, TheTemplateBrowserWithoutItemsSaysTheAdministratorMadeNone)
+{
+    budget("MA", 2025, "Tahap 1", 500000, m_head);
+    auto* screen = open<KepalaMadrasahBosTemplateScreen>("km@t.id", AppRoutes::kepalaMadrasahBosTemplate);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(texts(screen, "emptyTitle"), QStringList{"Tidak ada item ditemukan"});
+    EXPECT_EQ(texts(screen, "emptyHint"), QStringList{"Admin belum membuat template belanja"});
+    EXPECT_FALSE(screen->findChild<QAbstractButton*>("selectAllButton")->isVisible());
+    EXPECT_EQ(ts::chooseInPopup(screen, screen->findChild<QAbstractButton*>("filterChipJenjang"), ""),
+              QStringList{"Semua Jenjang"});
+    choose(screen->findChild<toolkit::DropDown*>("budgetChoice"), "MA 2025 (Tahap 1)");
+    toolkit::fireAndForget(screen->_insertToRencana());
+    EXPECT_TRUE(noticeShows("Pilih minimal 1 item"));
 }
 
 // ---- The administrator's screen -------------------------------------------------------------------

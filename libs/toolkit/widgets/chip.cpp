@@ -37,6 +37,7 @@ TOOLKIT_SETTER(setBorderColor, m_borderColor, const QColor&)
 TOOLKIT_SETTER(setSelectedBorderColor, m_selectedBorderColor, const QColor&)
 TOOLKIT_SETTER(setCheckIcon, m_checkIcon, Icon)
 TOOLKIT_SETTER(setAvatarIcon, m_avatar, Icon)
+TOOLKIT_SETTER(setTrailingIcon, m_trailing, Icon)
 TOOLKIT_SETTER(setBorderWidth, m_borderWidth, qreal)
 TOOLKIT_SETTER(setCornerRadius, m_cornerRadius, int)
 TOOLKIT_SETTER(setLabelColor, m_labelColor, const QColor&)
@@ -81,7 +82,7 @@ QSize Chip::sizeHint() const
     const QFontMetrics metrics(labelFont(isChecked()));
     const bool check = (isChecked() && m_showCheckmark) || m_avatar;
     const int width = 2 * m_paddingH + 2 * kLabelPadding + metrics.horizontalAdvance(text())
-                      + (check ? kCheckSize + kLabelPadding / 2 : 0);
+                      + (check ? kCheckSize + kLabelPadding / 2 : 0) + (m_trailing ? kCheckSize : 0);
     const int height = std::max(kMinHeight, 2 * m_paddingV + std::max(metrics.height(), kCheckSize));
     return QSize(width, height);
 }
@@ -111,10 +112,15 @@ void Chip::paintEvent(QPaintEvent*)
                   check ? m_checkIcon : *m_avatar, check || isChecked() ? currentLabelColor() : m_selected);
         x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
     }
+    qreal right = width() - m_paddingH - kLabelPadding;
+    if (m_trailing) {
+        right -= kCheckSize;
+        paintIcon(&p, QRectF(right + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
+                  *m_trailing, currentLabelColor());
+    }
     p.setFont(labelFont(isChecked()));
     p.setPen(currentLabelColor());
-    p.drawText(QRectF(x, 0, width() - x - m_paddingH - kLabelPadding, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
+    p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         QColor ring = m_selected;
         p.setPen(QPen(ring, 2));

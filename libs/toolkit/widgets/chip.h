@@ -46,6 +46,8 @@ public:
     // An icon always drawn before the label (in the selected colour, white once selected), where
     // the check mark of a selected chip would stand; none unless set.
     void setAvatarIcon(Icon icon);
+    // An icon after the label (a drop-down arrow, say), in the label's colour; none unless set.
+    void setTrailingIcon(Icon icon);
     void setBorderWidth(qreal w);
     void setCornerRadius(int r);
     void setLabelColor(const QColor& c);
@@ -74,6 +76,7 @@ private:
     QColor m_selectedBorderColor = Qt::transparent;
     Icon m_checkIcon = Icon("check");
     std::optional<Icon> m_avatar;
+    std::optional<Icon> m_trailing;
     qreal m_borderWidth = 0.5;
     int m_cornerRadius = 10;
     QColor m_labelColor = QColor(0, 0, 0, 0xDD);

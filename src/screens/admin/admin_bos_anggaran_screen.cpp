@@ -4,9 +4,11 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
+#include "widgets/busy_write.h"
 #include "widgets/card_list.h"
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
+#include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -33,13 +35,11 @@
 
 namespace {
 
-QLabel* adminBosBold(const QString& text, toolkit::TextStyle style, const QString& name)
+QCoro::Task<std::optional<BosAnggaranModel>> freshBudget(BosService service, std::optional<QString> id)
 {
-    QLabel* label = styledLabel(text, style, name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
+    if (!id)
+        co_return std::nullopt;
+    co_return co_await service.getAnggaranById(*id);
 }
 
 } // namespace
@@ -49,8 +49,8 @@ QLabel* adminBosBold(const QString& text, toolkit::TextStyle style, const QStrin
 AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosAnggaranScreen"));
-    m_frame = setUpScreenFrame(this, QStringLiteral("Anggaran BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Anggaran BOS"), &m_frame, &m_loading, [this] { return _load(); }, [this] { render(); });
     m_backAction = appBar()->addAction(toolkit::Icon("arrow_back"), QStringLiteral("Kembali ke daftar"));
     m_backAction->setObjectName(QStringLiteral("backToListAction"));
     connect(m_backAction, &QAbstractButton::clicked, this, [this] { _backToList(); });
@@ -74,16 +74,8 @@ AdminBosAnggaranScreen::AdminBosAnggaranScreen(QWidget* parent) : toolkit::Scaff
         const QVariant value = m_yearChoice->comboBox()->itemData(index);
         _setYear(value.isValid() && !value.isNull() ? std::optional<int>(value.toInt()) : std::nullopt);
     });
-    m_list = new CardList(emptyListText(QStringLiteral("Belum ada data anggaran BOS")), QStringLiteral("budgetList"));
-    column->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
-
-    m_detailView = new QScrollArea;
-    m_detailView->setObjectName(QStringLiteral("detailView"));
-    m_detailView->setWidgetResizable(true);
-    m_detailView->setFrameShape(QFrame::NoFrame);
-    m_detailView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frame.states->addWidget(m_detailView);
+    std::tie(m_list, m_detailView) = bosBudgetViews(
+        m_frame, m_listView, column, QStringLiteral("Belum ada data anggaran BOS"), QStringLiteral("detailView"));
     render();
 }
 
@@ -93,54 +85,35 @@ AdminBosAnggaranScreen::~AdminBosAnggaranScreen() = default;
 
 QCoro::Task<> AdminBosAnggaranScreen::_load()
 {
-    QPointer<AdminBosAnggaranScreen> self(this);
-    const int ticket = m_loads.begin();
     BosService service = m_service;
-    try {
-        auto [anggaran, heads] =
-            co_await toolkit::whenAll(service.getAnggaranList(m_year), service.getKepalaMadrasahUsers());
-        // A load for a year no longer chosen is dropped.
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_anggaran = std::move(anggaran);
-        m_headmasters = std::move(heads);
-        m_loading = false;
-        render();
-        if (m_selected) {
-            const QString id = m_selected->id;
-            std::optional<BosAnggaranModel> fresh = co_await service.getAnggaranById(id);
-            if (!self)
-                co_return;
-            if (fresh && m_selected && m_selected->id == id) {
-                m_selected = std::move(fresh);
-                render();
-                co_await _loadRencana(id);
-            }
-        }
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    const std::optional<QString> openId = m_selected ? std::optional<QString>(m_selected->id) : std::nullopt;
+    // A load for a year no longer chosen is dropped.
+    auto loaded = co_await m_loads->read(toolkit::whenAll(
+        service.getAnggaranList(m_year), service.getKepalaMadrasahUsers(), freshBudget(service, openId)));
+    // Nothing arrives once the screen has closed or a newer load began.
+    if (!loaded)
+        co_return;
+    std::optional<BosAnggaranModel> fresh;
+    std::tie(m_anggaran, m_headmasters, fresh) = std::move(*loaded);
+    m_loading = false;
+    // The open budget anew, with its lines, while it is still the one open.
+    const bool reopen = fresh && isOpen(fresh->id);
+    if (reopen)
+        m_selected = std::move(fresh);
+    render();
+    if (reopen)
+        co_await _loadRencana(m_selected->id);
 }
 
 QCoro::Task<> AdminBosAnggaranScreen::_loadRencana(QString anggaranId)
 {
-    QPointer<AdminBosAnggaranScreen> self(this);
-    const int ticket = m_planLoads.begin();
-    BosService service = m_service;
-    try {
-        QList<BosRencanaModel> lines = co_await service.getRencanaList(anggaranId);
-        if (!self || !m_planLoads.isCurrent(ticket) || !m_selected || m_selected->id != anggaranId)
-            co_return;
-        m_rencana = std::move(lines);
+    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
         render();
-    } catch (const std::exception& e) {
-        if (self && m_planLoads.isCurrent(ticket))
-            SnackBarHelper::error(this, QStringLiteral("Gagal load rencana: ") + failureText(e));
-    }
+}
+
+bool AdminBosAnggaranScreen::isOpen(const QString& anggaranId) const
+{
+    return m_selected && m_selected->id == anggaranId;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------------
@@ -185,41 +158,16 @@ void AdminBosAnggaranScreen::renderYears()
 
 QWidget* AdminBosAnggaranScreen::budgetCard(const BosAnggaranModel& anggaran)
 {
-    QPointer<AdminBosAnggaranScreen> self(this);
     QString subtitle = bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ") + bos::fmt(anggaran.sisa);
     if (anggaran.kepalaMadrasahName)
         subtitle += QStringLiteral("\nKM: ") + *anggaran.kepalaMadrasahName;
-    return makeRecordCard({
-        .name = QStringLiteral("budgetCard"),
-        .properties = {{"budgetId", anggaran.id}},
-        .leading = bosLevelBadge(anggaran.tingkat, 40),
-        .title = bosBudgetTitle(anggaran),
-        .titleName = QStringLiteral("budgetTitle"),
-        .subtitle = subtitle,
-        .subtitleName = QStringLiteral("budgetSubtitle"),
-        .wrapSubtitle = true,
-        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
-                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   self->_select(anggaran);
-                                           }},
-                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_showFormAnggaran(anggaran));
-                                           }},
-                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
-                                           }}})},
-        .onTap =
-            [self, anggaran] {
-                if (self)
-                    self->_select(anggaran);
-            },
-    });
+    return bosBudgetCard({.screen = this,
+                          .anggaran = anggaran,
+                          .subtitle = subtitle,
+                          .wrapSubtitle = true,
+                          .open = [this, anggaran] { _select(anggaran); },
+                          .edit = [this, anggaran] { return _showFormAnggaran(anggaran); },
+                          .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
 }
 
 void AdminBosAnggaranScreen::renderDetail()
@@ -237,9 +185,9 @@ void AdminBosAnggaranScreen::renderDetail()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
-    heading->addWidget(adminBosBold(QStringLiteral("Rencana Pembelanjaan"), toolkit::TextStyle::TitleMedium,
-                                    QStringLiteral("planHeading")),
-                       1);
+    heading->addWidget(
+        bosBold(QStringLiteral("Rencana Pembelanjaan"), toolkit::TextStyle::TitleMedium, QStringLiteral("planHeading")),
+        1);
     heading->addWidget(styledLabel(QStringLiteral("%1 item").arg(m_rencana.size()), toolkit::TextStyle::BodyMedium,
                                    QStringLiteral("planCount"), material::kGrey600));
     column->addLayout(heading);
@@ -264,14 +212,11 @@ void AdminBosAnggaranScreen::renderDetail()
                                      toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"),
                                      material::kGrey600));
         row->addLayout(texts, 1);
-        row->addWidget(adminBosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
+        row->addWidget(bosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
         column->addWidget(card);
     }
     column->addStretch(1);
-    // Later: the control that asked for this drawing may be on the old page.
-    if (QWidget* old = m_detailView->takeWidget())
-        old->deleteLater();
-    m_detailView->setWidget(page);
+    bosReplacePage(m_detailView, page);
 }
 
 void AdminBosAnggaranScreen::setBusy(bool busy)
@@ -313,9 +258,8 @@ QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggara
         {.existing = existing, .fallbackYear = currentYear, .chooseHeadmaster = true, .headmasters = m_headmasters});
     if (!self || !values)
         co_return;
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         if (existing) {
             co_await service.updateAnggaran(
                 existing->id, {{QStringLiteral("tingkat"), values->tingkat},
@@ -336,12 +280,7 @@ QCoro::Task<> AdminBosAnggaranScreen::_showFormAnggaran(std::optional<BosAnggara
         }
         if (self)
             co_await _load();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)
@@ -355,19 +294,19 @@ QCoro::Task<> AdminBosAnggaranScreen::_deleteAnggaran(BosAnggaranModel anggaran)
                                          .destructive = true});
     if (!self || !yes)
         co_return;
-    setBusy(true);
     BosService service = m_service;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.deleteAnggaran(anggaran.id);
         if (self) {
             m_selected.reset();
             m_rencana.clear();
             co_await _load();
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
+}
+
+QCoro::Task<> AdminBosAnggaranScreen::busyChange(std::function<QCoro::Task<>()> steps)
+{
+    return busyWrite(
+        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
 }

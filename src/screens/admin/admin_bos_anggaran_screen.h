@@ -13,9 +13,11 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <functional>
 #include <optional>
 
 class CardList;
+class LoadCycle;
 class QScrollArea;
 namespace toolkit {
 class DropDown;
@@ -44,11 +46,15 @@ public:
     void _setYear(std::optional<int> year);
 
 private:
+    // Whether the budget `anggaranId` is the one open.
+    bool isOpen(const QString& anggaranId) const;
     void render();
     void renderYears();
     void renderDetail();
     QWidget* budgetCard(const BosAnggaranModel& anggaran);
     void setBusy(bool busy);
+    // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
+    QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
 
     BosService m_service;
     bool m_loading = true;
@@ -59,7 +65,8 @@ private:
     std::optional<BosAnggaranModel> m_selected;
     QList<BosRencanaModel> m_rencana;
 
-    toolkit::LoadCounter m_loads;
+    // The list's load: a newer one (another year) overtakes it, a failure is the notice "Gagal: ".
+    LoadCycle* m_loads = nullptr;
     toolkit::LoadCounter m_planLoads;
     ScreenFrame m_frame;
     toolkit::IconButton* m_backAction = nullptr;

@@ -7,7 +7,10 @@
 #include "helpers/thousand_separator.h"
 #include "screens/admin/admin_bos_vocabulary_dialogs.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
+#include "widgets/busy_write.h"
 #include "widgets/icon_view.h"
+#include "widgets/load_cycle.h"
+#include "widgets/open_record_read.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -49,15 +52,6 @@ const QStringList& bosKelasByJenjang(const QString& jenjang)
 }
 
 namespace {
-
-QLabel* templateBold(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    QLabel* label = styledLabel(text, style, name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 // The centred icon and texts of an empty pane.
 QWidget* templateEmpty(toolkit::Icon icon, const QString& text, const QString& hint, const QString& name)
@@ -188,9 +182,9 @@ BosTemplateItemWrite BosItemFormDialog::values() const
 AdminBosTemplateScreen::AdminBosTemplateScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("adminBosTemplateScreen"));
-    m_frame =
-        setUpScreenFrame(this, QStringLiteral("Template Belanja BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Template Belanja BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        [this] { render(); });
     auto* importAction = appBar()->addAction(toolkit::Icon("upload"), QStringLiteral("Import dari Excel"));
     importAction->setObjectName(QStringLiteral("importAction"));
     connect(importAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_importFromExcel()); });
@@ -211,55 +205,41 @@ AdminBosTemplateScreen::~AdminBosTemplateScreen() = default;
 
 QCoro::Task<> AdminBosTemplateScreen::_load()
 {
-    QPointer<AdminBosTemplateScreen> self(this);
     BosTemplateService templates = m_templateService;
     BosKategoriService kategori = m_kategoriService;
     BosSatuanService satuan = m_satuanService;
-    try {
-        auto [templateList, kategoriList, satuanList] = co_await toolkit::whenAll(
-            templates.fetchTemplates(), kategori.fetchKategoriList(), satuan.fetchSatuanList());
-        if (!self)
-            co_return;
-        m_templates = std::move(templateList);
-        m_kategori = std::move(kategoriList);
-        m_satuan = std::move(satuanList);
-        m_loading = false;
-        if (m_selected) {
-            const QString id = m_selected->id;
-            m_selected.reset();
-            for (const BosTemplateModel& t : m_templates)
-                if (t.id == id)
-                    m_selected = t;
-            if (!m_selected)
-                m_items.clear();
-        }
-        render();
-        if (m_selected)
-            co_await _loadItems(m_selected->id);
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+    auto loaded = co_await m_loads->read(
+        toolkit::whenAll(templates.fetchTemplates(), kategori.fetchKategoriList(), satuan.fetchSatuanList()));
+    // Nothing arrives once the screen has closed or a newer load began.
+    if (!loaded)
+        co_return;
+    std::tie(m_templates, m_kategori, m_satuan) = std::move(*loaded);
+    m_loading = false;
+    // The chosen template anew (a changed name shows), or none when it is gone.
+    if (m_selected) {
+        const QString id = m_selected->id;
+        m_selected.reset();
+        for (const BosTemplateModel& t : m_templates)
+            if (t.id == id)
+                m_selected = t;
+        if (!m_selected)
+            m_items.clear();
     }
+    render();
+    if (m_selected)
+        co_await _loadItems(m_selected->id);
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_loadItems(QString templateId)
 {
-    QPointer<AdminBosTemplateScreen> self(this);
-    const int ticket = m_itemLoads.begin();
     BosTemplateService service = m_templateService;
-    try {
-        QList<BosTemplateItemModel> items = co_await service.fetchItems(templateId);
-        // Items of a template no longer chosen, or of an overtaken load, are dropped.
-        if (!self || !m_itemLoads.isCurrent(ticket) || !m_selected || m_selected->id != templateId)
-            co_return;
-        m_items = std::move(items);
+    // Items of a template no longer chosen, or of an overtaken load, are dropped.
+    auto items = co_await readForOpenRecord(
+        this, m_itemLoads, [this, templateId] { return m_selected && m_selected->id == templateId; },
+        service.fetchItems(templateId), QStringLiteral("Gagal load item: "));
+    if (items) {
+        m_items = std::move(*items);
         render();
-    } catch (const std::exception& e) {
-        if (self && m_itemLoads.isCurrent(ticket))
-            SnackBarHelper::error(this, QStringLiteral("Gagal load item: ") + failureText(e));
     }
 }
 
@@ -294,14 +274,7 @@ void AdminBosTemplateScreen::render()
         return;
     }
     auto* row = static_cast<QHBoxLayout*>(m_panes->layout());
-    while (QLayoutItem* old = row->takeAt(0)) {
-        // Later: the control that asked for this drawing may be among them.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    bosClearLater(row);
     row->addWidget(leftPane());
     row->addWidget(rightPane(), 1);
     m_frame.states->setCurrentWidget(m_panes);
@@ -319,8 +292,8 @@ QWidget* AdminBosTemplateScreen::leftPane()
     auto* head = new QHBoxLayout;
     head->setContentsMargins(12, 0, 12, 0);
     head->addWidget(new IconView(toolkit::Icon("folder"), 20, material::kIndigo500));
-    head->addWidget(templateBold(QStringLiteral("Template (%1)").arg(m_templates.size()),
-                                 toolkit::TextStyle::TitleSmall, QStringLiteral("templateCount")),
+    head->addWidget(bosBold(QStringLiteral("Template (%1)").arg(m_templates.size()), toolkit::TextStyle::TitleSmall,
+                            QStringLiteral("templateCount")),
                     1);
     column->addLayout(head);
     if (m_templates.isEmpty()) {
@@ -329,10 +302,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
                                         QStringLiteral("noTemplates")),
                           1);
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QScrollArea* scroll = bosScroll();
         auto* inner = new QWidget;
         auto* list = new QVBoxLayout(inner);
         list->setContentsMargins(0, 0, 0, 0);
@@ -350,15 +320,9 @@ QWidget* AdminBosTemplateScreen::leftPane()
                 .subtitleName = QStringLiteral("templateDescription"),
                 .actions = {RecordAction::menuOf(QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
                                                  {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                                   [self, t] {
-                                                       if (self)
-                                                           toolkit::fireAndForget(self->_showFormTemplate(t));
-                                                   }},
+                                                   bosStart(this, [this, t] { return _showFormTemplate(t); })},
                                                   {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                                   [self, t] {
-                                                       if (self)
-                                                           toolkit::fireAndForget(self->_deleteTemplate(t));
-                                                   }}})},
+                                                   bosStart(this, [this, t] { return _deleteTemplate(t); })}})},
                 .onTap =
                     [self, t] {
                         if (self)
@@ -375,7 +339,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
         column->addWidget(scroll, 1);
     }
     column->addWidget(
-        templateBold(QStringLiteral("Pengaturan"), toolkit::TextStyle::LabelLarge, QStringLiteral("settingsTitle")));
+        bosBold(QStringLiteral("Pengaturan"), toolkit::TextStyle::LabelLarge, QStringLiteral("settingsTitle")));
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 0, 12, 0);
     auto* kategori = new toolkit::OutlinedButton(QStringLiteral("Kategori (%1)").arg(m_kategori.size()));
@@ -408,7 +372,7 @@ QWidget* AdminBosTemplateScreen::rightPane()
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
     auto* head = new QHBoxLayout;
-    head->addWidget(templateBold(m_selected->name, toolkit::TextStyle::TitleMedium, QStringLiteral("chosenName")), 1);
+    head->addWidget(bosBold(m_selected->name, toolkit::TextStyle::TitleMedium, QStringLiteral("chosenName")), 1);
     head->addWidget(styledLabel(QStringLiteral("%1 item").arg(m_items.size()), toolkit::TextStyle::BodyMedium,
                                 QStringLiteral("itemCount"), material::kGrey600));
     column->addLayout(head);
@@ -459,11 +423,7 @@ QWidget* AdminBosTemplateScreen::rightPane()
             return b.isEmpty();
         return names.value(a).compare(names.value(b)) < 0;
     });
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("itemScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = bosScroll(QStringLiteral("itemScroll"));
     auto* inner = new QWidget;
     // As wide as the view: the cards fit their texts to it.
     inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -483,12 +443,8 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
     QPointer<AdminBosTemplateScreen> self(this);
     const QString label = kategoriLabel(key);
     auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("itemGroup"));
     card->setProperty("kategoriId", key);
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 8, 8, 8);
-    column->setSpacing(2);
+    QVBoxLayout* column = bosCardColumn(card, QStringLiteral("itemGroup"), {12, 8, 8, 8}, 2);
     QWidget* head = makeRecordCard({
         .name = QStringLiteral("groupHead"),
         .icon = toolkit::Icon("category"),
@@ -497,18 +453,12 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
         .titleName = QStringLiteral("groupTitle"),
         .subtitle = QStringLiteral("%1 item").arg(items.size()),
         .subtitleName = QStringLiteral("groupSubtitle"),
-        .actions = {RecordAction::menuOf(QStringLiteral("groupMenuButton"), QStringLiteral("groupMenu"),
-                                         {{QStringLiteral("Pindahkan Semua"), toolkit::Icon("drive_file_move"),
-                                           [self, key, label, items] {
-                                               if (self)
-                                                   toolkit::fireAndForget(
-                                                       self->_moveItemsToKategori(key, label, items));
-                                           }},
-                                          {QStringLiteral("Hapus Semua"), toolkit::Icon("delete_sweep"),
-                                           [self, label, items] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_deleteItemsByKategori(label, items));
-                                           }}})},
+        .actions = {RecordAction::menuOf(
+            QStringLiteral("groupMenuButton"), QStringLiteral("groupMenu"),
+            {{QStringLiteral("Pindahkan Semua"), toolkit::Icon("drive_file_move"),
+              bosStart(this, [this, key, label, items] { return _moveItemsToKategori(key, label, items); })},
+             {QStringLiteral("Hapus Semua"), toolkit::Icon("delete_sweep"),
+              bosStart(this, [this, label, items] { return _deleteItemsByKategori(label, items); })}})},
         .onTap =
             [self, key] {
                 if (self)
@@ -528,15 +478,9 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
             .subtitleName = QStringLiteral("itemSubtitle"),
             .actions = {RecordAction::menuOf(QStringLiteral("itemMenuButton"), QStringLiteral("itemMenu"),
                                              {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                               [self, item] {
-                                                   if (self)
-                                                       toolkit::fireAndForget(self->_showFormItem(item));
-                                               }},
+                                               bosStart(this, [this, item] { return _showFormItem(item); })},
                                               {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                               [self, item] {
-                                                   if (self)
-                                                       toolkit::fireAndForget(self->_deleteItem(item));
-                                               }}})},
+                                               bosStart(this, [this, item] { return _deleteItem(item); })}})},
         }));
     return card;
 }
@@ -554,6 +498,12 @@ void AdminBosTemplateScreen::setBusy(bool busy)
 {
     m_busy = busy;
     render();
+}
+
+QCoro::Task<> AdminBosTemplateScreen::busyChange(std::function<QCoro::Task<>()> steps)
+{
+    return busyWrite(
+        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
 }
 
 // ---- Changes by the user: templates -------------------------------------------------------------------
@@ -594,26 +544,18 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormTemplate(std::optional<BosTemplat
     const QString descriptionText = description->text().trimmed();
     const std::optional<QString> desc =
         descriptionText.isEmpty() ? std::nullopt : std::optional<QString>(descriptionText);
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    try {
-        if (existing) {
+    co_await busyChange([&]() -> QCoro::Task<> {
+        if (existing)
             co_await service.updateTemplate(existing->id, nameText, desc);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Template berhasil diupdate"));
-        } else {
+        else
             co_await service.createTemplate(nameText, desc);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Template berhasil dibuat"));
-        }
-        if (self)
-            co_await _load();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, existing ? QStringLiteral("Template berhasil diupdate")
+                                               : QStringLiteral("Template berhasil dibuat"));
+        co_await _load();
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_deleteTemplate(BosTemplateModel chosen)
@@ -626,9 +568,8 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteTemplate(BosTemplateModel chosen)
                .destructive = true});
     if (!self || !yes)
         co_return;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         // The template row alone: its items go with it.
         co_await service.deleteTemplate(chosen.id);
         if (!self)
@@ -639,12 +580,7 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteTemplate(BosTemplateModel chosen)
             m_items.clear();
         }
         co_await _load();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 // ---- Changes by the user: items --------------------------------------------------------------------------
@@ -660,26 +596,17 @@ QCoro::Task<> AdminBosTemplateScreen::_showFormItem(std::optional<BosTemplateIte
         co_return;
     const BosTemplateItemWrite values = dialog->values();
     const QString templateId = m_selected->id;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    try {
-        if (existing) {
+    co_await busyChange([&]() -> QCoro::Task<> {
+        if (existing)
             co_await service.updateItem(existing->id, values);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Item diupdate"));
-        } else {
+        else
             co_await service.createItem(templateId, values);
-            if (self)
-                SnackBarHelper::success(this, QStringLiteral("Item ditambahkan"));
-        }
-        if (self)
-            co_await _loadItems(templateId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+        if (!self)
+            co_return;
+        SnackBarHelper::success(this, existing ? QStringLiteral("Item diupdate") : QStringLiteral("Item ditambahkan"));
+        co_await _loadItems(templateId);
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_deleteItem(BosTemplateItemModel item)
@@ -693,20 +620,14 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteItem(BosTemplateItemModel item)
     if (!self || !yes || !m_selected)
         co_return;
     const QString templateId = m_selected->id;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
         co_await service.deleteItem(item.id);
         if (self)
             SnackBarHelper::success(this, QStringLiteral("Item dihapus"));
         if (self)
             co_await _loadItems(templateId);
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_deleteItemsByKategori(QString label, QList<BosTemplateItemModel> items)
@@ -722,10 +643,10 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteItemsByKategori(QString label, QLis
     if (!self || !yes || !m_selected)
         co_return;
     const QString templateId = m_selected->id;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    int deleted = 0;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
+        // One request at a time; a failure stops the run, and the items deleted before it stay deleted.
+        int deleted = 0;
         for (const BosTemplateItemModel& item : items) {
             co_await service.deleteItem(item.id);
             ++deleted;
@@ -734,12 +655,7 @@ QCoro::Task<> AdminBosTemplateScreen::_deleteItemsByKategori(QString label, QLis
             SnackBarHelper::success(this, QStringLiteral("%1 item dihapus dari \"%2\"").arg(deleted).arg(label));
             co_await _loadItems(templateId);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString label,
@@ -760,10 +676,10 @@ QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString 
         co_return;
     const BosKategoriModel target = *dialog->chosen();
     const QString templateId = m_selected->id;
-    setBusy(true);
     BosTemplateService service = m_templateService;
-    int moved = 0;
-    try {
+    co_await busyChange([&]() -> QCoro::Task<> {
+        // Each item keeps everything but its category.
+        int moved = 0;
         for (const BosTemplateItemModel& item : items) {
             co_await service.updateItem(item.id,
                                         {item.namaItem, item.jenjang, item.kelas, item.satuan, target.id, item.harga});
@@ -773,30 +689,19 @@ QCoro::Task<> AdminBosTemplateScreen::_moveItemsToKategori(QString key, QString 
             SnackBarHelper::success(this, QStringLiteral("%1 item dipindahkan ke \"%2\"").arg(moved).arg(target.name));
             co_await _loadItems(templateId);
         }
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+    });
 }
 
 QCoro::Task<> AdminBosTemplateScreen::_showKategoriDialog()
 {
-    QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Kategori, m_kategori, m_satuan, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
-    co_await toolkit::showDialog(this, dialog);
+    return showVocabulary(BosVocabularyDialog::Kind::Kategori);
 }
 
-QCoro::Task<> AdminBosTemplateScreen::_showSatuanDialog()
+QCoro::Task<> AdminBosTemplateScreen::_showSatuanDialog() { return showVocabulary(BosVocabularyDialog::Kind::Satuan); }
+
+QCoro::Task<> AdminBosTemplateScreen::showVocabulary(BosVocabularyDialog::Kind kind)
 {
-    QPointer<AdminBosTemplateScreen> self(this);
-    auto* dialog = new BosVocabularyDialog(BosVocabularyDialog::Kind::Satuan, m_kategori, m_satuan, [self] {
-        if (self)
-            toolkit::fireAndForget(self->_load());
-    });
-    co_await toolkit::showDialog(this, dialog);
+    // The dialog reloads the lists after each change it makes.
+    co_await toolkit::showDialog(
+        this, new BosVocabularyDialog(kind, m_kategori, m_satuan, bosStart(this, [this] { return _load(); })));
 }

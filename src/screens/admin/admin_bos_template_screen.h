@@ -7,6 +7,7 @@
 // chosen template's `bos_template_item`; items that arrive for a template no longer chosen are
 // dropped, and writing controls are off while a write runs.
 #include "models/bos_models.h"
+#include "screens/admin/admin_bos_vocabulary_dialogs.h"
 #include "services/bos_template_service.h"
 #include "toolkit/async.h"
 #include "toolkit/widgets/scaffold.h"
@@ -18,8 +19,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class LoadCycle;
 class QVBoxLayout;
 namespace xlsx {
 class Sheet;
@@ -104,6 +107,10 @@ private:
     QWidget* rightPane();
     QWidget* groupCard(const QString& key, const QList<BosTemplateItemModel>& items);
     void setBusy(bool busy);
+    // The category or the unit dialog over the lists held now.
+    QCoro::Task<> showVocabulary(BosVocabularyDialog::Kind kind);
+    // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
+    QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
     // Every sheet's rows into the template; the number stored.
     QCoro::Task<int> importSheets(QList<xlsx::Sheet> sheets, QString templateId);
 
@@ -118,6 +125,9 @@ private:
     QList<BosKategoriModel> m_kategori;
     QList<BosSatuanModel> m_satuan;
     QSet<QString> m_open;
+    // The lists' load (a newer one overtakes it, a failure is the notice "Gagal: ") and the chosen
+    // template's item loads.
+    LoadCycle* m_loads = nullptr;
     toolkit::LoadCounter m_itemLoads;
     ScreenFrame m_frame;
     QWidget* m_panes = nullptr;

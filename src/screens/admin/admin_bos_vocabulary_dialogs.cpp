@@ -2,6 +2,7 @@
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
@@ -63,37 +64,29 @@ BosMoveKategoriDialog::BosMoveKategoriDialog(QList<BosKategoriModel> candidates,
     addField(styledLabel(QStringLiteral("Pindahkan %1 item dari \"%2\" ke:").arg(count).arg(label),
                          toolkit::TextStyle::BodyMedium, QStringLiteral("dialogMessage")),
              QStringLiteral("movePrompt"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = bosChoiceCards(
+        {.cardName = QStringLiteral("moveCard"),
+         .count = int(m_candidates.size()),
+         .left = 10,
+         .right = 10,
+         .vertical = 6,
+         .fill =
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
+                 const BosKategoriModel& k = m_candidates.at(i);
+                 card->setProperty("kategoriId", k.id);
+                 auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("moveCode"));
+                 code->setStyleSheet(
+                     QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
+                 row->addWidget(code);
+                 row->addWidget(styledLabel(k.name, toolkit::TextStyle::BodyMedium, QStringLiteral("moveName")), 1);
+                 auto* check = new IconView(toolkit::Icon("check_circle"), 20, material::kIndigo500);
+                 check->setObjectName(QStringLiteral("moveCheck"));
+                 check->hide();
+                 row->addWidget(check);
+             },
+         .chosen = [this](int i) { choose(i); }},
+        &m_cards);
     scroll->setFixedSize(300, 350);
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < m_candidates.size(); ++i) {
-        const BosKategoriModel& k = m_candidates.at(i);
-        auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("moveCard"));
-        card->setProperty("kategoriId", k.id);
-        card->setMarginHorizontal(0);
-        card->setClickable(true);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(10, 6, 10, 6);
-        auto* code = styledLabel(k.code, toolkit::TextStyle::LabelLarge, QStringLiteral("moveCode"));
-        code->setStyleSheet(
-            QStringLiteral("background: #E8EAF6; border-radius: 6px; padding: 2px 6px; font-weight: 700;"));
-        row->addWidget(code);
-        row->addWidget(styledLabel(k.name, toolkit::TextStyle::BodyMedium, QStringLiteral("moveName")), 1);
-        auto* check = new IconView(toolkit::Icon("check_circle"), 20, material::kIndigo500);
-        check->setObjectName(QStringLiteral("moveCheck"));
-        check->hide();
-        row->addWidget(check);
-        connect(card, &toolkit::Card::clicked, this, [this, i] { choose(i); });
-        column->addWidget(card);
-        m_cards << card;
-    }
-    column->addStretch(1);
-    scroll->setWidget(inner);
     addField(scroll, QStringLiteral("moveList"));
     showChoice();
 }
@@ -113,10 +106,9 @@ void BosMoveKategoriDialog::choose(int index)
 
 void BosMoveKategoriDialog::showChoice()
 {
-    for (int i = 0; i < m_cards.size(); ++i) {
-        m_cards.at(i)->setTintColor(i == m_chosen ? QColor(0x3F, 0x51, 0xB5, 0x18) : QColor(0, 0, 0, 0));
+    bosTintChosen(m_cards, m_chosen);
+    for (int i = 0; i < m_cards.size(); ++i)
         m_cards.at(i)->findChild<QWidget*>(QStringLiteral("moveCheck"))->setVisible(i == m_chosen);
-    }
     confirmButton()->setEnabled(m_chosen >= 0);
 }
 

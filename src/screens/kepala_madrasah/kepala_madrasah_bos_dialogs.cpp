@@ -71,46 +71,32 @@ BosKategoriSelectionDialog::BosKategoriSelectionDialog(QList<BosKategoriModel> c
 {
     addField(styledLabel(QStringLiteral("Pilih kategori barang terlebih dahulu:"), toolkit::TextStyle::BodyMedium),
              QStringLiteral("kategoriPrompt"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = bosChoiceCards(
+        {.cardName = QStringLiteral("kategoriCard"),
+         .count = int(m_categories.size()),
+         .fill =
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
+                 const BosKategoriModel& k = m_categories.at(i);
+                 card->setProperty("kategoriId", k.id);
+                 auto* mark = new IconView(toolkit::Icon("radio_button_unchecked"), 22, material::kGrey600);
+                 mark->setObjectName(QStringLiteral("radioMark"));
+                 row->addWidget(mark);
+                 auto* texts = new QVBoxLayout;
+                 texts->setSpacing(0);
+                 texts->addWidget(styledLabel(k.code + QStringLiteral(" - ") + k.name, toolkit::TextStyle::TitleSmall,
+                                              QStringLiteral("kategoriTitle")));
+                 if (k.description && !k.description->isEmpty()) {
+                     auto* description = styledLabel(*k.description, toolkit::TextStyle::BodySmall,
+                                                     QStringLiteral("kategoriDescription"), material::kGrey600);
+                     description->setMaximumWidth(260);
+                     description->setText(description->fontMetrics().elidedText(*k.description, Qt::ElideRight, 260));
+                     texts->addWidget(description);
+                 }
+                 row->addLayout(texts, 1);
+             },
+         .chosen = [this](int i) { choose(i); }},
+        &m_cards);
     scroll->setFixedSize(350, 350);
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    for (int i = 0; i < m_categories.size(); ++i) {
-        const BosKategoriModel& k = m_categories.at(i);
-        auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("kategoriCard"));
-        card->setProperty("kategoriId", k.id);
-        card->setMarginHorizontal(0);
-        card->setClickable(true);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(10);
-        auto* mark = new IconView(toolkit::Icon("radio_button_unchecked"), 22, material::kGrey600);
-        mark->setObjectName(QStringLiteral("radioMark"));
-        row->addWidget(mark);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(styledLabel(k.code + QStringLiteral(" - ") + k.name, toolkit::TextStyle::TitleSmall,
-                                     QStringLiteral("kategoriTitle")));
-        if (k.description && !k.description->isEmpty()) {
-            auto* description = styledLabel(*k.description, toolkit::TextStyle::BodySmall,
-                                            QStringLiteral("kategoriDescription"), material::kGrey600);
-            description->setMaximumWidth(260);
-            description->setText(description->fontMetrics().elidedText(*k.description, Qt::ElideRight, 260));
-            texts->addWidget(description);
-        }
-        row->addLayout(texts, 1);
-        connect(card, &toolkit::Card::clicked, this, [this, i] { choose(i); });
-        column->addWidget(card);
-        m_cards << card;
-    }
-    column->addStretch(1);
-    scroll->setWidget(inner);
     addField(scroll, QStringLiteral("kategoriList"));
     showChoice();
 }
@@ -130,11 +116,9 @@ void BosKategoriSelectionDialog::choose(int index)
 
 void BosKategoriSelectionDialog::showChoice()
 {
+    bosTintChosen(m_cards, m_chosen);
     for (int i = 0; i < m_cards.size(); ++i) {
         const bool on = i == m_chosen;
-        QColor tint = material::kIndigo500;
-        tint.setAlphaF(on ? 0.08 : 0);
-        m_cards.at(i)->setTintColor(tint);
         auto* mark = m_cards.at(i)->findChild<IconView*>(QStringLiteral("radioMark"));
         auto* replacement =
             new IconView(on ? toolkit::Icon("radio_button_checked") : toolkit::Icon("radio_button_unchecked"), 22,
@@ -267,10 +251,7 @@ BosRencanaRowsDialog::BosRencanaRowsDialog(BosRowsDialogSetup setup, QWidget* pa
                        1);
     addField(info, QStringLiteral("kategoriBox"));
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = bosScroll();
     scroll->setMinimumSize(500, 300);
     auto* inner = new QWidget;
     m_rowsColumn = new QVBoxLayout(inner);
@@ -390,40 +371,27 @@ BosCarryOverDialog::BosCarryOverDialog(QList<BosAnggaranModel> candidates, const
                                toolkit::TextStyle::BodySmall, QStringLiteral("dialogMessage"), material::kGrey600);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    for (int i = 0; i < m_candidates.size(); ++i) {
-        const BosAnggaranModel& a = m_candidates.at(i);
-        auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("candidateCard"));
-        card->setProperty("budgetId", a.id);
-        card->setMarginHorizontal(0);
-        card->setClickable(true);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(12, 8, 8, 8);
-        row->setSpacing(10);
-        row->addWidget(bosLevelBadge(a.tingkat, 36));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(styledLabel(QStringLiteral("%1 (%2)").arg(a.tahap).arg(a.tahun),
-                                     toolkit::TextStyle::TitleSmall, QStringLiteral("candidateTitle")));
-        texts->addWidget(styledLabel(bos::fmt(a.nominal) + QStringLiteral(" anggaran • ") + bos::fmt(a.totalBelanja)
-                                         + QStringLiteral(" terencana"),
-                                     toolkit::TextStyle::BodySmall, QStringLiteral("candidateSubtitle"),
-                                     material::kGrey600));
-        row->addLayout(texts, 1);
-        row->addWidget(new IconView(toolkit::Icon("arrow_forward"), 20, material::kGrey600));
-        connect(card, &toolkit::Card::clicked, this, [this, i] { choose(i); });
-        column->addWidget(card);
-    }
-    column->addStretch(1);
-    scroll->setWidget(inner);
+    QScrollArea* scroll = bosChoiceCards(
+        {.cardName = QStringLiteral("candidateCard"),
+         .count = int(m_candidates.size()),
+         .right = 8,
+         .fill =
+             [this](int i, toolkit::Card* card, QHBoxLayout* row) {
+                 const BosAnggaranModel& a = m_candidates.at(i);
+                 card->setProperty("budgetId", a.id);
+                 row->addWidget(bosLevelBadge(a.tingkat, 36));
+                 auto* texts = new QVBoxLayout;
+                 texts->setSpacing(0);
+                 texts->addWidget(styledLabel(QStringLiteral("%1 (%2)").arg(a.tahap).arg(a.tahun),
+                                              toolkit::TextStyle::TitleSmall, QStringLiteral("candidateTitle")));
+                 texts->addWidget(styledLabel(bos::fmt(a.nominal) + QStringLiteral(" anggaran • ")
+                                                  + bos::fmt(a.totalBelanja) + QStringLiteral(" terencana"),
+                                              toolkit::TextStyle::BodySmall, QStringLiteral("candidateSubtitle"),
+                                              material::kGrey600));
+                 row->addLayout(texts, 1);
+                 row->addWidget(new IconView(toolkit::Icon("arrow_forward"), 20, material::kGrey600));
+             },
+         .chosen = [this](int i) { choose(i); }});
     scroll->setMinimumHeight(std::min(360, 64 * int(m_candidates.size()) + 8));
     layout->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
@@ -513,10 +481,7 @@ BosTemplateSelectionDialog::BosTemplateSelectionDialog(QList<BosTemplateModel> t
     m_selectAll->setObjectName(QStringLiteral("selectAllButton"));
     count->addWidget(m_selectAll);
     addField(countRow, QStringLiteral("countRow"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = bosScroll();
     scroll->setMinimumSize(500, 300);
     auto* inner = new QWidget;
     inner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -690,14 +655,7 @@ void BosTemplateSelectionDialog::refill()
 
 void BosTemplateSelectionDialog::renderEntries()
 {
-    while (QLayoutItem* old = m_rows->takeAt(0)) {
-        // Later: the check box that asked for this drawing may be among them.
-        if (QWidget* widget = old->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete old;
-    }
+    bosClearLater(m_rows);
     const QList<BosExpandedItem> shown = _filteredItems();
     const int count = selectedCount();
     m_found->setText(QStringLiteral("%1 item ditemukan").arg(shown.size()));
@@ -717,12 +675,8 @@ void BosTemplateSelectionDialog::renderEntries()
     for (const BosExpandedItem& e : shown) {
         const QString key = e.key();
         auto* card = new toolkit::Card;
-        card->setObjectName(QStringLiteral("entryCard"));
         card->setProperty("entryKey", key);
-        card->setMarginHorizontal(0);
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(10, 6, 10, 6);
-        column->setSpacing(4);
+        QVBoxLayout* column = bosCardColumn(card, QStringLiteral("entryCard"), {10, 6, 10, 6}, 4);
         QString detail = !e.kelas.isEmpty() ? QStringLiteral("Kelas ") + e.kelas : e.item.jenjang.value_or(QString());
         detail += QStringLiteral(" • ") + e.item.satuan;
         if (e.item.harga > 0)

@@ -8,10 +8,12 @@
 #include "screens/shared/widgets/bos_budget_parts.h"
 #include "services/bos_document_service.h"
 #include "services/pdf_report_service.h"
+#include "widgets/busy_write.h"
 #include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
+#include "widgets/load_cycle.h"
 #include "widgets/record_card.h"
 #include "widgets/styled_label.h"
 
@@ -44,15 +46,6 @@
 
 namespace {
 
-QLabel* boldLabel(const QString& text, toolkit::TextStyle style, const QString& name)
-{
-    QLabel* label = styledLabel(text, style, name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 // The filter choices: "Semua" (none), then the options.
 void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QString& current)
 {
@@ -72,9 +65,9 @@ void fillChoice(toolkit::DropDown* choice, const QStringList& options, const QSt
 KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Scaffold(parent)
 {
     setObjectName(QStringLiteral("kepalaMadrasahBosScreen"));
-    m_frame =
-        setUpScreenFrame(this, QStringLiteral("Rencana Pembelanjaan BOS"), [this] { toolkit::fireAndForget(_load()); });
-    m_frame.refreshAction->hide();
+    m_loads = bosScreenFrame(
+        this, QStringLiteral("Rencana Pembelanjaan BOS"), &m_frame, &m_loading, [this] { return _load(); },
+        [this] { render(); });
     m_pdfAction = appBar()->addAction(toolkit::Icon("picture_as_pdf"), QStringLiteral("Export PDF"));
     m_pdfAction->setObjectName(QStringLiteral("exportPdfAction"));
     connect(m_pdfAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_exportPdf()); });
@@ -101,7 +94,7 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
     auto* filterColumn = new QVBoxLayout(filterCard);
     filterColumn->setContentsMargins(28, 16, 28, 18);
     filterColumn->addWidget(
-        boldLabel(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall, QStringLiteral("filterTitle")));
+        bosBold(QStringLiteral("Filter Anggaran"), toolkit::TextStyle::TitleSmall, QStringLiteral("filterTitle")));
     auto* choices = new QHBoxLayout;
     choices->setSpacing(8);
     m_levelChoice = new toolkit::DropDown(QStringLiteral("Tingkat"));
@@ -132,17 +125,9 @@ KepalaMadrasahBosScreen::KepalaMadrasahBosScreen(QWidget* parent) : toolkit::Sca
         m_stageFilter = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
         render();
     });
-    m_list = new CardList(emptyListText(QStringLiteral("Tidak ada anggaran yang cocok")), QStringLiteral("budgetList"));
-    column->addWidget(m_list, 1);
-    m_frame.states->addWidget(m_listView);
-
     // The plan view, drawn anew from the state.
-    m_planView = new QScrollArea;
-    m_planView->setObjectName(QStringLiteral("planView"));
-    m_planView->setWidgetResizable(true);
-    m_planView->setFrameShape(QFrame::NoFrame);
-    m_planView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frame.states->addWidget(m_planView);
+    std::tie(m_list, m_planView) = bosBudgetViews(
+        m_frame, m_listView, column, QStringLiteral("Tidak ada anggaran yang cocok"), QStringLiteral("planView"));
     render();
 }
 
@@ -152,53 +137,31 @@ KepalaMadrasahBosScreen::~KepalaMadrasahBosScreen() = default;
 
 QCoro::Task<> KepalaMadrasahBosScreen::_load()
 {
-    QPointer<KepalaMadrasahBosScreen> self(this);
-    const int ticket = m_loads.begin();
     BosService service = m_service;
     BosTemplateService templates = m_templateService;
     BosKategoriService kategori = m_kategoriService;
     BosSatuanService satuan = m_satuanService;
-    try {
-        auto [anggaran, names, prices, templateList, items, kategoriList, satuanList] = co_await toolkit::whenAll(
-            service.getAnggaranList(), service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice(),
-            templates.fetchTemplates(), templates.fetchAllItems(), kategori.fetchKategoriList(),
-            satuan.fetchSatuanList());
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_anggaran = std::move(anggaran);
-        m_itemNames = std::move(names);
-        m_itemPrices = std::move(prices);
-        m_templates = std::move(templateList);
-        m_templateItems = std::move(items);
-        m_kategori = std::move(kategoriList);
-        m_satuan = std::move(satuanList);
-        m_loading = false;
-        render();
-    } catch (const std::exception& e) {
-        if (!self || !m_loads.isCurrent(ticket))
-            co_return;
-        m_loading = false;
-        render();
-        SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
+    auto loaded = co_await m_loads->read(toolkit::whenAll(
+        service.getAnggaranList(), service.getUniqueItemNames(), service.getUniqueItemNamesWithPrice(),
+        templates.fetchTemplates(), templates.fetchAllItems(), kategori.fetchKategoriList(), satuan.fetchSatuanList()));
+    // Nothing arrives once the screen has closed or a newer load began.
+    if (!loaded)
+        co_return;
+    std::tie(m_anggaran, m_itemNames, m_itemPrices, m_templates, m_templateItems, m_kategori, m_satuan) =
+        std::move(*loaded);
+    m_loading = false;
+    render();
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_loadRencana(QString anggaranId)
 {
-    QPointer<KepalaMadrasahBosScreen> self(this);
-    const int ticket = m_planLoads.begin();
-    BosService service = m_service;
-    try {
-        QList<BosRencanaModel> lines = co_await service.getRencanaList(anggaranId);
-        // Lines of a budget that is no longer open, or of an overtaken load, are dropped.
-        if (!self || !m_planLoads.isCurrent(ticket) || !m_selected || m_selected->id != anggaranId)
-            co_return;
-        m_rencana = std::move(lines);
+    if (co_await bosLoadRencana(this, m_planLoads, m_selected, m_rencana, m_service, anggaranId))
         render();
-    } catch (const std::exception& e) {
-        if (self && m_planLoads.isCurrent(ticket))
-            SnackBarHelper::error(this, QStringLiteral("Gagal load rencana: ") + failureText(e));
-    }
+}
+
+bool KepalaMadrasahBosScreen::isOpen(const QString& anggaranId) const
+{
+    return m_selected && m_selected->id == anggaranId;
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::refreshSelected(QString anggaranId)
@@ -206,7 +169,7 @@ QCoro::Task<> KepalaMadrasahBosScreen::refreshSelected(QString anggaranId)
     QPointer<KepalaMadrasahBosScreen> self(this);
     BosService service = m_service;
     std::optional<BosAnggaranModel> fresh = co_await service.getAnggaranById(anggaranId);
-    if (self && fresh && m_selected && m_selected->id == anggaranId) {
+    if (self && fresh && isOpen(anggaranId)) {
         m_selected = std::move(fresh);
         render();
     }
@@ -331,38 +294,13 @@ void KepalaMadrasahBosScreen::renderList()
 
 QWidget* KepalaMadrasahBosScreen::budgetCard(const BosAnggaranModel& anggaran)
 {
-    QPointer<KepalaMadrasahBosScreen> self(this);
-    return makeRecordCard({
-        .name = QStringLiteral("budgetCard"),
-        .properties = {{"budgetId", anggaran.id}},
-        .leading = bosLevelBadge(anggaran.tingkat, 40),
-        .title = bosBudgetTitle(anggaran),
-        .titleName = QStringLiteral("budgetTitle"),
-        .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal) + QStringLiteral(" | Sisa: ")
-                    + bos::fmt(anggaran.sisa),
-        .subtitleName = QStringLiteral("budgetSubtitle"),
-        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
-                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   self->_selectAnggaran(anggaran);
-                                           }},
-                                          {QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_editAnggaran(anggaran));
-                                           }},
-                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                           [self, anggaran] {
-                                               if (self)
-                                                   toolkit::fireAndForget(self->_deleteAnggaran(anggaran));
-                                           }}})},
-        .onTap =
-            [self, anggaran] {
-                if (self)
-                    self->_selectAnggaran(anggaran);
-            },
-    });
+    return bosBudgetCard({.screen = this,
+                          .anggaran = anggaran,
+                          .subtitle = QStringLiteral("Anggaran: ") + bos::fmt(anggaran.nominal)
+                                      + QStringLiteral(" | Sisa: ") + bos::fmt(anggaran.sisa),
+                          .open = [this, anggaran] { _selectAnggaran(anggaran); },
+                          .edit = [this, anggaran] { return _editAnggaran(anggaran); },
+                          .remove = [this, anggaran] { return _deleteAnggaran(anggaran); }});
 }
 
 void KepalaMadrasahBosScreen::renderPlan()
@@ -405,8 +343,8 @@ void KepalaMadrasahBosScreen::renderPlan()
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(toolkit::Icon("receipt_long"), 20, QColor(0x616161)));
-    heading->addWidget(boldLabel(QStringLiteral("Rencana (%1 item)").arg(m_rencana.size()),
-                                 toolkit::TextStyle::TitleSmall, QStringLiteral("planHeading")),
+    heading->addWidget(bosBold(QStringLiteral("Rencana (%1 item)").arg(m_rencana.size()),
+                               toolkit::TextStyle::TitleSmall, QStringLiteral("planHeading")),
                        1);
     column->addLayout(heading);
 
@@ -422,12 +360,7 @@ void KepalaMadrasahBosScreen::renderPlan()
             column->addWidget(groupCard(key, lines));
     }
     column->addStretch(1);
-    const int scroll = m_planView->verticalScrollBar() ? m_planView->verticalScrollBar()->value() : 0;
-    // Later: the control that asked for this drawing may be on the old page.
-    if (QWidget* old = m_planView->takeWidget())
-        old->deleteLater();
-    m_planView->setWidget(page);
-    m_planView->verticalScrollBar()->setValue(scroll);
+    bosReplacePage(m_planView, page);
 }
 
 QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QList<BosRencanaModel>& lines)
@@ -437,19 +370,14 @@ QWidget* KepalaMadrasahBosScreen::groupCard(const QString& kategoriId, const QLi
     for (const BosRencanaModel& line : lines)
         sum += line.total;
     auto* card = new toolkit::Card;
-    card->setObjectName(QStringLiteral("groupCard"));
     card->setProperty("kategoriId", kategoriId);
-    card->setMarginHorizontal(0);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 10, 8, 10);
-    column->setSpacing(6);
+    QVBoxLayout* column = bosCardColumn(card, QStringLiteral("groupCard"), {14, 10, 8, 10}, 6);
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
     top->addWidget(new IconView(toolkit::Icon("category"), 22, material::kIndigo500));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(
-        boldLabel(kategoriLabel(kategoriId), toolkit::TextStyle::TitleSmall, QStringLiteral("groupTitle")));
+    texts->addWidget(bosBold(kategoriLabel(kategoriId), toolkit::TextStyle::TitleSmall, QStringLiteral("groupTitle")));
     texts->addWidget(styledLabel(QStringLiteral("%1 item • %2").arg(lines.size()).arg(bos::fmt(sum)),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("groupSubtitle"), material::kGrey600));
     top->addLayout(texts, 1);
@@ -507,7 +435,7 @@ QWidget* KepalaMadrasahBosScreen::lineRow(const BosRencanaModel& line)
                                      + bos::fmt(line.hargaSatuan),
                                  toolkit::TextStyle::BodySmall, QStringLiteral("lineSubtitle"), material::kGrey600));
     layout->addLayout(texts, 1);
-    layout->addWidget(boldLabel(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
+    layout->addWidget(bosBold(bos::fmt(line.total), toolkit::TextStyle::BodyMedium, QStringLiteral("lineTotal")));
     auto* edit = new toolkit::IconButton(toolkit::Icon("edit"), QStringLiteral("Edit item"));
     edit->setObjectName(QStringLiteral("editLineButton"));
     edit->setEnabled(!m_busy);
@@ -570,14 +498,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showFormAnggaran()
         a.createdBy = user->id;
     }
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.createAnggaran(a);
-        if (!self)
-            co_return;
-        co_await _load();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Anggaran BOS berhasil dibuat"));
-    });
+    co_await writeAndReload([&]() -> QCoro::Task<> { co_await service.createAnggaran(a); },
+                            QStringLiteral("Anggaran BOS berhasil dibuat"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
@@ -592,14 +514,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editAnggaran(BosAnggaranModel anggaran)
                               {QStringLiteral("tahap"), values->tahap},
                               {QStringLiteral("nominal"), values->nominal}};
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.updateAnggaran(anggaran.id, changes);
-        if (!self)
-            co_return;
-        co_await _load();
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Anggaran berhasil diperbarui"));
-    });
+    co_await writeAndReload([&] { return service.updateAnggaran(anggaran.id, changes); },
+                            QStringLiteral("Anggaran berhasil diperbarui"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran)
@@ -627,31 +543,47 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteAnggaran(BosAnggaranModel anggaran
                .destructive = true});
     if (!self || !yes)
         co_return;
+    // The budget row alone: its lines go with it in the same statement.
+    co_await writeAndReload([&] { return service.deleteAnggaran(anggaran.id); }, QString());
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::busyChange(std::function<QCoro::Task<>()> steps)
+{
+    return busyWrite(
+        this, [this](bool busy) { setBusy(busy); }, std::move(steps));
+}
+
+QCoro::Task<> KepalaMadrasahBosScreen::writeAndReload(std::function<QCoro::Task<>()> write, QString done)
+{
+    QPointer<KepalaMadrasahBosScreen> self(this);
     co_await busyChange([&]() -> QCoro::Task<> {
-        // The budget row alone: its lines go with it in the same statement.
-        co_await service.deleteAnggaran(anggaran.id);
-        if (self)
-            co_await _load();
+        co_await write();
+        if (!self)
+            co_return;
+        co_await _load();
+        if (self && !done.isEmpty())
+            SnackBarHelper::success(this, done);
     });
 }
 
-// Runs `steps` (a write and the reloads after it, each checking the screen is still open) with the
-// screen busy; a failure anywhere is the notice "Gagal: " and its text.
-QCoro::Task<> KepalaMadrasahBosScreen::busyChange(std::function<QCoro::Task<>()> steps)
+// ---- Changes by the user: plan lines --------------------------------------------------------------------
+
+QCoro::Task<> KepalaMadrasahBosScreen::planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names,
+                                                 QString done)
 {
     QPointer<KepalaMadrasahBosScreen> self(this);
-    setBusy(true);
-    try {
-        co_await steps();
-    } catch (const std::exception& e) {
+    co_await busyChange([&]() -> QCoro::Task<> {
+        co_await write();
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (self)
-        setBusy(false);
+            co_await _loadRencana(anggaranId);
+        if (self && names)
+            co_await refreshNames();
+        if (self)
+            co_await refreshSelected(anggaranId);
+        if (self && !done.isEmpty())
+            SnackBarHelper::success(this, done);
+    });
 }
-
-// ---- Changes by the user: plan lines --------------------------------------------------------------------
 
 QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
 {
@@ -700,17 +632,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editRencana(BosRencanaModel line)
                               {QStringLiteral("satuan"), satuan->currentData().toString()},
                               {QStringLiteral("harga_satuan"), bosHargaValue(harga->text())}};
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.updateRencana(line.id, changes);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshNames();
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Item berhasil diperbarui"));
-    });
+    co_await planWrite(
+        anggaranId, [&] { return service.updateRencana(line.id, changes); }, true,
+        QStringLiteral("Item berhasil diperbarui"));
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
@@ -725,13 +649,8 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteRencana(BosRencanaModel line)
         co_return;
     const QString anggaranId = m_selected->id;
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        co_await service.deleteRencana(line.id);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshSelected(anggaranId);
-    });
+    co_await planWrite(
+        anggaranId, [&] { return service.deleteRencana(line.id); }, false, QString());
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QList<BosRencanaModel> lines)
@@ -751,27 +670,26 @@ QCoro::Task<> KepalaMadrasahBosScreen::_deleteByKategori(QString kategoriId, QLi
     for (const BosRencanaModel& line : lines)
         ids << line.id;
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        // One delete: the whole group goes, or none of it.
-        co_await service.deleteRencanaBatch(anggaranId, ids);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("%1 item dihapus").arg(lines.size()));
-    });
+    // One delete: the whole group goes, or none of it.
+    co_await planWrite(
+        anggaranId, [&] { return service.deleteRencanaBatch(anggaranId, ids); }, false,
+        QStringLiteral("%1 item dihapus").arg(lines.size()));
+}
+
+bool KepalaMadrasahBosScreen::canAddLines()
+{
+    if (!m_selected)
+        return false;
+    if (m_kategori.isEmpty())
+        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
+    return !m_kategori.isEmpty();
 }
 
 QCoro::Task<> KepalaMadrasahBosScreen::_addRencana()
 {
-    if (!m_selected)
+    if (!canAddLines())
         co_return;
     QPointer<KepalaMadrasahBosScreen> self(this);
-    if (m_kategori.isEmpty()) {
-        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
-        co_return;
-    }
     auto* choice = new BosKategoriSelectionDialog(m_kategori);
     const int chosen = co_await toolkit::showDialog(this, choice);
     if (!self || chosen != QDialog::Accepted || !choice->chosen() || !m_selected)
@@ -833,18 +751,11 @@ QCoro::Task<> KepalaMadrasahBosScreen::_editByKategori(QString kategoriId, QList
         oldIds << line.id;
     const QList<BosRencanaRow> entries = rows->entries();
     BosService service = m_service;
-    co_await busyChange([&]() -> QCoro::Task<> {
-        // The old lines go and the new come in one transaction, so a failure leaves the group whole.
-        co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries);
-        if (self)
-            co_await _loadRencana(anggaranId);
-        if (self)
-            co_await refreshNames();
-        if (self)
-            co_await refreshSelected(anggaranId);
-        if (self)
-            SnackBarHelper::success(this, QStringLiteral("Rencana berhasil diperbarui"));
-    });
+    // The old lines go and the new come in one transaction, so a failure leaves the group whole.
+    co_await planWrite(
+        anggaranId,
+        [&]() -> QCoro::Task<> { co_await service.replaceRencanaGroup(anggaranId, kategoriId, oldIds, entries); }, true,
+        QStringLiteral("Rencana berhasil diperbarui"));
 }
 
 // ---- Documents -------------------------------------------------------------------------------------------
@@ -923,13 +834,9 @@ QCoro::Task<> KepalaMadrasahBosScreen::_showCarryOverDialog()
 
 QCoro::Task<> KepalaMadrasahBosScreen::_showTemplateSelectionDialog()
 {
-    if (!m_selected)
+    if (!canAddLines())
         co_return;
     QPointer<KepalaMadrasahBosScreen> self(this);
-    if (m_kategori.isEmpty()) {
-        SnackBarHelper::warning(this, QStringLiteral("Belum ada kategori. Hubungi admin untuk membuat kategori."));
-        co_return;
-    }
     auto* dialog = new BosTemplateSelectionDialog(m_templates, m_templateItems, m_kategori);
     const int result = co_await toolkit::showDialog(this, dialog);
     if (!self || result != QDialog::Accepted || !m_selected)

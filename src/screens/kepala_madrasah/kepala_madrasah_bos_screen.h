@@ -27,6 +27,7 @@
 #include <vector>
 
 class CardList;
+class LoadCycle;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -81,6 +82,10 @@ public:
     std::vector<std::pair<QString, QList<BosRencanaModel>>> groupedRencana() const;
 
 private:
+    // Whether lines can be added: a budget is open and there are categories (else a warning).
+    bool canAddLines();
+    // Whether the budget `anggaranId` is the one open.
+    bool isOpen(const QString& anggaranId) const;
     void render();
     void renderFilters();
     void renderList();
@@ -92,8 +97,13 @@ private:
     QCoro::Task<> refreshSelected(QString anggaranId);
     // Item names and latest prices anew.
     QCoro::Task<> refreshNames();
-    // The writing controls are off while a write runs.
+    // `steps` with the writing controls off; a failure is the notice "Gagal: " and its text.
     QCoro::Task<> busyChange(std::function<QCoro::Task<>()> steps);
+    // A write to the plan of `anggaranId`, then its lines anew, the item names when `names`, the
+    // budget's planned total anew and the notice `done` (none when empty).
+    QCoro::Task<> planWrite(QString anggaranId, std::function<QCoro::Task<>()> write, bool names, QString done);
+    // A budget write, then the lists anew and the notice `done` (none when empty).
+    QCoro::Task<> writeAndReload(std::function<QCoro::Task<>()> write, QString done);
     void setBusy(bool busy);
 
     BosService m_service;
@@ -117,7 +127,8 @@ private:
     std::optional<QString> m_stageFilter;
     QSet<QString> m_expanded;
 
-    toolkit::LoadCounter m_loads;
+    // The lists' load: a newer one overtakes it, a failure is the notice "Gagal: ".
+    LoadCycle* m_loads = nullptr;
     toolkit::LoadCounter m_planLoads;
     ScreenFrame m_frame;
     toolkit::IconButton* m_backAction = nullptr;

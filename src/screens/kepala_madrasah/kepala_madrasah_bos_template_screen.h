@@ -1,9 +1,10 @@
 #pragma once
 // "/kepala-madrasah/bos-template" (reached by its route alone): the headmaster browses every
-// template with its items, filters them by level, class (the whole class text) and name, ticks
-// items and adds the ticked ones to a budget chosen at the top, each once with quantity 1, the
-// template's price and no category, in one insert. Reads budgets, templates and items side by side
-// once per opening.
+// template with its items, filters them with two chips (level, and class as the whole class text)
+// and a name search applied on "Cari" or Enter, ticks items and adds the ticked ones to a budget
+// chosen at the top, each once with quantity 1, the template's price and no category, in one
+// insert after a confirmation that lists them. Reads budgets, templates and items side by side
+// once per opening; nothing reloads them. The add button is off while the insert runs.
 #include "models/bos_models.h"
 #include "services/bos_service.h"
 #include "services/bos_template_service.h"
@@ -11,19 +12,23 @@
 #include "widgets/screen_frame.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
+class LoadCycle;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class SearchField;
 namespace toolkit {
 class DropDown;
-class TextField;
-} // namespace toolkit
+}
 
 class KepalaMadrasahBosTemplateScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -32,10 +37,20 @@ public:
     ~KepalaMadrasahBosTemplateScreen() override;
 
     bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
     const QSet<QString>& ticked() const { return m_ticked; }
+    const QStringList& levelChoices() const { return m_levelChoices; }
+    const QStringList& classChoices() const { return m_classChoices; }
 
     QCoro::Task<> _load();
+    // The items that pass the level, class and applied search, in loaded order.
     QList<BosTemplateItemModel> _filteredItems() const;
+    // The filtered items by template id, each group in filtered order.
+    QHash<QString, QList<BosTemplateItemModel>> _itemsByTemplate() const;
+    // The class choices after a level change, the level choices after a class change; a filter no
+    // longer among its choices is cleared.
+    void _updateKelasFilter();
+    void _updateJenjangFilter();
     void _toggleItem(const QString& id);
     void _toggleSelectAll();
     void setLevelFilter(const std::optional<QString>& level);
@@ -44,31 +59,41 @@ public:
     void resetFilters();
     QCoro::Task<> _insertToRencana();
 
+    // "MTs Kelas 7 • Rp 12.500": the level part and the price part that apply, "" when none does.
+    static QString _buildItemSubtitle(const BosTemplateItemModel& item);
+
 private:
+    QWidget* _buildAnggaranSelector();
+    QWidget* _buildFilterBar();
+    QWidget* _buildFilterChip(const QString& label, const std::optional<QString>& value, const QStringList& choices,
+                              std::function<void(std::optional<QString>)> choose);
+    QWidget* _buildTemplateList();
+    QWidget* itemRow(const BosTemplateItemModel& item);
     void render();
-    void fillChoices();
+    void renderChips();
+    void setBusy(bool busy);
 
     BosService m_service;
     BosTemplateService m_templateService;
+    LoadCycle* m_loads = nullptr;
     bool m_loading = true;
+    bool m_busy = false;
     QList<BosAnggaranModel> m_anggaran;
     QList<BosTemplateModel> m_templates;
     QList<BosTemplateItemModel> m_items;
-    std::optional<QString> m_budgetId;
+    std::optional<BosAnggaranModel> m_chosenAnggaran;
     QSet<QString> m_ticked;
     std::optional<QString> m_level;
     std::optional<QString> m_kelas;
     QString m_search;
     QStringList m_levelChoices;
     QStringList m_classChoices;
+
     ScreenFrame m_frame;
     QPushButton* m_addAction = nullptr;
     toolkit::DropDown* m_budgetChoice = nullptr;
-    toolkit::TextField* m_searchField = nullptr;
-    toolkit::DropDown* m_levelChoice = nullptr;
-    toolkit::DropDown* m_classChoice = nullptr;
+    SearchField* m_searchField = nullptr;
     QPushButton* m_selectAll = nullptr;
-    QPushButton* m_reset = nullptr;
-    QLabel* m_summary = nullptr;
+    QHBoxLayout* m_chipRow = nullptr;
     QScrollArea* m_list = nullptr;
 };

@@ -3,23 +3,36 @@
 #include "helpers/bos_format.h"
 #include "helpers/snackbar_helper.h"
 #include "helpers/thousand_separator.h"
+#include "widgets/card_list.h"
 #include "widgets/form_dialog.h"
 #include "widgets/icon_view.h"
 #include "widgets/initial_avatar.h"
+#include "widgets/list_screen.h"
+#include "widgets/load_cycle.h"
+#include "widgets/open_record_read.h"
+#include "widgets/record_card.h"
+#include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "toolkit/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/material_colors.h"
+#include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +47,161 @@ QWidget* bosRupiahRow(toolkit::TextField* field)
     line->addWidget(field, 1);
     field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     return row;
+}
+
+QScrollArea* bosScroll(const QString& objectName)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+void bosReplacePage(QScrollArea* scroll, QWidget* page)
+{
+    const int position = scroll->verticalScrollBar()->value();
+    if (QWidget* old = scroll->takeWidget())
+        old->deleteLater();
+    scroll->setWidget(page);
+    scroll->verticalScrollBar()->setValue(position);
+}
+
+void bosClearLater(QLayout* layout)
+{
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+}
+
+QLabel* bosBold(const QString& text, toolkit::TextStyle style, const QString& objectName, int weight)
+{
+    QLabel* label = styledLabel(text, style, objectName);
+    QFont font = label->font();
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    return label;
+}
+
+std::function<void()> bosStart(QWidget* screen, std::function<QCoro::Task<>()> flow)
+{
+    return [guard = QPointer<QWidget>(screen), flow = std::move(flow)] {
+        if (guard)
+            toolkit::fireAndForget(flow());
+    };
+}
+
+QCoro::Task<bool> bosLoadRencana(QWidget* screen, toolkit::LoadCounter& loads,
+                                 const std::optional<BosAnggaranModel>& selected, QList<BosRencanaModel>& lines,
+                                 BosService service, QString anggaranId)
+{
+    // `loads`, `selected` and `lines` belong to the screen: touched only while it is there.
+    auto read = co_await readForOpenRecord(
+        screen, loads, [&selected, anggaranId] { return selected && selected->id == anggaranId; },
+        service.getRencanaList(anggaranId), QStringLiteral("Gagal load rencana: "));
+    if (!read)
+        co_return false;
+    lines = std::move(*read);
+    co_return true;
+}
+
+LoadCycle* bosScreenFrame(toolkit::Scaffold* screen, const QString& title, ScreenFrame* frame, bool* loading,
+                          std::function<QCoro::Task<>()> load, std::function<void()> render)
+{
+    *frame = setUpScreenFrame(screen, title, [load] { toolkit::fireAndForget(load()); });
+    frame->refreshAction->hide();
+    // The flag and the drawing belong to the screen, which outlives its cycle.
+    auto* cycle = new LoadCycle(screen, nullptr, load, [loading, render] {
+        *loading = false;
+        render();
+    });
+    cycle->setOnFailure(LoadCycle::OnFailure::Notice);
+    return cycle;
+}
+
+QScrollArea* bosChoiceCards(const BosChoiceCards& setup, QList<toolkit::Card*>* cards)
+{
+    QScrollArea* scroll = bosScroll();
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (int i = 0; i < setup.count; ++i) {
+        auto* card = new toolkit::Card;
+        card->setObjectName(setup.cardName);
+        card->setMarginHorizontal(0);
+        card->setClickable(true);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(setup.left, setup.vertical, setup.right, setup.vertical);
+        row->setSpacing(10);
+        setup.fill(i, card, row);
+        QObject::connect(card, &toolkit::Card::clicked, scroll, [chosen = setup.chosen, i] { chosen(i); });
+        column->addWidget(card);
+        if (cards)
+            *cards << card;
+    }
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QVBoxLayout* bosCardColumn(toolkit::Card* card, const QString& name, const QMargins& margins, int spacing)
+{
+    card->setObjectName(name);
+    card->setMarginHorizontal(0);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+std::pair<CardList*, QScrollArea*> bosBudgetViews(const ScreenFrame& frame, QWidget* listView, QVBoxLayout* column,
+                                                  const QString& emptyText, const QString& detailName)
+{
+    auto* list = new CardList(emptyListText(emptyText), QStringLiteral("budgetList"));
+    column->addWidget(list, 1);
+    frame.states->addWidget(listView);
+    QScrollArea* detail = bosScroll(detailName);
+    frame.states->addWidget(detail);
+    return {list, detail};
+}
+
+void bosTintChosen(const QList<toolkit::Card*>& cards, int chosen)
+{
+    for (int i = 0; i < cards.size(); ++i) {
+        QColor tint = material::kIndigo500;
+        tint.setAlphaF(i == chosen ? 0.08 : 0);
+        cards.at(i)->setTintColor(tint);
+    }
+}
+
+QWidget* bosBudgetCard(const BosBudgetCard& card)
+{
+    const auto open = [screen = QPointer<QWidget>(card.screen), open = card.open] {
+        if (screen)
+            open();
+    };
+    const auto start = [&card](std::function<QCoro::Task<>()> flow) { return bosStart(card.screen, std::move(flow)); };
+    return makeRecordCard({
+        .name = QStringLiteral("budgetCard"),
+        .properties = {{"budgetId", card.anggaran.id}},
+        .leading = bosLevelBadge(card.anggaran.tingkat, 40),
+        .title = bosBudgetTitle(card.anggaran),
+        .titleName = QStringLiteral("budgetTitle"),
+        .subtitle = card.subtitle,
+        .subtitleName = QStringLiteral("budgetSubtitle"),
+        .wrapSubtitle = card.wrapSubtitle,
+        .actions = {RecordAction::menuOf(QStringLiteral("budgetMenuButton"), QStringLiteral("budgetMenu"),
+                                         {{QStringLiteral("Lihat Rencana"), toolkit::Icon("visibility"), open},
+                                          {QStringLiteral("Edit"), toolkit::Icon("edit"), start(card.edit)},
+                                          {QStringLiteral("Hapus"), toolkit::Icon("delete"), start(card.remove)}})},
+        .onTap = open,
+    });
 }
 
 QWidget* bosLevelBadge(const QString& tingkat, int diameter, const QString& text)

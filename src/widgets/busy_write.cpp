@@ -1,0 +1,23 @@
+#include "widgets/busy_write.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+
+QCoro::Task<> busyWrite(QWidget* screen, std::function<void(bool)> setBusy, std::function<QCoro::Task<>()> steps,
+                        QString failurePrefix)
+{
+    QPointer<QWidget> guard(screen);
+    setBusy(true);
+    try {
+        co_await steps();
+    } catch (const std::exception& e) {
+        if (guard)
+            SnackBarHelper::error(guard, failurePrefix + failureText(e));
+    }
+    if (guard)
+        setBusy(false);
+}
