@@ -748,7 +748,7 @@ TEST_F(AdminDashboardTest, CountsFollowTheSchoolAndTheDemographicsSplitItByLevel
     EXPECT_EQ(value(dashboard, "statTotalKelas"), "3");
     EXPECT_EQ(value(dashboard, "statTotalSiswa"), "5");
     EXPECT_EQ(value(dashboard, "statWaliKelas"), "2") << "a further role counts";
-    EXPECT_TRUE(labelTexts(dashboard).contains("Rahmat Hidayat"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return labelTexts(dashboard).contains("Rahmat Hidayat"); }));
 
     StudentDemographicsWidget* demo = dashboard->demographics();
     EXPECT_EQ(value(demo, "statTotalSiswa"), "5");
@@ -1030,7 +1030,7 @@ TEST_F(AdminSignInTest, AnAdministratorSignedInThroughTheFormReachesTheDashboard
     auto* dashboard = qobject_cast<AdminDashboard*>(guard->child());
     ASSERT_NE(dashboard, nullptr);
     ASSERT_TRUE(testing_support::waitUntil([&] { return dashboard->isContentShown(); }, 10000));
-    EXPECT_TRUE(labelTexts(dashboard).contains("Rahmat Hidayat"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return labelTexts(dashboard).contains("Rahmat Hidayat"); }));
 
     openFromDrawer(QStringLiteral("Kelola Users"));
     ASSERT_EQ(nav->currentRouteName(), "/admin/users");

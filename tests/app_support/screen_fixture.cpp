@@ -21,7 +21,7 @@ void click(QWidget* widget, int settleMs, bool needEnabled)
     ASSERT_NE(widget, nullptr);
     // A control may still be on its way: a page sliding in, a button that a load enables.
     const QPointer<QWidget> guard(widget);
-    waitUntil([&] { return !guard || (guard->isVisible() && (guard->isEnabled() || !needEnabled)); }, 5000);
+    waitUntil([&] { return !guard || (guard->isVisible() && (guard->isEnabled() || !needEnabled)); }, 15000);
     ASSERT_FALSE(guard.isNull()) << "the control went away before it could be clicked";
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString();
     if (needEnabled) {

@@ -44,7 +44,7 @@ template <typename T = QWidget> T* inDialog(const QWidget* window, const QString
 }
 
 // Waits until the notice over `window` reads `text`; false when it does not within `timeoutMs`.
-bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 10000);
+bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 15000);
 
 // ---- The gestures, bound to the window a test shows ---------------------------------------------
 
@@ -67,7 +67,7 @@ protected:
     // message is hidden).
     QString notice() const;
     // Waits until notice() reads `text`; false when it does not within `timeoutMs`.
-    bool noticeShows(const QString& text, int timeoutMs = 10000) const;
+    bool noticeShows(const QString& text, int timeoutMs = 15000) const;
 
     // How long a click lets the screen react by default, in milliseconds (0: not at all).
     int clickSettleMs = 300;

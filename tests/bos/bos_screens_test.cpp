@@ -1064,6 +1064,15 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
                 .arg(kAlat)),
         "1");
 
+    // The row's menu exports that template alone.
+    const qsizetype opened = m_opener->openedFiles().size();
+    chooseInMenu(card(screen, "templateCard", "Awal Semester"), "templateMenuButton", "Export ke Excel");
+    EXPECT_TRUE(noticeShows("\"Awal Semester\" di-export")) << notice().toStdString();
+    ASSERT_EQ(m_opener->openedFiles().size(), opened + 1);
+    QFile single(m_opener->openedFiles().last());
+    ASSERT_TRUE(single.open(QIODevice::ReadOnly));
+    EXPECT_EQ(xlsx::WorkbookReader(single.readAll()).sheetNames(), QStringList{"Awal Semester"});
+
     // Deleting the template takes its items with it.
     chooseInMenu(card(screen, "templateCard", "Awal Semester"), "templateMenuButton", "Hapus");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);

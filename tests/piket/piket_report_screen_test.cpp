@@ -89,7 +89,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->setText(QStringLiteral("Ahmad"));
     QPointer<QPlainTextEdit> typedIn = screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"));
     realtime->start();
-    ts::settle(300);
+    ASSERT_TRUE(ts::waitUntil(
+        [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }));
     localbase().db().exec("UPDATE attendance SET notes = 'Tanpa kabar' WHERE status = 'absen'");
     ASSERT_TRUE(ts::waitUntil([&] { return !typedIn && !screen->isLoading(); }, 30000)) << "the notifier reloads";
     ts::settle(150);

@@ -13,6 +13,7 @@
 #include "support/screenshots.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -90,15 +91,22 @@ TEST_F(TeacherAttendanceSignedInTest, TheDutyTeacherOpensTheSheetFromTheDutyHome
     ASSERT_TRUE(ts::waitUntil([sheet] { return !sheet->isLoading(); }, 15000));
     ts::settle(150);
     ASSERT_TRUE(sheet->isOnDuty()) << "the demo duty teacher is on the roster every day";
-    // The first listed teacher not on leave and present is marked excused, then saved.
-    QWidget* tile = nullptr;
-    for (QWidget* t : sheet->findChildren<QWidget*>(QStringLiteral("teacherTile")))
-        if (t->findChild<QWidget*>(QStringLiteral("status_izin"))
-            && sheet->currentStatus(t->property("teacherId").toString()) == QLatin1String("hadir")) {
-            tile = t;
-            break;
-        }
-    ASSERT_NE(tile, nullptr);
+    // The first listed teacher not on leave and present is marked excused, then saved. The tiles
+    // are taken once the sheet has stopped drawing them anew.
+    QPointer<QWidget> tile;
+    const auto firstPresent = [&]() -> QWidget* {
+        for (QWidget* t : sheet->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+            if (t->findChild<QWidget*>(QStringLiteral("status_izin"))
+                && sheet->currentStatus(t->property("teacherId").toString()) == QLatin1String("hadir"))
+                return t;
+        return nullptr;
+    };
+    ASSERT_TRUE(ts::waitUntil([&] {
+        QWidget* before = firstPresent();
+        ts::settle(300);
+        tile = firstPresent();
+        return tile && tile == before && !sheet->isLoading();
+    }));
     const QString teacherId = tile->property("teacherId").toString();
     click(tile->findChild<QWidget*>(QStringLiteral("status_izin")));
     auto* save = currentPage()->window()->findChild<QWidget*>(QStringLiteral("saveButton"));

@@ -309,26 +309,31 @@ QWidget* AdminBosTemplateScreen::leftPane()
         list->setSpacing(0);
         for (const BosTemplateModel& t : m_templates) {
             const bool chosen = m_selected && m_selected->id == t.id;
-            QWidget* card = makeRecordCard({
-                .name = QStringLiteral("templateCard"),
-                .properties = {{"templateId", t.id}},
-                .icon = toolkit::Icon("folder"),
-                .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
-                .title = t.name,
-                .titleName = QStringLiteral("templateName"),
-                .subtitle = t.description.value_or(QString()),
-                .subtitleName = QStringLiteral("templateDescription"),
-                .actions = {RecordAction::menuOf(QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
-                                                 {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                                   bosStart(this, [this, t] { return _showFormTemplate(t); })},
-                                                  {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                                   bosStart(this, [this, t] { return _deleteTemplate(t); })}})},
-                .onTap =
-                    [self, t] {
-                        if (self)
-                            self->_select(t);
-                    },
-            });
+            QWidget* card =
+                makeRecordCard(
+                    {
+                        .name = QStringLiteral("templateCard"),
+                        .properties = {{"templateId", t.id}},
+                        .icon = toolkit::Icon("folder"),
+                        .iconColor = chosen ? material::kIndigo500 : material::kGrey500,
+                        .title = t.name,
+                        .titleName = QStringLiteral("templateName"),
+                        .subtitle = t.description.value_or(QString()),
+                        .subtitleName = QStringLiteral("templateDescription"),
+                        .actions = {RecordAction::menuOf(
+                            QStringLiteral("templateMenuButton"), QStringLiteral("templateMenu"),
+                            {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                              bosStart(this, [this, t] { return _showFormTemplate(t); })},
+                             {QStringLiteral("Export ke Excel"), toolkit::Icon("file_download"),
+                              bosStart(this, [this, t] { return _exportSingleTemplate(t); })},
+                             {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                              bosStart(this, [this, t] { return _deleteTemplate(t); }), material::kRed500}})},
+                        .onTap =
+                            [self, t] {
+                                if (self)
+                                    self->_select(t);
+                            },
+                    });
             if (chosen)
                 if (auto* surface = qobject_cast<toolkit::Card*>(card))
                     surface->setTintColor(QColor(0x3F, 0x51, 0xB5, 0x18));
@@ -458,7 +463,8 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
             {{QStringLiteral("Pindahkan Semua"), toolkit::Icon("drive_file_move"),
               bosStart(this, [this, key, label, items] { return _moveItemsToKategori(key, label, items); })},
              {QStringLiteral("Hapus Semua"), toolkit::Icon("delete_sweep"),
-              bosStart(this, [this, label, items] { return _deleteItemsByKategori(label, items); })}})},
+              bosStart(this, [this, label, items] { return _deleteItemsByKategori(label, items); }),
+              material::kRed500}})},
         .onTap =
             [self, key] {
                 if (self)
@@ -476,11 +482,12 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
             .titleName = QStringLiteral("itemName"),
             .subtitle = _buildItemSubtitle(item),
             .subtitleName = QStringLiteral("itemSubtitle"),
-            .actions = {RecordAction::menuOf(QStringLiteral("itemMenuButton"), QStringLiteral("itemMenu"),
-                                             {{QStringLiteral("Edit"), toolkit::Icon("edit"),
-                                               bosStart(this, [this, item] { return _showFormItem(item); })},
-                                              {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                                               bosStart(this, [this, item] { return _deleteItem(item); })}})},
+            .actions = {RecordAction::menuOf(
+                QStringLiteral("itemMenuButton"), QStringLiteral("itemMenu"),
+                {{QStringLiteral("Edit"), toolkit::Icon("edit"),
+                  bosStart(this, [this, item] { return _showFormItem(item); })},
+                 {QStringLiteral("Hapus"), toolkit::Icon("delete"),
+                  bosStart(this, [this, item] { return _deleteItem(item); }), material::kRed500}})},
         }));
     return card;
 }
