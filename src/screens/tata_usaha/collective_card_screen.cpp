@@ -81,6 +81,8 @@ public:
                 QWidget* tile = classTile(
                     classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard"));
                 tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                // A grid tile spans its column; the grid's spacing keeps tiles apart.
+                tile->setProperty("flush", true);
                 grid->addWidget(tile, i / 3, i % 3);
                 m_tiles << tile;
             }
