@@ -51,6 +51,9 @@ toolkit::Card* section(QVBoxLayout*& inner)
     return card;
 }
 
+// The side padding of the three equally wide buttons.
+constexpr int kThirdPadding = 8;
+
 // Keeps the labels of equally wide buttons whole: a label that does not fit its button's width
 // on one line breaks at its last blank onto a second line (the button grows to hold it).
 class WholeLabels : public QObject {
@@ -78,7 +81,7 @@ private:
             QPushButton* b = m_buttons[i];
             const QString& label = m_labels[i];
             // What the label has of the button: its width less the icon, the gap and the padding.
-            const int room = b->width() - b->iconSize().width() - 8 - 2 * kPadding;
+            const int room = b->width() - b->iconSize().width() - 8 - 2 * kThirdPadding;
             const qsizetype blank = label.lastIndexOf(QLatin1Char(' '));
             const bool wrap = blank > 0 && b->fontMetrics().horizontalAdvance(label) > room;
             const QString shown = wrap ? QString(label).replace(blank, 1, QLatin1Char('\n')) : label;
@@ -89,9 +92,6 @@ private:
 
     QList<QPushButton*> m_buttons;
     QStringList m_labels;
-
-public:
-    static constexpr int kPadding = 8;
 };
 
 } // namespace
@@ -214,8 +214,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
         b->setAccessibleName(b->text());
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(WholeLabels::kPadding));
+        b->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(kThirdPadding));
         actions->addWidget(b, 1);
     }
     new WholeLabels(actionRow, thirds);
