@@ -2097,3 +2097,27 @@ BEGIN
     ) AS c(app_name, username, password, description, days_ago);
 END
 $seed_cred$;
+
+-- Photos of four identity cards of 7A (two boys, two girls, the lowest NIS of each): the records
+-- name their objects here, under "student_cards/" as the card screens name an upload; the bytes
+-- are uploaded into the bucket "cards" by scripts/seed-card-photos, which the local backend runs
+-- after the seed (the portraits are supabase/seed/cards/putra_*.jpg and putri_*.jpg).
+DO $seed_card_photos$
+DECLARE
+  v_stamp bigint := (extract(epoch FROM now()) * 1000000)::bigint;
+BEGIN
+  IF EXISTS (SELECT 1 FROM public.student_cards WHERE photo IS NOT NULL AND photo <> '') THEN
+    RETURN;
+  END IF;
+  UPDATE public.student_cards sc
+     SET photo = 'student_cards/' || regexp_replace(sc.nis, '[^A-Za-z0-9._-]', '_', 'g') || '_'
+                 || (v_stamp + chosen.k) || '.jpg'
+    FROM (SELECT c.id, row_number() OVER (ORDER BY c.gender, c.nis) AS k
+            FROM (SELECT sc2.id, sc2.gender, sc2.nis,
+                         row_number() OVER (PARTITION BY sc2.gender ORDER BY sc2.nis) AS n
+                    FROM public.student_cards sc2 JOIN public.classes cl ON cl.id = sc2.class_id
+                   WHERE cl.name = '7A' AND sc2.gender IN ('L', 'P')) AS c
+           WHERE c.n <= 2) AS chosen
+   WHERE sc.id = chosen.id;
+END
+$seed_card_photos$;

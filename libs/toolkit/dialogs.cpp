@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 namespace toolkit {
 
 namespace {
@@ -54,6 +57,12 @@ public:
         , m_bottomSheet(bottomSheet)
         , m_options(options)
     {
+        if (m_bottomSheet && m_options.sheetExtent) {
+            SheetExtent& extent = *m_options.sheetExtent;
+            extent.minimum = std::clamp(extent.minimum, 0.0, 1.0);
+            extent.maximum = std::clamp(extent.maximum, extent.minimum, 1.0);
+            m_share = std::clamp(extent.initial, extent.minimum, extent.maximum);
+        }
         setObjectName(QStringLiteral("toolkit_dialog_barrier"));
         setAttribute(Qt::WA_NoSystemBackground);
         dialog->setParent(this, Qt::Widget);
@@ -73,8 +82,10 @@ public:
         const QRect area = rect();
         if (m_bottomSheet) {
             const int width = qMin(area.width(), 640);
-            const int height =
-                qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()), area.height() * 9 / 10);
+            const int height = m_options.sheetExtent
+                                   ? int(std::lround(area.height() * m_share))
+                                   : qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
+                                          area.height() * 9 / 10);
             m_dialog->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
@@ -118,6 +129,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_dialog) {
+            if (m_bottomSheet && m_options.sheetExtent && dragSheet(event))
+                return true;
             if (event->type() == QEvent::LayoutRequest)
                 placeDialog();
             else if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
@@ -160,6 +173,40 @@ protected:
     }
 
 private:
+    // A press that reaches the sheet itself starts a drag; the sheet's top edge follows the
+    // pointer within the extent's shares of the window's height.
+    bool dragSheet(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            if (press->button() != Qt::LeftButton)
+                return false;
+            m_dragging = true;
+            m_dragStartY = press->globalPosition().y();
+            m_dragStartShare = m_share;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            if (!m_dragging || !(move->buttons() & Qt::LeftButton) || height() <= 0)
+                return false;
+            const SheetExtent& extent = *m_options.sheetExtent;
+            const double moved = (m_dragStartY - move->globalPosition().y()) / height();
+            m_share = std::clamp(m_dragStartShare + moved, extent.minimum, extent.maximum);
+            placeDialog();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!m_dragging || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return false;
+            m_dragging = false;
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool isTopmost() const
     {
         if (!m_host)
@@ -179,6 +226,10 @@ private:
     QPointer<QDialog> m_dialog;
     bool m_bottomSheet;
     DialogOptions m_options;
+    double m_share = 0; // a draggable sheet's height over the window's
+    bool m_dragging = false;
+    double m_dragStartY = 0;
+    double m_dragStartShare = 0;
     QColor m_dialogColor;
     QColor m_sheetColor;
     int m_dialogRadius = 24;

@@ -5,14 +5,27 @@
 // awaiting code has run up to its next wait, so it can read the dialog's fields right after.
 #include "toolkit/future.h"
 
+#include <optional>
+
 class QDialog;
 class QWidget;
 
 namespace toolkit {
 
+// A bottom sheet whose height is a share of the window's height: it opens at `initial`, and a
+// vertical drag on the sheet (on its handle, or wherever its content leaves the press to the
+// sheet) makes it taller or shorter between `minimum` and `maximum`.
+struct SheetExtent {
+    double initial = 0.5;
+    double minimum = 0.25;
+    double maximum = 1.0;
+};
+
 struct DialogOptions {
     // A press on the barrier outside the dialog rejects it.
     bool barrierDismissible = true;
+    // Bottom sheets only: a draggable height instead of the height the content asks for.
+    std::optional<SheetExtent> sheetExtent;
 };
 
 Future<int> showDialog(QWidget* context, QDialog* dialog, DialogOptions options = {});

@@ -133,6 +133,12 @@ public:
         return at(row + 1, column).widget;
     }
 
+    void setLook(const ReportTable::Look& look)
+    {
+        m_look = look;
+        computeLayout();
+    }
+
     QSize sizeHint() const override { return m_size; }
     QSize minimumSizeHint() const override { return m_size; }
 
@@ -186,11 +192,17 @@ protected:
                 const GridCell& cell = at(index, c);
                 if (cell.widget || cell.text.isEmpty())
                     continue;
-                const QRect inner = cellRect(index - 1, c).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+                const QRect inner = innerRect(index, c);
                 p.setFont(cell.bold ? m_bold : m_font);
                 p.setPen(cell.color.isValid() ? cell.color : tableScheme().onSurface);
                 const Qt::Alignment align = m_alignments[size_t(c)] | Qt::AlignVCenter;
-                if (cell.textWidth <= inner.width()) {
+                if (fixedHeight(index) > 0) {
+                    // A row of a fixed height keeps its texts inside it.
+                    p.save();
+                    p.setClipRect(cellRect(index - 1, c));
+                    p.drawText(inner, int(align) | (cell.textWidth > inner.width() ? Qt::TextWordWrap : 0), cell.text);
+                    p.restore();
+                } else if (cell.textWidth <= inner.width()) {
                     p.drawText(inner, int(align), cell.text);
                 } else {
                     // Wider than a fixed column: wrapped, and kept inside its cell.
@@ -202,6 +214,17 @@ protected:
             }
         }
 
+        if (m_look.cellBorder.isValid()) {
+            // One crisp line along every cell edge: the edges lie on whole pixels.
+            p.setPen(QPen(m_look.cellBorder, std::max(1, m_look.cellBorderWidth), Qt::SolidLine, Qt::FlatCap));
+            const int top = m_top[size_t(firstRow)];
+            const int bottom = m_top[size_t(lastRow) + 1];
+            for (int index = firstRow; index <= lastRow + 1; ++index)
+                p.drawLine(0, m_top[size_t(index)], tableWidth, m_top[size_t(index)]);
+            for (int c = firstColumn; c <= lastColumn + 1; ++c)
+                p.drawLine(m_left[size_t(c)], top, m_left[size_t(c)], bottom);
+            return;
+        }
         p.setRenderHint(QPainter::Antialiasing);
         const QColor line =
             tableScheme().outlineVariant.isValid() ? tableScheme().outlineVariant : tableScheme().onSurface;
@@ -235,6 +258,17 @@ private:
         if (!widget->testAttribute(Qt::WA_SetPalette))
             widget->setPalette(palette());
         widget->show();
+    }
+
+    // The fixed height of a row (index 0: the header row), 0 when it takes what its cells need.
+    int fixedHeight(int index) const { return std::max(0, index == 0 ? m_look.headerHeight : m_look.rowHeight); }
+
+    // Where a cell's content goes: inside the padding, or the cell's whole height in a row of a
+    // fixed height, where the content is centred.
+    QRect innerRect(int index, int column) const
+    {
+        const int padY = fixedHeight(index) > 0 ? 0 : kPaddingY;
+        return cellRect(index - 1, column).adjusted(kPaddingX, padY, -kPaddingX, -padY);
     }
 
     const GridCell& at(int index, int column) const
@@ -290,7 +324,8 @@ private:
                         metrics.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, cell.text).height());
                 }
             }
-            m_top[size_t(index) + 1] = m_top[size_t(index)] + height + 2 * kPaddingY;
+            m_top[size_t(index) + 1] =
+                m_top[size_t(index)] + (fixedHeight(index) > 0 ? fixedHeight(index) : height + 2 * kPaddingY);
         }
 
         for (int index = 1; index < count; ++index) {
@@ -298,7 +333,7 @@ private:
                 QWidget* widget = at(index, c).widget;
                 if (!widget)
                     continue;
-                const QRect inner = cellRect(index - 1, c).adjusted(kPaddingX, kPaddingY, -kPaddingX, -kPaddingY);
+                const QRect inner = innerRect(index, c);
                 const int width = std::min(widget->sizeHint().width(), inner.width());
                 const int height =
                     std::min(widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height(),
@@ -332,6 +367,7 @@ private:
     std::vector<int> m_left;       // column edges, m_columns + 1 of them
     std::vector<int> m_top;        // row edges, header row first
     QSize m_size;
+    ReportTable::Look m_look;
 };
 
 ReportTable::ReportTable(const QStringList& headers, const QList<Row>& rows,
@@ -352,5 +388,6 @@ ReportTable::~ReportTable() = default;
 int ReportTable::columnCount() const { return m_grid->columns(); }
 int ReportTable::rowCount() const { return m_grid->rows(); }
 QWidget* ReportTable::table() const { return m_grid; }
+void ReportTable::setLook(const Look& look) { m_grid->setLook(look); }
 QRect ReportTable::cellRect(int row, int column) const { return m_grid->cellRect(row, column); }
 QWidget* ReportTable::cellWidget(int row, int column) const { return m_grid->cellWidget(row, column); }

@@ -65,6 +65,18 @@ public:
     };
     using Row = QList<Cell>;
 
+    // Heights and lines of a table that asks for its own instead of the report look above.
+    struct Look {
+        // The header row's and every body row's height; 0: as tall as the cells need. In a row of
+        // a fixed height the cells are centred and kept inside it.
+        int headerHeight = 0;
+        int rowHeight = 0;
+        // When valid: one line of this colour and width along every cell's edges (the outer edge
+        // too) in place of the outer border and inner lines.
+        QColor cellBorder;
+        int cellBorderWidth = 1;
+    };
+
     // Each row has as many cells as there are headers (missing cells stay empty, extra ones are
     // dropped). `alignments` maps a column to Qt::AlignRight or Qt::AlignHCenter; any other value
     // and a missing entry align the column to the left.
@@ -74,6 +86,9 @@ public:
 
     int columnCount() const;
     int rowCount() const;
+
+    // Lays the table out again with `look`.
+    void setLook(const Look& look);
 
     ZoomableScrollView* zoomView() const { return m_view; }
     // The drawn table, at its own (unscaled) size: the zoom view's content.

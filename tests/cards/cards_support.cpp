@@ -1,6 +1,7 @@
 #include "cards_support.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +39,45 @@ QByteArray png(const QColor& color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray storedZip(const QList<std::pair<QString, QByteArray>>& entries)
+{
+    const auto crc32 = [](const QByteArray& data) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char byte : data) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    QByteArray zip;
+    QByteArray directory;
+    QDataStream out(&zip, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    QDataStream dir(&directory, QIODevice::WriteOnly);
+    dir.setByteOrder(QDataStream::LittleEndian);
+    for (const auto& [name, bytes] : entries) {
+        const QByteArray fileName = name.toUtf8();
+        const quint32 offset = quint32(zip.size());
+        const quint32 crc = crc32(bytes);
+        const auto size = quint32(bytes.size());
+        // Local header: version 2.0, no flags, stored, no time, the CRC and both sizes.
+        out << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0) << crc << size
+            << size << quint16(fileName.size()) << quint16(0);
+        out.writeRawData(fileName.constData(), int(fileName.size()));
+        out.writeRawData(bytes.constData(), int(bytes.size()));
+        dir << quint32(0x02014b50) << quint16(20) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0)
+            << crc << size << size << quint16(fileName.size()) << quint16(0) << quint16(0) << quint16(0) << quint16(0)
+            << quint32(0) << offset;
+        dir.writeRawData(fileName.constData(), int(fileName.size()));
+    }
+    const auto directoryOffset = quint32(zip.size());
+    out.writeRawData(directory.constData(), int(directory.size()));
+    out << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(entries.size()) << quint16(entries.size())
+        << quint32(directory.size()) << directoryOffset << quint16(0);
+    return zip;
 }
 
 QString shotDir()

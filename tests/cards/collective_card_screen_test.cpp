@@ -1,6 +1,6 @@
 // The collective card screen offscreen as the office: the level's records only, additions from a
-// class with the chosen year, ticks and the print under its file name, the form's photo kept so
-// that no row names a removed object (a typed "/" in the NIS included), a picked file that is no
+// class with the chosen year (the class sheet dragged between its limits), ticks and the print under its file name, the
+// form's photo kept so that no row names a removed object (a typed "/" in the NIS included), a picked file that is no
 // image, a new card that needs a class, and the delete.
 #include "cards_support.h"
 
@@ -142,9 +142,26 @@ TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTh
     emit year->activated(year->currentIndex());
     EXPECT_EQ(screen->academicYear(), "2026/2027");
 
-    // From VIII A only the two whose NIS has no record of the level are offered.
+    // The class sheet opens at 70 % of the window and its handle drags it between 40 % and 90 %.
     click(screen->findChild<QAbstractButton*>("addFromClassButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
+    ts::settle(50);
+    EXPECT_EQ(dialog()->height(), 602);
+    const std::pair<int, int> drags[] = {{-100, 702}, {-300, 774}, {200, 574}, {600, 344}, {-60, 404}};
+    for (const auto& [by, height] : drags) {
+        auto* handle = inDialog<QWidget>("sheetHandle");
+        const QPoint from = handle->mapToGlobal(handle->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
+        QTest::mouseMove(handle, handle->mapFromGlobal(from + QPoint(0, by / 2)));
+        QTest::mouseMove(handle, handle->mapFromGlobal(from + QPoint(0, by)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(from + QPoint(0, by)));
+        ts::settle(20);
+        EXPECT_EQ(dialog()->height(), height) << "dragged by " << by;
+        EXPECT_EQ(dialog()->geometry().bottom(), window.rect().bottom());
+    }
+    ts::saveGrab(&window, "cards_class_sheet");
+
+    // From VIII A only the two whose NIS has no record of the level are offered.
     click(sheetClass("00000000-0000-0000-0000-0000000000a8"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("searchField") != nullptr; }));
     EXPECT_EQ(inDialog<QAbstractButton>("toggleAllButton")->text(), "Pilih Semua (2)");

@@ -1,7 +1,8 @@
 // The exam-number screen offscreen as the office: the refusals before a class is chosen, the
 // stored numbers of a class, year and semester, a failed load that refuses to store or print (so
-// the stored numbers stay), saving and resetting, and the exam cards saved under the class's name
-// inside the documents folder, a hostile class name included.
+// the stored numbers stay), saving and resetting, the exam cards saved under the class's name
+// inside the documents folder, a hostile class name included, and the workbook import with each
+// of its failures.
 #include "cards_support.h"
 
 #include "config/routes.h"
@@ -11,11 +12,13 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
+#include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
+#include "xlsx/writer.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -27,6 +30,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace ts = testing_support;
 using namespace cards_tests;
@@ -203,4 +207,82 @@ TEST_F(TuStudentCardScreenTest, AFailedLoadRefusesToStoreOrPrintAndTheStoredNumb
     EXPECT_TRUE(ts::waitUntil(
         [&] { return QFile::exists(home.path() + "/Documents/daftar_peserta_ix_.._b_2025-2026.pdf"); }, 10000));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList());
+}
+
+// "Import Excel" through the file picker: a workbook with a loose header, a repeated NISN, an empty
+// number and a NISN of another class adds its numbers to the class's stored ones without storing
+// them; "Simpan" stores the class's. Then every way an import ends without numbers.
+TEST_F(TuStudentCardScreenTest, ImportedNumbersJoinTheShownOnesAndAreStoredOnlyBySimpan)
+{
+    platform::ScopedOverride<platform::ScriptedFilePicker> picker;
+    TuStudentCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    choose(screen, "classField", "IX A");
+    choose(screen, "semesterField", "Ganjil");
+    ASSERT_EQ(chips(screen), (QStringList{"Aisyah=09-001", "Bilal=09-002"}));
+
+    xlsx::WorkbookWriter book;
+    xlsx::SheetWriter& sheet = book.addSheet(QStringLiteral("Peserta"));
+    sheet.appendRow({"Nama", " NISN ", "No. Peserta"});
+    sheet.appendRow({"Aisyah", "0091", "A-01"});
+    sheet.appendRow({"Bilal", "0092", " A-02 "});
+    sheet.appendRow({"Umar", "0094", "B-01"});
+    sheet.appendRow({"Tanpa Nomor", "0095", " "});
+    sheet.appendRow({"Aisyah lagi", "0091", "A-11"});
+    picker->enqueueFiles({{QStringLiteral("/data/peserta.xlsx"), QStringLiteral("peserta.xlsx"), book.toBytes()}});
+    click(screen->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(noticeShows("3 No. Peserta diimpor"));
+    EXPECT_EQ(picker->requests().last().extensions, (QStringList{"xlsx", "xls"}));
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=A-11", "Bilal=A-02"}));
+    EXPECT_EQ(screen->findChild<QLabel*>("filledCount")->text(), "3 No. Peserta terisi") << "the other class's too";
+    ts::saveGrab(&window, "cards_exam_imported");
+    EXPECT_EQ(stored(), "9001:ganjil:09-001,9001:genap:19-001,9002:ganjil:09-002,9003:ganjil:09-003")
+        << "the import stores nothing";
+
+    click(screen->findChild<QAbstractButton*>("saveButton"));
+    EXPECT_TRUE(noticeShows("No. Peserta tersimpan ke database"));
+    EXPECT_EQ(stored(), "9001:ganjil:A-11,9001:genap:19-001,9002:ganjil:A-02,9003:ganjil:")
+        << "the class's students only; one without a NISN gets an empty number";
+
+    const auto workbook = [](const QList<QStringList>& rows) {
+        xlsx::WorkbookWriter w;
+        xlsx::SheetWriter& s = w.addSheet(QStringLiteral("Sheet1"));
+        for (const QStringList& row : rows)
+            s.appendRow(row);
+        return w.toBytes();
+    };
+    const QByteArray noSheets = storedZip(
+        {{"_rels/.rels",
+          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/)"
+          R"(officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+         {"xl/workbook.xml", R"(<?xml version="1.0"?><workbook><sheets/></workbook>)"}});
+    const struct {
+        const char* what;
+        std::optional<QByteArray> bytes; // none: the dialog is cancelled
+        QString notice;
+    } endings[] = {
+        {"cancelled", std::nullopt, "Tidak ada data diimpor"},
+        {"a header without rows", workbook({{"NISN", "No Peserta"}}), "Tidak ada data diimpor"},
+        {"an empty sheet", workbook({}), "Tidak ada data diimpor"},
+        {"no number column", workbook({{"NISN", "Nama"}, {"0091", "Aisyah"}}),
+         "Gagal impor: Exception: Kolom NISN / No Peserta tidak ditemukan"},
+        {"no sheet", noSheets, "Gagal impor: Exception: File Excel tidak memiliki sheet"},
+        {"no bytes", QByteArray(), "Gagal impor: Exception: Gagal membaca file"},
+    };
+    for (const auto& e : endings) {
+        if (e.bytes)
+            picker->enqueueFiles({{QStringLiteral("/data/x.xlsx"), QStringLiteral("x.xlsx"), *e.bytes}});
+        else
+            picker->enqueueCancel();
+        click(screen->findChild<QAbstractButton*>("importButton"));
+        EXPECT_TRUE(noticeShows(e.notice)) << e.what << ": " << notice().toStdString();
+        EXPECT_EQ(chips(screen), (QStringList{"Aisyah=A-11", "Bilal=A-02"})) << e.what;
+    }
+    // Bytes that are no workbook at all fail with the reader's own words.
+    picker->enqueueFiles({{QStringLiteral("/data/x.xlsx"), QStringLiteral("x.xlsx"), QByteArray("bukan excel")}});
+    click(screen->findChild<QAbstractButton*>("importButton"));
+    EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal impor: Exception: "); }))
+        << notice().toStdString();
+    EXPECT_EQ(stored(), "9001:ganjil:A-11,9001:genap:19-001,9002:ganjil:A-02,9003:ganjil:");
 }

@@ -3,7 +3,7 @@
 // a header with a leading blank, long and forbidden names, a missing sheet among several); the
 // ranking service against the demo school as the class's teacher and another class's (one
 // configuration per term, the categories replaced whole or not at all, scores replaced); the
-// screen's weights, scores, import, calculation and both exports; and the sign-in through the
+// screen's weights, scores, import, calculation with its table's grid, and both exports; and the sign-in through the
 // form to the ranking and its PDF.
 #include "config/routes.h"
 #include "models/ranking_category_model.h"
@@ -13,6 +13,7 @@
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
 #include "services/excel_service.h"
 #include "services/ranking_service.h"
+#include "widgets/report_table.h"
 
 #include "app_support/app_client.h"
 #include "app_support/app_sign_in.h"
@@ -27,6 +28,7 @@
 #include "platform/opener.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
+#include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/tab_bar.h"
@@ -40,6 +42,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -522,6 +525,32 @@ TEST_F(RankingScreenTest, WeightsScoresImportCalculationAndExports)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("resultCount"))->text(),
               QString::number(screen->students().size()) + QStringLiteral(" siswa"));
     ts::saveGrab(screen, QStringLiteral("ranking_result"));
+
+    // The table's grid: a heading 40 high and rows 36 high (the two-line names inside them), and a
+    // thin grey line along every cell edge, the outer ones included.
+    auto* table = screen->findChild<ReportTable*>(QStringLiteral("rankingTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), int(screen->results().size()));
+    EXPECT_EQ(table->cellRect(-1, 0).height(), 40);
+    for (int r = 0; r < table->rowCount(); ++r)
+        ASSERT_EQ(table->cellRect(r, 1).height(), 36) << "row " << r;
+    const QImage grid = table->table()->grab().toImage();
+    const QRect name = table->cellRect(0, 1);
+    const QRect total = table->cellRect(table->rowCount() - 1, table->columnCount() - 1);
+    const struct {
+        const char* edge;
+        QPoint at;
+    } edges[] = {
+        {"left of a name", QPoint(name.left(), name.center().y())},
+        {"above a name", QPoint(name.center().x(), name.top())},
+        {"between two rows", QPoint(name.center().x(), name.bottom() + 1)},
+        {"the table's right edge", QPoint(total.right() + 1, total.center().y())},
+        {"the table's bottom edge", QPoint(total.center().x(), total.bottom() + 1)},
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(grid.pixelColor(e.at), material::kGrey300) << e.edge;
+    EXPECT_NE(grid.pixelColor(name.center() + QPoint(name.width() / 2 - 3, 0)), material::kGrey300)
+        << "no line inside a cell";
 
     // The exports: a blank name does nothing; the workbook and the PDF with the name.
     click(screen->findChild<QWidget*>(QStringLiteral("exportExcelButton")));

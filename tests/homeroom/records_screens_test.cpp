@@ -1,8 +1,8 @@
 // The homeroom teacher's achievement and misconduct records and the students' data check on the
-// demo school: the form that keeps its input until it holds, a photo compressed and stored, shown
-// and removed with its record, a refused file, a refused insert that leaves no photo behind, the
-// failed load with its retry; the switches and the wrong-items dialog with the rows they write, a
-// load that stops part-way, saves of one student in order; and what the database refuses a
+// demo school: the form that keeps its input until it holds, a photo compressed, previewed in the
+// form, stored, shown (an achievement's photo too) and removed with its record, a refused file, a
+// refused insert that leaves no photo behind, the failed load with its retry; the switches and the wrong-items dialog
+// with the rows they write, a load that stops part-way, saves of one student in order; and what the database refuses a
 // homeroom teacher (deletes, another class's rows, a forged teacher id).
 #include "config/routes.h"
 #include "providers/auth_provider.h"
@@ -160,6 +160,20 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     picker->enqueueFiles({{QStringLiteral("/tmp/foto.png"), QStringLiteral("foto.png"), pngOf(2400, 1200)}});
     click(take);
     ASSERT_TRUE(ts::waitUntil([&] { return take->text() == QStringLiteral("Foto tersimpan"); }, 10000));
+    // The held photo under the button: 120 high across the form's width, cropped to fill (the red
+    // left half and the white right half reach the edges), its corners rounded away.
+    auto* preview = inDialog(QStringLiteral("photoPreview"));
+    ASSERT_TRUE(preview && preview->isVisible());
+    ts::settle(50);
+    EXPECT_EQ(preview->height(), 120);
+    EXPECT_EQ(preview->width(), inDialog(QStringLiteral("photoRow"))->width());
+    EXPECT_GT(preview->width(), 300);
+    const QImage shown = preview->grab().toImage();
+    const QColor left = shown.pixelColor(4, 60);
+    const QColor right = shown.pixelColor(shown.width() - 5, 60);
+    EXPECT_TRUE(left.red() > 150 && left.green() < 90) << left.name().toStdString();
+    EXPECT_TRUE(right.red() > 240 && right.green() > 240 && right.blue() > 240) << right.name().toStdString();
+    EXPECT_NE(shown.pixelColor(0, 0), left) << "the corner is rounded off";
     title->setText(QStringLiteral("  Terlambat apel pagi "));
     description->setText(QStringLiteral("   "));
     ts::saveGrab(dialog(), QStringLiteral("records_form"));
@@ -199,8 +213,48 @@ TEST_F(RecordsScreensTest, RecordsKeepTheFormUntilItHoldsStoreAPhotoAndRemoveBot
     ASSERT_TRUE(ts::waitUntil([&] { return image && !image->image().isNull(); }, 10000));
     EXPECT_EQ(image->image().size(), QSize(1024, 512));
     ts::saveGrab(dialog(), QStringLiteral("records_photo"));
+    const QRect close = inDialog(QStringLiteral("closePhotoButton"))->geometry();
+    EXPECT_EQ(QPoint(dialog()->width() - 1 - close.right(), close.top()), QPoint(8, 8));
     click(inDialog(QStringLiteral("closePhotoButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
+
+    // An achievement whose row carries a photo shows the mark and opens the photo too.
+    const QString achievement =
+        sql(QStringLiteral("SELECT r.id FROM student_records r JOIN students s ON s.id = r.student_id "
+                           "WHERE s.class_id = '%1' AND r.type = 'prestasi' ORDER BY r.id LIMIT 1")
+                .arg(klass()));
+    exec(QStringLiteral("UPDATE student_records SET image_url = '%1' WHERE id = '%2'").arg(path, achievement));
+    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(0);
+    screen->loads()->reload();
+    QWidget* withPhoto = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
+            if (c->property("recordId").toString() == achievement && c->findChild<QWidget*>("recordPhotoMark"))
+                withPhoto = c;
+        return withPhoto != nullptr;
+    }));
+    click(withPhoto);
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() && dialog()->objectName() == QStringLiteral("photoDialog"); }));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            auto* shownPhoto = inDialog<StorageImage>(QStringLiteral("recordPhoto"));
+            return shownPhoto && !shownPhoto->image().isNull();
+        },
+        10000));
+    click(inDialog(QStringLiteral("closePhotoButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
+    exec(QStringLiteral("UPDATE student_records SET image_url = NULL WHERE id = '%1'").arg(achievement));
+    screen->findChild<toolkit::TabBar*>(QStringLiteral("recordTabs"))->setCurrentIndex(1);
+    screen->loads()->reload();
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->loads()->isLoading(); }, 10000));
+    ts::settle(100);
+    card = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] {
+        for (QWidget* c : shownCards(screen, QStringLiteral("recordCard")))
+            if (c->findChild<QWidget*>(QStringLiteral("recordPhotoMark")))
+                card = c;
+        return card != nullptr;
+    }));
 
     // Deleting removes the row and then its photo.
     click(card->findChild<QWidget*>(QStringLiteral("deleteRecordButton")));

@@ -115,6 +115,56 @@ TEST_F(DialogTest, BottomSheetSitsOnTheBottomEdge)
     EXPECT_EQ(result.result(), 5);
 }
 
+// A sheet with an extent opens at its share of the window and follows a drag on its handle within
+// its limits, and keeps its share when the window changes its height; a press on the field drags
+// nothing.
+TEST_F(DialogTest, DraggedSheetStaysBetweenItsLimits)
+{
+    auto* sheet = new NameDialog;
+    auto result = toolkit::showBottomSheet(
+        &window, sheet, {.sheetExtent = toolkit::SheetExtent{.initial = 0.7, .minimum = 0.4, .maximum = 0.9}});
+    settle();
+    EXPECT_EQ(sheet->height(), 420);
+    EXPECT_EQ(sheet->geometry().bottom(), window.rect().bottom());
+    // A plain child like a sheet's drag handle, which leaves presses to the sheet.
+    auto* handle = new QWidget(sheet);
+    handle->setGeometry(180, 2, 40, 6);
+    handle->show();
+    const struct {
+        const char* what;
+        int dragBy; // pixels down
+        int height;
+    } drags[] = {
+        {"up a little", -60, 480},
+        {"up past the top limit", -400, 540},
+        {"down a little", 120, 420},
+        {"down past the bottom limit", 500, 240},
+    };
+    for (const auto& d : drags) {
+        const QPoint start = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        // The handle moves with the sheet; the steps are taken from where the press began.
+        const QPoint origin = handle->mapToGlobal(start);
+        for (int step = 1; step <= 3; ++step)
+            QTest::mouseMove(handle, handle->mapFromGlobal(origin + QPoint(0, d.dragBy * step / 3)));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(origin + QPoint(0, d.dragBy)));
+        settle();
+        EXPECT_EQ(sheet->height(), d.height) << d.what;
+        EXPECT_EQ(sheet->geometry().bottom(), window.rect().bottom()) << d.what;
+    }
+    QTest::mousePress(sheet->edit, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(sheet->edit, QPoint(5, -200));
+    QTest::mouseRelease(sheet->edit, Qt::LeftButton, {}, QPoint(5, -200));
+    settle();
+    EXPECT_EQ(sheet->height(), 240);
+    window.resize(800, 1000);
+    settle();
+    EXPECT_EQ(sheet->height(), 400) << "the share is kept";
+    sheet->reject();
+    settle();
+    ASSERT_TRUE(result.isFinished());
+}
+
 // Four actions whose row is wider than a phone-sized window leaves a dialog: stacked there, each
 // whole and at the end edge, the dialog tall enough for them; side by side in a wide window.
 TEST_F(DialogTest, ActionsStackWhenTheirRowDoesNotFit)

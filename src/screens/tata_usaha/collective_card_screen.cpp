@@ -32,15 +32,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // ---- The class picker sheet and the student picker -----------------------------------------------
 
-// The level's classes three to a row; a tap closes the sheet with the class's index + 2.
+// The level's classes three to a row; a tap closes the sheet with the class's index + 2. The
+// sheet is dragged by its handle between 40 % and 90 % of the window's height; the grid scrolls
+// inside whatever height it has.
+constexpr toolkit::SheetExtent kClassSheetExtent{.initial = 0.7, .minimum = 0.4, .maximum = 0.9};
+
 class ClassPickerSheet : public QDialog {
 public:
     ClassPickerSheet(const QList<ClassModel>& classes, bool adding)
@@ -48,11 +54,15 @@ public:
         setObjectName(QStringLiteral("classPickerSheet"));
         auto* layout = new QVBoxLayout(this);
         auto* handle = new QWidget;
+        handle->setObjectName(QStringLiteral("sheetHandle"));
         handle->setFixedSize(40, 4);
+        handle->setCursor(Qt::SizeVerCursor);
         handle->setStyleSheet(QStringLiteral("background: #BDBDBD; border-radius: 2px;"));
         layout->addWidget(handle, 0, Qt::AlignHCenter);
-        layout->addWidget(
-            styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle")));
+        QLabel* title =
+            styledLabel(QStringLiteral("Pilih Kelas"), toolkit::TextStyle::TitleMedium, QStringLiteral("sheetTitle"));
+        title->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        layout->addWidget(title);
         if (adding) {
             layout->addWidget(new LoadingWidget, 1);
         } else if (classes.isEmpty()) {
@@ -60,17 +70,53 @@ public:
                                           QStringLiteral("emptyText")),
                               1, Qt::AlignCenter);
         } else {
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
             auto* grid = new QGridLayout;
-            grid->setSpacing(8);
-            for (int i = 0; i < classes.size(); ++i)
-                grid->addWidget(
-                    classTile(
-                        classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard")),
-                    i / 3, i % 3);
-            layout->addLayout(grid);
-            layout->addStretch(1);
+            grid->setSpacing(kGap);
+            for (int c = 0; c < 3; ++c)
+                grid->setColumnStretch(c, 1);
+            for (int i = 0; i < classes.size(); ++i) {
+                QWidget* tile = classTile(
+                    classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard"));
+                tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                // A grid tile spans its column; the grid's spacing keeps tiles apart.
+                tile->setProperty("flush", true);
+                grid->addWidget(tile, i / 3, i % 3);
+                m_tiles << tile;
+            }
+            column->addLayout(grid);
+            column->addStretch(1);
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("sheetScroll"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->setWidget(content);
+            scroll->viewport()->setAutoFillBackground(false);
+            content->setAutoFillBackground(false);
+            layout->addWidget(scroll, 1);
+            m_scroll = scroll;
         }
     }
+
+protected:
+    // Each tile is 1.5 times as wide as it is high at the width a third of the grid gives it.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        if (!m_scroll)
+            return;
+        const int width = (m_scroll->viewport()->width() - 2 * kGap) / 3;
+        for (QWidget* tile : m_tiles)
+            tile->setFixedHeight(std::max(1, int(std::lround(width / 1.5))));
+    }
+
+private:
+    static constexpr int kGap = 8;
+    QList<QWidget*> m_tiles;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace
@@ -238,8 +284,7 @@ QCoro::Task<> CollectiveCardScreen::_showAddFromClassDialog()
     QPointer<CollectiveCardScreen> self(this);
     const QList<ClassModel> classes = _filteredClasses();
     auto* sheet = new ClassPickerSheet(classes, m_adding);
-    sheet->setMinimumHeight(int(height() * 0.7));
-    const int result = co_await toolkit::showBottomSheet(this, sheet);
+    const int result = co_await toolkit::showBottomSheet(this, sheet, {.sheetExtent = kClassSheetExtent});
     if (self && result >= 2 && result - 2 < classes.size())
         co_await _pickStudentsFromClass(classes[result - 2]);
 }

@@ -51,6 +51,49 @@ toolkit::Card* section(QVBoxLayout*& inner)
     return card;
 }
 
+// The side padding of the three equally wide buttons.
+constexpr int kThirdPadding = 8;
+
+// Keeps the labels of equally wide buttons whole: a label that does not fit its button's width
+// on one line breaks at its last blank onto a second line (the button grows to hold it).
+class WholeLabels : public QObject {
+public:
+    WholeLabels(QWidget* row, QList<QPushButton*> buttons) : QObject(row), m_buttons(std::move(buttons))
+    {
+        for (QPushButton* b : m_buttons) {
+            m_labels << b->text();
+            b->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit(m_buttons.indexOf(static_cast<QPushButton*>(watched)));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit(qsizetype i)
+    {
+        if (i >= 0) {
+            QPushButton* b = m_buttons[i];
+            const QString& label = m_labels[i];
+            // What the label has of the button: its width less the icon, the gap and the padding.
+            const int room = b->width() - b->iconSize().width() - 8 - 2 * kThirdPadding;
+            const qsizetype blank = label.lastIndexOf(QLatin1Char(' '));
+            const bool wrap = blank > 0 && b->fontMetrics().horizontalAdvance(label) > room;
+            const QString shown = wrap ? QString(label).replace(blank, 1, QLatin1Char('\n')) : label;
+            if (b->text() != shown)
+                b->setText(shown);
+        }
+    }
+
+    QList<QPushButton*> m_buttons;
+    QStringList m_labels;
+};
+
 } // namespace
 
 QString TuStudentCardScreen::formatIndo(const QDate& date)
@@ -161,14 +204,21 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     connect(templateButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
     connect(importButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_importExcel()); });
     connect(saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    for (QPushButton* b : {static_cast<QPushButton*>(templateButton), static_cast<QPushButton*>(importButton),
-                           static_cast<QPushButton*>(saveButton)}) {
-        // Equal thirds of the card, whatever their labels ask for.
+    const QList<QPushButton*> thirds{templateButton, importButton, saveButton};
+    auto* actionRow = new QWidget;
+    actionRow->setLayout(actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* b : thirds) {
+        // Equal thirds of the card, whatever their labels ask for; a narrow padding, and a label
+        // too long for its third on two lines rather than cut off.
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setMinimumWidth(0);
+        b->setAccessibleName(b->text());
+        b->setStyleSheet(QStringLiteral("QPushButton { padding-left: %1px; padding-right: %1px; }").arg(kThirdPadding));
         actions->addWidget(b, 1);
     }
-    first->addLayout(actions);
+    new WholeLabels(actionRow, thirds);
+    first->addWidget(actionRow);
     auto* reset =
         new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"), QStringLiteral("Reset"));
     reset->setObjectName(QStringLiteral("resetButton"));

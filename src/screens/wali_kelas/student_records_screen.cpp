@@ -34,6 +34,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -490,16 +491,20 @@ QCoro::Task<> StudentRecordsScreen::_viewImage(QString imageUrl)
     image->setObjectName(QStringLiteral("recordPhoto"));
     image->setFit(StorageImage::Fit::Contain);
     image->setReference(imageUrl, kBucket, imageUrl, StorageService::kSignedUrlLifetime);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(image);
-    auto* close = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Tutup"), dialog);
+    // The photo fills the dialog; the close button lies over its top right corner, 8 in from both
+    // edges at whatever size the dialog is given.
+    auto* stack = new QGridLayout(dialog);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(image, 0, 0);
+    auto* corner = new QVBoxLayout;
+    corner->setContentsMargins(0, 8, 8, 0);
+    auto* close = new toolkit::IconButton(toolkit::Icon("close"), QStringLiteral("Tutup"));
     close->setObjectName(QStringLiteral("closePhotoButton"));
     permission_ui::colourIconButton(close, Qt::white);
+    corner->addWidget(close, 0, Qt::AlignRight);
+    corner->addStretch(1);
+    stack->addLayout(corner, 0, 0);
     close->raise();
-    auto place = [dialog, close] { close->move(dialog->width() - close->sizeHint().width() - 8, 8); };
-    place();
-    connect(image, &StorageImage::imageChanged, close, place);
     connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
     co_await toolkit::showDialog(this, dialog);
 }

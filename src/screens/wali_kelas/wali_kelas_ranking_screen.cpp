@@ -86,6 +86,19 @@ QString numberOf(const StudentModel& student)
     return student.nisn && !student.nisn->isEmpty() ? *student.nisn : student.nis;
 }
 
+// The "Nama" cell: the full name above the NISN (or NIS) in small muted type.
+QWidget* nameCell(const StudentModel& student)
+{
+    auto* cell = new QWidget;
+    auto* lines = new QVBoxLayout(cell);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(styledLabel(student.fullName, toolkit::TextStyle::BodySmall, QStringLiteral("rankName")));
+    lines->addWidget(styledLabel(numberOf(student), toolkit::TextStyle::LabelSmall, QStringLiteral("rankNumber"),
+                                 AppTheme::secondaryText()));
+    return cell;
+}
+
 } // namespace
 
 // ---- Pure rules ---------------------------------------------------------------------------------
@@ -473,8 +486,7 @@ void WaliKelasRankingScreen::_buildRankingTable()
     QList<ReportTable::Row> rows;
     for (const RankingResult& r : m_results) {
         const int rank = r.rank.value_or(0);
-        ReportTable::Row row{ReportTable::Cell(rankBadge(rank)),
-                             ReportTable::Cell(r.student.fullName + QLatin1Char('\n') + numberOf(r.student))};
+        ReportTable::Row row{ReportTable::Cell(rankBadge(rank)), ReportTable::Cell(nameCell(r.student))};
         for (const RankingCategoryModel& c : m_categories)
             row << ReportTable::Cell(r.categoryScores.contains(c.id)
                                          ? ExcelService::fixedText(r.categoryScores.value(c.id), 0)
@@ -485,6 +497,8 @@ void WaliKelasRankingScreen::_buildRankingTable()
         rows << row;
     }
     auto* table = new ReportTable(headers, rows, {{0, ReportTable::ColumnWidth::fixed(40)}}, 12, alignments);
+    // The ranking's own grid: a heading row 40 high, rows 36 high, a thin grey line round every cell.
+    table->setLook({.headerHeight = 40, .rowHeight = 36, .cellBorder = material::kGrey300, .cellBorderWidth = 1});
     table->setObjectName(QStringLiteral("rankingTable"));
     m_table = table;
     m_tableHolder->addWidget(table);
