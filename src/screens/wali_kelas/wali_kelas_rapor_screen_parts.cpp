@@ -280,6 +280,7 @@ RaporImportConfirmDialog::RaporImportConfirmDialog(const QList<RaporImportChange
                 table->setItem(r, col, new QTableWidgetItem(cells.at(col)));
         }
         table->resizeColumnsToContents();
+        table->horizontalHeader()->setStretchLastSection(true);
         table->setMinimumHeight(180);
         inner->addWidget(table, 1);
     }
