@@ -585,8 +585,10 @@ TEST_F(RaporEditorTest, EachSectionAsTheTeacherSeesIt)
     longName.fullName = QStringLiteral("Citra Lestari Ayu Kusumawardhani Putri Ramadhani");
     page = open({QStringLiteral("nilai")}, seeded, {}, cfg, longName);
     ts::settle(100);
-    const QString shown = page->findChild<toolkit::AppBar*>()->titleLabel()->text();
+    const QLabel* title = page->findChild<toolkit::AppBar*>()->titleLabel();
+    const QString shown = title->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width() - title->indent());
     EXPECT_EQ(page->title(), QStringLiteral("Nilai ") + longName.fullName);
     ts::saveGrab(&window, QStringLiteral("rapor_extra_editor_nilai_stored"));
 }

@@ -355,6 +355,7 @@ QWidget* RaporExtraEditor::_activityRow(int index)
     const ActEdit& act = m_activities.at(index);
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("activityRow"));
+    card->setProperty("flush", true);
     card->setProperty("arab", act.arab);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 8, 8);
@@ -375,11 +376,11 @@ QWidget* RaporExtraEditor::_activityRow(int index)
     row->addLayout(texts, 1);
     auto* box = new toolkit::DropDown(QStringLiteral("Nilai"));
     box->setObjectName(QStringLiteral("activityBox"));
-    for (const auto& [mark, text] : marks())
-        box->addItem(markChoice(mark, text), mark);
+    for (const auto& entry : marks())
+        box->addItem(entry.first, entry.first);
     box->setCurrentIndex(box->findData(act.nilai));
     box->setEnabled(!m_locked);
-    box->setFixedWidth(170);
+    box->setFixedWidth(110);
     connect(box, &toolkit::DropDown::currentIndexChanged, this, [this, box, index](int) {
         if (index < m_activities.size() && box->currentIndex() >= 0)
             m_activities[index].nilai = box->currentData().toString();
@@ -697,14 +698,19 @@ void RaporExtraEditor::updateNoteBox()
 // The title is one line, cut with an ellipsis at the bar's width.
 bool RaporExtraEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_titleLabel && event->type() == QEvent::Resize)
+    // The bar's style gives the title its font only once it is shown: measure again then too.
+    if (watched == m_titleLabel
+        && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange
+            || event->type() == QEvent::StyleChange || event->type() == QEvent::Show))
         elideTitle();
     return toolkit::Scaffold::eventFilter(watched, event);
 }
 
 void RaporExtraEditor::elideTitle()
 {
-    const QString shown = m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, m_titleLabel->width());
+    // The bar indents its title beside the back arrow.
+    const int room = m_titleLabel->contentsRect().width() - std::max(0, m_titleLabel->indent());
+    const QString shown = m_titleLabel->fontMetrics().elidedText(m_title, Qt::ElideRight, room);
     if (m_titleLabel->text() != shown)
         m_titleLabel->setText(shown);
 }
