@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/text_field.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -27,9 +28,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -108,12 +111,19 @@ protected:
         waitIdle(screen);
         ts::settle(100);
     }
+    // The card drawn now (the roster is drawn afresh after every change).
     QWidget* cardOf(const Pupil& p) const
     {
-        for (QWidget* c : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("studentCard")))
-            if (c->property("studentId").toString() == p.id && !c->property("gone").toBool() && c->isVisible())
-                return c;
-        return nullptr;
+        QWidget* found = nullptr;
+        ts::waitUntil(
+            [&] {
+                for (QWidget* c : navigator->currentPage()->findChildren<QWidget*>(QStringLiteral("studentCard")))
+                    if (c->property("studentId").toString() == p.id && c->isVisible())
+                        found = c;
+                return found != nullptr;
+            },
+            3000);
+        return found;
     }
     // The control drawn now (the screen draws its header afresh after every change).
     QPushButton* button(const QString& name) const
@@ -240,18 +250,25 @@ TEST_F(HomeroomRaporTest, FillStatesTheEditorAndOneStudentsCard)
         EXPECT_EQ(cardState(pupils[c.pupil]), c.state) << c.what;
     ts::saveGrab(&window, QStringLiteral("wali_kelas_rapor_semester1"));
 
-    // An aspect opens the editor on that one section; what it pops with is drawn on the card.
+    // An aspect opens the editor on that one section; what it saves is drawn on the card.
     const Pupil& half = pupils[1];
     click(cardOf(half)->findChild<QPushButton*>(QStringLiteral("aspect_absen")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporExtraEditor*>(navigator->currentPage()) != nullptr; }));
-    RaporExtra filled = screen->extras().value(half.id);
-    filled.sakitManual = 1;
-    filled.izinManual = 0;
-    filled.alpaManual = 2;
-    navigator->pop(QVariant::fromValue(filled));
-    ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }));
+    auto* editor = qobject_cast<RaporExtraEditor*>(navigator->currentPage());
+    EXPECT_EQ(editor->sectionTitle(), QStringLiteral("Absensi"));
+    ts::settle(200);
+    for (const auto& [field, text] : {std::pair{"sakitField", "1"}, {"izinField", "0"}, {"alpaField", "2"}}) {
+        auto* box = editor->findChild<toolkit::TextField*>(QString::fromLatin1(field));
+        ASSERT_NE(box, nullptr) << field;
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+    }
+    click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return navigator->currentPage() == screen; }, 15000));
     ts::settle(100);
     EXPECT_EQ(cardState(half), QStringLiteral("person Isian tersimpan absen"));
+    EXPECT_EQ(extra(half, QStringLiteral("concat_ws(' ', sakit_manual, izin_manual, alpa_manual)")),
+              QStringLiteral("1 0 2"));
     // Back without saving changes nothing.
     click(cardOf(half)->findChild<QPushButton*>(QStringLiteral("aspect_catatan")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporExtraEditor*>(navigator->currentPage()) != nullptr; }));
@@ -472,10 +489,12 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
     exec(QStringLiteral("UPDATE rapor_extras SET applied = true WHERE rapor_config_id = '%1' AND student_id = '%2'")
              .arg(configId, other.id));
     click(inDialog(QStringLiteral("confirmButton")));
-    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Import selesai: ")); }, 20000));
-    EXPECT_EQ(notice(),
-              QStringLiteral("Import selesai: 1 siswa diperbarui, 1 gagal (") + other.name
-                  + QStringLiteral(") — Exception: Gagal menyimpan rapor siswa: Akses ditolak: rapor sudah dikunci"));
+    EXPECT_TRUE(
+        noticeShows(QStringLiteral("Import selesai: 1 siswa diperbarui, 1 gagal (") + other.name
+                        + QStringLiteral(") — Exception: Gagal menyimpan rapor siswa: Akses ditolak: rapor sudah "
+                                         "dikunci"),
+                    20000))
+        << notice().toStdString();
     waitIdle(screen);
     EXPECT_EQ(extra(complete, QStringLiteral("extra_scores->>'l9'")), QStringLiteral("60"));
     EXPECT_NE(extra(other, QStringLiteral("extra_scores->>'l9'")), QStringLiteral("61"));

@@ -326,6 +326,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 10000));
 
     // 7A's class PDF, one page per student, saved under its safe name.
+    ts::settle(200); // the cards are drawn afresh when the busy state ends
     seven = card(QStringLiteral("7A"));
     click(seven->findChild<QPushButton*>(QStringLiteral("pdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
