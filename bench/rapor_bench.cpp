@@ -3,7 +3,7 @@
 // grades and contract once for the class), beside the bare reads the cards need; the class PDF of
 // 40 and of 400 cards, in pages per second and kilobytes per page, to show that it grows linearly;
 // and the coordinator's top three of a semester of 12 classes of 30 (8 graded and 4 manual lines),
-// class after class as the screen assembles them, and with each class read as a roster.
+// card after card, and with each class read as a roster as the screen assembles them.
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the benchmark makes its own database and
@@ -205,7 +205,7 @@ int topThreeOfTheSemester(const std::function<QList<RaporData>(const RaporConfig
     return listed;
 }
 
-// As the coordinator's screen does it: per class the roster and the manual parts, then card after card.
+// Per class the roster and the manual parts, then card after card (as both report-card screens once did).
 void BM_TopThreeOfASemesterCardByCard(benchmark::State& state)
 {
     RaporService service(*school->client);
@@ -224,7 +224,8 @@ void BM_TopThreeOfASemesterCardByCard(benchmark::State& state)
 }
 BENCHMARK(BM_TopThreeOfASemesterCardByCard)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// The same top three with each class read as a roster (each graded line's grades and contract once).
+// The same top three with each class read as a roster (each graded line's grades and contract once), as
+// the coordinator's screen and the homeroom teacher's class outputs do it.
 void BM_TopThreeOfASemesterAsRosters(benchmark::State& state)
 {
     RaporService service(*school->client);

@@ -1394,10 +1394,15 @@ BEGIN
 END
 $seed_duty_teacher$;
 
--- Report cards of the current semester for 7A and 12A, as the coordinator configures them: the
--- graded subjects of the grade book beside manual ones, two activities, the letterhead of the
--- class's level, the place and the last day of the semester; and the manual parts of most of 7A's
--- students (a few left empty, so the fill progress shows), with decisions in semester 2.
+-- Report cards as the coordinator sets them up and the homeroom teachers fill them:
+-- - 7A (the demo homeroom class) for this semester, on the first letterhead profile, dated the end
+--   of the semester in Marunggi, with the eight built-in activities and twelve lines: eight graded
+--   subjects of 7A's timetable and four manual ones. Its grade book (daily, mid-term and final
+--   grades) and grade contracts make the cards show scores, their words and class averages. Manual
+--   parts for all but the last student by NIS: the first one applied by the promotion, the next
+--   three half filled, the fifth with a long note, the rest complete.
+-- - 12A for semester 2 (this academic year's when the seed runs in January to June, else last
+--   year's), with its grades and a decision for every student but two.
 DO $seed_rapor$
 DECLARE
   v_today date := (now() AT TIME ZONE 'Asia/Jakarta')::date;
@@ -1407,66 +1412,118 @@ DECLARE
   v_year text := v_year_start || '/' || (v_year_start + 1);
   v_end date := CASE WHEN extract(month FROM v_today) >= 7 THEN make_date(v_year_start, 12, 20)
                      ELSE make_date(v_year_start + 1, 6, 20) END;
+  -- Semester 2 of this academic year while it runs (January to June), else of the one before.
+  v_s2_start integer := CASE WHEN v_semester = 2 THEN v_year_start ELSE v_year_start - 1 END;
+  v_s2_year text := v_s2_start || '/' || (v_s2_start + 1);
   v_coordinator uuid;
   v_class record;
   v_config uuid;
+  v_term integer;
+  v_term_year text;
+  v_count integer;
 BEGIN
-  SELECT u.id INTO v_coordinator FROM public.users u JOIN public.user_roles r ON r.user_id = u.id
-   WHERE r.role = 'kurikulum' ORDER BY u.email LIMIT 1;
   IF EXISTS (SELECT 1 FROM public.rapor_configs) THEN
     RETURN;
   END IF;
-  FOR v_class IN SELECT c.id, c.name, c.grade FROM public.classes c WHERE c.name IN ('7A', '12A') LOOP
+  SELECT u.id INTO v_coordinator FROM public.users u JOIN public.user_roles r ON r.user_id = u.id
+   WHERE r.role = 'kurikulum' ORDER BY u.email LIMIT 1;
+
+  FOR v_class IN SELECT c.id, c.name, c.grade FROM public.classes c WHERE c.name IN ('7A', '12A') ORDER BY c.grade LOOP
+    v_term := CASE WHEN v_class.name = '7A' THEN v_semester ELSE 2 END;
+    v_term_year := CASE WHEN v_class.name = '7A' THEN v_year ELSE v_s2_year END;
+    -- Eight subjects of the class's timetable as graded lines, in the report card's usual order,
+    -- then the four manual lines.
     INSERT INTO public.rapor_configs (class_id, semester, academic_year, subjects, activities, tanggal_rapor,
                                       tempat_rapor, profile_id, created_by)
-    SELECT v_class.id, v_semester, v_year,
+    SELECT v_class.id, v_term, v_term_year,
            (SELECT jsonb_agg(line ORDER BY n) FROM (
-              SELECT n, jsonb_build_object('key', 'l' || n, 'name', l.name) ||
-                        CASE WHEN j.id IS NULL THEN '{}'::jsonb ELSE jsonb_build_object('ref', j.id) END AS line
-                FROM (VALUES (1, 'Al-Qur''an Hadis'), (2, 'Akidah Akhlak'), (3, 'Fikih'), (4, 'Bahasa Arab'),
-                             (5, 'Bahasa Indonesia'), (6, 'Bahasa Inggris'), (7, 'Matematika'),
-                             (8, 'Tahsin'), (9, 'Nahwu'), (10, 'Sharaf'), (11, 'Imla'''), (12, 'Insha''')) AS l(n, name)
-                LEFT JOIN public.subjects j ON j.name = l.name) lines),
-           '[{"id": "Tilawah", "arab": "تلاوة القران"}, {"id": "Khat", "arab": "الخط"}]'::jsonb,
-           v_end, 'Marunggi',
-           (SELECT p.id FROM public.institution_profiles p
-             WHERE p.short_name = CASE WHEN v_class.grade >= 10 THEN 'MAS Lestara Wiramani' ELSE 'MTsS Lestara Wiramani' END),
+              SELECT g.n, jsonb_build_object('key', 'l' || g.n, 'ref', g.id, 'name', g.name) AS line
+                FROM (SELECT t.id, t.name,
+                             row_number() OVER (ORDER BY array_position(ARRAY['Al-Qur''an Hadis', 'Akidah Akhlak',
+                                 'Fikih', 'Sejarah Kebudayaan Islam', 'Bahasa Arab', 'Bahasa Indonesia',
+                                 'Bahasa Inggris', 'Matematika', 'Ilmu Pengetahuan Alam', 'Ilmu Pengetahuan Sosial',
+                                 'Pendidikan Pancasila', 'Tahfidz'], t.name), t.name) AS n
+                        FROM (SELECT DISTINCT j.id, j.name FROM public.schedules s
+                                JOIN public.subjects j ON j.id = s.subject_id WHERE s.class_id = v_class.id) t) g
+               WHERE g.n <= 8
+              UNION ALL
+              SELECT 8 + m.n, jsonb_build_object('key', 'l' || (8 + m.n), 'name', m.name)
+                FROM (VALUES (1, 'Tahsin'), (2, 'Nahwu'), (3, 'Sharaf'),
+                             (4, CASE WHEN v_class.name = '7A' THEN 'Imla''' ELSE 'Insha''' END)) AS m(n, name)) lines),
+           CASE WHEN v_class.name = '7A' THEN
+             '[{"id": "Tilawah", "arab": "تلاوة القران"}, {"id": "Hafalan", "arab": "المحفوظات"},
+               {"id": "Pidato", "arab": "الخطابة"}, {"id": "Khat", "arab": "الخط"},
+               {"id": "Muhadhoroh", "arab": "المحاضرة"}, {"id": "Olahraga", "arab": "الرياضة"},
+               {"id": "Seni Budaya", "arab": "الفن والثقافة"}, {"id": "Ekstrakurikuler", "arab": "النشاط الإضافي"}]'::jsonb
+           ELSE '[{"id": "Tilawah", "arab": "تلاوة القران"}, {"id": "Khat", "arab": "الخط"}]'::jsonb END,
+           CASE WHEN v_class.name = '7A' THEN v_end ELSE make_date(v_s2_start + 1, 6, 20) END,
+           'Marunggi',
+           CASE WHEN v_class.name = '7A'
+                THEN (SELECT p.id FROM public.institution_profiles p ORDER BY p.name DESC LIMIT 1)
+                ELSE (SELECT p.id FROM public.institution_profiles p WHERE p.short_name = 'MAS Lestara Wiramani') END,
            v_coordinator
     RETURNING id INTO v_config;
 
-    IF v_class.name = '7A' THEN
-      -- The graded lines' grade book where the subject teachers have not filled it yet.
-      INSERT INTO public.grades (student_id, subject_id, class_id, type, label, score, semester, academic_year, date)
-      SELECT s.id, j.id, v_class.id, k.type, k.label, 60 + abs(hashtext(s.nis || j.name || k.label)) % 40,
-             v_semester, v_year, v_today - k.ago
-        FROM public.students s
-       CROSS JOIN public.subjects j
-       CROSS JOIN (VALUES ('harian', 'H1', 40), ('harian', 'H2', 25), ('uts', 'Uts', 15), ('uas', 'Uas', 3))
-             AS k(type, label, ago)
-       WHERE s.class_id = v_class.id
-         AND j.name IN ('Al-Qur''an Hadis', 'Akidah Akhlak', 'Fikih', 'Bahasa Arab', 'Bahasa Indonesia',
-                        'Bahasa Inggris', 'Matematika')
-         AND NOT EXISTS (SELECT 1 FROM public.grades g WHERE g.class_id = v_class.id AND g.subject_id = j.id
-                            AND g.semester = v_semester AND g.academic_year = v_year)
-      ON CONFLICT DO NOTHING;
-      INSERT INTO public.rapor_extras (rapor_config_id, student_id, extra_scores, sikap_1, sikap_2, sikap_3,
-                                       activities, catatan, keputusan)
-      SELECT v_config, s.id,
-             jsonb_build_object('l8', 70 + abs(hashtext(s.nis || 'l8')) % 26, 'l9', 68 + abs(hashtext(s.nis || 'l9')) % 28,
-                                'l10', 65 + abs(hashtext(s.nis || 'l10')) % 30, 'l11', 72 + abs(hashtext(s.nis || 'l11')) % 24,
-                                'l12', 70 + abs(hashtext(s.nis || 'l12')) % 26),
-             (ARRAY['أ', 'ب', 'ب', 'ج'])[1 + abs(hashtext(s.nis || 's1')) % 4],
-             (ARRAY['أ', 'ب', 'ج'])[1 + abs(hashtext(s.nis || 's2')) % 3],
-             (ARRAY['أ', 'ب'])[1 + abs(hashtext(s.nis || 's3')) % 2],
-             jsonb_build_array(jsonb_build_object('name', 'تلاوة القران', 'nilai', (ARRAY['أ', 'ب'])[1 + abs(hashtext(s.nis)) % 2]),
-                               jsonb_build_object('name', 'الخط', 'nilai', 'ب')),
-             (ARRAY['Rajin belajar. Tetap semangat!', 'Perlu meningkatkan hafalan', 'Siswa yang rajin dan disiplin',
-                    'Jaga sholat. Jangan terlambat'])[1 + abs(hashtext(s.nis || 'c')) % 4],
-             CASE WHEN v_semester = 2 THEN 'naik' END
-        FROM public.students s
-       WHERE s.class_id = v_class.id
-         AND s.id NOT IN (SELECT id FROM public.students WHERE class_id = v_class.id ORDER BY nis DESC LIMIT 3);
-    END IF;
+    -- The graded lines' grade book where the subject teachers have not filled it yet, and a
+    -- contract for each line (two weightings, half of them approved).
+    INSERT INTO public.grades (student_id, subject_id, class_id, type, label, score, semester, academic_year, date)
+    SELECT s.id, (l->>'ref')::uuid, v_class.id, k.type, k.label,
+           55 + abs(hashtext(s.nis || (l->>'ref') || k.label)) % 44, v_term, v_term_year,
+           LEAST(v_today, CASE WHEN v_term_year = v_year THEN v_end ELSE make_date(v_s2_start + 1, 6, 20) END) - k.ago
+      FROM public.students s
+     CROSS JOIN jsonb_array_elements((SELECT subjects FROM public.rapor_configs WHERE id = v_config)) AS l
+     CROSS JOIN (VALUES ('harian', 'H1', 60), ('harian', 'H2', 40), ('harian', 'H3', 25), ('uts', 'UTS', 30),
+                        ('uas', 'UAS', 3)) AS k(type, label, ago)
+     WHERE s.class_id = v_class.id AND l ? 'ref'
+       AND NOT EXISTS (SELECT 1 FROM public.grades g WHERE g.class_id = v_class.id
+                          AND g.subject_id = (l->>'ref')::uuid AND g.semester = v_term
+                          AND g.academic_year = v_term_year)
+    ON CONFLICT DO NOTHING;
+    INSERT INTO public.grade_contracts (class_id, subject_id, semester, academic_year, weight_harian, weight_uts,
+                                        weight_uas, weight_akhir, status)
+    SELECT v_class.id, (l.value->>'ref')::uuid, v_term, v_term_year,
+           CASE WHEN l.ordinality % 2 = 0 THEN 40 ELSE 50 END, CASE WHEN l.ordinality % 2 = 0 THEN 30 ELSE 20 END,
+           30, 0, CASE WHEN l.ordinality % 2 = 0 THEN 'disetujui' ELSE 'draft' END
+      FROM jsonb_array_elements((SELECT subjects FROM public.rapor_configs WHERE id = v_config))
+           WITH ORDINALITY AS l(value, ordinality)
+     WHERE l.value ? 'ref'
+    ON CONFLICT DO NOTHING;
+
+    SELECT count(*) INTO v_count FROM public.students WHERE class_id = v_class.id;
+    INSERT INTO public.rapor_extras (rapor_config_id, student_id, extra_scores, sikap_1, sikap_2, sikap_3,
+                                     activities, catatan, keputusan, sakit_manual, izin_manual, alpa_manual, applied)
+    SELECT v_config, r.id,
+           CASE WHEN r.half THEN jsonb_build_object('l9', 68 + abs(hashtext(r.nis || 'l9')) % 28,
+                                                                 'l10', 65 + abs(hashtext(r.nis || 'l10')) % 30)
+                ELSE jsonb_build_object('l9', 68 + abs(hashtext(r.nis || 'l9')) % 28,
+                                        'l10', 65 + abs(hashtext(r.nis || 'l10')) % 30,
+                                        'l11', 72 + abs(hashtext(r.nis || 'l11')) % 24,
+                                        'l12', 70 + abs(hashtext(r.nis || 'l12')) % 26) END,
+           (ARRAY['أ', 'ب', 'ب', 'ج'])[1 + abs(hashtext(r.nis || 's1')) % 4],
+           CASE WHEN NOT r.half THEN (ARRAY['أ', 'ب', 'ج'])[1 + abs(hashtext(r.nis || 's2')) % 3] END,
+           CASE WHEN NOT r.half THEN (ARRAY['أ', 'ب'])[1 + abs(hashtext(r.nis || 's3')) % 2] END,
+           CASE WHEN r.half THEN '[]'::jsonb ELSE
+             (SELECT jsonb_agg(jsonb_build_object('name', a->>'arab',
+                                                  'nilai', (ARRAY['أ', 'ب', 'ب', 'ج'])[1 + abs(hashtext(r.nis || (a->>'id'))) % 4]))
+                FROM jsonb_array_elements((SELECT activities FROM public.rapor_configs WHERE id = v_config)) AS a) END,
+           CASE WHEN r.half THEN NULL
+                WHEN v_class.name = '7A' AND r.k = 5 THEN 'Ananda menunjukkan perkembangan yang sangat baik sepanjang semester ini: hafalan '
+                                  'bertambah dua juz, bacaan Al-Qur''an semakin lancar dan tartil, dan ia aktif dalam '
+                                  'muhadhoroh serta kegiatan kebersihan asrama. Kedisiplinan sholat berjamaah perlu '
+                                  'dipertahankan, dan kami berharap ananda lebih berani bertanya di kelas, terutama '
+                                  'pada pelajaran Nahwu dan Sharaf. Terus semangat belajar dan jaga kesehatan!'
+                ELSE (ARRAY['Rajin belajar. Tetap semangat!', 'Perlu meningkatkan hafalan',
+                            'Siswa yang rajin dan disiplin', 'Jaga sholat. Jangan terlambat'])[1 + abs(hashtext(r.nis || 'c')) % 4] END,
+           CASE WHEN v_term = 2 AND NOT r.half AND NOT (v_class.name = '12A' AND r.k = v_count - 1)
+                THEN CASE WHEN v_class.grade IN (9, 12) THEN 'lulus' ELSE 'naik' END END,
+           CASE WHEN NOT r.half THEN abs(hashtext(r.nis || 'sk')) % 3 END,
+           CASE WHEN NOT r.half THEN abs(hashtext(r.nis || 'iz')) % 3 END,
+           CASE WHEN NOT r.half THEN abs(hashtext(r.nis || 'al')) % 2 END,
+           v_class.name = '7A' AND r.k = 1
+      FROM (SELECT x.*, v_class.name = '7A' AND x.k BETWEEN 2 AND 4 AS half
+              FROM (SELECT s.id, s.nis, row_number() OVER (ORDER BY s.nis) AS k
+                      FROM public.students s WHERE s.class_id = v_class.id) x) r
+     WHERE r.k < v_count;
   END LOOP;
 END
 $seed_rapor$;

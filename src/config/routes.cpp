@@ -116,6 +116,7 @@
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_progress_report_screen.h"
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
+#include "screens/wali_kelas/wali_kelas_rapor_screen.h"
 #include "screens/wali_kelas/wali_kelas_spp_archive_screen.h"
 
 namespace {
@@ -197,6 +198,7 @@ QHash<QString, toolkit::RouteFactory> AppRoutes::routes()
         {waliKelasMisconduct, screen<StudentRecordsScreen>()},
         {waliKelasVerification, screen<VerificationScreen>()},
         {waliKelasRanking, screen<WaliKelasRankingScreen>()},
+        {waliKelasRapor, screen<WaliKelasRaporScreen>()},
         {waliKelasMonthlyWaReport, screen<WaliKelasMonthlyWaReportScreen>()},
         {waliKelasPdfReport, screen<PdfReportScreen>()},
         {waliKelasProgressReport, screen<WaliKelasProgressReportScreen>()},

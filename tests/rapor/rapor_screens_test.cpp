@@ -187,13 +187,13 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_EQ(seven->findChild<QPushButton*>(QStringLiteral("lockButton"))->text(), QStringLiteral("Buka"));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_configs")), QStringLiteral("3"));
 
-    // Editing 12A onto 7A's class, semester and year is refused before anything is written.
-    const QString twelveId = card(QStringLiteral("12A"))->property("configId").toString();
-    RaporConfig twelve;
+    // Editing 8A onto 7A's class, semester and year is refused before anything is written.
+    const QString eightId = card(QStringLiteral("8A"))->property("configId").toString();
+    RaporConfig eight;
     for (const RaporConfig& c : screen->configs())
-        if (c.id == twelveId)
-            twelve = c;
-    toolkit::fireAndForget(screen->_openEditor(twelve));
+        if (c.id == eightId)
+            eight = c;
+    toolkit::fireAndForget(screen->_openEditor(eight));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<RaporConfigEditor*>(currentPage()) != nullptr; }));
     auto* editor = qobject_cast<RaporConfigEditor*>(currentPage());
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
@@ -227,13 +227,13 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_EQ(int(editor->rows().size()), RaporConfigEditor::kMaxRows);
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor"));
     // Saved under its own class: by id, the line keys kept.
-    classBox->setCurrentIndex(classBox->findData(twelve.classId));
+    classBox->setCurrentIndex(classBox->findData(eight.classId));
     click(editor->findChild<QPushButton*>(QStringLiteral("saveButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<KurikulumRaporScreen*>(currentPage()) != nullptr; }, 15000));
     EXPECT_TRUE(noticeShows(QStringLiteral("Konfigurasi tersimpan")));
     EXPECT_EQ(sql(QStringLiteral("SELECT subjects->0->>'key' || ' ' || (subjects->0->>'name') FROM rapor_configs "
                                  "WHERE id = '%1'")
-                      .arg(twelveId)),
+                      .arg(eightId)),
               keys.front() + QStringLiteral(" Quran Hadis"));
 
     // Deleting asks and takes the manual parts with it.
@@ -326,6 +326,7 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 10000));
 
     // 7A's class PDF, one page per student, saved under its safe name.
+    ts::settle(200); // the cards are drawn afresh when the busy state ends
     seven = card(QStringLiteral("7A"));
     click(seven->findChild<QPushButton*>(QStringLiteral("pdfButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
@@ -390,7 +391,11 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
     EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
     EXPECT_EQ(opener->openedFiles().size(), 2);
-    EXPECT_TRUE(opener->openedFiles().last().endsWith(QStringLiteral("/rapor_12a_s2_") + year + ".xlsx"));
+    QString twelveYear;
+    for (const RaporConfig& c : screen->configs())
+        if (c.className == QStringLiteral("12A"))
+            twelveYear = QString(c.academicYear).replace(QLatin1Char('/'), QLatin1Char('-'));
+    EXPECT_TRUE(opener->openedFiles().last().endsWith(QStringLiteral("/rapor_12a_s2_") + twelveYear + ".xlsx"));
     ASSERT_TRUE(recapFile.remove());
     ASSERT_TRUE(QDir(folders->documents()).mkdir(QFileInfo(recapPath).fileName()));
     ts::settle(200);

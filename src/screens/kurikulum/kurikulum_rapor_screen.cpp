@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/kurikulum/rapor_config_editor.h"
+#include "screens/shared/widgets/rapor_class_outputs.h"
 #include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/app_exception.h"
 #include "services/pdf_report_service.h"
@@ -12,7 +13,6 @@
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
-#include "platform/safe_file_name.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 #include "toolkit/dialogs.h"
@@ -33,16 +33,13 @@
 #include "toolkit/widgets/popup_menu.h"
 
 #include <QDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QSet>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <vector>
 
@@ -81,12 +78,6 @@ toolkit::Button* cardButton(toolkit::Button::Kind kind, toolkit::Icon icon, cons
     button->setObjectName(name);
     return button;
 }
-
-// Neither Escape nor the back action closes it: the flow that opened it does.
-class BusyDialog : public QDialog {
-public:
-    void reject() override {}
-};
 
 } // namespace
 
@@ -645,23 +636,7 @@ QCoro::Task<> KurikulumRaporScreen::_runBusy(QString text, std::function<QCoro::
     m_busyText = text;
     m_top3Button->setEnabled(false);
     render();
-    // The busy dialog is held by its handle: it is this dialog that closes afterwards, whatever
-    // the action opened above it.
-    QPointer<QDialog> busy = new BusyDialog;
-    busy->setObjectName(QStringLiteral("busyDialog"));
-    auto* row = new QHBoxLayout(busy);
-    row->setContentsMargins(24, 20, 24, 20);
-    row->addWidget(new toolkit::CircularProgress);
-    row->addWidget(styledLabel(text, toolkit::TextStyle::BodyMedium, QStringLiteral("busyText")));
-    toolkit::showDialog(this, busy, {.barrierDismissible = false});
-    try {
-        co_await action();
-    } catch (const std::exception& e) {
-        if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
-    }
-    if (busy)
-        busy->done(QDialog::Accepted);
+    co_await runUnderBusyDialog(this, text, std::move(action));
     if (!self)
         co_return;
     m_busy = false;
@@ -684,90 +659,16 @@ QCoro::Task<QList<RaporData>> KurikulumRaporScreen::_buildAll(RaporConfig config
     if (roster.isEmpty())
         throw AppException(QStringLiteral("Kelas tidak memiliki siswa"));
     const QMap<QString, RaporExtra> extras = co_await service.getExtrasMap(config.id);
-    QList<RaporData> cards;
-    for (const StudentModel& student : roster) {
-        std::optional<RaporExtra> extra;
-        if (extras.contains(student.id))
-            extra = extras.value(student.id);
-        cards << co_await service.buildRapor(extras, config, extra, student, wali);
-    }
-    co_return cards;
+    // One read of each graded line's grades for the whole class; the cards equal buildRapor's.
+    co_return co_await service.buildRoster(extras, config, roster, wali);
 }
 
-QList<RaporData> KurikulumRaporScreen::ranked(QList<RaporData> cards)
-{
-    std::stable_sort(cards.begin(), cards.end(), [](const RaporData& a, const RaporData& b) {
-        const double va = a.averageFinal().value_or(-1), vb = b.averageFinal().value_or(-1);
-        return va != vb ? va > vb : a.student.fullName < b.student.fullName;
-    });
-    return cards;
-}
+QList<RaporData> KurikulumRaporScreen::ranked(QList<RaporData> cards) { return raporRankingOrder(std::move(cards)); }
 
 QString KurikulumRaporScreen::outputFileName(const QString& prefix, const RaporConfig& config)
 {
-    QString year = config.academicYear;
-    return platform::safeFileName(prefix + config.className.value_or(QStringLiteral("kelas")) + QStringLiteral("_S")
-                                  + QString::number(config.semester) + QLatin1Char('_')
-                                  + year.replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".pdf"));
+    return raporClassFileName(prefix, config);
 }
-
-namespace {
-
-// "Rank", "Nama", "Rata-rata", "Total" of ranked cards; `none` when there are none.
-QWidget* rankingTable(const QList<RaporData>& cards, const QString& none)
-{
-    if (cards.isEmpty())
-        return styledLabel(none, toolkit::TextStyle::BodyMedium, QStringLiteral("noRankingText"));
-    auto* table = new QWidget;
-    table->setObjectName(QStringLiteral("rankingTable"));
-    auto* grid = new QGridLayout(table);
-    grid->setHorizontalSpacing(14);
-    const QStringList heads{"Rank", "Nama", "Rata-rata", "Total"};
-    for (int c = 0; c < heads.size(); ++c) {
-        QLabel* head = styledLabel(heads.at(c), toolkit::TextStyle::LabelLarge);
-        head->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        grid->addWidget(head, 0, c);
-    }
-    for (int r = 0; r < cards.size(); ++r) {
-        const RaporData& card = cards.at(r);
-        const std::optional<double> avg = card.averageFinal(), total = card.totalFinal();
-        const QStringList cells{QString::number(r + 1), card.student.fullName,
-                                avg ? QString::number(*avg, 'f', 2) : QStringLiteral("-"),
-                                total ? QString::number(std::round(*total), 'f', 0) : QStringLiteral("-")};
-        for (int c = 0; c < cells.size(); ++c) {
-            QLabel* cell = styledLabel(cells.at(c), toolkit::TextStyle::BodyMedium, QStringLiteral("rankingCell"));
-            cell->setProperty("row", r);
-            cell->setProperty("column", c);
-            grid->addWidget(cell, r + 1, c);
-        }
-    }
-    grid->setColumnStretch(1, 1);
-    return table;
-}
-
-// A dialog of `title` over `content`, closed by "Tutup".
-QDialog* resultDialog(const QString& title, QWidget* content, const QString& name)
-{
-    auto* dialog = new QDialog;
-    dialog->setObjectName(name);
-    auto* col = new QVBoxLayout(dialog);
-    QLabel* heading = styledLabel(title, toolkit::TextStyle::TitleLarge, QStringLiteral("dialogTitle"));
-    heading->setWordWrap(true);
-    col->addWidget(heading);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    col->addWidget(scroll, 1);
-    auto* close = new toolkit::TextButton(QStringLiteral("Tutup"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    col->addWidget(close, 0, Qt::AlignRight);
-    dialog->resize(420, 520);
-    return dialog;
-}
-
-} // namespace
 
 QCoro::Task<> KurikulumRaporScreen::_showRanking(RaporConfig config)
 {
@@ -777,9 +678,9 @@ QCoro::Task<> KurikulumRaporScreen::_showRanking(RaporConfig config)
         if (!self)
             co_return;
         co_await toolkit::showDialog(
-            self,
-            resultDialog(QStringLiteral("Peringkat Rapor — ") + config.className.value_or(QString()),
-                         rankingTable(cards, QStringLiteral("Belum ada data.")), QStringLiteral("rankingDialog")));
+            self, raporResultDialog(QStringLiteral("Peringkat Rapor — ") + config.className.value_or(QString()),
+                                    raporRankingTable(cards, QStringLiteral("Belum ada data.")),
+                                    QStringLiteral("rankingDialog")));
     });
 }
 
@@ -919,11 +820,11 @@ QCoro::Task<> KurikulumRaporScreen::_showTop3()
             name->setStyleSheet(QStringLiteral("font-weight: bold;"));
             column->addWidget(name);
             column->addWidget(
-                rankingTable(ranked(byClass.value(c.classId)).mid(0, 3), QStringLiteral("Belum ada data nilai.")));
+                raporRankingTable(ranked(byClass.value(c.classId)).mid(0, 3), QStringLiteral("Belum ada data nilai.")));
         }
         column->addStretch(1);
-        co_await toolkit::showDialog(self, resultDialog(QStringLiteral("Top 3 Nilai Per Kelas — ") + termName(semester)
-                                                            + QLatin1Char(' ') + year,
-                                                        content, QStringLiteral("top3ResultDialog")));
+        co_await toolkit::showDialog(self, raporResultDialog(QStringLiteral("Top 3 Nilai Per Kelas — ")
+                                                                 + termName(semester) + QLatin1Char(' ') + year,
+                                                             content, QStringLiteral("top3ResultDialog")));
     });
 }

@@ -1,0 +1,669 @@
+#include "screens/wali_kelas/wali_kelas_rapor_screen.h"
+
+#include "helpers/failure_text.h"
+#include "helpers/snackbar_helper.h"
+#include "screens/shared/widgets/rapor_class_outputs.h"
+#include "screens/shared/widgets/rapor_pdf_page.h"
+#include "screens/wali_kelas/rapor_extra_editor.h"
+#include "services/pdf_report_service.h"
+#include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
+#include "widgets/list_screen.h"
+#include "widgets/styled_label.h"
+
+#include "supabase/supabase_client.h"
+#include "toolkit/async.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/button.h"
+#include "toolkit/widgets/circular_progress.h"
+#include "toolkit/widgets/confirm_dialog.h"
+#include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/flow_layout.h"
+#include "toolkit/widgets/icons.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaType>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString configEntry(const RaporConfig& c)
+{
+    return c.className.value_or(QStringLiteral("Kelas")) + QStringLiteral(" • ")
+           + (c.semester == 1 ? QStringLiteral("Ganjil") : QStringLiteral("Genap")) + QStringLiteral(" • ")
+           + c.academicYear;
+}
+
+QStringList manualKeysOf(const QList<RaporSubjectRow>& rows)
+{
+    QStringList keys;
+    for (const RaporSubjectRow& r : rows)
+        keys << r.key;
+    return keys;
+}
+
+} // namespace
+
+// ---- Building ------------------------------------------------------------------------------------
+
+WaliKelasRaporScreen::WaliKelasRaporScreen(QWidget* parent)
+    : toolkit::Scaffold(parent)
+    , m_service(supabase::SupabaseClient::instance())
+    , m_excelService(supabase::SupabaseClient::instance())
+{
+    setObjectName(QStringLiteral("waliKelasRaporScreen"));
+    setAppBar(new toolkit::AppBar(QStringLiteral("Rapor Arab")));
+    setDrawer(new AppDrawer);
+
+    auto* body = new QWidget;
+    m_states = new QStackedLayout(body);
+    auto* loading = new QWidget;
+    auto* loadingColumn = new QVBoxLayout(loading);
+    loadingColumn->addWidget(new toolkit::CircularProgress, 0, Qt::AlignCenter);
+    m_states->addWidget(loading);
+    m_states->addWidget(_empty());
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("rosterScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(12, 12, 12, 24);
+    column->setSpacing(10);
+    m_headerColumn = new QVBoxLayout;
+    m_headerColumn->setSpacing(8);
+    column->addLayout(m_headerColumn);
+    m_rosterColumn = new QVBoxLayout;
+    m_rosterColumn->setSpacing(8);
+    column->addLayout(m_rosterColumn);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    m_states->addWidget(scroll);
+    setBody(body);
+    setScrollTarget(scroll);
+    toolkit::fireAndForget(_load());
+}
+
+WaliKelasRaporScreen::~WaliKelasRaporScreen() = default;
+
+QWidget* WaliKelasRaporScreen::_empty()
+{
+    return emptyListView(toolkit::Icon("menu_book"), QStringLiteral("Belum ada konfigurasi rapor untuk kelas Anda"),
+                         QStringLiteral("Kelola di portal Kurikulum"));
+}
+
+// ---- Derived values ------------------------------------------------------------------------------
+
+std::optional<RaporConfig> WaliKelasRaporScreen::_config() const
+{
+    if (!m_selectedId)
+        return std::nullopt;
+    for (const RaporConfig& c : m_configs)
+        if (c.id == *m_selectedId)
+            return c;
+    return std::nullopt;
+}
+
+bool WaliKelasRaporScreen::_isLocked() const
+{
+    const std::optional<RaporConfig> c = _config();
+    return c && c->isLocked;
+}
+
+bool WaliKelasRaporScreen::_showKeputusan() const
+{
+    const std::optional<RaporConfig> c = _config();
+    return c && c->semester == 2;
+}
+
+QList<RaporSubjectRow> WaliKelasRaporScreen::_extraKeys() const
+{
+    QList<RaporSubjectRow> rows;
+    if (const std::optional<RaporConfig> c = _config())
+        for (const RaporSubjectRow& r : c->subjects)
+            if (r.isManual())
+                rows << r;
+    return rows;
+}
+
+std::optional<QString> WaliKelasRaporScreen::_waliKelasName() const
+{
+    const std::optional<RaporConfig> c = _config();
+    if (!c)
+        return std::nullopt;
+    for (const ClassModel& k : m_classes)
+        if (k.id == c->classId)
+            return k.waliKelasName;
+    return std::nullopt;
+}
+
+RaporExtra WaliKelasRaporScreen::_baseExtra(const StudentModel& student) const
+{
+    if (const auto found = m_extras.constFind(student.id); found != m_extras.cend())
+        return found.value();
+    const std::optional<RaporConfig> c = _config();
+    return RaporExtra::empty(c ? c->id : QString(), student.id);
+}
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasRaporScreen::_load()
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    m_loading = true;
+    render();
+    RaporService service = m_service;
+    try {
+        QList<ClassModel> classes = co_await service.getClasses();
+        QList<RaporConfig> configs = co_await service.getConfigs();
+        if (!self)
+            co_return;
+        m_classes = std::move(classes);
+        m_configs = std::move(configs);
+        m_selectedId = m_configs.isEmpty() ? std::nullopt : std::optional<QString>(m_configs.first().id);
+        m_loading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
+        co_return;
+    }
+    co_await _loadRoster();
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_loadRoster()
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    const int serial = ++m_rosterSerial;
+    const std::optional<RaporConfig> config = _config();
+    if (!config) {
+        m_roster.clear();
+        m_extras.clear();
+        m_rosterLoading = false;
+        render();
+        co_return;
+    }
+    m_rosterLoading = true;
+    render();
+    RaporService service = m_service;
+    try {
+        QList<StudentModel> roster = co_await service.getRoster(config->classId);
+        QMap<QString, RaporExtra> extras = co_await service.getExtrasMap(config->id);
+        std::stable_sort(roster.begin(), roster.end(), [](const StudentModel& a, const StudentModel& b) {
+            return a.fullName.toLower() < b.fullName.toLower();
+        });
+        // A load that a newer one overtook (another configuration chosen meanwhile) is dropped.
+        if (!self || serial != m_rosterSerial)
+            co_return;
+        m_roster = std::move(roster);
+        m_extras = std::move(extras);
+        m_rosterLoading = false;
+        render();
+    } catch (const std::exception& e) {
+        if (!self || serial != m_rosterSerial)
+            co_return;
+        m_rosterLoading = false;
+        render();
+        SnackBarHelper::error(this, QStringLiteral("Gagal memuat siswa: ") + failureText(e));
+    }
+}
+
+QCoro::Task<> WaliKelasRaporScreen::selectConfig(QString id)
+{
+    m_selectedId = id;
+    co_await _loadRoster();
+}
+
+QCoro::Task<std::optional<QList<RaporData>>> WaliKelasRaporScreen::_buildAllData()
+{
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        co_return std::nullopt;
+    if (m_roster.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Kelas tidak memiliki siswa"));
+        co_return std::nullopt;
+    }
+    // Everything of the screen is taken before the wait: the screen may close meanwhile. The
+    // roster is assembled with one read of each graded line's grades for the class; every card
+    // equals the one a lone assembly of that student gives.
+    RaporService service = m_service;
+    co_return co_await service.buildRoster(m_extras, *config, m_roster, _waliKelasName().value_or(QString()));
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void WaliKelasRaporScreen::render()
+{
+    if (m_loading) {
+        m_states->setCurrentIndex(0);
+        return;
+    }
+    if (m_configs.isEmpty()) {
+        m_states->setCurrentIndex(1);
+        return;
+    }
+    for (QVBoxLayout* column : {m_headerColumn, m_rosterColumn})
+        while (QLayoutItem* item = column->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide(); // gone at once, deleted once the event that drew it is over
+                w->deleteLater();
+            }
+            delete item;
+        }
+    m_headerColumn->addWidget(_configSelector());
+    renderRoster();
+    m_states->setCurrentIndex(2);
+}
+
+QWidget* WaliKelasRaporScreen::_configSelector()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("configSelector"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* picker = new toolkit::DropDown(QStringLiteral("Konfigurasi Rapor"));
+    picker->setObjectName(QStringLiteral("configBox"));
+    for (const RaporConfig& c : m_configs)
+        picker->addItem(configEntry(c), c.id);
+    if (m_selectedId)
+        picker->setCurrentIndex(picker->findData(*m_selectedId));
+    connect(picker, &toolkit::DropDown::activated, this, [this, picker](int) {
+        const QString id = picker->currentData().toString();
+        // Deferred: the drop-down is drawn afresh by the load it starts.
+        QTimer::singleShot(0, this, [this, id] { toolkit::fireAndForget(selectConfig(id)); });
+    });
+    column->addWidget(picker);
+
+    const std::optional<RaporConfig> config = _config();
+    auto* line = new QHBoxLayout;
+    line->addWidget(styledLabel(QStringLiteral("%1 siswa").arg(m_roster.size()), toolkit::TextStyle::BodySmall,
+                                QStringLiteral("rosterCount")));
+    if (config && config->profileName) {
+        auto* profile = new ElidedLabel(QStringLiteral("Profil: ") + *config->profileName, 1);
+        toolkit::setTextStyle(profile, toolkit::TextStyle::BodySmall);
+        toolkit::setSecondaryText(profile);
+        profile->setObjectName(QStringLiteral("profileLine"));
+        profile->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(profile, 1);
+    } else {
+        line->addStretch(1);
+    }
+    column->addLayout(line);
+
+    auto* buttons = new toolkit::FlowLayout(nullptr, 6, 6);
+    const struct {
+        const char* text;
+        toolkit::Icon icon;
+        const char* name;
+        QCoro::Task<> (WaliKelasRaporScreen::*action)();
+    } actions[] = {{"Excel", toolkit::Icon("table_view"), "excelButton", &WaliKelasRaporScreen::_exportExcel},
+                   {"Legger", toolkit::Icon("table_chart"), "leggerButton", &WaliKelasRaporScreen::_exportLegger},
+                   {"PDF", toolkit::Icon("picture_as_pdf"), "pdfButton", &WaliKelasRaporScreen::_exportPdfKelas},
+                   {"Peringkat", toolkit::Icon("leaderboard"), "rankingButton", &WaliKelasRaporScreen::_showRanking},
+                   {"Template", toolkit::Icon("download"), "templateButton", &WaliKelasRaporScreen::_downloadTemplate},
+                   {"Import", toolkit::Icon("upload_file"), "importButton", &WaliKelasRaporScreen::_importNilai}};
+    for (const auto& a : actions) {
+        auto* button = new toolkit::Button(toolkit::Button::Kind::Outlined, a.icon, QString::fromLatin1(a.text));
+        button->setObjectName(QString::fromLatin1(a.name));
+        button->setEnabled(!m_busy);
+        const auto action = a.action;
+        connect(button, &QPushButton::clicked, this, [this, action] { toolkit::fireAndForget((this->*action)()); });
+        buttons->addWidget(button);
+    }
+    if (_showKeputusan()) {
+        auto* all = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("done_all"),
+                                        QStringLiteral("Luluskan Semua"));
+        all->setObjectName(QStringLiteral("luluskanSemuaButton"));
+        all->setEnabled(!_isLocked());
+        connect(all, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_luluskanSemua()); });
+        buttons->addWidget(all);
+    }
+    column->addLayout(buttons);
+    return box;
+}
+
+QString WaliKelasRaporScreen::subtitleOf(const RaporExtra* extra) const
+{
+    if (!extra)
+        return QStringLiteral("Belum diisi");
+    if (_showKeputusan())
+        return QStringLiteral("Keputusan: ") + raporKeputusanLabel(extra->keputusan);
+    return QStringLiteral("Isian tersimpan");
+}
+
+void WaliKelasRaporScreen::renderRoster()
+{
+    if (m_rosterLoading) {
+        auto* progress = new toolkit::CircularProgress;
+        progress->setObjectName(QStringLiteral("rosterLoading"));
+        m_rosterColumn->addWidget(progress, 0, Qt::AlignHCenter);
+        return;
+    }
+    if (m_roster.isEmpty()) {
+        QLabel* none = styledLabel(QStringLiteral("Tidak ada siswa di kelas ini"), toolkit::TextStyle::BodyMedium,
+                                   QStringLiteral("noStudentsText"));
+        toolkit::setSecondaryText(none);
+        m_rosterColumn->addWidget(none, 0, Qt::AlignHCenter);
+        return;
+    }
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        return;
+    const QStringList manualKeys = manualKeysOf(_extraKeys());
+    const bool showKeputusan = _showKeputusan();
+    for (const StudentModel& student : m_roster) {
+        const auto found = m_extras.constFind(student.id);
+        const RaporExtra* extra = found == m_extras.cend() ? nullptr : &found.value();
+        auto* card = new RaporStudentCard(student, RaporFillState::of(*config, manualKeys, extra), subtitleOf(extra),
+                                          showKeputusan);
+        connect(card, &RaporStudentCard::aspectChosen, this,
+                [this, student](const QString& section) { toolkit::fireAndForget(_openAspect(student, section)); });
+        connect(card, &RaporStudentCard::decisionChosen, this,
+                [this, student] { toolkit::fireAndForget(_luluskan(student)); });
+        connect(card, &RaporStudentCard::pdfChosen, this,
+                [this, student] { toolkit::fireAndForget(_previewPdf(student)); });
+        m_rosterColumn->addWidget(card);
+    }
+}
+
+void WaliKelasRaporScreen::setBusy(bool busy, const QString& label)
+{
+    m_busy = busy;
+    m_busyLabel = label;
+    render();
+}
+
+// ---- Changes by the user -------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasRaporScreen::_openAspect(StudentModel student, QString section)
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        co_return;
+    if (section == QLatin1String("nilai") && _extraKeys().isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Tidak ada mapel manual"));
+        co_return;
+    }
+    toolkit::Navigator* navigator = toolkit::Navigator::of(this);
+    if (!navigator)
+        co_return;
+    std::optional<RaporExtra> stored;
+    if (m_extras.contains(student.id))
+        stored = m_extras.value(student.id);
+    auto* editor = new RaporExtraEditor(*config, student, stored, m_extras, _waliKelasName().value_or(QString()),
+                                        QSet<QString>{section});
+    const QVariant result =
+        co_await navigator->push(editor, toolkit::RouteSettings{QStringLiteral("rapor-extra-editor"), {}});
+    if (!self || result.metaType() != QMetaType::fromType<RaporExtra>())
+        co_return;
+    m_extras.insert(student.id, result.value<RaporExtra>());
+    render();
+}
+
+bool WaliKelasRaporScreen::decisionsAllowed()
+{
+    if (!_config())
+        return false;
+    if (!_showKeputusan()) {
+        SnackBarHelper::warning(this, QStringLiteral("Keputusan hanya untuk semester genap"));
+        return false;
+    }
+    if (_isLocked()) {
+        SnackBarHelper::warning(this, QStringLiteral("Rapor dikunci Kurikulum"));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_luluskan(StudentModel student)
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    if (!decisionsAllowed())
+        co_return;
+    const RaporExtra base = _baseExtra(student);
+    if (base.applied) {
+        SnackBarHelper::warning(this, QStringLiteral("Isian siswa terkunci"));
+        co_return;
+    }
+    const RaporDecisionChoice choice = RaporDecisionChoice::forGrade(student.grade);
+    const int answer =
+        co_await toolkit::showDialog(this, new RaporDecisionDialog(student.fullName, choice, base.keputusan));
+    if (!self
+        || (answer != RaporDecisionDialog::Positive && answer != RaporDecisionDialog::Negative
+            && answer != RaporDecisionDialog::Cancel))
+        co_return;
+    RaporService service = m_service;
+    try {
+        if (answer == RaporDecisionDialog::Cancel) {
+            if (base.id.isEmpty())
+                co_return;
+            co_await service.clearKeputusan(base.id);
+            if (!self)
+                co_return;
+            RaporExtra cleared = base;
+            cleared.keputusan.reset();
+            m_extras.insert(student.id, cleared);
+        } else {
+            RaporExtra decided = base;
+            decided.keputusan = answer == RaporDecisionDialog::Positive ? choice.positive : choice.negative;
+            const RaporExtra stored = co_await service.saveExtra(decided);
+            if (!self)
+                co_return;
+            m_extras.insert(student.id, stored);
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+        co_return;
+    }
+    render();
+    SnackBarHelper::success(this, QStringLiteral("Keputusan tersimpan"));
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_luluskanSemua()
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    if (!decisionsAllowed())
+        co_return;
+    if (m_roster.isEmpty()) {
+        SnackBarHelper::warning(this, QStringLiteral("Kelas tidak memiliki siswa"));
+        co_return;
+    }
+    const bool confirmed = co_await toolkit::confirm(
+        this, {.title = QStringLiteral("Luluskan Semua Siswa"),
+               .message = QStringLiteral("Tetapkan Lulus (tingkat akhir) / Naik (lainnya) untuk %1 siswa?\nIsian "
+                                         "terkunci dilewati.")
+                              .arg(m_roster.size()),
+               .cancelText = QStringLiteral("Batal"),
+               .confirmText = QStringLiteral("Proses")});
+    if (!confirmed || !self)
+        co_return;
+    const QList<StudentModel> roster = m_roster;
+    RaporService service = m_service;
+    int decided = 0, skipped = 0;
+    for (const StudentModel& student : roster) {
+        if (!self)
+            co_return;
+        RaporExtra base = _baseExtra(student);
+        if (base.applied) {
+            ++skipped;
+            continue;
+        }
+        base.keputusan = RaporDecisionChoice::forGrade(student.grade).positive;
+        try {
+            co_await service.saveExtra(base);
+            ++decided;
+        } catch (const std::exception&) {
+            ++skipped; // counted, not shown
+        }
+    }
+    if (!self)
+        co_return;
+    co_await _loadRoster();
+    if (self)
+        SnackBarHelper::success(this, QStringLiteral("Selesai: %1 ditetapkan, %2 dilewati").arg(decided).arg(skipped));
+}
+
+bool WaliKelasRaporScreen::_ensureKeputusan()
+{
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        return false;
+    const QStringList missing = RaporService::missingKeputusan(*config, m_extras, m_roster);
+    if (missing.isEmpty())
+        return true;
+    SnackBarHelper::error(
+        this,
+        QStringLiteral("Wajib keputusan (genap): %1 siswa belum dipilih — gunakan tombol Lulus").arg(missing.size()));
+    return false;
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_previewPdf(StudentModel student)
+{
+    QPointer<WaliKelasRaporScreen> self(this);
+    const std::optional<RaporConfig> config = _config();
+    if (!config || !_ensureKeputusan())
+        co_return;
+    std::optional<RaporExtra> extra;
+    if (m_extras.contains(student.id))
+        extra = m_extras.value(student.id);
+    const QMap<QString, RaporExtra> extras = m_extras;
+    const QString wali = _waliKelasName().value_or(QString());
+    RaporService service = m_service;
+    try {
+        const std::optional<QByteArray> logo = co_await service.getLogoBytes();
+        const RaporData card = co_await service.buildRapor(extras, *config, extra, student, wali);
+        if (!self)
+            co_return;
+        const QByteArray bytes = co_await RaporPdfRenderer::renderPdf(card, logo);
+        if (!self)
+            co_return;
+        co_await PdfReportService::showPdfOptions(this, bytes, raporStudentFileName(student, *config));
+    } catch (const std::exception& e) {
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
+    }
+}
+
+// ---- Class outputs -------------------------------------------------------------------------------
+
+QCoro::Task<> WaliKelasRaporScreen::_runBusy(QString label, std::function<QCoro::Task<>()> action)
+{
+    if (m_busy)
+        co_return;
+    QPointer<WaliKelasRaporScreen> self(this);
+    setBusy(true, label);
+    co_await runUnderBusyDialog(this, label, std::move(action));
+    if (self)
+        setBusy(false, QString());
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_downloadTemplate()
+{
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        co_return;
+    QPointer<WaliKelasRaporScreen> self(this);
+    co_await _runBusy(QStringLiteral("Membuat template Excel..."), [self, config = *config]() -> QCoro::Task<> {
+        ExcelService excel = self->m_excelService;
+        const QString path = co_await excel.exportRaporTemplate(config.className.value_or(QString()), config,
+                                                                self->m_extras, self->m_roster);
+        if (!self)
+            co_return;
+        co_await excel.openFile(path);
+        if (self)
+            SnackBarHelper::success(self, QStringLiteral("Template tersimpan & dibuka"));
+    });
+}
+
+QCoro::Task<> WaliKelasRaporScreen::runClassOutput(QString label, ClassOutput output)
+{
+    const std::optional<RaporConfig> config = _config();
+    if (!config)
+        co_return;
+    QPointer<WaliKelasRaporScreen> self(this);
+    co_await _runBusy(label, [self, config = *config, output = std::move(output)]() -> QCoro::Task<> {
+        const std::optional<QList<RaporData>> cards = co_await self->_buildAllData();
+        if (self && cards)
+            co_await output(self, config, *cards);
+    });
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_exportExcel()
+{
+    co_await runClassOutput(
+        QStringLiteral("Mengekspor Excel..."),
+        [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
+            ExcelService excel = self->m_excelService;
+            const QString path = co_await excel.exportRaporToExcel(cards, config.className.value_or(QString()), config);
+            if (!self)
+                co_return;
+            co_await excel.openFile(path);
+            if (self)
+                SnackBarHelper::success(self, QStringLiteral("Excel tersimpan & dibuka"));
+        });
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_exportLegger()
+{
+    co_await runClassOutput(
+        QStringLiteral("Membuat PDF Legger..."),
+        [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
+            PdfReportService pdf;
+            const QByteArray bytes =
+                co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
+            if (self)
+                co_await PdfReportService::showPdfOptions(self, bytes,
+                                                          raporClassFileName(QStringLiteral("Legger_"), config));
+        });
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_exportPdfKelas()
+{
+    if (!_config() || m_busy)
+        co_return;
+    // The decisions first: a refused class opens no overlay and assembles nothing.
+    if (!_ensureKeputusan())
+        co_return;
+    co_await runClassOutput(
+        QStringLiteral("Membuat PDF Rapor Kelas..."),
+        [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
+            RaporService service = self->m_service;
+            const std::optional<QByteArray> logo = co_await service.getLogoBytes();
+            if (!self)
+                co_return;
+            const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
+            if (self)
+                co_await PdfReportService::showPdfOptions(self, bytes,
+                                                          raporClassFileName(QStringLiteral("Rapor_"), config));
+        });
+}
+
+QCoro::Task<> WaliKelasRaporScreen::_showRanking()
+{
+    co_await runClassOutput(
+        QStringLiteral("Menghitung peringkat..."),
+        [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
+            co_await toolkit::showDialog(
+                self,
+                raporResultDialog(QStringLiteral("Peringkat Rapor — ") + config.className.value_or(QString()),
+                                  raporRankingTable(raporRankingOrder(cards), QStringLiteral("Belum ada data."), 220),
+                                  QStringLiteral("rankingDialog"), 520));
+        });
+}
