@@ -626,6 +626,9 @@ QCoro::Task<> RaporExtraEditor::_save()
 // The student's card from the unsaved inputs; not held back by missing decisions.
 QCoro::Task<> RaporExtraEditor::_preview()
 {
+    if (m_previewing)
+        co_return;
+    m_previewing = true;
     QPointer<RaporExtraEditor> self(this);
     RaporService service = m_service;
     QString year = m_config.academicYear;
@@ -648,6 +651,8 @@ QCoro::Task<> RaporExtraEditor::_preview()
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
     }
+    if (self)
+        m_previewing = false;
 }
 
 void RaporExtraEditor::closeWith(const RaporExtra& extra)
