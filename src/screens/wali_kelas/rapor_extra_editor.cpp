@@ -355,7 +355,7 @@ QWidget* RaporExtraEditor::_activityRow(int index)
         texts->addWidget(rtlLabel(act.arab, toolkit::TextStyle::BodyMedium, QStringLiteral("activityArab")));
     }
     row->addLayout(texts, 1);
-    auto* box = new toolkit::DropDown(QStringLiteral("Nilai"));
+    auto* box = new toolkit::DropDown;
     box->setObjectName(QStringLiteral("activityBox"));
     for (const auto& entry : marks())
         box->addItem(entry.first, entry.first);
