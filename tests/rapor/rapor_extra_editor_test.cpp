@@ -500,15 +500,26 @@ TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePre
     EXPECT_EQ(card.pages, 1);
     EXPECT_TRUE(card.text.contains(ArabicRapor::toArabicDigits(QStringLiteral("91")))) << card.text.toStdString();
 
-    // Saved from the dialog, under the student's safe name.
+    // Saved from the dialog, under the student's safe name; a second press meanwhile does nothing.
     RaporExtraEditor* page = open({QStringLiteral("nilai")});
     type(page->scoreField(QStringLiteral("k2")), QStringLiteral("70"));
     click(page->findChild<QToolButton*>(QStringLiteral("previewAction")));
+    toolkit::fireAndForget(page->_preview());
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 30000));
     click(inDialog(QStringLiteral("action_save")));
-    ASSERT_TRUE(ts::waitUntil(
-        [&] { return QFileInfo::exists(QDir(folders->documents()).filePath("Rapor_Citra_Lestari_S1_2024-2025.pdf")); },
-        10000));
+    const QString saved = QDir(folders->documents()).filePath("Rapor_Citra_Lestari_S1_2024-2025.pdf");
+    ASSERT_TRUE(ts::waitUntil([&] { return QFileInfo::exists(saved); }, 10000));
+    ts::settle(500);
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(QDir(folders->documents()).entryList(QDir::Files), QStringList({QFileInfo(saved).fileName()}));
+
+    // A card that cannot be assembled names the failure and leaves the page as it was.
+    sql(QStringLiteral("REVOKE SELECT ON public.grades FROM authenticated"));
+    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal membuat PDF: ")); }, 10000))
+        << notice().toStdString();
+    EXPECT_EQ(navigator->currentPage(), page);
+    EXPECT_EQ(page->scoreField(QStringLiteral("k2"))->text(), QStringLiteral("70"));
 }
 
 TEST_F(RaporEditorTest, ARefusedSaveShowsTheBackendsReasonAndLeavesThePageOpen)

@@ -6,6 +6,7 @@
 #include "helpers/snackbar_helper.h"
 #include "services/app_exception.h"
 #include "services/arabic_online_service.h"
+#include "widgets/scrolling_form.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -34,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -131,17 +131,8 @@ RaporConfigEditor::~RaporConfigEditor() { cancelAll(); }
 
 void RaporConfigEditor::buildForm()
 {
-    m_form = new QWidget;
-    auto* outer = new QVBoxLayout(m_form);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 12, 16, 16);
-    col->setSpacing(10);
+    ScrollingForm form(10);
+    QVBoxLayout* col = form.column();
 
     col->addWidget(heading(QStringLiteral("Kelas")));
     m_classBox = new toolkit::DropDown(QStringLiteral("Kelas"));
@@ -317,18 +308,11 @@ void RaporConfigEditor::buildForm()
     m_activityColumn = new QVBoxLayout;
     m_activityColumn->setSpacing(6);
     col->addLayout(m_activityColumn);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
-    auto* bottom = new QWidget;
-    auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(16, 8, 16, 12);
     m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan Konfigurasi"));
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    bottomRow->addWidget(m_saveButton, 1);
-    outer->addWidget(bottom);
+    m_form = form.finish(m_saveButton);
 }
 
 // ---- Loading ---------------------------------------------------------------------------------------

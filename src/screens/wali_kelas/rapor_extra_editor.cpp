@@ -7,6 +7,7 @@
 #include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
+#include "widgets/scrolling_form.h"
 #include "widgets/styled_label.h"
 
 #include "platform/safe_file_name.h"
@@ -31,7 +32,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -198,19 +198,8 @@ void RaporExtraEditor::buildPage()
     connect(preview, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_preview()); });
     setAppBar(bar);
 
-    auto* body = new QWidget;
-    auto* outer = new QVBoxLayout(body);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("editorScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget;
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 12, 16, 16);
-    col->setSpacing(14);
+    ScrollingForm form(14);
+    QVBoxLayout* col = form.column();
     if (m_locked)
         col->addWidget(bannerBox());
     if (m_sections.contains(kNilai) && !m_extraRows.isEmpty())
@@ -229,19 +218,11 @@ void RaporExtraEditor::buildPage()
     m_noteArabic = rtlLabel(QString(), toolkit::TextStyle::BodyLarge, QStringLiteral("noteArabic"));
     noteCol->addWidget(m_noteArabic);
     col->addWidget(m_noteBox);
-    col->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
 
-    auto* bottom = new QWidget;
-    auto* bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(16, 8, 16, 12);
     m_saveButton = new toolkit::Button(toolkit::Button::Kind::Filled, toolkit::Icon("save"), QString());
     m_saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(m_saveButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_save()); });
-    bottomRow->addWidget(m_saveButton, 1);
-    outer->addWidget(bottom);
-    setBody(body);
+    setBody(form.finish(m_saveButton));
 
     setSaving(false);
     updateNoteBox();
@@ -374,7 +355,7 @@ QWidget* RaporExtraEditor::_activityRow(int index)
         texts->addWidget(rtlLabel(act.arab, toolkit::TextStyle::BodyMedium, QStringLiteral("activityArab")));
     }
     row->addLayout(texts, 1);
-    auto* box = new toolkit::DropDown(QStringLiteral("Nilai"));
+    auto* box = new toolkit::DropDown;
     box->setObjectName(QStringLiteral("activityBox"));
     for (const auto& entry : marks())
         box->addItem(entry.first, entry.first);
@@ -626,6 +607,9 @@ QCoro::Task<> RaporExtraEditor::_save()
 // The student's card from the unsaved inputs; not held back by missing decisions.
 QCoro::Task<> RaporExtraEditor::_preview()
 {
+    if (m_previewing)
+        co_return;
+    m_previewing = true;
     QPointer<RaporExtraEditor> self(this);
     RaporService service = m_service;
     QString year = m_config.academicYear;
@@ -648,6 +632,8 @@ QCoro::Task<> RaporExtraEditor::_preview()
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal membuat PDF: ") + failureText(e));
     }
+    if (self)
+        m_previewing = false;
 }
 
 void RaporExtraEditor::closeWith(const RaporExtra& extra)

@@ -135,6 +135,7 @@ private:
     std::optional<QDate> m_tanggalRapor;
     QList<ActEdit> m_activities;
     bool m_saving = false;
+    bool m_previewing = false; // one preview at a time; a second press meanwhile does nothing
     std::optional<RaporAttendance> m_auto;
 
     QString m_title;
