@@ -183,11 +183,10 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     ASSERT_TRUE(
         ts::waitUntil([&] { return sheet->findChild<QWidget*>(QStringLiteral("saveButton"))->isEnabled(); }, 10000));
     ts::settle(200);
+    // Counted before the save: a redraw after it holds the old tiles until they are deleted.
+    const qsizetype tiles = sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size();
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
-    EXPECT_TRUE(noticeShows(
-        QStringLiteral("Absensi ibadah 43 siswa tersimpan")
-            .replace("43", QString::number(sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size()))))
-        << notice().toStdString();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(tiles))) << notice().toStdString();
 }
 
 } // namespace

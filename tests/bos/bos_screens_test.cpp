@@ -1020,7 +1020,10 @@ TEST_F(BosScreensTest, AdministratorKeepsTemplatesItemsAndTheirStoredValues)
             "nama_item = 'Spidol Papan'"),
         "MTs|7,8|Lusin|120000");
 
-    // A new item: the checks, then the classes of the level chosen.
+    // A new item: the checks, then the classes of the level chosen. The pane is drawn again after
+    // the update's reload.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
+    ts::settle(150);
     click(screen->findChild<QAbstractButton*>("addItemButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QAbstractButton>("confirmButton"));

@@ -348,7 +348,9 @@ TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMi
         QFileInfo(ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_pdf_saved"))).absolutePath();
     const ts::PdfReadBack pdf = ts::readBack(file.readAll(), shots, QStringLiteral("kurikulum_rapor_class"));
     EXPECT_EQ(QString::number(pdf.pages), QString::number(rows));
-    // The ledger of the same class, saved beside it.
+    // The ledger of the same class, saved beside it, once the list is drawn again.
+    ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && !screen->isLoading(); }, 20000));
+    ts::settle(200);
     click(card(QStringLiteral("7A"))->findChild<QPushButton*>(QStringLiteral("leggerButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_save")) != nullptr; }, 60000));
     ts::settle(200);
