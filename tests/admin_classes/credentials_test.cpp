@@ -14,6 +14,7 @@
 #include "screens/admin/admin_credential_screen.h"
 #include "services/app_credential_service.h"
 #include "widgets/card_list.h"
+#include "widgets/load_cycle.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_reads.h"

@@ -10,6 +10,7 @@
 #include "screens/admin/manual_card_screen.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"

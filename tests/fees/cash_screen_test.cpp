@@ -15,6 +15,7 @@
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
+#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"

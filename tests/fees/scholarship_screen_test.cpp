@@ -11,6 +11,7 @@
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
+#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"

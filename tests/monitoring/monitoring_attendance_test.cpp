@@ -9,6 +9,7 @@
 #include "app_support/screen_fixture.h"
 #include "supabase/realtime_channel.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"

@@ -9,6 +9,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/text_area.h"

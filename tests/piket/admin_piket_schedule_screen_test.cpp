@@ -5,6 +5,7 @@
 #include "screens/admin/admin_piket_schedule_screen.h"
 
 #include "app_support/staff_session.h"
+#include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/chip.h"
 

@@ -6,6 +6,7 @@
 #include "config/theme.h"
 #include "screens/piket/piket_notes_screen.h"
 
+#include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
 #include "platform/clock.h"
 #include "platform/services.h"

@@ -12,6 +12,7 @@
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
