@@ -2,6 +2,7 @@
 // raised by a placement made elsewhere through the dashboard's own channel, a supervisor without
 // rooms, the rooms' subtitles, and the demo supervisor reaching it by signing in through the form.
 #include "config/routes.h"
+#include "providers/prayer_attendance_provider.h"
 #include "purnama_app.h"
 #include "screens/musrif/musrif_dashboard.h"
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
@@ -14,6 +15,7 @@
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/navigator.h"
+#include "toolkit/providers.h"
 #include "toolkit/widgets/app_bar.h"
 
 #include "support/async.h"
@@ -179,14 +181,26 @@ TEST_F(MusrifSignInTest, TheDemoSupervisorSignedInThroughTheFormReachesHisDashbo
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(
         ts::waitUntil([&] { return !sheet->findChildren<prayer_sheet::PrayerStudentTile*>().isEmpty(); }, 10000));
-    // The button is off until the sheet's locks are read.
-    ASSERT_TRUE(
-        ts::waitUntil([&] { return sheet->findChild<QWidget*>(QStringLiteral("saveButton"))->isEnabled(); }, 10000));
+    // The save waits for the sheet's marks and locks: it may be pressed earlier, and then sends
+    // what has arrived so far.
+    const PrayerAttendanceProvider& marks = toolkit::read<PrayerAttendanceProvider>();
+    ASSERT_TRUE(ts::waitUntil([&] { return !marks.isLoading() && !marks.isReadOnly(); }));
     ts::settle(200);
+    // Every boy marked when nothing is stored yet, so the save sends one row a tile.
+    if (QWidget* markAll = sheet->findChild<QWidget*>(QStringLiteral("markAllButton")); markAll->isVisible())
+        click(markAll, 200);
     // Counted before the save: a redraw after it holds the old tiles until they are deleted.
     const qsizetype tiles = sheet->findChildren<prayer_sheet::PrayerStudentTile*>().size();
     click(sheet->findChild<QWidget*>(QStringLiteral("saveButton")));
-    EXPECT_TRUE(noticeShows(QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(tiles))) << notice().toStdString();
+    QStringList seen;
+    const QString expected = QStringLiteral("Absensi ibadah %1 siswa tersimpan").arg(tiles);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        const QString now = notice();
+        if (!now.isEmpty() && !seen.contains(now))
+            seen << now;
+        return now == expected;
+    })) << seen.join(QStringLiteral(" / ")).toStdString()
+        << " saving " << sheet->isSaving();
 }
 
 } // namespace

@@ -209,9 +209,8 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
     EXPECT_TRUE(students->isOpen()) << "several cards may be open at once";
     tap(students);
     ASSERT_TRUE(testing_support::waitUntil([arrow] { return arrow->property("turns").toReal() == 0.0; }, 2000));
-    testing_support::settle(50);
-    EXPECT_FALSE(details->isVisible());
-    EXPECT_EQ(students->height(), closedHeight);
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !details->isVisible() && students->height() == closedHeight; }))
+        << "height " << students->height() << ", closed " << closedHeight;
 }
 
 TEST_F(PanduanScreenTest, BukaOpensTheStepDirectlyAboveTheRolesDashboard)

@@ -305,8 +305,10 @@ void KurikulumRaporScreen::render()
         return;
     }
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide(); // gone at once, deleted once the event that drew it is over
             w->deleteLater();
+        }
         delete item;
     }
     m_listColumn->addWidget(_filterBar());
