@@ -6,6 +6,7 @@
 #include "services/app_exception.h"
 #include "services/excel_service.h"
 
+#include "app_support/test_workbook.h"
 #include "package_builder.h"
 #include "platform/credential_store.h"
 #include "platform/file_picker.h"
@@ -399,28 +400,8 @@ TEST_F(RaporWorkbookTest, TemplateMarksSheetsWithNothingToFillAndLettersReadBoth
 
 // ---- Import -------------------------------------------------------------------------------------
 
-// A cell of a test workbook: text, or a number cell.
-using Value = std::variant<QString, double>;
-struct SheetSpec {
-    QString name;
-    QList<QList<Value>> rows;
-};
-
-QByteArray raporWorkbook(const QList<SheetSpec>& sheets)
-{
-    xlsx::WorkbookWriter book;
-    for (const SheetSpec& spec : sheets) {
-        xlsx::SheetWriter& sheet = book.addSheet(spec.name);
-        for (int r = 0; r < spec.rows.size(); ++r)
-            for (int c = 0; c < spec.rows[r].size(); ++c) {
-                if (const double* number = std::get_if<double>(&spec.rows[r][c]))
-                    sheet.writeNumber(r, c, *number);
-                else if (!std::get<QString>(spec.rows[r][c]).isEmpty())
-                    sheet.writeText(r, c, std::get<QString>(spec.rows[r][c]));
-            }
-    }
-    return book.toBytes();
-}
+using Value = testing_support::WorkbookCell;
+using testing_support::WorkbookSheet;
 
 RaporImportRow importEntry(const QString& nisn) { return RaporImportRow{.nisn = nisn}; }
 
@@ -451,7 +432,7 @@ TEST_F(RaporWorkbookTest, ImportReadsEachSheetsCellsPerNisnWithTheirWarnings)
     RaporConfig c = raporConfig(QStringLiteral("X IPA 1"), 1, QStringLiteral("2024/2025"));
     c.activities = {{QStringLiteral("Tahfidz"), kHifz}, {QString(), kKasyafah}};
     const QString legend = kLegend;
-    const QByteArray bytes = raporWorkbook({
+    const QByteArray bytes = testing_support::workbookOf({
         {"Panduan", {{"NISN"}, {"999"}}}, // not a data sheet: never read
         {"NILAI",
          {{"PETUNJUK"},
@@ -547,7 +528,7 @@ TEST_F(RaporWorkbookTest, ImportSkipsSheetsWithoutAHeaderWhereItIsLookedFor)
     for (int r = 0; r < 10; ++r)
         low << QList<Value>{QStringLiteral("PETUNJUK")};
     low << QList<Value>{"No", "NISN", "Nama", "Imla"} << QList<Value>{1.0, "001", "Ahmad", 80.0};
-    const QByteArray bytes = raporWorkbook({
+    const QByteArray bytes = testing_support::workbookOf({
         {"Nilai", low},                                                                                  // below row 10
         {"Absensi", {{"No", "Nama", "Kelas", "Wali", "NISN", "Sakit"}, {1.0, "A", "", "", "002", 3.0}}}, // column 5
         {"Catatan", {{"NISN", "Catatan"}}},                                                              // no row below
@@ -605,14 +586,17 @@ TEST_F(RaporWorkbookTest, ImportFromAChosenFileRefusesWhatIsNoWorkbook)
         {{QStringLiteral("Nilai"),
           R"(<row r="1"><c r="A1" t="inlineStr"><is><t>NISN</t></is></c></row>)"
           R"(<row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>x</t></is></c></row>)"}}));
-    for (const auto& [name, bytes] : QList<std::pair<QString, QByteArray>>{
-             {"rapor.xls", compound}, {"rusak.xlsx", raporWorkbook({}).left(200)}, {"jauh.xlsx", farCell}}) {
+    for (const auto& [name, bytes] :
+         QList<std::pair<QString, QByteArray>>{{"rapor.xls", compound},
+                                               {"rusak.xlsx", testing_support::workbookOf({}).left(200)},
+                                               {"jauh.xlsx", farCell}}) {
         picker->enqueuePaths({write(name, bytes)});
         EXPECT_EQ(raporFailure(service.importRaporWorkbookFromFile(c)), kDecodeFailed) << name.toStdString();
     }
     EXPECT_EQ(picker->requests().front().extensions, QStringList({"xlsx", "xls"}));
 
-    picker->enqueuePaths({write("isi.xlsx", raporWorkbook({{"Catatan", {{"NISN", "Catatan"}, {"001", "Rajin"}}}}))});
+    picker->enqueuePaths(
+        {write("isi.xlsx", testing_support::workbookOf({{"Catatan", {{"NISN", "Catatan"}, {"001", "Rajin"}}}}))});
     const QList<RaporImportRow> read = testing_support::waitFor(service.importRaporWorkbookFromFile(c));
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0].catatan, "Rajin");

@@ -11,6 +11,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
+#include "app_support/test_workbook.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
@@ -49,7 +50,7 @@ struct Pupil {
 
 // A sheet to write: its name and its rows of cells (past the identifier and the name, a cell that
 // reads as a number is written as one).
-struct SheetSpec {
+struct ImportSheet {
     QString name;
     QList<QStringList> rows;
 };
@@ -163,26 +164,25 @@ protected:
     }
 
     // Writes `sheets` into a workbook file and queues it for the next file choice.
-    QString queueWorkbook(const QList<SheetSpec>& sheets)
+    QString queueWorkbook(const QList<ImportSheet>& sheets)
     {
-        xlsx::WorkbookWriter book;
-        for (const SheetSpec& spec : sheets) {
-            xlsx::SheetWriter& sheet = book.addSheet(spec.name);
-            for (int r = 0; r < spec.rows.size(); ++r)
-                for (int c = 0; c < spec.rows[r].size(); ++c) {
+        QList<ts::WorkbookSheet> tables;
+        for (const ImportSheet& sheet : sheets) {
+            ts::WorkbookSheet& table = tables.emplace_back(ts::WorkbookSheet{sheet.name, {}});
+            for (const QStringList& row : sheet.rows) {
+                QList<ts::WorkbookCell>& cells = table.rows.emplace_back();
+                for (int c = 0; c < row.size(); ++c) {
                     // Identifiers and names stay text, as the template writes them.
                     bool number = false;
-                    const double value = c == 1 || c == 2 ? 0 : spec.rows[r][c].toDouble(&number);
-                    if (number)
-                        sheet.writeNumber(r, c, value);
-                    else if (!spec.rows[r][c].isEmpty())
-                        sheet.writeText(r, c, spec.rows[r][c]);
+                    const double value = c == 1 || c == 2 ? 0 : row[c].toDouble(&number);
+                    cells << (number ? ts::WorkbookCell(value) : ts::WorkbookCell(row[c]));
                 }
+            }
         }
         const QString path = files.filePath(QStringLiteral("import_%1.xlsx").arg(++workbooks));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(book.toBytes());
+        out.write(ts::workbookOf(tables));
         out.close();
         picker->enqueuePaths({path});
         return path;
@@ -390,14 +390,14 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
     const auto nilai = [](const QList<QStringList>& rows) {
         QList<QStringList> all{kNilaiHead};
         all << rows;
-        return SheetSpec{QStringLiteral("Nilai"), all};
+        return ImportSheet{QStringLiteral("Nilai"), all};
     };
     QList<QStringList> twenty;
     for (int i = 0; i < 20; ++i)
         twenty << QStringList{QString::number(i + 1), QStringLiteral("99%1").arg(i), QStringLiteral("X"), "80"};
     struct Case {
         const char* what;
-        QList<SheetSpec> sheets;
+        QList<ImportSheet> sheets;
         QStringList lines; // the dialog as importDialogLines reads it
         bool apply;
         QString notice;
@@ -417,7 +417,7 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
          {},
          {}},
         {"85 becomes 85.5, an unknown subject warned",
-         {SheetSpec{
+         {ImportSheet{
              QStringLiteral("Nilai"),
              {kNilaiHead + QStringList{"Mantiq"}, {"1", complete.nisn, complete.name, "85,5", "", "", "", "70"}}}},
          {"Konfirmasi Import (1 siswa, 1 perubahan)",
@@ -427,7 +427,7 @@ TEST_F(HomeroomRaporTest, ImportCasesTellWhatChangesWhatIsSkippedAndWhoFailed)
          QStringLiteral("Import selesai: 1 siswa diperbarui"),
          [&] { EXPECT_EQ(extra(complete, QStringLiteral("extra_scores->>'l9'")), QStringLiteral("85.5")); }},
         {"zeros against no manual counts",
-         {SheetSpec{QStringLiteral("Absensi"), {kAbsensiHead, {"1", half.nisn, half.name, "0", "0", "0"}}}},
+         {ImportSheet{QStringLiteral("Absensi"), {kAbsensiHead, {"1", half.nisn, half.name, "0", "0", "0"}}}},
          {"Konfirmasi Import (1 siswa, 3 perubahan)", "Nilai berikut akan tertimpa:", half.name + "|Absensi|Sakit|-|0",
           half.name + "|Absensi|Izin|-|0", half.name + "|Absensi|Alpa|-|0"},
          true,
