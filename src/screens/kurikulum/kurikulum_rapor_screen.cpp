@@ -7,7 +7,6 @@
 #include "screens/shared/widgets/rapor_class_outputs.h"
 #include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/app_exception.h"
-#include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/icon_view.h"
 #include "widgets/refreshable_scroll_area.h"
@@ -691,13 +690,8 @@ QCoro::Task<> KurikulumRaporScreen::_exportLegger(RaporConfig config)
     QPointer<KurikulumRaporScreen> self(this);
     co_await _runBusy(QStringLiteral("Membuat PDF Legger..."), [self, config]() -> QCoro::Task<> {
         const QList<RaporData> cards = co_await self->_buildAll(config);
-        if (!self)
-            co_return;
-        PdfReportService pdf;
-        const QByteArray bytes = co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
-        if (!self)
-            co_return;
-        co_await PdfReportService::showPdfOptions(self, bytes, outputFileName(QStringLiteral("Legger_"), config));
+        if (self)
+            co_await raporLeggerOutput(self.data(), cards, config);
     });
 }
 
@@ -706,15 +700,8 @@ QCoro::Task<> KurikulumRaporScreen::_exportExcel(RaporConfig config)
     QPointer<KurikulumRaporScreen> self(this);
     co_await _runBusy(QStringLiteral("Mengekspor Excel..."), [self, config]() -> QCoro::Task<> {
         const QList<RaporData> cards = co_await self->_buildAll(config);
-        if (!self)
-            co_return;
-        ExcelService excel = self->m_excelService;
-        const QString path = co_await excel.exportRaporToExcel(cards, config.className.value_or(QString()), config);
-        if (!self)
-            co_return;
-        co_await excel.openFile(path);
         if (self)
-            SnackBarHelper::success(self, QStringLiteral("Excel tersimpan & dibuka"));
+            co_await raporExcelOutput(self.data(), self->m_excelService, cards, config);
     });
 }
 
@@ -742,12 +729,8 @@ QCoro::Task<> KurikulumRaporScreen::_exportPdf(RaporConfig config)
         if (!self)
             co_return;
         const QList<RaporData> cards = co_await self->_buildAll(config);
-        if (!self)
-            co_return;
-        const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
-        if (!self)
-            co_return;
-        co_await PdfReportService::showPdfOptions(self, bytes, outputFileName(QStringLiteral("Rapor_"), config));
+        if (self)
+            co_await raporClassPdfOutput(self.data(), logo, cards, config);
     });
 }
 

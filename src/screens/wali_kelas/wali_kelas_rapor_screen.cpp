@@ -610,13 +610,7 @@ QCoro::Task<> WaliKelasRaporScreen::_exportExcel()
     co_await runClassOutput(
         QStringLiteral("Mengekspor Excel..."),
         [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
-            ExcelService excel = self->m_excelService;
-            const QString path = co_await excel.exportRaporToExcel(cards, config.className.value_or(QString()), config);
-            if (!self)
-                co_return;
-            co_await excel.openFile(path);
-            if (self)
-                SnackBarHelper::success(self, QStringLiteral("Excel tersimpan & dibuka"));
+            co_await raporExcelOutput(self.data(), self->m_excelService, cards, config);
         });
 }
 
@@ -625,12 +619,7 @@ QCoro::Task<> WaliKelasRaporScreen::_exportLegger()
     co_await runClassOutput(
         QStringLiteral("Membuat PDF Legger..."),
         [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
-            PdfReportService pdf;
-            const QByteArray bytes =
-                co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
-            if (self)
-                co_await PdfReportService::showPdfOptions(self, bytes,
-                                                          raporClassFileName(QStringLiteral("Legger_"), config));
+            co_await raporLeggerOutput(self.data(), cards, config);
         });
 }
 
@@ -646,12 +635,8 @@ QCoro::Task<> WaliKelasRaporScreen::_exportPdfKelas()
         [](QPointer<WaliKelasRaporScreen> self, RaporConfig config, QList<RaporData> cards) -> QCoro::Task<> {
             RaporService service = self->m_service;
             const std::optional<QByteArray> logo = co_await service.getLogoBytes();
-            if (!self)
-                co_return;
-            const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
             if (self)
-                co_await PdfReportService::showPdfOptions(self, bytes,
-                                                          raporClassFileName(QStringLiteral("Rapor_"), config));
+                co_await raporClassPdfOutput(self.data(), logo, cards, config);
         });
 }
 

@@ -1,7 +1,11 @@
 #include "screens/shared/widgets/rapor_class_outputs.h"
 
+#include "screens/shared/widgets/rapor_pdf_page.h"
+
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "services/excel_service.h"
+#include "services/pdf_report_service.h"
 #include "widgets/elided_label.h"
 #include "widgets/styled_label.h"
 
@@ -143,4 +147,33 @@ QCoro::Task<> runUnderBusyDialog(QPointer<QWidget> context, QString text, std::f
     }
     if (busy)
         busy->done(QDialog::Accepted);
+}
+
+QCoro::Task<> raporExcelOutput(QPointer<QWidget> context, const ExcelService& excel, QList<RaporData> cards,
+                               RaporConfig config)
+{
+    ExcelService service = excel;
+    const QString path = co_await service.exportRaporToExcel(cards, config.className.value_or(QString()), config);
+    if (!context)
+        co_return;
+    co_await service.openFile(path);
+    if (context)
+        SnackBarHelper::success(context, QStringLiteral("Excel tersimpan & dibuka"));
+}
+
+QCoro::Task<> raporLeggerOutput(QPointer<QWidget> context, QList<RaporData> cards, RaporConfig config)
+{
+    PdfReportService pdf;
+    const QByteArray bytes = co_await pdf.generateLeggerPdf(cards, config.className.value_or(QString()), config);
+    if (context)
+        co_await PdfReportService::showPdfOptions(context, bytes,
+                                                  raporClassFileName(QStringLiteral("Legger_"), config));
+}
+
+QCoro::Task<> raporClassPdfOutput(QPointer<QWidget> context, std::optional<QByteArray> logo, QList<RaporData> cards,
+                                  RaporConfig config)
+{
+    const QByteArray bytes = co_await RaporPdfRenderer::renderCombinedPdf(cards, logo);
+    if (context)
+        co_await PdfReportService::showPdfOptions(context, bytes, raporClassFileName(QStringLiteral("Rapor_"), config));
 }

@@ -8,12 +8,15 @@
 #include "models/rapor_data.h"
 #include "models/student_model.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
+class ExcelService;
 class QDialog;
 class QWidget;
 
@@ -36,3 +39,12 @@ QDialog* raporResultDialog(const QString& title, QWidget* content, const QString
 // closes; a failure shows "Gagal: " and its text while `context` is still shown. The dialog closes
 // when the action ends.
 QCoro::Task<> runUnderBusyDialog(QPointer<QWidget> context, QString text, std::function<QCoro::Task<>()> action);
+
+// The class outputs from the assembled cards: the recap workbook written and opened ("Excel tersimpan
+// & dibuka"), the grade ledger and the class's report cards handed to the PDF choice. Each stops
+// once `context` is gone.
+QCoro::Task<> raporExcelOutput(QPointer<QWidget> context, const ExcelService& excel, QList<RaporData> cards,
+                               RaporConfig config);
+QCoro::Task<> raporLeggerOutput(QPointer<QWidget> context, QList<RaporData> cards, RaporConfig config);
+QCoro::Task<> raporClassPdfOutput(QPointer<QWidget> context, std::optional<QByteArray> logo, QList<RaporData> cards,
+                                  RaporConfig config);
