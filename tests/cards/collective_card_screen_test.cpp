@@ -267,6 +267,8 @@ TEST_F(CollectiveCardScreenTest, PhotosAreReplacedAndRemovedWithoutARowNamingAMi
     click(inDialog<QAbstractButton>("photoButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("pickedPreview")->isVisible(); }));
     click(inDialog<QAbstractButton>("confirmButton"));
+    // An earlier "Kartu diperbarui" may still be up: wait for the row to name another photo.
+    EXPECT_TRUE(ts::waitUntil([&] { return photo() != first; })) << photo().toStdString();
     EXPECT_TRUE(noticeShows("Kartu diperbarui"));
     ASSERT_TRUE(idle(screen));
     const QString second = photo();
