@@ -10,10 +10,14 @@ class FlowLayout : public ArrangedLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6, int runSpacing = 6);
 
+    // Each row set against the end edge instead of the start edge (a right-aligned button row).
+    void setRowsAtEnd(bool atEnd);
+
 private:
     int arrange(const QRect& rect, bool place) const override;
 
     int m_runSpacing;
+    bool m_rowsAtEnd = false;
 };
 
 } // namespace toolkit

@@ -306,6 +306,7 @@ QWidget* WaliKelasRaporScreen::_configSelector()
     column->addLayout(line);
 
     auto* buttons = new toolkit::FlowLayout(nullptr, 6, 6);
+    buttons->setRowsAtEnd(true);
     const struct {
         const char* text;
         toolkit::Icon icon;

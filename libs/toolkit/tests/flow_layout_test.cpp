@@ -1,0 +1,33 @@
+#include "toolkit/widgets/flow_layout.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three 100-wide items in 250: two on the first row, one wrapped; from the start edge, or with
+// each row set against the end edge.
+TEST(FlowLayoutTest, RowsWrapAndSitAtTheStartOrTheEndEdge)
+{
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd);
+        QWidget host;
+        auto* flow = new toolkit::FlowLayout(&host, 10, 6);
+        flow->setRowsAtEnd(atEnd);
+        QList<QWidget*> items;
+        for (int i = 0; i < 3; ++i) {
+            auto* item = new QWidget;
+            item->setFixedSize(100, 30);
+            flow->addWidget(item);
+            items << item;
+        }
+        EXPECT_EQ(flow->heightForWidth(250), 66);
+        flow->setGeometry(QRect(0, 0, 250, 66));
+        const int first = atEnd ? 40 : 0; // 250 - (100 + 10 + 100)
+        EXPECT_EQ(items[0]->geometry(), QRect(first, 0, 100, 30));
+        EXPECT_EQ(items[1]->geometry(), QRect(first + 110, 0, 100, 30));
+        EXPECT_EQ(items[2]->geometry(), QRect(atEnd ? 150 : 0, 36, 100, 30));
+    }
+}
+
+} // namespace
