@@ -267,6 +267,8 @@ TEST_F(PermissionTest, AStoredUpdateIsReportedAsStoredWhenOnlyTheReReadFails)
     testing_support::waitFor(provider->loadPermissions(klass));
     ASSERT_TRUE(testing_support::waitFor(provider->createPermission(trip(ani, "pangkas", wib(10, 8), wib(10, 9)))));
     const QString id = provider->permissions().first().id;
+    // What the insert set going (a reload it was told of) ends before the right is taken away.
+    testing_support::settle(300);
     // The re-read embeds the student; without the right to read students it fails, the update does not.
     sql(QStringLiteral("REVOKE SELECT ON students FROM authenticated"));
     QJsonObject values{{"description", "Potong rambut"}};

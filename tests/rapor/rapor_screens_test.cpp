@@ -72,12 +72,18 @@ protected:
         ts::settle(200);
         return screen;
     }
+    // The shown card of `className`, waiting while the list is drawn again; none when it never shows.
     QWidget* card(const QString& className)
     {
-        for (QWidget* c : currentPage()->findChildren<QWidget*>(QStringLiteral("configCard")))
-            if (c->isVisible() && c->findChild<QLabel*>(QStringLiteral("configTitle"))->text().startsWith(className))
-                return c;
-        return nullptr;
+        QWidget* found = nullptr;
+        ts::waitUntil([&] {
+            for (QWidget* c : currentPage()->findChildren<QWidget*>(QStringLiteral("configCard")))
+                if (c->isVisible()
+                    && c->findChild<QLabel*>(QStringLiteral("configTitle"))->text().startsWith(className))
+                    found = c;
+            return found != nullptr;
+        });
+        return found;
     }
     void confirmDialog()
     {
