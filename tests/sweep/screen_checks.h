@@ -1,0 +1,57 @@
+#pragma once
+// What the sweep looks for on a screen that has finished loading, read from the widgets as drawn:
+// text that needs more room than it has, siblings of one layout drawn over each other, technical
+// English reaching the user, disabled controls drawn in their enabled colours, and tiles much
+// taller than what they hold. Each check returns findings that name the widget, so a finding can
+// be listed, looked at and matched against the known ones.
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace sweep {
+
+// The checks, as their names appear in findings and in the known-findings list.
+inline constexpr const char* kTextCut = "textCut";
+inline constexpr const char* kOverlap = "overlap";
+inline constexpr const char* kTechnicalText = "technicalText";
+inline constexpr const char* kDisabledColour = "disabledColour";
+inline constexpr const char* kTallTile = "tallTile";
+inline constexpr const char* kBackArrow = "backArrow";
+
+struct Finding {
+    QString check;  // one of the names above
+    QString widget; // widgetName() of the widget at fault
+    QString detail; // what was measured or read, for the report
+};
+
+// The widget's objectName, or "<nearest named ancestor>/<class>" when it has none; for a
+// widget without a named ancestor, its class alone.
+QString widgetName(const QWidget* widget);
+
+// Labels, buttons, chips and drop-downs under `root` whose text does not fit in the room they
+// have (their own contents rectangle, or an ancestor that clips them without scrolling). A
+// label that elides on purpose (an ElidedLabel, or any widget whose tooltip holds its whole
+// text) is left alone.
+QList<Finding> textThatDoesNotFit(const QWidget* root);
+
+// Visible widgets under `root` that one layout manages and that overlap each other. Widgets
+// placed over others on purpose (floating buttons, overlays, stacked layers) are not managed by
+// their parent's layout, or sit in a stacked layout, and are not compared.
+QList<Finding> overlappingSiblings(const QWidget* root);
+
+// Visible text under `root` (labels, buttons, fields, drop-downs, item views) in technical
+// English: exception and socket texts, database errors, column names, null/undefined/NaN.
+QList<Finding> technicalText(const QWidget* root);
+
+// Disabled controls under `root` whose drawing keeps a saturated or dark colour, where the
+// theme draws every disabled control in its greys (the on-surface colour at 38 % and 12 %).
+QList<Finding> disabledInEnabledColours(const QWidget* root);
+
+// Cards under `root` much taller than their content's own height.
+QList<Finding> tallTiles(const QWidget* root);
+
+// All of the above.
+QList<Finding> checkScreen(const QWidget* page, const QWidget* window);
+
+} // namespace sweep

@@ -1,0 +1,473 @@
+// The sweep of every screen: each route of the route table opened on the demo school as a demo
+// account whose role reaches it, in the application's own window at 1366 × 768 and at a phone
+// width (400 × 800), and looked at once it has loaded (screen_checks.h: text that does not fit,
+// overlapping siblings, technical wording, disabled controls in enabled colours, tall tiles),
+// then left through its back arrow, which must return to the screen before.
+//
+// The routes are grouped by account into chunks; one case signs in once and sweeps its chunk,
+// and the chunks of one account sit next to each other, so a shard (one case in SHARDS) signs
+// each account in at most once. A finding fails the case unless kKnownFindings lists it.
+//
+// To sweep one route: WIRAMANI_SWEEP_ROUTE=/bk/dashboard build/debug/tests/sweep/screen_sweep_tests
+// (the other cases skip). WIRAMANI_SWEEP_SHOTS=1 saves a screenshot of every screen with a
+// finding as <build>/screenshots/sweep_<route>_<size>.png.
+#include "config/routes.h"
+#include "purnama_app.h"
+#include "sweep/screen_checks.h"
+
+#include "app_support/app_sign_in.h"
+#include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/progress_indicator.h"
+
+#include "support/async.h"
+#include "support/screenshots.h"
+#include "support/shared_fixture.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace ts = testing_support;
+
+namespace {
+
+// ---- The routes, by the account that reaches them ---------------------------------------------
+
+struct Account {
+    const char* email; // @demo.wiramani.id
+    const char* role;  // the role chosen when the account holds several
+    // Its dashboard first; then the routes its drawer, tiles and screens open.
+    QStringList routes;
+};
+
+const QList<Account>& accounts()
+{
+    using R = AppRoutes;
+    static const QList<Account> table = {
+        {"admin",
+         "admin",
+         {R::adminDashboard,
+          R::adminStudents,
+          R::adminStudentTransfer,
+          R::adminExcel,
+          R::adminVerificationReport,
+          R::adminManualCard,
+          R::collectiveCardMts,
+          R::collectiveCardMa,
+          R::adminUsers,
+          R::adminTeacherAssignments,
+          R::adminMusrifAssignments,
+          R::adminManageRooms,
+          R::adminClasses,
+          R::adminPeriodSettings,
+          R::adminBooks,
+          R::adminBookShortageReport,
+          R::adminCash,
+          R::adminAssets,
+          R::officeAssets,
+          R::adminBosAnggaran,
+          R::adminBosTemplate,
+          R::bosRekapTotal,
+          R::adminCredentials,
+          R::adminPemilu,
+          R::adminSkTpm,
+          R::adminLinks,
+          R::adminInstitution,
+          R::adminSettings,
+          R::adminBackup,
+          R::adminVersions,
+          R::adminResetData,
+          R::panduan}},
+        {"walikelas",
+         "wali_kelas",
+         {R::waliKelasDashboard,
+          R::waliKelasVerification,
+          R::waliKelasMemorization,
+          R::waliKelasAchievements,
+          R::waliKelasMisconduct,
+          R::waliKelasSiswaBermasalah,
+          R::waliKelasBkProgram,
+          R::waliKelasAttendance,
+          R::waliKelasAttendanceReport,
+          R::waliKelasMonthlyWaReport,
+          R::waliKelasStudentAbsent,
+          R::waliKelasAttendanceMonitoring,
+          R::waliKelasPermissions,
+          R::waliKelasCreatePermission,
+          R::waliKelasReturnPermission,
+          R::waliKelasPermissionReport,
+          R::waliKelasAssignBooks,
+          R::waliKelasBookArchive,
+          R::waliKelasCash,
+          R::waliKelasAssets,
+          R::waliKelasRanking,
+          R::waliKelasSppArchive,
+          R::waliKelasPdfReport,
+          R::waliKelasProgressReport,
+          R::waliKelasRapor}},
+        {"kurikulum",
+         "kurikulum",
+         {R::kurikulumDashboard, R::kurikulumStudentAttendanceReport, R::kurikulumSiswaBermasalah,
+          R::kurikulumTeacherAttendance, R::kurikulumTeacherAttendanceReport, R::kurikulumTeacherAttendanceSummary,
+          R::kurikulumTeacherRecap, R::kurikulumTeacherLeave, R::kurikulumAttendanceMonitoring, R::kurikulumPermission,
+          R::kurikulumGuruJournal, R::kurikulumSubjects, R::kurikulumSchedule, R::kurikulumPeriodSettings,
+          R::kurikulumBooks, R::kurikulumBookShortageReport, R::kurikulumRapor, R::adminPiketSchedule,
+          R::piketLiveSchedule}},
+        {"musrif",
+         "musrif",
+         {R::musrifDashboard, R::musrifRooms, R::musrifMemorization, R::musrifTahfidzRecap, R::musrifPrayerAttendance,
+          R::reportingPrayer, R::musrifPermission, R::musrifCreatePermission, R::musrifReturnPermission,
+          R::musrifPermissionReport, R::musrifPdfReport}},
+        {"kepalamadrasah",
+         "kepala_madrasah",
+         {R::kepalaMadrasahDashboard, R::kepalaMadrasahStudentAbsent, R::kepalaMadrasahSiswaBermasalah, R::quranRoom,
+          R::reportingBkProgram, R::kepalaMadrasahTeacherAttendance, R::kepalaMadrasahPermission,
+          R::kepalaMadrasahGuruJournal, R::kepalaMadrasahBos, R::kepalaMadrasahBosTemplate}},
+        {"bk",
+         "bk",
+         {R::bkDashboard, R::bkLayanan, R::bkKlasikal, R::bkPotensi, R::bkSiswaBermasalah, R::bkSkorsing, R::bkLaporan,
+          R::bkStudentAbsent, R::bkPermission, R::bkGuruJournal}},
+        {"bendahara",
+         "bendahara",
+         {R::bendaharaDashboard, R::bendaharaSppPayment, R::bendaharaSppPaymentYear, R::bendaharaSppSettings,
+          R::bendaharaSppArchive, R::bendaharaScholarship, R::bendaharaKurangMampu, R::bendaharaTransactions,
+          R::bendaharaRekeningKoran}},
+        {"piket",
+         "piket",
+         {R::piketDashboard, R::piketTeacherAttendance, R::piketTeacherAbsent, R::piketStudentAttendance, R::piketNotes,
+          R::piketReport}},
+        {"gurumapel",
+         "guru_mapel",
+         {R::guruMapelDashboard, R::guruMapelGrades, R::guruMapelJournal, R::guruMapelAttendance,
+          R::guruMapelSchedule}},
+        {"tatausaha",
+         "tata_usaha",
+         {R::tataUsahaDashboard, R::tataUsahaStudents, R::tataUsahaTeacherAttendanceSheet, R::tataUsahaStudentCard}},
+        {"yayasan", "yayasan", {R::yayasanDashboard, R::reportingSiswaBermasalah}},
+        {"kesiswaan", "kesiswaan", {R::kesiswaanDashboard, R::kesiswaanSkorsing}},
+        {"kepalaasrama", "kepala_asrama", {R::kepalaAsramaDashboard}},
+    };
+    return table;
+}
+
+// Seen on the way in rather than opened: the login form before the first sign-in, the role
+// chooser of an account with several roles.
+const QStringList& screensOnTheWay()
+{
+    static const QStringList screens = {AppRoutes::login, AppRoutes::roleSelection};
+    return screens;
+}
+
+// How many routes one case sweeps. An account has at most SHARDS chunks (see CMakeLists.txt), so
+// that its chunks, which sit next to each other, fall into different shards.
+constexpr int kChunk = 6;
+
+struct Chunk {
+    int account = 0; // index into accounts()
+    int first = 0;   // its routes' range in the account's list
+    int count = 0;
+    QString name() const
+    {
+        return QString::fromLatin1(accounts().at(account).email) + QLatin1Char('_')
+               + QString::number(first / kChunk + 1);
+    }
+    bool withLogin() const { return account == 0 && first == 0; }
+    bool withRoleChooser() const { return account == 1 && first == 0; }
+};
+
+QList<Chunk> chunks()
+{
+    QList<Chunk> list;
+    for (int a = 0; a < accounts().size(); ++a)
+        for (int first = 0; first < accounts().at(a).routes.size(); first += kChunk)
+            list << Chunk{a, first, int(std::min<qsizetype>(kChunk, accounts().at(a).routes.size() - first))};
+    return list;
+}
+
+// ---- Findings that other changes mend ----------------------------------------------------------
+
+struct KnownFinding {
+    const char* route;
+    const char* size; // "1366x768", "400x800", or "*" for both
+    const char* check;
+    const char* widget; // widgetName() of the widget at fault
+};
+
+// Each entry is mended by another change of the same effort on the interface (the item named in
+// its comment); the sweep reports it as known until then and says when it is seen no longer.
+const QList<KnownFinding> kKnownFindings = {};
+
+bool known(const QString& route, const QString& size, const sweep::Finding& f)
+{
+    for (const KnownFinding& k : kKnownFindings)
+        if (route == QLatin1String(k.route) && (QLatin1String(k.size) == "*" || size == QLatin1String(k.size))
+            && f.check == QLatin1String(k.check) && f.widget == QLatin1String(k.widget))
+            return true;
+    return false;
+}
+
+// What this process swept, printed at its end.
+struct Tally {
+    int screens = 0;
+    int sizes = 0;
+    int findings = 0;
+    int knownFindings = 0;
+    QSet<QString> knownSeen;
+};
+
+Tally& tally()
+{
+    static Tally* t = [] {
+        auto* made = new Tally;
+        ts::atProgramEnd([made] {
+            std::cout << "[sweep] " << made->screens << " screens x 2 sizes = " << made->sizes << " swept, "
+                      << made->findings << " findings (" << made->knownFindings << " known)" << std::endl;
+            delete made;
+        });
+        return made;
+    }();
+    return *t;
+}
+
+constexpr QSize kWide(1366, 768);
+constexpr QSize kPhone(400, 800);
+
+QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+class ScreenSweepTest : public ts::AppSignInTest, public ::testing::WithParamInterface<Chunk> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return demoSchool(); }
+
+    void SetUp() override
+    {
+        AppSignInTest::SetUp();
+        clickSettleMs = 0;
+    }
+
+    // ---- Waiting for a screen to finish loading ------------------------------------------------
+
+    // No request of the backend client in flight, and no spinner or "Memuat" text on screen.
+    bool quiet() const
+    {
+        for (const QNetworkReply* reply : session->client->findChildren<QNetworkReply*>())
+            if (!reply->isFinished())
+                return false;
+        for (const toolkit::ProgressIndicator* p : app->findChildren<toolkit::ProgressIndicator*>())
+            if (p->isVisible() && p->isIndeterminate())
+                return false;
+        for (const QLabel* label : app->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith(QLatin1String("Memuat")))
+                return false;
+        return true;
+    }
+    // Waits until the screen is quiet and stays so over turns of the event loop in which
+    // posted work (a load started after the first frame, a queued redraw) may begin.
+    void settleScreen(const QString& route)
+    {
+        int calm = 0;
+        while (calm < 3) {
+            if (!ts::waitUntil([this] { return quiet(); }, 30000)) {
+                ADD_FAILURE() << route.toStdString() << " is still loading";
+                return;
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            calm = quiet() ? calm + 1 : 0;
+        }
+    }
+
+    // ---- Arguments of the routes that take them, as the screens that push them give them -------
+
+    QString sql(const QString& statement) { return localbase().db().scalar(statement); }
+
+    QVariant argumentsOf(const QString& route)
+    {
+        if (route == AppRoutes::adminStudentTransfer) {
+            // The student screen passes the class it shows and the student tapped.
+            const QString classId = sql(QStringLiteral("SELECT id FROM classes WHERE name = '7A'"));
+            const QString studentId =
+                sql(QStringLiteral("SELECT id FROM students WHERE class_id = '%1' ORDER BY nis LIMIT 1").arg(classId));
+            return QVariantMap{{QStringLiteral("classId"), classId}, {QStringLiteral("studentId"), studentId}};
+        }
+        if (route == AppRoutes::waliKelasReturnPermission)
+            // The permission list passes the id of an open permission of the teacher's class.
+            return sql(QStringLiteral("SELECT p.id FROM permission_requests p JOIN students s ON s.id = p.student_id "
+                                      "JOIN classes c ON c.id = s.class_id JOIN users u ON u.id = c.wali_kelas_id "
+                                      "WHERE u.email = 'walikelas@demo.wiramani.id' AND p.actual_return_time IS NULL "
+                                      "AND p.status <> 'ditolak' ORDER BY p.departure_time LIMIT 1"));
+        if (route == AppRoutes::musrifReturnPermission)
+            // The boarding list passes an open permission of a boarder of the supervisor's rooms.
+            return sql(QStringLiteral(
+                "SELECT p.id FROM permission_requests p JOIN student_rooms sr ON sr.student_id = p.student_id "
+                "JOIN musrif_room_assignments m ON m.room_id = sr.room_id JOIN users u ON u.id = m.user_id "
+                "WHERE u.email = 'musrif@demo.wiramani.id' AND p.actual_return_time IS NULL "
+                "AND p.status <> 'ditolak' ORDER BY p.departure_time LIMIT 1"));
+        return {};
+    }
+
+    // ---- Sweeping -------------------------------------------------------------------------------
+
+    // Looks at the current screen (and a dialog it opened) at the window's present size.
+    void look(const QString& route, QSize size)
+    {
+        const QString sizeText = sizeName(size);
+        QList<sweep::Finding> found = sweep::checkScreen(currentPage(), app.get());
+        if (QDialog* open = dialog())
+            found << sweep::checkScreen(open, open);
+        report(route, sizeText, found);
+        ++tally().sizes;
+    }
+
+    void report(const QString& route, const QString& size, const QList<sweep::Finding>& found)
+    {
+        QSet<QString> printed;
+        for (const sweep::Finding& f : found) {
+            const QString line = QStringLiteral("%1 %2 %3 %4: %5").arg(route, size, f.check, f.widget, f.detail);
+            if (printed.contains(line))
+                continue;
+            printed.insert(line);
+            ++tally().findings;
+            if (known(route, size, f)) {
+                ++tally().knownFindings;
+                std::cout << "[sweep] known " << line.toStdString() << std::endl;
+            } else {
+                std::cout << "[sweep] FOUND " << line.toStdString() << std::endl;
+                m_new << line;
+            }
+        }
+        if (!found.isEmpty() && qEnvironmentVariableIntValue("WIRAMANI_SWEEP_SHOTS"))
+            ts::saveGrab(app.get(), QStringLiteral("sweep%1_%2").arg(QString(route).replace('/', '_'), size));
+    }
+
+    void resizeTo(QSize size, const QString& route)
+    {
+        app->resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return app->size() == size; }));
+        settleScreen(route);
+    }
+
+    // The back arrow of the current screen: null when it shows none.
+    toolkit::IconButton* backArrow() const
+    {
+        for (toolkit::AppBar* bar : currentPage()->findChildren<toolkit::AppBar*>())
+            if (bar->isVisible() && bar->backButton() && bar->backButton()->isVisible())
+                return bar->backButton();
+        return nullptr;
+    }
+
+    // Opens `route` above the account's home, looks at it at both sizes, and goes back.
+    void visit(const QString& route)
+    {
+        const QString home = navigator()->currentRouteName();
+        const int depth = navigator()->depth();
+        ++tally().screens;
+        if (route != home) {
+            navigator()->pushNamed(route, argumentsOf(route));
+            ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; })) << route.toStdString();
+        }
+        resizeTo(kWide, route);
+        look(route, kWide);
+        resizeTo(kPhone, route);
+        look(route, kPhone);
+        if (QDialog* open = dialog())
+            open->reject();
+        if (route != home) {
+            if (toolkit::IconButton* back = backArrow()) {
+                click(back);
+                const bool left = ts::waitUntil([&] { return navigator()->depth() < depth + 1 || dialog(); }, 10000);
+                if (QDialog* asking = dialog()) {
+                    // A screen that asks before it drops unsaved work: the arrow did its part.
+                    asking->reject();
+                } else if (!left) {
+                    report(route, QStringLiteral("*"),
+                           {{QString::fromLatin1(sweep::kBackArrow), QStringLiteral("back"),
+                             QStringLiteral("the back arrow does nothing")}});
+                } else if (navigator()->currentRouteName() != home) {
+                    report(route, QStringLiteral("*"),
+                           {{QString::fromLatin1(sweep::kBackArrow), QStringLiteral("back"),
+                             QStringLiteral("back leads to %1, not %2").arg(navigator()->currentRouteName(), home)}});
+                }
+            }
+            navigator()->popUntil(toolkit::Navigator::withName(home));
+            ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == home; }));
+        }
+        app->resize(kWide);
+    }
+
+    QStringList m_new;
+};
+
+TEST_P(ScreenSweepTest, EachScreenFitsItsTextAndWindow)
+{
+    const Chunk chunk = GetParam();
+    const Account& account = accounts().at(chunk.account);
+    const QStringList routes = account.routes.mid(chunk.first, chunk.count);
+    const QString only = qEnvironmentVariable("WIRAMANI_SWEEP_ROUTE");
+    const bool wantsLogin = chunk.withLogin() && (only.isEmpty() || only == AppRoutes::login);
+    const bool wantsChooser = chunk.withRoleChooser() && (only.isEmpty() || only == AppRoutes::roleSelection);
+    if (!only.isEmpty() && !routes.contains(only) && !wantsLogin && !wantsChooser)
+        GTEST_SKIP() << "WIRAMANI_SWEEP_ROUTE=" << only.toStdString();
+
+    openApp(kWide);
+    if (wantsLogin)
+        visit(AppRoutes::login);
+    const QString email = QString::fromLatin1(account.email) + QStringLiteral("@demo.wiramani.id");
+    signIn(email, kDemoPassword);
+    const QString role = QString::fromLatin1(account.role);
+    const QString dashboard = account.routes.first();
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            const QString at = navigator()->currentRouteName();
+            return at == dashboard || at == AppRoutes::roleSelection;
+        },
+        30000))
+        << navigator()->currentRouteName().toStdString();
+    if (navigator()->currentRouteName() == AppRoutes::roleSelection) {
+        if (wantsChooser) {
+            settleScreen(AppRoutes::roleSelection);
+            visit(AppRoutes::roleSelection);
+        }
+        QWidget* card = currentPage()->findChild<QWidget*>(QStringLiteral("role_") + role);
+        ASSERT_NE(card, nullptr) << role.toStdString();
+        click(card);
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == dashboard; }, 30000));
+    }
+    for (const QString& route : routes)
+        if (only.isEmpty() || route == only)
+            visit(route);
+
+    EXPECT_TRUE(m_new.isEmpty()) << "findings not in kKnownFindings:\n" << m_new.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ScreenSweepTest, ::testing::ValuesIn(chunks()),
+                         [](const ::testing::TestParamInfo<Chunk>& info) { return info.param.name().toStdString(); });
+
+// The sweep opens every route of the table, and nothing else.
+TEST(ScreenSweepTable, CoversEveryRouteOnce)
+{
+    QStringList swept = screensOnTheWay();
+    for (const Account& account : accounts())
+        swept << account.routes;
+    QStringList repeated;
+    QSet<QString> seen;
+    for (const QString& route : swept)
+        if (seen.contains(route))
+            repeated << route;
+        else
+            seen.insert(route);
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(", ").toStdString();
+    const QList<QString> table = AppRoutes::routes().keys();
+    const QSet<QString> routes(table.begin(), table.end());
+    EXPECT_EQ(routes - seen, QSet<QString>()) << "routes the sweep does not open";
+    EXPECT_EQ(seen - routes, QSet<QString>()) << "swept names that are not routes";
+    for (const Account& account : accounts())
+        EXPECT_LE((account.routes.size() + kChunk - 1) / kChunk, WIRAMANI_SWEEP_SHARDS)
+            << account.email << ": more chunks than shards";
+}
+
+} // namespace
