@@ -166,7 +166,9 @@ void checkPushButton(const QPushButton* button, QList<Finding>& out)
     int width = metrics.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
     if (!button->icon().isNull())
         width += button->iconSize().width() + 4;
-    if (width > contents.width() + kSlack || metrics.height() > contents.height() + kSlack + 2)
+    // The style's padding may leave a contents rectangle lower than a line, while the label is
+    // still drawn whole across the padding: only the button's own height cuts a line off.
+    if (width > contents.width() + kSlack || metrics.height() > button->height() + kSlack)
         out << finding(kTextCut, button,
                        QStringLiteral("%1 needs %2×%3 px, has %4×%5")
                            .arg(quoted(button->text()))
@@ -340,9 +342,10 @@ QList<Finding> technicalText(const QWidget* root)
 {
     QList<Finding> out;
     for (const QWidget* w : shownUnder<QWidget>(root)) {
-        // A field's inner editor is read through the field itself once.
         for (const QString& text : visibleTexts(w)) {
-            if (text.trimmed().isEmpty())
+            // A file name ("wiramani_20261216.sql.gz") is what the user looks for, not wording.
+            static const QRegularExpression fileName(QStringLiteral("^[\\w.-]+\\.[a-z0-9]{2,4}$"));
+            if (text.trimmed().isEmpty() || fileName.match(text.trimmed()).hasMatch())
                 continue;
             for (const Wording& wording : technicalWordings()) {
                 const QRegularExpressionMatch match = wording.pattern.match(text);

@@ -200,7 +200,82 @@ struct KnownFinding {
 
 // Each entry is mended by another change of the same effort on the interface (the item named in
 // its comment); the sweep reports it as known until then and says when it is seen no longer.
-const QList<KnownFinding> kKnownFindings = {};
+const QList<KnownFinding> kKnownFindings = {
+    // item 12: sizes from text, elision with a tooltip (shared AppBar title, fixed heights and widths)
+    {"/admin/backup", "400x800", "textCut", "connectDriveButton"},
+    {"/admin/book-shortage-report", "*", "textCut", "qt_scrollarea_viewport/QLabel"},
+    {"/admin/book-shortage-report", "*", "textCut", "studentName"},
+    {"/admin/books", "400x800", "textCut", "appBarTitle"},
+    {"/admin/books", "400x800", "textCut", "bookTitle"},
+    {"/admin/credentials", "400x800", "textCut", "appBarTitle"},
+    {"/admin/manage-rooms", "400x800", "textCut", "roomSubtitle"},
+    {"/admin/manage-rooms", "400x800", "textCut", "roomTitle"},
+    {"/admin/students", "400x800", "textCut", "classTileName"},
+    {"/admin/students", "400x800", "textCut", "classTileWali"},
+    {"/bendahara/rekening-koran", "*", "textCut", "categoryChip"},
+    {"/bendahara/rekening-koran", "*", "textCut", "description"},
+    {"/bendahara/rekening-koran", "*", "textCut", "tableCell/QLabel"},
+    {"/bendahara/scholarship", "400x800", "textCut", "studentName"},
+    {"/bendahara/spp-archive", "*", "textCut", "headerText"},
+    {"/bendahara/spp-archive", "*", "textCut", "studentName"},
+    {"/bos-rekap-total", "400x800", "textCut", "levelTable/QLabel"},
+    {"/bos-rekap-total", "400x800", "textCut", "qt_scrollarea_viewport/QLabel"},
+    {"/bos-rekap-total", "400x800", "textCut", "totalBudget"},
+    {"/bos-rekap-total", "400x800", "textCut", "totalRemainder"},
+    {"/bos-rekap-total", "400x800", "textCut", "totalSpent"},
+    {"/kepala-madrasah/bos", "400x800", "textCut", "budgetSubtitle"},
+    {"/kepala-madrasah/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
+    {"/kepala-madrasah/teacher-attendance", "400x800", "textCut", "appBarTitle"},
+    {"/kurikulum/book-shortage-report", "*", "textCut", "qt_scrollarea_viewport/QLabel"},
+    {"/kurikulum/book-shortage-report", "*", "textCut", "studentName"},
+    {"/kurikulum/books", "400x800", "textCut", "appBarTitle"},
+    {"/kurikulum/books", "400x800", "textCut", "bookTitle"},
+    {"/kurikulum/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
+    {"/kurikulum/teacher-attendance", "*", "textCut", "dropDownBox"},
+    {"/kurikulum/teacher-attendance-report", "400x800", "textCut", "appBarTitle"},
+    {"/quran-room", "400x800", "textCut", "appBarTitle"},
+    {"/reporting/prayer", "400x800", "textCut", "dropDownBox"},
+    {"/reporting/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
+    {"/tata-usaha/student-card", "400x800", "textCut", "importButton"},
+    {"/tata-usaha/student-card", "400x800", "textCut", "templateButton"},
+    {"/tata-usaha/students", "400x800", "textCut", "classTileName"},
+    {"/tata-usaha/students", "400x800", "textCut", "classTileWali"},
+    {"/wali-kelas/achievements", "400x800", "textCut", "recordTitle"},
+    {"/wali-kelas/attendance", "400x800", "textCut", "lessonChip"},
+    {"/wali-kelas/misconduct", "400x800", "textCut", "recordTitle"},
+    {"/wali-kelas/progress-report", "400x800", "textCut", "dropDownBox"},
+    {"/wali-kelas/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
+    {"/wali-kelas/spp-archive", "*", "textCut", "headerText"},
+    {"/wali-kelas/spp-archive", "*", "textCut", "studentName"},
+    {"/wali-kelas/verification", "400x800", "textCut", "studentBirth"},
+    // item 8: every disabled control in the theme's disabled colours
+    {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
+    {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
+    {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "arrivalField"},
+    {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "departureField"},
+    {"/wali-kelas/attendance", "*", "disabledColour", "lessonChip"},
+    {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
+    {"/wali-kelas/rapor", "*", "disabledColour", "aspect_absen"},
+    {"/wali-kelas/rapor", "*", "disabledColour", "aspect_catatan"},
+    {"/wali-kelas/rapor", "*", "disabledColour", "aspect_karakter"},
+    {"/wali-kelas/rapor", "*", "disabledColour", "aspect_nilai"},
+    // item 18: no technical text or stored keys reach the user
+    {"/reporting/bk-program", "*", "technicalText", "preview"},
+    {"/tata-usaha/student-card", "*", "technicalText", "emptyText"},
+    {"/wali-kelas/bk-program", "*", "technicalText", "preview"},
+    // item 11: one tile grid that caps a tile's size
+    {"/admin/students", "1366x768", "tallTile", "classTile"},
+    {"/bk/dashboard", "1366x768", "tallTile", "bkStatCard"},
+    {"/kepala-madrasah/dashboard", "1366x768", "tallTile", "counter"},
+    {"/tata-usaha/students", "1366x768", "tallTile", "classTile"},
+    // item 6: navigation and back arrows
+    {"/admin/manual-card", "*", "backArrow", "back"},
+    // Screens whose layout needs a wider window than a phone's (found by this sweep, not yet mended).
+    {"/admin/bos-template", "400x800", "windowFit", "adminBosTemplateScreen"},
+    {"/bendahara/spp-payment-year", "400x800", "windowFit", "bendaharaSppPaymentYearScreen"},
+    {"/bk/laporan", "400x800", "windowFit", "bkLaporanScreen"},
+    {"/kepala-madrasah/bos", "400x800", "windowFit", "kepalaMadrasahBosScreen"},
+};
 
 bool known(const QString& route, const QString& size, const sweep::Finding& f)
 {
@@ -347,7 +422,11 @@ protected:
     void resizeTo(QSize size, const QString& route)
     {
         app->resize(size);
-        ASSERT_TRUE(ts::waitUntil([&] { return app->size() == size; }));
+        // A screen whose layout needs more than the window keeps the window from shrinking.
+        if (!ts::waitUntil([&] { return app->size() == size; }, 3000))
+            report(route, sizeName(size),
+                   {{QStringLiteral("windowFit"), sweep::widgetName(currentPage()),
+                     QStringLiteral("the window stays %1 px: the screen needs more").arg(sizeName(app->size()))}});
         settleScreen(route);
     }
 

@@ -4,6 +4,7 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
+#include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
 #include "services/bk_service.h"
 #include "widgets/app_drawer.h"
@@ -43,6 +44,15 @@
 namespace {
 
 using Row = KeputraMadrasahPermissionScreen::Row;
+
+// A permission stores its reason as a key ("acara_keluarga"), shown by its label; a suspension's
+// reason is the counsellor's own text.
+QString reasonText(const Row& row)
+{
+    if (!row.reason)
+        return QStringLiteral("-");
+    return row.isSkorsing ? *row.reason : PermissionRequestModel::reasonLabel(*row.reason);
+}
 
 const QLocale& idLocale()
 {
@@ -192,8 +202,7 @@ QWidget* permissionCard(const Row& row)
     if (row.musrifName)
         column->addWidget(infoRow(toolkit::Icon("person"), QStringLiteral("Musrif: ") + *row.musrifName,
                                   QStringLiteral("infoMusrif")));
-    column->addWidget(
-        infoRow(toolkit::Icon("info_outline"), row.reason.value_or(QStringLiteral("-")), QStringLiteral("infoReason")));
+    column->addWidget(infoRow(toolkit::Icon("info_outline"), reasonText(row), QStringLiteral("infoReason")));
     if (row.departureTime)
         column->addWidget(infoRow(toolkit::Icon("logout"),
                                   (row.isSkorsing ? QStringLiteral("Mulai: ") : QStringLiteral("Pergi: "))
