@@ -8,6 +8,7 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 
+#include <QCoroSignal>
 #include <QJsonObject>
 #include <QPointer>
 #include <exception>
@@ -195,9 +196,19 @@ void PrayerAttendanceProvider::putStatus(const QString& studentId, const QString
 
 QCoro::Task<> PrayerAttendanceProvider::setStatus(QString studentId, QString status)
 {
-    if (isLocked(studentId) || isReadOnly() || m_loading)
-        co_return;
     QPointer<PrayerAttendanceProvider> self(this);
+    if (m_loading) {
+        // A tap while the sheet reloads (a save of another supervisor, the refresh) is kept and
+        // applied to the reloaded rows, unless the sheet has moved to another date or prayer.
+        const QDate day = m_date.date();
+        const QString type = m_prayerType;
+        while (self && m_loading)
+            co_await qCoro(this, &toolkit::ChangeNotifier::changed);
+        if (!self || m_date.date() != day || m_prayerType != type || !holds(studentId))
+            co_return;
+    }
+    if (isLocked(studentId) || isReadOnly())
+        co_return;
     const bool flagged = m_mmIds.contains(studentId);
     const bool wantsFlag = status == QStringLiteral("mm");
     if (wantsFlag != flagged) {

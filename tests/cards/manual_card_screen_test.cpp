@@ -147,6 +147,13 @@ TEST_F(ManualCardSignInTest, TheAdministratorReachesTheManualCardsFromTheDashboa
     std::sort(descending.begin(), descending.end(), std::greater<>());
     EXPECT_EQ(names, descending);
     ts::saveGrab(screenWindow(), "cards_manual_demo");
+
+    // The back arrow leaves the class for the class grid, then the screen for the dashboard.
+    click(screen->appBar()->backButton());
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->appBar()->title() == "Kartu Siswa Manual"; }));
+    ASSERT_NE(screen->appBar()->backButton(), nullptr);
+    click(screen->appBar()->backButton());
+    EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }));
 }
 
 TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
