@@ -8,9 +8,9 @@
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
 
-#include <QCoroSignal>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <tuple>
 
@@ -58,6 +58,7 @@ QCoro::Task<> PrayerAttendanceProvider::loadPrayerAttendance(QList<StudentModel>
     m_loading = false;
     applySheet();
     notifyListeners();
+    releaseWaitingTaps();
 }
 
 QCoro::Task<> PrayerAttendanceProvider::loadLocks(int generation)
@@ -109,6 +110,7 @@ QCoro::Task<> PrayerAttendanceProvider::retryLocks()
     m_loading = false;
     applySheet();
     notifyListeners();
+    releaseWaitingTaps();
 }
 
 void PrayerAttendanceProvider::setDate(QDateTime date)
@@ -125,6 +127,17 @@ void PrayerAttendanceProvider::setDate(QDateTime date)
         applySheet();
     }
     notifyListeners();
+    if (!m_loading)
+        releaseWaitingTaps();
+}
+
+void PrayerAttendanceProvider::releaseWaitingTaps()
+{
+    if (!m_reloaded)
+        return;
+    // From the event loop: the taps go on once the load that ended has finished notifying.
+    QTimer::singleShot(0, this, [reloaded = *m_reloaded]() mutable { reloaded.complete(true); });
+    m_reloaded.reset();
 }
 
 // ---- The sheet's statuses ----------------------------------------------------------------------------
@@ -202,8 +215,11 @@ QCoro::Task<> PrayerAttendanceProvider::setStatus(QString studentId, QString sta
         // applied to the reloaded rows, unless the sheet has moved to another date or prayer.
         const QDate day = m_date.date();
         const QString type = m_prayerType;
-        while (self && m_loading)
-            co_await qCoro(this, &toolkit::ChangeNotifier::changed);
+        while (self && m_loading) {
+            if (!m_reloaded)
+                m_reloaded.emplace();
+            co_await m_reloaded->future();
+        }
         if (!self || m_date.date() != day || m_prayerType != type || !holds(studentId))
             co_return;
     }

@@ -3,7 +3,8 @@
 // chip's tap, a field's edit). The widgets drawn before leave the screen at once, and are deleted
 // only after the running signal has returned to the event loop: the control that asked for the
 // redraw is still alive when its own code goes on after the handler (QComboBox emits
-// textActivated after activated; a button ends its click).
+// textActivated after activated; a button ends its click). The keyboard focus leaves with them, so
+// the page does not scroll to wherever the focus would move.
 class QLayout;
 class QScrollArea;
 class QWidget;

@@ -61,9 +61,19 @@ void choose(QComboBox* box, const std::function<int(QComboBox*)>& entryIndex)
     QAbstractItemView* view = box->view();
     ASSERT_TRUE(waitUntil([&] { return view->isVisible(); }, 5000)) << "the drop-down's list did not open";
     const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
-    view->scrollTo(item);
-    const QPoint at = view->visualRect(item).center();
-    ASSERT_TRUE(view->viewport()->rect().contains(at)) << "the entry is not in the open list";
+    // The list lays itself out once it is up; then the entry is scrolled into it.
+    QPoint at;
+    const bool shown = waitUntil(
+        [&] {
+            view->scrollTo(item);
+            const QRect shownPart = view->visualRect(item).intersected(view->viewport()->rect());
+            at = shownPart.center();
+            return !shownPart.isEmpty();
+        },
+        5000);
+    ASSERT_TRUE(shown) << "the entry is not in the open list: entry at " << at.x() << "," << at.y() << " in a list of "
+                       << view->viewport()->width() << "x" << view->viewport()->height() << " (" << box->count()
+                       << " entries, window " << view->window()->width() << "x" << view->window()->height() << ")";
     // The pointer moves onto the entry (which also ends the list's guard against the release of
     // the opening click), then presses and releases there.
     QTest::mouseMove(view->viewport(), at);
@@ -77,7 +87,8 @@ void scrollIntoView(QWidget* widget)
 {
     ASSERT_NE(widget, nullptr);
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(parent); area && area->widget() && area->widget()->isAncestorOf(widget))
+        if (auto* area = qobject_cast<QScrollArea*>(parent);
+            area && area->widget() && area->widget()->isAncestorOf(widget))
             area->ensureWidgetVisible(widget, 8, 8);
     }
     QCoreApplication::processEvents();

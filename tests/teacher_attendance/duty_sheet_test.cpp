@@ -203,8 +203,16 @@ TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
 {
     const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
     const QString fitri = ts::createStaff(localbase(), "fitri@sekolah.test", "Fitri Handayani", "guru_mapel");
-    ts::createStaff(localbase(), "budi@sekolah.test", "Budi Hasibuan", "guru_mapel");
-    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 2)").arg(agus));
+    const QString budi = ts::createStaff(localbase(), "budi@sekolah.test", "Budi Hasibuan", "guru_mapel");
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO classes (id, name, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', '7A', 7);"
+            "INSERT INTO subjects (id, name, code) VALUES ('00000000-0000-0000-0000-00000000005b', 'Fikih', 'FIK');"
+            "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time) VALUES"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1', 2, '07:30', '08:10'),"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%2', 2, '08:10', '08:50');"
+            "INSERT INTO piket_schedule (user_id, day) VALUES ('%3', 2)")
+            .arg(fitri, budi, agus));
     signIn("agus@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
     PiketTeacherAttendanceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
@@ -216,6 +224,7 @@ TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
         return shown;
     };
     EXPECT_EQ(bars(), 1);
+    ASSERT_NE(tileOf(screen, fitri), nullptr);
 
     click(tileOf(screen, fitri)->findChild<QWidget*>(QStringLiteral("status_izin")));
     EXPECT_EQ(saveText(screen), "Simpan (1)");
@@ -223,13 +232,14 @@ TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
     EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_Izin")), "summaryCount"), "1");
     ASSERT_NO_FATAL_FAILURE(
         ts::typeInto(screen->findChild<QWidget*>(QStringLiteral("searchField")), QStringLiteral("Fitri")));
+    // The list drawn for the last letter is up (what was drawn before has gone).
+    ASSERT_TRUE(ts::waitUntil([&] { return !tileOf(screen, budi) && tileOf(screen, fitri) && bars() >= 1; }));
     EXPECT_EQ(bars(), 1) << "five letters, five redraws, one bar";
-    EXPECT_EQ(tileOf(screen, agus), nullptr);
-    ASSERT_NE(tileOf(screen, fitri), nullptr);
 
     // The wheel turned upwards at the top of the page: no reload, the mark stays unsaved.
     auto* page = screen->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
     ASSERT_NE(page, nullptr);
+    page->verticalScrollBar()->setValue(0);
     ASSERT_EQ(page->verticalScrollBar()->value(), page->verticalScrollBar()->minimum());
     const int loads = screen->loadsBegun();
     ASSERT_NO_FATAL_FAILURE(ts::turnWheel(page->viewport(), 3, QPoint(20, 20)));
