@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -158,6 +159,9 @@ void turnWheel(QWidget* widget, int notches, QPoint at)
     const QPointF global = window->mapToGlobal(QPointF(inWindow));
     QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
+    // As from the mouse: QApplication hands a spontaneous wheel event on to the parents of a
+    // widget that ignores it (an event sent by code stops at its receiver).
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::sendEvent(under, &wheel);
     QCoreApplication::processEvents();
 }
