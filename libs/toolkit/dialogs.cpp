@@ -240,6 +240,9 @@ private:
 
 Future<int> present(QWidget* context, QDialog* dialog, bool bottomSheet, DialogOptions options)
 {
+    // A field the dialog focused while it was built (setFocus before it is shown) takes the focus
+    // once the dialog is up, so typing goes there at once.
+    const QPointer<QWidget> focused = dialog->focusWidget();
     OverlayHost* host = OverlayHost::of(context);
     auto* barrier = new DialogBarrier(host, dialog, bottomSheet, options);
     Promise<int> promise;
@@ -259,7 +262,9 @@ Future<int> present(QWidget* context, QDialog* dialog, bool bottomSheet, DialogO
     dialog->show();
     barrier->placeDialog();
     dialog->setFocus(Qt::PopupFocusReason);
-    if (QWidget* first = dialog->nextInFocusChain(); first && dialog->isAncestorOf(first))
+    if (focused && focused != dialog && dialog->isAncestorOf(focused))
+        focused->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* first = dialog->nextInFocusChain(); first && dialog->isAncestorOf(first))
         first->setFocus(Qt::TabFocusReason);
     return promise.future();
 }

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <exception>
 #include <tuple>
 
@@ -57,6 +58,7 @@ QCoro::Task<> PrayerAttendanceProvider::loadPrayerAttendance(QList<StudentModel>
     m_loading = false;
     applySheet();
     notifyListeners();
+    releaseWaitingTaps();
 }
 
 QCoro::Task<> PrayerAttendanceProvider::loadLocks(int generation)
@@ -108,6 +110,7 @@ QCoro::Task<> PrayerAttendanceProvider::retryLocks()
     m_loading = false;
     applySheet();
     notifyListeners();
+    releaseWaitingTaps();
 }
 
 void PrayerAttendanceProvider::setDate(QDateTime date)
@@ -124,6 +127,17 @@ void PrayerAttendanceProvider::setDate(QDateTime date)
         applySheet();
     }
     notifyListeners();
+    if (!m_loading)
+        releaseWaitingTaps();
+}
+
+void PrayerAttendanceProvider::releaseWaitingTaps()
+{
+    if (!m_reloaded)
+        return;
+    // From the event loop: the taps go on once the load that ended has finished notifying.
+    QTimer::singleShot(0, this, [reloaded = *m_reloaded]() mutable { reloaded.complete(true); });
+    m_reloaded.reset();
 }
 
 // ---- The sheet's statuses ----------------------------------------------------------------------------
@@ -195,9 +209,22 @@ void PrayerAttendanceProvider::putStatus(const QString& studentId, const QString
 
 QCoro::Task<> PrayerAttendanceProvider::setStatus(QString studentId, QString status)
 {
-    if (isLocked(studentId) || isReadOnly() || m_loading)
-        co_return;
     QPointer<PrayerAttendanceProvider> self(this);
+    if (m_loading) {
+        // A tap while the sheet reloads (a save of another supervisor, the refresh) is kept and
+        // applied to the reloaded rows, unless the sheet has moved to another date or prayer.
+        const QDate day = m_date.date();
+        const QString type = m_prayerType;
+        while (self && m_loading) {
+            if (!m_reloaded)
+                m_reloaded.emplace();
+            co_await m_reloaded->future();
+        }
+        if (!self || m_date.date() != day || m_prayerType != type || !holds(studentId))
+            co_return;
+    }
+    if (isLocked(studentId) || isReadOnly())
+        co_return;
     const bool flagged = m_mmIds.contains(studentId);
     const bool wantsFlag = status == QStringLiteral("mm");
     if (wantsFlag != flagged) {

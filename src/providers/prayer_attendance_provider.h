@@ -18,6 +18,7 @@
 #include "services/musrif_service.h"
 
 #include "toolkit/change_notifier.h"
+#include "toolkit/future.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -54,10 +55,10 @@ public:
     std::optional<QString> lockReasonFor(const QString& studentId) const;
     bool isMm(const QString& studentId) const { return m_mmIds.contains(studentId); }
 
-    // Sets the status of an unlocked row. Choosing "mm" for a girl not flagged sets her flag, and
-    // another status for a flagged girl clears it: the flag is written first and the edit made
-    // once it is stored; a refused write leaves the row as it was and fails with
-    // "Gagal update status MM: …".
+    // Sets the status of an unlocked row; a call during a load waits for it and sets the status on
+    // the reloaded rows (unless the sheet moved to another date or prayer meanwhile). Choosing "mm" for a girl not
+    // flagged sets her flag, and another status for a flagged girl clears it: the flag is written first and the edit
+    // made once it is stored; a refused write leaves the row as it was and fails with "Gagal update status MM: …".
     QCoro::Task<> setStatus(QString studentId, QString status);
     // "hadir" for every row without an automatic status; flagged girls keep "mm".
     void markAllHadir();
@@ -94,6 +95,8 @@ public:
 
 private:
     QCoro::Task<> loadLocks(int generation);
+    // Lets the taps that came during a load go on (see setStatus).
+    void releaseWaitingTaps();
     // Puts the automatic statuses, then the unsaved marks, over the records.
     void applySheet();
     void putStatus(const QString& studentId, const QString& status);
@@ -115,4 +118,5 @@ private:
     QHash<QString, QString> m_edits;
     bool m_locksLoaded = true;
     QString m_lockError;
+    std::optional<toolkit::Promise<bool>> m_reloaded; // the end of the running load, for taps during it
 };

@@ -17,7 +17,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <algorithm>
 #include <unordered_set>
 
@@ -358,7 +357,7 @@ void CardList::layoutCards()
     m_layingOut = false;
 }
 
-void CardList::setPullToRefresh(std::function<void()> refresh)
+void CardList::setRefreshKey(std::function<void()> refresh)
 {
     const bool first = !m_refresh;
     m_refresh = std::move(refresh);
@@ -375,12 +374,7 @@ bool CardList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_scroller->viewport())
         return QWidget::eventFilter(watched, event);
-    if (m_refresh && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        QScrollBar* bar = m_scroller->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
-            m_refresh();
-    } else if (event->type() == QEvent::LayoutRequest && !m_layingOut && m_measuredWidth > 0) {
+    if (event->type() == QEvent::LayoutRequest && !m_layingOut && m_measuredWidth > 0) {
         // A card whose content changed its height asks its parent for room: measure the cards
         // again and place them anew when one of them changed.
         bool changed = false;

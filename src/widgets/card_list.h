@@ -64,9 +64,9 @@ public:
     // The free space under the last card (88 by default: room for one floating action button).
     void setBottomRoom(int room);
 
-    // The pull-down refresh: a wheel turn upwards while the list is at its top, or F5 while the
-    // list is shown, runs `refresh`.
-    void setPullToRefresh(std::function<void()> refresh);
+    // F5 while the list is shown runs `refresh` (the app bar's refresh runs it too). The wheel
+    // only scrolls: a reload never comes from it, so nothing typed on the screen is lost to a turn.
+    void setRefreshKey(std::function<void()> refresh);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/screen_frame.h"
 #include "widgets/styled_label.h"
@@ -645,9 +646,9 @@ void DashboardFrame::showLoading() { m_states->setCurrentWidget(m_loadingView); 
 
 void DashboardFrame::showPage(QWidget* page)
 {
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(position);
+    // A page is often drawn anew from a handler of one of its own controls (a row's drop-down):
+    // the page before goes only after that handler has returned.
+    swapScrollPage(m_scroll, page);
     showPage();
 }
 

@@ -195,7 +195,8 @@ QWidget* failedLoadPage(const QString& text, std::function<void()> retry);
 // The frame every dashboard stands in: the title bar (with the refresh action named
 // `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
 // indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs
-// `refresh` when pulled down at its top. A page drawn anew keeps the scroll position.
+// `refresh` on F5 (never on a wheel turn). A page drawn anew keeps the scroll position; the page
+// before is deleted only after the handler that asked for the new one has returned.
 class DashboardFrame {
 public:
     DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,

@@ -66,8 +66,8 @@ ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit:
         this, m_cards, [this] { return _load(); }, [this] { render(); });
     m_loads->disableWhileLoading(m_refresh);
     connect(m_refresh, &QToolButton::clicked, m_loads, &LoadCycle::reload);
-    if (setup.pullToRefresh)
-        m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    if (setup.refreshKey)
+        m_cards->setRefreshKey([this] { m_loads->reload(); });
     setScrollTarget(m_cards->scrollArea());
 
     auto* body = new QWidget;

@@ -37,8 +37,8 @@ struct ListScreenSetup {
     QString emptyText;
     QWidget* emptyView = nullptr;
     QString refreshName = QStringLiteral("refreshButton");
-    // The pull-down refresh (a wheel turn upwards at the list's top, F5) as well.
-    bool pullToRefresh = false;
+    // F5 reloads as well (the wheel never does).
+    bool refreshKey = false;
 };
 
 class ListScreen : public toolkit::Scaffold {

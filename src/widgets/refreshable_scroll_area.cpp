@@ -1,24 +1,17 @@
 #include "widgets/refreshable_scroll_area.h"
 
-#include <QEvent>
-#include <QScrollBar>
-#include <QWheelEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
-RefreshableScrollArea::RefreshableScrollArea(std::function<void()> onPull, QWidget* parent)
+RefreshableScrollArea::RefreshableScrollArea(std::function<void()> onRefresh, QWidget* parent)
     : QScrollArea(parent)
-    , m_onPull(std::move(onPull))
+    , m_onRefresh(std::move(onRefresh))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    viewport()->installEventFilter(this);
-}
-
-bool RefreshableScrollArea::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel && watched == viewport() && m_onPull) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->angleDelta().y() > 0 && verticalScrollBar()->value() == verticalScrollBar()->minimum())
-            m_onPull();
-    }
-    return QScrollArea::eventFilter(watched, event);
+    if (!m_onRefresh)
+        return;
+    // A window shortcut of this area: it only answers while the area is shown.
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(f5, &QShortcut::activated, this, [this] { m_onRefresh(); });
 }

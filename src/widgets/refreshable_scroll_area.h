@@ -1,17 +1,15 @@
 #pragma once
-// A frameless, resizable scroll area that runs `onPull` when it is pulled down at its top (the
-// wheel turned up while the list already shows its first row): the desktop's pull-to-refresh.
+// A frameless, resizable scroll area whose page reloads with F5 while it is shown (beside the app
+// bar's refresh). The wheel only scrolls it: a reload never comes from a wheel turn, so what is
+// typed or chosen on the page is not lost to one.
 #include <QScrollArea>
 #include <functional>
 
 class RefreshableScrollArea : public QScrollArea {
     Q_OBJECT
 public:
-    explicit RefreshableScrollArea(std::function<void()> onPull, QWidget* parent = nullptr);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    explicit RefreshableScrollArea(std::function<void()> onRefresh, QWidget* parent = nullptr);
 
 private:
-    std::function<void()> m_onPull;
+    std::function<void()> m_onRefresh;
 };

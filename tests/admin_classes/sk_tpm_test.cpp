@@ -46,7 +46,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWheelEvent>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -297,14 +296,8 @@ protected:
         }
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
     }
-    // The pull-down: the wheel turned up at the list's top.
-    void pullArchive()
-    {
-        QWidget* viewport = screen()->findChild<CardList*>()->scrollArea()->viewport();
-        QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(viewport, &wheel);
-    }
+    // The list's reload: F5 while it is shown.
+    void pullArchive() { QTest::keyClick(screen()->findChild<CardList*>()->scrollArea(), Qt::Key_F5); }
     // Chooses "Simpan" in the PDF dialog and gives the saved file's bytes, checking its name.
     QByteArray savePdf(const QString& fileName)
     {

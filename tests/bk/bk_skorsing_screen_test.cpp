@@ -23,6 +23,7 @@
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -363,9 +364,8 @@ TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsT
     const auto choose = [](toolkit::DropDown* box, const QString& startsWith) {
         for (int i = 0; i < box->count(); ++i)
             if (box->comboBox()->itemText(i).startsWith(startsWith)) {
-                box->setCurrentIndex(i);
-                emit box->comboBox()->activated(i);
-                return true;
+                ts::chooseEntryAt(box, i);
+                return !::testing::Test::HasFatalFailure();
             }
         return false;
     };
@@ -468,18 +468,15 @@ TEST_F(SkorsingWalkTest, TheCounsellorProposesStudentAffairsApprovesAndTheClassS
     auto* form = page<BkSkorsingFormScreen>();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !form->state().classes().isEmpty(); }, 10000));
-    ts::settle(100);
     auto* classes = form->findChild<toolkit::DropDown*>(QStringLiteral("classField"));
     auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
     const int classIndex = classes->findData(scalar("SELECT id FROM classes WHERE name = '7A'"));
     ASSERT_GE(classIndex, 0);
-    classes->setCurrentIndex(classIndex);
-    emit classes->comboBox()->activated(classIndex);
-    const int studentIndex = students->findData(student);
-    ASSERT_GE(studentIndex, 0);
-    students->setCurrentIndex(studentIndex);
-    emit students->comboBox()->activated(studentIndex);
-    form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField"))->setText(QStringLiteral("Merokok di asrama"));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(classes, classIndex));
+    ASSERT_TRUE(ts::waitUntil([&] { return students->findData(student) >= 0; }));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(students, students->findData(student)));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextArea*>(QStringLiteral("reasonField")),
+                                         QStringLiteral("Merokok di asrama")));
     click(form->findChild<QWidget*>(QStringLiteral("saveButton")), 100);
     EXPECT_TRUE(noticeShows(QStringLiteral("Pengajuan skorsing dikirim. Menunggu persetujuan Kesiswaan.")));
     ASSERT_TRUE(ts::waitUntil([&] { return cardOf(list, name) != nullptr; }, 10000));

@@ -6,6 +6,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -33,7 +34,7 @@ protected:
     {
         auto* box = screen->findChild<toolkit::DropDown*>(QString::fromLatin1(field));
         ASSERT_NE(box, nullptr) << field;
-        box->comboBox()->setCurrentIndex(box->comboBox()->findData(value));
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(box, box->findData(value))) << field;
     }
 };
 
@@ -73,7 +74,14 @@ TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
     choose(form, "studentField", free);
     choose(form, "companionTypeField", QStringLiteral("orang_tua"));
     choose(form, "companionDetailField", QStringLiteral("ayah"));
-    form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField"))->setText(QStringLiteral("  Pak Amir "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField")),
+                                         QStringLiteral("  Pak Amir ")));
+    // Scrolling the form with the wheel over the closed "Ayah" drop-down leaves it "Ayah".
+    auto* detail = form->findChild<toolkit::DropDown*>(QStringLiteral("companionDetailField"));
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), -1));
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), 1));
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(detail->comboBox(), -1));
+    EXPECT_EQ(detail->currentData().toString(), "ayah") << "the wheel changes no choice it has not been given";
     ts::settle(300); // the labels float up before the picture
     ts::saveGrab(&window, QStringLiteral("musrif_create_permission"));
     click(save);

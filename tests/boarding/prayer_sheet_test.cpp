@@ -231,4 +231,44 @@ TEST_F(PrayerSheetTest, FailedLockQueriesKeepTheSheetReadOnlyUntilTheyAreIn)
     EXPECT_EQ(ts::waitFor(provider.saveAll()), 1);
 }
 
+// A tap that comes while the sheet reloads (another supervisor's save, the refresh) waits for the
+// reloaded rows and is applied to them; only a row the reload finds locked refuses it, and a
+// move to another day drops it with the sheet it was made on.
+TEST_F(PrayerSheetTest, ATapDuringAReloadIsAppliedToTheReloadedRows)
+{
+    supabase::SupabaseClient& client = clientAs(QStringLiteral("musrif@demo.wiramani.id"));
+    const QList<StudentModel> sheet = roomStudents(client, "PA-02").mid(0, 3);
+    ASSERT_EQ(sheet.size(), 3);
+    clearLocks(sheet);
+    const QString free = sheet[0].id, suspended = sheet[1].id, third = sheet[2].id;
+    const QDateTime today = QDateTime::currentDateTime();
+    const QString type = QStringLiteral("Dhuha");
+    PrayerAttendanceProvider provider(client);
+    ts::waitFor(provider.loadPrayerAttendance(sheet, today, type));
+    ASSERT_FALSE(provider.isLocked(suspended));
+    exec(QStringLiteral("INSERT INTO bk_skorsing (student_id, class_id, tanggal_mulai, tanggal_selesai, status) "
+                        "SELECT id, class_id, current_date, current_date, 'aktif' FROM students WHERE id = '%1'")
+             .arg(suspended));
+
+    QCoro::Task<> reload = provider.loadPrayerAttendance(sheet, today, type);
+    ASSERT_TRUE(provider.isLoading());
+    QCoro::Task<> tapFree = provider.setStatus(free, QStringLiteral("izin"));
+    QCoro::Task<> tapSuspended = provider.setStatus(suspended, QStringLiteral("hadir"));
+    ts::waitFor(std::move(reload));
+    ts::waitFor(std::move(tapFree));
+    ts::waitFor(std::move(tapSuspended));
+    EXPECT_EQ(provider.getStatusForStudent(free), "izin") << "kept through the reload";
+    EXPECT_EQ(provider.getStatusForStudent(suspended), "skor") << "the reload found the row locked";
+    EXPECT_EQ(provider.unsavedMarks().value(free), "izin");
+    EXPECT_FALSE(provider.unsavedMarks().contains(suspended));
+
+    QCoro::Task<> again = provider.loadPrayerAttendance(sheet, today, type);
+    QCoro::Task<> tapThird = provider.setStatus(third, QStringLiteral("sakit"));
+    provider.setDate(today.addDays(-1));
+    ts::waitFor(std::move(again));
+    ts::waitFor(std::move(tapThird));
+    EXPECT_EQ(provider.getStatusForStudent(third), "") << "made on today's sheet, not on yesterday's";
+    EXPECT_TRUE(provider.unsavedMarks().isEmpty());
+}
+
 } // namespace

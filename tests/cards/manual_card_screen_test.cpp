@@ -19,8 +19,10 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -147,6 +149,13 @@ TEST_F(ManualCardSignInTest, TheAdministratorReachesTheManualCardsFromTheDashboa
     std::sort(descending.begin(), descending.end(), std::greater<>());
     EXPECT_EQ(names, descending);
     ts::saveGrab(screenWindow(), "cards_manual_demo");
+
+    // The back arrow leaves the class for the class grid, then the screen for the dashboard.
+    click(screen->appBar()->backButton());
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->appBar()->title() == "Kartu Siswa Manual"; }));
+    ASSERT_NE(screen->appBar()->backButton(), nullptr);
+    click(screen->appBar()->backButton());
+    EXPECT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }));
 }
 
 TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
@@ -220,12 +229,9 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat siswa: "); }));
     ts::settle(200);
     EXPECT_EQ(dialog(), nullptr);
-    auto* year = screen->findChild<toolkit::DropDown*>("yearField");
-    year->setCurrentIndex(year->comboBox()->findText("2024/2025"));
-    emit year->activated(year->currentIndex());
-    emit screen->appBar()->backRequested();
-    ts::settle(50);
-    EXPECT_EQ(screen->appBar()->title(), "Kartu Siswa Manual");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(screen->findChild<toolkit::DropDown*>("yearField"), "2024/2025"));
+    click(screen->appBar()->backButton(), 0);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->appBar()->title() == "Kartu Siswa Manual"; }));
     pickClass(screen, "00000000-0000-0000-0000-0000000000d8");
     EXPECT_EQ(screen->academicYear(), "2024/2025");
     EXPECT_EQ(recordNames(screen), (QStringList{"Dewi", "Cahya"}));

@@ -46,7 +46,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -459,12 +458,9 @@ TEST_F(MonitorTest, AnotherClientsChangeReloadsUnlessMissedLessonsWereChosenHere
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM student_period_attendance WHERE date = '%1'").arg(date)), "2")
         << "nothing is written";
 
-    // … until the user pulls the list, which reads the notes again.
+    // … until the user reloads the list (F5), which reads the notes again.
     auto* list = monitor->findChild<QAbstractScrollArea*>(QStringLiteral("studentList"));
-    list->verticalScrollBar()->setValue(0);
-    QWheelEvent pull(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(list->viewport(), &pull);
+    QTest::keyClick(list, Qt::Key_F5);
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading() && shown(students[10]) == "sakit"; }, 8000));
     EXPECT_EQ(selectedChips(students[7]), QStringList{secondLabel});
     EXPECT_TRUE(monitor->changedStudents().isEmpty());

@@ -14,6 +14,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 
+#include "app_support/user_input.h"
 #include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -40,13 +41,11 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-        ts::settle(150);
         return screen;
     }
     void reloaded(PiketNotesScreen* screen)
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 10000));
-        ts::settle(150);
     }
     void choose(QWidget* card, const QString& entry)
     {
@@ -85,10 +84,12 @@ TEST_F(PiketNotesScreenTest, TheOfficerOnDutyKeepsOwnNotesAndReadsEveryOfficers)
     auto* field = inDialog<QPlainTextEdit>(QStringLiteral("noteField"));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->placeholderText(), "Tulis catatan piket...");
-    field->setPlainText(QStringLiteral("   "));
+    // The field is focused at once: typing goes into it without a click.
+    ASSERT_NO_FATAL_FAILURE(ts::typeIntoFocus(&window, QStringLiteral("   ")));
+    EXPECT_EQ(field->toPlainText(), "   ") << "the note field takes the typing at once";
     click(inDialog(QStringLiteral("confirmButton")));
     ASSERT_NE(dialog(), nullptr) << "a blank note is not saved";
-    field->setPlainText(QStringLiteral("  Dua kelas tanpa guru jam ke-3 "));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(field, QStringLiteral("  Dua kelas tanpa guru jam ke-3 ")));
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Catatan tersimpan")));
     reloaded(screen);

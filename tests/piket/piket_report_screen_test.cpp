@@ -17,6 +17,7 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icon_button.h"
 
+#include "app_support/user_input.h"
 #include "piket/piket_screen_test.h"
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -42,7 +45,6 @@ protected:
     void loaded(PiketReportScreen* screen)
     {
         ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(150);
     }
     platform::ScopedOverride<platform::MemoryClipboard> clipboard;
     QTemporaryDir home;
@@ -83,17 +85,24 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     EXPECT_EQ(label(screen, "cardBadge"), "1 tidak hadir");
     EXPECT_EQ(label(screen, "teacherLine"), "Dedi Guru — Demam");
 
-    // The officer types the notes and a prayer absence; a notifier's reload keeps both.
-    screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))
-        ->setPlainText(QStringLiteral("Kunjungan pengawas"));
-    screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->setText(QStringLiteral("Ahmad"));
+    // The officer types the notes and a prayer absence; a wheel turn upwards at the top of the
+    // form scrolls and reloads nothing, and a notifier's reload keeps both.
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField")),
+                                         QStringLiteral("Kunjungan pengawas")));
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A), QStringLiteral("Ahmad")));
+    auto* form = screen->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
+    ASSERT_NE(form, nullptr);
+    form->verticalScrollBar()->setValue(0);
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(form->viewport(), 2, QPoint(10, 10)));
+    EXPECT_FALSE(screen->isLoading()) << "the wheel never reloads";
+    EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");
     QPointer<QPlainTextEdit> typedIn = screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"));
     realtime->start();
     ASSERT_TRUE(ts::waitUntil(
         [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; }));
     localbase().db().exec("UPDATE attendance SET notes = 'Tanpa kabar' WHERE status = 'absen'");
     ASSERT_TRUE(ts::waitUntil([&] { return !typedIn && !screen->isLoading(); }, 30000)) << "the notifier reloads";
-    ts::settle(150);
     EXPECT_EQ(screen->findChild<QPlainTextEdit*>(QStringLiteral("notesField"))->toPlainText(), "Kunjungan pengawas");
     EXPECT_EQ(screen->findChild<QLineEdit*>(QStringLiteral("prayer_") + kClass7A)->text(), "Ahmad");
 

@@ -21,6 +21,7 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/icon_button.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -32,7 +33,6 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -322,7 +322,7 @@ TEST_F(PanduanScreenTest, HelpDialogExplainsTheGuideAndMengertiClosesIt)
     EXPECT_TRUE(testing_support::waitUntil([this] { return toolkit::topDialog(guide()) == nullptr; }));
 }
 
-TEST_F(PanduanScreenTest, PullingDownAtTheTopShowsTheRefreshIndicatorBrieflyAndChangesNothing)
+TEST_F(PanduanScreenTest, F5ShowsTheRefreshIndicatorBrieflyAndChangesNothingAndTheWheelOnlyScrolls)
 {
     openGuide({QStringLiteral("/admin/dashboard")});
     FlowStepCard* users = card(QStringLiteral("Kelola Users"));
@@ -331,22 +331,20 @@ TEST_F(PanduanScreenTest, PullingDownAtTheTopShowsTheRefreshIndicatorBrieflyAndC
     auto* indicator = guide()->findChild<QWidget*>(QStringLiteral("refreshIndicator"));
     ASSERT_FALSE(indicator->isVisible());
 
+    // A wheel turn upwards at the top scrolls; it starts no refresh.
     QWidget* viewport = guide()->findChild<QScrollArea*>(QStringLiteral("guideList"))->viewport();
-    const QPointF at(viewport->width() / 2.0, 40);
-    QWheelEvent pull(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
-    QApplication::sendEvent(viewport, &pull);
-    EXPECT_TRUE(indicator->isVisible());
+    ASSERT_NO_FATAL_FAILURE(testing_support::turnWheel(viewport, 1, QPoint(viewport->width() / 2, 40)));
+    EXPECT_FALSE(indicator->isVisible());
+    EXPECT_FALSE(guide()->isRefreshing());
+
+    guide()->setFocus();
+    QTest::keyClick(guide(), Qt::Key_F5);
+    EXPECT_TRUE(indicator->isVisible()) << "F5 refreshes";
     EXPECT_TRUE(guide()->isRefreshing());
     EXPECT_TRUE(testing_support::waitUntil([indicator] { return !indicator->isVisible(); }, 2000))
         << "the refresh is over at once";
     EXPECT_EQ(cards(), before) << "the same cards, nothing rebuilt";
     EXPECT_TRUE(users->isOpen());
-
-    guide()->setFocus();
-    QTest::keyClick(guide(), Qt::Key_F5);
-    EXPECT_TRUE(indicator->isVisible()) << "F5 refreshes too";
-    EXPECT_TRUE(testing_support::waitUntil([indicator] { return !indicator->isVisible(); }, 2000));
 }
 
 // Every role's guide as the screen shows it, against the content of each role.

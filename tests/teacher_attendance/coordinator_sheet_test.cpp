@@ -11,6 +11,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/pickers.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
@@ -68,9 +69,7 @@ protected:
     }
     static void waitLoaded(KurikulumTeacherAttendanceScreen* screen)
     {
-        ts::settle(50);
         EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isBusy(); }, 10000));
-        ts::settle(100);
     }
     static QWidget* rowOf(const QWidget* screen, const QString& teacherId, const char* name = "teacherRow")
     {
@@ -154,10 +153,9 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     for (int i = 0; i < budiStatus->count(); ++i)
         entries << budiStatus->comboBox()->itemText(i);
     EXPECT_EQ(entries, QStringList({"Hadir", "Hadir_tidak_lengkap", "Izin", "Sakit", "Absen"}));
-    emit budiStatus->comboBox()->activated(1);
-    ts::settle(100);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(budiStatus, QStringLiteral("Hadir_tidak_lengkap")));
+    ASSERT_TRUE(ts::waitUntil([&] { return rowOf(screen, budi, "classSelector") != nullptr; }));
     QWidget* budiSelector = rowOf(screen, budi, "classSelector");
-    ASSERT_NE(budiSelector, nullptr);
     QList<QAbstractButton*> chips = budiSelector->findChildren<QAbstractButton*>(QStringLiteral("classChip"));
     ASSERT_EQ(chips.size(), 1);
     EXPECT_EQ(chips[0]->text(), "7A");
@@ -205,6 +203,31 @@ TEST_F(CoordinatorSheetTest, TodaysSheetIsGeneratedGroupedAndEditedAndAnEarlierD
     waitLoaded(screen);
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("teacherRow")).size(), 4) << "no duty officer on Monday";
     EXPECT_TRUE(ts::waitUntil([&] { return dayRow(dewi, "2025-03-03") == "cuti|Keperluan Pribadi"; }));
+}
+
+// A status chosen in a row's open drop-down redraws the page from inside the drop-down's own
+// signal: the sheet stays up, the row is stored, and the page shows the new status.
+TEST_F(CoordinatorSheetTest, AStatusChosenInARowsDropDownIsStoredAndShown)
+{
+    ts::createStaff(localbase(), "kur@sekolah.test", "Nurhayati Siregar", "kurikulum");
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    KurikulumTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(dayRow(ani), "hadir|");
+    const struct {
+        const char* entry;
+        const char* stored;
+    } choices[] = {{"Sakit", "sakit|"}, {"Izin", "izin|"}, {"Hadir", "hadir|"}};
+    for (const auto& c : choices) {
+        auto* status = rowOf(screen, ani)->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(status, QString::fromLatin1(c.entry)));
+        EXPECT_TRUE(ts::waitUntil([&] { return dayRow(ani) == QLatin1String(c.stored); })) << c.entry;
+        waitLoaded(screen);
+        EXPECT_EQ(rowOf(screen, ani)->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"))->currentText(),
+                  QString::fromLatin1(c.entry));
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/pickers.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
@@ -18,6 +19,9 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -62,9 +66,7 @@ protected:
     }
     static void waitLoaded(PiketTeacherAttendanceScreen* screen)
     {
-        ts::settle(50);
         EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading() && !screen->isSaving(); }, 10000));
-        ts::settle(100);
     }
     static QWidget* tileOf(const QWidget* screen, const QString& teacherId)
     {
@@ -137,18 +139,21 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     EXPECT_FALSE(chips[0]->isEnabled());
     ts::saveGrab(dialog(), QStringLiteral("piket_teacher_attendance_class_dialog"));
     click(inDialog(QStringLiteral("cancelButton")));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([this] { return dialog() == nullptr; }));
     EXPECT_TRUE(screen->changedTeachers().isEmpty());
 
     // A status and then notes for Budi: one changed row; the save writes both.
     click(tileOf(screen, budi)->findChild<QWidget*>(QStringLiteral("status_sakit")));
     EXPECT_EQ(saveText(screen), "Simpan (1)");
-    toolkit::fireAndForget(screen->_showNotesDialog(budi, QStringLiteral("sakit")));
+    // A long press on the status buttons asks for the notes.
+    QWidget* sakit = tileOf(screen, budi)->findChild<QWidget*>(QStringLiteral("status_sakit"));
+    QTest::mousePress(sakit, Qt::LeftButton, {}, sakit->rect().center());
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    QTest::mouseRelease(sakit, Qt::LeftButton, {}, sakit->rect().center());
     EXPECT_EQ(label(dialog(), "dialogTitle"), "Catatan Sakit");
-    dialog()->findChild<QLineEdit*>()->setText(QStringLiteral("Demam"));
+    ts::typeInto(dialog()->findChild<QLineEdit*>(), QStringLiteral("Demam"));
     click(inDialog(QStringLiteral("confirmButton")));
-    ts::settle(100);
+    ASSERT_TRUE(ts::waitUntil([this] { return dialog() == nullptr; }));
     EXPECT_EQ(screen->changedTeachers(), QStringList({budi}));
 
     // The notifier is ignored while the change is unsaved.
@@ -159,7 +164,7 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     }());
     const int loads = screen->loadsBegun();
     sql(QStringLiteral("UPDATE teacher_attendance SET notes = 'Rapat' WHERE teacher_id = '%1' RETURNING 1").arg(agus));
-    ts::settle(800);
+    ts::settle(800); // a notice that would reload has come by then (quiet time 100 ms): none may start
     EXPECT_EQ(screen->loadsBegun(), loads) << "an unsaved change is not reloaded away";
     EXPECT_EQ(screen->currentStatus(budi), "sakit");
 
@@ -189,6 +194,62 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     EXPECT_EQ(label(screen, "noScheduleTitle"), "Tidak Ada Jadwal Piket");
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("saveButton")), nullptr);
     EXPECT_EQ(sql("SELECT count(*) FROM teacher_attendance WHERE date = '2025-02-26'"), "0");
+}
+
+// What the officer has marked stays through the page's own redraws: one counter bar however often
+// the list is drawn anew (a tap, every letter typed into "Cari Guru"), and a wheel turn upwards at
+// the top of the page scrolls, never reloads the changes away.
+TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
+{
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    const QString fitri = ts::createStaff(localbase(), "fitri@sekolah.test", "Fitri Handayani", "guru_mapel");
+    const QString budi = ts::createStaff(localbase(), "budi@sekolah.test", "Budi Hasibuan", "guru_mapel");
+    localbase().db().exec(
+        QStringLiteral(
+            "INSERT INTO classes (id, name, grade) VALUES ('00000000-0000-0000-0000-0000000000a7', '7A', 7);"
+            "INSERT INTO subjects (id, name, code) VALUES ('00000000-0000-0000-0000-00000000005b', 'Fikih', 'FIK');"
+            "INSERT INTO schedules (class_id, subject_id, teacher_id, day, start_time, end_time) VALUES"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%1', 2, '07:30', '08:10'),"
+            " ('00000000-0000-0000-0000-0000000000a7', '00000000-0000-0000-0000-00000000005b', '%2', 2, '08:10', '08:50');"
+            "INSERT INTO piket_schedule (user_id, day) VALUES ('%3', 2)")
+            .arg(fitri, budi, agus));
+    signIn("agus@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    PiketTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOnDuty());
+    const auto bars = [screen] {
+        int shown = 0;
+        for (QWidget* bar : screen->findChildren<QWidget*>(QStringLiteral("summaryBar")))
+            shown += bar->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(bars(), 1);
+    ASSERT_NE(tileOf(screen, fitri), nullptr);
+
+    click(tileOf(screen, fitri)->findChild<QWidget*>(QStringLiteral("status_izin")));
+    EXPECT_EQ(saveText(screen), "Simpan (1)");
+    EXPECT_EQ(bars(), 1) << "a tap draws the list anew, not a second counter bar";
+    EXPECT_EQ(label(screen->findChild<QWidget*>(QStringLiteral("summary_Izin")), "summaryCount"), "1");
+    ASSERT_NO_FATAL_FAILURE(
+        ts::typeInto(screen->findChild<QWidget*>(QStringLiteral("searchField")), QStringLiteral("Fitri")));
+    // The list drawn for the last letter is up (what was drawn before has gone).
+    ASSERT_TRUE(ts::waitUntil([&] { return !tileOf(screen, budi) && tileOf(screen, fitri) && bars() >= 1; }));
+    EXPECT_EQ(bars(), 1) << "five letters, five redraws, one bar";
+
+    // The wheel turned upwards at the top of the page: no reload, the mark stays unsaved.
+    auto* page = screen->findChild<QScrollArea*>(QStringLiteral("dashboardList"));
+    ASSERT_NE(page, nullptr);
+    page->verticalScrollBar()->setValue(0);
+    ASSERT_EQ(page->verticalScrollBar()->value(), page->verticalScrollBar()->minimum());
+    const int loads = screen->loadsBegun();
+    ASSERT_NO_FATAL_FAILURE(ts::turnWheel(page->viewport(), 3, QPoint(20, 20)));
+    EXPECT_EQ(screen->loadsBegun(), loads) << "the wheel never reloads";
+    EXPECT_EQ(saveText(screen), "Simpan (1)");
+    EXPECT_EQ(screen->currentStatus(fitri), "izin");
+    // F5 is the keyboard's reload.
+    ASSERT_NO_FATAL_FAILURE(ts::pressKey(page, Qt::Key_F5));
+    EXPECT_EQ(screen->loadsBegun(), loads + 1);
+    waitLoaded(screen);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/drop_down.h"
 
 #include "toolkit/widgets/shadow.h"
+#include "toolkit/widgets/wheel_focus.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -83,6 +84,8 @@ DropDown::DropDown(const QString& label, QWidget* parent) : InputDecorator(paren
     m_box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_box->setMinimumContentsLength(4);
     m_box->setCursor(Qt::PointingHandCursor);
+    // The wheel scrolls the page; it changes the choice only once the drop-down has focus.
+    takeWheelOnlyWithFocus(m_box);
     // The styled delegate lets the theme's sheet size and colour the menu's items.
     m_box->setItemDelegate(new QStyledItemDelegate(m_box));
     setCursor(Qt::PointingHandCursor);

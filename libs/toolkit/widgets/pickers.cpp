@@ -2,6 +2,7 @@
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/wheel_focus.h"
 
 #include <QCalendarWidget>
 #include <QFont>
@@ -80,6 +81,7 @@ QSpinBox* timeBox(int maximum, int value, const char* name, QWidget* parent)
     large.setPixelSize(40);
     box->setFont(large);
     box->setValue(value);
+    takeWheelOnlyWithFocus(box);
     return box;
 }
 

@@ -26,7 +26,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <memory>
 #include <stdexcept>
@@ -101,12 +100,6 @@ AdminDashboard::AdminDashboard(QWidget* parent) : toolkit::Scaffold(parent), m_s
     setObjectName(QStringLiteral("adminDashboard"));
     m_frame = std::make_unique<DashboardFrame>(this, QStringLiteral("Dashboard Admin"), QString(),
                                                [this] { toolkit::fireAndForget(refresh()); });
-
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] {
-        if (isContentShown())
-            toolkit::fireAndForget(refresh());
-    });
 
     toolkit::watch<AuthProvider>(this, [this] { render(); });
     toolkit::watch<ClassProvider>(this, [this] { render(); });

@@ -113,7 +113,7 @@ AdminSkTpmScreen::AdminSkTpmScreen(QWidget* parent)
     auto* body = new QWidget;
     m_pages = new QStackedLayout(body);
     m_list = new CardList(emptyArchive(), QStringLiteral("skTpmList"));
-    m_list->setPullToRefresh([this] { m_loads->reload(); });
+    m_list->setRefreshKey([this] { m_loads->reload(); });
     m_loads = new LoadCycle(
         this, m_list, [this] { return _loadAll(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat arsip: "));

@@ -61,7 +61,7 @@ AdminVersionScreen::AdminVersionScreen(QWidget* parent)
                   .listName = QStringLiteral("versionList"),
                   .emptyView = emptyListView(toolkit::Icon("system_update"), QStringLiteral("Belum ada versi"),
                                              QStringLiteral("Klik + untuk menambah versi baru")),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_service(std::make_shared<UpdateService>(supabase::SupabaseClient::instance()))
 {

@@ -67,7 +67,7 @@ ManageBooksScreen::ManageBooksScreen(QWidget* parent)
                   .title = QStringLiteral("Kelola Buku Pelajaran"),
                   .listName = QStringLiteral("bookList"),
                   .emptyView = noBooksView(),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
 {
     toolkit::AppBar* bar = appBar();

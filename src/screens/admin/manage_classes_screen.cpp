@@ -225,7 +225,7 @@ ManageClassesScreen::ManageClassesScreen(QWidget* parent)
     m_loads = new LoadCycle(
         this, m_cards, [this] { return _load(); }, [this] { render(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice);
-    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
 
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });
     render();

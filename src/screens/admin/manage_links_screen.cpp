@@ -52,7 +52,7 @@ ManageLinksScreen::ManageLinksScreen(QWidget* parent)
                   .title = QStringLiteral("Kelola Link"),
                   .listName = QStringLiteral("moduleList"),
                   .emptyView = emptyListView(toolkit::Icon("link_off"), QStringLiteral("Belum ada modul link")),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));

@@ -44,7 +44,6 @@ ManualCardScreen::ManualCardScreen(QWidget* parent)
     setObjectName(QStringLiteral("manualCardScreen"));
     auto* bar = new toolkit::AppBar;
     setAppBar(bar);
-    connect(bar, &toolkit::AppBar::backRequested, this, [this] { _selectClass(std::nullopt); });
     m_pages = new QStackedWidget;
     setBody(m_pages);
     m_add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Tambah Kartu Siswa"));
@@ -58,6 +57,14 @@ ManualCardScreen::ManualCardScreen(QWidget* parent)
 ManualCardScreen::~ManualCardScreen() = default;
 
 // ---- Loading -------------------------------------------------------------------------------------
+
+bool ManualCardScreen::handleBack()
+{
+    if (!m_class)
+        return false;
+    _selectClass(std::nullopt);
+    return true;
+}
 
 void ManualCardScreen::_selectClass(std::optional<ClassModel> klass)
 {

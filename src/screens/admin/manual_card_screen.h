@@ -13,6 +13,7 @@
 #include "services/storage_service.h"
 
 #include "toolkit/async.h"
+#include "toolkit/navigator.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -26,11 +27,15 @@ namespace toolkit {
 class FloatingActionButton;
 }
 
-class ManualCardScreen : public toolkit::Scaffold {
+// A back action (the title bar's arrow, Alt+Left) leaves a chosen class for the class grid first,
+// then leaves the screen.
+class ManualCardScreen : public toolkit::Scaffold, public toolkit::BackHandler {
     Q_OBJECT
 public:
     explicit ManualCardScreen(QWidget* parent = nullptr);
     ~ManualCardScreen() override;
+
+    bool handleBack() override;
 
     QString academicYear() const { return m_academicYear; }
     const std::optional<ClassModel>& chosenClass() const { return m_class; }

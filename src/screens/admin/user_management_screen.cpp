@@ -289,7 +289,7 @@ ManageUsersScreen::ManageUsersScreen(QWidget* parent)
     auto* noMatch = new DashboardEmptyState(toolkit::Icon("people"), QStringLiteral("Belum ada user"));
     noMatch->setObjectName(QStringLiteral("noUsersWithRole"));
     m_cards->setNoMatchView(noMatch);
-    m_cards->setPullToRefresh([this] { refresh(); });
+    m_cards->setRefreshKey([this] { refresh(); });
     column->addWidget(m_cards, 1);
     setBody(body);
     setScrollTarget(m_cards->scrollArea());

@@ -33,7 +33,6 @@
 #include <QShortcut>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace {
 
@@ -169,8 +168,6 @@ VerificationReportScreen::VerificationReportScreen(QWidget* parent)
     m_emptyView = new DashboardEmptyState(toolkit::Icon("verified_user"), QStringLiteral("Belum ada data verifikasi"));
     m_emptyView->setObjectName(QStringLiteral("emptyReport"));
     m_list = new CardList(m_emptyView, QStringLiteral("reportList"));
-    m_emptyView->installEventFilter(this);
-    m_list->scrollArea()->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
     setBody(body);
     setScrollTarget(m_list->scrollArea());
@@ -199,18 +196,6 @@ VerificationReportScreen::~VerificationReportScreen() = default;
 void VerificationReportScreen::refresh() { m_loads->reload(); }
 
 bool VerificationReportScreen::isLoading() const { return m_loads->isLoading(); }
-
-bool VerificationReportScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // The pull-down: a wheel turn upwards on the empty page or on the list at its top.
-    if (event->type() == QEvent::Wheel && (watched == m_list->scrollArea()->viewport() || watched == m_emptyView)) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_list->scrollArea()->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && (watched == m_emptyView || bar->value() == bar->minimum()))
-            refresh();
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
-}
 
 void VerificationReportScreen::fillClassFilter()
 {

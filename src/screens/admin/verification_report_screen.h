@@ -1,7 +1,7 @@
 #pragma once
 // "/admin/verification-report": how far the homeroom teachers have verified their students'
 // master data, for the whole school or one class: five figures and one card per verification
-// row. Reads only, and only on demand ("Muat", the class filter, the pull-down): it does not
+// row. Reads only, and only on demand ("Muat", the class filter, F5): it does not
 // follow changes made elsewhere until the next load. A class chosen while a load runs loads at once
 // and the older result is dropped; a failed load is a notice over the rows loaded before.
 #include "models/student_verification_model.h"
@@ -43,9 +43,6 @@ public:
     LoadCycle* loads() const { return m_loads; }
 
     void refresh();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> _load();

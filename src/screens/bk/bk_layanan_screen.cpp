@@ -103,7 +103,7 @@ BkLayananScreen::BkLayananScreen(BkLayananRoute route, QWidget* parent)
                   .title = route.title,
                   .listName = QStringLiteral("layananList"),
                   .emptyText = QStringLiteral("Belum ada data layanan BK untuk kelas ini."),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_route(std::move(route))
 {

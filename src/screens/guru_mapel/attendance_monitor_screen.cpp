@@ -184,7 +184,7 @@ QWidget* GuruMapelAttendanceScreen::buildMonitorPage()
                     "noStudentsView"),
         QStringLiteral("studentList"));
     // Pull-down (or F5) reads the rows again.
-    m_list->setPullToRefresh([this] { toolkit::fireAndForget(_loadRows()); });
+    m_list->setRefreshKey([this] { toolkit::fireAndForget(_loadRows()); });
     m_listStates->addWidget(m_list);
     m_noScheduleText = styledLabel(QString(), toolkit::TextStyle::BodyLarge, "noScheduleText");
     m_listStates->addWidget(messagePage(toolkit::Icon("event_busy"), m_noScheduleText, "noScheduleView"));

@@ -335,7 +335,7 @@ GuruMapelJournalScreen::GuruMapelJournalScreen(QWidget* parent) : toolkit::Scaff
 
     m_loads = new LoadCycle(
         this, m_cards, [this] { return _loadData(); }, [this] { render(); });
-    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
     RealtimeService::current().addListener(this, [this] { m_loads->reload(); });
     render();
     toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });

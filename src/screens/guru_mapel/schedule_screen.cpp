@@ -7,6 +7,7 @@
 #include "services/guru_mapel_service.h"
 #include "services/piket_service.h"
 #include "widgets/elided_label.h"
+#include "widgets/page_swap.h"
 #include "widgets/screen_frame.h"
 
 #include "toolkit/async.h"
@@ -467,7 +468,6 @@ void GuruMapelScheduleScreen::render()
         m_frame.states->setCurrentWidget(m_emptyView);
         return;
     }
-    const int position = m_scroll->verticalScrollBar()->value();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("weekContent"));
     auto* column = new QVBoxLayout(page);
@@ -476,7 +476,6 @@ void GuruMapelScheduleScreen::render()
     column->addWidget(buildGrid());
     column->addWidget(buildLegend());
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(position);
+    swapScrollPage(m_scroll, page);
     m_frame.states->setCurrentWidget(m_scroll);
 }

@@ -13,6 +13,7 @@
 #include "widgets/initial_avatar.h"
 #include "widgets/loading_widget.h"
 #include "widgets/month_title_bar.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "platform/clock.h"
@@ -463,7 +464,7 @@ void KeputraMadrasahPermissionScreen::render()
         m_states->setCurrentIndex(0);
         return;
     }
-    m_scroll->setWidget(buildPage());
+    swapScrollPage(m_scroll, buildPage());
     m_states->setCurrentIndex(1);
 }
 

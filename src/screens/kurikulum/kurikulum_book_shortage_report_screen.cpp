@@ -247,7 +247,7 @@ BookShortageReportScreen::BookShortageReportScreen(QWidget* parent) : toolkit::S
     filterLayout->addWidget(m_filter);
     column->addWidget(m_filterBox);
     m_list = new CardList(completeView(), QStringLiteral("shortageList"));
-    m_list->setPullToRefresh([this] { toolkit::fireAndForget(_load()); });
+    m_list->setRefreshKey([this] { toolkit::fireAndForget(_load()); });
     m_list->setRetry([this] { toolkit::fireAndForget(_load()); });
     column->addWidget(m_list, 1);
     setBody(body);

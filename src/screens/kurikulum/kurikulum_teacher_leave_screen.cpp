@@ -91,7 +91,7 @@ KurikulumTeacherLeaveScreen::KurikulumTeacherLeaveScreen(QWidget* parent)
                   .title = QStringLiteral("Cuti Guru"),
                   .listName = QStringLiteral("leaveList"),
                   .emptyView = emptyLeaveList(),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
 {
     loads()->setOnFailure(LoadCycle::OnFailure::Notice);

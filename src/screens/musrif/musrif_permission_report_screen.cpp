@@ -6,6 +6,7 @@
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -149,8 +150,6 @@ void MusrifPermissionReportScreen::render()
             column->addWidget(permission_ui::reportItem(p));
         column->addStretch(1);
     }
-    const int position = m_scroll->verticalScrollBar()->value();
-    m_scroll->setWidget(page);
     m_scroll->setWidgetResizable(true);
-    m_scroll->verticalScrollBar()->setValue(position);
+    swapScrollPage(m_scroll, page);
 }

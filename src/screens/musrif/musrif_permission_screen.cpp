@@ -85,7 +85,7 @@ MusrifPermissionScreen::MusrifPermissionScreen(QWidget* parent)
         this, m_cards, [this] { return _load(); }, [this] { _buildList(); });
     m_loads->setOnFailure(LoadCycle::OnFailure::Notice, QStringLiteral("Gagal memuat: "));
     m_loads->setLoadingHidesCards(false);
-    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
     m_cards->showLoading();
 
     QPointer<MusrifPermissionScreen> self(this);

@@ -17,7 +17,7 @@ MusrifRoomsScreen::MusrifRoomsScreen(QWidget* parent)
                   .title = QStringLiteral("Kamar & Santri"),
                   .listName = QStringLiteral("roomList"),
                   .emptyText = QStringLiteral("Belum ada kamar yang Anda kelola."),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
 {

@@ -5,6 +5,7 @@
 #include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
 #include "widgets/load_cycle.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 
 #include "supabase/supabase_client.h"
@@ -187,7 +188,7 @@ private:
             rows->addWidget(nothing);
         }
         rows->addStretch(1);
-        m_listBox->setWidget(list);
+        swapScrollPage(m_listBox, list);
     }
 
     QList<ClassModel> m_classes;
@@ -232,7 +233,7 @@ RoomStudentsScreen::RoomStudentsScreen(RoomModel room, QWidget* parent)
                   .title = room.name,
                   .listName = QStringLiteral("roomStudentList"),
                   .emptyText = QStringLiteral("Kamar ini belum berisi santri."),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_room(std::move(room))
     , m_service(supabase::SupabaseClient::instance())

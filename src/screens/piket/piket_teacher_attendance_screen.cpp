@@ -648,16 +648,16 @@ void PiketTeacherAttendanceScreen::renderResults()
     clearDutyLayout(column);
     // The counters belong above the search field: they go in the page's own summary holder.
     QWidget* page = m_results->parentWidget();
-    if (QWidget* old =
-            page->findChild<QWidget*>(QStringLiteral("piket_teacher_sheet::summaryBar"), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->deleteLater();
+    if (m_summaryBar) {
+        m_summaryBar->hide();
+        m_summaryBar->deleteLater();
     }
     QWidget* bar = piket_teacher_sheet::summaryBar(countOf(QStringLiteral("hadir")),
                                                    countOf(QStringLiteral("hadir_tidak_lengkap")),
                                                    countOf(QStringLiteral("absen")), countOf(QStringLiteral("sakit")),
                                                    countOf(QStringLiteral("izin")), countOf(QStringLiteral("cuti")));
     bar->setParent(page);
+    m_summaryBar = bar;
     static_cast<QVBoxLayout*>(page->layout())->insertWidget(1, bar);
 
     std::map<int, QList<TeacherAttendanceModel>> bySection;

@@ -103,4 +103,5 @@ private:
     std::optional<QString> m_statusFilter;
     MissedClassHolders m_classHolders;
     QPointer<QWidget> m_results;
+    QPointer<QWidget> m_summaryBar; // the counters above the search, drawn anew with the list
 };

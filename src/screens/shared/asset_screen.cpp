@@ -437,7 +437,7 @@ QWidget* AssetScreen::_buildAssetContent()
     m_list = new CardList(emptyAssetsView(), QStringLiteral("assetList"));
     m_list->setRetry([this] { reload(); });
     m_list->setBottomRoom(80);
-    m_list->setPullToRefresh([this] { reload(); });
+    m_list->setRefreshKey([this] { reload(); });
     column->addWidget(m_list, 1);
     return content;
 }

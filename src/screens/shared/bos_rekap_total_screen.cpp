@@ -8,6 +8,7 @@
 #include "services/pdf_report_service.h"
 #include "widgets/icon_view.h"
 #include "widgets/list_screen.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -119,12 +120,8 @@ void BosRekapTotalScreen::render()
         m_frame.states->setCurrentWidget(m_emptyView);
         return;
     }
-    const int scroll = m_scroll->verticalScrollBar()->value();
-    // Later: the control that asked for this drawing may be on the old page.
-    if (QWidget* old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(scroll);
+    // The control that asked for this drawing may be on the old page.
+    swapScrollPage(m_scroll, buildContent());
     m_frame.states->setCurrentWidget(m_scroll);
 }
 

@@ -32,7 +32,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 
 // The navigation drawer, which screens give to their scaffold.
 #include "widgets/app_drawer.h"
@@ -270,7 +269,6 @@ void PanduanScreen::render()
     m_list->setObjectName(QStringLiteral("guideList"));
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->installEventFilter(this);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 12, 16, 24);
@@ -371,18 +369,6 @@ void PanduanScreen::refresh()
 }
 
 bool PanduanScreen::isRefreshing() const { return !m_refreshIndicator->isHidden(); }
-
-bool PanduanScreen::eventFilter(QObject* watched, QEvent* event)
-{
-    // Pulling down past the top of the list: a wheel turn upwards while the list is at its top.
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Wheel) {
-        const auto* wheel = static_cast<QWheelEvent*>(event);
-        const QScrollBar* bar = m_list->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
-            refresh();
-    }
-    return toolkit::Scaffold::eventFilter(watched, event);
-}
 
 void PanduanScreen::resizeEvent(QResizeEvent* event)
 {

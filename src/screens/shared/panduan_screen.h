@@ -14,13 +14,12 @@ public:
     explicit PanduanScreen(QWidget* parent = nullptr);
     ~PanduanScreen() override;
 
-    // The pull-down refresh: shows the refresh indicator briefly; the guide is constant, so
-    // nothing changes. A wheel turn upwards at the top of the list or F5 starts it.
+    // The refresh: shows the refresh indicator briefly; the guide is constant, so nothing
+    // changes. F5 starts it; the wheel only scrolls the list.
     void refresh();
     bool isRefreshing() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -220,7 +220,7 @@ void QuranRecordBook::bindTo(toolkit::TabBar* tabs, const QList<QWidget*>& extra
 
 void QuranRecordBook::addRefreshable(CardList* list)
 {
-    list->setPullToRefresh([this] { emit refreshRequested(); });
+    list->setRefreshKey([this] { emit refreshRequested(); });
 }
 
 void QuranRecordBook::show(const Content& content)

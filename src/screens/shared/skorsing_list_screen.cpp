@@ -100,7 +100,7 @@ SkorsingListScreen::SkorsingListScreen(Kind kind, QWidget* parent)
                   .title = kind.title,
                   .listName = QStringLiteral("skorsingList"),
                   .emptyText = SkorsingListState::emptyText(),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_kind(std::move(kind))
     , m_state(new SkorsingListState(m_kind.waitingHeading, this))

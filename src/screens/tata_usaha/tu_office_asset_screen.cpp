@@ -62,7 +62,7 @@ OfficeAssetScreen::OfficeAssetScreen(QWidget* parent)
                   .title = QStringLiteral("Aset Kantor"),
                   .listName = QStringLiteral("officeAssetList"),
                   .emptyView = officeEmptyView(),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_state(new OfficeAssetProvider(this))
 {

@@ -10,6 +10,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/refreshable_scroll_area.h"
 #include "widgets/styled_label.h"
 
@@ -473,7 +474,7 @@ void AttendanceReportScreen::fillList()
         box->addWidget(row);
     }
     box->addStretch(1);
-    m_list->setWidget(items);
+    swapScrollPage(m_list, items);
 }
 
 void AttendanceReportScreen::setMode(const QString& mode)

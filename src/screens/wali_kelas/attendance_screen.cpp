@@ -279,7 +279,7 @@ QWidget* AttendanceScreen::buildListStates()
             toolkit::fireAndForget(_loadSheet(*m_selectedClassId, false));
     });
     // Pull-down (or F5) to reload.
-    m_list->setPullToRefresh([this] {
+    m_list->setRefreshKey([this] {
         if (!m_provider.isLoading())
             toolkit::fireAndForget(refresh());
     });
@@ -402,6 +402,15 @@ QCoro::Task<> AttendanceScreen::refresh()
 {
     if (m_selectedClassId)
         co_await _loadSheet(*m_selectedClassId, false);
+}
+
+bool AttendanceScreen::handleBack()
+{
+    if (!m_piketMode || !m_selectedClassId || m_isSwitchingClass)
+        return false;
+    m_selectedClassId.reset();
+    render();
+    return true;
 }
 
 QCoro::Task<> AttendanceScreen::selectClass(QString classId)
@@ -606,6 +615,8 @@ void AttendanceScreen::render()
 {
     m_renderPending = false;
     const bool hasClass = !m_isLoadingClass && m_selectedClassId.has_value();
+    if (m_piketMode)
+        appBar()->setLeading(m_selectedClassId ? toolkit::AppBar::Leading::Back : toolkit::AppBar::Leading::Automatic);
     m_floating->setVisible(hasClass);
     if (m_isLoadingClass) {
         showPage(Page::Loading);

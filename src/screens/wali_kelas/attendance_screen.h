@@ -17,6 +17,7 @@
 #include "models/student_model.h"
 #include "services/piket_service.h"
 #include "services/wali_kelas_service.h"
+#include "toolkit/navigator.h"
 #include "toolkit/widgets/scaffold.h"
 
 #include <QCoroTask>
@@ -52,10 +53,13 @@ class SummaryBar;
 class TooltipMessage;
 } // namespace attendance_sheet
 
-class AttendanceScreen : public toolkit::Scaffold {
+// In the duty teacher's mode a back action (the title bar's arrow, Alt+Left) leaves a chosen class
+// for the class list first, then leaves the screen.
+class AttendanceScreen : public toolkit::Scaffold, public toolkit::BackHandler {
     Q_OBJECT
 public:
     explicit AttendanceScreen(bool piketMode, QWidget* parent = nullptr);
+    bool handleBack() override;
     ~AttendanceScreen() override;
 
     bool piketMode() const { return m_piketMode; }

@@ -87,7 +87,7 @@ BookArchiveScreen::BookArchiveScreen(QWidget* parent) : toolkit::Scaffold(parent
     empty->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(empty);
     m_list = new CardList(empty, QStringLiteral("archiveList"));
-    m_list->setPullToRefresh([this] { toolkit::fireAndForget(_loadArchive()); });
+    m_list->setRefreshKey([this] { toolkit::fireAndForget(_loadArchive()); });
     column->addWidget(m_list, 1);
     m_states->addWidget(content);
     setBody(body);

@@ -18,6 +18,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include <QComboBox>
@@ -200,7 +201,5 @@ void PermissionReportScreen::render()
             column->addWidget(permission_ui::reportItem(p));
         column->addStretch(1);
     }
-    const int position = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    m_scroll->setWidget(page);
-    m_scroll->verticalScrollBar()->setValue(position);
+    swapScrollPage(m_scroll, page);
 }

@@ -148,7 +148,7 @@ PermissionScreen::PermissionScreen(QWidget* parent)
 
     m_loads = new LoadCycle(
         this, m_cards, [this] { return _load(); }, [this] { render(); });
-    m_cards->setPullToRefresh([this] { m_loads->reload(); });
+    m_cards->setRefreshKey([this] { m_loads->reload(); });
     m_cards->showLoading();
     toolkit::afterFirstFrame(this, [this] { m_loads->reload(); });
 }

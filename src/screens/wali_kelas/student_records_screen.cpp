@@ -136,7 +136,7 @@ StudentRecordsScreen::StudentRecordsScreen(QWidget* parent)
                   .title = QStringLiteral("Prestasi & Pelanggaran"),
                   .listName = QStringLiteral("recordList"),
                   .emptyView = centredListText(QStringLiteral("emptyText"), false),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
     , m_storage(supabase::SupabaseClient::instance())

@@ -101,7 +101,7 @@ VerificationScreen::VerificationScreen(QWidget* parent)
                   .title = QStringLiteral("Verifikasi Data Siswa"),
                   .listName = QStringLiteral("verificationList"),
                   .emptyView = centredListText(QStringLiteral("emptyText"), true),
-                  .pullToRefresh = true},
+                  .refreshKey = true},
                  parent)
     , m_service(supabase::SupabaseClient::instance())
 {

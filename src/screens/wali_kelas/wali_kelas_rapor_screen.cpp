@@ -9,6 +9,7 @@
 #include "widgets/app_drawer.h"
 #include "widgets/elided_label.h"
 #include "widgets/list_screen.h"
+#include "widgets/page_swap.h"
 #include "widgets/styled_label.h"
 
 #include "supabase/supabase_client.h"
@@ -256,14 +257,10 @@ void WaliKelasRaporScreen::render()
         m_states->setCurrentIndex(1);
         return;
     }
-    for (QVBoxLayout* column : {m_headerColumn, m_rosterColumn})
-        while (QLayoutItem* item = column->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide(); // gone at once, deleted once the event that drew it is over
-                w->deleteLater();
-            }
-            delete item;
-        }
+    // Gone at once, deleted once the event that drew them is over; the pressed button's focus
+    // goes with them, so the roster stays where it was.
+    clearLayoutLater(m_headerColumn);
+    clearLayoutLater(m_rosterColumn);
     m_headerColumn->addWidget(_configSelector());
     renderRoster();
     m_states->setCurrentIndex(2);

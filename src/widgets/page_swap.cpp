@@ -1,0 +1,53 @@
+#include "widgets/page_swap.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace {
+
+// Takes the keyboard focus off `old` before it is hidden: hiding a focused control hands the focus
+// to the next one in the chain, and a scroll area then scrolls that one into view, so the page
+// would jump away from the button that was pressed.
+void releaseFocus(QWidget* old)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        focused = old->window()->focusWidget();
+    if (focused && (focused == old || old->isAncestorOf(focused)))
+        focused->clearFocus();
+}
+
+void retire(QWidget* old)
+{
+    releaseFocus(old);
+    old->hide();
+    old->deleteLater();
+}
+
+} // namespace
+
+void swapScrollPage(QScrollArea* scroll, QWidget* page)
+{
+    const int position = scroll->verticalScrollBar()->value();
+    if (QWidget* current = scroll->widget())
+        releaseFocus(current);
+    if (QWidget* old = scroll->takeWidget())
+        retire(old);
+    scroll->setWidget(page);
+    scroll->verticalScrollBar()->setValue(position);
+}
+
+void clearLayoutLater(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            retire(widget);
+        else if (QLayout* nested = item->layout()) {
+            clearLayoutLater(nested);
+        }
+        delete item;
+    }
+}
