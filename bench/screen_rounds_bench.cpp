@@ -172,6 +172,21 @@ struct RoleWalker {
         page->findChild<toolkit::TextField*>(QStringLiteral("emailField"))->setText(email);
         page->findChild<toolkit::TextField*>(QStringLiteral("passwordField"))->setText(password);
         QTest::mouseClick(page->findChild<toolkit::Button*>(QStringLiteral("loginButton")), Qt::LeftButton);
+        // An account with several roles chooses the role of this part of the round first.
+        waitUntil([&] {
+            const QString route = navigator()->currentRouteName();
+            return route == *home || route == AppRoutes::roleSelection;
+        });
+        if (navigator()->currentRouteName() == AppRoutes::roleSelection) {
+            QWidget* choice = nullptr;
+            waitUntil([&] {
+                choice = navigator()->currentPage()->findChild<QWidget*>(QStringLiteral("role_")
+                                                                         + QString::fromLatin1(account.role));
+                return choice && choice->isVisible();
+            });
+            if (choice)
+                QTest::mouseClick(choice, Qt::LeftButton);
+        }
         if (!waitUntil([&] { return navigator()->currentRouteName() == *home; }))
             throw std::runtime_error("the home of " + email.toStdString() + " did not open");
         settle(app.get());
