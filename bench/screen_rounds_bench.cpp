@@ -209,8 +209,9 @@ struct RoleWalker {
             toolkit::Scaffold* page = scaffold();
             if (auto* drawer = page ? qobject_cast<AppDrawer*>(page->drawer()) : nullptr) {
                 page->openDrawer();
-                if (!waitUntil([&] { return drawer->isLoaded() && drawer->isVisible(); }))
-                    throw std::runtime_error("the drawer did not load");
+                if (!waitUntil([&] { return drawer->isLoaded() && drawer->isVisible(); }, 60000))
+                    throw std::runtime_error("the drawer of " + navigator()->currentRouteName().toStdString()
+                                             + " did not load");
                 settle(app.get());
                 return drawer;
             }
