@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The application's memory over rounds of the administrator's screens (screen_rounds_bench), from
+# The application's memory over rounds of every role's screens (screen_rounds_bench), from
 # the release build, against a localbase with the demo school started for the run in a process of
 # its own and stopped afterwards.
 #
@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds=20
+rounds=5
 build=1
 x11=0
 while [ $# -gt 0 ]; do

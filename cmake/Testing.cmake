@@ -1,5 +1,5 @@
-# wiramani_add_test(<name> SOURCES ... [LIBS ...] [SHARDS n] [COST seconds] [MOC]): one GoogleTest
-# executable, offscreen, with the shared test main. Without SHARDS and COST, the program's entry in
+# wiramani_add_test(<name> SOURCES ... [LIBS ...] [SHARDS n] [COST seconds] [ALONE Suite.Case=seconds ...]
+# [MOC]): one GoogleTest executable, offscreen, with the shared test main. Without SHARDS and COST, the program's entry in
 # WIRAMANI_TEST_SHARDING below gives them. MOC runs moc over its sources: only a program that
 # declares a QObject class of its own needs it (without it, such a class fails to link with an
 # undefined staticMetaObject or vtable), and for the others it would be two build steps for nothing.
@@ -10,7 +10,10 @@
 # shared database or server, the signing kit, fonts), and `ctest -j` still spreads the shards over
 # the cores. Choose SHARDS from the program's cost so that one shard takes well under a minute
 # on a loaded two-core machine. COST (the program's seconds, roughly) lets ctest start the
-# expensive shards first when it has no timings of its own yet.
+# expensive shards first when it has no timings of its own yet (scripts/test gives a fresh build the
+# timings of tests/ctest_costs.txt). ALONE runs a case (or a GoogleTest filter pattern) that costs
+# minutes on its own as an entry of its own, <name>/<Suite.Case>, with its own COST, and leaves it out
+# of the shards, so that no shard waits behind it and ctest starts it early.
 #
 # A failing shard shows its whole output (ctest --output-on-failure) and, at the end, the failed
 # cases with the command that runs just them. -DWIRAMANI_TEST_PER_CASE=ON registers every case as
@@ -70,7 +73,7 @@ function(wiramani_test_code target)
 endfunction()
 
 function(wiramani_add_test name)
-  cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "SHARDS;COST" "SOURCES;LIBS;ALONE" ${ARGN})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/(localbase|libs/supabase)(/|$)")
     set(backend_test TRUE)
   else()
@@ -112,6 +115,29 @@ function(wiramani_add_test name)
   if(NOT ARG_COST)
     set(ARG_COST 1)
   endif()
+  # The cases that run alone: one entry each, left out of the shards.
+  set(alone_filters "")
+  foreach(entry ${ARG_ALONE})
+    if(NOT entry MATCHES "^([A-Za-z0-9_.*]+)=([0-9]+)$")
+      message(FATAL_ERROR "wiramani_add_test(${name}): ALONE takes <Suite.Case>=<seconds>, not ${entry}")
+    endif()
+    set(filter ${CMAKE_MATCH_1})
+    set(alone_cost ${CMAKE_MATCH_2})
+    list(APPEND alone_filters ${filter})
+    string(REPLACE "*" "" alone_name "${filter}")
+    add_test(NAME ${name}/${alone_name} COMMAND ${name} --gtest_color=no --gtest_filter=${filter})
+    set_tests_properties(${name}/${alone_name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 300
+      COST ${alone_cost}
+      LABELS ${name})
+  endforeach()
+  set(shard_filter "")
+  if(alone_filters)
+    list(JOIN alone_filters ":" joined)
+    set(shard_filter "--gtest_filter=-${joined}")
+  endif()
+
   math(EXPR last "${ARG_SHARDS} - 1")
   math(EXPR shard_cost "(${ARG_COST} + ${ARG_SHARDS} - 1) / ${ARG_SHARDS}")
   foreach(index RANGE ${last})
@@ -123,7 +149,7 @@ function(wiramani_add_test name)
       set(test_name "${name}/${number}of${ARG_SHARDS}")
       set(environment "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
     endif()
-    add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no)
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_color=no ${shard_filter})
     set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "${environment}"
       TIMEOUT 300

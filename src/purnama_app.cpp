@@ -154,7 +154,7 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
         emit updateCheckFinished();
 }
 
-void prepareToolkit(QApplication& app)
+void prepareToolkit(QApplication& app, ThemeFonts themeFonts)
 {
     QApplication::setOrganizationName(QStringLiteral("Wiramani"));
     QApplication::setApplicationName(QStringLiteral("Wiramani Mobile"));
@@ -162,7 +162,8 @@ void prepareToolkit(QApplication& app)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // The first frame draws with the theme's font only; the other interface fonts follow it, and
     // documents register their own when they are first made (toolkit::ensureDocumentFonts).
-    toolkit::registerThemeFonts();
+    if (themeFonts == ThemeFonts::Now)
+        toolkit::registerThemeFonts();
     toolkit::afterFirstFrame(&app, [] { toolkit::registerInterfaceFonts(); });
     AppTheme::light().applyTo(&app);
 }
@@ -238,7 +239,15 @@ std::unique_ptr<PurnamaApp> startApplication(AuthProvider& auth, RealtimeService
     // and checked over the network while the window is up. The login screen on top moves on by
     // itself once the restore has found a user.
     auto app = std::make_unique<PurnamaApp>(auth);
+    // The window maps before its content shows and before the theme's fonts are read (both cost
+    // the map tens of milliseconds: the content's first showing starts the system's accessibility
+    // bridge, a D-Bus connection on Linux). Showing maps the window at once; the content and the
+    // fonts are in place before the event loop draws the first frame, which looks the same.
+    QWidget* content = app->findChild<QWidget*>(QStringLiteral("appNotificationOverlay"), Qt::FindDirectChildrenOnly);
+    content->hide();
     showFitted(app.get());
+    toolkit::registerThemeFonts(); // nothing when prepareToolkit registered them
+    content->show();
     bindRealtimeToAuth(auth, realtime); // the restore's notification starts the notifier for a user
     toolkit::afterFirstFrame(app.get(), [] { supabase::SupabaseClient::instance().auth().startRestore(); });
     toolkit::fireAndForget(auth.init());

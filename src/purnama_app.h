@@ -86,8 +86,11 @@ void showFitted(QWidget* window, QSize minimum = PurnamaApp::kMinimumSize);
 
 // The toolkit as the application wants it: its names, English (United States) as the only locale
 // (the toolkit's own texts stay English; the application's texts are Indonesian and format with
-// the Indonesian locale themselves), the bundled fonts and the light theme.
-void prepareToolkit(QApplication& app);
+// the Indonesian locale themselves), the bundled fonts and the light theme. With
+// ThemeFonts::WithWindow the theme's fonts are left to startApplication, which registers them once
+// the window has mapped and before its first frame is drawn.
+enum class ThemeFonts { Now, WithWindow };
+void prepareToolkit(QApplication& app, ThemeFonts themeFonts = ThemeFonts::Now);
 
 // Start-up after the backend client exists: shows the root view and gives it, with the stored
 // session's restore into `auth` started behind it (auth.isRestoring() until it ends; a backend

@@ -51,7 +51,6 @@ void AppSignInTest::openApp(QSize size)
     providers->registerValue<RealtimeService>(realtime);
     app->resize(size);
     app->show();
-    settle(50);
     ASSERT_TRUE(waitForLoginForm(*navigator(), 3000));
 }
 

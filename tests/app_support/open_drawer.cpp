@@ -19,8 +19,11 @@ AppDrawer* openDrawer(toolkit::Scaffold* scaffold)
     auto* drawer = qobject_cast<AppDrawer*>(scaffold->drawer());
     if (!drawer)
         return nullptr;
-    waitUntil([drawer] { return drawer->isLoaded(); });
-    settle(300); // the slide-in
+    // Loaded, and slid in: the panel that holds it has reached the scaffold's start edge.
+    waitUntil([drawer] {
+        QWidget* panel = drawer->parentWidget();
+        return drawer->isLoaded() && drawer->isVisible() && panel && panel->x() == 0;
+    });
     return drawer;
 }
 
@@ -36,7 +39,7 @@ QWidget* drawerItem(AppDrawer* drawer, const QString& label)
         for (QWidget* group : drawer->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
             if (group->isAncestorOf(item))
                 QTest::mouseClick(group->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
-        settle(400); // the group opens
+        waitUntil([item] { return item->isVisible(); }); // the group opens
     }
     return item;
 }

@@ -3,11 +3,14 @@
 #include "app_support/screen_reads.h"
 #include "config/routes.h"
 #include "config/theme.h"
+#include "services/realtime_service.h"
+#include "supabase/realtime_channel.h"
 
 #include "support/async.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/fonts.h"
 #include "toolkit/navigator.h"
+#include "toolkit/notice_host.h"
 
 #include <QApplication>
 #include <QTest>
@@ -28,6 +31,7 @@ void click(QWidget* widget, int settleMs, bool needEnabled)
         ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
     }
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    runPosted(); // what the click queued (a redraw asked for after the signal returns)
     if (settleMs > 0)
         settle(settleMs);
 }
@@ -40,13 +44,58 @@ QDialog* waitForDialog(const QWidget* window, int timeoutMs)
     return toolkit::topDialog(window);
 }
 
+bool waitForNoDialog(const QWidget* window, int timeoutMs)
+{
+    return waitUntil([&] { return toolkit::topDialog(window) == nullptr; }, timeoutMs);
+}
+
 bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs)
 {
     return waitUntil([&] { return noticeText(window) == text; }, timeoutMs);
 }
 
+QList<QWidget*> shownChildren(const QWidget* root, const QString& name)
+{
+    QList<QWidget*> shown;
+    if (root)
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                shown << w;
+    return shown;
+}
+
+QList<QWidget*> waitShown(const QWidget* root, const QString& name, int timeoutMs)
+{
+    const QPointer<const QWidget> guard(root);
+    waitUntil([&] { return !guard || !shownChildren(guard, name).isEmpty(); }, timeoutMs);
+    return shownChildren(guard, name);
+}
+
+QWidget* waitRedrawn(const QWidget* root, const QString& name, const QPointer<QWidget>& before, int timeoutMs)
+{
+    const QPointer<const QWidget> guard(root);
+    QWidget* now = nullptr;
+    waitUntil(
+        [&] {
+            if (!guard || before)
+                return !guard;
+            const QList<QWidget*> shown = shownChildren(guard, name);
+            now = shown.isEmpty() ? nullptr : shown.first();
+            return now != nullptr;
+        },
+        timeoutMs);
+    return guard && !before ? now : nullptr;
+}
+
+bool waitForJoined(RealtimeService& realtime, int timeoutMs)
+{
+    return waitUntil(
+        [&] { return realtime.channel() && realtime.channel()->state() == supabase::ChannelState::Joined; }, timeoutMs);
+}
+
 void ScreenActions::click(QWidget* widget, int settleMs) const
 {
+    m_noticeAtClick = toolkit::NoticeHost::current(screenWindow());
     testing_support::click(widget, settleMs < 0 ? clickSettleMs : settleMs, clickNeedsEnabled);
 }
 
@@ -55,6 +104,17 @@ QString ScreenActions::notice() const { return noticeText(screenWindow(), notice
 bool ScreenActions::noticeShows(const QString& text, int timeoutMs) const
 {
     return waitUntil([&] { return notice() == text; }, timeoutMs);
+}
+
+bool ScreenActions::newNoticeShows(const QString& text, int timeoutMs) const
+{
+    const QPointer<QWidget> before = m_noticeAtClick;
+    return waitUntil(
+        [&] {
+            QWidget* now = toolkit::NoticeHost::current(screenWindow());
+            return now && now != before && notice() == text;
+        },
+        timeoutMs);
 }
 
 ScreenWindow::ScreenWindow() : navigator(new toolkit::Navigator(&window)) {}

@@ -11,11 +11,17 @@
 #include "localbase/testing/localbase_test.h"
 #include "toolkit/providers.h"
 
+#include "support/async.h"
+
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <memory>
+
+class RealtimeService;
 
 namespace toolkit {
 class Navigator;
@@ -26,9 +32,10 @@ namespace testing_support {
 // ---- Free helpers ------------------------------------------------------------------------------
 
 // Waits until `widget` is visible and enabled (it may still be loading or animating in), presses
-// and releases the left button on its centre, then lets the event loop run for `settleMs` (none
-// for 0). Fails the test when the widget is missing or does not become clickable. Without
-// `needEnabled` a disabled widget is clicked as it is, for a test that shows the click does nothing.
+// and releases the left button on its centre and runs what the click queued; then lets the event
+// loop run for `settleMs` (none for 0: a test that waits for the state it checks passes 0). Fails the test when the
+// widget is missing or does not become clickable. Without `needEnabled` a disabled widget is clicked as it is, for a
+// test that shows the click does nothing.
 void click(QWidget* widget, int settleMs = 0, bool needEnabled = true);
 
 // The modal dialog open on top in the window of `window`; none when no dialog is open.
@@ -43,8 +50,36 @@ template <typename T = QWidget> T* inDialog(const QWidget* window, const QString
     return dialog ? dialog->findChild<T*>(name) : nullptr;
 }
 
+// Waits until the dialog on top in the window of `window` holds a visible control named `name`
+// and returns it; none after `timeoutMs` (a dialog that a click opens after a read, say).
+template <typename T = QWidget> T* waitInDialog(const QWidget* window, const QString& name, int timeoutMs = 15000)
+{
+    T* control = nullptr;
+    waitUntil(
+        [&] {
+            control = inDialog<T>(window, name);
+            return control && control->isVisible();
+        },
+        timeoutMs);
+    return control;
+}
+// Waits until no dialog is open in the window of `window`; false when one still is after `timeoutMs`.
+bool waitForNoDialog(const QWidget* window, int timeoutMs = 15000);
+
 // Waits until the notice over `window` reads `text`; false when it does not within `timeoutMs`.
 bool waitForNotice(const QWidget* window, const QString& text, int timeoutMs = 15000);
+
+// The widgets named `name` inside `root` that are shown on screen, in the order of findChildren.
+QList<QWidget*> shownChildren(const QWidget* root, const QString& name);
+// Waits until at least one widget named `name` inside `root` is shown and returns those shown (a
+// list drawn after its load, a row redrawn); empty after `timeoutMs`.
+QList<QWidget*> waitShown(const QWidget* root, const QString& name, int timeoutMs = 15000);
+// Waits until `before` (a row or page of the previous drawing) is gone and a widget named `name`
+// inside `root` is shown in its place: the list was redrawn. The new widget; none after `timeoutMs`.
+QWidget* waitRedrawn(const QWidget* root, const QString& name, const QPointer<QWidget>& before, int timeoutMs = 15000);
+
+// Waits until `realtime`'s channel has joined (a change made before that is not announced).
+bool waitForJoined(RealtimeService& realtime, int timeoutMs = 15000);
 
 // ---- The gestures, bound to the window a test shows ---------------------------------------------
 
@@ -63,17 +98,30 @@ protected:
     {
         return testing_support::inDialog<T>(screenWindow(), name);
     }
+    // waitInDialog() above in the window the screens are shown in.
+    template <typename T = QWidget> T* dialogControl(const QString& name, int timeoutMs = 15000) const
+    {
+        return testing_support::waitInDialog<T>(screenWindow(), name, timeoutMs);
+    }
+    bool dialogClosed(int timeoutMs = 15000) const { return waitForNoDialog(screenWindow(), timeoutMs); }
     // The message of the notice on screen; "" when none (with noticeOnlyVisible, also when its
     // message is hidden).
     QString notice() const;
     // Waits until notice() reads `text`; false when it does not within `timeoutMs`.
     bool noticeShows(const QString& text, int timeoutMs = 15000) const;
+    // Waits until a notice that was not on screen at the last click() reads `text`: the answer to
+    // that click, not an earlier notice with the same text that may still be up.
+    bool newNoticeShows(const QString& text, int timeoutMs = 15000) const;
 
     // How long a click lets the screen react by default, in milliseconds (0: not at all).
     int clickSettleMs = 300;
     // Whether click() waits for the control to be enabled and fails when it is not.
     bool clickNeedsEnabled = true;
     bool noticeOnlyVisible = false;
+
+private:
+    // The notice on screen when click() last pressed.
+    mutable QPointer<QWidget> m_noticeAtClick;
 };
 
 // A window of the test's own: the navigator fills it, over the application's routes.

@@ -6,6 +6,7 @@
 #include "toolkit/widgets/popup_menu.h"
 
 #include <QAction>
+#include <QPointer>
 
 #include <QLabel>
 #include <QWidget>
@@ -34,7 +35,7 @@ QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
     QStringList texts;
     if (!button)
         return texts;
-    click(button, 200);
+    click(button, 0);
     toolkit::PopupMenu* menu = nullptr;
     waitUntil([&] {
         for (auto* m : root->findChildren<toolkit::PopupMenu*>())
@@ -53,7 +54,8 @@ QStringList chooseInPopup(QWidget* root, QWidget* button, const QString& entry)
     if (chosen)
         chosen->trigger();
     menu->hide();
-    settle(300);
+    const QPointer<toolkit::PopupMenu> guard(menu);
+    waitUntil([&] { return !guard || !guard->isVisible(); }); // and the choice's queued redraw has run
     return texts;
 }
 

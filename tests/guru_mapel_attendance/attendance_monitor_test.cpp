@@ -65,7 +65,7 @@ QString labelText(const QWidget* root, const QString& name)
 
 void shot(QWidget* window, const QString& name)
 {
-    ts::settle(250);
+    ts::runPosted();
     ts::saveGrab(window, QStringLiteral("guru_mapel_attendance_") + name);
     if (QDir(QStringLiteral("/tmp/shots/monitor")).exists())
         window->grab().save(QStringLiteral("/tmp/shots/monitor/") + name + QStringLiteral(".png"));
@@ -193,7 +193,6 @@ protected:
     {
         navigator->pushNamed(AppRoutes::guruMapelAttendance);
         EXPECT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading() && idleRows(rows); }, 10000));
-        ts::settle(100);
         return screen();
     }
     bool idleRows(int rows) const { return rows < 0 || (screen()->chosenLesson() && screen()->rows().size() == rows); }
@@ -375,7 +374,7 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     emit box->comboBox()->activated(other);
     box->comboBox()->setCurrentIndex(0);
     emit box->comboBox()->activated(0);
-    ts::settle(2500);
+    ts::settle(2500); // the overtaken slow read answers meanwhile, and must change nothing
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->isLoading(); }, 8000));
     EXPECT_EQ(monitor->chosenAssignment(), 0);
     ASSERT_TRUE(monitor->chosenLesson());
@@ -396,7 +395,6 @@ TEST_F(MonitorTest, AnotherAssignmentLessonAndDateAreChosenAndASundayHasNoLesson
     ASSERT_TRUE(picker->selectDate(sunday));
     click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return !monitor->chosenLesson() && !monitor->isLoading(); }, 8000));
-    ts::settle(100);
     EXPECT_EQ(monitor->selectedDate().date(), sunday);
     EXPECT_EQ(labelText(monitor, "periodHeading"), "Jam Pelajaran");
     EXPECT_EQ(labelText(monitor, "noLessonText"), "Tidak ada jam mengajar di hari ini (Minggu).");
@@ -452,7 +450,7 @@ TEST_F(MonitorTest, AnotherClientsChangeReloadsUnlessMissedLessonsWereChosenHere
     EXPECT_EQ(monitor->changedStudents(), QSet<QString>{students[7]});
     shot(&window, QStringLiteral("missed_chosen"));
     write(10, "sakit");
-    ts::settle(1500);
+    ts::settle(1500); // time for a reload, which must not come while choices are unsaved
     EXPECT_EQ(shown(students[10]), "hadir");
     EXPECT_EQ(selectedChips(students[7]), QStringList({secondLabel, thirdLabel}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM student_period_attendance WHERE date = '%1'").arg(date)), "2")
@@ -477,7 +475,6 @@ TEST_F(MonitorTest, ARefusedReadOfTheRowsIsANoticeOverTheEmptyListWithNoSecondRe
     ASSERT_NE(monitor, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat presensi: "); }, 8000))
         << notice().toStdString();
-    ts::settle(300);
     EXPECT_FALSE(monitor->isLoading());
     EXPECT_TRUE(monitor->rows().isEmpty());
     EXPECT_TRUE(monitor->findChild<QWidget*>(QStringLiteral("noStudentsView"))->isVisible());
@@ -526,7 +523,6 @@ TEST_F(MonitorSignInTest, TheDemoSubjectTeacherReachesTheMonitorFromTheDrawer)
     openApp();
     signIn(kTeacher, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000));
-    ts::settle(200);
     openFromDrawer(QStringLiteral("Pantau Presensi"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelAttendance; }));
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/guru-mapel/dashboard", "/guru-mapel/attendance"}));

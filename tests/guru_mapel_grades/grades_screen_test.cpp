@@ -130,7 +130,6 @@ protected:
     {
         ASSERT_TRUE(ts::waitUntil(
             [&] { return !screen->isLoading() && !screen->isSaving() && !screen->isSavingContract(); }, 15000));
-        ts::settle(50);
     }
     void reload()
     {
@@ -151,7 +150,7 @@ protected:
     }
     void shot(const QString& name)
     {
-        ts::settle(200);
+        ts::runPosted();
         ts::saveGrab(&window, QStringLiteral("guru_mapel_grades_") + name);
     }
 
@@ -276,10 +275,9 @@ TEST_F(GradeBookTest, AddsAndDeletesDailyColumns)
     auto* chip = find("harianChip_H3");
     ASSERT_NE(chip, nullptr);
     QTest::mousePress(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(700);
+    ts::settle(700); // the finger held down: a long press
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(200);
-    QDialog* dialog = toolkit::topDialog(&window);
+    QDialog* dialog = ts::waitForDialog(&window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogTitle")->text(), "Hapus Harian");
     EXPECT_EQ(dialog->findChild<QLabel*>("dialogMessage")->text(), "Hapus H3 dan semua nilainya?");
@@ -302,9 +300,9 @@ TEST_F(GradeBookTest, AddsAndDeletesDailyColumns)
     reload();
     chip = find("harianChip_H1");
     QTest::mousePress(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(700);
+    ts::settle(700); // the finger held down: a long press
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(200);
+    ts::settle(200); // time for a question, which must not come
     EXPECT_EQ(toolkit::topDialog(&window), nullptr);
 }
 
@@ -453,7 +451,11 @@ TEST_F(GradeBookTest, AnOvertakenRecapLoadIsDropped)
     auto* yearField = find<toolkit::TextField>("yearField");
     type(yearField, oldYear);
     QTest::keyClick(yearField->lineEdit(), Qt::Key_Return); // the old year's recap waits on its contract
-    ts::settle(300);
+    ASSERT_TRUE(ts::waitUntil([&] {
+        return sql("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname ="
+                   " current_database()")
+               != "0";
+    }));
     type(yearField, year);
     QTest::keyClick(yearField->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
@@ -466,7 +468,7 @@ TEST_F(GradeBookTest, AnOvertakenRecapLoadIsDropped)
                    == "0";
         },
         5000));
-    ts::settle(500);
+    ts::settle(500); // the old year's answer reaches the screen meanwhile, and must change nothing
     PQfinish(holder);
     EXPECT_EQ(screen->weights().value("harian"), 50);
     EXPECT_EQ(find<toolkit::TextField>("weightField_akhir")->text(), "10");
@@ -496,10 +498,9 @@ TEST_F(GradeBookTest, ARefusedWriteIsReported)
     auto* chip = find("harianChip_H2");
     ASSERT_NE(chip, nullptr);
     QTest::mousePress(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(700);
+    ts::settle(700); // the finger held down: a long press
     QTest::mouseRelease(chip, Qt::LeftButton, {}, chip->rect().center());
-    ts::settle(200);
-    ASSERT_NE(toolkit::topDialog(&window), nullptr);
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(toolkit::topDialog(&window)->findChild<QPushButton*>("confirmButton"), 300);
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isDeleting(); }));
     EXPECT_EQ(notice(), "Gagal menghapus: nilai H2 tidak dapat dihapus");
@@ -586,7 +587,6 @@ TEST_F(GradeBookSignInTest, TheSubjectTeacherReachesTheGradeBookThroughTheDrawer
     signIn(kTeacher, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000))
         << navigator()->currentRouteName().toStdString();
-    ts::settle(300);
     openFromDrawer(QStringLiteral("Nilai / Rapor"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::guruMapelGrades; }, 10000));
     auto* screen = qobject_cast<GuruMapelGradesScreen*>(currentPage());

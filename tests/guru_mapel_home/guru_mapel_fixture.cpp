@@ -86,9 +86,8 @@ void GuruMapelScreenTest::allowReads(const QString& table)
 QWidget* GuruMapelScreenTest::open(const QString& route)
 {
     navigator->pushNamed(route);
-    ts::settle(100);
+    ts::runPosted(); // a load that the screen starts from a queued call has begun
     EXPECT_TRUE(ts::waitUntil([this] { return !ts::loadingShown(page()); }, 10000)) << route.toStdString();
-    ts::settle(200);
     return page();
 }
 

@@ -207,7 +207,7 @@ TEST_F(HomeScreenTest, QuickActionsOpenTheirRoutesAboveTheHomeWhichDoesNotReload
         EXPECT_EQ(navigator->currentRouteName(), action.route);
         EXPECT_EQ(navigator->routeNames().size(), 2);
         navigator->pop();
-        ts::settle(300);
+        ts::runPosted(); // the popped screen goes
         EXPECT_EQ(page(), home);
         EXPECT_TRUE(assignmentCards(home).isEmpty());
         exec(QStringLiteral("DELETE FROM public.teacher_assignments"));
@@ -229,10 +229,9 @@ TEST_F(HomeScreenTest, TheGreetingFollowsTheSignedInUserAndNobodySignedInLoadsNo
     ASSERT_TRUE(ts::waitUntil([&] { return headerName(page()) == "Guru Lain"; })) << headerName(page()).toStdString();
 
     ASSERT_NO_THROW(ts::waitFor(session->auth->logout()));
-    ts::settle(100);
     EXPECT_EQ(headerName(page()), "");
     navigator->pushNamed(AppRoutes::guruMapelDashboard);
-    ts::settle(800);
+    ts::settle(800); // time for a load to end, which must not without a session
     EXPECT_TRUE(ts::loadingShown(page()));
     auto* refreshButton = page()->findChild<toolkit::IconButton*>(QStringLiteral("refreshAction"));
     ASSERT_NE(refreshButton, nullptr);
@@ -256,7 +255,6 @@ TEST_F(GuruMapelDemoTest, TheSubjectTeacherSignsInToHisHomeAndReachesHisWeekFrom
     auto* home = currentPage()->findChild<GuruMapelDashboard*>();
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !home->isLoading(); }, 15000));
-    ts::settle(300);
 
     const QString me = sql("SELECT id FROM users WHERE email = 'gurumapel@demo.wiramani.id'");
     const QString pairs = "(SELECT class_id, subject_id FROM teacher_assignments WHERE user_id = '" + me
@@ -283,7 +281,6 @@ TEST_F(GuruMapelDemoTest, TheSubjectTeacherSignsInToHisHomeAndReachesHisWeekFrom
     auto* week = qobject_cast<GuruMapelScheduleScreen*>(currentPage());
     ASSERT_NE(week, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !week->isLoading(); }, 15000));
-    ts::settle(300);
     EXPECT_EQ(QString::number(week->entries().size()),
               sql("SELECT count(*) FROM schedules WHERE teacher_id = '" + me + "'"));
     EXPECT_EQ(QString::number(GuruMapelScheduleScreen::rowTimes(week->entries()).size()),

@@ -178,7 +178,7 @@ TEST_F(WeekScreenTest, WithoutLessonsTheWeekShowsTheEmptyTextOrTheDutyDaysAlone)
             EXPECT_EQ(texts(QStringLiteral("legendDuty")), QStringList{"Piket (full hari)"});
         }
         navigator->pop();
-        ts::settle(100);
+        ts::runPosted(); // the popped screen goes
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(WeekScreenTest, RefreshShowsChangesMadeElsewhereAndAFailedReadKeepsTheGri
 
     // Another screen adds a lesson: nothing changes until the refresh.
     addLesson(2, "08:10", "08:50", "Fikih", "8B");
-    ts::settle(300);
+    ts::settle(300); // time for a redraw, which must not come before the refresh
     EXPECT_EQ(cell(2, "08:10"), nullptr);
     refresh();
     ASSERT_TRUE(ts::waitUntil([&] { return cell(2, "08:10") != nullptr; }));

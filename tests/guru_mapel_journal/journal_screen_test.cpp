@@ -92,15 +92,10 @@ protected:
         EXPECT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
         // The first assignment's students, then its notes (a fixed wait was too short on a loaded machine).
         ts::waitUntil([&] { return screen->assignments().isEmpty() || !screen->students().isEmpty(); }, 10000);
-        ts::settle(300);
         return screen;
     }
     // Reads the notes again and lets the new cards show.
-    static void reload(GuruMapelJournalScreen* screen)
-    {
-        ts::waitFor(screen->_loadData());
-        ts::settle(100);
-    }
+    static void reload(GuruMapelJournalScreen* screen) { ts::waitFor(screen->_loadData()); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     QList<QStringList> rows(const QString& statement) { return localbase().db().query(statement); }
 
@@ -153,7 +148,7 @@ protected:
     }
     void shot(const QString& name)
     {
-        ts::settle(300);
+        ts::runPosted();
         ts::saveGrab(&window, name);
     }
 
@@ -228,7 +223,6 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
 
     // Another assignment keeps the filter; without notes it shows no chips.
     ts::waitFor(screen->selectAssignment(1));
-    ts::settle(100);
     EXPECT_EQ(field->currentText(), second.className + QStringLiteral(" — ") + second.subjectName);
     EXPECT_EQ(screen->categoryFilter(), std::optional<QString>("pengembangan"));
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("categoryChips"))->isVisible());
@@ -240,7 +234,7 @@ TEST_F(JournalScreenTest, NotesAreListedNewestFirstAndFilteredByCategory)
         return session->realtime->channel() && session->realtime->channel()->state() == supabase::ChannelState::Joined;
     }));
     insertJournal(second, teacherId, "2025-05-02", "pengembangan", QString(), "Ikut lomba");
-    ts::settle(300);
+    ts::settle(300); // time for a notification, which must not come
     EXPECT_TRUE(notes(screen).isEmpty()) << "journal changes alone are not notified";
     sql(QStringLiteral("UPDATE public.students SET address = address WHERE id = (SELECT id FROM public.students "
                        "LIMIT 1)"));
@@ -290,7 +284,7 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
 
     // The picker offers 1 January 2020 up to today.
     QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
-    ts::settle(300);
+    ASSERT_TRUE(ts::waitUntil([&] { return qobject_cast<toolkit::DatePickerDialog*>(dialog()) != nullptr; }));
     auto* picker = qobject_cast<toolkit::DatePickerDialog*>(dialog());
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
@@ -307,7 +301,6 @@ TEST_F(JournalScreenTest, ANewNoteIsCheckedInTheDialogAndStoredTrimmed)
     click(inDialog<QPushButton>(QStringLiteral("confirmButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return notice() == "Jurnal berhasil ditambahkan"; }, 8000))
         << notice().toStdString();
-    ts::settle(100);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) - %1 FROM public.student_journals").arg(before)), "1");
     EXPECT_EQ(rows(QStringLiteral("SELECT student_id, class_id, subject_id, teacher_id, date, category, "
@@ -400,10 +393,8 @@ TEST_F(JournalScreenTest, ALoadOvertakenByAnotherAssignmentsIsDropped)
     auto slow = screen->_loadData();         // the first assignment, answered late
     auto fast = screen->selectAssignment(1); // the second, answered first
     ts::waitFor(std::move(fast));
-    ts::settle(100);
     EXPECT_EQ(notes(screen), QStringList{"cepat"});
     ts::waitFor(std::move(slow));
-    ts::settle(100);
     EXPECT_EQ(notes(screen), QStringList{"cepat"}) << "the overtaken load's notes are dropped";
     EXPECT_EQ(screen->selectedIndex(), 1);
 }
@@ -420,7 +411,7 @@ TEST_F(JournalScreenTest, ARefusedReadOfTheNotesShowsTheListsErrorWithARetry)
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return error->isVisible(); }, 10000));
     EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
-    ts::settle(300);
+    ts::settle(300); // time for a second load, which must not start
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
     EXPECT_TRUE(cards(screen).isEmpty());
     EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("emptyJournalText"))->isVisible());
@@ -430,7 +421,6 @@ TEST_F(JournalScreenTest, ARefusedReadOfTheNotesShowsTheListsErrorWithARetry)
     sql(QStringLiteral("GRANT SELECT ON public.student_journals TO authenticated; SELECT 1"));
     click(screen->findChild<QWidget*>(QStringLiteral("retryButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 10000));
-    ts::settle(300);
     EXPECT_EQ(screen->loads()->loadsBegun(), 2);
     EXPECT_FALSE(error->isVisible());
     EXPECT_FALSE(screen->assignments().isEmpty());
@@ -484,7 +474,6 @@ TEST_F(JournalSignInTest, TheDemoSubjectTeacherReachesTheJournalFromTheDrawer)
     signIn(kTeacherEmail, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::guruMapelDashboard; }, 30000))
         << nav->currentRouteName().toStdString();
-    ts::settle(200);
     openFromDrawer(QStringLiteral("Jurnal Siswa"));
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::guruMapelJournal; }));
     EXPECT_EQ(nav->routeNames(), QStringList({"/", "/guru-mapel/dashboard", "/guru-mapel/journal"}));
@@ -505,7 +494,6 @@ TEST_F(JournalSignInTest, TheDemoSubjectTeacherReachesTheJournalFromTheDrawer)
     ASSERT_GE(index, 0);
     ts::waitFor(screen->selectAssignment(index));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->journals().size() >= 8; }, 10000));
-    ts::settle(400);
     ts::saveGrab(app.get(), QStringLiteral("guru_mapel_journal_demo"));
 }
 

@@ -50,7 +50,7 @@ const QString kHomeroom = QStringLiteral("walikelas@demo.wiramani.id");
 
 class KurikulumHomeTest : public ts::AppSignInTest {
 protected:
-    KurikulumHomeTest() { clickSettleMs = 200; }
+    KurikulumHomeTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -69,7 +69,6 @@ protected:
         signIn(email, kDemoPassword);
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 15000))
             << navigator()->currentRouteName().toStdString();
-        ts::settle(100);
         click(find<QWidget>(QStringLiteral("role_") + role));
         ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == route; }, 15000));
     }
@@ -79,7 +78,6 @@ protected:
         EXPECT_NE(home, nullptr);
         if (home)
             EXPECT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
-        ts::settle(200);
         return home;
     }
     // The subjects screen opened above the current page, once its first load has ended.
@@ -90,7 +88,6 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(200);
         return screen;
     }
 
@@ -99,12 +96,7 @@ protected:
     {
         return ts::waitUntil([&] { return notice() == text; }, 10000);
     }
-    QDialog* waitForDialog() const
-    {
-        ts::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }, 5000);
-        ts::settle(150);
-        return toolkit::topDialog(app.get());
-    }
+    QDialog* waitForDialog() const { return ts::waitForDialog(app.get(), 5000); }
 
     // The names on the subject cards, top to bottom.
     QStringList cardNames() const
@@ -157,14 +149,18 @@ protected:
     QStringList menuEntries()
     {
         click(find(QStringLiteral("subjectMenuButton")));
-        auto* menu = currentPage()->findChild<toolkit::PopupMenu*>(QStringLiteral("subjectMenu"));
+        toolkit::PopupMenu* menu = nullptr;
+        ts::waitUntil([&] {
+            menu = currentPage()->findChild<toolkit::PopupMenu*>(QStringLiteral("subjectMenu"));
+            return menu && menu->isVisible();
+        });
         QStringList entries;
         if (!menu)
             return {QStringLiteral("<no menu>")};
         for (QAction* action : menu->actions())
             entries << action->text();
         menu->close();
-        ts::settle(200);
+        ts::waitUntil([menu] { return !menu->isVisible(); });
         return entries;
     }
 
@@ -234,7 +230,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorSignsInToTheHomeWithItsCountsActionsAndD
         click(tiles[i]);
         EXPECT_EQ(navigator()->routeNames(), QStringList({"/", AppRoutes::kurikulumDashboard, actions[i].second}));
         navigator()->pop();
-        ts::settle(150);
+        ts::runPosted(); // the popped stand-in goes
     }
 
     // The drawer's item opens the subjects above the home.
@@ -284,7 +280,6 @@ TEST_F(KurikulumHomeTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     sql("GRANT SELECT ON public.links TO authenticated");
     click(find(QStringLiteral("retryButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return find(QStringLiteral("loadErrorCard")) == nullptr; }, 15000));
-    ts::settle(100);
     expected.insert("links", sql("SELECT count(*) FROM links"));
     EXPECT_GT(expected.value("links").toInt(), 0) << "the seed keeps links";
     EXPECT_EQ(values(), expected);
@@ -295,7 +290,6 @@ TEST_F(KurikulumHomeTest, ARefusedReadIsNamedWithARetryWhileTheOtherCountsShow)
     sql("REVOKE SELECT ON public.links FROM authenticated");
     click(find(QStringLiteral("refreshButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return find(QStringLiteral("loadErrorCard")) != nullptr; }, 15000));
-    ts::settle(100);
     EXPECT_TRUE(errorText().contains("Link: ")) << errorText().toStdString();
     expected.insert("subjects", sql("SELECT count(*) FROM subjects"));
     EXPECT_EQ(values(), expected);
@@ -329,7 +323,7 @@ TEST_F(KurikulumHomeTest, TheCoordinatorListsAddsEditsAndDeletesSubjects)
     const QString count = sql("SELECT count(*) FROM subjects");
     click(find(QStringLiteral("addSubjectButton")));
     answerForm(QStringLiteral("   "), QStringLiteral("X"));
-    ts::settle(300);
+    ts::settle(300); // a blank name writes nothing and says nothing: time for a write that must not come
     EXPECT_EQ(sql("SELECT count(*) FROM subjects"), count);
     EXPECT_EQ(notice(), "");
 
@@ -447,7 +441,7 @@ TEST_F(KurikulumHomeTest, TheTemplateIsWrittenAndWorkbooksAreImportedWholeInPart
     chooseWorkbook({{"Nama Mapel*", "Kode Mapel"}, {"", "K"}});
     click(find(QStringLiteral("listImportButton")));
     EXPECT_TRUE(ts::waitUntil([&] { return !screen->isImporting(); }));
-    ts::settle(200);
+    ts::settle(200); // time for a notice of its own, which must not come
     // The earlier notice, or none once its time is up on a slow run: no notice of their own.
     const QString last = notice();
     EXPECT_TRUE(last.isEmpty() || last.startsWith("Gagal: Exception: Gagal menambah data: ")) << last.toStdString();
@@ -491,7 +485,7 @@ TEST_F(KurikulumHomeTest, ARefusedSubjectLoadIsANoticeOverTheEmptyPageAndTheRefr
     EXPECT_TRUE(cardNames().isEmpty());
     auto* refresh = find(QStringLiteral("refreshButton"));
     EXPECT_TRUE(refresh->isEnabled()) << "refresh is on again after the refusal";
-    ts::settle(300);
+    ts::settle(300); // time for a second load, which must not start
     EXPECT_EQ(screen->loads()->loadsBegun(), 1) << "the refusal starts no second load";
 
     // Allowed again, the refresh reads the subjects; it is off while its load runs.

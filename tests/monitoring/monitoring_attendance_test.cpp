@@ -26,6 +26,7 @@ const QString kMonitorToday = QStringLiteral("'%1'::date").arg(QDate::currentDat
 
 class AttendanceMonitoringTest : public ts::ScreenTest<> {
 protected:
+    AttendanceMonitoringTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     void SetUp() override
     {
@@ -58,7 +59,6 @@ protected:
                 return screen && !screen->isLoading();
             },
             15000));
-        ts::settle(150);
         return screen;
     }
     static QStringList groups(QWidget* screen)
@@ -121,7 +121,7 @@ TEST_F(AttendanceMonitoringTest, EachRoleSeesTheClassesItWatchesGroupedByStatus)
         if (c.shot)
             ts::saveGrab(&window, QString::fromLatin1(c.shot));
         navigator->pop();
-        ts::settle(100);
+        ts::runPosted(); // the closed screen goes before the session does
         ts::waitFor(auth->logout());
     }
 
@@ -138,9 +138,7 @@ TEST_F(AttendanceMonitoringTest, AReportedChangeReloadsAndAClosedScreenLoadsNoMo
 {
     signIn(QStringLiteral("kurikulum@demo.wiramani.id"));
     realtime->start();
-    ASSERT_TRUE(ts::waitUntil(
-        [this] { return realtime->channel() && realtime->channel()->state() == supabase::ChannelState::Joined; },
-        8000));
+    ASSERT_TRUE(ts::waitForJoined(*realtime));
     navigator->push(new QLabel(QStringLiteral("/kurikulum/dashboard")), {QStringLiteral("/kurikulum/dashboard"), {}});
     QPointer<AttendanceMonitoringScreen> screen = open(AppRoutes::kurikulumAttendanceMonitoring);
     ASSERT_NE(screen, nullptr);
@@ -155,7 +153,7 @@ TEST_F(AttendanceMonitoringTest, AReportedChangeReloadsAndAClosedScreenLoadsNoMo
     // A change after the screen closed reaches no screen (nothing to crash on, nothing to load).
     localbase().db().exec(QStringLiteral("UPDATE attendance SET status = 'sakit' WHERE date = %1 AND status = 'izin'")
                               .arg(kMonitorToday));
-    ts::settle(600);
+    ts::settle(600); // time for the change to be announced: nothing may happen meanwhile
     realtime->stop();
 }
 

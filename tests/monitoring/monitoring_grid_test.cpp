@@ -110,6 +110,7 @@ TEST(StudentAbsentGridTest, TheFileNameKeepsOnlySafeCharactersOfTheClassName)
 
 class StudentAbsentScreenTest : public ts::ScreenTest<> {
 protected:
+    StudentAbsentScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     Screen* open(const QString& route)
@@ -125,7 +126,6 @@ protected:
                 return screen && !screen->isLoading();
             },
             15000));
-        ts::settle(150);
         return screen;
     }
     int studentsWithRows(const QString& className, const QDate& month)

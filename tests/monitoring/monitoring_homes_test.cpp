@@ -37,6 +37,7 @@ const QString kHomeToday = QStringLiteral("'%1'::date").arg(QDate::currentDate()
 
 class MonitoringHomesTest : public ts::AppSignInTest {
 protected:
+    MonitoringHomesTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return demoSchool(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -90,7 +91,6 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
         signInTo<KepalaMadrasahDashboard>(kHomeHeadmaster, AppRoutes::kepalaMadrasahDashboard);
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(ts::waitUntil([home] { return !home->isLoading(); }, 20000));
-    ts::settle(200);
     EXPECT_EQ(home->appBar()->title(), "Dashboard Kepala Madrasah");
     EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("dashboardHeader"))->property("name").toString(),
               "H. Abdul  Karim Nasution"); // each word capitalised, the double blank kept
@@ -137,7 +137,10 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
     };
     for (const Width& w : {Width{600, 2, false, 2.0}, Width{601, 4, true, 2.2}, Width{420, 2, false, 2.0}}) {
         app->resize(w.width, 900);
-        ts::settle(150);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            return app->width() == w.width
+                   && home->findChild<QWidget*>(QStringLiteral("countsGrid"))->property("columns").toInt() == w.columns;
+        })) << w.width;
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("countsGrid"))->property("columns").toInt(), w.columns)
             << w.width;
         // The counters keep the grid's proportion (the card's margin aside).
@@ -261,8 +264,8 @@ TEST_F(MonitoringHomesTest, EachWatchingRoleSeesItsOwnFiguresCountedExactly)
         EXPECT_EQ(home->appBar()->title(), QString::fromUtf8(h.title));
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("dashboardHeader"))->property("badge").toString(),
                   QString::fromUtf8(h.badge));
-        ASSERT_TRUE(ts::waitUntil([&] { return infographicLoaded(); }, 20000));
-        ts::settle(150);
+        ASSERT_TRUE(ts::waitUntil(
+            [&] { return infographicLoaded() && !ts::shownChildren(home, "infographicTile").isEmpty(); }, 20000));
         EXPECT_EQ(propertyOf("infographicTile", "label"), h.tiles);
         for (QWidget* tile : all("infographicTile"))
             EXPECT_EQ(tile->property("value").toString(), truth.value(tile->property("label").toString()))
@@ -296,7 +299,12 @@ TEST_F(MonitoringHomesTest, AFailedSummaryShowsNoFiguresUntilItsRetryLoadsThem)
 
     sql("GRANT SELECT ON public.tahfidz TO authenticated");
     click(block->findChild<QWidget*>(QStringLiteral("summaryFailureRetry")));
-    ASSERT_TRUE(ts::waitUntil([&] { return infographicLoaded() && !block->error(); }, 20000));
+    // The tiles are shown by a queued call of the layout after the load has ended: wait for them.
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            return infographicLoaded() && !block->error() && !ts::shownChildren(block, "infographicTile").isEmpty();
+        },
+        20000));
     EXPECT_EQ(propertyOf("infographicTile", "label").size(), 5);
     EXPECT_EQ(block->counts().tahfidz, sql("SELECT count(*) FROM tahfidz").toLongLong());
     EXPECT_EQ(block->findChild<QWidget*>(QStringLiteral("summaryFailure")), nullptr);
@@ -313,7 +321,6 @@ TEST_F(MonitoringHomesTest, TheOfficeSignsInToItsSummaryOfStudentsAndClassAssets
     ASSERT_NE(summary, nullptr);
     ASSERT_TRUE(ts::waitUntil([summary] { return !summary->isLoading(); }, 20000));
     ASSERT_FALSE(summary->error().has_value()) << summary->error()->toStdString();
-    ts::settle(200);
     EXPECT_EQ(summary->summary().totalStudents, sql("SELECT count(*) FROM students").toInt());
     EXPECT_EQ(summary->summary().totalUnits,
               sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM class_assets").toInt());

@@ -27,6 +27,7 @@ namespace {
 
 class MonitoringNotesTest : public ts::ScreenTest<> {
 protected:
+    MonitoringNotesTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
 
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
@@ -37,7 +38,6 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !ts::loadingShown(screen); }, 15000));
-        ts::settle(200);
         return screen;
     }
     QStringList titles(QWidget* screen) const
@@ -57,9 +57,7 @@ protected:
     // Fills the open note form (a teacher entry by its text, none for -1) and presses "Simpan".
     void fillForm(const QString& teacherText, const QString& notes)
     {
-        ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        ts::settle(100);
-        auto* teacher = inDialog<toolkit::DropDown>(QStringLiteral("teacherField"));
+        auto* teacher = dialogControl<toolkit::DropDown>(QStringLiteral("teacherField"));
         ASSERT_NE(teacher, nullptr);
         if (!teacherText.isEmpty()) {
             int index = -1;
@@ -119,11 +117,10 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         ASSERT_NO_FATAL_FAILURE(
             fillForm(QStringLiteral("Fitri Handayani (guru_mapel)"), QStringLiteral("  Rajin hadir  ")));
         if (first) {
-            ts::settle(300);
-            EXPECT_EQ(screen->cards()->state(), CardList::State::Loading);
+            EXPECT_TRUE(ts::waitUntil([&] { return screen->cards()->state() == CardList::State::Loading; }));
             EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("addJournalButton"))->isEnabled());
         }
-        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
+        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan")));
         if (first) {
             EXPECT_EQ(screen->cards()->state(), CardList::State::Cards);
             localbase().db().exec("DROP TRIGGER slow_note ON km_guru_journals; DROP FUNCTION pg_temp_slow();");
@@ -143,7 +140,7 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
         ASSERT_NE(card, nullptr);
         click(card->findChild<QWidget*>(QStringLiteral("editJournalButton")));
         ASSERT_NO_FATAL_FAILURE(fillForm(QString(), QStringLiteral("Sudah membaik")));
-        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru disimpan")));
+        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru disimpan"))) << "the add's notice may still be up";
         EXPECT_EQ(sql(QStringLiteral("SELECT j.notes || '|' || a.email FROM km_guru_journals j JOIN users a"
                                      " ON a.id = j.kepala_madrasah_id WHERE j.id = '%1'")
                           .arg(other)),
@@ -152,19 +149,20 @@ TEST_F(MonitoringNotesTest, EachKeeperAddsEditsAndDeletesNotesFromItsOwnRoute)
             ts::saveGrab(&window, QStringLiteral("kepala_madrasah_guru_journal"));
 
         // Delete it after the question.
-        ts::settle(300);
-        card = cardOf(screen, other);
-        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(ts::waitUntil([&] {
+            card = cardOf(screen, other);
+            return card && card->isVisible();
+        }));
         click(card->findChild<QWidget*>(QStringLiteral("deleteJournalButton")));
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
         EXPECT_EQ(inDialog<QLabel>(QStringLiteral("dialogMessage"))->text(),
                   QStringLiteral("Hapus jurnal untuk ") + card->property("teacherName").toString()
                       + QStringLiteral("?"));
         click(inDialog(QStringLiteral("confirmButton")));
-        ASSERT_TRUE(noticeShows(QStringLiteral("Jurnal guru dihapus")));
+        ASSERT_TRUE(newNoticeShows(QStringLiteral("Jurnal guru dihapus")));
         EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM km_guru_journals WHERE id = '%1'").arg(other)), "0");
         navigator->pop();
-        ts::settle(200);
+        ts::runPosted(); // the closed screen goes before the session does
         ts::waitFor(auth->logout());
     }
 }
@@ -185,7 +183,7 @@ TEST_F(MonitoringNotesTest, TheFormRefusesNoTeacherAndABlankTextAndStaysOpen)
                                QStringLiteral("Catatan tidak boleh kosong")}}) {
         click(screen->findChild<QWidget*>(QStringLiteral("addJournalButton")));
         ASSERT_NO_FATAL_FAILURE(fillForm(c.teacher, c.text));
-        EXPECT_TRUE(noticeShows(c.notice)) << c.notice.toStdString();
+        EXPECT_TRUE(newNoticeShows(c.notice)) << c.notice.toStdString();
         EXPECT_NE(dialog(), nullptr) << "the form stays open";
         click(inDialog(QStringLiteral("cancelButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
@@ -204,7 +202,7 @@ TEST_F(MonitoringNotesTest, AFailedLoadIsANoticeAndNoTeacherLeavesTambahOff)
     EXPECT_TRUE(screen->notes().isEmpty());
     sql("GRANT SELECT ON public.km_guru_journals TO authenticated");
     navigator->pop();
-    ts::settle(200);
+    ts::runPosted(); // the closed screen goes
 
     // Nobody holds a teaching role: the notes still show, but "Tambah" is off.
     sql("DELETE FROM user_roles WHERE role IN ('wali_kelas', 'musrif', 'guru_mapel', 'kurikulum', 'piket')");

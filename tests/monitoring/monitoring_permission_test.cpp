@@ -125,6 +125,7 @@ TEST(PermissionMonitorLogicTest, LateTextsNameHoursAndMinutes)
 
 class PermissionMonitorTest : public ts::ScreenTest<> {
 protected:
+    PermissionMonitorTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     KeputraMadrasahPermissionScreen* open()
@@ -134,7 +135,6 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(150);
         return screen;
     }
     QString band(QWidget* screen, const char* property) const
@@ -180,7 +180,6 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     ASSERT_NE(back, nullptr);
     click(back);
     ASSERT_TRUE(ts::waitUntil([&] { return screen->filters().returnState.has_value(); }));
-    ts::settle(150);
     const QList<Row> kept = KeputraMadrasahPermissionScreen::filtered(screen->rows(), screen->filters(), today);
     EXPECT_EQ(band(screen, "entries"), QString::number(kept.size()) + " entri");
     for (const Row& r : kept)
@@ -214,9 +213,12 @@ TEST_F(PermissionMonitorTest, ARefusedMonthChangeKeepsTheRowsAndTheMonthShown)
     const QString month = band(screen, "month");
     const qsizetype rows = screen->rows().size();
     sql("REVOKE SELECT ON public.permission_requests FROM authenticated");
-    ts::waitFor(screen->showMonth(QDate::currentDate().addMonths(-2)));
+    // The notice is watched for while the read runs: on a loaded machine its display time may end
+    // before the step after the read comes.
+    auto refused = screen->showMonth(QDate::currentDate().addMonths(-2));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith(QStringLiteral("Gagal memuat: ")); }))
         << notice().toStdString();
+    ts::waitFor(std::move(refused));
     EXPECT_EQ(band(screen, "month"), month);
     EXPECT_EQ(screen->rows().size(), rows);
     EXPECT_EQ(screen->shownMonth(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
@@ -226,7 +228,6 @@ TEST_F(PermissionMonitorTest, ARefusedMonthChangeKeepsTheRowsAndTheMonthShown)
     auto* second = qobject_cast<KeputraMadrasahPermissionScreen*>(navigator->currentPage());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(ts::waitUntil([second] { return !second->isLoading(); }, 15000));
-    ts::settle(150);
     ASSERT_NE(second->findChild<QLabel*>(QStringLiteral("permissionFailureText")), nullptr);
     EXPECT_EQ(second->findChild<QLabel*>(QStringLiteral("emptyText")), nullptr);
 

@@ -123,6 +123,7 @@ TEST(PrayerRecapLogicTest, CellsColumnsRoomsAndRowsFollowTheDaysMarks)
 
 class PrayerRecapScreenTest : public ts::ScreenTest<> {
 protected:
+    PrayerRecapScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     ReportingPrayerScreen* open()
@@ -132,21 +133,19 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(150);
         return screen;
     }
     // Picks `day` in the screen's date picker and waits for its read.
     void pick(ReportingPrayerScreen* screen, QDate day)
     {
-        click(screen->findChild<QWidget*>(QStringLiteral("prayerDate")), 300);
-        auto* picker = qobject_cast<toolkit::DatePickerDialog*>(toolkit::topDialog(&window));
+        click(screen->findChild<QWidget*>(QStringLiteral("prayerDate")));
+        auto* picker = qobject_cast<toolkit::DatePickerDialog*>(ts::waitForDialog(&window));
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->minimumDate(), QDate(2020, 1, 1));
         EXPECT_EQ(picker->maximumDate(), QDate::currentDate());
         ASSERT_TRUE(picker->selectDate(day));
-        click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 100);
-        ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading(); }, 15000));
-        ts::settle(150);
+        click(picker->findChild<QWidget*>(QStringLiteral("pickerOkButton")));
+        ASSERT_TRUE(ts::waitUntil([&] { return !dialog() && !screen->isLoading(); }, 15000));
     }
     static QString label(ReportingPrayerScreen* screen, const char* name)
     {
@@ -213,8 +212,8 @@ TEST_F(PrayerRecapScreenTest, PrayerColumnsAndTheRoomChoiceAcrossDays)
     emit choice->comboBox()->activated(choice->findData(prayer_fixture::kNamelessRoom));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->selectedRoom().id == prayer_fixture::kNamelessRoom; }));
     EXPECT_FALSE(screen->isLoading()) << "a room is chosen without a read";
-    ts::settle(100);
-    EXPECT_EQ(label(screen, "prayerRoomLine"), "Tanpa Kamar — Ust/Ustdz -");
+    EXPECT_TRUE(ts::waitUntil([&] { return label(screen, "prayerRoomLine") == "Tanpa Kamar — Ust/Ustdz -"; }))
+        << label(screen, "prayerRoomLine").toStdString();
     EXPECT_EQ(table(screen), (QList<QStringList>{{"No", "Nama", "Subuh", "Dzuhur", "Ashar", "Maghrib", "Isya"},
                                                  {"1", "Citra Uji", "-", "-", "-", "*Izin", "-"}}));
     pick(screen, prayer_fixture::kFirstDay);
@@ -258,7 +257,6 @@ TEST_F(PrayerRecapScreenTest, AFailedReadKeepsTheDayAndRowsShownAndTheLaterOfTwo
     auto* second = qobject_cast<ReportingPrayerScreen*>(navigator->currentPage());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(ts::waitUntil([second] { return !second->isLoading(); }, 15000));
-    ts::settle(150);
     EXPECT_EQ(label(second, "prayerFailureText"), "Gagal memuat data absen ibadah");
     EXPECT_EQ(label(second, "emptyText"), "<none>");
 

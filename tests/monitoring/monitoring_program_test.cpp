@@ -82,6 +82,7 @@ TEST(BkProgramPreviewTest, EachCategoryWritesItsOwnLine)
 
 class BkProgramScreenTest : public ts::ScreenTest<> {
 protected:
+    BkProgramScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
 
@@ -96,7 +97,6 @@ TEST_F(BkProgramScreenTest, TheCoordinatorSeesTheThreeSectionsAndSavesThePdf)
     auto* screen = qobject_cast<ReportingBkProgramScreen*>(navigator->currentPage());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-    ts::settle(150);
     EXPECT_EQ(screen->appBar()->title(), "Pemetaan & Program BK");
     QStringList sections;
     for (QWidget* s : screen->findChildren<QWidget*>(QStringLiteral("programSection")))

@@ -71,6 +71,7 @@ TEST(SiswaBermasalahRowsTest, LinesCountRecordsAndKeepTheLatestServiceAndTheStro
 
 class SiswaBermasalahScreenTest : public ts::ScreenTest<> {
 protected:
+    SiswaBermasalahScreenTest() { clickSettleMs = 0; }
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     ReportingSiswaBermasalahScreen* open(const QString& route)
@@ -80,7 +81,6 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 15000));
-        ts::settle(150);
         return screen;
     }
 };
@@ -103,7 +103,7 @@ TEST_F(SiswaBermasalahScreenTest, WatchingRolesSeeEveryStudentWithRecordsOrCouns
         EXPECT_EQ(screen->shownRows().size(), students);
         ts::saveGrab(&window, QStringLiteral("siswa_bermasalah"));
         navigator->pop();
-        ts::settle(100);
+        ts::runPosted(); // the closed screen goes before the session does
         ts::waitFor(auth->logout());
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting helpers for tests: run the event loop until a coroutine, a condition or a signal is done,
 // with a time-out so that a hung test fails instead of blocking the run.
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,9 +48,20 @@ template <typename T> QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<W
 }
 } // namespace detail
 
+// Delivers the events and queued calls already posted (a layout's queued show of the widgets it was
+// just given, a deferred redraw, deferred deletes), and the ones they post in turn, a bounded number
+// of times; waits for nothing that is not yet due.
+inline void runPosted()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Call it qualified (testing_support::waitFor): QCoro has a waitFor of its own that ADL finds.
-// Runs the event loop until `task` finishes and returns its result (or rethrows its exception).
-// Throws TimedOut after `timeoutMs`.
+// Runs the event loop until `task` finishes, runs the calls it queued, and returns its result (or
+// rethrows its exception). Throws TimedOut after `timeoutMs`.
 template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     auto state = std::make_shared<detail::WaitState<T>>();
@@ -63,6 +75,7 @@ template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
         if (!state->done)
             throw TimedOut("coroutine did not finish in time");
     }
+    runPosted(); // what the task's last steps queued (a page redrawn is shown by a queued call)
     if (state->error)
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>)
@@ -70,7 +83,9 @@ template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
 }
 
 // Processes events until `condition` holds; false when it still does not after `timeoutMs` (long
-// enough for a loaded two-core machine: a condition that holds returns at once).
+// enough for a loaded two-core machine: a condition that holds returns at once). Once it holds, the
+// queued calls that the change posted are run too, so that a page just rebuilt is also shown (its
+// new rows are made visible by a queued call of their layout).
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000)
 {
     QElapsedTimer elapsed;
@@ -81,6 +96,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    runPosted();
     return true;
 }
 
@@ -92,7 +108,8 @@ bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 15000)
     return spy.wait(timeoutMs);
 }
 
-// Lets queued calls and timers that are already due run.
+// Runs the event loop for `ms` milliseconds. Only for a test that shows that something does NOT
+// happen (with the reason beside the call): a test waits for the state it checks with waitUntil.
 inline void settle(int ms = 0)
 {
     QEventLoop loop;

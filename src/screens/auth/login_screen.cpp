@@ -155,7 +155,10 @@ LoginScreen::LoginScreen(QWidget* parent, Opening opening) : QWidget(parent), m_
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    m_offlineBanner = _buildOfflineBanner();
+    // The banner shows only once the network state is watched; its row is built with the column.
+    m_offlineBanner = new QWidget;
+    m_offlineBanner->setObjectName(QStringLiteral("offlineBanner"));
+    m_offlineBanner->hide();
     bodyLayout->addWidget(m_offlineBanner);
 
     m_page = new SlideInPage;
@@ -185,6 +188,7 @@ LoginScreen::LoginScreen(QWidget* parent, Opening opening) : QWidget(parent), m_
 
 void LoginScreen::_buildContent()
 {
+    _buildOfflineBanner(m_offlineBanner);
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("loginContent"));
     auto* column = new QVBoxLayout(m_content);
@@ -225,10 +229,10 @@ void LoginScreen::_buildContent()
 
 LoginScreen::~LoginScreen() = default;
 
-QWidget* LoginScreen::_buildOfflineBanner()
+void LoginScreen::_buildOfflineBanner(QWidget* banner)
 {
-    auto* banner = new QWidget;
-    banner->setObjectName(QStringLiteral("offlineBanner"));
+    // Built after the window's first frame: the first text set on a label starts the system's
+    // accessibility bridge (a D-Bus connection), which the window need not wait for.
     banner->setAutoFillBackground(true);
     QPalette palette = banner->palette();
     palette.setColor(QPalette::Window, material::kOrange500);
@@ -246,8 +250,6 @@ QWidget* LoginScreen::_buildOfflineBanner()
     text->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
     row->addWidget(text);
     row->addStretch(1);
-    banner->hide();
-    return banner;
 }
 
 QWidget* LoginScreen::_buildLogo()

@@ -52,7 +52,7 @@ private:
     void _buildContent();
     QWidget* _buildLogo();
     QWidget* _buildLoginForm();
-    QWidget* _buildOfflineBanner();
+    void _buildOfflineBanner(QWidget* banner);
     QWidget* _buildVersionFooter();
     void render();
 
