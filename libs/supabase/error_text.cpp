@@ -14,7 +14,8 @@ const QString kServerBusy = QStringLiteral("Server sedang sibuk. Coba lagi.");
 const QString kSchemaMismatch =
     QStringLiteral("Server belum mendukung permintaan ini; basis data mungkin belum diperbarui.");
 const QString kRequestRefused = QStringLiteral("Permintaan ditolak oleh server.");
-const QString kUnreachable = QStringLiteral("Tidak dapat terhubung ke server. Periksa koneksi internet, lalu coba lagi.");
+const QString kUnreachable =
+    QStringLiteral("Tidak dapat terhubung ke server. Periksa koneksi internet, lalu coba lagi.");
 
 // A PostgreSQL message of its own wording, recognised by how it begins: the procedures of this
 // system raise the same codes with Indonesian messages, which stay.
@@ -55,8 +56,9 @@ std::optional<QString> alwaysTechnical(const QString& code, const QString& detai
 {
     if (code == QLatin1String("PGRST116")) {
         static const QRegularExpression none(QStringLiteral("\\b0 rows\\b"));
-        return none.match(details).hasMatch() ? QStringLiteral("Data yang dicari tidak ditemukan.")
-                                              : QStringLiteral("Ditemukan lebih dari satu data, padahal hanya satu yang diminta.");
+        return none.match(details).hasMatch()
+                   ? QStringLiteral("Data yang dicari tidak ditemukan.")
+                   : QStringLiteral("Ditemukan lebih dari satu data, padahal hanya satu yang diminta.");
     }
     if (code == QLatin1String("PGRST301") || code == QLatin1String("PGRST302") || code == QLatin1String("PGRST303"))
         return kSessionEnded;
@@ -150,7 +152,10 @@ QString networkMessage(QNetworkReply::NetworkError error)
     }
 }
 
-QString timeoutMessage() { return QStringLiteral("Server tidak menjawab tepat waktu. Periksa koneksi internet, lalu coba lagi."); }
+QString timeoutMessage()
+{
+    return QStringLiteral("Server tidak menjawab tepat waktu. Periksa koneksi internet, lalu coba lagi.");
+}
 
 QString unreadableAnswerMessage() { return QStringLiteral("Jawaban server tidak dapat dibaca. Coba lagi."); }
 

@@ -15,5 +15,5 @@ QString failureText(const std::exception& failure)
     if (dynamic_cast<const xlsx::Error*>(&failure))
         return QStringLiteral(
             "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak.");
-    return QStringLiteral("Terjadi kesalahan: ") + QString::fromUtf8(failure.what());
+    return QString::fromUtf8(failure.what());
 }

@@ -335,7 +335,7 @@ TEST_F(CredentialArchiveTest, TheOfficeReadsAndCopiesButTheDatabaseRefusesItsWri
     // A refused load keeps the entries on screen.
     sql("REVOKE SELECT ON public.app_credentials FROM authenticated");
     click(screen()->refreshAction());
-    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: permission denied for view app_credentials")))
+    EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memuat: Anda tidak memiliki akses untuk melakukan tindakan ini.")))
         << notice().toStdString();
     sql("GRANT SELECT ON public.app_credentials TO authenticated");
     ASSERT_NO_FATAL_FAILURE(waitForCards());

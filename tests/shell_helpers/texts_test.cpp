@@ -28,8 +28,8 @@ TEST(IndonesianFormats, DatesUseIndonesianNamesInThePatternsTheScreensWrite)
         const char* pattern;
         const char* text;
     } cases[] = {
-        {"dd MMM yyyy", "17 Des 2026"},                  // the class cash book's entries
-        {"MMMM yyyy", "Desember 2026"},                  // the attendance recap, the monthly message
+        {"dd MMM yyyy", "17 Des 2026"},                   // the class cash book's entries
+        {"MMMM yyyy", "Desember 2026"},                   // the attendance recap, the monthly message
         {"dddd, d MMMM yyyy", "Kamis, 17 Desember 2026"}, // the date cards
         {"dddd, dd MMM yyyy", "Kamis, 17 Des 2026"},
         {"d MMM", "17 Des"},
@@ -52,10 +52,10 @@ TEST(IndonesianFormats, MoneyKeepsEachScreensForm)
         QString text;
         const char* expected;
     } cases[] = {
-        {rupiahComma(25000), "Rp25,000"},         // the class cash book and the homeroom dashboard
-        {rupiahSpacedComma(25000), "Rp 25,000"},  // the class cash and overall reports
+        {rupiahComma(25000), "Rp25,000"},           // the class cash book and the homeroom dashboard
+        {rupiahSpacedComma(25000), "Rp 25,000"},    // the class cash and overall reports
         {rupiahCut(217395000.9), "Rp 217.395.000"}, // the treasurer's screens
-        {rupiahRounded(149999.5), "Rp150.000"},   // the fee sheets
+        {rupiahRounded(149999.5), "Rp150.000"},     // the fee sheets
         {rupiahCut(0), "Rp 0"},
         {rupiahComma(-10000), "Rp-10,000"},
     };
@@ -79,9 +79,11 @@ TEST(FailureTexts, TheDatabasesOwnWordingBecomesASentenceAndTheSystemsOwnStays)
         {rest("23505", "duplicate key value violates unique constraint \"classes_name_key\"",
               "Key (name)=(7A) already exists."),
          "Data yang sama sudah tersimpan."},
-        {rest("23503", "update or delete on table \"classes\" violates foreign key constraint \"students_class_id_fkey\""),
+        {rest("23503",
+              "update or delete on table \"classes\" violates foreign key constraint \"students_class_id_fkey\""),
          "Data ini masih dipakai oleh data lain, sehingga tidak dapat dihapus atau diubah."},
-        {rest("23503", "insert or update on table \"students\" violates foreign key constraint \"students_class_id_fkey\""),
+        {rest("23503",
+              "insert or update on table \"students\" violates foreign key constraint \"students_class_id_fkey\""),
          "Data yang dirujuk tidak ditemukan; mungkin sudah dihapus."},
         {rest("23514", "new row for relation \"app_credentials_store\" violates check constraint \"x_check\""),
          "Isian tidak memenuhi aturan data."},
@@ -92,8 +94,7 @@ TEST(FailureTexts, TheDatabasesOwnWordingBecomesASentenceAndTheSystemsOwnStays)
         {rest("42501", "permission denied for table users", "", 403),
          "Anda tidak memiliki akses untuk melakukan tindakan ini."},
         {rest("22P02", "invalid input syntax for type uuid: \"abc\"", "", 400), "Format isian tidak valid."},
-        {rest("PGRST116", "JSON object requested, multiple (or no) rows returned",
-              "The result contains 0 rows", 406),
+        {rest("PGRST116", "JSON object requested, multiple (or no) rows returned", "The result contains 0 rows", 406),
          "Data yang dicari tidak ditemukan."},
         {rest("PGRST202", "Could not find the function public.f(p) in the schema cache", "", 404),
          "Server belum mendukung permintaan ini; basis data mungkin belum diperbarui."},
@@ -120,8 +121,8 @@ TEST(FailureTexts, TheDatabasesOwnWordingBecomesASentenceAndTheSystemsOwnStays)
 TEST(FailureTexts, EveryKindOfFailureReadsAsASentence)
 {
     const supabase::StorageException missing(QStringLiteral("Object not found"), 404, QStringLiteral("not_found"));
-    const supabase::NetworkException refused(QStringLiteral("Tidak dapat terhubung"), QStringLiteral("Connection refused"),
-                                             false);
+    const supabase::NetworkException refused(QStringLiteral("Tidak dapat terhubung"),
+                                             QStringLiteral("Connection refused"), false);
     const struct {
         QString shown;
         const char* expected;
@@ -132,7 +133,7 @@ TEST(FailureTexts, EveryKindOfFailureReadsAsASentence)
         {failureText(refused), "Tidak dapat terhubung"},
         {failureText(xlsx::ReadError(QStringLiteral("not a zip package"))),
          "File tidak bisa dibaca sebagai Excel (.xlsx). Pastikan file template yang benar dan tidak rusak."},
-        {failureText(std::out_of_range("vector::at")), "Terjadi kesalahan: vector::at"},
+        {failureText(std::runtime_error("Berkas tidak dapat dibuka: a.xlsx")), "Berkas tidak dapat dibuka: a.xlsx"},
         {failureText(platform::FilePickerError(QStringLiteral("File data.xlsx tidak dapat dibaca."))),
          "File data.xlsx tidak dapat dibaca."},
     };
@@ -173,8 +174,8 @@ TEST(SchoolClock, ShowsAndTakesWesternIndonesianTimeOnAComputerInAnotherZone)
 TEST(DebugLog, IsQuietUnlessAskedFor)
 {
     // The release build's defaults: the tagged lines of every area are off, warnings on.
-    for (const QLoggingCategory* category : {&lcAuth(), &lcAttendance(), &lcUpdate(), &lcBackup(), &lcExcel(),
-                                              &lcData(), &lcDocuments()}) {
+    for (const QLoggingCategory* category :
+         {&lcAuth(), &lcAttendance(), &lcUpdate(), &lcBackup(), &lcExcel(), &lcData(), &lcDocuments()}) {
         EXPECT_FALSE(category->isDebugEnabled()) << category->categoryName();
         EXPECT_FALSE(category->isInfoEnabled()) << category->categoryName();
         EXPECT_TRUE(category->isWarningEnabled()) << category->categoryName();
