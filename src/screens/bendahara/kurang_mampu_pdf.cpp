@@ -1,6 +1,7 @@
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
 #include "helpers/format_helpers.h"
+#include "helpers/timezone_helper.h"
 #include "services/pdf_report_service.h"
 
 #include "pdf/blocks.h"
@@ -52,7 +53,7 @@ QString LowIncomeRegister::beasiswaText(const QString& studentId) const
     const qint64 whole = qint64(std::trunc(b->value));
     if (b->isPercent())
         return QString::number(whole) + QLatin1Char('%');
-    return QStringLiteral("Rp ") + groupThousandsDot(whole);
+    return rupiahCut(b->value);
 }
 
 int LowIncomeRegister::withScholarship() const
