@@ -3,21 +3,311 @@
 // out from data already read; and the semester progress report of a class of 40 (one fixed page per
 // student with cards, bars, a pie and the rubric) through the report service; the election
 // signing list of 400 names with 20 blank rows; and the quality-assurance team decree with its
-// letterhead logo, for a team of 12 and of 60 members.
+// letterhead logo, for a team of 12 and of 60 members. The documents a school shares are measured
+// in bytes and milliseconds a page beside the weight they must keep to ("goal_bytes_per_page"): one
+// report card, a class of 29 at 12 and at 60 lines, the attendance recap of a class, a ledger of 15
+// subjects, a page of identity cards, the exam cards and participant list of a class, the duty
+// report and the decree.
+#include "config/arabic_rapor.h"
 #include "models/student_progress_entry.h"
 #include "pdf/document.h"
+#include "screens/shared/widgets/rapor_pdf_page.h"
 #include "services/pdf_report_service.h"
+#include "services/student_card_service.h"
 
 #include <QBuffer>
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
+
+int pagesOf(const QByteArray& pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+// Bytes and milliseconds a page of the last document made, beside the goal for its weight.
+void perPage(benchmark::State& state, const QByteArray& pdf, double goalBytesPerPage, const QString& name)
+{
+    const int pages = std::max(pagesOf(pdf), 1);
+    state.counters["pages"] = pages;
+    state.counters["bytes_per_page"] = double(pdf.size()) / pages;
+    state.counters["goal_bytes_per_page"] = goalBytesPerPage;
+    // Milliseconds a page: the inverted rate of thousandths of pages (printed with an "s").
+    state.counters["ms_per_page"] = benchmark::Counter(
+        double(pages) / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (const QString dir = qEnvironmentVariable("PDF_BENCH_OUT"); !dir.isEmpty()) {
+        QFile file(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(pdf);
+    }
+}
+
+QByteArray pngOf(int w, int h, const QColor& colour)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(0, 0, w, h).adjusted(4, 4, -4, -4));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray assetBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A report card of `n` lines as a class prints it: the template's subjects, then numbered ones.
+RaporData raporCard(int n, int student)
+{
+    const QStringList& names = ArabicRapor::templateSubjectsIndonesian();
+    RaporData d;
+    d.config.classId = QStringLiteral("c");
+    d.config.semester = 2;
+    d.config.academicYear = QStringLiteral("2024/2025");
+    d.config.className = QStringLiteral("X.2");
+    d.config.grade = 10;
+    d.config.tanggalRapor = QDate(2025, 6, 20);
+    d.config.tempatRapor = QStringLiteral("Marunggi");
+    d.student.id = QString::number(student);
+    d.student.fullName = QStringLiteral("Siswa Kelas Nomor %1 Ramadhan").arg(student + 1);
+    d.student.gender = student % 2 ? QStringLiteral("P") : QStringLiteral("L");
+    d.waliKelasName = QStringLiteral("Ani Rahmawati, S.Pd.");
+    InstitutionProfile p;
+    p.name = QStringLiteral("MA Lestara Wiramani");
+    p.address = QStringLiteral("Jl. Pesantren No. 1, Marunggi");
+    p.headmasterName = QStringLiteral("H. Salim Hasyim, M.Pd.");
+    p.headmasterNip = QStringLiteral("197001011995031001");
+    p.yayasanName = QStringLiteral("Yayasan Pendidikan Lestara Wiramani");
+    d.profile = p;
+    for (int i = 0; i < n; ++i) {
+        RaporRow row;
+        row.subject.key = QStringLiteral("k%1").arg(i);
+        row.subject.name = i < names.size() ? names.at(i) : QStringLiteral("Pelajaran %1").arg(i);
+        row.finalScore = 60 + (i * 7 + student) % 40;
+        if (i % 3 == 0)
+            row.uasAvg = 70 + (i + student) % 30;
+        d.rows << row;
+        d.classAverages.insert(row.subject.key, 75.5);
+    }
+    RaporExtra e = RaporExtra::empty(QStringLiteral("cfg"), d.student.id);
+    e.sikap1 = QStringLiteral("أ");
+    e.sikap2 = QStringLiteral("ب");
+    e.sikap3 = QStringLiteral("ج");
+    e.activities = {{{"name", "Tilawah"}, {"nilai", "أ"}}, {{"name", "Khat"}, {"nilai", "ب"}}};
+    e.catatan = QStringLiteral("Rajin belajar. Tetap semangat!");
+    e.keputusan = QStringLiteral("naik");
+    d.extra = e;
+    d.attendance = {2, 1, 0};
+    return d;
+}
+
+void BM_RaporCards(benchmark::State& state)
+{
+    const int students = int(state.range(0)), lines = int(state.range(1));
+    QList<RaporData> cards;
+    for (int s = 0; s < students; ++s)
+        cards << raporCard(lines, s);
+    const QByteArray logo = pngOf(240, 240, QColor(0x1B, 0x5E, 0x20));
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = QCoro::waitFor(RaporPdfRenderer::renderCombinedPdf(cards, logo));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, students == 29 && lines == 12 ? 1.5e6 / 29 : 40e3,
+            QStringLiteral("rapor_%1x%2").arg(students).arg(lines));
+    state.counters["bytes"] = double(pdf.size());
+}
+BENCHMARK(BM_RaporCards)->Args({1, 12})->Args({29, 12})->Args({29, 60})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AttendanceRecap(benchmark::State& state)
+{
+    QList<QVariantMap> rows;
+    for (int s = 0; s < 29; ++s)
+        rows << QVariantMap{{"student_name", QStringLiteral("Siswa Kelas Nomor %1").arg(s + 1)},
+                            {"hadir", 100 - s % 7},
+                            {"hadir_tidak_lengkap", s % 3},
+                            {"absen", s % 2},
+                            {"sakit", s % 4},
+                            {"izin", s % 3},
+                            {"ht_details", s % 3 ? QStringList{} : QStringList{QStringLiteral("12/09: jam 1-2")}}};
+    PdfReportService service;
+    QCoro::waitFor(service.initFonts());
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = QCoro::waitFor(service.generateAttendanceReport(rows, QDateTime(QDate(2024, 7, 15), QTime(0, 0)),
+                                                              QDateTime(QDate(2024, 12, 14), QTime(0, 0))));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("attendance"));
+}
+BENCHMARK(BM_AttendanceRecap)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Ledger15(benchmark::State& state)
+{
+    RaporConfig config;
+    config.classId = QStringLiteral("c");
+    config.academicYear = QStringLiteral("2024/2025");
+    QList<RaporData> cards;
+    for (int s = 0; s < 29; ++s)
+        cards << raporCard(15, s);
+    for (const RaporRow& row : cards.first().rows)
+        config.subjects << row.subject;
+    PdfReportService service;
+    QCoro::waitFor(service.initFonts());
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = QCoro::waitFor(service.generateLeggerPdf(cards, QStringLiteral("X.2"), config));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("ledger"));
+}
+BENCHMARK(BM_Ledger15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+QList<StudentModel> studentsOf(int count)
+{
+    QList<StudentModel> students;
+    for (int s = 0; s < count; ++s) {
+        StudentModel m;
+        m.id = QString::number(s);
+        m.fullName = QStringLiteral("Siswa Kelas Nomor %1 Ramadhan").arg(s + 1);
+        m.nis = QString::number(2200 + s);
+        m.nisn = QString::number(87650000 + s);
+        m.gender = s % 2 ? QStringLiteral("P") : QStringLiteral("L");
+        m.tempatTanggalLahir = QStringLiteral("Marunggi, 5 Mei 2010");
+        students << m;
+    }
+    return students;
+}
+
+StudentCardService::Assets cardAssets()
+{
+    return {assetBytes(QStringLiteral(":/image/OIP.jpg")), assetBytes(QStringLiteral(":/image/bg.png"))};
+}
+
+const CardInstitution kInstitution{QStringLiteral("H. Salim Hasyim, M.Pd."), QStringLiteral("197001011995031001"),
+                                   QStringLiteral("Jl. Pesantren No. 1, Marunggi"),
+                                   QStringLiteral("MA Lestara Wiramani")};
+
+void BM_IdentityCardPage(benchmark::State& state)
+{
+    QList<CardFace> faces;
+    for (const StudentModel& s : studentsOf(4))
+        faces << CardFace{QStringLiteral("2024/2025"),
+                          QStringLiteral("X.2"),
+                          s.fullName,
+                          s.nis,
+                          s.nisn,
+                          s.gender,
+                          s.tempatTanggalLahir,
+                          QStringLiteral("Jl. Melati No. 4, Marunggi"),
+                          QStringLiteral("0812 3456 7890"),
+                          std::nullopt};
+    const auto assets = cardAssets();
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = StudentCardService::cardDocument(faces, kInstitution, assets).toPdf();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("identity_cards"));
+}
+BENCHMARK(BM_IdentityCardPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExamCards(benchmark::State& state)
+{
+    const QList<StudentModel> students = studentsOf(32);
+    QMap<QString, QString> numbers;
+    for (const StudentModel& s : students)
+        numbers.insert(s.nisn.value_or(QString()), QStringLiteral("24-%1").arg(s.nis));
+    const auto assets = cardAssets();
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = StudentCardService::examCardDocument(QStringLiteral("2024/2025"), QStringLiteral("20 Desember 2024"),
+                                                   numbers, kInstitution.headmasterName, kInstitution.name,
+                                                   QStringLiteral("ganjil"), students, QStringLiteral("qr"), assets)
+                  .toPdf();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("exam_cards"));
+}
+BENCHMARK(BM_ExamCards)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExamParticipantList(benchmark::State& state)
+{
+    const QList<StudentModel> students = studentsOf(32);
+    QMap<QString, QString> numbers;
+    for (const StudentModel& s : students)
+        numbers.insert(s.nisn.value_or(QString()), QStringLiteral("24-%1").arg(s.nis));
+    const auto assets = cardAssets();
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = StudentCardService::examListDocument(QStringLiteral("2024/2025"), QStringLiteral("X.2"),
+                                                   QStringLiteral("20 Desember 2024"), numbers,
+                                                   kInstitution.headmasterName, kInstitution.address, kInstitution.name,
+                                                   QStringLiteral("ganjil"), students, assets)
+                  .toPdf();
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("exam_list"));
+}
+BENCHMARK(BM_ExamParticipantList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The duty report of a day as the duty screen writes it: the chat message with its marks.
+QString dutyReportText()
+{
+    QStringList lines{QStringLiteral("*📋 LAPORAN PIKET*"),
+                      QStringLiteral("*Senin, 5 Januari 2026*"),
+                      QString(22, QChar(0x2501)),
+                      QString(),
+                      QStringLiteral("*A. Kegiatan Belajar-Mengajar*"),
+                      QStringLiteral("Berjalan lancar dan tertib."),
+                      QString(),
+                      QStringLiteral("*B. Guru Tidak Hadir*")};
+    for (int i = 0; i < 6; ++i)
+        lines << QStringLiteral("• Guru Nomor %1 — *SAKIT*").arg(i + 1);
+    lines << QString() << QStringLiteral("*C. Siswa Tidak Hadir*");
+    for (const QString& level : {QStringLiteral("MTs"), QStringLiteral("MA")}) {
+        lines << QStringLiteral("*── 🏫 %1 ──*").arg(level);
+        for (int c = 0; c < 6; ++c)
+            lines << QStringLiteral("*Kelas %1.%2*").arg(level).arg(c + 1)
+                  << QStringLiteral("• Siswa %1 : S (jam 1-8)").arg(c + 1);
+    }
+    lines << QString() << QStringLiteral("*F. Catatan Tambahan*") << QStringLiteral("Tidak ada.") << QString()
+          << QStringLiteral("1. Guru Piket Satu") << QStringLiteral("2. Guru Piket Dua");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void BM_DutyReport(benchmark::State& state)
+{
+    const QString text = dutyReportText();
+    PdfReportService service;
+    QCoro::waitFor(service.initFonts());
+    QByteArray pdf;
+    for (auto _ : state) {
+        pdf = QCoro::waitFor(service.generatePiketReportPdf(text, QDateTime(QDate(2026, 1, 5), QTime(13, 0))));
+        benchmark::DoNotOptimize(pdf.data());
+    }
+    perPage(state, pdf, 60e3, QStringLiteral("duty_report"));
+}
+BENCHMARK(BM_DutyReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 pdf::Document reportOf(int sections)
 {
@@ -264,8 +554,7 @@ void BM_DecreePdf(benchmark::State& state)
         pdf = QCoro::waitFor(service.generateSkTpmPdf(doc, png));
         benchmark::DoNotOptimize(pdf.data());
     }
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
-    state.counters["pages"] = double(QString::fromLatin1(pdf).count(page));
+    perPage(state, pdf, 60e3, QStringLiteral("decree"));
     state.counters["bytes"] = double(pdf.size());
 }
 BENCHMARK(BM_DecreePdf)->Arg(12)->Arg(60)->Unit(benchmark::kMillisecond);

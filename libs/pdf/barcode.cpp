@@ -1,14 +1,23 @@
 #include "pdf/barcode.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <cmath>
 #include <memory>
 #include <zint.h>
 
 namespace pdf {
 
-QList<QRectF> barcodeRects(const Barcode& barcode)
+namespace {
+
+// The symbol's dark modules and bars in zint's own units, and the symbol's size in them.
+struct Symbol {
+    QSizeF size;
+    QList<QRectF> rects;
+};
+
+Symbol encode(const Barcode& barcode)
 {
     const QByteArray bytes = barcode.data.toUtf8();
     if (bytes.isEmpty())
@@ -26,28 +35,50 @@ QList<QRectF> barcodeRects(const Barcode& barcode)
         symbol.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0);
     if (status >= ZINT_ERROR || !symbol->vector)
         throw BarcodeError(std::string("zint: ") + symbol->errtxt);
-    const qreal sx = symbol->vector->width > 0 ? barcode.width / symbol->vector->width : 0;
-    const qreal sy = symbol->vector->height > 0 ? barcode.height / symbol->vector->height : 0;
-    QList<QRectF> rects;
+    Symbol out{QSizeF(symbol->vector->width, symbol->vector->height), {}};
     for (const zint_vector_rect* r = symbol->vector->rectangles; r; r = r->next)
         if (r->colour == -1 || r->colour == 7) // the foreground, or black
-            rects << QRectF(r->x * sx, r->y * sy, r->width * sx, r->height * sy);
+            out.rects << QRectF(r->x, r->y, r->width, r->height);
+    return out;
+}
+
+} // namespace
+
+QList<QRectF> barcodeRects(const Barcode& barcode)
+{
+    const Symbol symbol = encode(barcode);
+    const qreal sx = symbol.size.width() > 0 ? barcode.width / symbol.size.width() : 0;
+    const qreal sy = symbol.size.height() > 0 ? barcode.height / symbol.size.height() : 0;
+    QList<QRectF> rects;
+    for (const QRectF& r : symbol.rects)
+        rects << QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     return rects;
 }
 
 Block barcode(const Barcode& barcode)
 {
-    const auto rects = std::make_shared<const QList<QRectF>>(barcodeRects(barcode));
+    // One pixel a unit of zint's grid (modules and bars lie on it), drawn without smoothing: as
+    // sharp as the rectangles at any zoom, and a few hundred bytes where the rectangles of a QR
+    // code of a card's text are tens of kilobytes of path.
+    const Symbol symbol = encode(barcode);
+    const QSize grid(std::max(1, int(std::ceil(symbol.size.width()))),
+                     std::max(1, int(std::ceil(symbol.size.height()))));
+    QImage image(grid, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter raster(&image);
+        for (const QRectF& r : symbol.rects)
+            raster.fillRect(r, barcode.color);
+    }
+    const auto picture = std::make_shared<const QImage>(std::move(image));
     const QSizeF size(barcode.width, barcode.height);
-    const QColor color = barcode.color;
     return Custom{.measure = [size](qreal) { return size; },
                   .paint =
-                      [rects, color](QPainter& painter, const QRectF& rect) {
-                          QPainterPath path;
-                          path.setFillRule(Qt::WindingFill);
-                          for (const QRectF& r : *rects)
-                              path.addRect(r.translated(rect.topLeft()));
-                          painter.fillPath(path, color);
+                      [picture, size](QPainter& painter, const QRectF& rect) {
+                          painter.save();
+                          painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                          painter.drawImage(QRectF(rect.topLeft(), size), *picture);
+                          painter.restore();
                       }};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Barcodes as blocks: Code 128 and QR codes encoded by zint and drawn from its vector output as
-// filled rectangles, so they stay sharp at any zoom. Neither carries human-readable text.
+// Barcodes as blocks: Code 128 and QR codes encoded by zint and drawn as a picture of zint's grid,
+// one pixel a unit, never smoothed, so they stay sharp at any zoom. Neither carries human-readable text.
 //
 //   pdf::barcode({.symbology = pdf::Barcode::Symbology::Qr, .data = text, .width = 34, .height = 34})
 #include "pdf/blocks.h"

@@ -476,18 +476,20 @@ qreal BoxNode::naturalWidth(Context& ctx) const
            + m_box.margin.horizontal();
 }
 
-FragPtr BoxNode::frame(qreal frameWidth, qreal frameHeight, const FragPtr& content) const
+FragPtr BoxNode::frame(qreal width, qreal frameWidth, qreal frameHeight, const FragPtr& content) const
 {
     const Edges b = borderRoom();
     const Edges& m = m_box.margin;
     const Edges& p = m_box.padding;
-    const QRectF frameRect(m.left, m.top, frameWidth, frameHeight);
+    const qreal free = std::max<qreal>(width - frameWidth - m.horizontal(), 0);
+    const qreal dx = m_box.halign == CrossAlign::Center ? free / 2 : m_box.halign == CrossAlign::End ? free : 0;
+    const QRectF frameRect(m.left + dx, m.top, frameWidth, frameHeight);
     auto frag = std::make_shared<BoxFrag>(m_box, frameRect);
-    frag->size = QSizeF(frameWidth + m.horizontal(), frameHeight + m.vertical());
+    frag->size = QSizeF(frameWidth + m.horizontal() + (dx > 0 ? free : 0), frameHeight + m.vertical());
     const qreal room = frameHeight - b.vertical() - p.vertical() - content->size.height();
     const qreal dy = m_box.valign == VAlign::Middle ? room / 2 : m_box.valign == VAlign::Bottom ? room : 0;
     frag->children.push_back(
-        {QPointF(m.left + b.left + p.left, m.top + b.top + p.top + std::max<qreal>(dy, 0)), content});
+        {QPointF(m.left + dx + b.left + p.left, m.top + b.top + p.top + std::max<qreal>(dy, 0)), content});
     return frag;
 }
 
@@ -501,7 +503,7 @@ FragPtr BoxNode::layoutFilling(Context& ctx, qreal width, qreal height) const
     // The child may fill the frame's inner height (a column with flexible spacers does).
     const FragPtr content = m_child->layoutFilling(ctx, innerWidth, target - chrome);
     const qreal filled = std::max(content->size.height() + chrome, target);
-    return frame(w, filled, content);
+    return frame(width, w, filled, content);
 }
 
 Flow BoxNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) const
@@ -516,7 +518,7 @@ Flow BoxNode::flow(Context& ctx, qreal width, qreal available, bool pageTop) con
     if (!inner.placed)
         return {nullptr, shared_from_this()};
     const FragPtr placed =
-        frame(w, inner.placed->size.height() + b.vertical() + m_box.padding.vertical(), inner.placed);
+        frame(width, w, inner.placed->size.height() + b.vertical() + m_box.padding.vertical(), inner.placed);
     if (!inner.rest)
         return {placed, nullptr};
     // The rest goes on in a frame of its own on the next page.

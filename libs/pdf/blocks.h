@@ -111,6 +111,9 @@ struct Box {
     std::optional<qreal> width;  // the outer width (margins excluded); else the width it gets
     std::optional<qreal> height; // a minimum height of the frame (margins excluded)
     VAlign valign = VAlign::Top; // the child inside a frame taller than it
+    // A frame narrower than the width it gets (a fixed width) sits at its left edge, in its
+    // middle or at its right edge (Stretch as Start); the box then takes that whole width.
+    CrossAlign halign = CrossAlign::Start;
 };
 
 struct RowItem {

@@ -8,12 +8,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QHash>
 #include <QIODevice>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTransform>
 #include <functional>
 #include <optional>
@@ -68,10 +70,10 @@ std::vector<FixedItem> layOut(Context& ctx, const QList<PlacedBlock>& blocks)
     return items;
 }
 
-// The transform of a fixed page's scaled blocks: about the page centre.
+// The transform of a fixed page's scaled blocks: about the middle of the top edge.
 QTransform fixedTransform(const QSizeF& size, qreal s)
 {
-    return QTransform::fromTranslate(size.width() * (1 - s) / 2, size.height() * (1 - s) / 2).scale(s, s);
+    return QTransform::fromTranslate(size.width() * (1 - s) / 2, 0).scale(s, s);
 }
 
 void paintItems(QPainter& painter, const std::vector<FixedItem>& items)
@@ -210,6 +212,66 @@ QPageLayout pageLayout(const PageSetup& setup)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
+// The writer embeds a subset of every font and tags the subset's descriptor ("/FontName
+// /QMAAAA+Amiri-Regular"), but names the font itself by the bare face ("/BaseFont /Amiri-Regular"),
+// so readers take it for the whole font. The font objects get the descriptor's tagged name, and the
+// cross-reference table the offsets that this shifts.
+QByteArray withSubsetNames(const QByteArray& pdf)
+{
+    static const QRegularExpression kDescriptor(QStringLiteral("/FontName /([A-Z]{6})\\+([^\\s/<>\\[\\]()]+)"));
+    QHash<QByteArray, QByteArray> tagged; // face → tagged name
+    const QString latin = QString::fromLatin1(pdf);
+    for (auto it = kDescriptor.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        tagged.insert(m.captured(2).toLatin1(), (m.captured(1) + QLatin1Char('+') + m.captured(2)).toLatin1());
+    }
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n");
+    if (tagged.isEmpty() || xref < 0)
+        return pdf;
+    // Where the names grow, in the order of the bytes.
+    static const QRegularExpression kBaseFont(QStringLiteral("/BaseFont /([^\\s/<>\\[\\]()]+)"));
+    QList<std::pair<qsizetype, QByteArray>> inserts; // position of the bare name, its tag and '+'
+    for (auto it = kBaseFont.globalMatch(QStringView(latin).left(xref)); it.hasNext();) {
+        const auto m = it.next();
+        const QByteArray face = m.captured(1).toLatin1();
+        if (const auto found = tagged.constFind(face); found != tagged.constEnd())
+            inserts.push_back({m.capturedStart(1), found->left(found->size() - face.size())});
+    }
+    if (inserts.isEmpty())
+        return pdf;
+    const auto shifted = [&](qsizetype offset) {
+        qsizetype shift = 0;
+        for (const auto& [at, text] : inserts)
+            if (at < offset)
+                shift += text.size();
+        return offset + shift;
+    };
+    QByteArray out;
+    out.reserve(pdf.size() + inserts.size() * 8);
+    qsizetype from = 0;
+    for (const auto& [at, text] : inserts) {
+        out += pdf.mid(from, at - from) + text;
+        from = at;
+    }
+    out += pdf.mid(from, xref - from);
+    // The table: "xref", "0 N", then N entries of 20 bytes ("0000000015 00000 n \n").
+    QByteArray tail = pdf.mid(xref);
+    const qsizetype entries = tail.indexOf('\n', 6) + 1;
+    for (qsizetype e = entries; e + 20 <= tail.size() && (tail.at(e + 17) == 'n' || tail.at(e + 17) == 'f'); e += 20) {
+        if (tail.at(e + 17) != 'n')
+            continue; // a free entry
+        const qsizetype offset = tail.mid(e, 10).toLongLong();
+        tail.replace(e, 10, QByteArray(QByteArray::number(shifted(offset)).rightJustified(10, '0')));
+    }
+    const qsizetype start = tail.lastIndexOf("startxref\n");
+    if (start >= 0) {
+        const qsizetype number = start + 10;
+        const qsizetype end = tail.indexOf('\n', number);
+        tail.replace(number, end - number, QByteArray(QByteArray::number(shifted(xref + 1)) + ' '));
+    }
+    return out + tail;
+}
+
 } // namespace
 
 QList<Placement> Layout::find(const QString& id) const
@@ -320,12 +382,22 @@ Layout Document::layout() const
 
 void Document::write(QIODevice* device) const
 {
+    const QByteArray bytes = toPdf();
+    if (device->write(bytes) != bytes.size())
+        throw std::runtime_error("pdf: the document cannot be written");
+}
+
+QByteArray Document::toPdf() const
+{
     FontCatalog fonts;
     Paginated paginated = paginate(*d, fonts);
     if (paginated.pages.isEmpty()) // an empty document is still one blank page
         paginated.pages << Page{};
 
-    QPdfWriter writer(device);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(kDpi);
     writer.setTitle(d->title);
     writer.setPageLayout(pageLayout(paginated.pages.first().setup));
@@ -358,15 +430,8 @@ void Document::write(QIODevice* device) const
             paintFrag(*page.footer, painter, footerPos(page));
     }
     painter.end();
-}
-
-QByteArray Document::toPdf() const
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    write(&buffer);
-    return bytes;
+    buffer.close();
+    return withSubsetNames(bytes);
 }
 
 } // namespace pdf

@@ -61,9 +61,10 @@ struct PlacedBlock {
 };
 
 // One page of absolutely placed blocks, margins 0, no header or footer. The blocks are drawn
-// scaled by `scale` about the page centre (a box at x goes to width × (1 − scale) / 2 + x × scale,
-// and so for y; sizes, fonts and lines scale with it); the blocks of `unscaled` (a page border)
-// are drawn as they are. Whatever runs past the page's edges is cut off there.
+// scaled by `scale` about the middle of the page's top edge (a box at x goes to
+// width × (1 − scale) / 2 + x × scale, at y to y × scale; sizes, fonts and lines scale with it), so
+// that content as tall as the page over `scale` ends inside the page; the blocks of `unscaled` (a
+// page border) are drawn as they are. Whatever runs past the page's edges is cut off there.
 struct FixedPage {
     QSizeF size = kA4;
     QList<PlacedBlock> blocks;

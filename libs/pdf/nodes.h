@@ -20,7 +20,8 @@ public:
     Flow flow(Context& ctx, qreal width, qreal available, bool pageTop) const override;
 
 private:
-    FragPtr frame(qreal width, qreal frameHeight, const FragPtr& content) const;
+    // The frame of the given size inside `width` (where a narrower one sits is the box's halign).
+    FragPtr frame(qreal width, qreal frameWidth, qreal frameHeight, const FragPtr& content) const;
     qreal frameWidth(qreal width) const;
     Edges borderRoom() const { return m_box.borderOver ? Edges{} : m_box.border.widths(); }
     Box m_box;

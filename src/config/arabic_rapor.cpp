@@ -519,6 +519,12 @@ bool ArabicRapor::_hasArabic(const QString& text)
     return false;
 }
 
+QString ArabicRapor::latinLabelFirst(const QString& label, const QString& arabic)
+{
+    // LRI label FSI arabic PDI PDI
+    return QChar(0x2066) + label + QChar(0x2068) + arabic + QChar(0x2069) + QChar(0x2069);
+}
+
 QString ArabicRapor::arabicSubjectName(const QString& name)
 {
     const QString key = _normalize(name);

@@ -31,6 +31,10 @@ public:
     static QString arabicActivityText(const QString& name);
     static const QList<ArabicActivity>& builtInActivities();
     static const QStringList& templateSubjectsIndonesian();
+    // A Latin label and the Arabic text it introduces ("Arab: " and the name) as one line that
+    // reads label first in any paragraph direction: the whole isolated left to right, the Arabic
+    // isolated inside it.
+    static QString latinLabelFirst(const QString& label, const QString& arabic);
 
     // ---- numbers, dates, places ------------------------------------------------------------------
     static QString toArabicDigits(const QString& text);

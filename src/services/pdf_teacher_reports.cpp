@@ -443,6 +443,68 @@ QString PdfReportService::indonesianLongDate(const QDate& date)
     return formatDate(date, QStringLiteral("dddd, d MMMM yyyy"));
 }
 
+namespace {
+
+// A line of the chat message: its text without the chat's bold marks, and its pieces, those the
+// marks enclose ("*SAKIT*") in bold. A mark opens before a character that is not a blank and
+// closes after one; a lone "*" is text.
+struct MarkedLine {
+    QString plain;
+    QList<std::pair<QString, bool>> pieces;
+};
+
+MarkedLine unmarked(const QString& line)
+{
+    MarkedLine out;
+    const auto add = [&](const QString& text, bool bold) {
+        if (text.isEmpty())
+            return;
+        out.plain += text;
+        if (!out.pieces.isEmpty() && out.pieces.last().second == bold)
+            out.pieces.last().first += text;
+        else
+            out.pieces.push_back({text, bold});
+    };
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const qsizetype open = line.indexOf(QLatin1Char('*'), i);
+        if (open < 0) {
+            add(line.mid(i), false);
+            break;
+        }
+        const qsizetype close = line.indexOf(QLatin1Char('*'), open + 1);
+        if (close < 0 || close == open + 1 || line[open + 1].isSpace() || line[close - 1].isSpace()) {
+            add(line.mid(i, open + 1 - i), false);
+            i = open + 1;
+            continue;
+        }
+        add(line.mid(i, open - i), false);
+        add(line.mid(open + 1, close - open - 1), true);
+        i = close + 1;
+    }
+    return out;
+}
+
+// The pieces of [from, from + length) of the plain text, in `style` or its bold where marked.
+pdf::Block markedText(const MarkedLine& line, qsizetype from, qsizetype length, const pdf::TextStyle& style,
+                      const pdf::TextStyle& bold)
+{
+    pdf::Text text{.align = pdf::Align::Start};
+    qsizetype at = 0;
+    const qsizetype end = length < 0 ? line.plain.size() : from + length;
+    for (const auto& [piece, isBold] : line.pieces) {
+        const qsizetype a = std::max(at, from), b = std::min(at + piece.size(), end);
+        if (a < b)
+            text.spans << pdf::Span{piece.mid(a - at, b - a), isBold ? bold : style};
+        at += piece.size();
+    }
+    if (text.spans.isEmpty())
+        text.spans << pdf::Span{QString(), style};
+    return text;
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, QDateTime date)
 {
     co_await initFonts();
@@ -477,7 +539,14 @@ QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, Q
     const pdf::TextStyle regular = tsRegular(10);
     const pdf::TextStyle bold = tsBold(10);
     const QString separator = QStringLiteral(" : ");
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    // The text is the chat message: its bold marks are shown as bold, not as asterisks, and a line
+    // is told by what it says without them ("*A. ...*" is a section heading).
+    for (QString raw : text.split(QLatin1Char('\n'))) {
+        // The symbol font draws the clipboard (U+1F4CB) as a bare rectangle, which reads as a
+        // character the font lacks; the memo (U+1F4DD), a written page, says the same.
+        raw.replace(QStringLiteral("\U0001F4CB"), QStringLiteral("\U0001F4DD"));
+        const MarkedLine marked = unmarked(raw);
+        const QString& line = marked.plain;
         if (line.startsWith(QChar(0x2501))) {
             document.add(pdf::Divider{.thickness = 1, .color = kTextSecondary, .spaceAbove = 8, .spaceBelow = 8});
         } else if (std::any_of(kSections.begin(), kSections.end(),
@@ -488,16 +557,18 @@ QCoro::Task<QByteArray> PdfReportService::generatePiketReportPdf(QString text, Q
                 pdf::Box{.child = pdf::text(QString(line).remove(QStringLiteral("---")).trimmed(), tsBold(10, indigo)),
                          .margin = {0, 8, 0, 4}});
         } else if (line.startsWith(QChar(0x2022)) || kNumbered.match(line).hasMatch()) {
-            document.add(pdf::Box{.child = pdf::text(line, regular), .padding = {12, 0, 0, 0}, .margin = {0, 0, 0, 3}});
+            document.add(pdf::Box{
+                .child = markedText(marked, 0, -1, regular, bold), .padding = {12, 0, 0, 0}, .margin = {0, 0, 0, 3}});
         } else if (line.contains(separator) && !line.startsWith(QLatin1Char(' '))) {
             const qsizetype at = line.indexOf(separator);
-            const pdf::Row row{.items = {{pdf::Width::fixed(50), pdf::text(line.left(at), bold)},
-                                         {pdf::Width::content(), pdf::text(separator, regular)},
-                                         {pdf::Width::flex(1), pdf::text(line.mid(at + separator.size()), regular)}},
-                               .align = pdf::CrossAlign::Start};
+            const pdf::Row row{
+                .items = {{pdf::Width::fixed(50), markedText(marked, 0, at, bold, bold)},
+                          {pdf::Width::content(), pdf::text(separator, regular)},
+                          {pdf::Width::flex(1), markedText(marked, at + separator.size(), -1, regular, bold)}},
+                .align = pdf::CrossAlign::Start};
             document.add(pdf::Box{.child = row, .margin = {0, 0, 0, 3}});
         } else if (!line.trimmed().isEmpty()) {
-            document.add(pdf::text(line, regular));
+            document.add(markedText(marked, 0, -1, regular, bold));
         } else {
             document.add(pdf::Spacer{.height = 6});
         }

@@ -274,8 +274,12 @@ Block buildBackCard(const CardFace& card, const CardInstitution& institution, co
     QList<Layer> layers = backgroundLayers(assets.background, 219);
     layers << Layer{Box{
         .gradient = Gradient::even({QColor(0xF4, 0xF6, 0xFE), QColor(0xE3, 0xE9, 0xFA), QColor(0xF7, 0xF8, 0xFC)})}};
+    // The watermark, 150 × 150, in the middle of the face.
     if (const auto watermark = picture(assets.logo, 150, 150, Image::Fit::Contain, 0.1))
-        layers << Layer{Box{.child = *watermark, .valign = VAlign::Middle}};
+        layers << Layer{Box{.child = Block(*watermark).withId(QStringLiteral("watermark")),
+                            .width = 150,
+                            .valign = VAlign::Middle,
+                            .halign = CrossAlign::Center}};
     layers << Layer{rule(1.2, kGold), 0, 0, 0, std::nullopt}
            << Layer{Box{.fill = withAlpha(kIndigo, 80), .width = 1}, 0, 0, std::nullopt, 0};
 

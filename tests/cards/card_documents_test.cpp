@@ -8,6 +8,7 @@
 
 #include "models/row_reader.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -177,6 +178,34 @@ TEST(CardGeometry, FourCardsAPageEightExamCardsAPageAndTheListsColumns)
         EXPECT_NEAR(cell.left(), x + 4, 0.6) << header;
         x += width;
     }
+}
+
+TEST(CardGeometry, TheBackFacesWatermarkStandsInTheMiddleOfTheFace)
+{
+    // The packaged logo and background, as a print without an uploaded logo has them.
+    const auto asset = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        return file.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(file.readAll()) : std::nullopt;
+    };
+    const StudentCardService::Assets assets{asset(":/image/OIP.jpg"), asset(":/image/bg.png")};
+    ASSERT_TRUE(assets.logo && assets.background);
+    QList<CardFace> two{face("Siti Aminah", "2024001", "0098765432", "P", std::nullopt),
+                        face("Budi Santoso", "2024002", std::nullopt, "L", std::nullopt)};
+    const pdf::Document document = Service::cardDocument(two, {}, assets);
+    const pdf::Layout layout = document.layout();
+    const QList<pdf::Placement> backs = layout.find("back"), marks = layout.find("watermark");
+    ASSERT_EQ(backs.size(), 2);
+    ASSERT_EQ(marks.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QRectF mark = marks[i].rect, back = backs[i].rect;
+        EXPECT_LE(std::max(mark.width(), mark.height()), 150 + 1e-6);
+        EXPECT_NEAR(mark.center().x(), back.center().x(), 0.01) << i;
+        EXPECT_NEAR(mark.center().y(), back.center().y(), 0.01) << i;
+    }
+    const QByteArray pdf = document.toPdf();
+    testing_support::readBack(pdf, shotDir(), QStringLiteral("faces_logo"), 150);
+    for (const QString& font : testing_support::fonts(pdf))
+        EXPECT_TRUE(font.endsWith(" yes")) << font.toStdString();
 }
 
 TEST(CardRendering, TheFacesShowTheirConditionalLinesAndTheirCodesReadBack)

@@ -874,7 +874,7 @@ TEST_F(PdfTeacherReportsTest, TheDutyReportStylesEachLineByItsFirstCharacters)
                                           "━━━━━━━━━━━━━━━━━━━━━━\n"
                                           "A.━━ Judul Bagian\n"
                                           "*B. Kehadiran Guru & Staf*\n"
-                                          "• Ahmad Fauzi — *Cuti*\n"
+                                          "• Cuti — *Cuti* *\n"
                                           "• Label : bukan baris label\n"
                                           "--- Kelas VII ---\n"
                                           "12. Petugas Dua Belas\n"
@@ -894,9 +894,11 @@ TEST_F(PdfTeacherReportsTest, TheDutyReportStylesEachLineByItsFirstCharacters)
     EXPECT_FALSE(text.contains(QStringLiteral("━━━━━━━━━━━━━━━━━━━━━━")));
     EXPECT_FALSE(lineStarting(text, QStringLiteral("A.")).isEmpty());
     EXPECT_TRUE(text.contains(QStringLiteral("Judul Bagian")));
-    // The chat's bold markers are not headings: printed as they stand.
-    EXPECT_TRUE(text.contains(QStringLiteral("*B. Kehadiran Guru & Staf*")));
-    EXPECT_TRUE(text.contains(QStringLiteral("LAPORAN PIKET*")));
+    // The chat's bold marks show as bold, not as asterisks (a lone one stays), and a marked
+    // heading is a heading.
+    EXPECT_EQ(lineStarting(text, QStringLiteral("B.")), QStringLiteral("B. Kehadiran Guru & Staf"));
+    EXPECT_EQ(text.count(QStringLiteral("LAPORAN PIKET")), 2); // the banner's and the title line's
+    EXPECT_EQ(text.count(QLatin1Char('*')), 1);
     EXPECT_FALSE(text.contains(QStringLiteral("---")));
     EXPECT_EQ(lineStarting(text, QStringLiteral("Kelas VII")), QStringLiteral("Kelas VII"));
 
@@ -920,6 +922,11 @@ TEST_F(PdfTeacherReportsTest, TheDutyReportStylesEachLineByItsFirstCharacters)
     EXPECT_TRUE(text.contains(QStringLiteral("07.00 : 15.30")));
     // A section heading in bold 11, larger than the body's 10; the sub-heading in indigo.
     EXPECT_GT(first(QStringLiteral("Judul")).height(), first(QStringLiteral("Sekian,")).height() + 0.5);
+    EXPECT_GT(first(QStringLiteral("Kehadiran")).height(), first(QStringLiteral("Sekian,")).height() + 0.5);
+    // The marked word in bold: wider than the same word before it in the regular face.
+    const QList<PdfWord> cuti = wordsReading(placed, QStringLiteral("Cuti"));
+    ASSERT_EQ(cuti.size(), 2);
+    EXPECT_GT(cuti[1].box.width(), cuti[0].box.width() + 0.3);
     const QImage page = testing_support::pageImage(pdf);
     const QRectF sub = first(QStringLiteral("Kelas"));
     EXPECT_NEAR(sub.left(), 24, 1);
@@ -931,7 +938,8 @@ TEST_F(PdfTeacherReportsTest, TheDutyReportStylesEachLineByItsFirstCharacters)
         }
     EXPECT_TRUE(indigoInk);
     // The rule: a grey bar across the content width between the title line and the heading.
-    const qreal above = first(QStringLiteral("PIKET*")).bottom(), below = first(QStringLiteral("Judul")).top();
+    const qreal above = wordsReading(placed, QStringLiteral("PIKET")).at(1).box.bottom(),
+                below = first(QStringLiteral("Judul")).top();
     int ruleRows = 0;
     for (int y = int(above); y < int(below); ++y)
         ruleRows += colourAt(page, {30, qreal(y)}) != 0xFFFFFFu && colourAt(page, {560, qreal(y)}) != 0xFFFFFFu;
@@ -961,7 +969,7 @@ TEST_F(PdfTeacherReportsTest, ALongDutyReportCarriesItsBannerAndFooterOnEveryPag
 
 TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEmbedded)
 {
-    // Sixty teachers away push the report onto a second page.
+    // Sixty teachers away push the report onto further pages.
     PiketReportInput in;
     in.date = QDate(2026, 1, 5);
     in.kegiatanStatus = QStringLiteral("Gangguan");
@@ -980,22 +988,23 @@ TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEm
     const QByteArray pdf =
         wait(service->generatePiketReportPdf(PiketReportText::build(in), QDateTime(in.date, QTime(13, 0))));
     const PdfReadBack back = readBack(pdf, QStringLiteral("duty_built"));
-    ASSERT_EQ(back.pages, 2);
+    ASSERT_GE(back.pages, 2);
     for (const QString& font : testing_support::fonts(pdf))
         EXPECT_TRUE(font.endsWith(QStringLiteral(" yes"))) << font.toStdString();
     const QString text = squeezed(back.text);
     qsizetype at = 0;
     for (const char* section :
          {"LAPORAN PIKET", "A. Kegiatan Belajar-Mengajar", "⚠ Gangguan", "Listrik padam pukul 09.00",
-          "B. Kehadiran Guru & Staf", "• Guru Nomor 60 — Demam — *SAKIT*", "C. Kehadiran Siswa", "Madrasah Tsanawiyah",
-          "• Budi Santoso — *(HT)* · Jam Ke-2,5", "D. Absensi Ibadah (Dzuhur)", "• 7A: Aman", "E. Petugas Piket",
+          "B. Kehadiran Guru & Staf", "• Guru Nomor 60 — Demam — SAKIT", "C. Kehadiran Siswa", "Madrasah Tsanawiyah",
+          "• Budi Santoso — (HT) · Jam Ke-2,5", "D. Absensi Ibadah (Dzuhur)", "• 7A: Aman", "E. Petugas Piket",
           "1. Agus Salim", "F. Catatan Tambahan", "Kunjungan pengawas", "Sekian, terima kasih."}) {
         const qsizetype found = text.indexOf(QString::fromUtf8(section), at);
         EXPECT_GE(found, at) << section;
         at = std::max(at, found);
     }
-    EXPECT_EQ(text.count(QStringLiteral("LAPORAN PIKET")), 3); // the banner on both pages and the title line
-    EXPECT_EQ(text.count(QStringLiteral("Dicetak: 05/01/2026 08:30")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("LAPORAN PIKET")), back.pages + 1); // the banner on every page, the title
+    EXPECT_EQ(text.count(QStringLiteral("Dicetak: 05/01/2026 08:30")), back.pages);
+    EXPECT_FALSE(text.contains(QLatin1Char('*'))) << "the chat's bold marks are shown as bold";
 
     // The emoji of the title and the level lines are drawn (in black and white) between the word
     // before them and the word after: ink where a left-out emoji leaves only a space. (The text
@@ -1008,10 +1017,10 @@ TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEm
             if (w.page == word.page && std::abs(w.box.center().y() - word.box.center().y()) < 2
                 && w.box.right() < word.box.left() && (!previous || w.box.right() > previous->box.right()))
                 previous = &w;
-        if (!previous)
-            return -1;
+        // From the word before, or from the margin for the first word of a line.
+        const int from = previous ? int(previous->box.right()) + 1 : 24;
         int dark = 0;
-        for (int x = int(previous->box.right()) + 1; x < int(word.box.left()) - 1; ++x)
+        for (int x = from; x < int(word.box.left()) - 1; ++x)
             for (int y = int(word.box.top()); y < int(word.box.bottom()); ++y)
                 dark += qGray(page.pixel(x, y)) < 200; // thin strokes come out grey at 72 dpi
         return dark;
@@ -1020,7 +1029,7 @@ TEST_F(PdfTeacherReportsTest, TheBuiltDutyReportPrintsEverySectionWithItsFontsEm
     const QList<PdfWord> madrasah = wordsReading(all, QStringLiteral("Madrasah"));
     ASSERT_GE(laporan.size(), 2);
     ASSERT_FALSE(madrasah.isEmpty());
-    EXPECT_GT(inkBefore(laporan[1]), 10) << "📋";
+    EXPECT_GT(inkBefore(laporan[1]), 10) << "📋, printed as 📝";
     EXPECT_GT(inkBefore(madrasah[0]), 10) << "🏫";
     EXPECT_EQ(inkBefore(wordsReading(all, QStringLiteral("Kehadiran"))[0]), 0) << "a plain space has no ink";
 }

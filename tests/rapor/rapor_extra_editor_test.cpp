@@ -132,7 +132,11 @@ TEST_F(RaporEditorTest, ScoreFieldsRefuseOneHundredAndSaveWhatReadsHeldToTheBand
     toolkit::TextField* nahwu = page->scoreField(QStringLiteral("k3"));
     ASSERT_TRUE(tahsin && nahwu);
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("scoreArab"))->text(),
-              QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(QStringLiteral("Tahsin")));
+              ArabicRapor::latinLabelFirst(QStringLiteral("Arab: "),
+                                           ArabicRapor::arabicSubjectName(QStringLiteral("Tahsin"))));
+    // The Latin label stays first on the right-to-left line: "Arab:" and then the Arabic.
+    EXPECT_TRUE(
+        rapor_tests::readsLabelFirst(page->findChild<QLabel*>(QStringLiteral("scoreArab")), QStringLiteral("Arab:")));
 
     // Typed key by key: a keystroke that makes 100 or more is refused and the text stays as it was.
     const struct {

@@ -2,10 +2,39 @@
 
 #include "app_support/staff_session.h"
 
+#include <QGlyphRun>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTextLayout>
 
 namespace rapor_tests {
+
+bool readsLabelFirst(const QLabel* shown, const QString& label)
+{
+    const QString text = shown->text();
+    QTextLayout layout(text, shown->font());
+    QTextOption option;
+    option.setTextDirection(shown->layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e5);
+    layout.endLayout();
+    const qsizetype at = text.indexOf(label);
+    qsizetype arabic = at + label.size();
+    while (arabic < text.size() && !(text[arabic].unicode() >= 0x0600 && text[arabic].unicode() <= 0x06FF))
+        ++arabic;
+    if (at < 0 || arabic >= text.size())
+        return false;
+    // The label's first letter, its colon and the first Arabic letter: left to right in that order.
+    const auto centre = [&](qsizetype i) {
+        const QList<QGlyphRun> runs = line.glyphRuns(int(i), 1);
+        return runs.isEmpty() ? -1.0 : runs.first().boundingRect().center().x();
+    };
+    const qreal first = centre(at), colon = centre(at + label.indexOf(u':')), arabicX = centre(arabic);
+    return first >= 0 && first < colon && colon < arabicX;
+}
 
 RequestLog::RequestLog(supabase::SupabaseClient& client)
 {

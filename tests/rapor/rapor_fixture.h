@@ -17,7 +17,13 @@
 #include <map>
 #include <memory>
 
+class QLabel;
+
 namespace rapor_tests {
+
+// Whether a label's line shows `label` before the Arabic that follows it, read left to right as
+// the label's own text layout places them in the label's direction.
+bool readsLabelFirst(const QLabel* shown, const QString& label);
 
 // The paths of the requests a client finishes while it lives ("/rest/v1/grade_contracts" …).
 class RequestLog {

@@ -141,8 +141,88 @@ TEST(RaporPage, RowsFitThePageAndTheScaleNeverFallsBelowAThird)
     const RaporData crowded = card(60, 2, QStringLiteral("L"), QString(400, QLatin1Char('a')));
     EXPECT_LT(R::_pageScale(crowded), 1);
     EXPECT_DOUBLE_EQ(R::_rowHFit(crowded), 12);
+    // Its rows are 12 points, or as tall as the line of their subject at the row font.
     const QRectF row = placed(crowded, QStringLiteral("right-row-0")).first().rect;
-    EXPECT_NEAR(row.height(), 12 * R::_pageScale(crowded), 1e-6);
+    EXPECT_NEAR(row.height(), R::_rowHeights(crowded).first() * R::_pageScale(crowded), 1e-6);
+    EXPECT_GE(R::_rowHeights(crowded).first(), 12);
+}
+
+TEST(RaporPage, AScaledPageKeepsItsSignaturesNamesAndStaffNumberInsideThePage)
+{
+    // The longest note (far past the largest tier), in semester 2 with its decision box: the most
+    // a page holds below its tables, at every line count.
+    const QString note = QStringLiteral("Perlu bimbingan dalam hafalan dan tetap rajin belajar. ").repeated(12);
+    const QRectF inside(6, 6, 583, 830); // the page border
+    // The counts where the metrics change (26, 27), the fitted rows reach their floor and beyond.
+    for (const int n : {1, 2, 8, 14, 20, 26, 27, 33, 40, 47, 53, 60}) {
+        for (const QString& text : {QStringLiteral("Rajin."), note}) {
+            if (n % 20 != 0 && text != note)
+                continue; // the short note at 20, 40 and 60; the long one at every count
+            const pdf::Layout layout = R::_vectorPdf({card(n, 2, QStringLiteral("L"), text)}, std::nullopt).layout();
+            for (const char* id : {"sig-kepala", "sig-wali", "sig-line-orang-tua", "nip", "name", "date-line"}) {
+                const QList<pdf::Placement> found = layout.find(QString::fromLatin1(id));
+                ASSERT_EQ(found.size(), 1) << id << " " << n;
+                EXPECT_TRUE(inside.contains(found.first().rect))
+                    << id << " at " << n << " lines: " << found.first().rect.bottom();
+            }
+        }
+    }
+}
+
+TEST(RaporPage, RowsAreAsTallAsTheirSubjectLinesAndTheLetterheadKeepsClearOfTheLogo)
+{
+    // Two-line subject names in rows set down to 12 points: every subject cell holds its lines.
+    for (const int n : {12, 27, 40, 60}) {
+        RaporData d = card(n, 2);
+        for (int i = 0; i < n; i += 3)
+            d.rows[i].subject.name = QStringLiteral("Pendidikan Agama dan Budi Pekerti Lanjutan Tingkat %1").arg(i);
+        const qreal s = R::_pageScale(d);
+        const qreal f = R::_rowFont(n);
+        const pdf::Layout layout = R::_vectorPdf({d}, std::nullopt).layout();
+        const int r = R::_rowsPerTable(n);
+        bool twoLines = false;
+        for (int i = 0; i < n; ++i) {
+            const QString id = QStringLiteral("%1-row-%2-subject").arg(i < r ? "right" : "left").arg(i < r ? i : i - r);
+            const QString subject = ArabicRapor::arabicSubjectName(d.rows[i].subject.name);
+            const pdf::MeasuredText lines(pdf::Text{{pdf::Span{subject, pdf::TextStyle{QStringLiteral("Amiri"), f}}},
+                                                    pdf::Align::Center,
+                                                    pdf::Direction::Auto,
+                                                    1,
+                                                    2},
+                                          285.5 / 94 * 38);
+            twoLines = twoLines || lines.lineCount() == 2;
+            const QRectF cellRect = layout.find(id).first().rect;
+            EXPECT_GE(cellRect.height() + 1e-6, lines.size().height() * s) << id.toStdString() << " of " << n;
+        }
+        EXPECT_TRUE(twoLines) << n;
+        // Rows of the same index stand side by side on both tables.
+        EXPECT_NEAR(layout.find(QStringLiteral("right-row-1")).first().rect.top(),
+                    layout.find(QStringLiteral("left-row-1")).first().rect.top(), 1e-6);
+    }
+
+    // Each letterhead line is centred in the room it is measured in, left of the logo, whatever
+    // the logo's width.
+    for (const auto& [w, h] : {std::pair{100, 100}, std::pair{200, 100}, std::pair{1000, 100}}) {
+        RaporData d = card(12);
+        d.profile->name = QStringLiteral("Madrasah Aliyah Swasta Lestara Wiramani Marunggi Kabupaten Barat");
+        const QByteArray logo = pngOf(w, h);
+        const pdf::Layout layout = R::_vectorPdf({d}, logo).layout();
+        const QRectF logoRect = layout.find(QStringLiteral("logo")).first().rect;
+        const qreal room = R::_kopTextW(d.profile, R::_logoWidth(logo, R::_kokLogoH(d.profile)));
+        for (const char* id : {"kop-1", "kop-2", "kop-3"}) {
+            const QRectF line = layout.find(QString::fromLatin1(id)).first().rect;
+            EXPECT_NEAR(line.left(), 10, 1e-6) << id << " " << w;
+            EXPECT_NEAR(line.width(), room, 1e-6) << id << " " << w;
+            EXPECT_LE(line.right(), logoRect.left() - 10 + 1e-6) << id << " " << w;
+        }
+        // The institution's name wraps in that room: its lines are no wider than the room.
+        const pdf::MeasuredText name(pdf::Text{{pdf::Span{d.profile->name.toUpper(),
+                                                          pdf::TextStyle{QStringLiteral("Liberation Sans"), 19, 700}}},
+                                               pdf::Align::Center},
+                                     room);
+        EXPECT_GE(name.lineCount(), 2) << w;
+        EXPECT_LE(name.glyphBounds(0, int(name.layoutText().size())).width(), room + 0.5) << w;
+    }
 }
 
 TEST(RaporPage, NamesLogosNotesAndActivitiesAreSizedByTheirLength)

@@ -6,6 +6,7 @@
 #include "config/arabic_rapor.h"
 #include "config/routes.h"
 #include "purnama_app.h"
+#include "rapor/rapor_fixture.h"
 #include "screens/kurikulum/kurikulum_rapor_screen.h"
 #include "screens/kurikulum/rapor_config_editor.h"
 
@@ -488,7 +489,8 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     ASSERT_TRUE(ts::waitUntil([&] { return editor->suggestion(0) == QStringLiteral("Fiqih-ar"); }, 10000));
     EXPECT_EQ(standIn.asked, QStringList{QStringLiteral("Fiqih")});
     auto* online = editor->findChild<QLabel*>(QStringLiteral("rowOnline"));
-    EXPECT_EQ(online->text(), QStringLiteral("Arab online: Fiqih-ar"));
+    EXPECT_EQ(online->text(),
+              ArabicRapor::latinLabelFirst(QStringLiteral("Arab online: "), QStringLiteral("Fiqih-ar")));
 
     // A name changed while its request is under way: that answer is never shown.
     standIn.delayMs = 700;
@@ -510,7 +512,11 @@ TEST_F(RaporScreensTest, OnlineSuggestionsWaitForAPauseAndOutdatedAnswersAreDrop
     EXPECT_TRUE(online->isHidden());
     EXPECT_EQ(platform::Services::settings().getBool(QStringLiteral("rapor_arabic_online")), false);
     EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("rowArab"))->text(),
-              QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(QStringLiteral("Tajwid")));
+              ArabicRapor::latinLabelFirst(QStringLiteral("Arab: "),
+                                           ArabicRapor::arabicSubjectName(QStringLiteral("Tajwid"))));
+    // The Latin label stays first on the right-to-left line: "Arab:" and then the Arabic.
+    EXPECT_TRUE(
+        rapor_tests::readsLabelFirst(editor->findChild<QLabel*>(QStringLiteral("rowArab")), QStringLiteral("Arab:")));
     ts::saveGrab(app.get(), QStringLiteral("rapor_config_editor_rows"));
 
     // A new configuration needs a profile, a date and a place; blank rows are not a subject.

@@ -1,4 +1,4 @@
-// Fixed pages of absolutely placed blocks, scaled about the page centre with an unscaled layer and
+// Fixed pages of absolutely placed blocks, scaled about the middle of the top edge with an unscaled layer and
 // cut at the bottom, and boxes that shrink their content to fit, read back from the layout and from
 // the rendered page; text on a scaled page stays text.
 #include "pdf/document.h"
@@ -48,14 +48,13 @@ Block filled(qreal w, qreal h) { return Box{.fill = Qt::black, .width = w, .heig
 
 } // namespace
 
-TEST(FixedPage, BlocksArePlacedAbsolutelyAndScaledAboutTheCentreButTheUnscaledLayer)
+TEST(FixedPage, BlocksArePlacedAbsolutelyAndScaledAboutTheTopEdgeButTheUnscaledLayer)
 {
     struct Case {
         qreal scale;
         QRectF expected;
     };
-    const Case cases[] = {
-        {1, {100, 100, 200, 50}}, {0.5, {198.75, 260.5, 100, 25}}, {0.35, {228.375, 308.65, 70, 17.5}}};
+    const Case cases[] = {{1, {100, 100, 200, 50}}, {0.5, {198.75, 50, 100, 25}}, {0.35, {228.375, 35, 70, 17.5}}};
     for (const Case& c : cases) {
         Document document;
         FixedPage page{.size = kPage, .scale = c.scale};
@@ -98,12 +97,13 @@ TEST(FixedPage, OverflowIsCutAtTheBottomAndTextStaysText)
     const Read r = read(document);
     EXPECT_EQ(r.pages, 2);
     EXPECT_TRUE(r.text.contains(QStringLiteral("كشف الدرجات"))) << r.text.toStdString();
-    // 900 scaled by 0.8 about the centre is 804.2: dark from there to the bottom edge.
-    EXPECT_TRUE(dark(r.image, 300, 820));
+    // 900 scaled by 0.8 about the top edge is 720: dark from there to the bottom edge.
+    EXPECT_FALSE(dark(r.image, 300, 715));
+    EXPECT_TRUE(dark(r.image, 300, 725));
     EXPECT_TRUE(dark(r.image, 300, 841));
-    // The clipped block stops at its rectangle (10 + 100 wide, scaled: 67.5 to 147.5).
-    EXPECT_TRUE(dark(r.image, 140, 252));
-    EXPECT_FALSE(dark(r.image, 160, 252));
+    // The clipped block stops at its rectangle (10 + 100 wide, scaled: 67.5 to 147.5, at 160 to 176).
+    EXPECT_TRUE(dark(r.image, 140, 168));
+    EXPECT_FALSE(dark(r.image, 160, 168));
 }
 
 TEST(FitBox, ContentLargerThanTheBoxShrinksAsAWholeAndSmallerContentKeepsItsSize)

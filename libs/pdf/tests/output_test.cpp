@@ -245,6 +245,7 @@ Document showcase()
 struct Tool {
     int exitCode = -1;
     QString out;
+    QString err;
 };
 
 Tool run(const QString& program, const QStringList& arguments)
@@ -253,7 +254,8 @@ Tool run(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     if (!process.waitForFinished(60000))
         return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 class PdfOutput : public ::testing::Test {
@@ -295,10 +297,13 @@ QByteArray* PdfOutput::bytes = nullptr;
 QTemporaryDir* PdfOutput::dir = nullptr;
 QString* PdfOutput::path = nullptr;
 
-TEST_F(PdfOutput, EveryFontIsEmbedded)
+TEST_F(PdfOutput, EveryFontIsEmbeddedAsASubset)
 {
     const Tool fonts = run(QStringLiteral("pdffonts"), {*path});
     ASSERT_EQ(fonts.exitCode, 0);
+    // The fonts' names are tagged after the writer is done: the cross-reference table still finds
+    // every object (poppler reports a table it has to rebuild).
+    EXPECT_EQ(fonts.err, QString()) << fonts.err.toStdString();
     const QStringList lines = fonts.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2); // under the heading
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) {
@@ -306,6 +311,9 @@ TEST_F(PdfOutput, EveryFontIsEmbedded)
         const QStringList columns = line.simplified().split(QLatin1Char(' '));
         ASSERT_GE(columns.size(), 7) << line.toStdString();
         EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << "not embedded: " << line.toStdString();
+        EXPECT_EQ(columns[columns.size() - 4], QStringLiteral("yes")) << "not a subset: " << line.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")).match(columns[0]).hasMatch())
+            << line.toStdString();
     }
     for (const char* family : {"Roboto", "Amiri", "LiberationSerif", "LiberationMono", "LiberationSans", "Symbola",
                                "Nunito", "TeXGyreBonum"})

@@ -541,10 +541,11 @@ void RaporConfigEditor::updateRowLabels(int index)
     const QString trimmed = row.name.trimmed();
     auto* arab = card->findChild<QLabel*>(QStringLiteral("rowArab"));
     arab->setVisible(!trimmed.isEmpty());
-    arab->setText(QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(trimmed));
+    arab->setText(ArabicRapor::latinLabelFirst(QStringLiteral("Arab: "), ArabicRapor::arabicSubjectName(trimmed)));
     auto* online = card->findChild<QLabel*>(QStringLiteral("rowOnline"));
     online->setVisible(m_online);
-    online->setText(QStringLiteral("Arab online: ") + m_suggestions.value(row.handle, QStringLiteral("—")));
+    online->setText(ArabicRapor::latinLabelFirst(QStringLiteral("Arab online: "),
+                                                 m_suggestions.value(row.handle, QStringLiteral("—"))));
 }
 
 // ---- Changes by the user ---------------------------------------------------------------------------

@@ -264,8 +264,9 @@ QWidget* RaporExtraEditor::nilaiSection()
         col->addWidget(field);
         const QString name = row.name.trimmed();
         if (!name.isEmpty()) {
-            QLabel* arab = rtlLabel(QStringLiteral("Arab: ") + ArabicRapor::arabicSubjectName(name),
-                                    toolkit::TextStyle::BodySmall, QStringLiteral("scoreArab"));
+            QLabel* arab =
+                rtlLabel(ArabicRapor::latinLabelFirst(QStringLiteral("Arab: "), ArabicRapor::arabicSubjectName(name)),
+                         toolkit::TextStyle::BodySmall, QStringLiteral("scoreArab"));
             toolkit::setSecondaryText(arab);
             col->addWidget(arab);
         }

@@ -71,7 +71,12 @@ std::array<KopLine, 3> kopSpecs(const std::optional<InstitutionProfile>& profile
     return lines;
 }
 
-qreal kopTextW(qreal logoHeight) { return 575 - logoHeight - 18; }
+// The room of the letterhead's lines: from x = 10 to 10 before the logo (585 − width − 8), so
+// 575 − height − 18 for a logo as wide as it is high.
+qreal kopTextW(qreal logoHeight, qreal logoWidth)
+{
+    return 575 - std::max(logoWidth > 0 ? logoWidth : logoHeight, 0.0) - 18;
+}
 
 QList<qreal> kopLineHeights(const std::array<KopLine, 3>& lines, qreal width)
 {
@@ -161,8 +166,55 @@ QString obtainedLabel(const RaporData& data)
                                                      : QStringLiteral("التي حصل عليها الطالب");
 }
 
+struct SubjectCells {
+    QString average, words, digits, subject;
+};
+
+SubjectCells subjectCells(const RaporData& data, const RaporRow& line)
+{
+    SubjectCells c;
+    const std::optional<double> score = line.uasAvg ? line.uasAvg : line.finalScore;
+    if (score) {
+        const qint64 whole = ArabicRapor::roundHalfUp(*score);
+        c.words = ArabicRapor::toArabicWords(int(whole));
+        c.digits = ArabicRapor::intArabic(whole);
+    } else {
+        c.words = c.digits = QStringLiteral("-");
+    }
+    const auto avg = data.classAverages.constFind(line.subject.key);
+    c.average = figure(avg == data.classAverages.constEnd() ? std::nullopt : std::optional<double>(*avg));
+    c.subject = ArabicRapor::arabicSubjectName(line.subject.name.trimmed());
+    return c;
+}
+
+// How high a line's row must be for its subject name (at most 2 lines) at the size it is set; the
+// other cells of a row hold one line of a smaller or equal size.
+qreal subjectLineHeight(const RaporData& data, const RaporRow& line)
+{
+    const qreal f = RaporPdfRenderer::_rowFont(int(data.rows.size()));
+    const QString subject = ArabicRapor::arabicSubjectName(line.subject.name.trimmed());
+    return pdf::MeasuredText(paragraph(subject, amiri(false, f), pdf::Align::Center, 2), 285.5 / 94 * 38)
+        .size()
+        .height();
+}
+
+// The page scale for rows of these heights: 822 over the content's height, when that is more.
+qreal scaleFor(const RaporData& data, qreal logoWidth, const QList<qreal>& rowHeights)
+{
+    const int n = int(data.rows.size());
+    qreal rowsH = 0;
+    for (const qreal h : rowHeights)
+        rowsH += h;
+    const qreal total =
+        RaporPdfRenderer::_measure(data, logoWidth) + rowsH - RaporPdfRenderer::_rowH(n) * rowHeights.size();
+    if (total <= 0)
+        return 1;
+    const qreal s = kContentH / total;
+    return s < 1 ? std::max(s, 0.35) : 1;
+}
+
 void subjectTableV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal x, qreal y, const QList<RaporRow>& lines,
-                   int rows, qreal rowHeight, const QString& footer, const QString& side)
+                   const QList<qreal>& rowHeights, const QString& footer, const QString& side)
 {
     const int n = int(data.rows.size());
     const qreal f = RaporPdfRenderer::_rowFont(n);
@@ -178,25 +230,13 @@ void subjectTableV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal x,
          {.border = true, .fill = true, .maxLines = 2});
     cell(out, obtainedLabel(data), amiri(false, f - 1.4), x + 12 * u, y + 17 * m, 44 * u, 32 * m,
          {.border = true, .fill = true, .maxLines = 2});
-    // Body rows: every table has `rows` of them, the lines it holds first.
+    // Body rows: every table has as many as the heights give, the lines it holds first.
     const CellOptions body{.border = true};
     qreal rowY = y + 49 * m;
-    for (int i = 0; i < rows; ++i, rowY += rowHeight) {
-        QString average, words, digits, subject;
-        if (i < lines.size()) {
-            const RaporRow& line = lines.at(i);
-            const std::optional<double> score = line.uasAvg ? line.uasAvg : line.finalScore;
-            if (score) {
-                const qint64 whole = ArabicRapor::roundHalfUp(*score);
-                words = ArabicRapor::toArabicWords(int(whole));
-                digits = ArabicRapor::intArabic(whole);
-            } else {
-                words = digits = QStringLiteral("-");
-            }
-            const auto avg = data.classAverages.constFind(line.subject.key);
-            average = figure(avg == data.classAverages.constEnd() ? std::nullopt : std::optional<double>(*avg));
-            subject = ArabicRapor::arabicSubjectName(line.subject.name.trimmed());
-        }
+    for (int i = 0; i < rowHeights.size(); rowY += rowHeights.at(i), ++i) {
+        const qreal rowHeight = rowHeights.at(i);
+        const SubjectCells c = i < lines.size() ? subjectCells(data, lines.at(i)) : SubjectCells{};
+        const QString &average = c.average, &words = c.words, &digits = c.digits, &subject = c.subject;
         const QString row = QStringLiteral("%1-row-%2").arg(side).arg(i);
         cell(out, average, amiri(false, f), x, rowY, 12 * u, rowHeight, body);
         cell(out, words, amiri(false, f - 1), x + 12 * u, rowY, 32 * u, rowHeight, body);
@@ -210,7 +250,8 @@ void subjectTableV(QList<pdf::PlacedBlock>& out, const RaporData& data, qreal x,
 
 // ---- the page ---------------------------------------------------------------------------------------
 
-pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<const QImage>& logo, qreal s)
+pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<const QImage>& logo,
+                               const QList<qreal>& rowHeights, qreal s)
 {
     pdf::FixedPage page{.size = QSizeF(kPageW, kPageH), .scale = s};
     page.unscaled << pdf::PlacedBlock{QRectF(0, 0, kPageW, kPageH),
@@ -223,9 +264,10 @@ pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<cons
 
     // Letterhead.
     const auto lines = kopSpecs(data.profile);
-    const qreal H = RaporPdfRenderer::_kopHeight(data.profile);
     const qreal logoH = RaporPdfRenderer::_kokLogoH(data.profile);
     const qreal logoW = logoWidthFor(logo.get(), logoH);
+    const qreal textW = kopTextW(logoH, logoW);
+    const qreal H = RaporPdfRenderer::_kopHeight(data.profile, logoW);
     const QRectF logoBox(585 - logoW - 8, (H - logoH) / 2 + 10, logoW, logoH);
     if (logo) {
         out << pdf::PlacedBlock{
@@ -241,14 +283,14 @@ pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<cons
                                                              .valign = pdf::VAlign::Middle})
                                              .withId(QStringLiteral("logo-placeholder"))};
     }
-    const QList<qreal> heights = kopLineHeights(lines, kopTextW(logoH));
+    const QList<qreal> heights = kopLineHeights(lines, textW);
     qreal y = 16;
     for (int i = 0; i < 3; ++i) {
         if (!lines[i].present())
             continue;
-        // Wrapped at the width it was measured at, so that the heights hold and the logo stays clear.
-        cell(out, lines[i].text, lines[i].style(), 10, y, 575, heights[i],
-             {.id = QStringLiteral("kop-%1").arg(i + 1), .layoutWidth = kopTextW(logoH)});
+        // Centred in the room it was measured for, so that the heights hold and the logo stays clear.
+        cell(out, lines[i].text, lines[i].style(), 10, y, textW, heights[i],
+             {.id = QStringLiteral("kop-%1").arg(i + 1)});
         y += heights[i] + (i < 2 ? 1 : 0);
     }
     out << filledRect(10, H + 7.5, 575, 2.5);
@@ -269,16 +311,18 @@ pdf::FixedPage buildVectorPage(const RaporData& data, const std::shared_ptr<cons
     // Subject tables: the first r lines at the right with the total, the rest at the left.
     const int n = int(data.rows.size());
     const int r = RaporPdfRenderer::_rowsPerTable(n);
-    const qreal R = RaporPdfRenderer::_rowHFit(data);
     const QList<RaporRow> right = data.rows.mid(0, r), left = data.rows.mid(r);
-    subjectTableV(out, data, 299.5, T, right, r, R, QStringLiteral("مجموع الدرجات : ") + figure(data.totalFinal()),
-                  QStringLiteral("right"));
-    subjectTableV(out, data, 10, T, left, r, R, QStringLiteral("مستوى الدرجات : ") + figure(data.averageFinal()),
+    subjectTableV(out, data, 299.5, T, right, rowHeights,
+                  QStringLiteral("مجموع الدرجات : ") + figure(data.totalFinal()), QStringLiteral("right"));
+    subjectTableV(out, data, 10, T, left, rowHeights, QStringLiteral("مستوى الدرجات : ") + figure(data.averageFinal()),
                   QStringLiteral("left"));
 
     // Lower half.
     const qreal rs = RaporPdfRenderer::_rowScale(n);
-    const qreal B = T + 17 * rs + 32 * rs + r * R + 27 * rs + 14;
+    qreal rowsH = 0;
+    for (const qreal h : rowHeights)
+        rowsH += h;
+    const qreal B = T + 17 * rs + 32 * rs + rowsH + 27 * rs + 14;
     rapor_pdf::bottomV(out, data, B);
     return page;
 }
@@ -346,31 +390,39 @@ qreal RaporPdfRenderer::_rowScale(int n) { return n <= 26 ? 1 : std::clamp(_rowF
 
 int RaporPdfRenderer::_rowsPerTable(int n) { return (n + 1) / 2; }
 
-qreal RaporPdfRenderer::_measure(const RaporData& data)
+qreal RaporPdfRenderer::_measure(const RaporData& data, qreal logoWidth)
 {
     const int n = int(data.rows.size());
     const qreal rs = _rowScale(n);
-    return _kopHeight(data.profile) + 40 + _identityH(data) + 5
+    return _kopHeight(data.profile, logoWidth) + 40 + _identityH(data) + 5
            + (17 * rs + 32 * rs + _rowsPerTable(n) * _rowH(n) + 27 * rs) + 14 + _bottomH(data)
            + (data.config.semester == 2 ? 33 : 0) + 163;
 }
 
-qreal RaporPdfRenderer::_rowHFit(const RaporData& data)
+qreal RaporPdfRenderer::_rowHFit(const RaporData& data, qreal logoWidth)
 {
     const int n = int(data.rows.size());
     if (n == 0)
         return _rowH(n);
-    return std::clamp(_rowH(n) + (kContentH - _measure(data)) / _rowsPerTable(n), 12.0, 42.0);
+    return std::clamp(_rowH(n) + (kContentH - _measure(data, logoWidth)) / _rowsPerTable(n), 12.0, 42.0);
 }
 
-qreal RaporPdfRenderer::_pageScale(const RaporData& data)
+QList<qreal> RaporPdfRenderer::_rowHeights(const RaporData& data, qreal logoWidth)
 {
     const int n = int(data.rows.size());
-    const qreal total = _measure(data) + (_rowHFit(data) - _rowH(n)) * _rowsPerTable(n);
-    if (total <= 0)
-        return 1;
-    const qreal s = kContentH / total;
-    return s < 1 ? std::max(s, 0.35) : 1;
+    const int r = _rowsPerTable(n);
+    const qreal fitted = _rowHFit(data, logoWidth);
+    QList<qreal> heights(r, fitted);
+    for (int i = 0; i < n; ++i) {
+        qreal& h = heights[i < r ? i : i - r];
+        h = std::max(h, subjectLineHeight(data, data.rows.at(i)));
+    }
+    return heights;
+}
+
+qreal RaporPdfRenderer::_pageScale(const RaporData& data, qreal logoWidth)
+{
+    return scaleFor(data, logoWidth, _rowHeights(data, logoWidth));
 }
 
 qreal RaporPdfRenderer::_kopTextHeight(const std::optional<InstitutionProfile>& profile)
@@ -388,11 +440,16 @@ qreal RaporPdfRenderer::_kokLogoH(const std::optional<InstitutionProfile>& profi
     return std::clamp(_kopTextHeight(profile) * 0.9, 34.0, 60.0);
 }
 
-qreal RaporPdfRenderer::_kopHeight(const std::optional<InstitutionProfile>& profile)
+qreal RaporPdfRenderer::_kopTextW(const std::optional<InstitutionProfile>& profile, qreal logoWidth)
+{
+    return kopTextW(_kokLogoH(profile), logoWidth);
+}
+
+qreal RaporPdfRenderer::_kopHeight(const std::optional<InstitutionProfile>& profile, qreal logoWidth)
 {
     const auto lines = kopSpecs(profile);
     const qreal logoH = _kokLogoH(profile);
-    const QList<qreal> heights = kopLineHeights(lines, kopTextW(logoH));
+    const QList<qreal> heights = kopLineHeights(lines, kopTextW(logoH, logoWidth));
     qreal sum = 0;
     for (int i = 0; i < 3; ++i)
         if (lines[i].present())
@@ -449,8 +506,11 @@ pdf::Document RaporPdfRenderer::_vectorPdf(const QList<RaporData>& list, const s
         if (!image.isNull())
             picture = std::make_shared<const QImage>(image);
     }
-    for (const RaporData& data : list)
-        document.addFixedPage(buildVectorPage(data, picture, _pageScale(data)));
+    for (const RaporData& data : list) {
+        const qreal logoW = logoWidthFor(picture.get(), _kokLogoH(data.profile));
+        const QList<qreal> rowHeights = _rowHeights(data, logoW);
+        document.addFixedPage(buildVectorPage(data, picture, rowHeights, scaleFor(data, logoW, rowHeights)));
+    }
     return document;
 }
 

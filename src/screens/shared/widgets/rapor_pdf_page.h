@@ -1,9 +1,10 @@
 #pragma once
 // The report-card document: one right-to-left A4 page (595 × 842 points) per assembled report card,
 // every box at absolute coordinates on a fixed page, its subject rows stretched or shrunk to fill the
-// page and the whole content scaled about the page centre (never below 35 %) when even the smallest
-// rows do not fit. Texts reach the PDF writer in logical order with their own paragraph direction;
-// the writer shapes the Arabic, wraps and orders each line, so the text stays searchable.
+// page (a row never lower than its subject name's lines at the size they are set) and the whole
+// content scaled about the middle of the top edge (never below 35 %) when even the smallest rows do
+// not fit, so that the scaled content ends inside the page. Texts reach the PDF writer in logical order with their own
+// paragraph direction; the writer shapes the Arabic, wraps and orders each line, so the text stays searchable.
 // Measurement uses the writer's own layout with the same bundled font files (Amiri for every text,
 // Liberation Sans, metric-compatible with Arial, for the Latin letterhead lines).
 //
@@ -41,14 +42,21 @@ public:
     static qreal _rowFont(int n);
     static qreal _rowScale(int n);
     static int _rowsPerTable(int n);
-    static qreal _measure(const RaporData& data);
-    static qreal _rowHFit(const RaporData& data);
-    static qreal _pageScale(const RaporData& data);
+    // `logoWidth` is the width the letterhead's logo is drawn at (0: as wide as it is high, the
+    // placeholder's); the letterhead's lines are measured in the room it leaves.
+    static qreal _measure(const RaporData& data, qreal logoWidth = 0);
+    static qreal _rowHFit(const RaporData& data, qreal logoWidth = 0);
+    // The height of each of the r body rows: the fitted row height, or more where the row's
+    // subject name on either table needs more at the row font.
+    static QList<qreal> _rowHeights(const RaporData& data, qreal logoWidth = 0);
+    static qreal _pageScale(const RaporData& data, qreal logoWidth = 0);
 
     // Letterhead and identity.
     static qreal _kopTextHeight(const std::optional<InstitutionProfile>& profile);
     static qreal _kokLogoH(const std::optional<InstitutionProfile>& profile);
-    static qreal _kopHeight(const std::optional<InstitutionProfile>& profile);
+    static qreal _kopHeight(const std::optional<InstitutionProfile>& profile, qreal logoWidth = 0);
+    // The width the letterhead's lines are set in: from the content's left edge to 10 before the logo.
+    static qreal _kopTextW(const std::optional<InstitutionProfile>& profile, qreal logoWidth = 0);
     static qreal _logoWidth(const std::optional<QByteArray>& png, qreal logoHeight);
     static qreal _identityH(const RaporData& data);
     static qreal _nameSize(const QString& name);
