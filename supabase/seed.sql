@@ -1859,9 +1859,9 @@ BEGIN
     FROM public.bk_program p JOIN public.classes c ON c.id = p.class_id AND c.name = '7A' AND p.kategori = 'peminatan'
     CROSS JOIN LATERAL (SELECT s.id, row_number() OVER (ORDER BY s.nis) AS k FROM public.students s
                          WHERE s.class_id = c.id) s
-    JOIN (VALUES (1, 'Tahfidz dan kaligrafi', ARRAY['minat_bakat'], 'Kuat di seni dan hafalan'),
-                 (2, 'Sains dan robotik', ARRAY['minat_bakat', 'gaya_belajar'], 'Visual; tertarik eksperimen'),
-                 (3, 'Olahraga sepak bola', ARRAY['minat_bakat'], 'Kinestetik; aktif di ekstrakurikuler'))
+    JOIN (VALUES (1, 'keagamaan', ARRAY['iq', 'observasi'], 'Kuat di seni dan hafalan'),
+                 (2, 'ipa', ARRAY['iq', 'psikologi'], 'Visual; tertarik eksperimen'),
+                 (3, 'ips', ARRAY['eq', 'Tes minat bakat'], 'Kinestetik; aktif di ekstrakurikuler'))
          AS u(k, minat, tests, hasil) ON u.k = s.k;
   INSERT INTO public.bk_program_siswa (program_id, student_id, jenjang_sekolah, sekolah_tujuan, jurusan_sekolah,
                                        provinsi, kabupaten, kesimpulan)

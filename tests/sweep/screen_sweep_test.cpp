@@ -260,9 +260,7 @@ const QList<KnownFinding> kKnownFindings = {
     {"/wali-kelas/rapor", "*", "disabledColour", "aspect_karakter"},
     {"/wali-kelas/rapor", "*", "disabledColour", "aspect_nilai"},
     // item 18: no technical text or stored keys reach the user
-    {"/reporting/bk-program", "*", "technicalText", "preview"},
     {"/tata-usaha/student-card", "*", "technicalText", "emptyText"},
-    {"/wali-kelas/bk-program", "*", "technicalText", "preview"},
     // item 11: one tile grid that caps a tile's size
     {"/admin/students", "1366x768", "tallTile", "classTile"},
     {"/bk/dashboard", "1366x768", "tallTile", "bkStatCard"},
