@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -143,6 +144,27 @@ TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistributio
     EXPECT_EQ(bars(), expectedBars);
     EXPECT_EQ(notice(), "");
     ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard"));
+
+    // The count tiles keep their shape: two columns at phone width; a wide window adds columns
+    // instead of stretching each tile around its one number.
+    const auto tiles = [&] { return currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard")); };
+    const auto columns = [&] {
+        QSet<int> lefts;
+        for (QWidget* card : tiles())
+            lefts << card->x();
+        return lefts.size();
+    };
+    EXPECT_EQ(columns(), 2);
+    const int phoneHeight = tiles().first()->height();
+    app->resize(1280, 900);
+    ASSERT_TRUE(ts::waitUntil([&] { return columns() > 2; })) << columns();
+    for (QWidget* card : tiles()) {
+        EXPECT_LE(card->width(), 240);
+        EXPECT_LE(card->height(), phoneHeight) << "a tile is no taller on a wide window";
+    }
+    ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_1280"));
+    app->resize(480, 900);
+    ASSERT_TRUE(ts::waitUntil([&] { return columns() == 2; }));
 
     // Without services the card says so; the programmes and links still count.
     sql("DELETE FROM bk_layanan");
