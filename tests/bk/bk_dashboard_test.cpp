@@ -160,7 +160,8 @@ TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistributio
     ASSERT_TRUE(ts::waitUntil([&] { return columns() > 2; })) << columns();
     for (QWidget* card : tiles()) {
         EXPECT_LE(card->width(), 240);
-        EXPECT_LE(card->height(), phoneHeight) << "a tile is no taller on a wide window";
+        // The tile's shape at its widest (240 × 150), where it was 290 high around one number.
+        EXPECT_LE(card->height(), std::max(phoneHeight, 240 * 10 / 16 + 1)) << "a tile stays its shape";
     }
     ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_1280"));
     app->resize(480, 900);
