@@ -1,7 +1,10 @@
 #include "config/theme.h"
 
+#include "toolkit/widgets/tone.h"
+
 #include <QApplication>
 #include <QHash>
+#include <QList>
 #include <QRegularExpression>
 #include <QStyleFactory>
 
@@ -321,10 +324,6 @@ toolkit--Button[kind="filled"]:pressed, toolkit--Button[kind="elevated"]:pressed
 toolkit--Button[kind="filled"]:disabled, toolkit--Button[kind="elevated"]:disabled {
     background-color: @disabledContainer@; color: @disabledText@;
 }
-/* A destructive confirmation ("Keluar", "Hapus"): dark red with white text */
-toolkit--Button[kind="filled"][tone="danger"] { background-color: #C62828; color: @white@; }
-toolkit--Button[kind="filled"][tone="danger"]:hover { background-color: #B71C1C; }
-toolkit--Button[kind="filled"][tone="danger"]:pressed { background-color: #A31515; }
 toolkit--Button[kind="outlined"] {
     background: transparent; color: @primary@; border: 1px solid @outline@; border-radius: @buttonRadius@px;
     padding: 10px 23px; font-size: 14px; font-weight: 600;
@@ -358,6 +357,7 @@ toolkit--FloatingActionButton[small="true"] {
 }
 toolkit--FloatingActionButton:hover { background-color: @primaryFilledHover@; }
 toolkit--FloatingActionButton:pressed { background-color: @primaryFilledPressed@; }
+toolkit--FloatingActionButton:disabled { background-color: @disabledContainer@; color: @disabledText@; }
 
 /* Chips */
 toolkit--Chip {
@@ -416,11 +416,11 @@ toolkit--CheckBox {
 }
 
 /* Menus: plain context menus, then the toolkit's rounded pop-up menu */
-QMenu {
-    background-color: @white@; border: 1px solid @inputBorder@; padding: 6px 0; color: @onSurface@; font-size: 14px;
-}
+/* No text colour for an enabled entry: it comes from the palette (the on-surface colour), or from
+   the entry's tone, which the pop-up menu sets; a sheet colour here would replace the tone. */
+QMenu { background-color: @white@; border: 1px solid @inputBorder@; padding: 6px 0; font-size: 14px; }
 QMenu::item { padding: 10px 24px 10px 16px; background: transparent; }
-QMenu::item:selected { background-color: @menuHover@; color: @onSurface@; }
+QMenu::item:selected { background-color: @menuHover@; }
 QMenu::item:disabled { color: @disabledText@; }
 QMenu::separator { height: 1px; background: @divider@; margin: 6px 0; }
 toolkit--PopupMenu {
@@ -493,6 +493,79 @@ QToolTip {
 *[textStyle="labelSmall"] { font-size: 11px; font-weight: 500; }
 *[secondaryText="true"] { color: @onSurfaceVariant@; }
 )css";
+
+// The colours of each tone (toolkit/widgets/tone.h): content, filled container, light container.
+struct ToneRow {
+    toolkit::Tone tone;
+    QColor content, fill, container;
+};
+
+QList<ToneRow> toneRows()
+{
+    return {
+        {toolkit::Tone::Primary, AppTheme::primary(), AppTheme::primary(),
+         overlay(c::white, AppTheme::primary(), 0.12)},
+        {toolkit::Tone::Success, AppTheme::success(), AppTheme::success(), QColor(0xE8, 0xF5, 0xE9)},
+        {toolkit::Tone::Warning, AppTheme::warning(), AppTheme::warning(), QColor(0xFF, 0xF3, 0xE0)},
+        // A destructive confirmation ("Keluar", "Hapus") is filled in a darker red with white text.
+        {toolkit::Tone::Danger, AppTheme::destructive(), QColor(0xC6, 0x28, 0x28), QColor(0xFF, 0xEB, 0xEE)},
+        {toolkit::Tone::Info, AppTheme::info(), AppTheme::info(), QColor(0xE3, 0xF2, 0xFD)},
+        {toolkit::Tone::Accent, QColor(0xFF, 0x8F, 0x00), QColor(0xFF, 0x8F, 0x00), QColor(0xFF, 0xEC, 0xB3)},
+    };
+}
+
+// The rules of every tone for every control that takes one, then the disabled rules of the same
+// selectors: as specific as the tone's rules and later, so that a toned control that is off is
+// drawn in the disabled colours.
+QString toneRules(const QString& disabledText, const QString& disabledContainer)
+{
+    QString on;
+    QString off;
+    for (const ToneRow& row : toneRows()) {
+        const QString t = QStringLiteral("[tone=\"%1\"]").arg(toolkit::toneName(row.tone));
+        const QString content = hex(row.content);
+        const QString text = QStringLiteral("QPushButton%1, toolkit--Button[kind=\"text\"]%1").arg(t);
+        const QString outlined = QStringLiteral("toolkit--Button[kind=\"outlined\"]%1").arg(t);
+        const QString filled =
+            QStringLiteral("toolkit--Button[kind=\"filled\"]%1, toolkit--Button[kind=\"elevated\"]%1").arg(t);
+        const auto states = [](const QString& selectors, const char* state) {
+            QStringList list = selectors.split(QStringLiteral(", "));
+            for (QString& one : list)
+                one += QLatin1String(state);
+            return list.join(QStringLiteral(", "));
+        };
+        on += QStringLiteral("%1 { color: %2; }\n").arg(text, content);
+        on += QStringLiteral("%1 { background-color: %2; }\n").arg(states(text, ":hover"), rgba(row.content, 0x14));
+        on += QStringLiteral("%1 { background-color: %2; }\n").arg(states(text, ":pressed"), rgba(row.content, 0x1F));
+        on += QStringLiteral("%1 { color: %2; border-color: %2; }\n").arg(outlined, content);
+        on += QStringLiteral("%1 { background-color: %2; }\n").arg(states(outlined, ":hover"), rgba(row.content, 0x14));
+        on += QStringLiteral("%1 { background-color: %2; color: %3; }\n").arg(filled, hex(row.fill), hex(c::white));
+        on += QStringLiteral("%1 { background-color: %2; }\n")
+                  .arg(states(filled, ":hover"), hex(overlay(row.fill, c::white, 0.08)));
+        on += QStringLiteral("%1 { background-color: %2; }\n")
+                  .arg(states(filled, ":pressed"), hex(overlay(row.fill, c::white, 0.12)));
+        on += QStringLiteral("toolkit--IconButton%1, QLabel%1 { color: %2; }\n").arg(t, content);
+        on += QStringLiteral("toolkit--FloatingActionButton%1 { background-color: %2; color: %3; }\n")
+                  .arg(t, hex(row.fill), hex(c::white));
+        on += QStringLiteral("toolkit--Chip%1 { qproperty-selectedColor: %2; qproperty-selectedLabelColor: %3;"
+                             " qproperty-selectedBorderColor: %3; }\n")
+                  .arg(t, hex(row.container), content);
+        on += QStringLiteral("toolkit--LinearProgress%1, toolkit--CircularProgress%1 { qproperty-color: %2; }\n")
+                  .arg(t, content);
+
+        off +=
+            QStringLiteral("%1 { background: transparent; color: %2; }\n").arg(states(text, ":disabled"), disabledText);
+        off += QStringLiteral("%1 { color: %2; border-color: %3; }\n")
+                   .arg(states(outlined, ":disabled"), disabledText, disabledContainer);
+        off += QStringLiteral("%1 { background-color: %2; color: %3; }\n")
+                   .arg(states(filled, ":disabled"), disabledContainer, disabledText);
+        off +=
+            QStringLiteral("toolkit--IconButton%1:disabled, QLabel%1:disabled { color: %2; }\n").arg(t, disabledText);
+        off += QStringLiteral("toolkit--FloatingActionButton%1:disabled { background-color: %2; color: %3; }\n")
+                   .arg(t, disabledContainer, disabledText);
+    }
+    return QStringLiteral("\n/* Tones */\n") + on + QStringLiteral("/* Toned controls that are off */\n") + off;
+}
 
 QString buildStyleSheet(const toolkit::ColorScheme& s, const QColor& canvas)
 {
@@ -615,7 +688,8 @@ QString buildStyleSheet(const toolkit::ColorScheme& s, const QColor& canvas)
         last = match.capturedEnd();
     }
     result += QStringView(sheet).mid(last);
-    return result;
+    return result
+           + toneRules(values.value(QStringLiteral("disabledText")), values.value(QStringLiteral("disabledContainer")));
 }
 
 } // namespace
@@ -627,6 +701,10 @@ void AppThemeData::applyTo(QApplication* app) const
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(palette);
     QApplication::setFont(font);
+    // Controls that draw themselves (menu entries, icons, tinted boxes) take a tone's colours from
+    // the toolkit's table; the sheet above draws the others from the same rows.
+    for (const ToneRow& row : toneRows())
+        toolkit::setToneColors(row.tone, {row.content, row.fill, row.container});
     app->setStyleSheet(styleSheet);
 }
 

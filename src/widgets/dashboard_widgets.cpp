@@ -19,10 +19,10 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include <QCursor>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -381,48 +381,6 @@ StatCard::StatCard(const QString& title, const QString& value, toolkit::Icon ico
     row->addLayout(column, 1);
 }
 
-namespace {
-
-// Sets the height of every tile of its grid from the column width on each resize.
-class TileRatio : public QObject {
-public:
-    TileRatio(QWidget* grid, int columns, double ratio) : QObject(grid), m_columns(columns), m_ratio(ratio)
-    {
-        grid->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize)
-            apply(static_cast<QWidget*>(watched));
-        return false;
-    }
-    void apply(QWidget* grid) const
-    {
-        auto* cells = qobject_cast<QGridLayout*>(grid->layout());
-        if (!cells)
-            return;
-        const QMargins m = cells->contentsMargins();
-        const int spacing = std::max(0, cells->horizontalSpacing());
-        const int column = (grid->width() - m.left() - m.right() - spacing * (m_columns - 1)) / m_columns;
-        const int height = std::max(1, int(std::lround(column / m_ratio)));
-        for (int i = 0; i < cells->count(); ++i)
-            if (QWidget* tile = cells->itemAt(i)->widget())
-                tile->setFixedHeight(height);
-    }
-
-private:
-    int m_columns;
-    double m_ratio;
-};
-
-} // namespace
-
-void keepTileRatio(QWidget* grid, int columns, double ratio)
-{
-    auto* keeper = new TileRatio(grid, columns, ratio);
-    keeper->apply(grid);
-}
-
 // ---------------------------------------------------------------------------------------------
 
 bool routeAvailable(const QWidget* context, const QString& route)
@@ -527,21 +485,16 @@ QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QStri
 {
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(0);
-    int index = 0;
+    // The cards keep their own margins, so the grid adds no spacing.
+    auto* cells = new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 0});
     for (const CountCardEntry& entry : entries) {
         const QString key = QString::fromLatin1(entry.key);
         const QString value = QString::number(counts.value(key, 0));
         auto* card = new StatCard(QString::fromUtf8(entry.title), value, entry.icon, entry.color);
         card->setProperty("countKey", key);
         card->setProperty("value", value);
-        cells->addWidget(card, index / 2, index % 2);
-        ++index;
+        cells->addWidget(card);
     }
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
     return grid;
 }
 

@@ -148,12 +148,9 @@ struct CountCardEntry {
     QColor color;
 };
 
-// Keeps the tiles of `grid` (a widget laid out by a QGridLayout of `columns` equal columns) at a
-// width to height of `ratio`, as the grid's width changes.
-void keepTileRatio(QWidget* grid, int columns, double ratio);
-
-// The counts as StatCards in two columns (object name "countsGrid"), a missing count as 0; each
-// card carries its "countKey" and shown "value" as properties.
+// The counts as StatCards in a tile grid of two columns at phone width (object name
+// "countsGrid"), a missing count as 0; each card carries its "countKey" and shown "value" as
+// properties.
 QWidget* countCardGrid(std::span<const CountCardEntry> entries, const QMap<QString, int>& counts);
 
 // Waits for one read of a dashboard and gives its result; when the read fails, gives nothing and
@@ -196,7 +193,9 @@ QWidget* failedLoadPage(const QString& text, std::function<void()> retry);
 // `refreshName`, or none when it is empty) and the role's drawer, and a body that shows the loading
 // indicator until the first page is drawn, then the page in a scroller ("dashboardList") that runs
 // `refresh` on F5 (never on a wheel turn). A page drawn anew keeps the scroll position; the page
-// before is deleted only after the handler that asked for the new one has returned.
+// before is deleted only after the handler that asked for the new one has returned. A screen's
+// own actions stand before the refresh or after it as its screen says: insert them before
+// refreshAction() (toolkit::AppBar::insertAction) or add them after it.
 class DashboardFrame {
 public:
     DashboardFrame(toolkit::Scaffold* screen, const QString& title, const QString& refreshName,

@@ -1,5 +1,7 @@
 #include "widgets/icon_view.h"
 
+#include "toolkit/widgets/tone.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -17,6 +19,12 @@ void TintedBox::setBorder(const QColor& color, qreal width)
     update();
 }
 
+QColor TintedBox::fillColor() const
+{
+    const QColor toned = toolkit::toneColors(toolkit::toneOf(this)).container;
+    return toned.isValid() ? toned : m_fill;
+}
+
 void TintedBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -26,7 +34,7 @@ void TintedBox::paintEvent(QPaintEvent*)
         p.setPen(QPen(m_border, m_borderWidth));
     else
         p.setPen(Qt::NoPen);
-    p.setBrush(m_fill);
+    p.setBrush(fillColor());
     const qreal radius = std::min(m_radius, std::min(width(), height()) / 2.0);
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
@@ -46,11 +54,17 @@ void IconView::setTurns(qreal turns)
     update();
 }
 
+QColor IconView::color() const
+{
+    const QColor toned = toolkit::toneColors(toolkit::toneOf(this)).content;
+    return toned.isValid() ? toned : m_color;
+}
+
 void IconView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(width() / 2.0, height() / 2.0);
     p.rotate(360.0 * m_turns);
-    toolkit::paintIcon(&p, QRectF(-width() / 2.0, -height() / 2.0, width(), height()), m_icon, m_color);
+    toolkit::paintIcon(&p, QRectF(-width() / 2.0, -height() / 2.0, width(), height()), m_icon, color());
 }

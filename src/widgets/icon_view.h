@@ -1,6 +1,8 @@
 #pragma once
 // Two small painted parts that screens build their cards and headers from: a rounded tinted box
-// and a single Material icon of a fixed size and colour.
+// and a single Material icon of a fixed size and colour. Given a tone (toolkit::setTone), each
+// takes the theme's colours of that tone instead: the box its light container, the icon its
+// content colour.
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
@@ -12,7 +14,8 @@ class TintedBox : public QWidget {
 public:
     TintedBox(const QColor& fill, qreal radius, QWidget* parent = nullptr);
     void setBorder(const QColor& color, qreal width);
-    QColor fillColor() const { return m_fill; }
+    // The fill in effect: the tone's container when the box has a tone.
+    QColor fillColor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,7 +34,8 @@ class IconView : public QWidget {
 public:
     IconView(toolkit::Icon icon, int size, const QColor& color, QWidget* parent = nullptr);
     toolkit::Icon icon() const { return m_icon; }
-    QColor color() const { return m_color; }
+    // The colour in effect: the tone's when the icon has a tone.
+    QColor color() const;
     // Whole turns (0.5 is upside down).
     void setTurns(qreal turns);
     qreal turns() const { return m_turns; }

@@ -10,6 +10,7 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/scaffold.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ QCoro::Task<> openRecordMenu(QPointer<QWidget> anchor, QString menuName, QList<R
     auto* menu = new toolkit::PopupMenu(screen);
     menu->setObjectName(menuName);
     for (const RecordMenuItem& item : items)
-        menu->addItem(item.text, item.icon, item.color);
+        menu->addItem(item.text, item.icon, item.tone);
     QPointer<toolkit::PopupMenu> guard(menu);
     const int chosen = co_await menu->open(anchor);
     if (guard)
@@ -144,9 +145,10 @@ QWidget* recordActionButton(const RecordAction& action)
 {
     auto* button = new toolkit::IconButton(action.icon, action.toolTip);
     button->setObjectName(action.name);
-    if (action.color.isValid() || action.kind == RecordAction::Kind::Delete)
-        button->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }")
-                                  .arg((action.color.isValid() ? action.color : AppTheme::destructive()).name()));
+    const toolkit::Tone tone = action.tone != toolkit::Tone::None          ? action.tone
+                               : action.kind == RecordAction::Kind::Delete ? toolkit::Tone::Danger
+                                                                           : toolkit::Tone::None;
+    toolkit::setTone(button, tone);
     if (action.kind == RecordAction::Kind::Menu) {
         QPointer<QWidget> anchor(button);
         const QString menuName = action.menuName;

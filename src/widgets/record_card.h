@@ -11,6 +11,7 @@
 //
 // A menu action opens a popup menu of its items from the card's "more" button.
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -27,8 +28,9 @@ struct RecordMenuItem {
     QString text;
     toolkit::Icon icon;
     std::function<void()> onChosen;
-    // The entry's text and icon colour (a destructive entry's red); none keeps the menu's own.
-    QColor color;
+    // The entry's text and icon colour by its tone (a destructive entry's red); none keeps the
+    // menu's own.
+    toolkit::Tone tone = toolkit::Tone::None;
 };
 
 struct RecordAction {
@@ -38,8 +40,8 @@ struct RecordAction {
     QString toolTip;
     toolkit::Icon icon;
     std::function<void()> onClick;
-    // The icon's colour; none keeps the kind's own.
-    QColor color;
+    // The icon's colour by its tone; none keeps the kind's own (a delete is Danger).
+    toolkit::Tone tone = toolkit::Tone::None;
     // For a menu: its entries and the popup's object name.
     QList<RecordMenuItem> menu;
     QString menuName;

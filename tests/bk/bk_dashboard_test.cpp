@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -143,6 +144,28 @@ TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistributio
     EXPECT_EQ(bars(), expectedBars);
     EXPECT_EQ(notice(), "");
     ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard"));
+
+    // The count tiles keep their shape: two columns at phone width; a wide window adds columns
+    // instead of stretching each tile around its one number.
+    const auto tiles = [&] { return currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard")); };
+    const auto columns = [&] {
+        QSet<int> lefts;
+        for (QWidget* card : tiles())
+            lefts << card->x();
+        return lefts.size();
+    };
+    EXPECT_EQ(columns(), 2);
+    const int phoneHeight = tiles().first()->height();
+    app->resize(1280, 900);
+    ASSERT_TRUE(ts::waitUntil([&] { return columns() > 2; })) << columns();
+    for (QWidget* card : tiles()) {
+        EXPECT_LE(card->width(), 240);
+        // The tile's shape at its widest (240 × 150), where it was 290 high around one number.
+        EXPECT_LE(card->height(), std::max(phoneHeight, 240 * 10 / 16 + 1)) << "a tile stays its shape";
+    }
+    ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_1280"));
+    app->resize(480, 900);
+    ASSERT_TRUE(ts::waitUntil([&] { return columns() == 2; }));
 
     // Without services the card says so; the programmes and links still count.
     sql("DELETE FROM bk_layanan");

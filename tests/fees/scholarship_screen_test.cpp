@@ -15,6 +15,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 #include "widgets/card_list.h"
 
 #include "support/async.h"
@@ -179,8 +180,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
         EXPECT_TRUE(status->styleSheet().startsWith(QStringLiteral("color: ") + c.statusColor)) << c.name;
         auto* discount = card->findChild<QLabel*>("discountChip");
         EXPECT_EQ(discount ? discount->text() : QString(), QString::fromUtf8(c.discount ? c.discount : "")) << c.name;
-        EXPECT_TRUE(card->findChild<QWidget*>("economicButton")->styleSheet().contains("#f57c00"));
-        EXPECT_TRUE(card->findChild<QWidget*>("scholarshipButton")->styleSheet().contains("#388e3c"));
+        // The orange heart and the green cap, as the theme draws those tones.
+        EXPECT_EQ(toolkit::toneOf(card->findChild<QWidget*>("economicButton")), toolkit::Tone::Warning);
+        EXPECT_EQ(toolkit::toneOf(card->findChild<QWidget*>("scholarshipButton")), toolkit::Tone::Success);
     }
     ts::saveGrab(&window, "scholarships");
 }

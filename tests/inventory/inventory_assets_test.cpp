@@ -25,6 +25,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -267,6 +268,29 @@ TEST_F(AssetsTest, RoleAndRouteDecideOwnClassGridAndEditing)
                       sql("SELECT sum(qty_baik + qty_rusak_ringan + qty_rusak_berat + qty_hilang) FROM class_assets"
                           " WHERE class_id = $1",
                           {screen->selectedClass()->id}));
+            // "Bermasalah" in green below one and orange from one up: box, icon and number.
+            const int troubled = find<QLabel>("damagedBoxValue")->text().toInt();
+            const toolkit::ToneColors tone =
+                toolkit::toneColors(troubled >= 1 ? toolkit::Tone::Warning : toolkit::Tone::Success);
+            QWidget* box = find("damagedBox");
+            const QImage drawn = box->grab().toImage();
+            EXPECT_EQ(drawn.pixelColor(box->width() - 6, box->height() / 2).name(), tone.container.name()) << what;
+            // The warning sign's stroke: its most saturated pixel.
+            QWidget* icon = find("damagedBoxIcon");
+            const QImage sign = icon->grab().toImage();
+            QColor stroke;
+            const auto spread = [](const QColor& c) {
+                return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            };
+            for (int y = 0; y < sign.height(); ++y)
+                for (int x = 0; x < sign.width(); ++x)
+                    if (const QColor c = sign.pixelColor(x, y);
+                        c.alpha() == 255 && (!stroke.isValid() || spread(c) > spread(stroke)))
+                        stroke = c;
+            EXPECT_EQ(stroke.name(), tone.content.name()) << what;
+            EXPECT_EQ(find<QLabel>("damagedBoxValue")->palette().color(QPalette::WindowText).name(),
+                      tone.content.name())
+                << what;
         } else {
             ASSERT_NE(find<QLabel>("noClassText"), nullptr) << what;
             EXPECT_EQ(find<QLabel>("noClassText")->text(), c.text);

@@ -143,9 +143,15 @@ TEST_F(MonitoringHomesTest, TheHeadmasterSignsInToHisOverviewLaidOutByTheWindows
         })) << w.width;
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("countsGrid"))->property("columns").toInt(), w.columns)
             << w.width;
-        // The counters keep the grid's proportion (the card's margin aside).
-        for (QWidget* counter : all("counter"))
-            EXPECT_NEAR(double(counter->width()) / counter->height(), w.ratio, 0.08) << w.width;
+        // The counters keep the grid's proportion (the card's margin aside), unless that would make
+        // a counter shorter than what it holds: then it is as high as its content.
+        for (QWidget* counter : all("counter")) {
+            const double ratio = double(counter->width()) / counter->height();
+            if (counter->height() > counter->minimumSizeHint().height())
+                EXPECT_NEAR(ratio, w.ratio, 0.08) << w.width;
+            else
+                EXPECT_LT(ratio, w.ratio + 0.08) << w.width;
+        }
         EXPECT_EQ(home->findChild<QWidget*>(QStringLiteral("recentSections"))->property("sideBySide").toBool(),
                   w.sideBySide)
             << w.width;

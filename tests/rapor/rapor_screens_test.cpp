@@ -20,6 +20,9 @@
 #include "toolkit/async.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/floating_action_button.h"
+#include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/tone.h"
 #include "xlsx/reader.h"
 
 #include "support/async.h"
@@ -180,6 +183,34 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
                     ->text()
                     .startsWith(QStringLiteral("Progress wali kelas: ")));
     ts::saveGrab(app.get(), QStringLiteral("kurikulum_rapor_screen"));
+    // Each progress bar in the colour of its share: green when complete, orange from half, red
+    // below; drawn so, not only named so.
+    int bars = 0;
+    for (QWidget* configCard : currentPage()->findChildren<QWidget*>(QStringLiteral("configCard"))) {
+        if (!configCard->isVisible())
+            continue;
+        QWidget* row = configCard->findChild<QWidget*>(QStringLiteral("progressRow"));
+        ASSERT_NE(row, nullptr);
+        ++bars;
+        const QString line = row->findChild<QLabel*>(QStringLiteral("progressLine"))->text();
+        const int pct = line.section(QLatin1Char('('), -1).section(QLatin1Char('%'), 0, 0).toInt();
+        auto* bar = row->findChild<toolkit::LinearProgress*>(QStringLiteral("progressBar"));
+        const toolkit::Tone tone = pct >= 100  ? toolkit::Tone::Success
+                                   : pct >= 50 ? toolkit::Tone::Warning
+                                               : toolkit::Tone::Danger;
+        EXPECT_EQ(toolkit::toneOf(bar), tone) << line.toStdString();
+        if (bar->value() > 0.05) {
+            const QColor drawn = bar->grab().toImage().pixelColor(2, bar->height() / 2);
+            EXPECT_EQ(drawn.name(), toolkit::toneColors(tone).content.name()) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(bars, 3);
+    // "Buat Konfigurasi" is an extended floating button: its plus and its label.
+    auto* create = screen->findChild<toolkit::FloatingActionButton*>(QStringLiteral("createConfigButton"));
+    ASSERT_NE(create, nullptr);
+    EXPECT_TRUE(create->isExtended());
+    EXPECT_EQ(create->text(), QStringLiteral("Buat Konfigurasi"));
+    EXPECT_GT(create->width(), create->fontMetrics().horizontalAdvance(create->text()) + create->iconSize().width());
 
     // Locking asks, saves by id and shows the lock; unlocking takes it off again.
     const QString sevenId = seven->property("configId").toString();

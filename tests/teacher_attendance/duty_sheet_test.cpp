@@ -15,6 +15,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
+#include "toolkit/widgets/app_bar.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -114,6 +115,11 @@ TEST_F(DutySheetTest, TheOfficerGeneratesMarksSavesNotesAndKeepsUnsavedChanges)
     PiketTeacherAttendanceScreen* screen = open();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->isOnDuty());
+    // The app bar's actions from the start edge: calendar, regenerate, refresh.
+    QStringList actions;
+    for (QWidget* action : screen->appBar()->actionWidgets())
+        actions << action->objectName();
+    EXPECT_EQ(actions, QStringList({"calendarButton", "regenerateButton", "refreshButton"}));
 
     // The expected staff get their rows (not the homeroom teacher without lessons or duty), the
     // existing row stays, and the leave is written with its reason.

@@ -20,6 +20,7 @@
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
+#include "toolkit/widgets/app_bar.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -202,6 +203,11 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
     KurikulumTeacherAttendanceReportScreen* screen = open(AppRoutes::kurikulumTeacherAttendanceReport);
     ASSERT_NE(screen, nullptr);
+    // The app bar's actions from the start edge: the selection switch, the month picker, the reload.
+    QStringList actions;
+    for (QWidget* action : screen->appBar()->actionWidgets())
+        actions << action->objectName();
+    EXPECT_EQ(actions, QStringList({"selectModeButton", "monthButton", "refreshAction"}));
     EXPECT_EQ(dayRow(budi, 2), "cuti|Cuti (auto): sakit") << "the load applies the month's leave";
     EXPECT_EQ(label(screen, "monthText"), "Maret 2025");
     EXPECT_EQ(label(screen, "countBadge"), "5 guru • 1 catatan");

@@ -88,6 +88,26 @@ void AppBar::addActionWidget(QWidget* widget)
     m_actions->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
+IconButton* AppBar::insertAction(QWidget* before, Icon icon, const QString& toolTip)
+{
+    auto* button = new IconButton(icon, toolTip, m_toolbar);
+    const int index = before ? m_actions->indexOf(before) : -1;
+    if (index < 0)
+        m_actions->addWidget(button, 0, Qt::AlignVCenter);
+    else
+        m_actions->insertWidget(index, button, 0, Qt::AlignVCenter);
+    return button;
+}
+
+QList<QWidget*> AppBar::actionWidgets() const
+{
+    QList<QWidget*> widgets;
+    for (int i = 0; i < m_actions->count(); ++i)
+        if (QWidget* w = m_actions->itemAt(i)->widget())
+            widgets << w;
+    return widgets;
+}
+
 void AppBar::setBottom(QWidget* bottom)
 {
     if (m_bottom)

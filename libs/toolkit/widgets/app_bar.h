@@ -6,6 +6,7 @@
 #include "toolkit/widgets/icons.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -54,6 +55,12 @@ public:
 
     IconButton* addAction(Icon icon, const QString& toolTip);
     void addActionWidget(QWidget* widget);
+    // An action placed before `before` (an action of this bar), so that a screen whose frame
+    // added its refresh first still shows its actions in its own order; at the end when
+    // `before` is not among the actions.
+    IconButton* insertAction(QWidget* before, Icon icon, const QString& toolTip);
+    // The action widgets from the start edge to the end.
+    QList<QWidget*> actionWidgets() const;
     // A widget under the title row, inside the bar (a TabBar); the bar takes ownership.
     void setBottom(QWidget* bottom);
     QWidget* bottom() const { return m_bottom; }

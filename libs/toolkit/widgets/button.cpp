@@ -34,6 +34,8 @@ QString Button::kindName() const
 void Button::setMaterialIcon(Icon icon)
 {
     m_icon = icon;
+    if (icon.isNull())
+        setIcon(QIcon());
     refreshIcon();
 }
 
@@ -46,10 +48,10 @@ void Button::changeEvent(QEvent* event)
 
 void Button::refreshIcon()
 {
-    if (m_icon.isNull()) {
-        setIcon(QIcon());
+    // Without a Material icon of its own the button keeps whatever icon it was given (setIcon):
+    // the theme's polish and every palette change come through here.
+    if (m_icon.isNull())
         return;
-    }
     setIcon(iconIcon(m_icon, palette().color(QPalette::Active, QPalette::ButtonText),
                      palette().color(QPalette::Disabled, QPalette::ButtonText), iconSize().width()));
 }

@@ -19,7 +19,8 @@ public:
 
     Kind kind() const { return m_kind; }
     QString kindName() const;
-    // The icon before the label; none (Icon()) shows the label alone.
+    // The icon before the label, drawn in the label's colour (faded when the button is off); none
+    // (Icon()) shows the label alone. An icon given through setIcon() instead is kept as it is.
     void setMaterialIcon(Icon icon);
     Icon materialIcon() const { return m_icon; }
 

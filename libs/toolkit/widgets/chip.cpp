@@ -62,19 +62,23 @@ QFont Chip::labelFont(bool selected) const
     return f;
 }
 
+// A chip that is off is drawn in the disabled colours whether it is selected or not, whatever
+// colours it has when on.
 QColor Chip::currentBackground() const
 {
-    if (isChecked())
-        return m_selected;
-    return isEnabled() ? m_background : m_disabled;
+    if (!isEnabled())
+        return m_disabled;
+    return isChecked() ? m_selected : m_background;
 }
 
 QColor Chip::currentLabelColor() const
 {
-    QColor c = isChecked() ? m_selectedLabelColor : m_labelColor;
-    if (!isEnabled())
+    if (!isEnabled()) {
+        QColor c = m_labelColor;
         c.setAlphaF(c.alphaF() * 0.38);
-    return c;
+        return c;
+    }
+    return isChecked() ? m_selectedLabelColor : m_labelColor;
 }
 
 QSize Chip::sizeHint() const
@@ -100,7 +104,7 @@ void Chip::paintEvent(QPaintEvent*)
         ink.setAlphaF(isDown() ? 0.10 : 0.08);
         p.fillPath(path, ink);
     }
-    const QColor outline = isChecked() ? m_selectedBorderColor : m_borderColor;
+    const QColor outline = isChecked() && isEnabled() ? m_selectedBorderColor : m_borderColor;
     if (m_borderWidth > 0 && outline.alpha() > 0) {
         p.setPen(QPen(outline, m_borderWidth));
         p.drawPath(path);
@@ -109,7 +113,8 @@ void Chip::paintEvent(QPaintEvent*)
     const bool check = isChecked() && m_showCheckmark;
     if (check || m_avatar) {
         paintIcon(&p, QRectF(m_paddingH + kLabelPadding / 2.0, (height() - kCheckSize) / 2.0, kCheckSize, kCheckSize),
-                  check ? m_checkIcon : *m_avatar, check || isChecked() ? currentLabelColor() : m_selected);
+                  check ? m_checkIcon : *m_avatar,
+                  check || isChecked() || !isEnabled() ? currentLabelColor() : m_selected);
         x = m_paddingH + kLabelPadding / 2.0 + kCheckSize + kLabelPadding / 2.0;
     }
     qreal right = width() - m_paddingH - kLabelPadding;

@@ -2,6 +2,7 @@
 
 #include "toolkit/dialogs.h"
 #include "toolkit/widgets/button.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmOptions& options, QWidget* parent) : Q
 
     QPushButton* accept = addDialogAnswers(layout, this, options.cancelText, options.confirmText);
     if (options.destructive)
-        accept->setProperty("tone", QStringLiteral("danger"));
+        toolkit::setTone(accept, toolkit::Tone::Danger);
     setMinimumWidth(360);
 }
 

@@ -23,34 +23,40 @@ PopupMenu::PopupMenu(QWidget* parent) : QMenu(parent)
     setWindowFlag(Qt::NoDropShadowWindowHint);
 }
 
-QAction* PopupMenu::addItem(const QString& text, Icon icon, const QColor& color)
+QAction* PopupMenu::addItem(const QString& text, Icon icon, Tone tone)
 {
     QAction* action = addAction(text);
-    // The icon's name and the item's own colour stay with the item, so that a new icon colour
-    // redraws it.
+    // The icon's name and the item's tone stay with the item, so that a new icon colour redraws it.
     action->setProperty("toolkit_icon", icon.name());
-    if (color.isValid())
-        action->setProperty("toolkit_color", color);
+    if (tone != Tone::None)
+        action->setProperty("tone", toneName(tone));
     if (!icon.isNull())
-        action->setIcon(iconIcon(icon, color.isValid() ? color : m_iconColor));
+        action->setIcon(iconIcon(icon, iconColourOf(action)));
     return action;
+}
+
+QColor PopupMenu::iconColourOf(const QAction* action) const
+{
+    const QColor own = toneColors(toneOf(action)).content;
+    return own.isValid() ? own : m_iconColor;
 }
 
 void PopupMenu::refreshIcons()
 {
     for (QAction* action : actions()) {
         const std::optional<Icon> icon = Icon::fromName(action->property("toolkit_icon").toString());
-        const QColor own = action->property("toolkit_color").value<QColor>();
         if (icon && !icon->isNull())
-            action->setIcon(iconIcon(*icon, own.isValid() ? own : m_iconColor));
+            action->setIcon(iconIcon(*icon, iconColourOf(action)));
     }
 }
 
+// The menu's sheet gives no text colour to an enabled entry, so the entry's tone set here is what
+// the style draws; a disabled entry keeps the sheet's disabled colour.
 void PopupMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
 {
     QMenu::initStyleOption(option, action);
-    const QColor own = action ? action->property("toolkit_color").value<QColor>() : QColor();
-    if (!own.isValid())
+    const QColor own = toneColors(toneOf(action)).content;
+    if (!own.isValid() || !action->isEnabled())
         return;
     for (const QPalette::ColorRole role :
          {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})

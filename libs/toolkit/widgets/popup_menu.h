@@ -3,6 +3,7 @@
 // be awaited:  int chosen = co_await menu->open(anchorButton);  (-1 when dismissed).
 #include "toolkit/future.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QColor>
 #include <QMenu>
@@ -20,8 +21,9 @@ public:
     explicit PopupMenu(QWidget* parent = nullptr);
 
     // An item with an optional leading Material icon, drawn in the theme's icon colour, or text
-    // and icon both in `color` when one is given (a destructive entry's red).
-    QAction* addItem(const QString& text, Icon icon = {}, const QColor& color = {});
+    // and icon both in the colour of `tone` when it has one (a destructive entry's red, the
+    // primary colour of an entry that clears a filter). A disabled item is drawn disabled.
+    QAction* addItem(const QString& text, Icon icon = {}, Tone tone = Tone::None);
     // Opens under the end of `anchor` and finishes with the index of the chosen item among the
     // menu's actions, or -1 when the menu closes without a choice. The menu stays alive.
     Future<int> open(QWidget* anchor);
@@ -35,6 +37,7 @@ protected:
 
 private:
     void refreshIcons();
+    QColor iconColourOf(const QAction* action) const;
 
     QColor m_surfaceColor = Qt::white;
     int m_cornerRadius = 14;

@@ -327,7 +327,7 @@ QWidget* AdminBosTemplateScreen::leftPane()
                              {QStringLiteral("Export ke Excel"), toolkit::Icon("file_download"),
                               bosStart(this, [this, t] { return _exportSingleTemplate(t); })},
                              {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                              bosStart(this, [this, t] { return _deleteTemplate(t); }), material::kRed500}})},
+                              bosStart(this, [this, t] { return _deleteTemplate(t); }), toolkit::Tone::Danger}})},
                         .onTap =
                             [self, t] {
                                 if (self)
@@ -464,7 +464,7 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
               bosStart(this, [this, key, label, items] { return _moveItemsToKategori(key, label, items); })},
              {QStringLiteral("Hapus Semua"), toolkit::Icon("delete_sweep"),
               bosStart(this, [this, label, items] { return _deleteItemsByKategori(label, items); }),
-              material::kRed500}})},
+              toolkit::Tone::Danger}})},
         .onTap =
             [self, key] {
                 if (self)
@@ -487,7 +487,7 @@ QWidget* AdminBosTemplateScreen::groupCard(const QString& key, const QList<BosTe
                 {{QStringLiteral("Edit"), toolkit::Icon("edit"),
                   bosStart(this, [this, item] { return _showFormItem(item); })},
                  {QStringLiteral("Hapus"), toolkit::Icon("delete"),
-                  bosStart(this, [this, item] { return _deleteItem(item); }), material::kRed500}})},
+                  bosStart(this, [this, item] { return _deleteItem(item); }), toolkit::Tone::Danger}})},
         }));
     return card;
 }

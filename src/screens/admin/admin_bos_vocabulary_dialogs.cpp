@@ -19,6 +19,7 @@
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -218,7 +219,7 @@ void BosVocabularyDialog::renderList()
             });
             auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
             remove->setObjectName(QStringLiteral("deleteButton"));
-            remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+            toolkit::setTone(remove, toolkit::Tone::Danger);
             connect(remove, &QAbstractButton::clicked, this, [self, k] {
                 if (self)
                     toolkit::fireAndForget(self->_deleteKategori(k));
@@ -233,7 +234,7 @@ void BosVocabularyDialog::renderList()
                 rowCard(styledLabel(s.name, toolkit::TextStyle::TitleSmall, QStringLiteral("satuanName")));
             auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
             remove->setObjectName(QStringLiteral("deleteButton"));
-            remove->setStyleSheet(QStringLiteral("color: #E53935;"));
+            toolkit::setTone(remove, toolkit::Tone::Danger);
             connect(remove, &QAbstractButton::clicked, this, [self, s] {
                 if (self)
                     toolkit::fireAndForget(self->_deleteSatuan(s));

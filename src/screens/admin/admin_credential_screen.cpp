@@ -111,7 +111,7 @@ public:
                  {.text = QStringLiteral("Hapus"),
                   .icon = toolkit::Icon("delete"),
                   .onChosen = actions.remove,
-                  .color = AppTheme::destructive()}})));
+                  .tone = toolkit::Tone::Danger}})));
         column->addLayout(head);
 
         if (entry.description && !entry.description->isEmpty()) {

@@ -20,9 +20,9 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -290,16 +290,10 @@ QWidget* AdminDashboard::_buildMenuGrid()
     };
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("menuGrid"));
-    auto* layout = new QGridLayout(grid);
+    auto* layout = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = 200, .spacing = 10});
     layout->setContentsMargins(16, 0, 16, 0);
-    layout->setSpacing(10);
-    int index = 0;
-    for (const MenuEntry& entry : entries) {
-        layout->addWidget(menuCard(entry, this), index / 3, index % 3);
-        ++index;
-    }
-    for (int c = 0; c < 3; ++c)
-        layout->setColumnStretch(c, 1);
+    for (const MenuEntry& entry : entries)
+        layout->addWidget(menuCard(entry, this));
     return grid;
 }
 

@@ -23,6 +23,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -339,7 +340,7 @@ QWidget* AdminPiketScheduleScreen::officerCard(const PiketScheduleModel& entry)
     auto* remove = new toolkit::IconButton(toolkit::Icon("remove_circle_outline"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("removeOfficerButton"));
     remove->setEnabled(!m_busy);
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::light().colorScheme.error.name()));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     const int day = m_day;
     const QString userId = entry.userId;
     connect(remove, &QToolButton::clicked, this,

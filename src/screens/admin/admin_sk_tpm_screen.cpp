@@ -300,7 +300,7 @@ QWidget* AdminSkTpmScreen::docCard(const SkTpmDoc& doc)
              {QStringLiteral("Salin periode"), toolkit::Icon("content_copy"),
               [this, doc] { _openForm(std::nullopt, SkTpmService::copyAsNew(doc)); }},
              {QStringLiteral("Hapus"), toolkit::Icon("delete"), [this, doc] { toolkit::fireAndForget(_delete(doc)); },
-              AppTheme::destructive()}})},
+              toolkit::Tone::Danger}})},
         .onTap = print,
     });
 }

@@ -21,6 +21,7 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/linear_progress.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,7 +173,7 @@ QWidget* AppSettingsScreen::logoCard(Logo& logo, const QString& title, toolkit::
     auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("removeLogoButton"));
     remove->setMaterialIcon(toolkit::Icon("delete"));
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     connect(remove, &QAbstractButton::clicked, this,
             [this, application] { toolkit::fireAndForget(application ? _removeLogo() : _removeKemenagLogo()); });
     row->addWidget(remove);

@@ -27,9 +27,10 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -307,14 +308,14 @@ QWidget* ManualCardScreen::_buildClassGrid()
         layout->addStretch(1);
         return page;
     }
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
+    auto* grid =
+        new toolkit::TileGrid(nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
     for (int i = 0; i < classes.size(); ++i) {
         const ClassModel klass = classes[i];
         QWidget* tile = classTile(
             klass, false, true, [this, klass] { _selectClass(klass); }, QStringLiteral("classCard"));
         tile->setMinimumHeight(110);
-        grid->addWidget(tile, i / 2, i % 2);
+        grid->addWidget(tile);
     }
     layout->addLayout(grid);
     layout->addStretch(1);
@@ -407,7 +408,7 @@ QWidget* ManualCardScreen::_buildRecordCard(const StudentCardRecord& record)
     connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteRecordButton"));
-    remove->setProperty("tone", QStringLiteral("danger"));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
     actions->addWidget(printOne);
     actions->addWidget(edit);

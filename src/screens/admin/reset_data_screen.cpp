@@ -20,6 +20,7 @@
 #include "toolkit/widgets/check_box.h"
 #include "toolkit/widgets/confirm_dialog.h"
 #include "toolkit/widgets/divider.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -410,7 +411,7 @@ QCoro::Task<bool> ResetDataScreen::confirmReset(QStringList selection)
     column->addWidget(warning);
     QPushButton* confirm = toolkit::addDialogAnswers(column, dialog, QStringLiteral("Batal"),
                                                      QStringLiteral("Reset %1").arg(selection.size()));
-    confirm->setProperty("tone", QStringLiteral("danger"));
+    toolkit::setTone(confirm, toolkit::Tone::Danger);
     repolish(confirm);
     const int answer = co_await toolkit::showDialog(this, dialog);
     co_return answer == QDialog::Accepted;
@@ -474,6 +475,6 @@ void ResetDataScreen::render()
     m_resetButton->setText(any ? QStringLiteral("Reset %1 Item").arg(_selectedCount())
                                : QStringLiteral("Pilih data yang akan direset"));
     m_resetButton->setEnabled(any);
-    m_resetButton->setProperty("tone", any ? QStringLiteral("danger") : QString());
+    toolkit::setTone(m_resetButton, any ? toolkit::Tone::Danger : toolkit::Tone::None);
     repolish(m_resetButton);
 }

@@ -37,8 +37,9 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tile_grid.h"
+#include "toolkit/widgets/tone.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -131,20 +132,6 @@ QScrollArea* scrollArea(QWidget* content, const char* name)
 }
 
 // A class tile, 1.2 times wider than tall: its height follows the width the grid gives it.
-class ClassTile : public toolkit::Card {
-public:
-    using toolkit::Card::Card;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        toolkit::Card::resizeEvent(event);
-        const int height = int(width() / 1.2);
-        if (minimumHeight() != height)
-            setFixedHeight(height);
-    }
-};
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -180,8 +167,9 @@ ManageStudentsScreen::ManageStudentsScreen(QWidget* parent)
     auto* gridContent = new QWidget;
     auto* gridColumn = new QVBoxLayout(gridContent);
     gridColumn->setContentsMargins(16, 16, 16, 16);
-    m_classGrid = new QGridLayout;
-    m_classGrid->setSpacing(12);
+    // Two columns of tiles 1.2 times as wide as high; a wide window adds columns.
+    m_classGrid = new toolkit::TileGrid(
+        nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .aspectRatio = 1.2, .spacing = 12});
     gridColumn->addLayout(m_classGrid);
     gridColumn->addStretch(1);
     m_classStates->addWidget(scrollArea(gridContent, "classGrid"));
@@ -398,9 +386,8 @@ void ManageStudentsScreen::rebuildClasses()
         return;
     }
     clearLayout(m_classGrid);
-    int index = 0;
     for (const ClassModel& c : classes) {
-        auto* tile = new ClassTile;
+        auto* tile = new toolkit::Card;
         tile->setObjectName(QStringLiteral("classTile"));
         tile->setProperty("classId", c.id);
         tile->setMarginHorizontal(0);
@@ -438,8 +425,7 @@ void ManageStudentsScreen::rebuildClasses()
         layout->addStretch(1);
         const QString id = c.id;
         connect(tile, &toolkit::Card::clicked, this, [this, id] { _selectClass(id); });
-        m_classGrid->addWidget(tile, index / 2, index % 2);
-        ++index;
+        m_classGrid->addWidget(tile);
     }
     m_classStates->setCurrentIndex(ClassGrid);
 }
@@ -507,8 +493,7 @@ QWidget* ManageStudentsScreen::studentCard(int index)
     row->addWidget(printCard);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"));
     remove->setObjectName(QStringLiteral("studentDeleteButton"));
-    remove->setProperty("tone", QStringLiteral("danger"));
-    remove->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     connect(remove, &QToolButton::clicked, this, [this, s] { _deleteStudent(s); });
     row->addWidget(remove);
     return card;

@@ -25,9 +25,11 @@ class ExcelService;
 class LoadCycle;
 class QLabel;
 class QStackedWidget;
-class QGridLayout;
 class SearchField;
 class StudentProvider;
+namespace toolkit {
+class TileGrid;
+}
 
 class ManageStudentsScreen : public toolkit::Scaffold {
     Q_OBJECT
@@ -86,7 +88,7 @@ private:
     QStackedWidget* m_pages;
     // The class grid and its states.
     QStackedWidget* m_classStates;
-    QGridLayout* m_classGrid;
+    toolkit::TileGrid* m_classGrid;
     // The student list of the selected class.
     QLabel* m_header;
     SearchField* m_search;

@@ -27,6 +27,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -279,7 +280,7 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     enum { kClosed = 0, kSave = 1, kRemove = 2 };
     if (current) {
         auto* remove = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Hapus", "removeButton");
-        remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed700.name()));
+        toolkit::setTone(remove, toolkit::Tone::Danger);
         QObject::connect(remove, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(kRemove); });
     }
     answers->addStretch(1);
@@ -378,7 +379,7 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                                          if (self)
                                              toolkit::fireAndForget(self->_editEconomic(s));
                                      },
-                                 .color = material::kOrange700},
+                                 .tone = toolkit::Tone::Warning},
                     RecordAction{.name = QStringLiteral("scholarshipButton"),
                                  .toolTip = QStringLiteral("Beasiswa / potongan"),
                                  .icon = toolkit::Icon("school"),
@@ -387,6 +388,6 @@ QWidget* BendaharaScholarshipScreen::studentCard(int index)
                                          if (self)
                                              toolkit::fireAndForget(self->_editScholarship(s));
                                      },
-                                 .color = material::kGreen700}},
+                                 .tone = toolkit::Tone::Success}},
     });
 }

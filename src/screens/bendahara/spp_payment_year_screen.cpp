@@ -28,6 +28,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -100,7 +101,7 @@ QDialog* yearReverseDialog(const QString& line)
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto* confirm = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Batalkan"));
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    confirm->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(AppTheme::error().name()));
+    toolkit::setTone(confirm, toolkit::Tone::Danger);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     answers->addWidget(cancel);

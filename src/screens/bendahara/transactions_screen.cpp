@@ -30,6 +30,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -215,7 +216,7 @@ private:
             if (m_items.size() >= 2) {
                 auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus baris"));
                 remove->setObjectName(QStringLiteral("removeItemButton"));
-                remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed500.name()));
+                toolkit::setTone(remove, toolkit::Tone::Danger);
                 connect(remove, &QAbstractButton::clicked, this, [this, i] {
                     m_items.removeAt(i);
                     rebuildItems();

@@ -16,8 +16,8 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -49,16 +49,6 @@ public:
         column->addWidget(styledLabel(label, toolkit::TextStyle::BodySmall, QStringLiteral("bkStatLabel")));
         column->addWidget(styledLabel(QString::number(count), toolkit::TextStyle::HeadlineSmall,
                                       QStringLiteral("bkStatValue"), color));
-    }
-
-protected:
-    // The grid gives the width; the height follows it.
-    void resizeEvent(QResizeEvent* event) override
-    {
-        toolkit::Card::resizeEvent(event);
-        const int height = qMax(int(width() / 1.6), layout()->minimumSize().height());
-        if (minimumHeight() != height)
-            setMinimumHeight(height);
     }
 };
 
@@ -239,14 +229,11 @@ QWidget* BkDashboard::buildPage()
 
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(12);
+    // Two columns of tiles 1.6 times as wide as high; a wide window adds columns, not height.
+    auto* cells = new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = 240, .aspectRatio = 1.6, .spacing = 12});
     const int values[] = {m_services.layanan, m_services.perorangan, m_services.siswa, m_programs, m_links};
     for (int i = 0; i < 5; ++i)
-        cells->addWidget(new BkCountCard(QString::fromUtf8(kCards[i].label), values[i], kCards[i].color), i / 2, i % 2);
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
+        cells->addWidget(new BkCountCard(QString::fromUtf8(kCards[i].label), values[i], kCards[i].color));
     column->addWidget(grid);
 
     column->addWidget(styledLabel(QStringLiteral("Distribusi Jenis Layanan"), toolkit::TextStyle::TitleMedium,

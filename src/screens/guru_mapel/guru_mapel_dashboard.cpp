@@ -21,8 +21,8 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -179,9 +179,8 @@ QWidget* GuruMapelDashboard::buildPage()
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("statGrid"));
-    auto* cells = new QGridLayout(grid);
+    auto* cells = new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 8});
     cells->setContentsMargins(16, 0, 16, 0);
-    cells->setSpacing(8);
     const struct {
         const char* title;
         int value;
@@ -192,7 +191,6 @@ QWidget* GuruMapelDashboard::buildPage()
         {"Kelas Diampu", classCount(m_assignments), toolkit::Icon("class"), material::kGreen500},
         {"Link", m_linkCount, toolkit::Icon("link"), material::kBlueGrey500},
     };
-    int index = 0;
     for (const auto& stat : stats) {
         auto* card = new StatCard(QString::fromUtf8(stat.title), QString::number(stat.value), stat.icon, stat.color);
         card->setObjectName(QStringLiteral("statCard"));
@@ -200,11 +198,8 @@ QWidget* GuruMapelDashboard::buildPage()
         card->setMarginVertical(0);
         card->setProperty("title", QString::fromUtf8(stat.title));
         card->setProperty("value", QString::number(stat.value));
-        cells->addWidget(card, index / 2, index % 2);
-        ++index;
+        cells->addWidget(card);
     }
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
     column->addWidget(grid);
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Tugas Mengajar")));

@@ -231,7 +231,7 @@ QWidget* KepalaMadrasahBosTemplateScreen::_buildFilterChip(const QString& label,
         // The chip shows the filter, not the press: the menu sets it.
         chip->setChecked(value.has_value());
         QList<RecordMenuItem> entries{{QStringLiteral("Semua ") + label, toolkit::Icon("clear_all"),
-                                       [choose] { choose(std::nullopt); }, AppTheme::primary()}};
+                                       [choose] { choose(std::nullopt); }, toolkit::Tone::Primary}};
         for (const QString& c : choices)
             entries << RecordMenuItem{c, {}, [choose, c] { choose(c); }};
         toolkit::fireAndForget(openRecordMenu(chip, QStringLiteral("filterMenu"), entries));

@@ -22,8 +22,8 @@
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -289,11 +289,13 @@ QWidget* KepalaMadrasahDashboard::buildCounters() const
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
     grid->setProperty("columns", m_wide ? 4 : 2);
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(12, 0, 12, 0);
-    cells->setSpacing(0);
     const int columns = m_wide ? 4 : 2;
-    int index = 0;
+    // Its columns and the counters' proportion; a still wider window adds columns.
+    auto* cells = new toolkit::TileGrid(grid, {.columns = columns,
+                                               .maxTileWidth = toolkit::kStatTileMaxWidth,
+                                               .aspectRatio = m_wide ? 2.2 : 2.0,
+                                               .spacing = 0});
+    cells->setContentsMargins(12, 0, 12, 0);
     for (const KmCounter& counter : kKmCounters) {
         QString value = kKmFailedValue;
         if (counter.stat && m_stats)
@@ -304,12 +306,8 @@ QWidget* KepalaMadrasahDashboard::buildCounters() const
         card->setObjectName(QStringLiteral("counter"));
         card->setProperty("title", QString::fromUtf8(counter.title));
         card->setProperty("value", value);
-        cells->addWidget(card, index / columns, index % columns);
-        ++index;
+        cells->addWidget(card);
     }
-    for (int c = 0; c < columns; ++c)
-        cells->setColumnStretch(c, 1);
-    keepTileRatio(grid, columns, m_wide ? 2.2 : 2.0);
     return grid;
 }
 

@@ -30,6 +30,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/linear_progress.h"
 #include "toolkit/widgets/popup_menu.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -139,7 +140,7 @@ KurikulumRaporScreen::KurikulumRaporScreen(QWidget* parent)
     m_top3Button = top3;
     setAppBar(bar);
     setDrawer(new AppDrawer);
-    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"));
+    auto* add = new toolkit::FloatingActionButton(toolkit::Icon("add"), QStringLiteral("Buat Konfigurasi"), true);
     add->setObjectName(QStringLiteral("createConfigButton"));
     connect(add, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_openEditor()); });
     setFloatingActionButton(add);
@@ -479,7 +480,7 @@ QWidget* KurikulumRaporScreen::_configCard(const RaporConfig& config)
     buttons->addWidget(lock);
     auto* reset = cardButton(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"),
                              QStringLiteral("Reset Nilai"), QStringLiteral("resetButton"));
-    reset->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::destructive().name()));
+    toolkit::setTone(reset, toolkit::Tone::Danger);
     reset->setEnabled(!m_busy);
     connect(reset, &QPushButton::clicked, this, [this, config] { toolkit::fireAndForget(_resetExtras(config)); });
     buttons->addWidget(reset);
@@ -501,9 +502,10 @@ QWidget* KurikulumRaporScreen::_progressRow(const RaporConfig& config)
     auto* bar = new toolkit::LinearProgress;
     bar->setObjectName(QStringLiteral("progressBar"));
     bar->setValue(p.total > 0 ? std::clamp(double(p.done) / double(p.total), 0.0, 1.0) : 0.0);
-    const QColor colour = p.pct >= 100 ? material::kGreen500 : p.pct >= 50 ? material::kOrange500 : material::kRed500;
-    bar->setColor(colour);
-    bar->setProperty("stateColour", colour.name());
+    // Done, half way, behind: the theme's colours of those tones.
+    toolkit::setTone(bar, p.pct >= 100  ? toolkit::Tone::Success
+                          : p.pct >= 50 ? toolkit::Tone::Warning
+                                        : toolkit::Tone::Danger);
     column->addWidget(bar);
     auto* chips = new toolkit::FlowLayout;
     for (const Aspect& a : kAspects) {

@@ -166,11 +166,12 @@ KurikulumTeacherAttendanceReportScreen::KurikulumTeacherAttendanceReportScreen(Q
     });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
-    m_selectAction =
-        appBar()->addAction(toolkit::Icon("checklist"), QStringLiteral("Pilih guru (izin/sakit kolektif)"));
+    // The selection switch, the month picker, then the reload.
+    m_selectAction = appBar()->insertAction(m_refresh, toolkit::Icon("checklist"),
+                                            QStringLiteral("Pilih guru (izin/sakit kolektif)"));
     m_selectAction->setObjectName(QStringLiteral("selectModeButton"));
     connect(m_selectAction, &QToolButton::clicked, this, [this] { _toggleSelectMode(); });
-    m_monthAction = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
+    m_monthAction = appBar()->insertAction(m_refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
     m_monthAction->setObjectName(QStringLiteral("monthButton"));
     connect(m_monthAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);

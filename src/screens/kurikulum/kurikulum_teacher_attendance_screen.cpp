@@ -71,8 +71,9 @@ KurikulumTeacherAttendanceScreen::KurikulumTeacherAttendanceScreen(QWidget* pare
             if (!m_loading)
                 toolkit::fireAndForget(_load());
         });
-    toolkit::IconButton* calendar =
-        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    // Calendar, refresh, reset.
+    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
+                                                           QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     m_resetAction = appBar()->addAction(toolkit::Icon("restart_alt"), QStringLiteral("Reset Kehadiran"));

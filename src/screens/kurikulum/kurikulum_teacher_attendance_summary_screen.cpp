@@ -76,7 +76,9 @@ KurikulumTeacherAttendanceSummaryScreen::KurikulumTeacherAttendanceSummaryScreen
         setUpScreenFrame(this, QStringLiteral("Rekap Absensi Guru"), [this] { toolkit::fireAndForget(_load()); });
     m_states = frame.states;
     m_refresh = frame.refreshAction;
-    toolkit::IconButton* calendar = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
+    // Calendar, then refresh.
+    toolkit::IconButton* calendar =
+        appBar()->insertAction(m_refresh, toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
     calendar->setObjectName(QStringLiteral("monthButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);

@@ -107,7 +107,9 @@ KurikulumTeacherRecapScreen::KurikulumTeacherRecapScreen(QWidget* parent)
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
-    toolkit::IconButton* calendar = appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Bulan"));
+    // Calendar, then refresh.
+    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
+                                                           QStringLiteral("Pilih Bulan"));
     calendar->setObjectName(QStringLiteral("monthButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickMonth()); });
     m_print = new toolkit::FloatingActionButton(toolkit::Icon("picture_as_pdf"), QStringLiteral("Cetak PDF"), true);

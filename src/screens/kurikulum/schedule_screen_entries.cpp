@@ -20,6 +20,7 @@
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -233,7 +234,7 @@ public:
         if (canDelete) {
             auto* remove = new toolkit::FilledButton(QStringLiteral("Hapus"));
             remove->setObjectName(QStringLiteral("deleteEntryButton"));
-            remove->setProperty("tone", QStringLiteral("danger"));
+            toolkit::setTone(remove, toolkit::Tone::Danger);
             connect(remove, &QPushButton::clicked, this, &QDialog::accept);
             buttons->addWidget(remove, 1);
         }

@@ -29,6 +29,7 @@
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -236,7 +237,7 @@ QWidget* KurikulumSubjectsScreen::subjectCard(const SubjectModel& subject)
         row->addWidget(edit, 0, Qt::AlignVCenter);
         auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
         remove->setObjectName(QStringLiteral("deleteSubjectButton"));
-        remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
+        toolkit::setTone(remove, toolkit::Tone::Danger);
         connect(remove, &QToolButton::clicked, this, [this, subject] { toolkit::fireAndForget(_delete(subject)); });
         row->addWidget(remove, 0, Qt::AlignVCenter);
     }

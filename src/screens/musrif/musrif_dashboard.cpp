@@ -19,8 +19,8 @@
 #include "toolkit/providers.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <iterator>
@@ -157,21 +157,15 @@ QWidget* MusrifDashboard::buildPage()
     column->addWidget(dashboardSectionTitle(QStringLiteral("Ringkasan")));
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("countsGrid"));
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(0);
-    int index = 0;
+    auto* cells = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 0});
     for (const MusrifCount& count : kMusrifCounts) {
         const QString key = QString::fromLatin1(count.key);
         const QString value = QString::number(m_counts.value(key, 0));
         auto* card = new StatCard(QString::fromUtf8(count.title), value, count.icon, count.color);
         card->setProperty("countKey", key);
         card->setProperty("value", value);
-        cells->addWidget(card, index / 3, index % 3);
-        ++index;
+        cells->addWidget(card);
     }
-    for (int c = 0; c < 3; ++c)
-        cells->setColumnStretch(c, 1);
     column->addWidget(grid);
 
     column->addWidget(dashboardSectionTitle(QStringLiteral("Daftar Kamar")));

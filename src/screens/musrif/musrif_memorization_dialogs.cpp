@@ -13,6 +13,7 @@
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -99,8 +100,8 @@ TahfidzDialog::TahfidzDialog(StudentModel student, MusrifService service, QList<
         chip->setObjectName(QStringLiteral("juzChip"));
         chip->setProperty("juz", juz);
         chip->setCheckable(true);
-        chip->setSelectedColor(QColor(0xFF, 0xEC, 0xB3));
-        chip->setSelectedLabelColor(kTahfidzAmber);
+        // Ticked in light amber with an amber check: the theme's accent tone.
+        toolkit::setTone(chip, toolkit::Tone::Accent);
         chip->setSelected(m_selected.contains(juz));
         connect(chip, &QAbstractButton::clicked, this, [this, juz] { toggle(juz); });
         flow->addWidget(chip);

@@ -75,8 +75,9 @@ PiketAbsentTeacherScreen::PiketAbsentTeacherScreen(QWidget* parent)
                                                    if (!m_loading)
                                                        toolkit::fireAndForget(_load());
                                                });
-    toolkit::IconButton* calendar =
-        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    // Calendar, then refresh.
+    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
+                                                           QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
     RealtimeService::current().addListener(this, [this] {

@@ -14,8 +14,8 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -288,13 +288,11 @@ QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries
 {
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("classGrid"));
-    auto* cells = new QGridLayout(grid);
-    cells->setContentsMargins(0, 0, 0, 0);
-    cells->setSpacing(10);
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        cells->addWidget(buildCard(entries[i]), int(i / 2), int(i % 2));
-    cells->setColumnStretch(0, 1);
-    cells->setColumnStretch(1, 1);
+    // Two columns at phone width; a class's card grows no wider than a card of figures.
+    auto* cells =
+        new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 10});
+    for (const LiveClassEntry& entry : entries)
+        cells->addWidget(buildCard(entry));
     return grid;
 }
 

@@ -30,6 +30,7 @@
 #include "toolkit/widgets/circular_progress.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -595,12 +596,13 @@ QWidget* PiketReportScreen::buildButtons()
                            - ring->width());
         around->addStretch();
     } else {
-        pdf->setIcon(toolkit::iconIcon(toolkit::Icon("picture_as_pdf"), primary));
+        pdf->setMaterialIcon(toolkit::Icon("picture_as_pdf"));
     }
     auto* text = new toolkit::FilledButton(QStringLiteral("Text WhatsApp"));
     text->setObjectName(QStringLiteral("textButton"));
-    text->setIcon(toolkit::iconIcon(toolkit::Icon("chat"), Qt::white));
-    text->setStyleSheet(QStringLiteral("background: #2E7D32; color: white;"));
+    text->setMaterialIcon(toolkit::Icon("chat"));
+    // Green by its tone, so the theme greys it while a document is being made.
+    toolkit::setTone(text, toolkit::Tone::Success);
     for (QPushButton* b : {static_cast<QPushButton*>(pdf), static_cast<QPushButton*>(text)}) {
         b->setEnabled(!m_generating);
         line->addWidget(b, 1);

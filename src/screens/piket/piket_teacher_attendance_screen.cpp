@@ -83,12 +83,13 @@ PiketTeacherAttendanceScreen::PiketTeacherAttendanceScreen(QWidget* parent)
             if (!m_loading)
                 toolkit::fireAndForget(_load());
         });
-    toolkit::IconButton* calendar =
-        appBar()->addAction(toolkit::Icon("calendar_month"), QStringLiteral("Pilih Tanggal"));
+    // Calendar, regenerate, refresh: the frame's refresh stays last.
+    toolkit::IconButton* calendar = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("calendar_month"),
+                                                           QStringLiteral("Pilih Tanggal"));
     calendar->setObjectName(QStringLiteral("calendarButton"));
     connect(calendar, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_pickDate()); });
-    m_regenerate = appBar()->addAction(toolkit::Icon("playlist_add_check"),
-                                       QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
+    m_regenerate = appBar()->insertAction(m_frame->refreshAction(), toolkit::Icon("playlist_add_check"),
+                                          QStringLiteral("Generate ulang (lengkapi baris yang kurang)"));
     m_regenerate->setObjectName(QStringLiteral("regenerateButton"));
     connect(m_regenerate, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_regenerate()); });
     RealtimeService::current().addListener(this, [this] { _onMasterDataChanged(); });

@@ -31,10 +31,11 @@
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tile_grid.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDate>
 #include <QDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,29 +130,35 @@ private:
     }
 };
 
-// A summary box: an icon, a label and a large number, tinted.
-QWidget* summaryBox(const QString& name, const QString& label, toolkit::Icon icon, const QColor& color,
-                    const QColor& tint, QLabel** valueOut)
+// A summary box: an icon, a label and a large number, tinted in the colours of its tone.
+QWidget* summaryBox(const QString& name, const QString& label, toolkit::Icon icon, QLabel** valueOut)
 {
-    auto* box = new QWidget;
+    auto* box = new TintedBox(Qt::white, 12);
     box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 12px; }").arg(name, tint.name()));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    row->addWidget(new IconView(icon, 26, color));
+    auto* iconView = new IconView(icon, 26, AppTheme::secondaryText());
+    iconView->setObjectName(name + QStringLiteral("Icon"));
+    row->addWidget(iconView);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* caption = styledLabel(label, toolkit::TextStyle::BodySmall);
     toolkit::setSecondaryText(caption);
     texts->addWidget(caption);
-    auto* value =
-        styledLabel(QStringLiteral("0"), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"), color);
+    auto* value = styledLabel(QStringLiteral("0"), toolkit::TextStyle::HeadlineSmall, name + QStringLiteral("Value"));
     texts->addWidget(value);
     row->addLayout(texts, 1);
     *valueOut = value;
     return box;
+}
+
+// Box, icon and number of a summary box in the colours of `tone`.
+void toneSummaryBox(QWidget* box, QLabel* value, toolkit::Tone tone)
+{
+    toolkit::setTone(box, tone);
+    toolkit::setTone(box->findChild<IconView*>(), tone);
+    toolkit::setTone(value, tone);
 }
 
 } // namespace
@@ -302,13 +309,11 @@ void AssetScreen::render()
         return;
 
     m_totalValue->setText(QString::number(m_assets.totalItems()));
+    // Green while nothing is damaged or lost, orange from one up: box, icon and number.
     const bool troubled = m_assets.damagedCount() >= 1;
-    const QColor damagedColor = troubled ? QColor(0xEF, 0x6C, 0x00) : QColor(0x2E, 0x7D, 0x32);
     m_damagedValue->setText(QString::number(m_assets.damagedCount()));
-    m_damagedValue->setStyleSheet(QStringLiteral("color: %1;").arg(damagedColor.name()));
     m_damagedBox->setProperty("troubled", troubled);
-    m_damagedBox->setStyleSheet(QStringLiteral("#damagedBox { background: %1; border-radius: 12px; }")
-                                    .arg(troubled ? QStringLiteral("#FFF3E0") : QStringLiteral("#E8F5E9")));
+    toneSummaryBox(m_damagedBox, m_damagedValue, troubled ? toolkit::Tone::Warning : toolkit::Tone::Success);
     if (m_assets.isLoading()) {
         m_list->showLoading();
     } else if (m_assets.error() && m_assets.assets().isEmpty()) {
@@ -338,9 +343,9 @@ QWidget* AssetScreen::_buildClassSelection()
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     auto* grid = new QWidget;
-    auto* layout = new QGridLayout(grid);
+    auto* layout =
+        new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(12);
     const QList<ClassModel>& classes = m_classes.classes();
     for (int i = 0; i < classes.size(); ++i) {
         const ClassModel klass = classes.at(i);
@@ -363,9 +368,8 @@ QWidget* AssetScreen::_buildClassSelection()
             if (!m_selectedClass)
                 _selectClass(klass);
         });
-        layout->addWidget(card, i / 2, i % 2);
+        layout->addWidget(card);
     }
-    layout->setRowStretch(int(classes.size() + 1) / 2, 1);
     scroller->setWidget(grid);
     return scroller;
 }
@@ -395,11 +399,13 @@ QWidget* AssetScreen::_buildSummaryRow()
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
-    row->addWidget(summaryBox(QStringLiteral("totalBox"), QStringLiteral("Total Barang"), toolkit::Icon("inventory_2"),
-                              QColor(0x15, 0x65, 0xC0), QColor(0xE3, 0xF2, 0xFD), &m_totalValue),
-                   1);
+    QWidget* total = summaryBox(QStringLiteral("totalBox"), QStringLiteral("Total Barang"),
+                                toolkit::Icon("inventory_2"), &m_totalValue);
+    toneSummaryBox(total, m_totalValue, toolkit::Tone::Info);
+    row->addWidget(total, 1);
     m_damagedBox = summaryBox(QStringLiteral("damagedBox"), QStringLiteral("Bermasalah"), toolkit::Icon("warning"),
-                              QColor(0x2E, 0x7D, 0x32), QColor(0xE8, 0xF5, 0xE9), &m_damagedValue);
+                              &m_damagedValue);
+    toneSummaryBox(m_damagedBox, m_damagedValue, toolkit::Tone::Success);
     row->addWidget(m_damagedBox, 1);
     return box;
 }
@@ -474,7 +480,8 @@ QWidget* AssetScreen::assetCard(const ClassAssetModel& asset)
                 auto* menu = new toolkit::PopupMenu(self);
                 menu->setObjectName(QStringLiteral("assetMenu"));
                 menu->addItem(QStringLiteral("Sesuaikan"), toolkit::Icon("tune"));
-                QAction* remove = menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"));
+                QAction* remove =
+                    menu->addItem(QStringLiteral("Hapus"), toolkit::Icon("delete"), toolkit::Tone::Danger);
                 remove->setProperty("destructive", true);
                 QPointer<toolkit::PopupMenu> guard(menu);
                 const int chosen = co_await menu->open(anchor);

@@ -15,6 +15,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<CardFormResult>> showCardForm(QWidget* context, CardFo
     take->setObjectName(QStringLiteral("photoButton"));
     auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("removePhotoButton"));
-    remove->setProperty("tone", QStringLiteral("danger"));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     buttons->addWidget(take);
     buttons->addWidget(remove);
     buttons->addStretch(1);

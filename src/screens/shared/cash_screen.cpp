@@ -33,9 +33,9 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/popup_menu.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include <QDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -479,10 +479,9 @@ QWidget* CashScreen::buildClassSelection()
     scroll->setFrameShape(QFrame::NoFrame);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("classGrid"));
-    auto* cells = new QGridLayout(grid);
+    auto* cells =
+        new toolkit::TileGrid(grid, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
     cells->setContentsMargins(16, 16, 16, 16);
-    cells->setSpacing(12);
-    int index = 0;
     for (const ClassModel& klass : m_classes.classes()) {
         auto* card = new toolkit::Card;
         card->setObjectName(QStringLiteral("classCard"));
@@ -509,10 +508,8 @@ QWidget* CashScreen::buildClassSelection()
         tap->setGeometry(0, 0, 2000, 2000);
         const ClassModel chosen = klass;
         connect(tap, &QPushButton::clicked, this, [this, chosen] { _selectClass(chosen); });
-        cells->addWidget(card, index / 2, index % 2);
-        ++index;
+        cells->addWidget(card);
     }
-    cells->setRowStretch(index / 2 + 1, 1);
     scroll->setWidget(grid);
     return scroll;
 }

@@ -30,6 +30,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/tab_bar.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -176,7 +177,7 @@ public:
         if (m_existing) {
             auto* remove = new toolkit::TextButton(QStringLiteral("Hapus"));
             remove->setObjectName(QStringLiteral("deleteButton"));
-            remove->setStyleSheet(QStringLiteral("color: %1;").arg(material::kRed700.name()));
+            toolkit::setTone(remove, toolkit::Tone::Danger);
             connect(remove, &QPushButton::clicked, this, [this] { done(kDelete); });
             actions->addWidget(remove);
         }

@@ -23,6 +23,7 @@
 #include "toolkit/widgets/divider.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,7 +228,7 @@ QWidget* SkorsingListScreen::card(const SkorsingModel& s)
     }
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(AppTheme::destructive().name()));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     connect(remove, &QToolButton::clicked, this, [this, s] { toolkit::fireAndForget(_delete(s)); });
     actions->addWidget(remove);
     column->addLayout(actions);

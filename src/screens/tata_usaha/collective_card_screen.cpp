@@ -26,9 +26,10 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
+#include "toolkit/widgets/tile_grid.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -73,18 +74,17 @@ public:
             auto* content = new QWidget;
             auto* column = new QVBoxLayout(content);
             column->setContentsMargins(0, 0, 0, 0);
-            auto* grid = new QGridLayout;
-            grid->setSpacing(kGap);
-            for (int c = 0; c < 3; ++c)
-                grid->setColumnStretch(c, 1);
+            // Three columns of tiles 1.5 times as wide as high.
+            auto* grid = new toolkit::TileGrid(
+                nullptr,
+                {.columns = 3, .maxTileWidth = toolkit::kClassTileMaxWidth, .aspectRatio = 1.5, .spacing = kGap});
             for (int i = 0; i < classes.size(); ++i) {
                 QWidget* tile = classTile(
                     classes[i], false, false, [this, i] { done(i + 2); }, QStringLiteral("sheetClassCard"));
-                tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
                 // A grid tile spans its column; the grid's spacing keeps tiles apart.
                 tile->setProperty("flush", true);
-                grid->addWidget(tile, i / 3, i % 3);
-                m_tiles << tile;
+                grid->addWidget(tile);
             }
             column->addLayout(grid);
             column->addStretch(1);
@@ -97,26 +97,11 @@ public:
             scroll->viewport()->setAutoFillBackground(false);
             content->setAutoFillBackground(false);
             layout->addWidget(scroll, 1);
-            m_scroll = scroll;
         }
-    }
-
-protected:
-    // Each tile is 1.5 times as wide as it is high at the width a third of the grid gives it.
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QDialog::resizeEvent(event);
-        if (!m_scroll)
-            return;
-        const int width = (m_scroll->viewport()->width() - 2 * kGap) / 3;
-        for (QWidget* tile : m_tiles)
-            tile->setFixedHeight(std::max(1, int(std::lround(width / 1.5))));
     }
 
 private:
     static constexpr int kGap = 8;
-    QList<QWidget*> m_tiles;
-    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace
@@ -446,15 +431,15 @@ QWidget* CollectiveCardScreen::_buildClassGrid()
     layout->addWidget(heading);
     layout->addWidget(styledLabel(QStringLiteral("Tap kelas, lalu pilih siswa yang mau dicetak"),
                                   toolkit::TextStyle::BodySmall, QStringLiteral("gridHint")));
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
+    auto* grid =
+        new toolkit::TileGrid(nullptr, {.columns = 2, .maxTileWidth = toolkit::kClassTileMaxWidth, .spacing = 12});
     for (int i = 0; i < classes.size(); ++i) {
         const ClassModel klass = classes[i];
         QWidget* tile = classTile(
             klass, m_adding, true, [this, klass] { toolkit::fireAndForget(_pickStudentsFromClass(klass)); },
             QStringLiteral("classCard"));
         tile->setMinimumHeight(110);
-        grid->addWidget(tile, i / 2, i % 2);
+        grid->addWidget(tile);
     }
     layout->addLayout(grid);
     layout->addStretch(1);
@@ -558,7 +543,7 @@ QWidget* CollectiveCardScreen::_buildRecordCard(const StudentCardRecord& record)
     connect(edit, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_showForm(record)); });
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteRecordButton"));
-    remove->setProperty("tone", QStringLiteral("danger"));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     connect(remove, &QAbstractButton::clicked, this, [this, record] { toolkit::fireAndForget(_deleteRecord(record)); });
     actions->addWidget(edit);
     actions->addWidget(remove);

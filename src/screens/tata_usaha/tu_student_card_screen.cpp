@@ -23,6 +23,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icons.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -215,7 +216,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     auto* reset =
         new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("restart_alt"), QStringLiteral("Reset"));
     reset->setObjectName(QStringLiteral("resetButton"));
-    reset->setProperty("tone", QStringLiteral("danger"));
+    toolkit::setTone(reset, toolkit::Tone::Danger);
     connect(reset, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_reset()); });
     first->addWidget(reset);
     auto* list = new toolkit::Button(toolkit::Button::Kind::Outlined, toolkit::Icon("picture_as_pdf"),

@@ -26,6 +26,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_area.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QButtonGroup>
 #include <QDateTime>
@@ -241,7 +242,7 @@ QWidget* BookArchiveScreen::archiveRow(const QJsonObject& row)
     line->addLayout(texts, 1);
     auto* remove = new toolkit::IconButton(toolkit::Icon("delete"), QStringLiteral("Hapus"));
     remove->setObjectName(QStringLiteral("deleteCopyButton"));
-    remove->setStyleSheet(QStringLiteral("toolkit--IconButton { color: #D32F2F; }"));
+    toolkit::setTone(remove, toolkit::Tone::Danger);
     remove->setEnabled(!m_deleting);
     connect(remove, &QAbstractButton::clicked, this, [this, row] { toolkit::fireAndForget(_delete(row)); });
     line->addWidget(remove);

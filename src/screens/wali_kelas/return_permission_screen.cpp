@@ -29,6 +29,7 @@
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
 #include "toolkit/widgets/text_style.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,7 +99,7 @@ ReturnPermissionScreen::ReturnPermissionScreen(std::optional<QString> permission
     setDrawer(new AppDrawer);
     m_deleteAction = new toolkit::IconButton(toolkit::Icon("delete_outline"), QStringLiteral("Hapus Izin"));
     m_deleteAction->setObjectName(QStringLiteral("deletePermissionAction"));
-    m_deleteAction->setStyleSheet(QStringLiteral("toolkit--IconButton { color: %1; }").arg(material::kRed500.name()));
+    toolkit::setTone(m_deleteAction, toolkit::Tone::Danger);
     connect(m_deleteAction, &QToolButton::clicked, this, [this] { toolkit::fireAndForget(_deletePermission()); });
     appBar()->addActionWidget(m_deleteAction);
     m_deleteAction->hide();

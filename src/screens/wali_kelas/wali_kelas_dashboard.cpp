@@ -28,9 +28,9 @@
 #include "toolkit/widgets/card.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -552,9 +552,8 @@ QWidget* WaliKelasDashboard::buildPage()
     column->addWidget(ringkasan);
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("metricsGrid"));
-    auto* cells = new QGridLayout(grid);
+    auto* cells = new toolkit::TileGrid(grid, {.columns = 3, .maxTileWidth = 220, .spacing = 8});
     cells->setContentsMargins(16, 0, 16, 0);
-    cells->setSpacing(8);
     const struct {
         const char* label;
         QString value;
@@ -573,14 +572,8 @@ QWidget* WaliKelasDashboard::buildPage()
         {"Catatan", QString::number(f.misconduct), toolkit::Icon("warning"), material::kRed500},
         {"Link", QString::number(f.links), toolkit::Icon("link"), material::kBlueGrey500},
     };
-    int index = 0;
-    for (const auto& metric : metrics) {
-        cells->addWidget(homeroomMetricCard(QString::fromUtf8(metric.label), metric.value, metric.icon, metric.color),
-                         index / 3, index % 3);
-        ++index;
-    }
-    for (int c = 0; c < 3; ++c)
-        cells->setColumnStretch(c, 1);
+    for (const auto& metric : metrics)
+        cells->addWidget(homeroomMetricCard(QString::fromUtf8(metric.label), metric.value, metric.icon, metric.color));
     column->addWidget(grid);
 
     if (m_class) {

@@ -11,6 +11,7 @@
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -85,11 +86,12 @@ toolkit::Button* stateButton(const QString& text, toolkit::Icon ownIcon, RaporFi
     button->setObjectName(name);
     button->setProperty("done", positive);
     button->setProperty("negative", negative);
-    const QColor border = positive ? material::kGreen500 : negative ? material::kRed500 : material::kGrey300;
-    const QString colour = positive ? material::kGreen700.name() : negative ? material::kRed700.name() : QString();
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 16px; padding: 4px 10px; %2 }")
-            .arg(border.name(), colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour)));
+    // The colour by the state's tone, which the theme draws (and greys when the card is locked);
+    // the button's own sheet gives only its compact shape.
+    toolkit::setTone(button, positive   ? toolkit::Tone::Success
+                             : negative ? toolkit::Tone::Danger
+                                        : toolkit::Tone::None);
+    button->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 4px 10px; }"));
     return button;
 }
 
@@ -189,23 +191,25 @@ RaporDecisionDialog::RaporDecisionDialog(const QString& studentName, const Rapor
     toolkit::setTextStyle(title, toolkit::TextStyle::TitleMedium);
     title->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(title);
-    const auto option = [&](const QString& text, toolkit::Icon icon, const QColor& colour, bool bold, bool marked,
+    const auto option = [&](const QString& text, toolkit::Icon icon, toolkit::Tone tone, bool bold, bool marked,
                             const QString& name, int answer, bool enabled) {
         auto* button =
             new toolkit::Button(toolkit::Button::Kind::Text, icon, text + (marked ? QStringLiteral("  ✓") : QString()));
         button->setObjectName(name);
         button->setProperty("marked", marked);
         button->setEnabled(enabled);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; %2 }")
-                                  .arg(colour.name(), bold ? QStringLiteral("font-weight: bold;") : QString()));
+        // The colour is the choice's tone, so an option that is off is drawn in the disabled grey.
+        toolkit::setTone(button, tone);
+        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; %1 }")
+                                  .arg(bold ? QStringLiteral("font-weight: bold;") : QString()));
         connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
         column->addWidget(button);
     };
-    option(choice.positiveLabel, toolkit::Icon("check"), material::kGreen700, true, stored == choice.positive,
+    option(choice.positiveLabel, toolkit::Icon("check"), toolkit::Tone::Success, true, stored == choice.positive,
            QStringLiteral("positiveOption"), Positive, true);
-    option(choice.negativeLabel, toolkit::Icon("close"), material::kRed700, true, stored == choice.negative,
+    option(choice.negativeLabel, toolkit::Icon("close"), toolkit::Tone::Danger, true, stored == choice.negative,
            QStringLiteral("negativeOption"), Negative, true);
-    option(QStringLiteral("Batalkan Keputusan"), toolkit::Icon("delete"), material::kRed700, false, false,
+    option(QStringLiteral("Batalkan Keputusan"), toolkit::Icon("delete"), toolkit::Tone::Danger, false, false,
            QStringLiteral("clearOption"), Cancel, stored.has_value());
     resize(320, sizeHint().height());
 }

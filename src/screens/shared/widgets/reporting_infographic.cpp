@@ -12,8 +12,8 @@
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/icons.h"
+#include "toolkit/widgets/tile_grid.h"
 
-#include <QGridLayout>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -125,9 +125,8 @@ QWidget* ReportingInfographic::buildLoaded()
     content->setObjectName(QStringLiteral("infographicTiles"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 0, 16, 0);
-    auto* grid = new QGridLayout;
-    grid->setSpacing(12);
-    int index = 0;
+    auto* grid = new toolkit::TileGrid(
+        nullptr, {.columns = m_columns, .maxTileWidth = toolkit::kStatTileMaxWidth, .spacing = 12});
     QPointer<QWidget> guard(this);
     for (const InfographicTile* tile : infographicTilesOf(m_role)) {
         const QString route = *tile->route;
@@ -142,11 +141,8 @@ QWidget* ReportingInfographic::buildLoaded()
         card->setProperty("value", value);
         card->setProperty("route", route);
         followRouteTable(card, route);
-        grid->addWidget(card, index / m_columns, index % m_columns);
-        ++index;
+        grid->addWidget(card);
     }
-    for (int c = 0; c < m_columns; ++c)
-        grid->setColumnStretch(c, 1);
     column->addLayout(grid);
     return content;
 }
