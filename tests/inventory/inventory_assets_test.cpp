@@ -17,6 +17,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/card_list.h"
 
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/async.h"
@@ -516,6 +517,33 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
     EXPECT_EQ(
         summaries,
         sql("SELECT count(*) FROM office_assets WHERE qty_rusak_ringan + qty_rusak_berat + qty_hilang > 0").toInt());
+}
+
+// Under a desktop window of 768 and a phone's 800, the form's eight fields keep their full height
+// (the form scrolls) and every label reads whole.
+TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheWindow)
+{
+    signIn(kOffice);
+    auto* screen = qobject_cast<OfficeAssetScreen*>(
+        open(AppRoutes::officeAssets, [this] { return !shown("officeAssetCard").isEmpty(); }));
+    ASSERT_NE(screen, nullptr);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        toolkit::fireAndForget(screen->_showForm());
+        QDialog* form = ts::waitForDialog(&window);
+        ASSERT_NE(form, nullptr);
+        auto* notes = inDialog<QWidget>("notesField");
+        ASSERT_TRUE(ts::waitUntil([&] { return notes->height() > 0 && form->height() > 0; }));
+        ts::saveGrab(&window, QStringLiteral("office_asset_form_%1").arg(size.width()));
+        EXPECT_LE(form->geometry().bottom(), window.height());
+        for (const char* name : {"assetPicker", "nameField", "kategoriField", "baikField", "rusakRinganField",
+                                 "rusakBeratField", "hilangField", "notesField"})
+            EXPECT_TRUE(ts::notSqueezed(inDialog<QWidget>(QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(ts::labelsFitOrElide(form));
+        form->reject();
+        ASSERT_TRUE(ts::waitUntil([&] { return !ts::openDialog(&window); }));
+    }
 }
 
 TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)

@@ -43,6 +43,12 @@ QSize CheckBox::sizeHint() const
     return QSize(kTarget + kGap + metrics.horizontalAdvance(text()) + 4, qMax(kTarget, metrics.height()));
 }
 
+QSize CheckBox::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(kTarget + kGap + 2 * metrics.horizontalAdvance(QStringLiteral("…")), sizeHint().height());
+}
+
 void CheckBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -74,7 +80,18 @@ void CheckBox::paintEvent(QPaintEvent*)
     if (!isEnabled())
         textColor.setAlphaF(0.38);
     p.setPen(textColor);
-    p.drawText(QRectF(kTarget + kGap, 0, width() - kTarget - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    const QRectF label(kTarget + kGap, 0, width() - kTarget - kGap, height());
+    const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width()));
+    const bool cut = shown != text();
+    if (cut && (toolTip().isEmpty() || m_ownTip)) {
+        if (toolTip() != text())
+            setToolTip(text());
+        m_ownTip = true;
+    } else if (!cut && m_ownTip) {
+        setToolTip(QString());
+        m_ownTip = false;
+    }
+    p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 } // namespace toolkit
