@@ -58,8 +58,8 @@ QSize neededFor(const QLabel* label, const QRect& area)
         return ::testing::AssertionFailure() << "no label";
     if (label->text().isEmpty() || !label->pixmap().isNull())
         return ::testing::AssertionSuccess();
-    const QRect area = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                      -label->margin());
+    const QRect area =
+        label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
     if (const auto* elided = qobject_cast<const ElidedLabel*>(label)) {
         const QStringList lines = elided->linesFor(area.width());
         const int height = int(lines.size()) * QFontMetrics(label->font()).height();
@@ -106,8 +106,8 @@ QSize neededFor(const QLabel* label, const QRect& area)
     const int needed =
         widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->minimumSizeHint().height();
     if (widget->height() + 1 < needed)
-        return ::testing::AssertionFailure() << describe(widget).toStdString() << ": needs " << needed
-                                             << " px of height";
+        return ::testing::AssertionFailure()
+               << describe(widget).toStdString() << ": needs " << needed << " px of height";
     return ::testing::AssertionSuccess();
 }
 

@@ -31,6 +31,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -535,12 +536,15 @@ TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheW
         ASSERT_NE(form, nullptr);
         auto* notes = inDialog<QWidget>("notesField");
         ASSERT_TRUE(ts::waitUntil([&] { return notes->height() > 0 && form->height() > 0; }));
-        ts::saveGrab(&window, QStringLiteral("office_asset_form_%1").arg(size.width()));
         EXPECT_LE(form->geometry().bottom(), window.height());
-        for (const char* name : {"assetPicker", "nameField", "kategoriField", "baikField", "rusakRinganField",
-                                 "rusakBeratField", "hilangField", "notesField"})
-            EXPECT_TRUE(ts::notSqueezed(inDialog<QWidget>(QString::fromLatin1(name)))) << name;
+        const QStringList fields{"assetPicker",      "nameField",       "kategoriField", "baikField",
+                                 "rusakRinganField", "rusakBeratField", "hilangField",   "notesField"};
+        const auto whole = [&](const QString& name) { return bool(ts::notSqueezed(inDialog<QWidget>(name))); };
+        EXPECT_TRUE(ts::waitUntil([&] { return std::all_of(fields.begin(), fields.end(), whole); }, 3000));
+        for (const QString& name : fields)
+            EXPECT_TRUE(ts::notSqueezed(inDialog<QWidget>(name))) << name.toStdString();
         EXPECT_TRUE(ts::labelsFitOrElide(form));
+        ts::saveGrab(&window, QStringLiteral("office_asset_form_%1").arg(size.width()));
         form->reject();
         ASSERT_TRUE(ts::waitUntil([&] { return !ts::openDialog(&window); }));
     }

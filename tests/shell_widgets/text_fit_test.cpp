@@ -125,8 +125,8 @@ TEST_F(TextFitTest, TableRowsGrowWithTheirTextAndColumnsNeverGetNarrowerThanThei
     auto* description = styledElidedLabel(QStringLiteral("Pembayaran gaji guru honorer bulan Maret beserta tunjangan "
                                                          "transport dan makan siang untuk tiga minggu"),
                                           toolkit::TextStyle::BodySmall, QStringLiteral("description"), 3);
-    QWidget* tall = table.addStrip({styledLabel("1", toolkit::TextStyle::BodySmall), nullptr, nullptr, description},
-                                   Qt::white);
+    QWidget* tall =
+        table.addStrip({styledLabel("1", toolkit::TextStyle::BodySmall), nullptr, nullptr, description}, Qt::white);
     QWidget* plain = table.addStrip({styledLabel("2", toolkit::TextStyle::BodySmall)}, Qt::white);
     table.show();
     ASSERT_TRUE(ts::waitUntil([&] { return description->isVisible() && description->width() > 0; }));
@@ -210,22 +210,21 @@ protected:
 TEST_F(TextFitDialogTest, AFormTallerThanTheWindowScrollsItsFieldsWithoutSqueezingOne)
 {
     show(QSize(1366, 768));
-    auto* form = new FormDialog(QStringLiteral("Tambah Aset Kantor"), QStringLiteral("Simpan"),
-                                QStringLiteral("fitForm"));
+    auto* form =
+        new FormDialog(QStringLiteral("Tambah Aset Kantor"), QStringLiteral("Simpan"), QStringLiteral("fitForm"));
     QList<toolkit::TextField*> fields;
     for (int i = 0; i < 10; ++i)
         fields << form->addField(new toolkit::TextField(QStringLiteral("Isian %1").arg(i + 1)),
                                  QStringLiteral("field%1").arg(i));
     auto shown = toolkit::showDialog(host, form);
     ASSERT_TRUE(ts::waitUntil([&] { return form->isVisible() && fields.last()->height() > 0; }));
-    ts::saveGrab(&window, QStringLiteral("form_dialog_fit"));
     EXPECT_LE(form->height(), 768);
     // Once laid out (the fields take their fonts when first shown), no field is cut.
-    EXPECT_TRUE(ts::waitUntil([&] {
-        return std::all_of(fields.begin(), fields.end(), [](auto* field) { return ts::notSqueezed(field); });
-    }));
+    EXPECT_TRUE(ts::waitUntil(
+        [&] { return std::all_of(fields.begin(), fields.end(), [](auto* field) { return ts::notSqueezed(field); }); }));
     for (toolkit::TextField* field : fields)
         EXPECT_TRUE(ts::notSqueezed(field));
+    ts::saveGrab(&window, QStringLiteral("form_dialog_fit"));
     auto* scroll = form->findChild<QScrollArea*>(QStringLiteral("formScroll"));
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

@@ -421,6 +421,16 @@ void InputDecorator::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+bool InputDecorator::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // The theme's sheet gives the field its font when it is first shown: the height it asks for
+    // changes then, and the layout that placed it before must place it again.
+    if (event->type() == QEvent::Polish)
+        changedLook();
+    return done;
+}
+
 bool InputDecorator::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
