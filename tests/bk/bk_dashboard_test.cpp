@@ -13,6 +13,7 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -153,7 +154,8 @@ TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistributio
             const QList<QWidget*> cards = currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard"));
             return currentPage()->window()->size() == size && !cards.isEmpty()
                    && std::all_of(cards.begin(), cards.end(),
-                                  [](const QWidget* c) { return c->height() >= int(c->width() / 1.6) - 1; });
+                                  [](const QWidget* c) { return c->height() >= int(c->width() / 1.6) - 1; })
+                   && ts::siblingsApart(cards.first()->parentWidget());
         }));
         ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_%1").arg(size.width()));
         for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard"))) {
