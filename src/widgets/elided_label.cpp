@@ -1,5 +1,7 @@
 #include "widgets/elided_label.h"
 
+#include "toolkit/widgets/cut_text_tip.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -144,17 +146,7 @@ bool cutIn(const QStringList& lines, const QString& flat)
 
 bool ElidedLabel::isElidedAt(int width) const { return cutIn(linesFor(width), text()); }
 
-void ElidedLabel::updateTip(bool cut)
-{
-    if (cut && (toolTip().isEmpty() || m_ownTip)) {
-        if (toolTip() != text())
-            setToolTip(text());
-        m_ownTip = true;
-    } else if (!cut && m_ownTip) {
-        setToolTip(QString());
-        m_ownTip = false;
-    }
-}
+void ElidedLabel::updateTip(bool cut) { toolkit::tipWhenCut(this, text(), cut, m_ownTip); }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event)
 {

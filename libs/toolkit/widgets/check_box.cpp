@@ -1,5 +1,6 @@
 #include "toolkit/widgets/check_box.h"
 
+#include "toolkit/widgets/cut_text_tip.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QPainter>
@@ -82,15 +83,7 @@ void CheckBox::paintEvent(QPaintEvent*)
     p.setPen(textColor);
     const QRectF label(kTarget + kGap, 0, width() - kTarget - kGap, height());
     const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width()));
-    const bool cut = shown != text();
-    if (cut && (toolTip().isEmpty() || m_ownTip)) {
-        if (toolTip() != text())
-            setToolTip(text());
-        m_ownTip = true;
-    } else if (!cut && m_ownTip) {
-        setToolTip(QString());
-        m_ownTip = false;
-    }
+    tipWhenCut(this, text(), shown != text(), m_ownTip);
     p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
