@@ -87,6 +87,12 @@ public:
                                    : qMin(qMax(m_dialog->sizeHint().height(), m_dialog->minimumSizeHint().height()),
                                           area.height() * 9 / 10);
             m_dialog->setGeometry(area.x() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
+        } else if (m_options.windowShare) {
+            const WindowShare& share = *m_options.windowShare;
+            QRect geometry(QPoint(), QSize(std::max(1, area.width() - share.widthLess),
+                                           std::max(1, int(std::lround(area.height() * share.heightShare)))));
+            geometry.moveCenter(area.center());
+            m_dialog->setGeometry(geometry);
         } else {
             const QRect bounds = area.adjusted(kDialogMargin, kDialogMargin, -kDialogMargin, -kDialogMargin);
             QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());

@@ -21,9 +21,18 @@ struct SheetExtent {
     double maximum = 1.0;
 };
 
+// A dialog sized by the window it opens in rather than by its content: the window's width less
+// `widthLess` and `heightShare` of its height, following the window when it is resized.
+struct WindowShare {
+    int widthLess = 16;
+    double heightShare = 0.92;
+};
+
 struct DialogOptions {
     // A press on the barrier outside the dialog rejects it.
     bool barrierDismissible = true;
+    // Dialogs only: a size from the window's (centred in it) instead of the content's.
+    std::optional<WindowShare> windowShare;
     // Bottom sheets only: a draggable height instead of the height the content asks for.
     std::optional<SheetExtent> sheetExtent;
 };

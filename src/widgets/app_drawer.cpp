@@ -92,6 +92,15 @@ protected:
         QWidget::leaveEvent(event);
     }
     bool hovered() const { return m_onTap && underMouse(); }
+    // `text` cut with "…" to `width` by `metrics`; while it is cut, the row's tooltip holds it whole.
+    QString elideWithTip(const QFontMetrics& metrics, const QString& text, int width)
+    {
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+        const QString tip = shown == text ? QString() : text;
+        if (toolTip() != tip)
+            setToolTip(tip);
+        return shown;
+    }
 
 private:
     std::function<void()> m_onTap;
@@ -141,7 +150,7 @@ protected:
         p.setPen(text);
         const QRectF textRect(textLeft, row.top(), textRight - textLeft, row.height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(m_item.label, Qt::ElideRight, int(textRect.width())));
+                   elideWithTip(p.fontMetrics(), m_item.label, int(textRect.width())));
         if (m_active) {
             p.setPen(Qt::NoPen);
             p.setBrush(m_accent);
@@ -194,7 +203,7 @@ protected:
         p.setPen(m_active ? m_entry.color : palette().color(QPalette::WindowText));
         const QRectF textRect(tile.right() + 12, row.top(), chevron.left() - tile.right() - 16, row.height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(m_entry.title, Qt::ElideRight, int(textRect.width())));
+                   elideWithTip(p.fontMetrics(), m_entry.title, int(textRect.width())));
     }
 
 private:
@@ -391,7 +400,7 @@ protected:
         p.setFont(pixelFont(font(), 13, QFont::Normal));
         const QRectF textRect(tile.right() + 10, row.top(), row.right() - tile.right() - 18, row.height());
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(m_title, Qt::ElideRight, int(textRect.width())));
+                   elideWithTip(p.fontMetrics(), m_title, int(textRect.width())));
     }
 
 private:

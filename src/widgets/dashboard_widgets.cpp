@@ -241,6 +241,14 @@ DashboardQuickAction::DashboardQuickAction(toolkit::Icon icon, const QString& la
     text->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
     text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(text, 1, Qt::AlignVCenter);
+    // 140 wide, or wider where the label's longest word needs it: a word is never split or cut.
+    text->ensurePolished();
+    const QFontMetrics metrics(text->font());
+    int longest = 0;
+    for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word));
+    const QMargins m = row->contentsMargins();
+    setFixedWidth(std::max(140, m.left() + tile->minimumWidth() + row->spacing() + longest + 1 + m.right()));
     if (onTap)
         connect(this, &DashboardQuickAction::clicked, this, [onTap = std::move(onTap)] { onTap(); });
 }

@@ -17,6 +17,31 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// A scroller as tall as its fields want (QScrollArea bounds its wish to 24 lines), which the
+// dialog's room may then shrink.
+class FieldsScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QSize fields = widget() ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {fields.width() + frame + verticalScrollBar()->sizeHint().width(), fields.height() + frame};
+    }
+
+protected:
+    // Fields added later change the wish.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 FormDialog::FormDialog(const QString& title, const QString& confirmText, const QString& objectName, QWidget* parent)
     : QDialog(parent)
 {
@@ -25,9 +50,21 @@ FormDialog::FormDialog(const QString& title, const QString& confirmText, const Q
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(20);
     layout->addWidget(styledLabel(title, toolkit::TextStyle::HeadlineSmall, QStringLiteral("dialogTitle")));
-    m_fields = new QVBoxLayout;
+    // The fields sit in a scroller as tall as they are, which scrolls once the dialog's room
+    // (the window's) is less: no field is ever squeezed or cut.
+    auto* box = new QWidget;
+    m_fields = new QVBoxLayout(box);
+    m_fields->setContentsMargins(0, 0, 0, 0);
     m_fields->setSpacing(16);
-    layout->addLayout(m_fields);
+    auto* scroll = new FieldsScroll;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(box);
+    // setWidget() makes the box paint the window colour; the dialog's surface shows through instead.
+    box->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
 
     m_error = styledLabel(QString(), toolkit::TextStyle::BodyMedium, QStringLiteral("formError"));
     m_error->setWordWrap(true);
@@ -63,51 +100,6 @@ toolkit::TextField* FormDialog::addRequiredField(const QString& label, const QSt
     auto* field = new toolkit::TextField(label);
     field->setValidator([message](const QString& text) { return text.trimmed().isEmpty() ? message : QString(); });
     return addField(field, name);
-}
-
-namespace {
-
-// A scroller as tall as its fields want (QScrollArea bounds its wish to 24 lines), which the
-// dialog's room may then shrink.
-class FieldsScroll : public QScrollArea {
-public:
-    QSize sizeHint() const override
-    {
-        const QSize fields = widget() ? widget()->sizeHint() : QSize();
-        const int frame = 2 * frameWidth();
-        return {fields.width() + frame + verticalScrollBar()->sizeHint().width(), fields.height() + frame};
-    }
-
-protected:
-    // Fields added later change the wish.
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
-void FormDialog::setFieldsScroll()
-{
-    auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const int at = layout->indexOf(m_fields);
-    layout->removeItem(m_fields);
-    m_fields->setParent(nullptr);
-    auto* box = new QWidget;
-    box->setLayout(m_fields); // the fields added so far move with it
-    m_fields->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new FieldsScroll;
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(box);
-    // setWidget() makes the box paint the window colour; the dialog's surface shows through instead.
-    box->setAutoFillBackground(false);
-    layout->insertWidget(at, scroll, 1);
 }
 
 void FormDialog::setSubmit(std::function<QCoro::Task<>()> submit, const QString& failurePrefix)

@@ -1,8 +1,8 @@
 #pragma once
 // The add and edit dialogs of every screen: a title ("dialogTitle"), the fields one below the
-// other, "Batal" ("cancelButton") and the confirming button ("confirmButton") at the end. A
-// field that checks itself (a TextField with a validator) shows its message under it, inside the
-// dialog, and keeps the dialog open until it holds.
+// other in a scroller ("formScroll") that scrolls when the form is taller than the window, "Batal" ("cancelButton") and
+// the confirming button ("confirmButton") at the end. A field that checks itself (a TextField with a validator) shows
+// its message under it, inside the dialog, and keeps the dialog open until it holds.
 //
 // Two orders, one line each:
 // - close first, then write: the default; the screen awaits showDialog and writes after it;
@@ -49,9 +49,6 @@ public:
     // A refusal shown as an error notice over `host` instead of inside the dialog (the dialog
     // still stays open with its values).
     void setFailureNotice(QWidget* host) { m_noticeHost = host; }
-
-    // Puts the fields into a scroller ("formScroll"), for a form taller than the window may be.
-    void setFieldsScroll();
 
     QPushButton* confirmButton() const { return m_confirm; }
     // The refusal of the last submit, empty while there is none.

@@ -75,6 +75,9 @@ ListScreen::ListScreen(const ListScreenSetup& setup, QWidget* parent) : toolkit:
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_cards, 1);
+    // While a screen hides its list (nothing chosen yet), the free room stays below the header
+    // instead of spreading the header's parts apart.
+    column->addStretch(0);
     m_column = body;
     setBody(body);
 

@@ -16,7 +16,10 @@
 
 namespace {
 
+// A strip's least height; a cell whose text takes more lines makes its strip taller.
 constexpr int kStripHeight = 34;
+// The room a cell leaves on each side of its content.
+constexpr int kCellPadding = 2;
 constexpr int kDividerWidth = 6;
 const QColor kLine(128, 128, 128, 30);
 
@@ -58,20 +61,26 @@ private:
     double m_lastX = 0;
 };
 
-// A cell: its content placed by the column's alignment, a thin line on its right edge.
+// A cell: its content placed by the column's alignment, a thin line on its right edge. The
+// column gives the width; the height is what the content needs at that width.
 class TableCell : public QWidget {
 public:
-    TableCell(QWidget* content, ResizableTable::Alignments alignment, bool lastColumn) : m_last(lastColumn)
+    TableCell(QWidget* content, ResizableTable::Alignments alignment, bool lastColumn)
+        : m_content(content)
+        , m_last(lastColumn)
     {
         setObjectName(QStringLiteral("tableCell"));
         auto* box = new QHBoxLayout(this);
-        box->setContentsMargins(2, 0, 2, 0);
+        box->setContentsMargins(kCellPadding, 0, kCellPadding, 0);
         if (alignment != ResizableTable::Alignments::left)
             box->addStretch(1);
         box->addWidget(content);
         if (alignment != ResizableTable::Alignments::right)
             box->addStretch(1);
     }
+
+    QSize sizeHint() const override { return QSize(minimumWidth(), contentHeight()); }
+    QSize minimumSizeHint() const override { return QSize(0, contentHeight()); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -83,16 +92,26 @@ protected:
     }
 
 private:
+    int contentHeight() const
+    {
+        const int room = std::max(0, minimumWidth() - 2 * kCellPadding);
+        const int wanted = std::min(room, m_content->sizeHint().width());
+        return m_content->hasHeightForWidth() ? m_content->heightForWidth(std::max(wanted, 1))
+                                              : m_content->sizeHint().height();
+    }
+
+    QWidget* m_content;
     bool m_last;
 };
 
-// A strip: its background and a thin bottom line.
+// A strip: its background and a thin bottom line; at least kStripHeight high.
 class TableStrip : public QWidget {
 public:
     explicit TableStrip(const QColor& background) : m_background(background)
     {
         setObjectName(QStringLiteral("tableStrip"));
-        setFixedHeight(kStripHeight);
+        setMinimumHeight(kStripHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
 protected:
@@ -151,10 +170,17 @@ QWidget* ResizableTable::addStrip(const QList<QWidget*>& cells, const QColor& ba
 QWidget* ResizableTable::addHeader(const QList<int>& dimmed)
 {
     QList<QWidget*> cells;
+    QList<int> least;
     for (int i = 0; i < m_columns.size(); ++i) {
         auto* label = styledLabel(m_columns.at(i).header, toolkit::TextStyle::LabelMedium, QStringLiteral("headerText"),
                                   dimmed.contains(i) ? QColor(Qt::gray) : QColor());
         cells << label;
+        least << label->sizeHint().width() + 2 * kCellPadding;
+    }
+    // A column is never drawn narrower than its header's text.
+    if (least != m_leastWidths) {
+        m_leastWidths = least;
+        applyWidths();
     }
     QColor header = AppTheme::primary();
     header.setAlpha(40);
@@ -243,8 +269,17 @@ void ResizableTable::applyWidths()
         applyWidths(strip);
 }
 
+int ResizableTable::drawnWidth(int column) const
+{
+    const int least = column < m_leastWidths.size() ? m_leastWidths.at(column) : 0;
+    return std::max(least, int(std::round(m_widths.at(column))));
+}
+
 void ResizableTable::applyWidths(const QList<QWidget*>& strip)
 {
-    for (int i = 0; i < strip.size() && i < m_widths.size(); ++i)
-        strip.at(i)->setFixedWidth(int(std::round(m_widths.at(i))));
+    for (int i = 0; i < strip.size() && i < m_widths.size(); ++i) {
+        strip.at(i)->setFixedWidth(drawnWidth(i));
+        // The cell's height follows its new width.
+        strip.at(i)->updateGeometry();
+    }
 }

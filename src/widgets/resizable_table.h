@@ -1,10 +1,12 @@
 #pragma once
 // A table whose columns the user widens or narrows by dragging the lines between them, the widths
-// kept on the device under a settings key. The table is a column of strips 34 high (the header,
-// the body rows, any summary rows), each made of the same cells and 6-wide dividers, so a drag on
-// any strip moves the column in all of them. A drag changes only the column left of the divider,
-// clamped to 8 … 400; the widths are written as whole numbers joined by "," when the drag ends. A
-// stored value is used only when it holds exactly one width above 0 per column.
+// kept on the device under a settings key. The table is a column of strips (the header, the body
+// rows, any summary rows) 34 high, or as high as a cell's text needs at its column's width, each
+// made of the same cells and 6-wide dividers, so a drag on any strip moves the column in all of
+// them. A drag changes only the column left of the divider, clamped to 8 … 400; the widths are
+// written as whole numbers joined by "," when the drag ends. A stored value is used only when it
+// holds exactly one width above 0 per column. Once the header is added, a column is drawn at least
+// as wide as its header's text, whatever its width.
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -26,6 +28,8 @@ public:
     ResizableTable(QString settingsKey, QList<Column> columns, QWidget* parent = nullptr);
 
     const QList<double>& widths() const { return m_widths; }
+    // The width column `column` is drawn at: its width, or its header's text where that is wider.
+    int drawnWidth(int column) const;
     std::optional<int> activeDivider() const { return m_active; }
     int columnCount() const { return int(m_columns.size()); }
     const Column& column(int index) const { return m_columns.at(index); }
@@ -61,4 +65,5 @@ private:
     QVBoxLayout* m_strips;
     QList<QList<QWidget*>> m_cells;
     QList<QWidget*> m_dividers;
+    QList<int> m_leastWidths;
 };

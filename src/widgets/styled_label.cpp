@@ -1,5 +1,7 @@
 #include "widgets/styled_label.h"
 
+#include "widgets/elided_label.h"
+
 #include <QColor>
 #include <QLabel>
 
@@ -12,9 +14,10 @@ QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString
     return label;
 }
 
-QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName, const QColor& color)
+namespace {
+
+void setLabelColor(QLabel* label, const QColor& color)
 {
-    QLabel* label = styledLabel(text, style, objectName);
     if (color.isValid()) {
         label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
                                  .arg(color.red())
@@ -22,5 +25,24 @@ QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString
                                  .arg(color.blue())
                                  .arg(color.alpha()));
     }
+}
+
+} // namespace
+
+QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName, const QColor& color)
+{
+    QLabel* label = styledLabel(text, style, objectName);
+    setLabelColor(label, color);
+    return label;
+}
+
+ElidedLabel* styledElidedLabel(const QString& text, toolkit::TextStyle style, const QString& objectName, int maxLines,
+                               const QColor& color)
+{
+    auto* label = new ElidedLabel(text, maxLines);
+    toolkit::setTextStyle(label, style);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    setLabelColor(label, color);
     return label;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class ElidedLabel;
 class QColor;
 class QLabel;
 
@@ -14,3 +15,8 @@ QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString
 // the colour, so the size stays the style's. A caller may add a font-weight to that sheet, never a
 // font-size. An invalid colour keeps the theme's.
 QLabel* styledLabel(const QString& text, toolkit::TextStyle style, const QString& objectName, const QColor& color);
+// A label of the same kind that keeps to at most `maxLines` lines, the last one cut with "…" (the
+// whole text then shows as its tooltip): for a text in a space of a fixed width, a table cell or a
+// name beside badges.
+ElidedLabel* styledElidedLabel(const QString& text, toolkit::TextStyle style, const QString& objectName = {},
+                               int maxLines = 1, const QColor& color = {});

@@ -13,12 +13,14 @@
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/app_bar.h"
 
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
 #include <QLabel>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -144,6 +146,31 @@ TEST_F(BkHomeTest, TheCounsellorSignsInToTheHomeWithTheSeedsCountsAndDistributio
     EXPECT_EQ(bars(), expectedBars);
     EXPECT_EQ(notice(), "");
     ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard"));
+    // However wide the window, each count card spreads its icon, label and count over its height.
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        currentPage()->window()->resize(size);
+        // The card takes its height from its width (1.6 : 1) once the grid has sized it.
+        ASSERT_TRUE(ts::waitUntil([&] {
+            const QList<QWidget*> cards = currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard"));
+            return currentPage()->window()->size() == size && !cards.isEmpty()
+                   && std::all_of(cards.begin(), cards.end(),
+                                  [](const QWidget* c) { return c->height() >= int(c->width() / 1.6) - 1; })
+                   && ts::siblingsApart(cards.first()->parentWidget());
+        }));
+        ts::saveGrab(currentPage(), QStringLiteral("bk_dashboard_%1").arg(size.width()));
+        for (QWidget* card : currentPage()->findChildren<QWidget*>(QStringLiteral("bkStatCard"))) {
+            const QRect inside = card->contentsRect();
+            auto* icon = card->findChild<QWidget*>(QStringLiteral("bkStatIcon"));
+            auto* label = card->findChild<QWidget*>(QStringLiteral("bkStatLabel"));
+            auto* value = card->findChild<QWidget*>(QStringLiteral("bkStatValue"));
+            ASSERT_TRUE(icon && label && value);
+            EXPECT_LE(icon->y() - inside.top(), 16);
+            EXPECT_GE(value->geometry().bottom(), inside.bottom() - 16) << "the count at the card's foot";
+            EXPECT_GT(label->y(), icon->geometry().bottom());
+            EXPECT_LT(label->geometry().bottom(), value->y());
+        }
+    }
 
     // The count tiles keep their shape: two columns at phone width; a wide window adds columns
     // instead of stretching each tile around its one number.

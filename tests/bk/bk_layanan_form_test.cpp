@@ -481,6 +481,27 @@ TEST_F(LayananFormTest, KindAndFormChangesAdjustClassesAndStudentsAndTheStageFol
     EXPECT_EQ(_nullIfEmpty("   "), std::nullopt);
 }
 
+// The form takes the window's width less 8 on each side and 92 % of its height, and follows the
+// window when it changes: at the desktop size and at a phone's.
+TEST_F(LayananFormTest, TheFormTakesTheWindowLessItsEdgesAndMostOfItsHeight)
+{
+    signIn(QStringLiteral("bk@demo.wiramani.id"));
+    window.resize(1366, 768);
+    BkLayananScreen* screen = openList(AppRoutes::bkSiswaBermasalah, "7A");
+    ASSERT_NE(screen, nullptr);
+    click(screen->findChild<QWidget*>(QStringLiteral("addLayananButton")));
+    ASSERT_TRUE(ts::waitUntil([&] { return form() != nullptr && form()->isVisible(); }));
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        const QSize wanted(size.width() - 16, int(std::lround(size.height() * 0.92)));
+        ASSERT_TRUE(ts::waitUntil([&] { return form()->size() == wanted; })) << form()->width();
+        EXPECT_EQ(form()->geometry().center(), window.rect().center());
+        ts::saveGrab(&window, QStringLiteral("bk_layanan_form_%1").arg(size.width()));
+    }
+    form()->reject();
+}
+
 TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKeepsItsTimes)
 {
     sql("DELETE FROM bk_layanan");

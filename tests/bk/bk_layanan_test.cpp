@@ -18,10 +18,12 @@
 #include "toolkit/widgets/app_bar.h"
 #include "toolkit/widgets/chip.h"
 
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -235,6 +237,14 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     EXPECT_EQ(shown, expected);
     EXPECT_GE(expected.size(), 3) << "the seed keeps 8B's misconduct and achievements";
     EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("problemCard")).size(), expected.size());
+    // Each card is whole above the panel's sideways scroll bar, its name whole or cut with "…".
+    auto* panelList = screen->findChild<QScrollArea*>(QStringLiteral("problemList"));
+    ASSERT_NE(panelList, nullptr);
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("problemCard"))) {
+        EXPECT_TRUE(ts::notSqueezed(card));
+        EXPECT_LE(card->geometry().bottom(), panelList->viewport()->height()) << "cut at its foot";
+        EXPECT_TRUE(ts::labelsFitOrElide(card));
+    }
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("problemHeading"))->text(), "Siswa Bermasalah di Kelas Ini");
     EXPECT_EQ(cardTitles(screen), titlesInDb("8B", {"perorangan", "kelompok"}));
 

@@ -7,6 +7,7 @@
 #include "widgets/card_list.h"
 #include "widgets/initial_avatar.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "localbase/testing/localbase_test.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -107,6 +110,9 @@ TEST_F(RoomsScreenTest, HisRoomsOpenTheirStudentsWhoAreAddedWithTheConflictCheck
     click(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton")), 50);
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("selectAllButton"))->text(), "Batal Pilih Semua");
     EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("chosenCount"))->text().endsWith(" dipilih"));
+    // Wide enough for a name and its number; a longer one is cut, the list never scrolls sideways.
+    EXPECT_GE(dialog->width(), std::min(480, window.width() - 80));
+    EXPECT_TRUE(ts::noSidewaysScroll(dialog->findChild<QScrollArea*>(QStringLiteral("candidateList"))));
     ts::saveGrab(dialog, QStringLiteral("musrif_room_add_dialog"));
     click(dialog->findChild<QPushButton*>(QStringLiteral("closeButton")));
 

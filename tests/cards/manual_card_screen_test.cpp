@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -206,6 +208,21 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
     EXPECT_EQ(inDialog<QLabel>("dialogMessage")->text(), "Kartu Ahmad Z siap.");
     click(inDialog<QAbstractButton>("downloadButton"));
     EXPECT_TRUE(noticeShows("Tersimpan di:\n" + home.path() + "/Documents/kartu_7001_ahmad_z.pdf"));
+    // Scrolled to its end, the list leaves "Cetak 3 Kartu" clear of the floating button.
+    auto* list = screen->findChild<QScrollArea*>("recordList");
+    auto* print = screen->findChild<QAbstractButton*>("printButton");
+    auto* fab = screen->findChild<QWidget*>("addCardButton");
+    ASSERT_TRUE(list && print && fab);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        window.resize(size);
+        EXPECT_TRUE(ts::waitUntil([&] {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            return screen->width() == size.width()
+                   && !QRect(print->mapTo(screen, QPoint()), print->size()).intersects(fab->geometry());
+        })) << size.width();
+        ts::saveGrab(&window, QStringLiteral("cards_manual_records_end_%1").arg(size.width()));
+    }
+    window.resize(420, 860);
     click(screen->findChild<QAbstractButton*>("printButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return inDialog<QWidget>("profileOption") != nullptr; }, 8000));
     click(inDialog<QWidget>("profileOption"));

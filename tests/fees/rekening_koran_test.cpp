@@ -7,6 +7,7 @@
 #include "screens/bendahara/rekening_koran_screen.h"
 #include "widgets/resizable_table.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
@@ -196,6 +197,52 @@ TEST_F(RekeningKoranTest, CarriesTheEarlierBalanceAndListsTheMonthWithRunningBal
     }
     EXPECT_EQ(figure(screen, "totalIn"), "Rp 0");
     EXPECT_EQ(figure(screen, "saldoAkhir"), "Rp 0");
+}
+
+// A description of three lines makes its row taller instead of reaching into the row above; a
+// category label longer than its column ends in "…" and reads whole in its tooltip; at the desktop
+// size and at a phone's.
+TEST_F(RekeningKoranTest, RowsAreAsTallAsTheirTextAndALongCategoryEndsInAnEllipsis)
+{
+    localbase().db().exec(
+        "INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who, note) VALUES "
+        "('keluar', 'serah_terima', 1500000, '2025-05-02', 'Bapak Ahmad Fauzi selaku bendahara yayasan', "
+        "'Serah terima kas kegiatan akhir semester beserta seluruh bukti pembayaran dan kuitansi'), "
+        "('masuk', 'spp', 250000, '2025-05-03', 'Siti', NULL);");
+    BendaharaRekeningKoranScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    show(screen, QDate(2025, 5, 1));
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QList<QWidget*> strips;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            strips.clear();
+            for (QWidget* strip : screen->table()->findChildren<QWidget*>("tableStrip"))
+                if (strip->isVisible())
+                    strips << strip;
+            return strips.size() == 6; // header, opening, two entries, total, closing
+        }));
+        ts::saveGrab(&window, QStringLiteral("rekening_koran_rows_%1").arg(size.width()));
+        EXPECT_TRUE(ts::siblingsApart(screen->table()));
+        EXPECT_TRUE(ts::labelsFitOrElide(screen->table()));
+        QLabel* description = nullptr;
+        for (QLabel* label : screen->table()->findChildren<QLabel*>("description"))
+            if (label->isVisible() && label->text().startsWith(QStringLiteral("Bapak")))
+                description = label;
+        ASSERT_NE(description, nullptr);
+        EXPECT_GT(description->height(), 2 * description->fontMetrics().height());
+        EXPECT_GT(description->parentWidget()->parentWidget()->height(), 34);
+        EXPECT_TRUE(description->toolTip().contains(QStringLiteral("kuitansi")));
+        QLabel* chip = nullptr;
+        for (QLabel* label : screen->table()->findChildren<QLabel*>("categoryChip"))
+            if (label->isVisible() && label->text() == QStringLiteral("Serah Terima"))
+                chip = label;
+        ASSERT_NE(chip, nullptr);
+        EXPECT_LE(chip->geometry().right(), chip->parentWidget()->width());
+        EXPECT_GE(chip->x(), 0);
+        EXPECT_EQ(chip->toolTip(), QStringLiteral("Serah Terima"));
+    }
 }
 
 TEST_F(RekeningKoranTest, AnOvertakenMonthNeverReplacesTheMonthPickedAfterIt)

@@ -9,6 +9,7 @@
 
 #include "fee_school.h"
 
+#include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
 #include "localbase/testing/localbase_test.h"
@@ -115,6 +116,34 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     EXPECT_EQ(archive()->filteredStudents().size(), 1);
     EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
     EXPECT_EQ(archive()->table()->widths().size(), 16);
+}
+
+// The month headers read whole ("Ags", "Sep", "Des"), the badges stand beside the name, not over
+// it, and a name longer than its column ends in "…": at the desktop size and at a phone's.
+TEST_F(SppArchiveScreenTest, MonthHeadersReadWholeAndBadgesStandBesideTheName)
+{
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    ASSERT_TRUE(ts::waitUntil([&] { return archive() && !archive()->isLoading() && rowOf(kStudent2); }, 8000));
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return archive()->width() == size.width(); }));
+        ts::saveGrab(&window, QStringLiteral("spp_archive_fit_%1").arg(size.width()));
+        QWidget* header = archive()->table()->findChildren<QWidget*>("tableStrip").first();
+        QStringList headers;
+        for (QLabel* label : header->findChildren<QLabel*>("headerText"))
+            headers << label->text();
+        EXPECT_TRUE(headers.contains(QStringLiteral("Ags")));
+        EXPECT_TRUE(ts::labelsFitOrElide(header));
+        QWidget* row = rowOf(kStudent2);
+        EXPECT_TRUE(ts::labelsFitOrElide(row));
+        auto* name = row->findChild<QLabel*>("studentName");
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(ts::siblingsApart(name->parentWidget()));
+        for (const char* badge : {"badgeKm", "badgeB"})
+            EXPECT_TRUE(ts::textFitsOrElides(row->findChild<QLabel*>(badge))) << badge;
+    }
 }
 
 // Two hundred more students in 9C, named so they sort after the seven.

@@ -132,6 +132,10 @@ TEST_F(SppPaymentScreenTest, TicksAreStoredPostedCancelledAndCarriedAcrossMonths
 
     auto* picker = sheet()->findChild<toolkit::DropDown*>("classPicker");
     ASSERT_EQ(picker->count(), 3);
+    // "Pilih kelas" fills the field; the label stands above it, not under it.
+    EXPECT_EQ(picker->currentIndex(), -1);
+    EXPECT_TRUE(picker->isLabelFloating());
+    ts::saveGrab(&window, QStringLiteral("spp_payment_sheet_unchosen"));
     picker->setCurrentIndex(picker->findData(kClassA));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_EQ(sheet()->students().size(), 5);

@@ -17,6 +17,7 @@
 #include "services/wali_kelas_service.h"
 #include "widgets/card_list.h"
 
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "toolkit/async.h"
@@ -31,6 +32,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -540,6 +542,36 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
     EXPECT_EQ(
         summaries,
         sql("SELECT count(*) FROM office_assets WHERE qty_rusak_ringan + qty_rusak_berat + qty_hilang > 0").toInt());
+}
+
+// Under a desktop window of 768 and a phone's 800, the form's eight fields keep their full height
+// (the form scrolls) and every label reads whole.
+TEST_F(AssetsTest, TheOfficeFormKeepsEveryFieldWholeAndScrollsWhenTallerThanTheWindow)
+{
+    signIn(kOffice);
+    auto* screen = qobject_cast<OfficeAssetScreen*>(
+        open(AppRoutes::officeAssets, [this] { return !shown("officeAssetCard").isEmpty(); }));
+    ASSERT_NE(screen, nullptr);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        toolkit::fireAndForget(screen->_showForm());
+        QDialog* form = ts::waitForDialog(&window);
+        ASSERT_NE(form, nullptr);
+        auto* notes = inDialog<QWidget>("notesField");
+        ASSERT_TRUE(ts::waitUntil([&] { return notes->height() > 0 && form->height() > 0; }));
+        EXPECT_LE(form->geometry().bottom(), window.height());
+        const QStringList fields{"assetPicker",      "nameField",       "kategoriField", "baikField",
+                                 "rusakRinganField", "rusakBeratField", "hilangField",   "notesField"};
+        const auto whole = [&](const QString& name) { return bool(ts::notSqueezed(inDialog<QWidget>(name))); };
+        EXPECT_TRUE(ts::waitUntil([&] { return std::all_of(fields.begin(), fields.end(), whole); }, 3000));
+        for (const QString& name : fields)
+            EXPECT_TRUE(ts::notSqueezed(inDialog<QWidget>(name))) << name.toStdString();
+        EXPECT_TRUE(ts::labelsFitOrElide(form));
+        ts::saveGrab(&window, QStringLiteral("office_asset_form_%1").arg(size.width()));
+        form->reject();
+        ASSERT_TRUE(ts::waitUntil([&] { return !ts::openDialog(&window); }));
+    }
 }
 
 TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)

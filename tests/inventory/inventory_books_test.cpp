@@ -18,6 +18,7 @@
 #include "widgets/card_list.h"
 
 #include "app_support/app_sign_in.h"
+#include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
@@ -34,6 +35,7 @@
 #include "toolkit/widgets/switch.h"
 #include "toolkit/widgets/text_area.h"
 #include "toolkit/widgets/text_field.h"
+#include "widgets/elided_label.h"
 #include "xlsx/reader.h"
 #include "xlsx/writer.h"
 
@@ -425,6 +427,62 @@ TEST_F(BooksTest, AClassLongerThanAPageRepeatsItsHeadingAndHeaderRow)
 }
 
 // ---- The catalogue -------------------------------------------------------------------------------
+
+// The ledger's headers are bold and centred on up to two lines: a subject's code reads whole
+// ("BAR7"), a header too long for its width ends in "…" and shows whole in its tooltip; no text
+// cell is cut without one. At the desktop size and at a phone's.
+TEST_F(BooksTest, TheShortageLedgersHeadersReadWholeOrEndInAnEllipsis)
+{
+    signIn(kAdmin);
+    auto* screen = qobject_cast<BookShortageReportScreen*>(open(AppRoutes::adminBookShortageReport, [this] {
+        auto* s = qobject_cast<BookShortageReportScreen*>(page());
+        return s && !s->isLoading() && !shown("classLedger").isEmpty();
+    }));
+    ASSERT_NE(screen, nullptr);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width(); }));
+        ts::saveGrab(&window, QStringLiteral("shortage_screen_fit_%1").arg(size.width()));
+        QStringList codes;
+        for (QWidget* ledger : shown("classLedger")) {
+            EXPECT_TRUE(ts::labelsFitOrElide(ledger));
+            for (auto* heading : ledger->findChildren<ElidedLabel*>(QStringLiteral("subjectHeading"))) {
+                codes << heading->text();
+                EXPECT_FALSE(heading->isElided()) << heading->text().toStdString();
+            }
+            auto* over = ledger->findChild<ElidedLabel*>(QStringLiteral("shortageHeading"));
+            ASSERT_NE(over, nullptr);
+            EXPECT_GE(over->height(), over->heightForWidth(over->width()));
+        }
+        EXPECT_TRUE(codes.contains(QStringLiteral("BAR7"))) << codes.join(' ').toStdString();
+    }
+}
+
+// Before a book is chosen, "Filter Mapel" and "Pilih Buku" stay together at the top.
+TEST_F(BooksTest, TheDistributionsChoicesStayTogetherBeforeABookIsChosen)
+{
+    signIn(kHomeroom);
+    auto* screen = qobject_cast<AssignBooksScreen*>(open(AppRoutes::waliKelasAssignBooks, [this] {
+        auto* s = qobject_cast<AssignBooksScreen*>(page());
+        return s && !s->isLoading();
+    }));
+    ASSERT_NE(screen, nullptr);
+    auto* subjects = find<QWidget>("subjectFilter");
+    auto* books = find<QWidget>("bookChoice");
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == size.width() && books->isVisible(); }));
+        ts::saveGrab(&window, QStringLiteral("assign_books_unchosen_%1").arg(size.width()));
+        const QWidget* top = subjects->isVisible() ? subjects : books;
+        EXPECT_LE(top->mapTo(screen, QPoint()).y(), 120);
+        if (subjects->isVisible())
+            EXPECT_LE(books->y() - subjects->geometry().bottom(), 16);
+        EXPECT_TRUE(ts::notSqueezed(books));
+        EXPECT_EQ(books->height(), books->heightForWidth(books->width()));
+    }
+}
 
 TEST_F(BooksTest, TheCatalogueSavesClassesToTheNewBookDeletesAllAndImports)
 {

@@ -327,6 +327,27 @@ TEST_F(AppDrawerTest, ARouteSharedByTwoRolesIsHighlightedUnderEachRolesOwnLabel)
     }
 }
 
+// A label longer than its row keeps to one line with "…" and shows whole as the row's tooltip;
+// one that fits has none.
+TEST_F(AppDrawerTest, ALabelCutByItsRowShowsItselfWholeInItsTooltip)
+{
+    signIn(QStringLiteral("bk@sekolah.test"), QStringLiteral("Rina"), QStringLiteral("bk"));
+    const QString route = QStringLiteral("/bk/siswa-bermasalah");
+    addStandIn(route);
+    navigator->pushNamedAndRemoveUntil(route, toolkit::Navigator::none());
+    AppDrawer* drawer = openDrawer();
+    ASSERT_NE(drawer, nullptr);
+    const QString longLabel = QStringLiteral("Rekap Siswa Bermasalah & Prestasi");
+    QWidget* cut = item(drawer, longLabel);
+    QWidget* whole = item(drawer, QStringLiteral("Layanan BK"));
+    ASSERT_TRUE(cut && whole);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cut->isVisible() && cut->width() > 0; }));
+    drawer->grab();
+    testing_support::saveGrab(drawer, QStringLiteral("drawer_long_label"));
+    EXPECT_EQ(cut->toolTip(), longLabel);
+    EXPECT_TRUE(whole->toolTip().isEmpty());
+}
+
 TEST_F(AppDrawerTest, LinksAreListedByModuleForTheUsersTheirAccessSettingsAdmit)
 {
     const QString teacher = signIn(QStringLiteral("ani@sekolah.test"), QStringLiteral("Ani"),

@@ -12,6 +12,7 @@
 #include "toolkit/widgets/pickers.h"
 
 #include "app_support/user_input.h"
+#include "app_support/layout_checks.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
@@ -227,6 +228,38 @@ TEST_F(CoordinatorSheetTest, AStatusChosenInARowsDropDownIsStoredAndShown)
         waitLoaded(screen);
         EXPECT_EQ(rowOf(screen, ani)->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"))->currentText(),
                   QString::fromLatin1(c.entry));
+    }
+}
+
+// A row's status drop-down is as wide as "Hadir_tidak_lengkap" and shows it whole, at the
+// desktop size and at a phone's.
+TEST_F(CoordinatorSheetTest, TheStatusDropDownShowsTheLongestStatusWhole)
+{
+    ts::createStaff(localbase(), "kur@sekolah.test", "Nurhayati Siregar", "kurikulum");
+    const QString ani = ts::createStaff(localbase(), "ani@sekolah.test", "Ani Lubis", "guru_mapel");
+    localbase().db().exec(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status, notes) VALUES "
+                                         "('%1', '2025-03-04', 'hadir_tidak_lengkap', 'Kelas: 7A')")
+                              .arg(ani));
+    signIn("kur@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    KurikulumTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QWidget* row = nullptr;
+        ASSERT_TRUE(ts::waitUntil([&] {
+            row = rowOf(screen, ani);
+            return row && row->isVisible() && screen->width() == size.width();
+        }));
+        auto* status = row->findChild<toolkit::DropDown*>(QStringLiteral("statusDropDown"));
+        ASSERT_NE(status, nullptr);
+        ASSERT_EQ(status->currentText(), "Hadir_tidak_lengkap");
+        status->grab();
+        ts::saveGrab(&window, QStringLiteral("kurikulum_teacher_attendance_status_%1").arg(size.width()));
+        EXPECT_GE(status->comboBox()->width(),
+                  status->comboBox()->fontMetrics().horizontalAdvance(QStringLiteral("Hadir_tidak_lengkap")));
+        EXPECT_TRUE(status->comboBox()->toolTip().isEmpty()) << "the shown status is cut";
+        EXPECT_LE(status->geometry().right(), row->width());
     }
 }
 

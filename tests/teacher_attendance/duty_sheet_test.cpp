@@ -258,4 +258,48 @@ TEST_F(DutySheetTest, UnsavedMarksKeepOneCounterBarAndSurviveTheWheelAtTheTop)
     waitLoaded(screen);
 }
 
+// With the save button up (one change), the list ends with room for the floating buttons: the
+// last row's status buttons and badge are clear of them once the page is scrolled to its end.
+TEST_F(DutySheetTest, TheFloatingButtonsLeaveTheLastRowClear)
+{
+    const QString agus = ts::createStaff(localbase(), "agus@sekolah.test", "Agus Salim", "guru_mapel", {"piket"});
+    QStringList staff;
+    for (const char* name : {"Ani Lubis", "Budi Hasibuan", "Citra Lestari", "Dodi Saputra", "Eka Putri"})
+        staff << ts::createStaff(localbase(), QString::fromLatin1(name).section(' ', 0, 0).toLower() + "@sekolah.test",
+                                 QString::fromLatin1(name), "tata_usaha");
+    localbase().db().exec(QStringLiteral("INSERT INTO piket_schedule (user_id, day) VALUES ('%1', 2);").arg(agus));
+    signIn("agus@sekolah.test", QString::fromLatin1(ts::kStaffPassword));
+    PiketTeacherAttendanceScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOnDuty());
+    click(tileOf(screen, staff.first())->findChild<QWidget*>(QStringLiteral("status_absen")));
+    ASSERT_TRUE(ts::waitUntil([&] { return saveText(screen) == QStringLiteral("Simpan (1)"); }));
+    for (const QSize size : {QSize(1366, 768), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QWidget* floating = nullptr;
+        QWidget* last = nullptr;
+        EXPECT_TRUE(ts::waitUntil([&] {
+            floating = screen->findChild<QWidget*>(QStringLiteral("floatingActions"));
+            last = nullptr;
+            for (QWidget* tile : screen->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+                if (tile->isVisible()
+                    && (!last || tile->mapTo(screen, QPoint()).y() > last->mapTo(screen, QPoint()).y()))
+                    last = tile;
+            if (!floating || !last || screen->width() != size.width())
+                return false;
+            QScrollArea* page = nullptr;
+            for (QWidget* up = last->parentWidget(); up && !page; up = up->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(up);
+                    area && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                    page = area;
+            if (!page)
+                return false;
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            return !QRect(last->mapTo(screen, QPoint()), last->size()).intersects(floating->geometry());
+        }));
+        ts::saveGrab(&window, QStringLiteral("piket_teacher_attendance_end_%1").arg(size.width()));
+    }
+}
+
 } // namespace

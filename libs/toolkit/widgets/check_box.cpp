@@ -1,5 +1,6 @@
 #include "toolkit/widgets/check_box.h"
 
+#include "toolkit/widgets/cut_text_tip.h"
 #include "toolkit/widgets/icons.h"
 
 #include <QPainter>
@@ -43,6 +44,12 @@ QSize CheckBox::sizeHint() const
     return QSize(kTarget + kGap + metrics.horizontalAdvance(text()) + 4, qMax(kTarget, metrics.height()));
 }
 
+QSize CheckBox::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return QSize(kTarget + kGap + 2 * metrics.horizontalAdvance(QStringLiteral("…")), sizeHint().height());
+}
+
 void CheckBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -74,7 +81,10 @@ void CheckBox::paintEvent(QPaintEvent*)
     if (!isEnabled())
         textColor.setAlphaF(0.38);
     p.setPen(textColor);
-    p.drawText(QRectF(kTarget + kGap, 0, width() - kTarget - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    const QRectF label(kTarget + kGap, 0, width() - kTarget - kGap, height());
+    const QString shown = p.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width()));
+    tipWhenCut(this, text(), shown != text(), m_ownTip);
+    p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 } // namespace toolkit

@@ -1,7 +1,7 @@
 #pragma once
 // A Material check box with its label at the right: an outlined square when off, a filled square
 // with a white tick when on. The whole row (box and label) toggles it. Colours come from the
-// theme's sheet.
+// theme's sheet. A label wider than the row ends in "…" and shows whole as the tooltip.
 #include <QAbstractButton>
 #include <QColor>
 
@@ -20,7 +20,7 @@ public:
     void setCheckColor(const QColor& c);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +30,7 @@ private:
     QColor m_active = QColor(0x6A, 0x1B, 0x9A);
     QColor m_border = QColor(0x49, 0x45, 0x4F);
     QColor m_check = Qt::white;
+    bool m_ownTip = false; // the tooltip is the check box's own copy of its cut label
 };
 
 } // namespace toolkit

@@ -7,7 +7,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -15,6 +18,8 @@ namespace {
 
 constexpr int kMenuShadowMargin = 8;
 constexpr qreal kMenuElevation = 4;
+// A few pixels beyond the longest entry, for the rounding of text widths.
+constexpr int kContentSlack = 4;
 
 // The list of a drop-down opens in a window of its own; this gives that window rounded corners
 // and a soft shadow in place of the square system frame.
@@ -70,7 +75,32 @@ public:
             new MenuFrame(container, parentWidget()->property("menuRadius").toInt(),
                           parentWidget()->property("menuColor").value<QColor>());
         }
+        // The list is as wide as its longest entry, so an entry wider than the field reads whole.
+        view()->setMinimumWidth(view()->sizeHintForColumn(modelColumn()) + 2 * view()->frameWidth());
         QComboBox::showPopup();
+    }
+
+protected:
+    // The shown text ends in "…" when wider than the field, and then shows whole as the tooltip.
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
+        const QString whole = option.currentText;
+        option.currentText = fontMetrics().elidedText(whole, Qt::ElideRight, std::max(room, 0));
+        const QString tip = option.currentText != whole ? whole : QString();
+        if (toolTip() != tip)
+            setToolTip(tip);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
 };
 
@@ -125,7 +155,16 @@ QVariant DropDown::currentData() const { return m_box->currentData(); }
 int DropDown::findData(const QVariant& data) const { return m_box->findData(data); }
 void DropDown::showPopup() { m_box->showPopup(); }
 
-bool DropDown::isEmpty() const { return m_box->currentIndex() < 0; }
+QSize DropDown::sizeHint() const
+{
+    QSize size = InputDecorator::sizeHint();
+    if (m_box->sizeAdjustPolicy() == QComboBox::AdjustToContents)
+        size.setWidth(m_box->sizeHint().width() + sideRoom() + kContentSlack);
+    return size;
+}
+
+// A placeholder ("Pilih kelas") fills the field, so the label stands above it as over a value.
+bool DropDown::isEmpty() const { return m_box->currentIndex() < 0 && m_box->placeholderText().isEmpty(); }
 
 void DropDown::activate()
 {

@@ -28,6 +28,10 @@ public:
     int findData(const QVariant& data) const;
     void showPopup();
 
+    // With the box set to adjust to its contents (QComboBox::AdjustToContents), the field is as
+    // wide as its longest entry; otherwise as wide as any field.
+    QSize sizeHint() const override;
+
 signals:
     void currentIndexChanged(int index);
     // The user chose an item (also when it was already the current one).

@@ -226,6 +226,12 @@ qreal InputDecorator::textRight() const
     return width() - (suffix ? kIconSlot : m_paddingH);
 }
 
+int InputDecorator::sideRoom() const
+{
+    const bool suffix = m_suffixWidget || !m_suffixMaterialIcon.isNull() || !m_suffixIcon.isNull();
+    return int(textLeft()) + (suffix ? kIconSlot : m_paddingH);
+}
+
 int InputDecorator::heightForWidth(int width) const
 {
     return int(std::ceil(labelTopSpace() + containerHeight())) + errorHeight(width);
@@ -309,8 +315,21 @@ void InputDecorator::paintEvent(QPaintEvent*)
     // The outline, opened where the floating label crosses it.
     const qreal w = currentBorderWidth();
     p.save();
+    // The label is drawn in a font of its size rather than scaled: a scaled painter spaces the
+    // glyphs of the small label unevenly ("Filt er").
+    const auto sizedFont = [&lf](qreal scale) {
+        QFont f = lf;
+        if (lf.pixelSize() > 0)
+            f.setPixelSize(std::max(1, int(std::lround(lf.pixelSize() * scale))));
+        else
+            f.setPointSizeF(lf.pointSizeF() * scale);
+        return f;
+    };
+    const QFont floatingFont = sizedFont(kFloatingScale);
+    const QString floatingLabel = QFontMetricsF(floatingFont).elidedText(m_label, Qt::ElideRight, available);
     if (!label.isEmpty() && m_floatProgress > 0) {
-        const qreal gapWidth = (lm.horizontalAdvance(label) * kFloatingScale + 2 * kGapPadding) * m_floatProgress;
+        const qreal gapWidth =
+            (QFontMetricsF(floatingFont).horizontalAdvance(floatingLabel) + 2 * kGapPadding) * m_floatProgress;
         QPainterPath clip;
         clip.addRect(rect());
         QPainterPath gap;
@@ -327,13 +346,14 @@ void InputDecorator::paintEvent(QPaintEvent*)
         const qreal scale = lerp(1.0, kFloatingScale, m_floatProgress);
         const qreal x = lerp(textLeft(), m_paddingH, m_floatProgress);
         const qreal centreY = lerp(box.center().y(), box.top(), m_floatProgress);
+        const QFont drawn = m_floatProgress >= 1.0 ? floatingFont : sizedFont(scale);
+        const QFontMetricsF dm(drawn);
+        const qreal room = available / kFloatingScale * scale;
         p.save();
-        p.translate(x, centreY);
-        p.scale(scale, scale);
-        p.setFont(lf);
+        p.setFont(drawn);
         p.setPen(faded(m_labelColor));
-        p.drawText(QRectF(0, -lm.height() / 2, available / kFloatingScale, lm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.drawText(QRectF(x, centreY - dm.height() / 2, room, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   m_floatProgress >= 1.0 ? floatingLabel : dm.elidedText(m_label, Qt::ElideRight, room));
         p.restore();
     }
 
@@ -399,6 +419,16 @@ void InputDecorator::changeEvent(QEvent* event)
     else if (event->type() == QEvent::EnabledChange)
         update();
     QWidget::changeEvent(event);
+}
+
+bool InputDecorator::event(QEvent* event)
+{
+    const bool done = QWidget::event(event);
+    // The theme's sheet gives the field its font when it is first shown: the height it asks for
+    // changes then, and the layout that placed it before must place it again.
+    if (event->type() == QEvent::Polish)
+        changedLook();
+    return done;
 }
 
 bool InputDecorator::eventFilter(QObject* watched, QEvent* event)

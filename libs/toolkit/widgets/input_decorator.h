@@ -98,11 +98,14 @@ protected:
     void contentChanged();
     // A press on the field outside the control.
     virtual void activate();
+    // The room the decoration takes beside the control: the padding or icon slot at each end.
+    int sideRoom() const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

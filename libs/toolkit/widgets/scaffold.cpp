@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace toolkit {
 
@@ -147,6 +149,7 @@ void Scaffold::setFloatingActionButton(FloatingActionButton* button)
     m_fab = button;
     if (button) {
         button->setParent(this);
+        button->installEventFilter(this);
         button->show();
     }
     placeOverlays();
@@ -248,6 +251,14 @@ bool Scaffold::eventFilter(QObject* watched, QEvent* event)
     // A list added to the body later becomes the scroll target.
     if (watched == m_body && event->type() == QEvent::ChildAdded && !m_scrollTarget)
         QMetaObject::invokeMethod(this, &Scaffold::watchScrolling, Qt::QueuedConnection);
+    // A page added to the body, or put into one of its lists, gets the room under its last row;
+    // so does every list when a floating button shows, hides or changes its size.
+    if ((watched == m_body || watched->property("toolkit_floatingRoomList").toBool())
+        && event->type() == QEvent::ChildAdded)
+        askFloatingRoom();
+    if ((watched == m_fab || watched == m_floatingActions)
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::Resize))
+        askFloatingRoom();
     // The floating buttons changed (one shown or hidden, a label changed): place them again.
     if (watched == m_floatingActions && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &Scaffold::placeOverlays, Qt::QueuedConnection);
@@ -270,6 +281,75 @@ void Scaffold::placeOverlays()
     }
     if (m_drawerLayer)
         m_drawerLayer->setGeometry(rect());
+    makeFloatingRoom();
+}
+
+int Scaffold::floatingRoom() const
+{
+    int room = 0;
+    for (const QWidget* floating : {static_cast<QWidget*>(m_fab), m_floatingActions})
+        if (floating && !floating->isHidden())
+            room = std::max(room, floating->sizeHint().height() + 2 * kFabMargin);
+    return room;
+}
+
+void Scaffold::askFloatingRoom()
+{
+    if (m_roomAsked)
+        return;
+    m_roomAsked = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_roomAsked = false;
+            makeFloatingRoom();
+        },
+        Qt::QueuedConnection);
+}
+
+void Scaffold::makeFloatingRoom()
+{
+    if (!m_body)
+        return;
+    QList<QScrollArea*> lists;
+    if (auto* self = qobject_cast<QScrollArea*>(m_body))
+        lists << self;
+    lists << m_body->findChildren<QScrollArea*>();
+    const auto isList = [](const QScrollArea* area) {
+        return area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+    };
+    const int room = floatingRoom();
+    for (QScrollArea* area : lists) {
+        if (!isList(area))
+            continue;
+        // Only the outermost lists: one inside another scrolls with it.
+        bool inner = false;
+        for (QWidget* up = area->parentWidget(); up && up != m_body->parentWidget(); up = up->parentWidget())
+            if (auto* outer = qobject_cast<QScrollArea*>(up); outer && isList(outer))
+                inner = true;
+        if (inner)
+            continue;
+        if (!area->viewport()->property("toolkit_floatingRoomList").toBool()) {
+            area->viewport()->setProperty("toolkit_floatingRoomList", true);
+            area->viewport()->installEventFilter(this);
+        }
+        QWidget* content = area->widget();
+        QLayout* layout = content ? content->layout() : nullptr;
+        if (!layout)
+            continue;
+        // The room the page asked for itself stays when it is more.
+        QVariant own = content->property("toolkit_ownBottomMargin");
+        if (!own.isValid()) {
+            own = layout->contentsMargins().bottom();
+            content->setProperty("toolkit_ownBottomMargin", own);
+        }
+        QMargins margins = layout->contentsMargins();
+        const int bottom = std::max(own.toInt(), room);
+        if (margins.bottom() != bottom) {
+            margins.setBottom(bottom);
+            layout->setContentsMargins(margins);
+        }
+    }
 }
 
 void Scaffold::watchScrolling()

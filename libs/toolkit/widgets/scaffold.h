@@ -2,6 +2,8 @@
 // The frame of one screen: a title bar, the body, an optional floating action button at the
 // bottom end, an optional bottom navigation bar and an optional navigation drawer that slides in
 // from the start edge over a scrim. The title bar is raised once the body's list has scrolled.
+// While floating buttons show, every list of the body (its outermost vertical scroll areas) ends
+// with room under its last row for them, so they never cover that row.
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -45,6 +47,9 @@ public:
     void closeDrawer();
     bool isDrawerOpen() const { return m_drawerOpen; }
 
+    // The height the shown floating buttons take at the bottom, with their margins; 0 without.
+    int floatingRoom() const;
+
     // The scaffold that shows `context`.
     static Scaffold* of(const QWidget* context);
 
@@ -62,6 +67,8 @@ private:
     void placeOverlays();
     void restack();
     void watchScrolling();
+    void makeFloatingRoom();
+    void askFloatingRoom();
 
     QVBoxLayout* m_layout;
     AppBar* m_appBar = nullptr;
@@ -75,6 +82,7 @@ private:
     QMetaObject::Connection m_scrollConnection;
     bool m_explicitScrollTarget = false;
     bool m_drawerOpen = false;
+    bool m_roomAsked = false;
     int m_drawerWidth = 304;
     QColor m_scrimColor = QColor(0, 0, 0, 0x8A);
     QVariantAnimation m_drawerAnimation;

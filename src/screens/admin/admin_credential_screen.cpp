@@ -173,7 +173,6 @@ QCoro::Task<std::optional<CredentialForm>> showCredentialForm(QWidget* context,
     auto* dialog = new FormDialog(existing ? QStringLiteral("Edit Akun") : QStringLiteral("Tambah Akun Baru"),
                                   QStringLiteral("Simpan"), QStringLiteral("credentialFormDialog"));
     dialog->setMinimumWidth(400);
-    dialog->setFieldsScroll();
     auto* appName =
         dialog->addField(new toolkit::TextField(QStringLiteral("Nama Aplikasi *")), QStringLiteral("appNameField"));
     appName->setHint(QStringLiteral("Contoh: Google Classroom"));

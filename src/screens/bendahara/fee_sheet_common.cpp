@@ -78,7 +78,8 @@ QLabel* feeChip(const QString& text, const QColor& color, const QString& name)
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %1; border-radius: 4px; "
                                        "font-size: 10px; font-weight: bold; padding: 0 2px;")
                             .arg(color.name(), tint.name(QColor::HexArgb)));
-    chip->setFixedHeight(16);
+    // As tall as its text and padding, never stretched by its row.
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
 

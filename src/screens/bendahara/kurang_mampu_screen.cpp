@@ -10,6 +10,7 @@
 #include "services/pdf_report_service.h"
 #include "services/realtime_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
@@ -44,14 +45,12 @@ QList<ResizableTable::Column> registerColumns()
     };
 }
 
-// A 13-point cell of at most two lines.
+// A 13-point cell of at most two lines, the second cut with "…"; its row is as tall as its lines.
 QLabel* registerCell(const QString& text, const std::optional<QColor>& color = {}, int weight = 500,
                      const QString& name = {})
 {
-    auto* label = new QLabel(text);
+    auto* label = new ElidedLabel(text, 2);
     label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setMaximumHeight(34);
     label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: %1;%2")
                              .arg(weight)
                              .arg(color ? QStringLiteral(" color: %1;").arg(color->name()) : QString()));

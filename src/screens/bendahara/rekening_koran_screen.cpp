@@ -9,6 +9,7 @@
 #include "services/bendahara_service.h"
 #include "services/pdf_report_service.h"
 #include "widgets/app_drawer.h"
+#include "widgets/elided_label.h"
 #include "widgets/loading_widget.h"
 #include "widgets/resizable_table.h"
 #include "widgets/styled_label.h"
@@ -79,14 +80,12 @@ QString argbName(QColor color, int alpha)
     return color.name(QColor::HexArgb);
 }
 
-// A table cell: 12-point text, cut with an ellipsis after `maxLines`.
+// A table cell: 12-point text, cut with an ellipsis after `maxLines`; its row is as tall as its lines.
 QLabel* statementCell(const QString& text, const QColor& color, int weight, bool italic = false, int maxLines = 1,
                       const QString& name = {})
 {
-    auto* label = new QLabel(text);
+    auto* label = new ElidedLabel(text, maxLines);
     label->setObjectName(name);
-    label->setWordWrap(maxLines > 1);
-    label->setMaximumHeight(maxLines * 16);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: %2; font-style: %3;")
                              .arg(color.name(QColor::HexArgb))
                              .arg(weight)
@@ -97,8 +96,10 @@ QLabel* statementCell(const QString& text, const QColor& color, int weight, bool
 QLabel* statementChip(const QString& category)
 {
     const QColor color = statementCategoryColor(category);
-    auto* chip = new QLabel(ledgerCategoryLabel(category));
+    // One line in the column's width: a longer label ends in "…" and shows whole as its tooltip.
+    auto* chip = new ElidedLabel(ledgerCategoryLabel(category), 1);
     chip->setObjectName(QStringLiteral("categoryChip"));
+    chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     chip->setAlignment(Qt::AlignCenter);
     chip->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 0.5px solid %3; border-radius: 4px; "
                                        "font-size: 10px; font-weight: 600; padding: 0 2px;")

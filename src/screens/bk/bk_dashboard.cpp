@@ -5,6 +5,7 @@
 #include "services/admin_service.h"
 #include "services/bk_service.h"
 #include "widgets/dashboard_widgets.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -44,9 +45,14 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(4);
-        column->addWidget(new IconView(toolkit::Icon("analytics"), 24, color));
+        // Spread over the card's height: the icon at the top, the label in the middle, the count at
+        // the foot; however tall the grid makes the card, nothing bunches at its top.
+        auto* icon = new IconView(toolkit::Icon("analytics"), 24, color);
+        icon->setObjectName(QStringLiteral("bkStatIcon"));
+        column->addWidget(icon);
         column->addStretch(1);
-        column->addWidget(styledLabel(label, toolkit::TextStyle::BodySmall, QStringLiteral("bkStatLabel")));
+        column->addWidget(styledElidedLabel(label, toolkit::TextStyle::BodySmall, QStringLiteral("bkStatLabel"), 2));
+        column->addStretch(1);
         column->addWidget(styledLabel(QString::number(count), toolkit::TextStyle::HeadlineSmall,
                                       QStringLiteral("bkStatValue"), color));
     }

@@ -61,8 +61,6 @@ BkLayananFormDialog::BkLayananFormDialog(BkLayananFormState::Input input, QWidge
     const QList<ClassModel> classes = input.classes;
     m_state = new BkLayananFormState(std::move(input), this);
     setObjectName(QStringLiteral("layananFormDialog"));
-    if (parent && parent->window())
-        resize(parent->window()->width() - 16, int(parent->window()->height() * 0.92));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -425,6 +423,7 @@ QCoro::Task<> BkLayananFormDialog::_simpan()
 QCoro::Task<bool> showLayananForm(QWidget* context, BkLayananFormState::Input input)
 {
     auto* dialog = new BkLayananFormDialog(std::move(input), context);
-    const int result = co_await toolkit::showDialog(context, dialog);
+    // As wide as the window less 8 on each side, 92 % of its height.
+    const int result = co_await toolkit::showDialog(context, dialog, {.windowShare = toolkit::WindowShare{16, 0.92}});
     co_return result == QDialog::Accepted;
 }

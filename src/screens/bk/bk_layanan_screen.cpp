@@ -282,7 +282,7 @@ void BkLayananScreen::renderHeader()
             auto* body = new QVBoxLayout(card);
             body->setContentsMargins(12, 10, 12, 10);
             body->setSpacing(4);
-            QLabel* name = styledLabel(line.name, toolkit::TextStyle::BodyMedium, QStringLiteral("problemName"));
+            QLabel* name = styledElidedLabel(line.name, toolkit::TextStyle::BodyMedium, QStringLiteral("problemName"));
             name->setStyleSheet(QStringLiteral("font-weight: 600;"));
             body->addWidget(name);
             body->addWidget(styledLabel(QStringLiteral("NIS: ") + line.nis, toolkit::TextStyle::LabelSmall,
@@ -312,7 +312,8 @@ void BkLayananScreen::renderHeader()
         scroller->setWidget(strip);
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setFixedHeight(156);
+        // As tall as the cards and the sideways scroll bar under them: no card is cut at its foot.
+        scroller->setFixedHeight(strip->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
         scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         panelColumn->addWidget(scroller);
         m_panelSlot->addWidget(panel);

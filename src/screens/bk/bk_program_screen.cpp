@@ -369,7 +369,8 @@ QCoro::Task<> BkProgramScreen::_openForm(std::optional<BkProgramSiswaModel> exis
     if (!m_state->opened())
         co_return;
     auto* dialog = new BkProgramSiswaDialog(*m_state->opened(), m_state->students(), std::move(existing), this);
-    const int result = co_await toolkit::showDialog(this, dialog);
+    // The plan's form takes the window less 16 on each side and 85 % of its height.
+    const int result = co_await toolkit::showDialog(this, dialog, {.windowShare = toolkit::WindowShare{32, 0.85}});
     if (!self || result != QDialog::Accepted)
         co_return;
     co_await m_state->reload();
@@ -461,8 +462,6 @@ BkProgramSiswaDialog::BkProgramSiswaDialog(BkProgramModel program, QList<Student
     , m_editing(existing.has_value())
 {
     setObjectName(QStringLiteral("programSiswaDialog"));
-    if (parent && parent->window())
-        resize(parent->window()->width() - 32, int(parent->window()->height() * 0.85));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 12);
     outer->addWidget(styledLabel(m_editing ? QStringLiteral("Edit Siswa") : QStringLiteral("Tambah Siswa"),

@@ -7,6 +7,7 @@
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
+#include "widgets/elided_label.h"
 #include "widgets/icon_view.h"
 #include "widgets/styled_label.h"
 
@@ -63,15 +64,25 @@ QWidget* summaryChip(const QString& name, const QString& label, int value, const
     return box;
 }
 
-// A ledger cell of a fixed width with a thin right border.
-QLabel* ledgerCell(const QString& text, int width, const QString& css, Qt::Alignment align = Qt::AlignCenter)
+// A ledger cell of a fixed width with a thin right border, at least a row high: a text cell keeps
+// to one line and ends in "…" (whole in its tooltip); a header cell takes up to two lines, its row
+// growing to hold them.
+ElidedLabel* ledgerCell(const QString& text, int width, const QString& css, Qt::Alignment align = Qt::AlignCenter,
+                        int lines = 1)
 {
-    auto* cell = new QLabel(text);
-    cell->setFixedSize(width, kRowHeight);
+    auto* cell = new ElidedLabel(text, lines);
+    cell->setFixedWidth(width);
+    cell->setMinimumHeight(kRowHeight);
     cell->setAlignment(align | Qt::AlignVCenter);
     cell->setStyleSheet(
         QStringLiteral("QLabel { border-right: 1px solid #E0E0E0; padding: 0 3px; font-size: 10pt; %1 }").arg(css));
     return cell;
+}
+
+// A header cell: bold, centred, up to two lines.
+ElidedLabel* ledgerHeaderCell(const QString& text, int width, const QString& css)
+{
+    return ledgerCell(text, width, css, Qt::AlignCenter, 2);
 }
 
 QWidget* markCell(bool missing, const QString& background)
@@ -129,14 +140,16 @@ QWidget* classLedger(const QJsonObject& klass)
     const QString head1 = QStringLiteral("background: #EADDFF; font-weight: bold;");
     const QString head2 = QStringLiteral("background: #F7F2FA;");
     const int n = int(subjects.size());
-    cells->addWidget(ledgerCell(QStringLiteral("No"), 30, head1), 0, 0);
-    cells->addWidget(ledgerCell(QStringLiteral("Nama Siswa"), 130, head1), 0, 1);
-    cells->addWidget(ledgerCell(QStringLiteral("NISN"), 90, head1), 0, 2);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("No"), 30, head1), 0, 0);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("Nama Siswa"), 130, head1), 0, 1);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("NISN"), 90, head1), 0, 2);
     if (n > 0) {
-        auto* over = ledgerCell(QStringLiteral("Buku Paket Kurang"), 34 * n, head1 + QStringLiteral("color: #C62828;"));
+        auto* over =
+            ledgerHeaderCell(QStringLiteral("Buku Paket Kurang"), 34 * n, head1 + QStringLiteral("color: #C62828;"));
+        over->setObjectName(QStringLiteral("shortageHeading"));
         cells->addWidget(over, 0, 3, 1, n);
     }
-    cells->addWidget(ledgerCell(QStringLiteral("Jml"), 34, head1), 0, 3 + n);
+    cells->addWidget(ledgerHeaderCell(QStringLiteral("Jml"), 34, head1), 0, 3 + n);
     cells->addWidget(ledgerCell(QString(), 30, head2), 1, 0);
     cells->addWidget(ledgerCell(QString(), 130, head2), 1, 1);
     cells->addWidget(ledgerCell(QString(), 90, head2), 1, 2);
@@ -144,9 +157,12 @@ QWidget* classLedger(const QJsonObject& klass)
     for (int i = 0; i < n; ++i) {
         const QJsonObject subject = subjects.at(i).toObject();
         subjectTexts << subject.value(QStringLiteral("subject")).toString();
-        QLabel* abbreviation = ledgerCell(subject.value(QStringLiteral("abbreviation")).toString(), 34,
-                                          head2 + QStringLiteral("font-size: 9pt; font-weight: bold;"));
-        abbreviation->setWordWrap(true);
+        // The narrow column keeps only a pixel of padding; a code longer than a line goes on
+        // over the second one.
+        ElidedLabel* abbreviation =
+            ledgerHeaderCell(subject.value(QStringLiteral("abbreviation")).toString(), 34,
+                             head2 + QStringLiteral("font-size: 9pt; font-weight: bold; padding: 0 1px;"));
+        abbreviation->setBreakWithinWords(true);
         abbreviation->setObjectName(QStringLiteral("subjectHeading"));
         cells->addWidget(abbreviation, 1, 3 + i);
     }
@@ -201,7 +217,10 @@ QWidget* classLedger(const QJsonObject& klass)
     sideways->setWidget(grid);
     sideways->setWidgetResizable(false);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sideways->setFixedHeight(grid->sizeHint().height() + 14);
+    // As tall as the rows at their widths (header texts may take two lines), plus the scroll bar.
+    const int gridWidth = grid->sizeHint().width();
+    grid->resize(gridWidth, grid->hasHeightForWidth() ? grid->heightForWidth(gridWidth) : grid->sizeHint().height());
+    sideways->setFixedHeight(grid->height() + 14);
     column->addWidget(sideways);
     return card;
 }

@@ -456,7 +456,9 @@ QWidget* KurikulumTeacherAttendanceScreen::_buildTeacherRow(const TeacherAttenda
                                                                             : QStringLiteral("hadir");
     status->setCurrentIndex(status->findData(shown));
     status->comboBox()->setStyleSheet(QStringLiteral("color: %1;").arg(roleColor.name()));
-    status->setFixedWidth(168);
+    // As wide as its longest entry ("Hadir_tidak_lengkap"), so the shown status reads whole.
+    status->comboBox()->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    status->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     status->setEnabled(!m_busy);
     connect(status, &toolkit::DropDown::activated, this, [this, status, row](int index) {
         const QString key = status->comboBox()->itemData(index).toString();

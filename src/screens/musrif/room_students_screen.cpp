@@ -71,6 +71,8 @@ public:
         m_listBox->setObjectName(QStringLiteral("candidateList"));
         m_listBox->setFixedHeight(300);
         m_listBox->setWidgetResizable(true);
+        // The rows take the dialog's width; a longer name ends in "…" rather than scrolling sideways.
+        m_listBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         column->addWidget(m_listBox);
         m_noCandidates = new QLabel(QStringLiteral("Tidak ada santri yang belum memiliki kamar di kelas ini."));
         m_noCandidates->setObjectName(QStringLiteral("noCandidates"));
@@ -115,6 +117,8 @@ public:
     }
 
     const QStringList& chosen() const { return m_chosen; }
+    // Wide enough for a name and its number; the window's width bounds it on a phone.
+    QSize sizeHint() const override { return QDialog::sizeHint().expandedTo(QSize(480, 0)); }
 
 private:
     QList<StudentModel> candidatesOfClass() const

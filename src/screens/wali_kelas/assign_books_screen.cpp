@@ -105,6 +105,9 @@ AssignBooksScreen::AssignBooksScreen(QWidget* parent) : toolkit::Scaffold(parent
     m_noRows->setAlignment(Qt::AlignCenter);
     toolkit::setSecondaryText(m_noRows);
     column->addWidget(m_noRows, 1);
+    // Before a book is chosen neither the rows nor their empty text show: the choices stay at the
+    // top and the free space stays below them.
+    column->addStretch(0);
     m_states->addWidget(m_content);
     setBody(body);
 

@@ -2,6 +2,7 @@
 
 #include "helpers/fee_calendar.h"
 #include "screens/bendahara/fee_sheet_common.h"
+#include "widgets/elided_label.h"
 #include "widgets/styled_label.h"
 
 #include "toolkit/material_colors.h"
@@ -78,10 +79,12 @@ QList<QWidget*> FeeArchiveBook::rowCells(const StudentModel& s, int position) co
         nameRow->addWidget(feeChip(QStringLiteral("KM"), material::kOrange800, QStringLiteral("badgeKm")));
     if (hasScholarship(s.id))
         nameRow->addWidget(feeChip(QStringLiteral("B"), material::kGreen700, QStringLiteral("badgeB")));
-    nameRow->addWidget(styledLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")), 1);
+    // The name takes what the badges leave of the column and ends in "…" when longer.
+    nameRow->addWidget(styledElidedLabel(s.fullName, toolkit::TextStyle::LabelMedium, QStringLiteral("studentName")),
+                       1);
     cells << name;
-    cells << styledLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
-                         QStringLiteral("className"), QColor(Qt::gray));
+    cells << styledElidedLabel(s.className.value_or(QStringLiteral("-")), toolkit::TextStyle::BodySmall,
+                               QStringLiteral("className"), 1, QColor(Qt::gray));
     const int owed = tunggakanCount(s.id);
     if (owed == 0) {
         auto* ok = new QLabel;
