@@ -21,14 +21,16 @@ protected:
         teacher = staff("wali", {"wali_kelas"});
         klass = schoolClass("7A", 7, teacher);
         pupil = student("Budi", klass);
-        budget = super().value(QStringLiteral("INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id)"
-                                              " VALUES ('MTs', 2026, '1', 1000000, $1) RETURNING id"),
-                               {headmaster});
-        category = super().value(QStringLiteral("WITH c AS (INSERT INTO ranking_configs (class_id, semester, academic_year)"
-                                                " VALUES ($1, 1, '2026/2027') RETURNING id)"
-                                                " INSERT INTO ranking_categories (config_id, name, weight)"
-                                                " SELECT id, 'Nilai', 100 FROM c RETURNING id"),
-                                 {klass});
+        budget =
+            super().value(QStringLiteral("INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal, kepala_madrasah_id)"
+                                         " VALUES ('MTs', 2026, '1', 1000000, $1) RETURNING id"),
+                          {headmaster});
+        category =
+            super().value(QStringLiteral("WITH c AS (INSERT INTO ranking_configs (class_id, semester, academic_year)"
+                                         " VALUES ($1, 1, '2026/2027') RETURNING id)"
+                                         " INSERT INTO ranking_categories (config_id, name, weight)"
+                                         " SELECT id, 'Nilai', 100 FROM c RETURNING id"),
+                          {klass});
     }
 
     QString headmaster;
@@ -59,8 +61,8 @@ const ColumnCase kColumns[] = {
     {"spp_scholarships.value (persen)",
      "INSERT INTO spp_scholarships (student_id, type, value) VALUES (:pupil, 'persen', :v)", true},
     {"classes.spp_amount", "UPDATE classes SET spp_amount = :v WHERE id = :class", true},
-    {"bos_anggaran.nominal",
-     "INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal) VALUES ('MA', 2026, '2', :v)", true},
+    {"bos_anggaran.nominal", "INSERT INTO bos_anggaran (tingkat, tahun, tahap, nominal) VALUES ('MA', 2026, '2', :v)",
+     true},
     {"bos_rencana_pembelanjaan.jumlah",
      "INSERT INTO bos_rencana_pembelanjaan (anggaran_id, nama_item, jumlah, satuan, harga_satuan)"
      " VALUES (:budget, 'Kertas', :v, 'rim', 50000)",
@@ -73,8 +75,8 @@ const ColumnCase kColumns[] = {
      "INSERT INTO bos_template_item (template_id, nama_item, harga)"
      " VALUES ((SELECT id FROM bos_template LIMIT 1), 'Spidol', :v)",
      true},
-    {"ranking_scores.score", "INSERT INTO ranking_scores (category_id, student_id, score) VALUES (:category, :pupil, :v)",
-     true},
+    {"ranking_scores.score",
+     "INSERT INTO ranking_scores (category_id, student_id, score) VALUES (:category, :pupil, :v)", true},
     {"grades.score",
      "INSERT INTO grades (student_id, subject_id, class_id, type, label, score, semester, academic_year, date)"
      " VALUES (:pupil, (SELECT id FROM subjects LIMIT 1), :class, 'harian', 'H1', :v, 1, '2026/2027', current_date)",
@@ -128,7 +130,8 @@ TEST_F(NumberAndDateBoundsTest, TheBudgetGroupProcedureRefusesNaNQuantitiesAndPr
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
         const SqlOutcome outcome =
-            as(headmaster).run(QStringLiteral("SELECT replace_rencana_group($1, NULL, '{}', $2::jsonb)"), {budget, c.rows});
+            as(headmaster)
+                .run(QStringLiteral("SELECT replace_rencana_group($1, NULL, '{}', $2::jsonb)"), {budget, c.rows});
         EXPECT_EQ(outcome.ok, c.stored) << outcome.sqlstate.toStdString() << " " << outcome.message.toStdString();
     }
     EXPECT_EQ(super().value(QStringLiteral("SELECT count(*) FROM bos_rencana_pembelanjaan WHERE total = 'NaN'")), "0");
@@ -143,25 +146,39 @@ TEST_F(NumberAndDateBoundsTest, LedgerDatesAndFeeYearsStayWhereTheResetReaches)
         const char* sql;
         bool stored;
     } cases[] = {
-        {"ledger on 1 January 2000", "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
-                                     " VALUES ('masuk', 'lain', 1, '2000-01-01')", true},
-        {"ledger on 31 December 2099", "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
-                                       " VALUES ('masuk', 'lain', 1, '2099-12-31')", true},
-        {"ledger on 31 December 1999", "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
-                                       " VALUES ('masuk', 'lain', 1, '1999-12-31')", false},
-        {"ledger on 31 December 1899", "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
-                                       " VALUES ('masuk', 'lain', 1, '1899-12-31')", false},
-        {"ledger in 2100", "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
-                           " VALUES ('masuk', 'lain', 1, '2100-01-01')", false},
-        {"posting for year 1999", "INSERT INTO bendahara_transactions (type, category, amount, tx_date, spp_year, "
-                                  "spp_month) VALUES ('masuk', 'lain', 1, current_date, 1999, 7)", false},
+        {"ledger on 1 January 2000",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
+         " VALUES ('masuk', 'lain', 1, '2000-01-01')",
+         true},
+        {"ledger on 31 December 2099",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
+         " VALUES ('masuk', 'lain', 1, '2099-12-31')",
+         true},
+        {"ledger on 31 December 1999",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
+         " VALUES ('masuk', 'lain', 1, '1999-12-31')",
+         false},
+        {"ledger on 31 December 1899",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
+         " VALUES ('masuk', 'lain', 1, '1899-12-31')",
+         false},
+        {"ledger in 2100",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date)"
+         " VALUES ('masuk', 'lain', 1, '2100-01-01')",
+         false},
+        {"posting for year 1999",
+         "INSERT INTO bendahara_transactions (type, category, amount, tx_date, spp_year, "
+         "spp_month) VALUES ('masuk', 'lain', 1, current_date, 1999, 7)",
+         false},
         {"payment for year 2000", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2000, 7)", true},
         {"payment for year 2099", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2099, 7)", true},
         {"payment for year -1", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, -1, 7)", false},
         {"payment for year 0", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 0, 7)", false},
         {"payment for year 2100", "INSERT INTO spp_payments (student_id, year, month) VALUES (:pupil, 2100, 7)", false},
-        {"ledger quantity -1", "INSERT INTO bendahara_transactions (type, category, amount, qty, tx_date)"
-                               " VALUES ('keluar', 'lain', 1, -1, current_date)", false},
+        {"ledger quantity -1",
+         "INSERT INTO bendahara_transactions (type, category, amount, qty, tx_date)"
+         " VALUES ('keluar', 'lain', 1, -1, current_date)",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,8 +190,8 @@ TEST_F(NumberAndDateBoundsTest, LedgerDatesAndFeeYearsStayWhereTheResetReaches)
     }
     const QString admin = staff("admin", {"admin"});
     EXPECT_EQ(as(admin).must(QStringLiteral("DELETE FROM spp_payments WHERE year >= 0")).affected, 2);
-    EXPECT_EQ(as(admin).must(QStringLiteral("DELETE FROM bendahara_transactions WHERE tx_date >= '2000-01-01'")).affected,
-              2);
+    EXPECT_EQ(
+        as(admin).must(QStringLiteral("DELETE FROM bendahara_transactions WHERE tx_date >= '2000-01-01'")).affected, 2);
     EXPECT_EQ(super().value(QStringLiteral("SELECT (SELECT count(*) FROM spp_payments) + (SELECT count(*) FROM "
                                            "bendahara_transactions)")),
               "0");
