@@ -189,6 +189,13 @@ RealtimeServer::RealtimeServer(ConnectionPool& pool, const ServerConfig& config,
     , m_serverId(QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1())
 {
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &RealtimeServer::onNewConnection);
+    m_shrinkWatch.setSingleShot(true);
+    m_shrinkWatch.setInterval(kWatchShrinkDelayMs);
+    connect(&m_shrinkWatch, &QTimer::timeout, this, [this] {
+        ++m_watchRequested;
+        if (!m_watchWriting)
+            writeWatch();
+    });
 }
 
 RealtimeServer::~RealtimeServer() { closeAll(); }
@@ -351,11 +358,13 @@ QCoro::Task<> RealtimeServer::watch(QList<ChangeSubscription> adding)
     const quint64 wanted = ++m_watchRequested;
     if (!m_watchWriting)
         writeWatch();
-    // Tables the database already watches need no wait, so joins of them never wait for the
-    // database. (A write that drops one of them may be running: the write after it, which this
-    // request asked for, brings it back.)
-    const bool stored = std::all_of(tables.begin(), tables.end(), [this](const QString& table) {
-        return m_storedWatch.contains(table) || m_storedWatch.contains(QStringLiteral("*"));
+    // Tables the database already watches, and that no write under way drops, need no wait: joins
+    // of them never wait for the database.
+    auto watchedBy = [](const QStringList& set, const QString& table) {
+        return set.contains(table) || set.contains(QStringLiteral("*"));
+    };
+    const bool stored = std::all_of(tables.begin(), tables.end(), [&](const QString& table) {
+        return watchedBy(m_storedWatch, table) && (!m_watchWriting || watchedBy(m_writingWatch, table));
     });
     QPointer<RealtimeServer> self(this);
     while (!stored && self && m_watchWritten < wanted)
@@ -366,12 +375,7 @@ QCoro::Task<> RealtimeServer::watch(QList<ChangeSubscription> adding)
         m_pendingWatch.removeOne(table);
 }
 
-void RealtimeServer::unwatch()
-{
-    ++m_watchRequested;
-    if (!m_watchWriting)
-        writeWatch();
-}
+void RealtimeServer::unwatch() { m_shrinkWatch.start(); }
 
 // One write at a time, each of the whole set as it is when it starts, until no request is left.
 QCoro::Task<> RealtimeServer::writeWatch()
@@ -381,6 +385,7 @@ QCoro::Task<> RealtimeServer::writeWatch()
     while (m_watchWritten < m_watchRequested) {
         const quint64 target = m_watchRequested;
         const QStringList tables = watchedTables();
+        m_writingWatch = tables;
         if (tables != m_storedWatch) {
             QByteArray array = "{";
             for (qsizetype i = 0; i < tables.size(); ++i) {

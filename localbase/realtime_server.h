@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <deque>
 #include <memory>
@@ -75,8 +76,11 @@ public:
     // watch() returns once the tables of `adding` (a join's subscriptions, not yet on a channel)
     // are stored with those of every joined channel; the caller puts them on its channel at once.
     QCoro::Task<> watch(QList<ChangeSubscription> adding);
-    // A channel's subscriptions ended: the stored tables are brought down to what is still joined.
+    // A channel's subscriptions ended: the stored tables are brought down to what is still joined
+    // once nothing has ended for a while (kWatchShrinkDelayMs), so that a table left and joined
+    // again at once never goes out of the capture in between.
     void unwatch();
+    static constexpr int kWatchShrinkDelayMs = 30000;
 
 signals:
     void tablesRead();
@@ -110,6 +114,8 @@ private:
     QByteArray m_serverId;       // this server's rows in localbase.change_watch
     QStringList m_pendingWatch;  // tables of joins waiting for watch()
     QStringList m_storedWatch;   // what the last write stored
+    QStringList m_writingWatch;  // what the write under way stores (while m_watchWriting)
+    QTimer m_shrinkWatch;
     quint64 m_watchRequested = 0;
     quint64 m_watchWritten = 0;
     bool m_watchWriting = false;
