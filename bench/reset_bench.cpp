@@ -2,12 +2,13 @@
 // staff, 200 school days of daily, per-period, prayer and teacher attendance, Quran records, grades,
 // counselling, journals, cash books, textbooks and rankings. Each reset key is called alone through
 // admin_reset_data as the administrator, then all 20 at once (what "Pilih Semua" sends), then the
-// two finance deletes with the filters of the treasurer's service; each as localbase runs it (a
-// change notice per removed row, which its realtime needs) and as the hosted service does (no
-// row trigger; its realtime reads the write-ahead log). Every call runs in a transaction
-// that is rolled back afterwards, so each round starts from the whole year; the commit is not
-// timed. Each benchmark reports the count the procedure answers ("rows") and the rows that went
-// from every table, cascades and triggers included ("rows_all"), counted on an untimed run.
+// two finance deletes with the filters of the treasurer's service; each as localbase runs it with
+// nobody subscribed ("localbase": its capture skips tables no realtime client watches), with a
+// client subscribed to every table ("subscribed": a change notice per removed row) and as the
+// hosted service does ("hosted": no capture trigger; its realtime reads the write-ahead log). Every call runs in a
+// transaction that is rolled back afterwards, so each round starts from the whole year; the commit is not timed. Each
+// benchmark reports the count the procedure answers ("rows") and the rows that went from every table, cascades and
+// triggers included ("rows_all"), counted on an untimed run.
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the school is its own database, made from
@@ -21,6 +22,7 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -176,17 +178,19 @@ struct School {
                                          " FROM pg_tables WHERE schemaname IN ('public', 'auth')"))
             .toLongLong();
     }
-    // Opens the round's transaction as the administrator. Without `changeCapture` localbase's
-    // per-row change triggers are off in it, as on the hosted service, whose realtime reads the
-    // write-ahead log instead.
-    void begin(bool changeCapture) const
+    // Opens the round's transaction as the administrator. Hosted: localbase's change triggers are
+    // off in it, as on the hosted service, whose realtime reads the write-ahead log instead.
+    // Subscribed: a realtime server watches every table, so every change is captured.
+    enum class Capture { Localbase, Subscribed, Hosted };
+    void begin(Capture capture) const
     {
         exec(db, QStringLiteral("BEGIN"));
-        if (!changeCapture)
-            exec(db,
-                 QStringLiteral("DO $$ DECLARE r record; BEGIN FOR r IN SELECT tgrelid::regclass AS t FROM pg_trigger"
-                                " WHERE tgname = 'localbase_capture_change' LOOP EXECUTE format("
-                                "'ALTER TABLE %s DISABLE TRIGGER localbase_capture_change', r.t); END LOOP; END $$"));
+        if (capture == Capture::Subscribed)
+            exec(db, QStringLiteral("SELECT localbase.watch_changes(gen_random_uuid(), '{*}')"));
+        if (capture == Capture::Hosted)
+            exec(db, QStringLiteral("DO $$ DECLARE r record; BEGIN FOR r IN SELECT tgrelid::regclass AS t, tgname"
+                                    " FROM pg_trigger WHERE tgname LIKE 'localbase_capture%' LOOP EXECUTE format("
+                                    "'ALTER TABLE %s DISABLE TRIGGER %I', r.t, r.tgname); END LOOP; END $$"));
         exec(db, QStringLiteral("SELECT set_config('request.jwt.claims', '{\"sub\": \"%1\", \"role\": "
                                 "\"authenticated\"}', true), set_config('request.jwt.claim.sub', '%1', true)")
                      .arg(QLatin1String(kAdmin)));
@@ -205,7 +209,7 @@ qint64 answeredRows(const QString& answer)
     return rows;
 }
 
-void measure(benchmark::State& state, School* school, const QString& call, bool changeCapture)
+void measure(benchmark::State& state, School* school, const QString& call, School::Capture changeCapture)
 {
     // Untimed: what the call removes, counted outside the statement.
     const qint64 before = school->allRows();
@@ -247,13 +251,16 @@ int main(int argc, char** argv)
         calls.append({QStringLiteral("spp_payments"), QStringLiteral("DELETE FROM spp_payments WHERE year >= 0")});
         calls.append({QStringLiteral("bendahara_transactions"),
                       QStringLiteral("DELETE FROM bendahara_transactions WHERE tx_date >= '2000-01-01'")});
-        // "/localbase": as the local stand-in runs it, one change notice per row; "/hosted": without.
-        for (const bool capture : {true, false})
+        using Capture = School::Capture;
+        for (const auto& [capture, label] :
+             {std::pair{Capture::Localbase, "localbase"}, std::pair{Capture::Subscribed, "subscribed"},
+              std::pair{Capture::Hosted, "hosted"}})
             for (const auto& [name, call] : calls) {
-                const QString title = QStringLiteral("Reset/%1/%2").arg(name, capture ? "localbase" : "hosted");
-                benchmark::RegisterBenchmark(
-                    title.toStdString().c_str(),
-                    [&school, call, capture](benchmark::State& state) { measure(state, &school, call, capture); })
+                const QString title = QStringLiteral("Reset/%1/%2").arg(name, QLatin1String(label));
+                benchmark::RegisterBenchmark(title.toStdString().c_str(),
+                                             [&school, call, capture = capture](benchmark::State& state) {
+                                                 measure(state, &school, call, capture);
+                                             })
                     ->Unit(benchmark::kMillisecond)
                     ->Iterations(2)
                     ->UseRealTime();

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QUuid>
 #include <QWebSocket>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -184,8 +186,16 @@ RealtimeServer::RealtimeServer(ConnectionPool& pool, const ServerConfig& config,
     : QObject(parent)
     , m_pool(pool)
     , m_config(config)
+    , m_serverId(QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1())
 {
     connect(&m_webSockets, &QWebSocketServer::newConnection, this, &RealtimeServer::onNewConnection);
+    m_shrinkWatch.setSingleShot(true);
+    m_shrinkWatch.setInterval(kWatchShrinkDelayMs);
+    connect(&m_shrinkWatch, &QTimer::timeout, this, [this] {
+        ++m_watchRequested;
+        if (!m_watchWriting)
+            writeWatch();
+    });
 }
 
 RealtimeServer::~RealtimeServer() { closeAll(); }
@@ -231,7 +241,10 @@ void RealtimeServer::onNewConnection()
         auto* session =
             new RealtimeSession(socket, *this, std::get<RequestIdentity>(key), arrays, m_config.realtimeIdleTimeoutMs);
         m_sessions << session;
-        connect(session, &RealtimeSession::closed, this, [this, session] { m_sessions.removeOne(session); });
+        connect(session, &RealtimeSession::closed, this, [this, session] {
+            m_sessions.removeOne(session);
+            unwatch();
+        });
     }
 }
 
@@ -320,6 +333,85 @@ QCoro::Task<QString> RealtimeServer::validate(QList<ChangeSubscription> subscrip
         }
     }
     co_return QString();
+}
+
+QStringList RealtimeServer::watchedTables() const
+{
+    QStringList tables = m_pendingWatch;
+    for (const RealtimeSession* session : m_sessions)
+        for (const auto& [topic, channel] : session->channels())
+            for (const ChangeSubscription& subscription : channel.subscriptions)
+                tables << (subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table);
+    tables.sort();
+    tables.removeDuplicates();
+    return tables;
+}
+
+QCoro::Task<> RealtimeServer::watch(QList<ChangeSubscription> adding)
+{
+    QStringList tables;
+    for (const ChangeSubscription& subscription : adding)
+        tables << (subscription.table.isEmpty() ? QStringLiteral("*") : subscription.table);
+    if (tables.isEmpty())
+        co_return;
+    m_pendingWatch << tables;
+    const quint64 wanted = ++m_watchRequested;
+    if (!m_watchWriting)
+        writeWatch();
+    // Tables the database already watches, and that no write under way drops, need no wait: joins
+    // of them never wait for the database.
+    auto watchedBy = [](const QStringList& set, const QString& table) {
+        return set.contains(table) || set.contains(QStringLiteral("*"));
+    };
+    const bool stored = std::all_of(tables.begin(), tables.end(), [&](const QString& table) {
+        return watchedBy(m_storedWatch, table) && (!m_watchWriting || watchedBy(m_writingWatch, table));
+    });
+    QPointer<RealtimeServer> self(this);
+    while (!stored && self && m_watchWritten < wanted)
+        co_await qCoro(this, &RealtimeServer::watchWritten);
+    if (!self)
+        co_return;
+    for (const QString& table : std::as_const(tables))
+        m_pendingWatch.removeOne(table);
+}
+
+void RealtimeServer::unwatch() { m_shrinkWatch.start(); }
+
+// One write at a time, each of the whole set as it is when it starts, until no request is left.
+QCoro::Task<> RealtimeServer::writeWatch()
+{
+    m_watchWriting = true;
+    QPointer<RealtimeServer> self(this);
+    while (m_watchWritten < m_watchRequested) {
+        const quint64 target = m_watchRequested;
+        const QStringList tables = watchedTables();
+        m_writingWatch = tables;
+        if (tables != m_storedWatch) {
+            QByteArray array = "{";
+            for (qsizetype i = 0; i < tables.size(); ++i) {
+                QByteArray name = tables[i].toUtf8();
+                name.replace('\\', "\\\\").replace('"', "\\\"");
+                array += (i ? ",\"" : "\"") + name + '"';
+            }
+            array += '}';
+            try {
+                co_await m_pool.run([id = m_serverId, array](PGconn* conn) {
+                    pgExec(conn, "SELECT localbase.watch_changes($1::uuid, $2::text[])", {id, array});
+                    return true;
+                });
+                if (!self)
+                    co_return;
+                m_storedWatch = tables;
+            } catch (const std::exception& e) {
+                if (!self)
+                    co_return;
+                qWarning("localbase: storing the subscribed tables failed: %s", e.what());
+            }
+        }
+        m_watchWritten = target;
+        emit watchWritten();
+    }
+    m_watchWriting = false;
 }
 
 void RealtimeServer::onChangeNotification(const QByteArray& payload)

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <QWebSocketServer>
 #include <deque>
 #include <memory>
@@ -71,8 +72,19 @@ public:
     // outside the exposed schema are refused alike, so a join tells nothing about them.
     QCoro::Task<QString> validate(QList<ChangeSubscription> subscriptions, QString role);
 
+    // The database captures the changes of the tables someone subscribes to (localbase.change_watch).
+    // watch() returns once the tables of `adding` (a join's subscriptions, not yet on a channel)
+    // are stored with those of every joined channel; the caller puts them on its channel at once.
+    QCoro::Task<> watch(QList<ChangeSubscription> adding);
+    // A channel's subscriptions ended: the stored tables are brought down to what is still joined
+    // once nothing has ended for a while (kWatchShrinkDelayMs), so that a table left and joined
+    // again at once never goes out of the capture in between.
+    void unwatch();
+    static constexpr int kWatchShrinkDelayMs = 30000;
+
 signals:
     void tablesRead();
+    void watchWritten();
 
 private:
     friend class RealtimeSession;
@@ -85,6 +97,8 @@ private:
     // The exposed schema's tables, read once per schema version (every waiter shares one reading).
     QCoro::Task<std::shared_ptr<const Tables>> tables();
     QCoro::Task<> readTables();
+    QStringList watchedTables() const;
+    QCoro::Task<> writeWatch();
 
     ConnectionPool& m_pool;
     const ServerConfig& m_config;
@@ -97,6 +111,14 @@ private:
     bool m_loadingTables = false;
     quint64 m_tablesVersion = 0; // counts forgetTables()
     QString m_tablesError;       // why the last reading failed
+    QByteArray m_serverId;       // this server's rows in localbase.change_watch
+    QStringList m_pendingWatch;  // tables of joins waiting for watch()
+    QStringList m_storedWatch;   // what the last write stored
+    QStringList m_writingWatch;  // what the write under way stores (while m_watchWriting)
+    QTimer m_shrinkWatch;
+    quint64 m_watchRequested = 0;
+    quint64 m_watchWritten = 0;
+    bool m_watchWriting = false;
 };
 
 } // namespace localbase

@@ -179,6 +179,12 @@ void RealtimeSession::reply(const QString& topic, const QJsonValue& ref, const Q
          joinRef);
 }
 
+void RealtimeSession::sendBroadcast(const QString& topic, const QJsonObject& payload)
+{
+    // Relayed messages carry no refs, as the hosted service's fan-out sends them.
+    push(topic, QStringLiteral("broadcast"), payload, QJsonValue(), QJsonValue());
+}
+
 void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data)
 {
     const auto found = m_channels.find(topic);
@@ -262,7 +268,34 @@ void RealtimeSession::onMessage(const QString& text)
         leave(topic, ref);
     else if (event == QLatin1String("access_token"))
         updateToken(topic, payload.toObject());
-    // Broadcast and presence messages are not provided; they are ignored like unknown events.
+    else if (event == QLatin1String("broadcast"))
+        broadcast(topic, payload, ref, joinRef);
+    // Presence messages are not provided; they are ignored like unknown events.
+}
+
+// A broadcast goes to every socket joined to the topic (this one only when its join asked for
+// self). It was taken from this socket's allowance like any message, so a socket's broadcasts are
+// bounded by its rate and by the message size; each receiver gets at most what the senders may send.
+void RealtimeSession::broadcast(const QString& topic, const QJsonValue& payload, const QJsonValue& ref,
+                                const QJsonValue& joinRef)
+{
+    const Channel& channel = m_channels.at(topic);
+    if (!payload.isObject() || payload.toObject().value("type").toString() != QLatin1String("broadcast")
+        || !payload.toObject().value("event").isString()) {
+        if (channel.broadcastAck)
+            reply(topic, ref, joinRef, false, QJsonObject{{"reason", "invalid broadcast message"}});
+        return;
+    }
+    const QJsonObject message = payload.toObject();
+    const bool toSelf = channel.broadcastSelf;
+    const bool ack = channel.broadcastAck;
+    for (RealtimeSession* session : m_server.sessions()) {
+        if ((session == this && !toSelf) || session->m_closing || !session->m_channels.count(topic))
+            continue;
+        session->sendBroadcast(topic, message);
+    }
+    if (ack)
+        reply(topic, ref, joinRef, true, {});
 }
 
 std::variant<RequestIdentity, QString> RealtimeSession::identityFor(const QJsonValue& token) const
@@ -284,6 +317,15 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
 {
     if (!topic.startsWith(QLatin1String("realtime:"))) {
         reply(topic, ref, joinRef, false, QJsonObject{{"reason", "unmatched topic"}});
+        co_return;
+    }
+    // Private channels are authorized by policies on realtime.messages, which localbase does not
+    // keep: they are refused as the hosted service refuses them without such a policy.
+    if (payload.value("config").toObject().value("private").toBool()) {
+        reply(topic, ref, joinRef, false,
+              QJsonObject{{"reason", QString(QStringLiteral("Unauthorized: You do not have permissions to read "
+                                                            "from this Channel topic: ")
+                                             + topic.mid(9))}});
         co_return;
     }
     // Every join counts, those still waiting too; one of a joined topic replaces its channel.
@@ -320,19 +362,33 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
     } catch (const std::exception& e) {
         invalid = failed + QString::fromUtf8(e.what());
     }
+    if (problem.isEmpty())
+        problem = invalid;
+    // The database captures the subscribed tables' changes before the join is answered.
+    if (problem.isEmpty() && self) {
+        try {
+            co_await server->watch(subscriptions);
+        } catch (const std::exception& e) {
+            problem = failed + QString::fromUtf8(e.what());
+        }
+    }
     --server->m_pendingWork;
     if (!self)
         co_return;
     --m_pendingJoins;
-    if (problem.isEmpty())
-        problem = invalid;
 
     // Joining a topic again replaces the earlier join.
-    m_channels.erase(topic);
+    const bool replaced = m_channels.erase(topic) > 0;
     Channel& channel = m_channels[topic];
     channel.topic = topic;
     channel.joinRef = joinRef;
     channel.identity = std::get<RequestIdentity>(identity);
+    const QJsonObject broadcastConfig = payload.value("config").toObject().value("broadcast").toObject();
+    channel.broadcastSelf = broadcastConfig.value("self").toBool();
+    channel.broadcastAck = broadcastConfig.value("ack").toBool();
+    // Set before anything is sent: the subscriptions are what keeps their tables watched.
+    if (problem.isEmpty())
+        channel.subscriptions = subscriptions;
     armExpiry(channel);
     QJsonArray reported;
     for (const ChangeSubscription& subscription : subscriptions) {
@@ -345,11 +401,12 @@ QCoro::Task<> RealtimeSession::join(QString topic, QJsonValue ref, QJsonValue jo
         reported << entry;
     }
     reply(topic, ref, joinRef, true, QJsonObject{{"postgres_changes", reported}});
+    if (replaced)
+        m_server.unwatch();
     if (entries.isEmpty())
         co_return;
     const QString name = topic.mid(9);
     if (problem.isEmpty()) {
-        channel.subscriptions = subscriptions;
         push(topic, QStringLiteral("system"),
              QJsonObject{{"channel", name},
                          {"extension", "postgres_changes"},
@@ -369,6 +426,7 @@ void RealtimeSession::leave(const QString& topic, const QJsonValue& ref)
     const auto found = m_channels.find(topic);
     const QJsonValue joinRef = found->second.joinRef;
     m_channels.erase(found);
+    m_server.unwatch();
     reply(topic, ref, joinRef, true, {});
     push(topic, QStringLiteral("phx_close"), QJsonObject(), joinRef, joinRef);
 }
@@ -392,6 +450,7 @@ void RealtimeSession::closeChannel(const QString& topic, const QString& message)
         return;
     const QJsonValue joinRef = found->second.joinRef;
     m_channels.erase(found);
+    m_server.unwatch();
     push(topic, QStringLiteral("system"),
          QJsonObject{{"channel", topic.mid(9)}, {"extension", "system"}, {"message", message}, {"status", "error"}},
          QJsonValue(), joinRef);

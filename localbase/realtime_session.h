@@ -54,6 +54,8 @@ public:
         RequestIdentity identity;
         QList<ChangeSubscription> subscriptions;
         std::unique_ptr<QTimer, StopAndDeleteLater> expiry;
+        bool broadcastSelf = false; // config.broadcast.self: its own broadcasts come back
+        bool broadcastAck = false;  // config.broadcast.ack: each broadcast is answered
     };
 
     RealtimeSession(QWebSocket* socket, RealtimeServer& server, RequestIdentity apiKey, bool arrayMessages,
@@ -63,6 +65,8 @@ public:
     const std::map<QString, Channel>& channels() const { return m_channels; }
     // Sends one postgres_changes message on a joined channel.
     void sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data);
+    // Sends one broadcast message (as another socket, or this one, sent it) on a joined channel.
+    void sendBroadcast(const QString& topic, const QJsonObject& payload);
     // Tells the client why a channel ends (a system error) and closes it.
     void closeChannel(const QString& topic, const QString& message);
 
@@ -81,6 +85,7 @@ private:
                const QJsonObject& response);
     QCoro::Task<> join(QString topic, QJsonValue ref, QJsonValue joinRef, QJsonObject payload);
     void leave(const QString& topic, const QJsonValue& ref);
+    void broadcast(const QString& topic, const QJsonValue& payload, const QJsonValue& ref, const QJsonValue& joinRef);
     void updateToken(const QString& topic, const QJsonObject& payload);
     void armExpiry(Channel& channel);
     std::variant<RequestIdentity, QString> identityFor(const QJsonValue& token) const;

@@ -113,6 +113,88 @@ bool isVersion(const QByteArray& version)
     return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces).toLatin1() == version;
 }
 
+// The file of an upload and what the request says about it. A multipart/form-data body (what the
+// hosted client sends for a Blob or File) carries the file as its first part with a file name,
+// after its fields; "cacheControl" there is a number of seconds.
+struct UploadContent {
+    QByteArray bytes;
+    QByteArray contentType;
+    QByteArray cacheControl;
+};
+
+// The parameter `name` of a header value such as `multipart/form-data; boundary=x`, unquoted.
+QByteArray headerParameter(const QByteArray& value, const QByteArray& name)
+{
+    for (const QByteArray& raw : value.split(';')) {
+        const QByteArray part = raw.trimmed();
+        const qsizetype equals = part.indexOf('=');
+        if (equals <= 0 || part.left(equals).trimmed().toLower() != name)
+            continue;
+        QByteArray v = part.mid(equals + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.mid(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
+std::optional<UploadContent> multipartUpload(const QByteArray& body, const QByteArray& contentType)
+{
+    const QByteArray boundary = headerParameter(contentType, "boundary");
+    if (boundary.isEmpty() || boundary.size() > 200)
+        return std::nullopt;
+    const QByteArray delimiter = "--" + boundary;
+    QHash<QByteArray, QByteArray> fields;
+    qsizetype at = body.indexOf(delimiter);
+    while (at >= 0) {
+        at += delimiter.size();
+        if (body.mid(at, 2) == "--")
+            break; // the closing delimiter: no file part
+        if (body.mid(at, 2) != "\r\n")
+            return std::nullopt;
+        at += 2;
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", at);
+        if (headersEnd < 0)
+            return std::nullopt;
+        QByteArray disposition;
+        QByteArray partType;
+        for (const QByteArray& line : body.mid(at, headersEnd - at).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray key = line.left(colon).trimmed().toLower();
+            if (key == "content-disposition")
+                disposition = line.mid(colon + 1).trimmed();
+            else if (key == "content-type")
+                partType = line.mid(colon + 1).trimmed();
+        }
+        const qsizetype contentStart = headersEnd + 4;
+        const qsizetype next = body.indexOf(QByteArray("\r\n" + delimiter), contentStart);
+        if (next < 0)
+            return std::nullopt;
+        const QByteArray content = body.mid(contentStart, next - contentStart);
+        if (disposition.contains("filename=") || disposition.contains("filename*=")) {
+            UploadContent upload;
+            upload.bytes = content;
+            upload.contentType =
+                fields.value("contentType", partType.isEmpty() ? "application/octet-stream" : partType);
+            const QByteArray seconds = fields.value("cacheControl").trimmed();
+            upload.cacheControl = seconds.isEmpty() ? QByteArray("no-cache") : QByteArray("max-age=" + seconds);
+            return upload;
+        }
+        if (fields.size() < 16)
+            fields.insert(headerParameter(disposition, "name"), content);
+        at = next + 2;
+    }
+    return std::nullopt;
+}
+
+// Timestamps in the hosted storage service's JSON (JavaScript's ISO form, in UTC).
+QByteArray jsonTime(const char* column)
+{
+    return QByteArray("to_char(") + column + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+}
+
 struct StoredObject {
     bool found = false;
     QByteArray version;
@@ -165,7 +247,8 @@ bool StorageService::isUpload(const HttpRequest& request)
 {
     return (request.method == "POST" || request.method == "PUT")
            && request.path.startsWith(QLatin1String("/storage/v1/object/"))
-           && !request.path.startsWith(QLatin1String("/storage/v1/object/sign/"));
+           && !request.path.startsWith(QLatin1String("/storage/v1/object/sign/"))
+           && !request.path.startsWith(QLatin1String("/storage/v1/object/list/"));
 }
 
 QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request, QString subpath)
@@ -174,6 +257,12 @@ QCoro::Task<HttpResponse> StorageService::handle(HttpRequest request, QString su
         co_return storageError(404, "InvalidRequest", "Not Found", QStringLiteral("Route not found"));
     enum class Route { Plain, Public, Authenticated, Sign };
     QString rest = subpath.mid(7);
+    if (rest.startsWith(QLatin1String("list/")) && request.method == "POST") {
+        const QString bucket = rest.mid(5);
+        if (!isValidBucketId(bucket))
+            co_return storageError(400, "InvalidBucketName", "Invalid Input", QStringLiteral("Invalid bucket name"));
+        co_return co_await list(request, bucket);
+    }
     Route route = Route::Plain;
     for (const auto& [prefix, kind] : {std::pair{QStringLiteral("public/"), Route::Public},
                                        std::pair{QStringLiteral("authenticated/"), Route::Authenticated},
@@ -230,20 +319,24 @@ QCoro::Task<HttpResponse> StorageService::upload(const HttpRequest& request, con
     if (auto* error = std::get_if<HttpResponse>(&caller))
         co_return *error;
     const RequestIdentity identity = std::get<RequestIdentity>(caller);
-    QByteArray contentType = request.header("content-type");
-    if (contentType.isEmpty())
-        contentType = "application/octet-stream";
-    if (contentType.startsWith("multipart/form-data")) {
-        co_return storageError(400, "InvalidRequest", "Invalid Input",
-                               QStringLiteral("multipart uploads are not supported; send the bytes as the body"));
+    UploadContent content{request.body, request.header("content-type"), request.header("cache-control")};
+    if (content.contentType.toLower().startsWith("multipart/form-data")) {
+        const auto part = multipartUpload(request.body, content.contentType);
+        if (!part)
+            co_return storageError(400, "InvalidRequest", "Invalid Input",
+                                   QStringLiteral("The multipart body has no file part"));
+        content = *part;
     }
-    QByteArray cacheControl = request.header("cache-control");
-    if (cacheControl.isEmpty())
-        cacheControl = "no-cache";
+    if (content.contentType.isEmpty())
+        content.contentType = "application/octet-stream";
+    if (content.cacheControl.isEmpty())
+        content.cacheControl = "no-cache";
+    const QByteArray contentType = content.contentType;
+    const QByteArray cacheControl = content.cacheControl;
     const bool upsert = request.header("x-upsert").trimmed().compare("true", Qt::CaseInsensitive) == 0;
     const QByteArray version = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
     const QString file = filePath(version);
-    const QByteArray body = request.body;
+    const QByteArray body = content.bytes;
     const QJsonObject metadata{
         {"eTag", QStringLiteral("\"%1\"").arg(
                      QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex()))},
@@ -466,6 +559,90 @@ QCoro::Task<HttpResponse> StorageService::sign(const HttpRequest& request, const
     co_return HttpResponse::json(
         200, QJsonObject{
                  {"signedURL", QString::fromLatin1("/object/sign/" + encodePath(bucket, name) + "?token=" + token)}});
+}
+
+QCoro::Task<HttpResponse> StorageService::list(const HttpRequest& request, const QString& bucket)
+{
+    auto caller = storageCaller(request, m_config.jwtSecret);
+    if (auto* error = std::get_if<HttpResponse>(&caller))
+        co_return *error;
+    const RequestIdentity identity = std::get<RequestIdentity>(caller);
+    const QJsonObject options = QJsonDocument::fromJson(request.body).object();
+    auto invalid = [](const QString& message) { return storageError(400, "InvalidRequest", "Error", message); };
+    if (!options.value("prefix").isString())
+        co_return invalid(QStringLiteral("body must have required property 'prefix'"));
+    const QJsonValue limitValue = options.value("limit");
+    const QJsonValue offsetValue = options.value("offset");
+    const QJsonValue searchValue = options.value("search");
+    if (!limitValue.isUndefined()
+        && (!limitValue.isDouble() || limitValue.toDouble() < 1 || limitValue.toDouble() > 1e9))
+        co_return invalid(QStringLiteral("body/limit must be >= 1"));
+    if (!offsetValue.isUndefined()
+        && (!offsetValue.isDouble() || offsetValue.toDouble() < 0 || offsetValue.toDouble() > 1e9))
+        co_return invalid(QStringLiteral("body/offset must be >= 0"));
+    if (!searchValue.isUndefined() && !searchValue.isString())
+        co_return invalid(QStringLiteral("body/search must be string"));
+    // The sort column and order come from these lists only, never from the request's text.
+    static const QStringList columns{QStringLiteral("name"), QStringLiteral("updated_at"), QStringLiteral("created_at"),
+                                     QStringLiteral("last_accessed_at")};
+    const QJsonObject sortBy = options.value("sortBy").toObject();
+    const QString column = sortBy.value("column").toString(QStringLiteral("name"));
+    const QString order = sortBy.value("order").toString(QStringLiteral("asc")).toLower();
+    if (!columns.contains(column))
+        co_return invalid(QStringLiteral("body/sortBy/column must be equal to one of the allowed values"));
+    if (order != QLatin1String("asc") && order != QLatin1String("desc"))
+        co_return invalid(QStringLiteral("body/sortBy/order must be equal to one of the allowed values"));
+
+    // A folder is a prefix ending in "/": its level is the number of its names plus one.
+    QString prefix = options.value("prefix").toString();
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    const int levels = int(prefix.split(QLatin1Char('/')).size());
+    const QByteArray direction = order == QLatin1String("desc") ? "DESC" : "ASC";
+    const QByteArray sql =
+        "WITH matched AS (SELECT * FROM storage.objects"
+        " WHERE bucket_id = $1 AND name ILIKE coalesce($2, '') || coalesce($3, '') || '%'),"
+        " folders AS (SELECT path_tokens[$4] AS name FROM matched WHERE array_length(path_tokens, 1) <> $4"
+        " GROUP BY 1),"
+        " listed AS ("
+        "SELECT 0 AS part, row_number() OVER (ORDER BY name "
+        + direction
+        + ") AS ord, name, NULL::uuid AS id,"
+          " NULL::text AS updated_at, NULL::text AS created_at, NULL::text AS last_accessed_at, NULL::jsonb AS metadata"
+          " FROM folders"
+          " UNION ALL SELECT 1, row_number() OVER (ORDER BY "
+        + column.toLatin1() + " " + direction
+        + ", name),"
+          " path_tokens[$4], id, "
+        + jsonTime("updated_at") + ", " + jsonTime("created_at") + ", " + jsonTime("last_accessed_at")
+        + ", metadata FROM matched WHERE array_length(path_tokens, 1) = $4"
+          " ORDER BY 1, 2 LIMIT $5 OFFSET $6)"
+          " SELECT coalesce(json_agg(json_build_object('name', name, 'id', id, 'updated_at', updated_at,"
+          " 'created_at', created_at, 'last_accessed_at', last_accessed_at, 'metadata', metadata)"
+          " ORDER BY part, ord), '[]') FROM listed";
+    const PgParams params{bucket.toUtf8(),
+                          prefix.toUtf8(),
+                          searchValue.toString().toUtf8(),
+                          QByteArray::number(levels),
+                          QByteArray::number(qint64(limitValue.toDouble(100))),
+                          QByteArray::number(qint64(offsetValue.toDouble(0)))};
+    const int timeout = m_config.statementTimeoutMs;
+    QByteArray listed;
+    std::optional<HttpResponse> failure;
+    try {
+        auto job = [=](PGconn* conn) {
+            Transaction transaction = identity.begin(conn, timeout);
+            const PgResult rows = pgExec(conn, sql.constData(), params);
+            transaction.commit();
+            return rows.bytes(0, 0);
+        };
+        listed = co_await m_pool.run(std::move(job));
+    } catch (const PgError& error) {
+        failure = fromDatabaseError(error);
+    }
+    if (failure)
+        co_return *failure;
+    co_return HttpResponse::bytes(200, listed, "application/json; charset=utf-8");
 }
 
 QCoro::Task<HttpResponse> StorageService::removeOne(const HttpRequest& request, const QString& bucket,

@@ -37,6 +37,8 @@ private:
     QCoro::Task<HttpResponse> download(const HttpRequest& request, const QString& bucket, const QString& name,
                                        Access access);
     QCoro::Task<HttpResponse> sign(const HttpRequest& request, const QString& bucket, const QString& name);
+    // The objects and folders directly under a prefix, as the hosted service's list answers them.
+    QCoro::Task<HttpResponse> list(const HttpRequest& request, const QString& bucket);
     QCoro::Task<HttpResponse> removeOne(const HttpRequest& request, const QString& bucket, const QString& name);
     QCoro::Task<HttpResponse> removeMany(const HttpRequest& request, const QString& bucket);
     QString filePath(const QByteArray& version) const;

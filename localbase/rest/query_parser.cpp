@@ -414,15 +414,51 @@ QList<OrderTerm> QueryParser::parseOrder(const QString& text)
 
 QStringList QueryParser::parseColumnList(const QString& parameter, const QString& text)
 {
+    // Each name is plain or double-quoted ("name", as the hosted service's clients send it).
     QStringList names;
-    for (const QString& part : text.split(u',')) {
-        const QString name = part.trimmed();
+    Cursor c(text, parameter + QStringLiteral(" parameter"));
+    for (;;) {
+        c.skipSpace();
+        QString name;
+        if (c.peek() == u'"' && !c.atEnd()) {
+            name = c.quotedString();
+        } else {
+            const int start = c.pos();
+            while (!c.atEnd() && c.peek() != u',')
+                c.advance();
+            name = text.mid(start, c.pos() - start).trimmed();
+        }
         if (name.isEmpty())
             throw RestError::parse(QStringLiteral("\"failed to parse %1 parameter (%2)\"").arg(parameter, text),
                                    QStringLiteral("expecting a comma-separated list of column names"));
         names << name;
+        c.skipSpace();
+        if (c.atEnd())
+            return names;
+        c.expect(u',');
     }
-    return names;
+}
+
+QStringList QueryParser::parseKeyPath(const QString& key)
+{
+    // "a.b.c", where a segment may be double-quoted and then hold '.' ("\"my.col\"").
+    if (!key.contains(u'"'))
+        return key.split(u'.');
+    QStringList segments;
+    Cursor c(key, QStringLiteral("query parameter"));
+    for (;;) {
+        if (c.peek() == u'"' && !c.atEnd()) {
+            segments << c.quotedString();
+        } else {
+            const int start = c.pos();
+            while (!c.atEnd() && c.peek() != u'.')
+                c.advance();
+            segments << key.mid(start, c.pos() - start);
+        }
+        if (c.atEnd())
+            return segments;
+        c.expect(u'.');
+    }
 }
 
 ApiQuery QueryParser::parse(const QByteArray& rawQuery)
@@ -448,7 +484,7 @@ ApiQuery QueryParser::parse(const QByteArray& rawQuery)
             query.columns = parseColumnList(key, value);
             continue;
         }
-        QStringList segments = key.split(u'.');
+        QStringList segments = parseKeyPath(key);
         const QString last = segments.takeLast();
         if (last == QLatin1String("order") || last == QLatin1String("limit") || last == QLatin1String("offset")) {
             ResourceOptions& options = query.resources[segments.join(u'.')];

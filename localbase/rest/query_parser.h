@@ -76,6 +76,8 @@ public:
     static Condition parseLogic(bool isOr, bool negated, const QString& text);
     // A comma-separated list of column names (on_conflict, columns); blanks around names are trimmed.
     static QStringList parseColumnList(const QString& parameter, const QString& text);
+    // A parameter name split at '.' into its embed path and last segment; quoted segments are unquoted.
+    static QStringList parseKeyPath(const QString& key);
 };
 
 } // namespace localbase::rest

@@ -74,19 +74,21 @@ Preferences RequestHeaders::preferences() const
     return p;
 }
 
-bool RequestHeaders::wantsSingleObject() const
+RequestHeaders::Media RequestHeaders::accepted() const
 {
     const QString accept = QString::fromUtf8(value("accept")).trimmed();
     if (accept.isEmpty())
-        return false;
+        return Media::Json;
     for (const QString& entry : accept.split(u',', Qt::SkipEmptyParts)) {
         const QString type = mediaType(entry);
         if (type == QLatin1String("application/vnd.pgrst.object+json")
             || type == QLatin1String("application/vnd.pgrst.object"))
-            return true;
+            return Media::Object;
+        if (type == QLatin1String("text/csv"))
+            return Media::Csv;
         if (type == QLatin1String("application/json") || type == QLatin1String("*/*")
             || type == QLatin1String("application/*"))
-            return false;
+            return Media::Json;
     }
     throw RestError(406, QStringLiteral("PGRST107"),
                     QStringLiteral("None of these media types are available: ") + accept);

@@ -34,8 +34,11 @@ public:
 
     // Throws PGRST122 under "handling=strict" when a preference is not understood.
     Preferences preferences() const;
-    // True for application/vnd.pgrst.object+json; throws 406 when nothing acceptable is asked for.
-    bool wantsSingleObject() const;
+    // What the Accept header asks for: a JSON array (also for */* or no header), one JSON object
+    // (application/vnd.pgrst.object+json) or CSV (text/csv); the first acceptable entry wins.
+    // Throws 406 (PGRST107) when nothing acceptable is asked for.
+    enum class Media { Json, Object, Csv };
+    Media accepted() const;
     // The Range header for reads; throws PGRST103 (416) for an inverted range.
     std::optional<RowRange> range() const;
     // Throws 415 (PGRST107) when a body is not sent as JSON.

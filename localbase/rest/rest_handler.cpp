@@ -19,6 +19,9 @@ namespace {
 
 const QByteArray kJson = "application/json; charset=utf-8";
 const QByteArray kObject = "application/vnd.pgrst.object+json; charset=utf-8";
+const QByteArray kCsv = "text/csv; charset=utf-8";
+
+using Media = RequestHeaders::Media;
 
 // What a request asks for, read once from its headers and query string.
 struct Request {
@@ -26,8 +29,11 @@ struct Request {
     RequestHeaders headers;
     ApiQuery query;
     Preferences prefs;
-    bool single = false;
+    Media media = Media::Json;
+    bool single = false; // media is Media::Object
 };
+
+QByteArray contentType(Media media) { return media == Media::Object ? kObject : media == Media::Csv ? kCsv : kJson; }
 
 HttpResponse errorResponse(const RestError& e)
 {
@@ -87,12 +93,37 @@ QString sizeCheck(qint64 maxBytes)
                      QStringLiteral("Ask for fewer rows (limit and offset, or a Range header) or fewer columns"));
 }
 
-// The body of a page: the rows as a JSON array, or the first row alone for a single object.
-QString pageBody(bool single, bool withBody)
+// How a page's rows become its body: a JSON array, the first row alone (a single object), or CSV
+// as the hosted service writes it: a line of the keys when there are rows, then each row in
+// PostgreSQL's record text form without its parentheses (quoted where it must be, null empty).
+struct BodyFormat {
+    Media media = Media::Json;
+    QStringList keys; // CSV: the header
+};
+
+BodyFormat bodyFormat(Media media, const ReadNode& plan)
+{
+    BodyFormat format{media, {}};
+    for (const PlanField& field : plan.fields)
+        format.keys << field.key;
+    return format;
+}
+
+QString pageBody(const BodyFormat& format, bool withBody)
 {
     if (!withBody)
         return QStringLiteral("NULL::text");
-    return single ? QStringLiteral("(json_agg(_p) -> 0)::text") : QStringLiteral("coalesce(json_agg(_p), '[]')::text");
+    switch (format.media) {
+    case Media::Object:
+        return QStringLiteral("(json_agg(_p) -> 0)::text");
+    case Media::Csv:
+        return QStringLiteral("CASE WHEN count(*) = 0 THEN '' ELSE %1 END || chr(10)"
+                              " || coalesce(string_agg(substring(_p::text, 2, length(_p::text) - 2), chr(10)), '')")
+            .arg(literal(format.keys.join(u',')));
+    case Media::Json:
+        break;
+    }
+    return QStringLiteral("coalesce(json_agg(_p), '[]')::text");
 }
 
 // The rows of a read: the intersection of offset/limit and the Range header, capped at maxRows.
@@ -166,9 +197,9 @@ struct Planner {
     }
 
     // SELECT over the rows of a read node: their JSON, their number and, when asked, the total.
-    QString aggregate(const ReadSql& read, bool single, bool withTotal, bool withBody) const
+    QString aggregate(const ReadSql& read, const BodyFormat& format, bool withTotal, bool withBody) const
     {
-        return QStringLiteral("SELECT ") + pageBody(single, withBody) + QStringLiteral(" AS body, count(*) AS rows, ")
+        return QStringLiteral("SELECT ") + pageBody(format, withBody) + QStringLiteral(" AS body, count(*) AS rows, ")
                + (withTotal ? QStringLiteral("(") + read.count + QStringLiteral(")") : QStringLiteral("NULL::bigint"))
                + QStringLiteral(" AS total FROM (") + read.page + QStringLiteral(") _p");
     }
@@ -189,9 +220,10 @@ struct Planner {
             checks << singularityCheck();
         if (counted && w.offset > 0)
             checks << rangeCheck(w.offset);
-        page(QString(), aggregate(sql, single, counted, !head), checks, !head);
+        page(QString(), aggregate(sql, bodyFormat(head ? Media::Json : req.media, plan), counted, !head), checks,
+             !head);
 
-        const bool objectType = req.single;
+        const QByteArray type = contentType(req.media);
         const Preferences prefs = req.prefs;
         const qint64 offset = w.offset;
         out.m_shape = [=](const PlannedRequest::Page& page) {
@@ -200,7 +232,7 @@ struct Planner {
             const QString shown =
                 page.rows > 0 ? QStringLiteral("%1-%2").arg(offset).arg(offset + page.rows - 1) : QStringLiteral("*");
             r.status = page.total && page.rows < *page.total ? 206 : 200;
-            r.headers << qMakePair(QByteArray("content-type"), objectType ? kObject : kJson);
+            r.headers << qMakePair(QByteArray("content-type"), type);
             r.headers << qMakePair(QByteArray("content-range"), (shown + QLatin1Char('/') + total).toUtf8());
             addPreferenceApplied(r, prefs);
             if (!head)
@@ -259,6 +291,7 @@ struct Planner {
 
         const Preferences prefs = req.prefs;
         const bool single = req.single;
+        const QByteArray type = contentType(req.media);
         if (!representation) {
             out.m_plain = statement;
             out.m_shape = [=](const PlannedRequest::Page&) {
@@ -273,12 +306,13 @@ struct Planner {
         plan.order.clear();
         const ReadSql sql = builder.read(plan, QStringLiteral("pgrst_source t0"), std::nullopt, std::nullopt);
         page(QStringLiteral("WITH pgrst_source AS (") + statement + QStringLiteral(") "),
-             aggregate(sql, single, false, true), single ? QStringList{singularityCheck()} : QStringList{}, true);
+             aggregate(sql, bodyFormat(req.media, plan), false, true),
+             single ? QStringList{singularityCheck()} : QStringList{}, true);
         out.m_shape = [=](const PlannedRequest::Page& page) {
             HttpResponse r;
             r.status = status;
             addPreferenceApplied(r, prefs);
-            r.headers << qMakePair(QByteArray("content-type"), single ? kObject : kJson);
+            r.headers << qMakePair(QByteArray("content-type"), type);
             r.body = page.body;
             return r;
         };
@@ -310,6 +344,10 @@ struct Planner {
             };
             return;
         }
+        // A scalar result has no columns to write as CSV.
+        if (req.media == Media::Csv && fn.shape == ReturnShape::Scalar)
+            throw RestError(406, QStringLiteral("PGRST107"),
+                            QStringLiteral("None of these media types are available: text/csv"));
         if (fn.shape == ReturnShape::Scalar && !fn.returnsSet) {
             // OFFSET 0 keeps the call in its own subquery, so that it runs once.
             page(QString(),
@@ -344,8 +382,16 @@ struct Planner {
         SqlBuilder builder(params);
         const ReadSql sql = builder.read(plan, fromItem, w.limit, w.offset);
         const bool single = req.single || !fn.returnsSet;
-        page(QString(), aggregate(sql, single, false, true), single ? QStringList{singularityCheck()} : QStringList{},
-             true);
+        const Media media = req.media == Media::Csv ? Media::Csv : single ? Media::Object : Media::Json;
+        page(QString(), aggregate(sql, bodyFormat(media, plan), false, true),
+             single ? QStringList{singularityCheck()} : QStringList{}, true);
+        if (req.media == Media::Csv)
+            out.m_shape = [](const PlannedRequest::Page& page) {
+                HttpResponse r;
+                r.headers << qMakePair(QByteArray("content-type"), kCsv);
+                r.body = page.body;
+                return r;
+            };
     }
 };
 
@@ -355,7 +401,7 @@ PlannedRequest PlannedRequest::plan(const HttpRequest& request, const Schema& sc
     try {
         // The path arrives decoded (by the HTTP layer); decoding it again would let "%2561" name "a".
         const QString& path = request.path;
-        Request req{request, RequestHeaders(request), {}, {}, false};
+        Request req{request, RequestHeaders(request), {}, {}, Media::Json, false};
         checkProfile(request, req.headers);
         const bool isRpc = path.startsWith(QLatin1String("rpc/"));
         if (isRpc && (request.method == "GET" || request.method == "HEAD"))
@@ -366,7 +412,8 @@ PlannedRequest PlannedRequest::plan(const HttpRequest& request, const Schema& sc
                             QStringLiteral("Only GET and POST are allowed for functions"));
         req.query = QueryParser::parse(request.rawQuery);
         req.prefs = req.headers.preferences();
-        req.single = req.headers.wantsSingleObject();
+        req.media = req.headers.accepted();
+        req.single = req.media == Media::Object;
 
         Planner planner{req, schema, limits, out};
         if (isRpc) {

@@ -110,24 +110,38 @@ TEST_F(BootstrapTest, StorageHelpersSplitObjectNames)
                                    QStringLiteral("jpg"), QStringLiteral("t")}));
 }
 
-TEST_F(BootstrapTest, PublishedTablesCarryTheChangeTrigger)
+// Each published table carries the three statement triggers of the change capture, and no row
+// trigger of an earlier version stays behind.
+TEST_F(BootstrapTest, PublishedTablesCarryTheChangeTriggers)
 {
     auto triggered = [this](const char* table) {
-        return sql(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'localbase_capture_change'"
-                                  " AND tgrelid = 'public.%1'::regclass")
+        return sql(QStringLiteral("SELECT string_agg(tgname || ':' || CASE WHEN tgtype & 1 = 1 THEN 'row' ELSE"
+                                  " 'statement' END, ',' ORDER BY tgname) FROM pg_trigger"
+                                  " WHERE tgname LIKE 'localbase_capture%' AND tgrelid = 'public.%1'::regclass")
                        .arg(QLatin1String(table)));
     };
+    const QString all = QStringLiteral("localbase_capture_delete:statement,localbase_capture_insert:statement,"
+                                       "localbase_capture_update:statement");
     localbase().db().exec(QStringLiteral(
         "CREATE TABLE public.lb_kelas (id int PRIMARY KEY); CREATE TABLE public.lb_ruang (id int PRIMARY KEY);"
         "ALTER PUBLICATION supabase_realtime ADD TABLE public.lb_kelas, public.lb_ruang"));
-    EXPECT_EQ(triggered("lb_kelas"), "1");
-    EXPECT_EQ(triggered("lb_ruang"), "1");
+    EXPECT_EQ(triggered("lb_kelas"), all);
+    EXPECT_EQ(triggered("lb_ruang"), all);
     localbase().db().exec(QStringLiteral("ALTER PUBLICATION supabase_realtime DROP TABLE public.lb_ruang"));
-    EXPECT_EQ(triggered("lb_kelas"), "1");
-    EXPECT_EQ(triggered("lb_ruang"), "0");
+    EXPECT_EQ(triggered("lb_kelas"), all);
+    EXPECT_EQ(triggered("lb_ruang"), "");
     localbase().db().exec(QStringLiteral("ALTER PUBLICATION supabase_realtime SET TABLE public.lb_ruang"));
-    EXPECT_EQ(triggered("lb_kelas"), "0");
-    EXPECT_EQ(triggered("lb_ruang"), "1");
+    EXPECT_EQ(triggered("lb_kelas"), "");
+    EXPECT_EQ(triggered("lb_ruang"), all);
+
+    // The row trigger of an earlier version goes at the next change of the publication (and when
+    // the bootstrap runs again on such a database).
+    localbase().db().exec(QStringLiteral(
+        "CREATE FUNCTION localbase.capture_change() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$;"
+        "CREATE TRIGGER localbase_capture_change AFTER INSERT ON public.lb_kelas FOR EACH ROW"
+        " EXECUTE FUNCTION localbase.capture_change();"
+        "ALTER PUBLICATION supabase_realtime ADD TABLE public.lb_kelas"));
+    EXPECT_EQ(triggered("lb_kelas"), all);
 }
 
 TEST_F(BootstrapTest, SchemaChangesReachTheRestSchemaCache)

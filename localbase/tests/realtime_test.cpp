@@ -77,11 +77,13 @@ public:
                 .toJson(QJsonDocument::Compact)));
     }
     // Joins and waits for the reply; returns it.
-    QJsonObject join(const QString& name, const QJsonArray& changes, const QString& token = {})
+    QJsonObject join(const QString& name, const QJsonArray& changes, const QString& token = {},
+                     const QJsonObject& broadcast = QJsonObject{{"self", false}}, bool privateChannel = false)
     {
-        QJsonObject payload{{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}},
+        QJsonObject payload{{"config", QJsonObject{{"broadcast", broadcast},
                                                    {"presence", QJsonObject{{"key", ""}}},
-                                                   {"postgres_changes", changes}}}};
+                                                   {"postgres_changes", changes},
+                                                   {"private", privateChannel}}}};
         if (!token.isEmpty())
             payload.insert("access_token", token);
         const QString ref = QString::number(++m_ref);
@@ -492,6 +494,69 @@ TEST_F(RealtimeTest, HeartbeatLeaveTwoTopicsAndProcedureWrites)
     socket.send(QStringLiteral("realtime:never"), QStringLiteral("phx_leave"), {}, QStringLiteral("91"));
     EXPECT_EQ(socket.waitFor([](const QJsonObject& m) { return m.value("ref") == "91"; }).value("payload")["status"],
               "error");
+}
+
+// Broadcast between sockets joined to one topic: to the others always, back to the sender only
+// with "self", answered only with "ack"; another topic hears nothing; a private channel (which
+// needs policies localbase does not keep) is refused.
+TEST_F(RealtimeTest, BroadcastsReachTheSocketsJoinedToTheTopic)
+{
+    Socket quiet(localbase(), localbase().anonKey());
+    Socket echoing(localbase(), localbase().anonKey());
+    Socket elsewhere(localbase(), localbase().anonKey());
+    ASSERT_EQ(quiet.join(QStringLiteral("room"), {}, {}, QJsonObject{{"self", false}, {"ack", true}})
+                  .value("payload")["status"],
+              "ok");
+    ASSERT_EQ(echoing.join(QStringLiteral("room"), {}, {}, QJsonObject{{"self", true}, {"ack", false}})
+                  .value("payload")["status"],
+              "ok");
+    ASSERT_EQ(elsewhere.join(QStringLiteral("hall"), {}).value("payload")["status"], "ok");
+    auto broadcastOf = [](const char* text) {
+        return QJsonObject{{"type", "broadcast"}, {"event", "note"}, {"payload", QJsonObject{{"text", text}}}};
+    };
+    auto isBroadcast = [](const char* text) {
+        return [text](const QJsonObject& m) {
+            return m.value("event") == "broadcast" && m.value("payload")["payload"]["text"] == QLatin1String(text);
+        };
+    };
+
+    quiet.send(QStringLiteral("realtime:room"), QStringLiteral("broadcast"), broadcastOf("from quiet"),
+               QStringLiteral("5"));
+    const QJsonObject heard = echoing.waitFor(isBroadcast("from quiet"));
+    EXPECT_EQ(heard.value("topic").toString(), "realtime:room");
+    EXPECT_EQ(heard.value("payload").toObject(), broadcastOf("from quiet"));
+    EXPECT_TRUE(heard.value("ref").isNull());
+    const QJsonObject ack = quiet.waitFor([](const QJsonObject& m) { return m.value("ref") == "5"; });
+    EXPECT_EQ(ack.value("event").toString(), "phx_reply");
+    EXPECT_EQ(ack.value("payload")["status"].toString(), "ok");
+
+    echoing.send(QStringLiteral("realtime:room"), QStringLiteral("broadcast"), broadcastOf("from echoing"),
+                 QStringLiteral("6"));
+    EXPECT_FALSE(quiet.waitFor(isBroadcast("from echoing")).isEmpty());
+    EXPECT_FALSE(echoing.waitFor(isBroadcast("from echoing")).isEmpty());
+
+    // Both messages have arrived where they go; what would have gone astray has had time to come.
+    EXPECT_TRUE(quiet.waitFor(isBroadcast("from quiet"), 0).isEmpty());
+    EXPECT_TRUE(echoing.waitFor([](const QJsonObject& m) { return m.value("ref") == "6"; }, 0).isEmpty());
+    // The server answers a heartbeat after everything it sent the socket before.
+    auto heartbeat = [](Socket& socket, const char* ref) {
+        socket.send(QStringLiteral("phoenix"), QStringLiteral("heartbeat"), {}, QLatin1String(ref));
+        return !socket.waitFor([ref](const QJsonObject& m) { return m.value("ref") == QLatin1String(ref); }).isEmpty();
+    };
+    ASSERT_TRUE(heartbeat(elsewhere, "h1"));
+    for (const QJsonObject& m : elsewhere.received())
+        EXPECT_NE(m.value("event").toString(), "broadcast");
+
+    Socket intruder(localbase(), localbase().anonKey());
+    const QJsonObject refused = intruder.join(QStringLiteral("room"), {}, {}, QJsonObject{{"self", true}}, true);
+    EXPECT_EQ(refused.value("payload")["status"].toString(), "error");
+    EXPECT_EQ(refused.value("payload")["response"]["reason"].toString(),
+              "Unauthorized: You do not have permissions to read from this Channel topic: room");
+    quiet.send(QStringLiteral("realtime:room"), QStringLiteral("broadcast"), broadcastOf("after"), QStringLiteral("7"));
+    EXPECT_FALSE(echoing.waitFor(isBroadcast("after")).isEmpty());
+    ASSERT_TRUE(heartbeat(intruder, "h2"));
+    for (const QJsonObject& m : intruder.received())
+        EXPECT_NE(m.value("event").toString(), "broadcast");
 }
 
 TEST_F(RealtimeTest, LargeRowsArriveWhole)

@@ -1067,6 +1067,25 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
 
 // ---- Data reset ---------------------------------------------------------------------------------
 
+QStringList AdminService::resetRemovesWith(const QString& key)
+{
+    // The cascades of the database: rows that hang on a student, a class or a book.
+    static const QHash<QString, QStringList> removedWith{
+        {QStringLiteral("students"),
+         {QStringLiteral("book_assignments"), QStringLiteral("presensi_siswa"), QStringLiteral("ibadah"),
+          QStringLiteral("ngaji_tahfidz"), QStringLiteral("hafalan"), QStringLiteral("perizinan"),
+          QStringLiteral("prestasi_pelanggaran"), QStringLiteral("bk"), QStringLiteral("verifikasi"),
+          QStringLiteral("kartu"), QStringLiteral("nilai"), QStringLiteral("jurnal"), QStringLiteral("ranking"),
+          QStringLiteral("spp_payments")}},
+        {QStringLiteral("classes"),
+         {QStringLiteral("book_assignments"), QStringLiteral("presensi_siswa"), QStringLiteral("bk"),
+          QStringLiteral("kartu"), QStringLiteral("nilai"), QStringLiteral("jurnal"), QStringLiteral("kas_aset"),
+          QStringLiteral("ranking")}},
+        {QStringLiteral("books"), {QStringLiteral("book_assignments")}},
+    };
+    return removedWith.value(key);
+}
+
 QCoro::Task<QJsonObject> AdminService::resetData(QStringList keys)
 {
     try {

@@ -250,9 +250,13 @@ public:
 
     // ---- Data reset ------------------------------------------------------------------------------
 
-    // Empties the data of the reset keys; answers the procedure's object (its "details" map).
+    // Empties the data of the reset keys; answers the procedure's object: its "details" map and
+    // "removed_with", per key the counts of other options' rows that went with it ("<key>_deleted").
     // "Gagal memproses: ".
     QCoro::Task<QJsonObject> resetData(QStringList keys);
+    // The reset options whose rows the reset of `key` removes with it (a student's attendance and
+    // fees go with the student, a class's grades with the class), in option order.
+    static QStringList resetRemovesWith(const QString& key);
 
 private:
     // One class's students and its copies of `bookIds`, for the shortage report.

@@ -158,6 +158,7 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     tick(QStringLiteral("hafalan"));
     const QString teacherRows = count("teacher_attendance");
     const QString memorizations = count("memorizations");
+    const QString prayersLearnt = count("doa_memorizations");
     const QString payments = count("spp_payments");
     const QString accounts = count("users") + "/" + count("auth.users") + "/" + count("user_roles");
     ASSERT_NE(teacherRows, "0");
@@ -180,7 +181,9 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     ASSERT_NO_FATAL_FAILURE(askToReset());
     ASSERT_NO_FATAL_FAILURE(confirmAndWaitForResult());
     EXPECT_EQ(dialogTexts("resultItem"),
-              QStringList({"Presensi Guru: " + teacherRows, "Transaksi Keuangan", "Hafalan: " + memorizations}));
+              QStringList({"Presensi Guru: " + teacherRows, "Transaksi Keuangan",
+                           "Hafalan: " + QString::number(memorizations.toInt() + prayersLearnt.toInt())}));
+    EXPECT_EQ(dialogTexts("resultItemAlso"), QStringList()) << "nothing of another option went with these";
     EXPECT_EQ(dialogTexts("resultNote"), QStringList({"Akun aman."}));
     ts::saveGrab(screenWindow(), QStringLiteral("reset_data_result"));
     EXPECT_EQ(count("teacher_attendance"), "0");
@@ -194,6 +197,34 @@ TEST_F(ResetDataTest, TheAdministratorChoosesInOrderConfirmsAndSeesWhatWasRemove
     click(inDialog(QStringLiteral("doneButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 8000));
     EXPECT_FALSE(navigator()->routeNames().contains(AppRoutes::adminResetData));
+}
+
+// A class reset takes the grades, journals, cards and more with it: the question names those
+// options (but not one chosen too), and the result counts what went of each.
+TEST_F(ResetDataTest, TheRowsOfOtherOptionsThatGoWithAClassAreNamedAndCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(openScreen());
+    tick(QStringLiteral("classes"));
+    tick(QStringLiteral("kas_aset"));
+    const int grades = count("grades").toInt() + count("grade_contracts").toInt();
+    const int cash = count("class_cash").toInt() + count("class_assets").toInt();
+    ASSERT_GT(grades, 0);
+    ASSERT_GT(cash, 0);
+    ASSERT_NO_FATAL_FAILURE(askToReset());
+    EXPECT_EQ(dialogTexts("confirmItemAlso"),
+              QStringList({"Ikut terhapus: Distribusi Buku, Presensi Siswa, Bimbingan & BK, Kartu Siswa, Nilai & "
+                           "Kontrak, Jurnal, Peringkat"}));
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForResult());
+    const QStringList also = dialogTexts("resultItemAlso");
+    EXPECT_TRUE(also.contains(QStringLiteral("Ikut terhapus Nilai & Kontrak: %1").arg(grades)))
+        << also.join('|').toStdString();
+    // Chosen after the classes, the class cash and assets had already gone with them.
+    EXPECT_TRUE(also.contains(QStringLiteral("Ikut terhapus Kas & Aset Kelas: %1").arg(cash)))
+        << also.join('|').toStdString();
+    EXPECT_TRUE(dialogTexts("resultItem").contains(QStringLiteral("Kas & Aset Kelas: 0")));
+    ts::saveGrab(screenWindow(), QStringLiteral("reset_data_result_with_dependents"));
+    EXPECT_EQ(count("grades"), "0");
+    click(inDialog(QStringLiteral("doneButton")));
 }
 
 TEST_F(ResetDataTest, TheFeePaymentsAloneAKeyWithNothingLeftAndTwoFailures)

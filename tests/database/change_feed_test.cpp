@@ -20,6 +20,8 @@ public:
     explicit ChangeListener(const QString& conninfo) : m_session(conninfo)
     {
         m_session.must(QStringLiteral("LISTEN localbase_changes"));
+        // As the realtime service does for its subscriptions: every table's changes are captured.
+        m_session.must(QStringLiteral("SELECT localbase.watch_changes(gen_random_uuid(), '{*}')"));
     }
 
     // The "table:TYPE" of every change reported until `until` is among them or the wait is over

@@ -206,15 +206,16 @@ $fixture$)sql")
 
 struct KeyCase {
     const char* key;
-    int counted; // the answer's "<key>_deleted"
+    int counted; // the answer's "<key>_deleted": every row it removed but those of other options
     Counts removed;
+    Counts with = {}; // the answer's "removed_with": rows of other options that went with it, by key
 };
 
 TEST_F(ResetDataProcedureTest, EachKeyRemovesItsRowsAndWhatHangsOnThemAndNothingElse)
 {
     const KeyCase cases[] = {
         {"students",
-         3,
+         8, // with the transfers, exam numbers, rooms, report-card extras and scholarships
          {{"students", 3},
           {"students with a class", 3},
           {"student_cards", 2},
@@ -242,10 +243,24 @@ TEST_F(ResetDataProcedureTest, EachKeyRemovesItsRowsAndWhatHangsOnThemAndNothing
           {"ranking_scores", 1},
           {"book_assignments", 1},
           {"spp_payments", 2},
-          {"spp_scholarships", 1}}},
+          {"spp_scholarships", 1}},
+         {{"presensi_siswa", 3},
+          {"perizinan", 1},
+          {"ibadah", 1},
+          {"ngaji_tahfidz", 2},
+          {"hafalan", 2},
+          {"prestasi_pelanggaran", 1},
+          {"bk", 4},
+          {"verifikasi", 1},
+          {"kartu", 2},
+          {"nilai", 1},
+          {"jurnal", 1},
+          {"ranking", 1},
+          {"book_assignments", 1},
+          {"spp_payments", 2}}},
         // The students stay, without a class; so do their attendance rows.
         {"classes",
-         2,
+         7, // with the assignments, timetable, report-card configuration and extras, book list
          {{"classes", 2},
           {"students with a class", 3},
           {"attendance with a class", 2},
@@ -269,19 +284,27 @@ TEST_F(ResetDataProcedureTest, EachKeyRemovesItsRowsAndWhatHangsOnThemAndNothing
           {"class_cash", 1},
           {"class_assets", 1},
           {"book_class_assignments", 1},
+          {"book_assignments", 1}},
+         {{"kartu", 2},
+          {"presensi_siswa", 1},
+          {"nilai", 2},
+          {"jurnal", 1},
+          {"ranking", 3},
+          {"bk", 5},
+          {"kas_aset", 2},
           {"book_assignments", 1}}},
-        {"books", 1, {{"books", 1}, {"book_class_assignments", 1}, {"book_assignments", 1}}},
+        {"books", 2, {{"books", 1}, {"book_class_assignments", 1}, {"book_assignments", 1}}, {{"book_assignments", 1}}},
         {"book_assignments", 1, {{"book_assignments", 1}}},
-        {"presensi_siswa", 2, {{"attendance", 2}, {"attendance with a class", 2}, {"student_period_attendance", 1}}},
+        {"presensi_siswa", 3, {{"attendance", 2}, {"attendance with a class", 2}, {"student_period_attendance", 1}}},
         {"presensi_guru", 1, {{"teacher_attendance", 1}}},
         {"ibadah", 1, {{"prayer_attendance", 1}}},
-        {"ngaji_tahfidz", 1, {{"quran_readings", 1}, {"tahfidz", 1}}},
-        {"hafalan", 1, {{"memorizations", 1}, {"doa_memorizations", 1}}},
-        // The absence that the permission wrote goes with it; the other day's row stays.
-        {"perizinan", 1, {{"permission_requests", 1}, {"attendance", 1}, {"attendance with a class", 1}}},
+        {"ngaji_tahfidz", 2, {{"quran_readings", 1}, {"tahfidz", 1}}},
+        {"hafalan", 2, {{"memorizations", 1}, {"doa_memorizations", 1}}},
+        // The absence that the permission wrote belongs to "presensi_siswa": it stays.
+        {"perizinan", 1, {{"permission_requests", 1}}},
         {"prestasi_pelanggaran", 1, {{"student_records", 1}}},
         {"bk",
-         1,
+         8,
          {{"bk_layanan", 1},
           {"bk_layanan_siswa", 1},
           {"bk_program", 1},
@@ -292,12 +315,12 @@ TEST_F(ResetDataProcedureTest, EachKeyRemovesItsRowsAndWhatHangsOnThemAndNothing
           {"bk_skorsing", 1}}},
         {"verifikasi", 1, {{"student_verifications", 1}}},
         {"kartu", 2, {{"student_cards", 2}}},
-        {"nilai", 1, {{"grades", 1}, {"grade_contracts", 1}}},
-        {"jurnal", 1, {{"student_journals", 1}, {"km_guru_journals", 1}}},
-        {"kas_aset", 1, {{"class_cash", 1}, {"class_assets", 1}}},
-        {"link_modules", 1, {{"link_modules", 1}, {"links", 2}}},
+        {"nilai", 2, {{"grades", 1}, {"grade_contracts", 1}}},
+        {"jurnal", 2, {{"student_journals", 1}, {"km_guru_journals", 1}}},
+        {"kas_aset", 2, {{"class_cash", 1}, {"class_assets", 1}}},
+        {"link_modules", 3, {{"link_modules", 1}, {"links", 2}}},
         {"app_config", 2, {{"app_config", 2}}},
-        {"ranking", 1, {{"ranking_configs", 1}, {"ranking_categories", 1}, {"ranking_scores", 1}}},
+        {"ranking", 3, {{"ranking_configs", 1}, {"ranking_categories", 1}, {"ranking_scores", 1}}},
     };
     // The superuser's session acts as the administrator inside each case's transaction, so the
     // counts read afterwards see what the call left before it is rolled back.
@@ -321,9 +344,15 @@ TEST_F(ResetDataProcedureTest, EachKeyRemovesItsRowsAndWhatHangsOnThemAndNothing
         session.actAsSuperuser();
         const Counts after = snapshot(session);
         session.must(QStringLiteral("ROLLBACK"));
-        const QJsonObject details = QJsonDocument::fromJson(reset.scalar().toUtf8()).object()["details"].toObject();
+        const QJsonObject answer = QJsonDocument::fromJson(reset.scalar().toUtf8()).object();
+        const QJsonObject details = answer["details"].toObject();
         EXPECT_EQ(details.keys(), QStringList({QString::fromLatin1(c.key) + QStringLiteral("_deleted")}));
         EXPECT_EQ(details.value(QString::fromLatin1(c.key) + QStringLiteral("_deleted")).toInt(-1), c.counted);
+        Counts with;
+        const QJsonObject withKey = answer["removed_with"].toObject().value(QLatin1String(c.key)).toObject();
+        for (auto it = withKey.begin(); it != withKey.end(); ++it)
+            with.insert(it.key().chopped(8), it.value().toInt()); // without "_deleted"
+        EXPECT_EQ(with, c.with) << "removed with it: " << describe(with);
         const Counts gone = removed(before, after);
         EXPECT_EQ(gone, c.removed) << "removed: " << describe(gone);
     }

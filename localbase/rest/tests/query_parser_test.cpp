@@ -196,6 +196,33 @@ TEST(QueryString, SortsParametersByResourcePath)
     EXPECT_EQ(*q.onConflict, (QStringList{QStringLiteral("student_id"), QStringLiteral("juz")}));
 }
 
+// Column lists and filter keys take double-quoted names, as the hosted client sends a bulk
+// insert's columns ("?columns=\"name\",\"nis\"").
+TEST(QueryString, TakesQuotedNamesInColumnListsAndFilterKeys)
+{
+    const struct {
+        const char* query;
+        QStringList columns;
+    } lists[] = {
+        {"columns=%22full_name%22,%22nis%22", {"full_name", "nis"}},
+        {"columns=%22a,b%22,%20c%20,%22d%5C%22e%22", {"a,b", "c", "d\"e"}},
+        {"columns=plain", {"plain"}},
+    };
+    for (const auto& c : lists)
+        EXPECT_EQ(*QueryParser::parse(QByteArray(c.query)).columns, c.columns) << c.query;
+    EXPECT_EQ(*QueryParser::parse("on_conflict=%22student_id%22,%22juz%22").onConflict,
+              (QStringList{QStringLiteral("student_id"), QStringLiteral("juz")}));
+
+    const ApiQuery q = QueryParser::parse("%22full%20name%22=eq.x&bk.%22a.b%22=is.null");
+    ASSERT_EQ(q.resources.value(QString()).conditions.size(), 1u);
+    EXPECT_EQ(q.resources.value(QString()).conditions[0].field, QStringLiteral("full name"));
+    ASSERT_EQ(q.resources.value(QStringLiteral("bk")).conditions.size(), 1u);
+    EXPECT_EQ(q.resources.value(QStringLiteral("bk")).conditions[0].field, QStringLiteral("a.b"));
+
+    for (const char* bad : {"columns=%22a%22%22b%22", "columns=%22a", "columns=%22%22", "%22a%22x=eq.1"})
+        EXPECT_EQ(errorCode([&] { QueryParser::parse(QByteArray(bad)); }), QStringLiteral("PGRST100")) << bad;
+}
+
 TEST(QueryString, RefusesNulCharactersAndBadNumbers)
 {
     for (const char* bad : {"name=eq.a%00b", "limit=-1", "offset=x", "limit=1e3", "on_conflict=a,,b"})

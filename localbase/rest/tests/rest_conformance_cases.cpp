@@ -397,6 +397,34 @@ std::vector<ConformanceCase> conformanceCases()
          .body =
              R"({"code":"PGRST107","details":null,"hint":null,"message":"None of these media types are available: text/xml"})"},
 
+        // CSV as the hosted service writes it: the keys, then each row in record text form (a
+        // value with a comma, quote or blank quoted, a null empty); no rows give an empty header.
+        {.name = "csv_rows",
+         .request = get("films", "select=id,title,year,director:directors(last_name)&id=in.(1,5)&order=id", anon(),
+                        {{"accept", "text/csv"}}),
+         .headers = {{"content-type", "text/csv; charset=utf-8"}, {"content-range", "0-1/*"}},
+         .bodyText = "id,title,year,director\n1,\"Workers Leaving The Lumière Factory In Lyon\",1895,"
+                     "\"{\"\"last_name\"\":\"\"Lumière\"\"}\"\n5,Untitled,,"},
+        {.name = "csv_without_rows",
+         .request = get("films", "select=id&id=eq.99", anon(), {{"accept", "text/csv"}}),
+         .headers = {{"content-type", "text/csv; charset=utf-8"}},
+         .bodyText = "\n"},
+        {.name = "csv_after_an_unavailable_type",
+         .request = get("directors", "select=last_name&id=eq.2", anon(), {{"accept", "text/xml, text/csv"}}),
+         .bodyText = "last_name\nDickson"},
+        {.name = "csv_of_an_insert",
+         .request =
+             post("directors", "select=first_name,last_name", R"({"first_name":"Segundo","last_name":"de, Chomón"})",
+                  user(kAliceId), {kRepresentation, {"accept", "text/csv"}}),
+         .status = 201,
+         .headers = {{"content-type", "text/csv; charset=utf-8"}},
+         .bodyText = "first_name,last_name\nSegundo,\"de, Chomón\""},
+        {.name = "csv_of_a_scalar_function",
+         .request = post("rpc/greet", "", R"({"p_name":"Alice"})", anon(), {{"accept", "text/csv"}}),
+         .status = 406,
+         .body =
+             R"({"code":"PGRST107","details":null,"hint":null,"message":"None of these media types are available: text/csv"})"},
+
         // ---- writes ----------------------------------------------------------------------------
         {.name = "insert_minimal",
          .request = post("directors", "", R"({"first_name":"Segundo","last_name":"de Chomón"})"),
@@ -414,6 +442,18 @@ std::vector<ConformanceCase> conformanceCases()
          .status = 400,
          .checkSql = "SELECT count(*) FROM films",
          .checkResult = "5"},
+        // The hosted client names a bulk insert's columns in double quotes.
+        {.name = "bulk_insert_with_quoted_columns",
+         .request = post("actors", "columns=%22first_name%22,%22last_name%22&select=first_name,last_name",
+                         R"([{"first_name":"A","last_name":"B","extra":1},{"first_name":"C"}])", user(kAliceId),
+                         {kRepresentation}),
+         .status = 201,
+         .body = R"([{"first_name":"A","last_name":"B"},{"first_name":"C","last_name":null}])"},
+        {.name = "bulk_insert_with_an_unknown_quoted_column",
+         .request = post("actors", "columns=%22first_name%22,%22nickname%22", R"([{"first_name":"A"}])"),
+         .status = 400,
+         .body = R"({"code":"PGRST204","details":null,"hint":null,
+                     "message":"Could not find the 'nickname' column of 'actors' in the schema cache"})"},
         {.name = "bulk_insert_with_uniform_keys",
          .request = post("actors", "select=first_name",
                          R"([{"first_name":"A","last_name":"B"},{"first_name":"C","last_name":"D"}])", user(kAliceId),
@@ -763,6 +803,8 @@ void expectConformance(const ConformanceCase& c, int status, const Headers& head
                 found = v;
         EXPECT_EQ(found.toStdString(), value.toStdString()) << name.toStdString();
     }
+    if (c.bodyText)
+        EXPECT_EQ(text.toStdString(), c.bodyText);
     if (c.bodyOnce) {
         EXPECT_EQ(body.count(c.bodyOnce), 1) << text.toStdString();
     }

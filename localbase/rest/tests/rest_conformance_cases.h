@@ -24,6 +24,7 @@ struct ConformanceCase {
     const char* checkResult = nullptr;
     int maxRows = 1000;
     const char* bodyOnce = nullptr; // a text that must occur exactly once in the body
+    const char* bodyText = nullptr; // the exact body, for replies that are not JSON (CSV)
 };
 
 std::vector<ConformanceCase> conformanceCases();

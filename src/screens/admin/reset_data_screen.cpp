@@ -328,9 +328,11 @@ QCoro::Task<> ResetDataScreen::_executeReset()
             if (key != kSppPayments && key != kTransactions)
                 keys << key;
         QJsonObject details;
+        QJsonObject removedWith;
         if (!keys.isEmpty()) {
             const QJsonObject answer = co_await admin.resetData(keys);
             details = answer.value(QStringLiteral("details")).toObject();
+            removedWith = answer.value(QStringLiteral("removed_with")).toObject();
         }
         if (selection.contains(kSppPayments)) {
             co_await finance.resetSppPayments();
@@ -342,7 +344,7 @@ QCoro::Task<> ResetDataScreen::_executeReset()
         }
         if (!self)
             co_return;
-        const bool finished = co_await showResult(selection, details);
+        const bool finished = co_await showResult(selection, details, removedWith);
         if (!self)
             co_return;
         if (finished) {
@@ -389,6 +391,19 @@ QCoro::Task<bool> ResetDataScreen::confirmReset(QStringList selection)
         toolkit::setTextStyle(label, toolkit::TextStyle::LabelSmall);
         row->addWidget(label, 1);
         itemColumn->addWidget(line);
+        // Rows of other options that go with this one, unless those options are chosen too.
+        QStringList others;
+        for (const QString& other : AdminService::resetRemovesWith(key))
+            if (!selection.contains(other))
+                others << optionOf(other)->label;
+        if (!others.isEmpty()) {
+            auto* also = styledLabel(QStringLiteral("Ikut terhapus: ") + others.join(QStringLiteral(", ")),
+                                     toolkit::TextStyle::BodySmall, QStringLiteral("confirmItemAlso"),
+                                     AppTheme::secondaryText());
+            also->setWordWrap(true);
+            also->setContentsMargins(18, 0, 0, 0);
+            itemColumn->addWidget(also);
+        }
     }
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("confirmItems"));
@@ -417,7 +432,7 @@ QCoro::Task<bool> ResetDataScreen::confirmReset(QStringList selection)
     co_return answer == QDialog::Accepted;
 }
 
-QCoro::Task<bool> ResetDataScreen::showResult(QStringList selection, QJsonObject details)
+QCoro::Task<bool> ResetDataScreen::showResult(QStringList selection, QJsonObject details, QJsonObject removedWith)
 {
     auto* dialog = new QDialog;
     QVBoxLayout* column = dialogColumn(dialog, QStringLiteral("resetResultDialog"), 280);
@@ -442,6 +457,18 @@ QCoro::Task<bool> ResetDataScreen::showResult(QStringList selection, QJsonObject
         line->addWidget(new IconView(toolkit::Icon("check_circle"), 12, AppTheme::success()));
         line->addWidget(styledLabel(text, toolkit::TextStyle::LabelSmall, QStringLiteral("resultItem")), 1);
         column->addLayout(line);
+        // The rows of other options that went with it, in option order.
+        const QJsonObject with = removedWith.value(key).toObject();
+        for (const QString& other : AdminService::resetRemovesWith(key)) {
+            const QJsonValue removed = with.value(QString(other + QStringLiteral("_deleted")));
+            if (removed.isUndefined())
+                continue;
+            auto* also =
+                styledLabel(QStringLiteral("Ikut terhapus %1: %2").arg(optionOf(other)->label).arg(removed.toInteger()),
+                            toolkit::TextStyle::BodySmall, QStringLiteral("resultItemAlso"), AppTheme::secondaryText());
+            also->setContentsMargins(18, 0, 0, 0);
+            column->addWidget(also);
+        }
     }
     column->addSpacing(4);
     column->addWidget(styledLabel(QStringLiteral("Akun aman."), toolkit::TextStyle::BodySmall,

@@ -65,7 +65,8 @@ private:
     QWidget* _buildCheckboxCard(const ResetOption& option);
     QCoro::Task<bool> confirmReset(QStringList selection);
     // True when the dialog was left through "Selesai".
-    QCoro::Task<bool> showResult(QStringList selection, QJsonObject details);
+    // `removedWith`: per chosen key, the counts of other options' rows that went with it.
+    QCoro::Task<bool> showResult(QStringList selection, QJsonObject details, QJsonObject removedWith);
     void render();
 
     AdminService m_admin;
