@@ -69,7 +69,7 @@ protected:
     {
         toolkit::fireAndForget(screen()->_editScholarship(student(name)));
         EXPECT_NE(ts::waitForDialog(&window), nullptr);
-        ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type));
+        EXPECT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type));
         QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
