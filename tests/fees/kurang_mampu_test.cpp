@@ -112,8 +112,10 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
         options << filter->comboBox()->itemText(i);
     EXPECT_EQ(options, QStringList({"Semua kelas", "7A (7)", "9C (9)"}));
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(filter, QStringLiteral("9C (9)")));
-    EXPECT_TRUE(ts::waitUntil([&] { return screen()->findChild<QLabel*>("studentCount")->text() == "Siswa: 1"; }))
-        << screen()->findChild<QLabel*>("studentCount")->text().toStdString();
+    // The count and the table are drawn anew after the choice's own signal has returned.
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return screen()->findChild<QLabel*>("studentCount")->text() == "Siswa: 1" && !cells("studentName").isEmpty();
+    })) << screen()->findChild<QLabel*>("studentCount")->text().toStdString();
     EXPECT_EQ(cells("studentName"), QStringList({"Fajar Nugroho"}));
     EXPECT_EQ(cells("totalText"), QStringList({"Total 1 siswa"}));
     EXPECT_EQ(screen()->shown().students.size(), 1);

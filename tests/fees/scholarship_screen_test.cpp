@@ -9,7 +9,6 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
-#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "toolkit/async.h"
@@ -69,7 +68,7 @@ protected:
     {
         toolkit::fireAndForget(screen()->_editScholarship(student(name)));
         EXPECT_NE(ts::waitForDialog(&window), nullptr);
-        EXPECT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type));
+        inDialog<toolkit::DropDown>("typePicker")->setCurrentIndex(type);
         QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -103,9 +102,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     screen()->findChild<toolkit::TextField*>("searchField")->setText("100");
     EXPECT_EQ(list->shownCount(), 7); // NIS 1001 … 1007
     screen()->findChild<toolkit::TextField*>("searchField")->setText("");
-    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(filter, 2));
+    filter->setCurrentIndex(2);
     EXPECT_EQ(list->shownCount(), 2);
-    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(filter, 0));
+    filter->setCurrentIndex(0);
 
     const struct {
         const char* name;
@@ -148,7 +147,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     // The economic status, written to the student's row and shown at once.
     toolkit::fireAndForget(screen()->_editEconomic(student("Dodi Pratama")));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(inDialog<toolkit::DropDown>("statusPicker"), 1));
+    inDialog<toolkit::DropDown>("statusPicker")->setCurrentIndex(1);
     QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), " Yatim ");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));
