@@ -24,6 +24,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
@@ -175,7 +176,6 @@ protected:
         if (rows > 0)
             EXPECT_TRUE(ts::waitUntil([&] { return idle() && screen()->visibleStudentIds().size() == rows; }, 8000))
                 << (screen() ? screen()->visibleStudentIds().size() : -1);
-        ts::settle(100);
         return screen();
     }
     bool idle()
@@ -237,7 +237,6 @@ protected:
     {
         click(find(QStringLiteral("saveButton")));
         ASSERT_TRUE(ts::waitUntil([&] { return !screen()->isSaving(); }, 8000));
-        ts::settle(50);
     }
     void startRealtime()
     {
@@ -303,13 +302,12 @@ TEST_F(SheetTest, AClassOf30IsMarkedFilteredSearchedAndSavedInOneCall)
         int shown;
     } searches[] = {{"  siswa 1", 10}, {"SISWA 07", 1}, {"007012", 1}, {"0070", 30}, {"tidak ada", 0}};
     for (const auto& c : searches) {
-        search->setText(QString::fromLatin1(c.text));
-        ts::settle(20);
+        ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QString::fromLatin1(c.text)));
         EXPECT_EQ(sheet->visibleStudentIds().size(), c.shown) << c.text;
         EXPECT_EQ(labelText(sheet, QStringLiteral("countLabel")), QStringLiteral("%1 dari 30 siswa").arg(c.shown))
             << c.text;
     }
-    search->setText(QStringLiteral("siswa 0"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(search, QStringLiteral("siswa 0")));
     click(filterChip(QStringLiteral("Absen")));
     EXPECT_EQ(sheet->visibleStudentIds(), QStringList{ids[3]}) << "search and filter together";
     click(search->clearButton());
@@ -446,6 +444,7 @@ TEST_F(SheetTest, ARefusedReadShowsItsFailureWithCobaLagiStartsNoSecondLoadAndTh
     ASSERT_TRUE(ts::waitUntil(
         [&] { return screen() && find(QStringLiteral("errorView")) && find(QStringLiteral("errorView"))->isVisible(); },
         8000));
+    // Time for a second load to start, which must not happen.
     ts::settle(300);
     AttendanceScreen* sheet = screen();
     EXPECT_TRUE(labelText(sheet, QStringLiteral("errorText")).startsWith("Error: "))
@@ -480,7 +479,6 @@ TEST_F(SheetTest, ATapRepaintsItsOwnRowAndTheListKeepsItsPlaceOverASaveAndAReloa
     const QPointer<StudentAttendanceTile> other = tile(ids[2]);
     ASSERT_TRUE(tapped && other);
     tap(ids[1], QStringLiteral("sakit"));
-    ts::settle(50);
     EXPECT_EQ(tile(ids[1]), tapped.data());
     EXPECT_EQ(tile(ids[2]), other.data());
     EXPECT_EQ(shownStatus(ids[1]), "sakit");
@@ -488,21 +486,21 @@ TEST_F(SheetTest, ATapRepaintsItsOwnRowAndTheListKeepsItsPlaceOverASaveAndAReloa
     // The room under the last row stays free for the floating buttons.
     list->cardFor(list->recordAt(29));
     bar->setValue(bar->maximum());
-    ts::settle(50);
-    StudentAttendanceTile* last = tile(ids[29]);
+    StudentAttendanceTile* last = nullptr;
+    ASSERT_TRUE(ts::waitUntil([&] { return (last = tile(ids[29])) && last->isVisible(); }));
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(list->scrollArea()->viewport()->height() - (last->geometry().bottom() + 1), 160);
 
     // The place in the list survives a save and a reload.
     bar->setValue(bar->maximum() / 2);
-    ts::settle(50);
     const int place = bar->value();
     save();
     EXPECT_EQ(notice(), "Presensi 1 siswa tersimpan") << "only the tapped row is the teacher's";
     EXPECT_EQ(bar->value(), place);
-    ts::waitFor(sheet->refresh());
-    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 30; }, 8000));
-    ts::settle(50);
+    const int loads = sheet->loadsBegun();
+    ts::pressKey(sheet, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitUntil(
+        [&] { return sheet->loadsBegun() > loads && idle() && sheet->visibleStudentIds().size() == 30; }, 8000));
     EXPECT_EQ(bar->value(), place);
     EXPECT_EQ(shownStatus(ids[1]), "sakit");
 }
@@ -533,6 +531,7 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     // A second notice a second later is swallowed.
     manualClock->advance(std::chrono::seconds(1));
     write(ids[1], "sakit");
+    // Time for the notice to arrive and be swallowed: no reload must follow.
     ts::settle(1200);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(shownStatus(ids[1]), "");
@@ -546,6 +545,7 @@ TEST_F(SheetTest, AnotherClientsChangeReloadsTheSheetAtMostOnceIn3SecondsAndNeve
     tap(ids[3], QStringLiteral("hadir"));
     manualClock->advance(std::chrono::seconds(10));
     write(ids[0], "hadir");
+    // Time for the notice to arrive: no reload must follow over the edit.
     ts::settle(1200);
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(shownStatus(ids[3]), "hadir");
@@ -649,10 +649,30 @@ TEST_F(SheetTest, LockedRowsTakeNoTapsSayWhyAndKeepTheirOwnership)
         click(statusButton(ids[c.student], QStringLiteral("hadir")));
         EXPECT_EQ(shownStatus(ids[c.student]), c.status) << c.reason;
         EXPECT_FALSE(statusButton(ids[c.student], QStringLiteral("hadir"))->isEnabled());
-        // A row that became locked after it was drawn says why.
-        emit t->statusTapped(ids[c.student], QStringLiteral("hadir"));
-        EXPECT_EQ(notice(), QStringLiteral("Status dikunci oleh ") + c.reason);
     }
+    // A row that became locked after it was drawn says why: Siswa 04 goes home on leave meanwhile,
+    // F5 reloads, and the teacher's tap lands as the reloaded rows arrive, before the row is drawn
+    // anew with its buttons off.
+    sql(QStringLiteral("INSERT INTO permission_requests (student_id, reason, departure_time, expected_return_time,"
+                       " status) VALUES ('%1', 'pangkas', now() - interval '1 hour', now() + interval '1 day',"
+                       " 'menunggu')")
+            .arg(ids[3]));
+    QWidget* lateButton = statusButton(ids[3], QStringLiteral("hadir"));
+    ASSERT_TRUE(lateButton && lateButton->isEnabled());
+    bool lateTap = false;
+    const QMetaObject::Connection tapOnArrival = state().addListener(sheet, [&] {
+        if (!lateTap && state().isLocked(ids[3]) && lateButton->isEnabled()) {
+            lateTap = true;
+            QTest::mouseClick(lateButton, Qt::LeftButton);
+        }
+    });
+    const int loads = sheet->loadsBegun();
+    ts::pressKey(sheet, Qt::Key_F5);
+    ASSERT_TRUE(ts::waitUntil([&] { return sheet->loadsBegun() > loads && idle() && lateTap; }, 8000));
+    QObject::disconnect(tapOnArrival);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Status dikunci oleh Izin")));
+    EXPECT_EQ(shownStatus(ids[3]), "pulang_izin");
+    EXPECT_FALSE(statusButton(ids[3], QStringLiteral("hadir"))->isEnabled());
     EXPECT_FALSE(state().hasUnsavedChanges());
     EXPECT_TRUE(tile(ids[2])->findChild<QWidget*>(QStringLiteral("notesIcon"))->isVisible());
     EXPECT_EQ(tile(ids[2])->findChild<QWidget*>(QStringLiteral("notesIcon"))->toolTip(), "Tidak lengkap");
@@ -665,7 +685,8 @@ TEST_F(SheetTest, LockedRowsTakeNoTapsSayWhyAndKeepTheirOwnership)
 
     // Marking all present leaves the locked rows alone.
     click(find(QStringLiteral("markAllButton")));
-    EXPECT_EQ(shownStatus(ids[3]), "hadir");
+    EXPECT_EQ(shownStatus(ids[4]), "hadir");
+    EXPECT_EQ(shownStatus(ids[3]), "pulang_izin");
     EXPECT_EQ(shownStatus(ids[0]), "skor");
     EXPECT_EQ(shownStatus(ids[2]), "hadir_tidak_lengkap");
     shot(&window, QStringLiteral("homeroom_locked_rows"));
@@ -800,20 +821,19 @@ TEST_F(SheetTest, DutyModePicksAnyClassAndASwitchClearsSearchFilterAndSelection)
     EXPECT_TRUE(find(QStringLiteral("floatingActions"))->isVisible());
 
     // Switch to 7A, make a search, a filter and a selection, then switch back.
-    dropdown->setCurrentIndex(0);
-    emit dropdown->activated(0);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(dropdown, QStringLiteral("7A")));
     ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->visibleStudentIds().size() == 4; }, 8000));
     EXPECT_EQ(sheet->selectedClassId(), klass);
     tap(first[0], kHt);
     click(tile(first[0])->selector()->chips()[0]);
-    find<SearchField>(QStringLiteral("searchField"))->setText(QStringLiteral("siswa"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(find(QStringLiteral("searchField")), QStringLiteral("siswa")));
     click(filterChip(QStringLiteral("HT")));
     EXPECT_EQ(sheet->visibleStudentIds(), QStringList{first[0]});
     shot(&window, QStringLiteral("duty_sheet"));
     ASSERT_FALSE(sheet->missedPeriodSelection().isEmpty());
 
-    ts::waitFor(sheet->selectClass(otherClass));
-    ASSERT_TRUE(ts::waitUntil([&] { return idle(); }, 8000));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(dropdown, QStringLiteral("7B")));
+    ASSERT_TRUE(ts::waitUntil([&] { return idle() && sheet->selectedClassId() == otherClass; }, 8000));
     EXPECT_TRUE(find<SearchField>(QStringLiteral("searchField"))->text().isEmpty());
     EXPECT_FALSE(sheet->statusFilter());
     EXPECT_TRUE(filterChip(QStringLiteral("Semua"))->isChecked());
@@ -827,6 +847,15 @@ TEST_F(SheetTest, DutyModePicksAnyClassAndASwitchClearsSearchFilterAndSelection)
     save();
     EXPECT_EQ(notice(), "Presensi 1 siswa tersimpan");
     EXPECT_EQ(stored(second[0], QStringLiteral("status || ' ' || class_id")), "absen " + otherClass);
+
+    // The back arrow of a class leads to the class list, on the same screen.
+    toolkit::IconButton* back = sheet->appBar()->backButton();
+    ASSERT_TRUE(back->isVisible());
+    click(back);
+    ASSERT_TRUE(ts::waitUntil([&] { return find(QStringLiteral("classPicker"))->isVisible(); }));
+    EXPECT_EQ(screen(), sheet) << "back from a class stays on the sheet";
+    EXPECT_FALSE(sheet->selectedClassId());
+    EXPECT_FALSE(find(QStringLiteral("floatingActions"))->isVisible());
 }
 
 // ---- Through the sign-in form on the demo school -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
@@ -110,9 +111,11 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     for (int i = 0; i < filter->count(); ++i)
         options << filter->comboBox()->itemText(i);
     EXPECT_EQ(options, QStringList({"Semua kelas", "7A (7)", "9C (9)"}));
-    filter->setCurrentIndex(2);
-    ts::settle(50);
-    EXPECT_EQ(screen()->findChild<QLabel*>("studentCount")->text(), "Siswa: 1");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(filter, QStringLiteral("9C (9)")));
+    // The count and the table are drawn anew after the choice's own signal has returned.
+    EXPECT_TRUE(ts::waitUntil([&] {
+        return screen()->findChild<QLabel*>("studentCount")->text() == "Siswa: 1" && !cells("studentName").isEmpty();
+    })) << screen()->findChild<QLabel*>("studentCount")->text().toStdString();
     EXPECT_EQ(cells("studentName"), QStringList({"Fajar Nugroho"}));
     EXPECT_EQ(cells("totalText"), QStringList({"Total 1 siswa"}));
     EXPECT_EQ(screen()->shown().students.size(), 1);

@@ -12,6 +12,7 @@
 #include "app_support/layout_checks.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
@@ -104,16 +105,15 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     for (int i = 0; i < filter->count(); ++i)
         options << filter->comboBox()->itemText(i);
     EXPECT_EQ(options, QStringList({"Semua kelas", "7A (7)", "7B (7)", "9C (9)", "Tanpa Kelas (-)"}));
-    filter->setCurrentIndex(1);
-    ts::settle(100);
-    EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 1");
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(filter, QStringLiteral("7A (7)")));
+    EXPECT_TRUE(
+        ts::waitUntil([&] { return archive()->findChild<QLabel*>("archiveArrears")->text() == "Siswa menunggak: 1"; }));
     EXPECT_TRUE(archive()
                     ->findChild<QLabel*>("archiveSummary")
                     ->text()
                     .endsWith("Belum lunas (jatuh tempo): 45 • Total sel: 36"));
-    filter->setCurrentIndex(4);
-    ts::settle(100);
-    EXPECT_EQ(archive()->filteredStudents().size(), 1);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(filter, QStringLiteral("Tanpa Kelas (-)")));
+    EXPECT_TRUE(ts::waitUntil([&] { return archive()->filteredStudents().size() == 1; }));
     EXPECT_EQ(archive()->filteredStudents().first().fullName, "Gita Ayu");
     EXPECT_EQ(archive()->table()->widths().size(), 16);
 }
@@ -182,9 +182,8 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
     EXPECT_NE(rowOf(archive()->filteredStudents().last().id), nullptr);
 
     // A filter starts the drawing over from its first rows.
-    archive()->findChild<toolkit::DropDown*>("classFilter")->setCurrentIndex(3);
-    ts::settle(100);
-    EXPECT_EQ(archive()->shownRows(), 201);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(archive()->findChild<toolkit::DropDown*>("classFilter"), 3));
+    EXPECT_TRUE(ts::waitUntil([&] { return archive()->shownRows() == 201; })) << archive()->shownRows();
     EXPECT_LT(archive()->builtRows(), 201);
 }
 

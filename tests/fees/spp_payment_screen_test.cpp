@@ -13,6 +13,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
@@ -136,7 +137,7 @@ TEST_F(SppPaymentScreenTest, TicksAreStoredPostedCancelledAndCarriedAcrossMonths
     EXPECT_EQ(picker->currentIndex(), -1);
     EXPECT_TRUE(picker->isLabelFloating());
     ts::saveGrab(&window, QStringLiteral("spp_payment_sheet_unchosen"));
-    picker->setCurrentIndex(picker->findData(kClassA));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(kClassA)));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_EQ(sheet()->students().size(), 5);
     // A fixed discount above the fee leaves nothing to pay, not a negative fee.

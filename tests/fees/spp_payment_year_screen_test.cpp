@@ -13,6 +13,7 @@
 #include "app_support/screen_fixture.h"
 #include "app_support/screen_reads.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
@@ -121,7 +122,7 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     EXPECT_EQ(label("gridMessage"), "Pilih kelas untuk mulai pencatatan.");
     auto* picker = grid()->findChild<toolkit::DropDown*>("classPicker");
-    picker->setCurrentIndex(picker->findData(kClassA));
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(picker, picker->findData(kClassA)));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     ASSERT_EQ(grid()->students().size(), 3);
     const QString budi = kStudent1, ani = kStudent2;

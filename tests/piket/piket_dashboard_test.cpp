@@ -1,7 +1,8 @@
 // The duty teacher's dashboard in the whole application on the demo school: the demo duty teacher
 // signs in through the login form, chooses the duty role and reaches the dashboard, whose officers
 // and counts match the seed's rows of today and follow another client's change; taken off today's
-// roster, the refresh shows the notice instead, and the drawer's "Generate Laporan" opens the report.
+// roster, the refresh shows the notice instead, and the drawer's "Generate Laporan" opens the report;
+// "Guru Tidak Hadir" and "Jadwal Aktif" open above the dashboard and their back arrow returns to it.
 #include "config/routes.h"
 #include "purnama_app.h"
 #include "screens/piket/piket_dashboard.h"
@@ -14,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/icon_button.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -99,6 +102,23 @@ TEST_F(PiketDashboardAppTest, TheDutyTeacherSignsInChoosesTheDutyRoleAndSeesToda
             actions << tile->property("label").toString();
     EXPECT_EQ(actions, QStringList({"Absensi Guru", "Monitoring Siswa", "Guru Tidak Hadir"}));
     ts::saveGrab(app.get(), QStringLiteral("piket_dashboard"));
+
+    // The duty screens the drawer opens above the dashboard show the back arrow, which returns to it.
+    const struct {
+        const char* item;
+        QString route;
+    } pushed[] = {{"Guru Tidak Hadir", AppRoutes::piketTeacherAbsent}, {"Jadwal Aktif", AppRoutes::piketLiveSchedule}};
+    for (const auto& c : pushed) {
+        openFromDrawer(QString::fromUtf8(c.item));
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == c.route; }, 10000)) << c.item;
+        auto* bar = currentPage()->findChild<toolkit::AppBar*>();
+        ASSERT_NE(bar, nullptr) << c.item;
+        ASSERT_TRUE(ts::waitUntil([bar] { return bar->backButton()->isVisible(); })) << c.item;
+        click(bar->backButton());
+        ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::piketDashboard; }))
+            << c.item << " back leads to " << navigator()->currentRouteName().toStdString();
+        EXPECT_EQ(dashboard(), home) << "the dashboard below is the one left";
+    }
 
     // Another client marks a present teacher sick: the counts follow after the quiet time.
     localbase().db().exec(QStringLiteral("UPDATE teacher_attendance SET status = 'sakit' WHERE id = (SELECT id FROM"
