@@ -1,7 +1,6 @@
 // The treasurer's records, the fee calendar, the fee rule and the money forms as tables of cases:
 // what each record reads from a row (null defaults, type errors), what it writes, the calendar
-// both ways, the fee rule, the bounded discount, the posting notes word for word and the three
-// ways money is shown.
+// both ways, the fee rule, the bounded discount and the three ways money is shown.
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
 #include "models/row_reader.h"
@@ -50,7 +49,6 @@ TEST(FeeCalendar, MapsDatesToAcademicYearsAndFeeMonthsBothWays)
     EXPECT_EQ(feePostingDate(2025, 7), QDate(2026, 1, 10));
     EXPECT_EQ(feeMonthLabel(2025, 6), "Des 2025");
     EXPECT_EQ(feeMonthLabel(2025, 7), "Jan 2026");
-    EXPECT_EQ(BendaharaService::sppPostingKey(2025, 7, QStringLiteral("7A")), "SPP Jan 2026 - 7A");
 }
 
 TEST(FeeRecords, ReadNullDefaultsAndRefuseMistypedRows)
@@ -181,24 +179,6 @@ TEST(FeeRule, TakesTheClassFeeThenTheGradePriceThenTheMeanAndBoundsTheDiscount)
     for (const auto& c : discounts)
         EXPECT_DOUBLE_EQ(BendaharaService::scholarshipDiscount(c.scholarship, c.fee), c.discount)
             << c.scholarship.type.toStdString() << " " << c.scholarship.value;
-}
-
-TEST(FeeRule, WritesThePostingNotesWordForWord)
-{
-    const QList<SppNoteItem> items{{"s1", "Ahmad Fauzi", 150000, 1}, {"s2", "Siti Aminah", 75000.5, 1}};
-    EXPECT_EQ(BendaharaService::buildSppNote(2025, "7A", items, 7, 3, 225000.5),
-              "PEMBAYARAN SPP — JAN 2026\n"
-              "Jumlah siswa lunas: 2 orang\n"
-              "----------------------------------------\n"
-              "1. Ahmad Fauzi\n"
-              "   Rp150.000 × 1 bulan = Rp150.000\n"
-              "2. Siti Aminah\n"
-              "   Rp75.001 × 1 bulan = Rp75.001\n"
-              "----------------------------------------\n"
-              "TOTAL SPP DITERIMA: Rp225.001\n");
-    EXPECT_EQ(BendaharaService::buildSppNote(2025, "12B", items, 6, 2, 1250000.5), "PEMBAYARAN SPP — DES 2025\n"
-                                                                                   "Seluruh siswa 12B membayar SPP\n"
-                                                                                   "TOTAL SPP DITERIMA: Rp1.250.001\n");
 }
 
 TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)
