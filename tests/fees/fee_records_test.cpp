@@ -1,6 +1,8 @@
 // The treasurer's records, the fee calendar, the fee rule and the money forms as tables of cases:
 // what each record reads from a row (null defaults, type errors), what it writes, the calendar
-// both ways, the fee rule, the bounded discount and the three ways money is shown.
+// both ways, the fee rule, the bounded discount, the three ways money is shown and decimals with
+// the Indonesian comma.
+#include "helpers/decimal_text.h"
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
 #include "models/row_reader.h"
@@ -179,6 +181,31 @@ TEST(FeeRule, TakesTheClassFeeThenTheGradePriceThenTheMeanAndBoundsTheDiscount)
     for (const auto& c : discounts)
         EXPECT_DOUBLE_EQ(BendaharaService::scholarshipDiscount(c.scholarship, c.fee), c.discount)
             << c.scholarship.type.toStdString() << " " << c.scholarship.value;
+}
+
+TEST(DecimalText, ReadsAndWritesTheIndonesianComma)
+{
+    const struct {
+        const char* typed;
+        std::optional<double> value;
+    } reads[] = {
+        {"2,5", 2.5},          {"1,5", 1.5},         {" 12 ", 12},          {"1.250", 1250},
+        {"1.250,75", 1250.75}, {"0,125", 0.125},     {"2.5", std::nullopt}, {"1,2,3", std::nullopt},
+        {",5", std::nullopt},  {"-1", std::nullopt}, {"", std::nullopt},    {"12.34.567", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(parseDecimalText(QString::fromLatin1(r.typed)), r.value) << r.typed;
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } writes[] = {
+        {2.5, 3, "2,5"},     {1250.75, 3, "1.250,75"}, {12, 3, "12"},     {0.125, 2, "0,13"},
+        {1.0 / 3, 1, "0,3"}, {0.0004, 3, "0"},         {-1.5, 1, "-1,5"}, {1500000, 0, "1.500.000"},
+    };
+    for (const auto& w : writes)
+        EXPECT_EQ(decimalText(w.value, w.decimals), QString::fromLatin1(w.text)) << w.value;
 }
 
 TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)

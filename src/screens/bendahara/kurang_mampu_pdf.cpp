@@ -1,5 +1,6 @@
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
+#include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
 #include "services/pdf_report_service.h"
 
@@ -49,10 +50,9 @@ QString LowIncomeRegister::beasiswaText(const QString& studentId) const
     const std::optional<SppScholarshipModel> b = beasiswaFor(studentId);
     if (!b)
         return QStringLiteral("—");
-    const qint64 whole = qint64(std::trunc(b->value));
     if (b->isPercent())
-        return QString::number(whole) + QLatin1Char('%');
-    return QStringLiteral("Rp ") + groupThousandsDot(whole);
+        return decimalText(b->value, 2) + QLatin1Char('%');
+    return QStringLiteral("Rp ") + groupThousandsDot(qint64(std::trunc(b->value)));
 }
 
 int LowIncomeRegister::withScholarship() const
