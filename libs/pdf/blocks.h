@@ -225,8 +225,9 @@ struct TableRow {
 };
 
 // A table: header rows (repeated at the top of every page the table runs onto) and body rows.
-// A body row that does not fit on the rest of a page moves to the next page whole; a row taller
-// than a whole page is split between pages, each cell at a line of its own.
+// A body row that does not fit on the rest of a page moves to the next page whole (or, with
+// `splitRows`, is split where the page ends when every cell has a line that fits there); a row
+// taller than a whole page is split between pages, each cell at a line of its own.
 struct Table {
     QList<Width> columns;
     QList<TableRow> header;
@@ -241,6 +242,7 @@ struct Table {
     Border grid = {0.5, QColor(0xE0, 0xE0, 0xE0)}; // every outer and inner line
     VAlign valign = VAlign::Top;
     bool repeatHeader = true;
+    bool splitRows = false;                       // long rows flow on where a page ends instead of moving whole
     Direction direction = Direction::LeftToRight; // RightToLeft puts the first column at the right
 };
 

@@ -1,5 +1,6 @@
 // Tables: column widths, cell padding and fills, the grid, header rows repeated on every page,
-// body rows that move to the next page whole, or split when taller than a page.
+// body rows that move to the next page whole, or split when taller than a page (or, when the
+// table asks for it, wherever a page ends).
 #include "pdf/blocks.h"
 #include "pdf/node.h"
 #include "pdf/nodes.h"
@@ -34,6 +35,7 @@ struct TableContent {
     QList<QColor> bodyFills;
     Border grid;
     bool repeatHeader = true;
+    bool splitRows = false;
     bool rightToLeft = false;
 };
 
@@ -302,21 +304,32 @@ Flow TableNode::flowFrom(Context& ctx, const State& state, qreal width, qreal av
             continue;
         }
         const bool firstOnPage = rows.size() == headerRows;
-        if (firstOnPage && !pageTop)
-            return {nullptr, self}; // the table starts on the next page, its header with its first row
-        if (!firstOnPage)
+        const bool atPageTop = firstOnPage && pageTop;
+        const auto moveOn = [&]() -> Flow {
+            if (firstOnPage)
+                return {nullptr, self}; // the table starts on the next page, its header with its first row
             return {frag(), restAt(i, {})};
-        // Taller than a page with the header: each cell places what fits, the rest continues.
+        };
+        if (!atPageTop && !m_content->splitRows)
+            return moveOn();
+        // Taller than a page with the header, or a table whose rows split where the page ends: each
+        // cell places what fits, the rest continues.
         std::vector<FragPtr> frags;
         std::vector<NodePtr> rest;
         bool more = false;
+        bool everyCellStarted = true;
         for (size_t c = 0; c < nodes.size(); ++c) {
             const CellContent& cell = row.cells[c];
-            Flow part = nodes[c]->flow(ctx, innerWidth(g, row, c), available - y - cell.padding.vertical(), true);
+            const qreal room = std::max<qreal>(available - y - cell.padding.vertical(), 0);
+            Flow part = nodes[c]->flow(ctx, innerWidth(g, row, c), room, atPageTop);
+            everyCellStarted = everyCellStarted && part.placed;
             frags.push_back(part.placed ? part.placed : emptyFrag({innerWidth(g, row, c), 0}));
             rest.push_back(part.rest ? part.rest : nodeOf(Block(Spacer{})));
             more = more || part.rest;
         }
+        // Below the top of a page, a row splits only when every cell shows a start of itself there.
+        if (!atPageTop && !everyCellStarted)
+            return moveOn();
         rows.push_back(assemble(g, row, frags, i));
         if (!more)
             continue;
@@ -336,6 +349,7 @@ NodePtr makeTableNode(const Table& table)
     content->bodyFills = table.bodyFills;
     content->grid = table.grid;
     content->repeatHeader = table.repeatHeader;
+    content->splitRows = table.splitRows;
     content->rightToLeft = table.direction == Direction::RightToLeft;
     const auto convert = [&](const TableRow& row, bool header) {
         RowContent converted;

@@ -1,5 +1,6 @@
 #include "helpers/bos_format.h"
 
+#include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
 
 #include <cmath>
@@ -13,11 +14,6 @@ QString fmt(double amount)
     return (rounded < 0 ? QStringLiteral("-Rp ") : QStringLiteral("Rp ")) + digits;
 }
 
-QString fmtNum(double quantity)
-{
-    if (quantity == std::trunc(quantity))
-        return QString::number(qint64(quantity));
-    return QString::number(quantity, 'f', 1);
-}
+QString fmtNum(double quantity) { return decimalText(quantity, 1); }
 
 } // namespace bos

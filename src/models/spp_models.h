@@ -81,14 +81,6 @@ public:
     QJsonObject toMap() const;
 };
 
-// One student's line of an automatic fee posting; never stored.
-struct SppNoteItem {
-    QString studentId;
-    QString studentName;
-    double amount = 0;
-    int months = 1;
-};
-
 // ---- Value sets ---------------------------------------------------------------------------------
 
 // A ledger category key and its label, in the order the ledger's form offers them.

@@ -1,7 +1,6 @@
 #include "services/bendahara_service.h"
 
 #include "helpers/fee_calendar.h"
-#include "helpers/format_helpers.h"
 #include "models/row_reader.h"
 #include "services/app_exception.h"
 #include "services/write_failures.h"
@@ -17,7 +16,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace {
@@ -211,34 +209,6 @@ double BendaharaService::scholarshipDiscount(const SppScholarshipModel& scholars
     return std::clamp(discount, 0.0, std::max(fee, 0.0));
 }
 
-QString BendaharaService::sppPostingKey(int year, int month, const QString& className)
-{
-    return QStringLiteral("SPP ") + feeMonthLabel(year, month) + QStringLiteral(" - ") + className;
-}
-
-QString BendaharaService::buildSppNote(int year, const QString& className, const QList<SppNoteItem>& items, int month,
-                                       int studentCount, double total)
-{
-    const QString rule(40, QLatin1Char('-'));
-    QString note = QStringLiteral("PEMBAYARAN SPP — ") + feeMonthShortName(month).toUpper() + QLatin1Char(' ')
-                   + QString::number(calendarYearForMonth(year, month)) + QLatin1Char('\n');
-    if (items.size() < studentCount) {
-        note += QStringLiteral("Jumlah siswa lunas: %1 orang\n").arg(items.size());
-        note += rule + QLatin1Char('\n');
-        int number = 0;
-        for (const SppNoteItem& item : items) {
-            const QString amount = rupiahRounded(item.amount);
-            note += QStringLiteral("%1. %2\n").arg(++number).arg(item.studentName);
-            note += QStringLiteral("   %1 × %2 bulan = %1\n").arg(amount).arg(item.months);
-        }
-        note += rule + QLatin1Char('\n');
-    } else {
-        note += QStringLiteral("Seluruh siswa ") + className + QStringLiteral(" membayar SPP\n");
-    }
-    note += QStringLiteral("TOTAL SPP DITERIMA: ") + rupiahRounded(total) + QLatin1Char('\n');
-    return note;
-}
-
 // ---- Writes -------------------------------------------------------------------------------------
 
 QCoro::Task<> BendaharaService::upsertSppSetting(int grade, QString userId, double amount)
@@ -349,22 +319,13 @@ QCoro::Task<> BendaharaService::resetSppPayments()
     }
 }
 
-QCoro::Task<> BendaharaService::syncSppTransaction(int year, QString classId, QString className,
-                                                   QList<SppNoteItem> items, int month, double total, int studentCount,
-                                                   bool onlyIfExists)
+QCoro::Task<> BendaharaService::syncSppTransaction(int year, QString classId, int month, bool onlyIfExists)
 {
     try {
-        // Nothing paid: the month's posting goes.
-        const bool posts = !items.isEmpty() && total > 0;
         const QJsonObject params{
             {QStringLiteral("p_class_id"), classId},
             {QStringLiteral("p_year"), year},
             {QStringLiteral("p_month"), month},
-            {QStringLiteral("p_with_who"), sppPostingKey(year, month, className)},
-            {QStringLiteral("p_amount"), posts ? std::round(total) : 0.0},
-            {QStringLiteral("p_tx_date"), feePostingDate(year, month).toString(QStringLiteral("yyyy-MM-dd"))},
-            {QStringLiteral("p_note"),
-             posts ? QJsonValue(buildSppNote(year, className, items, month, studentCount, total)) : QJsonValue()},
             {QStringLiteral("p_only_if_exists"), onlyIfExists},
         };
         co_await m_client->rpc(QStringLiteral("sync_spp_posting"), params).execute();

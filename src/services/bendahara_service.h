@@ -74,12 +74,6 @@ public:
     // What the scholarship takes off `fee`: 0 when inactive, `value` percent of the fee for
     // "persen", `value` rupiah otherwise; never more than the fee, so a net fee is never below 0.
     static double scholarshipDiscount(const SppScholarshipModel& scholarship, double fee);
-    // The note of a fee posting: the month, then either the numbered paid students (when fewer
-    // than `studentCount`) or "Seluruh siswa <class> membayar SPP", then the total.
-    static QString buildSppNote(int year, const QString& className, const QList<SppNoteItem>& items, int month,
-                                int studentCount, double total);
-    // "SPP Jan 2026 - 7A": the text key a posting carries in `with_who`.
-    static QString sppPostingKey(int year, int month, const QString& className);
 
     // ---- Writes --------------------------------------------------------------------------------
 
@@ -102,12 +96,13 @@ public:
     // "Gagal menghapus data: ".
     QCoro::Task<> resetTransactions();
     QCoro::Task<> resetSppPayments();
-    // Replaces the fee posting of the class and fee month in one transaction (sync_spp_posting):
-    // the posting is found by class, year and month; with no items or a total of 0 or less the
+    // Replaces the fee posting of the class and fee month in one transaction (sync_spp_posting),
+    // built in the database from the class's payments stored as paid for that month: their sum,
+    // "SPP Jan 2026 - 7A" as its key and the note that lists the paid students (or "Seluruh siswa
+    // 7A membayar SPP"). The posting is found by class, year and month; with nothing paid the
     // month has none afterwards. With `onlyIfExists` (a cancellation) a month without a posting
-    // gets none. "Gagal memproses: ".
-    QCoro::Task<> syncSppTransaction(int year, QString classId, QString className, QList<SppNoteItem> items, int month,
-                                     double total, int studentCount, bool onlyIfExists = false);
+    // gets none. A class that does not exist is refused. "Gagal memproses: ".
+    QCoro::Task<> syncSppTransaction(int year, QString classId, int month, bool onlyIfExists = false);
 
 private:
     supabase::ClientRef m_client;

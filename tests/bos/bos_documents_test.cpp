@@ -1,5 +1,5 @@
 // The fund's documents read back: the plan PDF in Nunito with its groups by category code (1, 10,
-// 2, Lainnya), running numbers, subtotals and a quantity of 2.5 as 2.5; the plan workbook's rows,
+// 2, Lainnya), running numbers, subtotals and a quantity of 2.5 as 2,5; the plan workbook's rows,
 // text cells and the bold E8EAF6 header of A8:F8; the recap PDF with its level header again on the
 // page its table runs onto and the recap workbook's blocks; and the save into the documents folder,
 // which keeps a name from data inside it and leaves the old file when the target cannot be replaced.
@@ -100,7 +100,7 @@ TEST(BosDocuments, ThePlanPdfGroupsByCodeAndTheWorkbookKeepsText)
                                        {"5", "Kapur"},
                                        {"6", "Tanpa"}})
         EXPECT_TRUE(numbered(QString::fromLatin1(number), QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(read.text.contains(QRegularExpression("Kapur\\s+2\\.5\\s+Buah\\s+Rp 1\\.000\\s+Rp 2\\.500")));
+    EXPECT_TRUE(read.text.contains(QRegularExpression("Kapur\\s+2,5\\s+Buah\\s+Rp 1\\.000\\s+Rp 2\\.500")));
     EXPECT_TRUE(read.text.contains(QRegularExpression("Subtotal\\s+Rp 10\\.300")));
     EXPECT_TRUE(read.text.contains(QRegularExpression("TOTAL\\s+Rp 15\\.550")));
     EXPECT_EQ(bos::rencanaFileName(bosBudget(), ".pdf"), "rencana_bos_MTs_2025.pdf");
@@ -115,7 +115,7 @@ TEST(BosDocuments, ThePlanPdfGroupsByCodeAndTheWorkbookKeepsText)
                      + sheet.displayText(r, 5);
     EXPECT_EQ(shown,
               (QStringList{"Tingkat|MTs||", "Anggaran|Rp 100.000||", "Direalisasi|Rp 15.550||", "Sisa|Rp 84.450||",
-                           "No|Nama Item|Jumlah|Total", "1|Kapur|2.5|Rp 2.500", "||TOTAL|Rp 15.550"}
+                           "No|Nama Item|Jumlah|Total", "1|Kapur|2,5|Rp 2.500", "||TOTAL|Rp 15.550"}
                    .replaceInStrings("||TOTAL|", "|||")));
     EXPECT_EQ(sheet.displayText(14, 4), "TOTAL");
     EXPECT_EQ(sheet.cell(8, 0).type(), xlsx::Cell::Type::Text);
@@ -145,7 +145,7 @@ TEST(BosDocuments, TheRecapRepeatsItsHeaderOnTheNextPageAndTheWorkbookHasItsBloc
     EXPECT_TRUE(pages.at(0).contains(
         QRegularExpression("TOTAL\\s+Rp 23\\.000\\.000\\s+Rp 24\\.000\\.000\\s+-Rp 1\\.000\\.000")));
     EXPECT_TRUE(pages.at(1).contains(QRegularExpression("Nama Barang\\s+Satuan\\s+Total Qty\\s+Total Harga")));
-    EXPECT_TRUE(read.text.contains(QRegularExpression("Kapur\\s+Pak\\s+3\\.5\\s+Rp 350")));
+    EXPECT_TRUE(read.text.contains(QRegularExpression("Kapur\\s+Pak\\s+3,5\\s+Rp 350")));
     EXPECT_TRUE(ts::fonts(pdf).join(',').contains("Nunito"));
 
     const QByteArray book = bos::rekapWorkbook(totals, items);
@@ -156,8 +156,8 @@ TEST(BosDocuments, TheRecapRepeatsItsHeaderOnTheNextPageAndTheWorkbookHasItsBloc
         column << sheet.displayText(r, 0);
     EXPECT_EQ(column, (QStringList{"Tingkat", "RA", "MA", "TOTAL", "", "Rekap Barang per Tingkat", "", "MA"}));
     EXPECT_EQ(sheet.displayText(3, 3), "-Rp 1.000.000");
-    EXPECT_EQ(sheet.displayText(sheet.rowCount() - 2, 2), "3.5");
-    EXPECT_EQ(sheet.displayText(sheet.rowCount() - 1, 2), "3.5");
+    EXPECT_EQ(sheet.displayText(sheet.rowCount() - 2, 2), "3,5");
+    EXPECT_EQ(sheet.displayText(sheet.rowCount() - 1, 2), "3,5");
     const QStringList styles =
         styleOf(xlsx_test::partOf(book, "xl/worksheets/sheet1.xml"), {"A1", "D1", "A2", "A6", "A8"});
     EXPECT_EQ(styles[0].section('=', 1), styles[1].section('=', 1));

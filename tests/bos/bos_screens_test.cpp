@@ -1,7 +1,8 @@
 // The budget screens offscreen on a small fund: the headmaster's list with its three cascading
 // filters, the budget form (blank stage, emptied year, grouped amount, plain digits on edit), the
 // delete of a budget with its lines and the refused delete of another headmaster's budget; the plan
-// view grouped by category name with "Lainnya" last, a quantity of 2.5 kept through an edit, a unit no
+// view grouped by category name with "Lainnya" last, a quantity of 2.5 shown and kept as "2,5"
+// through an edit, quantities typed with the Indonesian comma ("1,5"), a unit no
 // longer listed kept, a refused line edit reported, the group delete in one write, and lines of a
 // budget no longer open dropped; the administrator's year filter, detail, headmaster choice (a stored
 // headmaster no longer offered stays) and delete; the headmaster's template browser (level and
@@ -348,7 +349,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 55.000"});
     expandAll(screen);
     EXPECT_EQ(texts(screen, "lineSubtitle"),
-              (QStringList{"1 Rim × Rp 45.000", "2.5 Lusin × Rp 20.000", "10 Buah × Rp 5.000", "1 Buah × Rp 10.000"}));
+              (QStringList{"1 Rim × Rp 45.000", "2,5 Lusin × Rp 20.000", "10 Buah × Rp 5.000", "1 Buah × Rp 10.000"}));
     ts::saveGrab(&window, "bos_plan_view");
 
     // The plan's workbook goes to the documents folder and is opened.
@@ -368,7 +369,7 @@ TEST_F(BosScreensTest, PlanGroupsByCategoryNameAndEditsKeepWhatIsStored)
     ASSERT_NE(spidol, nullptr);
     click(spidol->findChild<QWidget*>("editLineButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    EXPECT_EQ(dialogField("jumlahField")->text(), "2.5");
+    EXPECT_EQ(dialogField("jumlahField")->text(), "2,5");
     EXPECT_EQ(inDialog<toolkit::DropDown>("satuanField")->currentText(), "Lusin");
     EXPECT_EQ(dialogField("hargaField")->text(), "20.000");
     ts::saveGrab(dialog(), "bos_edit_item");
@@ -472,7 +473,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         const char* harga;
     };
     const Row typed[] = {
-        {"Buku Cetak", "1.5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2,5", "2000"}, {"Tinta", "-1", "1000"}};
+        {"Buku Cetak", "1,5", "40000"}, {"  ", "3", "1000"}, {"Pensil", "2.5", "2000"}, {"Tinta", "-1", "1000"}};
     for (int i = 0; i < 4; ++i) {
         if (i > 0)
             click(inDialog<QAbstractButton>("addRowButton"), 50);
@@ -481,7 +482,8 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         retype(row->findChild<toolkit::TextField*>("rowJumlah")->lineEdit(), QString::fromLatin1(typed[i].jumlah));
         retype(row->findChild<toolkit::TextField*>("rowHarga")->lineEdit(), QString::fromLatin1(typed[i].harga));
     }
-    EXPECT_EQ(inDialog<QLabel>("totalLabel")->text(), "Total: Rp 62.000");
+    // "1,5" is one and a half; "2.5" (a point that groups no thousands) and "-1" read as no number.
+    EXPECT_EQ(inDialog<QLabel>("totalLabel")->text(), "Total: Rp 63.000");
     ts::saveGrab(dialog(), "bos_rows_dialog");
     click(inDialog<QAbstractButton>("confirmButton"));
     ASSERT_TRUE(ts::waitUntil([&] { return screen->rencana().size() == 4 && !screen->isBusy(); }, 8000));
@@ -506,7 +508,7 @@ TEST_F(BosScreensTest, CategoryRowsAreEnteredAndReplacedAsOneWrite)
         opened << rows->row(i)->name() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowJumlah")->text() + "|"
                       + rows->row(i)->satuan() + "|" + rows->row(i)->findChild<toolkit::TextField*>("rowHarga")->text();
     opened.sort();
-    EXPECT_EQ(opened, (QStringList{"Kertas HVS|1|Rim|55.000", "Spidol|2.5|Lusin|20.000"}));
+    EXPECT_EQ(opened, (QStringList{"Kertas HVS|1|Rim|55.000", "Spidol|2,5|Lusin|20.000"}));
     for (int i = 0; i < 2; ++i)
         if (rows->row(i)->name() == "Kertas HVS")
             retype(rows->row(i)->findChild<toolkit::TextField*>("rowName")->lineEdit(), "Kertas A4");
@@ -607,7 +609,7 @@ TEST_F(BosScreensTest, TemplateEntriesComeOncePerClassAndEachKeepsItsCategory)
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Jumlah harus lebih dari 0"));
     ASSERT_NE(dialog(), nullptr);
-    retype(quantities[0]->lineEdit(), "2.5");
+    retype(quantities[0]->lineEdit(), "2,5");
     retype(quantities[1]->lineEdit(), "");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("2 item ditambahkan ke rencana")) << notice().toStdString();
@@ -856,7 +858,7 @@ TEST_F(BosScreensTest, AdministratorFiltersByYearViewsAPlanAndAssignsHeadmasters
     ts::settle(100);
     EXPECT_EQ(texts(screen, "budgetHeadmaster"), QStringList{"Kepala Madrasah: Pak Kepala"});
     EXPECT_EQ(texts(screen, "remainderValue"), QStringList{"-Rp 1.500"});
-    EXPECT_EQ(texts(screen, "lineSubtitle"), QStringList{"2.5 Buah × Rp 1.000"});
+    EXPECT_EQ(texts(screen, "lineSubtitle"), QStringList{"2,5 Buah × Rp 1.000"});
     EXPECT_EQ(texts(screen, "planCount"), QStringList{"1 item"});
     ts::saveGrab(&window, "bos_admin_detail");
     click(screen->findChild<QAbstractButton*>("backToListAction"));
@@ -937,7 +939,7 @@ TEST_F(BosScreensTest, TheRecapSumsEveryLevelAndMakesItsDocuments)
               (QStringList{"2 jenis barang • Total: Rp 10.000.000", "1 jenis barang • Total: Rp 100"}));
     screen->toggleLevel("MA");
     ts::settle(100);
-    EXPECT_EQ(texts(screen, "itemTotal"), (QStringList{"TOTAL", "", "4.5", "Rp 10.000.000"}));
+    EXPECT_EQ(texts(screen, "itemTotal"), (QStringList{"TOTAL", "", "4,5", "Rp 10.000.000"}));
     ts::saveGrab(&window, "bos_recap");
 
     click(screen->findChild<QAbstractButton*>("exportExcelAction"));

@@ -165,9 +165,9 @@ TEST(BosRecords, RowsReadStrictlyWithTheirDefaults)
         const char* money;
         const char* quantity;
     };
-    for (const Money& m :
-         {Money{1500000, "Rp 1.500.000", "1500000"}, Money{-250000, "-Rp 250.000", "-250000"},
-          Money{2.5, "Rp 3", "2.5"}, Money{1.0 / 3, "Rp 0", "0.3"}, Money{999.6, "Rp 1.000", "999.6"}}) {
+    for (const Money& m : {Money{1500000, "Rp 1.500.000", "1.500.000"}, Money{-250000, "-Rp 250.000", "-250.000"},
+                           Money{2.5, "Rp 3", "2,5"}, Money{1.0 / 3, "Rp 0", "0,3"}, Money{999.6, "Rp 1.000", "999,6"},
+                           Money{1250.25, "Rp 1.250", "1.250,3"}}) {
         EXPECT_EQ(bos::fmt(m.amount), QString::fromUtf8(m.money));
         EXPECT_EQ(bos::fmtNum(m.amount), QString::fromUtf8(m.quantity));
     }

@@ -270,27 +270,40 @@ TEST_F(BoardingAndGroupWritesTest, BudgetPlanGroupIsReplacedByItsPlannersOnly)
 TEST_F(BoardingAndGroupWritesTest, FeePostingIsOnePerClassAndMonthAndCancellationCreatesNothing)
 {
     const QString treasurer = staff("bendahara", {"bendahara"});
-    const char* sync =
-        "SELECT sync_spp_posting($1, 2026::smallint, 1::smallint, $2, $3::numeric, '2026-07-10', 'SPP', $4::boolean)";
-    EXPECT_TRUE(as(treasurer).run(sync, {klass, "SPP Jul 2026 - 7A", "0", "true"}).ok);
+    const char* sync = "SELECT sync_spp_posting($1, 2026::smallint, 1::smallint, $2::boolean)";
+    const char* pay = "INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                      "VALUES ($1, 2026, 1, $2::numeric, $2::numeric > 0, $2::numeric > 0) "
+                      "ON CONFLICT (student_id, year, month) DO UPDATE SET amount = EXCLUDED.amount, "
+                      "paid = EXCLUDED.paid, locked = EXCLUDED.locked";
+    super().must(pay, {budi, "450000.5"});
+    EXPECT_TRUE(as(treasurer).run(sync, {klass, "true"}).ok);
     EXPECT_EQ(super().value("SELECT count(*) FROM bendahara_transactions"), "0")
         << "nothing to cancel, nothing created";
 
-    ASSERT_TRUE(as(treasurer).run(sync, {klass, "SPP Jul 2026 - 7A", "450000.5", "false"}).ok);
-    // The class was renamed meanwhile: the posting is found by class and month, not by its text.
-    ASSERT_TRUE(as(treasurer).run(sync, {klass, "SPP Jul 2026 - VII A", "600000", "false"}).ok);
+    ASSERT_TRUE(as(treasurer).run(sync, {klass, "false"}).ok);
+    // The class was renamed meanwhile: the posting is found by class and month, not by its text,
+    // and carries the stored payments' sum.
+    super().must("UPDATE classes SET name = 'VII A' WHERE id = $1", {klass});
+    super().must(pay, {dodi, "150000"});
+    ASSERT_TRUE(as(treasurer).run(sync, {klass, "false"}).ok);
     EXPECT_EQ(super().must("SELECT with_who, amount, created_by FROM bendahara_transactions").rows,
-              (QList<QStringList>{{"SPP Jul 2026 - VII A", "600000.00", treasurer}}));
-    ASSERT_TRUE(as(treasurer).run(sync, {klass, "SPP Jul 2026 - VII A", "0", "true"}).ok);
+              (QList<QStringList>{{"SPP Jul 2026 - VII A", "600001.00", treasurer}}));
+    super().must(pay, {budi, "0"});
+    super().must(pay, {dodi, "0"});
+    ASSERT_TRUE(as(treasurer).run(sync, {klass, "true"}).ok);
     EXPECT_EQ(super().value("SELECT count(*) FROM bendahara_transactions"), "0");
 
     // An older posting known only by its text key is replaced as well.
+    super().must(pay, {student("Eka", otherClass), "2000"});
     super().must("INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who)"
                  " VALUES ('masuk', 'spp', 1000, '2026-07-10', 'SPP Jul 2026 - 7B')");
-    ASSERT_TRUE(as(treasurer).run(sync, {otherClass, "SPP Jul 2026 - 7B", "2000", "true"}).ok);
+    ASSERT_TRUE(as(treasurer).run(sync, {otherClass, "true"}).ok);
     EXPECT_EQ(super().value("SELECT amount || ',' || spp_class_id FROM bendahara_transactions"),
               "2000.00," + otherClass);
-    EXPECT_EQ(as(homeroom).run(sync, {klass, "x", "1", "false"}).sqlstate, "42501");
+    EXPECT_EQ(as(homeroom).run(sync, {klass, "false"}).sqlstate, "42501");
+    // A class that does not exist gets no posting.
+    EXPECT_EQ(as(treasurer).run(sync, {"00000000-0000-4000-8000-000000000000", "false"}).sqlstate, "22023");
+    EXPECT_EQ(super().value("SELECT count(*) FROM bendahara_transactions"), "1");
 }
 
 TEST_F(BoardingAndGroupWritesTest, AssetUnitsMoveFromGoodToAnotherConditionNeverBelowZero)

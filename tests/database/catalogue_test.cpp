@@ -131,10 +131,7 @@ const Procedure kAdditions[] = {
     {"save_period_settings_for_level", "p_level_name text, p_rows jsonb", false},
     {"save_bk_layanan", "p_id uuid, p_row jsonb, p_student_ids uuid[]", false},
     {"replace_rencana_group", "p_anggaran_id uuid, p_kategori_id uuid, p_old_ids uuid[], p_rows jsonb", false},
-    {"sync_spp_posting",
-     "p_class_id uuid, p_year smallint, p_month smallint, p_with_who text, p_amount numeric, "
-     "p_tx_date date, p_note text, p_only_if_exists boolean",
-     false},
+    {"sync_spp_posting", "p_class_id uuid, p_year smallint, p_month smallint, p_only_if_exists boolean", false},
     {"insert_missing_teacher_attendance", "p_date date, p_records jsonb", false},
     {"save_permission_with_backfill", "p_row jsonb, p_today date", false},
     {"move_asset_units", "p_table text, p_id uuid, p_to text, p_n integer, p_from_good boolean", false},

@@ -1,7 +1,8 @@
 // The treasurer's data service and the database's rules for the fee tables, on a small school of
 // three classes behind a reply cap of five rows: who may delete payments and ledger entries, write
-// fee postings and keep the class cash books (a table of roles and writes); the fee posting kept
-// one per class and month through renames, shared names, cancellations and two syncs at once; the
+// fee postings and keep the class cash books (a table of roles and writes); the fee posting built
+// from the stored payments, one per class and month through renames, shared names, cancellations
+// and two syncs at once; the
 // newest scholarship as the current one; a bulk save stored whole or not at all; and every read
 // whole past the cap.
 #include "services/bendahara_service.h"
@@ -100,7 +101,9 @@ template <typename T> QString feeOutcome(QCoro::Task<T> task)
 }
 template <typename T> QCoro::Task<> feeIgnoreResult(QCoro::Task<T> task) { co_await std::move(task); }
 
-const QList<SppNoteItem> kTwoPaid{{kStudent1, "Budi Santoso", 150000, 1}, {kStudent2, "Ani Lestari", 75000, 1}};
+const QString kStudentDodi = QStringLiteral("5b000000-0000-4000-8000-000000000004");
+const QString kStudentEka = QStringLiteral("5b000000-0000-4000-8000-000000000005");
+const QString kStudentFajar = QStringLiteral("5c000000-0000-4000-8000-000000000006");
 
 // ---- Who may write what --------------------------------------------------------------------
 
@@ -188,16 +191,17 @@ TEST_F(BendaharaServiceTest, EachRoleWritesOnlyWhatItsWorkAllows)
              exec("DELETE FROM bendahara_transactions WHERE with_who = 'setor'");
              return made;
          }},
-        {"sync a fee posting", [] { return QString(); },
+        {"sync a fee posting",
+         [&] {
+             exec(QStringLiteral("INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) VALUES "
+                                 "('%1', 2025, 2, 150000, true, true) ON CONFLICT DO NOTHING")
+                      .arg(kStudentDodi));
+             return QString();
+         },
          [](supabase::SupabaseClient& c, QString) {
              return c
-                 .rpc(QStringLiteral("sync_spp_posting"), QJsonObject{{"p_class_id", kClassB},
-                                                                      {"p_year", 2025},
-                                                                      {"p_month", 2},
-                                                                      {"p_with_who", "SPP Ags 2025 - 7B"},
-                                                                      {"p_amount", 150000},
-                                                                      {"p_tx_date", "2025-08-10"},
-                                                                      {"p_note", "x"}})
+                 .rpc(QStringLiteral("sync_spp_posting"),
+                      QJsonObject{{"p_class_id", kClassB}, {"p_year", 2025}, {"p_month", 2}})
                  .execute();
          },
          [this](QString) {
@@ -308,65 +312,104 @@ TEST_F(BendaharaServiceTest, TheTreasurerChangesOnlyTheEconomicStatusAndHisOwnNa
 
 // ---- The fee posting -----------------------------------------------------------------------
 
-TEST_F(BendaharaServiceTest, APostingStaysOnePerClassAndMonthThroughRenamesSharedNamesAndCancellations)
+TEST_F(BendaharaServiceTest, APostingIsTheStoredPaymentsOnePerClassAndMonthThroughRenamesAndCancellations)
 {
     staff("bendahara@t.id", "bendahara");
     BendaharaService service(clientAs("bendahara@t.id"));
-    const auto sync = [&](const QString& classId, const QString& name, QList<SppNoteItem> items, double total,
-                          bool onlyIfExists = false) {
-        return feeOutcome(service.syncSppTransaction(2025, classId, name, items, 7, total, 3, onlyIfExists));
+    // Stores a student's payment of January 2026 (fee month 7); 0 stores it unpaid.
+    const auto pay = [&](const QString& student, double amount) {
+        exec(QStringLiteral("INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) "
+                            "VALUES ('%1', 2025, 7, %2, %3, %3) ON CONFLICT (student_id, year, month) DO UPDATE "
+                            "SET amount = EXCLUDED.amount, paid = EXCLUDED.paid, locked = EXCLUDED.locked")
+                 .arg(student)
+                 .arg(amount, 0, 'f', 2)
+                 .arg(amount > 0 ? "true" : "false"));
+    };
+    const auto sync = [&](const QString& classId, bool onlyIfExists = false) {
+        return feeOutcome(service.syncSppTransaction(2025, classId, 7, onlyIfExists));
+    };
+    const auto note = [&](const QString& classId) {
+        return sql(QStringLiteral("SELECT note FROM bendahara_transactions WHERE spp_class_id = '%1'").arg(classId));
     };
 
+    pay(kStudent1, 150000);
+    pay(kStudent2, 75000.5);
     // A cancellation in a month without a posting creates none.
-    EXPECT_EQ(sync(kClassA, "7A", kTwoPaid, 225000, true), "ok");
+    EXPECT_EQ(sync(kClassA, true), "ok");
     EXPECT_EQ(postings(), QString());
 
-    EXPECT_EQ(sync(kClassA, "7A", kTwoPaid, 225000), "ok");
-    EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7A|225000");
+    // The sum of the stored payments, rounded half away from zero; the students in name order.
+    EXPECT_EQ(sync(kClassA), "ok");
+    EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7A|225001");
     EXPECT_EQ(sql("SELECT tx_date::text || ' ' || qty || ' ' || created_by FROM bendahara_transactions"),
               "2026-01-10 1 " + idOf("bendahara@t.id"));
-    EXPECT_TRUE(sql("SELECT note FROM bendahara_transactions")
-                    .startsWith("PEMBAYARAN SPP — JAN 2026\nJumlah siswa "
-                                "lunas: 2 orang\n"));
+    EXPECT_EQ(note(kClassA), "PEMBAYARAN SPP — JAN 2026\n"
+                             "Jumlah siswa lunas: 2 orang\n"
+                             "----------------------------------------\n"
+                             "1. Ani Lestari\n"
+                             "   Rp75.001 × 1 bulan = Rp75.001\n"
+                             "2. budi santoso\n"
+                             "   Rp150.000 × 1 bulan = Rp150.000\n"
+                             "----------------------------------------\n"
+                             "TOTAL SPP DITERIMA: Rp225.001\n");
 
     // Renamed, the class's posting is replaced under the new key.
     exec(QStringLiteral("UPDATE classes SET name = '7Z' WHERE id = '%1'").arg(kClassA));
-    EXPECT_EQ(sync(kClassA, "7Z", kTwoPaid.mid(0, 1), 150000), "ok");
+    pay(kStudent2, 0);
+    EXPECT_EQ(sync(kClassA), "ok");
     EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7Z|150000");
 
     // Another class takes the old name: both postings stay, each its own.
     exec(QStringLiteral("UPDATE classes SET name = '7A' WHERE id = '%1'").arg(kClassB));
-    EXPECT_EQ(sync(kClassB, "7A", kTwoPaid, 300000), "ok");
-    EXPECT_EQ(sync(kClassB, "7A", kTwoPaid, 300000), "ok");
+    pay(kStudentDodi, 150000);
+    pay(kStudentEka, 150000);
+    EXPECT_EQ(sync(kClassB), "ok");
+    EXPECT_EQ(sync(kClassB), "ok");
     EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7Z|150000;" + kClassB + "|SPP Jan 2026 - 7A|300000");
     // Two classes of one name keep their postings when one of them syncs again.
     exec(QStringLiteral("UPDATE classes SET name = '7A' WHERE id = '%1'").arg(kClassA));
-    EXPECT_EQ(sync(kClassA, "7A", kTwoPaid, 225000), "ok");
+    pay(kStudent2, 75000);
+    EXPECT_EQ(sync(kClassA), "ok");
     EXPECT_EQ(postings(), kClassA + "|SPP Jan 2026 - 7A|225000;" + kClassB + "|SPP Jan 2026 - 7A|300000");
 
-    // An older posting stored without a class is found by its text key and replaced.
+    // An older posting stored without a class is found by its text key and replaced; a class
+    // whose every student paid is named instead of listed.
     exec("INSERT INTO bendahara_transactions (type, category, amount, tx_date, with_who) VALUES "
          "('masuk', 'spp', 99, '2026-01-10', 'SPP Jan 2026 - 9C')");
-    EXPECT_EQ(sync(kClassC, "9C", kTwoPaid, 180000.5), "ok");
-    EXPECT_EQ(postings(QStringLiteral("with_who LIKE '%9C'")), kClassC + "|SPP Jan 2026 - 9C|180001");
+    pay(kStudentFajar, 90000);
+    EXPECT_EQ(sync(kClassC), "ok");
+    EXPECT_EQ(postings(QStringLiteral("with_who LIKE '%9C'")), kClassC + "|SPP Jan 2026 - 9C|90000");
+    EXPECT_EQ(note(kClassC), "PEMBAYARAN SPP — JAN 2026\n"
+                             "Seluruh siswa 9C membayar SPP\n"
+                             "TOTAL SPP DITERIMA: Rp90.000\n");
 
     // Nothing paid any more: the month's posting goes, the other class's stays.
-    EXPECT_EQ(sync(kClassA, "7A", {}, 0, true), "ok");
+    pay(kStudent1, 0);
+    pay(kStudent2, 0);
+    EXPECT_EQ(sync(kClassA, true), "ok");
     EXPECT_EQ(postings(QStringLiteral("with_who NOT LIKE '%9C'")), kClassB + "|SPP Jan 2026 - 7A|300000");
+
+    // A class that does not exist gets no posting, whatever is paid.
+    EXPECT_EQ(feeOutcome(service.syncSppTransaction(2025, QStringLiteral("0d000000-0000-4000-8000-00000000000d"), 7)),
+              "Exception: Gagal memproses: Kelas tidak ditemukan");
+    EXPECT_EQ(sql("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "2");
 }
 
-TEST_F(BendaharaServiceTest, TwoSyncsAtOnceLeaveOnePosting)
+TEST_F(BendaharaServiceTest, TwoSyncsAtOnceLeaveOnePostingOfTheStoredPayments)
 {
     staff("bendahara@t.id", "bendahara");
     staff("admin@t.id", "admin");
     BendaharaService first(clientAs("bendahara@t.id"));
     BendaharaService second(clientAs("admin@t.id"));
+    exec(QStringLiteral("INSERT INTO spp_payments (student_id, year, month, amount, paid, locked) VALUES "
+                        "('%1', 2025, 3, 150000, true, true), ('%2', 2025, 3, 75000, true, true)")
+             .arg(kStudent1, kStudent2));
     for (int round = 0; round < 3; ++round) {
-        auto a = feeIgnoreResult(first.syncSppTransaction(2025, kClassA, "7A", kTwoPaid, 3, 225000, 3));
-        auto b = feeIgnoreResult(second.syncSppTransaction(2025, kClassA, "7A", kTwoPaid.mid(0, 1), 3, 150000, 3));
+        auto a = feeIgnoreResult(first.syncSppTransaction(2025, kClassA, 3));
+        auto b = feeIgnoreResult(second.syncSppTransaction(2025, kClassA, 3));
         ts::waitFor(std::move(a));
         ts::waitFor(std::move(b));
-        EXPECT_EQ(sql("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "1");
+        EXPECT_EQ(postings(), kClassA + "|SPP Sep 2025 - 7A|225000");
     }
 }
 

@@ -1,7 +1,8 @@
 // The treasurer's records, the fee calendar, the fee rule and the money forms as tables of cases:
 // what each record reads from a row (null defaults, type errors), what it writes, the calendar
-// both ways, the fee rule, the bounded discount, the posting notes word for word and the three
-// ways money is shown.
+// both ways, the fee rule, the bounded discount, the three ways money is shown and decimals with
+// the Indonesian comma.
+#include "helpers/decimal_text.h"
 #include "helpers/fee_calendar.h"
 #include "helpers/format_helpers.h"
 #include "models/row_reader.h"
@@ -50,7 +51,6 @@ TEST(FeeCalendar, MapsDatesToAcademicYearsAndFeeMonthsBothWays)
     EXPECT_EQ(feePostingDate(2025, 7), QDate(2026, 1, 10));
     EXPECT_EQ(feeMonthLabel(2025, 6), "Des 2025");
     EXPECT_EQ(feeMonthLabel(2025, 7), "Jan 2026");
-    EXPECT_EQ(BendaharaService::sppPostingKey(2025, 7, QStringLiteral("7A")), "SPP Jan 2026 - 7A");
 }
 
 TEST(FeeRecords, ReadNullDefaultsAndRefuseMistypedRows)
@@ -183,22 +183,29 @@ TEST(FeeRule, TakesTheClassFeeThenTheGradePriceThenTheMeanAndBoundsTheDiscount)
             << c.scholarship.type.toStdString() << " " << c.scholarship.value;
 }
 
-TEST(FeeRule, WritesThePostingNotesWordForWord)
+TEST(DecimalText, ReadsAndWritesTheIndonesianComma)
 {
-    const QList<SppNoteItem> items{{"s1", "Ahmad Fauzi", 150000, 1}, {"s2", "Siti Aminah", 75000.5, 1}};
-    EXPECT_EQ(BendaharaService::buildSppNote(2025, "7A", items, 7, 3, 225000.5),
-              "PEMBAYARAN SPP — JAN 2026\n"
-              "Jumlah siswa lunas: 2 orang\n"
-              "----------------------------------------\n"
-              "1. Ahmad Fauzi\n"
-              "   Rp150.000 × 1 bulan = Rp150.000\n"
-              "2. Siti Aminah\n"
-              "   Rp75.001 × 1 bulan = Rp75.001\n"
-              "----------------------------------------\n"
-              "TOTAL SPP DITERIMA: Rp225.001\n");
-    EXPECT_EQ(BendaharaService::buildSppNote(2025, "12B", items, 6, 2, 1250000.5), "PEMBAYARAN SPP — DES 2025\n"
-                                                                                   "Seluruh siswa 12B membayar SPP\n"
-                                                                                   "TOTAL SPP DITERIMA: Rp1.250.001\n");
+    const struct {
+        const char* typed;
+        std::optional<double> value;
+    } reads[] = {
+        {"2,5", 2.5},          {"1,5", 1.5},         {" 12 ", 12},          {"1.250", 1250},
+        {"1.250,75", 1250.75}, {"0,125", 0.125},     {"2.5", std::nullopt}, {"1,2,3", std::nullopt},
+        {",5", std::nullopt},  {"-1", std::nullopt}, {"", std::nullopt},    {"12.34.567", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(parseDecimalText(QString::fromLatin1(r.typed)), r.value) << r.typed;
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } writes[] = {
+        {2.5, 3, "2,5"},     {1250.75, 3, "1.250,75"}, {12, 3, "12"},     {0.125, 2, "0,13"},
+        {1.0 / 3, 1, "0,3"}, {0.0004, 3, "0"},         {-1.5, 1, "-1,5"}, {1500000, 0, "1.500.000"},
+    };
+    for (const auto& w : writes)
+        EXPECT_EQ(decimalText(w.value, w.decimals), QString::fromLatin1(w.text)) << w.value;
 }
 
 TEST(MoneyForms, CutRoundAndGroupAsEachScreenShowsThem)

@@ -87,7 +87,8 @@ TEST_F(KurangMampuTest, ListsLowIncomeStudentsWithTheirScholarshipByClassAndPrin
     EXPECT_EQ(screen()->findChild<QLabel*>("studentCount")->text(), "Siswa: 3");
     EXPECT_EQ(cells("studentName"), QStringList({"Gita Ayu", "Ani Lestari", "Fajar Nugroho"}));
     EXPECT_EQ(cells("hasScholarship"), QStringList({"Tidak", "Ya", "Ya"}));
-    EXPECT_EQ(cells("amount"), QStringList({"—", "12%", "Rp 1.500.000"}));
+    // A percentage keeps its decimals after a comma; an amount is whole rupiah.
+    EXPECT_EQ(cells("amount"), QStringList({"—", "12,7%", "Rp 1.500.000"}));
     EXPECT_EQ(cells("totalText"), QStringList({"Total 3 siswa"}));
     EXPECT_EQ(cells("totalScholarships"), QStringList({"2"}));
     EXPECT_EQ(screen()->table()->widths(), QList<double>({24, 90, 130, 80, 56, 60, 100}));

@@ -1,7 +1,8 @@
 // The bank statement offscreen on 15 March 2025 as the treasurer: the balance carried in from
 // every earlier entry (the month before's last day and an older year included), the month's first
 // and last day listed, the next month's entries nowhere, running balances turning negative, month
-// changes across the year, its PDF read back (fonts, texts, a long month over pages), and the
+// changes across the year, its PDF read back (fonts, texts, a long month over pages, fee postings
+// that list whole classes flowing over full pages with their pages counted), and the
 // export's ring, a dismissed dialog and faces that cannot be read.
 #include "config/routes.h"
 #include "screens/bendahara/rekening_koran_screen.h"
@@ -25,8 +26,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace ts = testing_support;
 
@@ -301,6 +305,62 @@ TEST_F(RekeningKoranTest, PdfCarriesTheStatementOverPagesInEmbeddedRoboto)
     EXPECT_EQ(ts::lineStarting(empty.text, "TOTAL"), "TOTAL Rp 0 Rp 0");
     EXPECT_EQ(ts::lineStarting(empty.text, "SALDO AKHIR"), "SALDO AKHIR Rp -1.250.000");
     EXPECT_TRUE(empty.text.contains("( Bendahara )"));
+}
+
+TEST_F(RekeningKoranTest, PdfFlowsLongFeePostingsOverFullPagesAndCountsThem)
+{
+    // Fifteen fee postings, each listing the 20 paid students of a class (a little over half a page),
+    // between small entries: moved whole, each would take a page of its own.
+    StatementMonth march;
+    march.month = QDate(2025, 3, 1);
+    for (int k = 0; k < 15; ++k) {
+        BendaharaTransactionModel e;
+        e.type = QStringLiteral("masuk");
+        e.category = QStringLiteral("spp");
+        e.amount = 20 * 150000;
+        e.txDate = QDateTime(QDate(2025, 3, 10), QTime(0, 0));
+        e.withWho = QStringLiteral("SPP Mar 2025 - Kelas %1").arg(k + 1);
+        QString note = QStringLiteral("PEMBAYARAN SPP — MAR 2025\nJumlah siswa lunas: 20 orang\n");
+        for (int n = 1; n <= 20; ++n)
+            note += QStringLiteral("%1. Siswa %2-%1\n   Rp150.000 × 1 bulan = Rp150.000\n").arg(n).arg(k + 1);
+        e.note = note + QStringLiteral("TOTAL SPP DITERIMA: Rp3.000.000");
+        march.entries << e;
+        BendaharaTransactionModel small;
+        small.type = QStringLiteral("keluar");
+        small.category = QStringLiteral("kebersihan");
+        small.amount = 10000;
+        small.txDate = e.txDate;
+        small.withWho = QStringLiteral("Kebersihan %1").arg(k + 1);
+        march.entries << small;
+    }
+    const QByteArray bytes = ts::waitFor(rekeningKoranPdf(march, QStringLiteral("Sri Wahyuni")));
+    const ts::PdfReadBack read = ts::readBack(bytes, QStringLiteral("/tmp/shots/rekening"), QStringLiteral("postings"));
+    const QList<ts::PdfWord> all = ts::words(bytes);
+
+    // Every student line printed once, in full.
+    for (int k = 1; k <= 15; ++k)
+        EXPECT_EQ(ts::wordsReading(all, QStringLiteral("%1-20").arg(k)).size(), 1) << k;
+    EXPECT_EQ(read.text.count("Rp150.000 × 1 bulan"), 15 * 20);
+    EXPECT_EQ(ts::lineStarting(read.text, "SALDO AKHIR"), "SALDO AKHIR Rp 44.850.000");
+
+    // Each page but the last is used to its foot: the last word above the footer sits low on it.
+    std::vector<qreal> lowest(read.pages, 0);
+    for (const ts::PdfWord& w : all)
+        if (!w.text.startsWith("Wiramani") && !w.text.startsWith("Halaman") && w.text != "-")
+            lowest[w.page] = std::max(lowest[w.page], w.box.bottom());
+    for (int p = 0; p + 1 < read.pages; ++p)
+        EXPECT_GT(lowest[p], 0.85 * 842) << "page " << p + 1;
+    // About 690 lines of 7.5-point text: ten pages hold them, not fifteen.
+    EXPECT_LE(read.pages, 10);
+
+    // The footer counts the pages, one number each, in order.
+    QList<int> numbers, expected;
+    static const QRegularExpression footer(QStringLiteral("- Halaman (\\d+)"));
+    for (auto match = footer.globalMatch(read.text); match.hasNext();)
+        numbers << match.next().captured(1).toInt();
+    for (int p = 1; p <= read.pages; ++p)
+        expected << p;
+    EXPECT_EQ(numbers, expected);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The scholarship screen offscreen as the treasurer on the small fee school: the class filter from
 // the loaded students, the search, the economic status written to the student's row, and the
 // scholarship checks as a table (a fixed amount at the fee and above it, 100 and 101 percent, a
-// class whose own fee is 0, nothing typed), with the percent field taking digits only.
+// class whose own fee is 0, nothing typed), a percentage typed with a decimal comma ("2,5"), and a
+// refused save that keeps the form open with what was typed.
 #include "config/routes.h"
 #include "screens/bendahara/scholarship_screen.h"
 
@@ -130,9 +131,17 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
                                       "b.student_id WHERE b.active"),
               "Citra Dewi:persen:100, Fajar Nugroho:persen:50, budi santoso:nominal:150000");
 
-    // The percent field takes digits only: "2,5" is shown as the 25 it is read as.
+    // A percentage takes decimals after a comma: "2,5" is two and a half percent, shown so again.
     EXPECT_EQ(grant("Eka Putri", 0, "2,5"), "Beasiswa tersimpan");
-    EXPECT_EQ(typed, "25");
+    EXPECT_EQ(typed, "2,5");
+    EXPECT_EQ(localbase().db().scalar("SELECT b.value::text FROM spp_scholarships b JOIN students s ON s.id = "
+                                      "b.student_id WHERE s.full_name = 'Eka Putri'"),
+              "2.50");
+    toolkit::fireAndForget(screen()->_editScholarship(student("Eka Putri")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>("valueField")->lineEdit()->text(), "2,5");
+    click(inDialog<QAbstractButton>("cancelButton"));
+    waitIdle();
     // Saved again, the current scholarship changes in place; removed, the student has none.
     EXPECT_EQ(grant("Eka Putri", 0, "30"), "Beasiswa tersimpan");
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) || ':' || max(value)::bigint FROM spp_scholarships b JOIN "
@@ -144,6 +153,28 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     EXPECT_TRUE(noticeShows("Beasiswa dihapus"));
     waitIdle();
     EXPECT_FALSE(screen()->scholarshipFor(student("Eka Putri").id).has_value());
+
+    // A refused save keeps the form open with what was typed; the next press stores it.
+    localbase().db().exec("CREATE FUNCTION refuse_scholarship() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE EXCEPTION 'beasiswa ditutup'; END $$; CREATE TRIGGER refuse_scholarship BEFORE "
+                          "INSERT OR UPDATE ON spp_scholarships FOR EACH ROW EXECUTE FUNCTION refuse_scholarship();");
+    toolkit::fireAndForget(screen()->_editScholarship(student("Gita Ayu")));
+    ASSERT_NE(ts::waitForDialog(&window), nullptr);
+    QTest::keyClicks(inDialog<toolkit::TextField>("valueField")->lineEdit(), "12,5");
+    QTest::keyClicks(inDialog<toolkit::TextField>("sourceField")->lineEdit(), "Yayasan");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Gagal: Exception: Gagal menyimpan data: beasiswa ditutup")) << notice().toStdString();
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(inDialog<toolkit::TextField>("valueField")->lineEdit()->text(), "12,5");
+    EXPECT_EQ(inDialog<toolkit::TextField>("sourceField")->lineEdit()->text(), "Yayasan");
+    localbase().db().exec("DROP TRIGGER refuse_scholarship ON spp_scholarships");
+    click(inDialog<QAbstractButton>("confirmButton"));
+    EXPECT_TRUE(noticeShows("Beasiswa tersimpan"));
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(localbase().db().scalar("SELECT b.value::text || ' ' || b.source FROM spp_scholarships b JOIN students "
+                                      "s ON s.id = b.student_id WHERE s.full_name = 'Gita Ayu'"),
+              "12.50 Yayasan");
+    waitIdle();
 
     // The economic status, written to the student's row and shown at once.
     toolkit::fireAndForget(screen()->_editEconomic(student("Dodi Pratama")));

@@ -3,10 +3,12 @@
 // month without a posting (none made) beside a pending tick, three more posted with "Simpan & Catat
 // Kas" (the whole class), a cancellation that rebuilds the posting from the stored students only,
 // a silent month change, and a tick undone before saving. A scholarship above the fee makes a net
-// fee of 0, never a negative one.
+// fee of 0, never a negative one. A posting is the class's stored payments, those another client
+// stored while the sheet was open included, and a refused posting is posted by the next save.
 #include "config/routes.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/spp_payment_screen.h"
+#include "services/bendahara_service.h"
 
 #include "fee_school.h"
 
@@ -17,6 +19,7 @@
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "platform/clock.h"
+#include "platform/credential_store.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/check_box.h"
@@ -207,6 +210,62 @@ TEST_F(SppPaymentScreenTest, TicksAreStoredPostedCancelledAndCarriedAcrossMonths
     EXPECT_TRUE(noticeShows("2 data SPP tersimpan"));
     EXPECT_EQ(sql("SELECT count(*) FROM spp_payments WHERE month = 8 AND NOT paid AND amount = 0"), "3");
     ts::saveGrab(&window, "spp_payment_sheet_february");
+}
+
+// The ledger's posting of January 2026 against the sum of the class's payments stored as paid.
+constexpr const char* kStoredJanuary =
+    "SELECT coalesce(round(sum(p.amount))::bigint, 0) FROM spp_payments p JOIN students s ON s.id = p.student_id "
+    "WHERE s.class_id = '0a000000-0000-4000-8000-00000000000a' AND p.year = 2025 AND p.month = 7 AND p.paid";
+
+TEST_F(SppPaymentScreenTest, APostingCountsWhatAnotherClientStoredAndARefusedPostingIsPostedAgain)
+{
+    ts::createStaff(localbase(), QStringLiteral("bendahara2@t.id"), QStringLiteral("Rina"),
+                    QStringLiteral("bendahara"));
+    signIn(QStringLiteral("bendahara@t.id"), QString::fromLatin1(ts::kStaffPassword));
+    navigator->pushNamed(AppRoutes::bendaharaSppPayment);
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    auto* picker = sheet()->findChild<toolkit::DropDown*>("classPicker");
+    picker->setCurrentIndex(picker->findData(kClassA));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+
+    // Another treasurer stores and posts Budi's January while this sheet is open.
+    platform::MemoryCredentialStore otherSession;
+    auto other = ts::signedInClient(localbase(), otherSession, QStringLiteral("bendahara2@t.id"));
+    BendaharaService otherService(*other);
+    ts::waitFor(otherService.upsertPayments(2025, {{kStudent1, 7, 150000, true, true}}));
+    ts::waitFor(otherService.syncSppTransaction(2025, kClassA, 7));
+    ASSERT_EQ(postings(), "7:150000");
+    EXPECT_FALSE(ticked("Budi Santoso"));
+
+    // Citra ticked here and posted: the posting holds both stored payments, and the sheet shows
+    // Budi's.
+    tick("Citra Dewi");
+    ASSERT_NO_FATAL_FAILURE(save("saveAndPostButton"));
+    EXPECT_TRUE(noticeShows("1 data tersimpan & terekap ke transaksi"));
+    EXPECT_EQ(postings(), "7:300000");
+    EXPECT_EQ(postings(), "7:" + sql(kStoredJanuary));
+    EXPECT_TRUE(sql("SELECT note FROM bendahara_transactions").contains("Jumlah siswa lunas: 2 orang\n"));
+    EXPECT_TRUE(ts::waitUntil([&] { return ticked("Budi Santoso"); }));
+
+    // The ledger refuses the next posting: the payment is stored, the change stays pending.
+    localbase().db().exec("CREATE FUNCTION refuse_posting() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$BEGIN RAISE EXCEPTION 'Buku kas sedang ditutup'; END$$;"
+                          "CREATE TRIGGER refuse_posting BEFORE INSERT ON bendahara_transactions "
+                          "FOR EACH ROW EXECUTE FUNCTION refuse_posting();");
+    tick("Dewi Sartika");
+    ASSERT_NO_FATAL_FAILURE(save("saveAndPostButton"));
+    EXPECT_TRUE(noticeShows("Gagal menyimpan: Exception: Gagal memproses: Buku kas sedang ditutup"));
+    EXPECT_TRUE(paidRows().contains("7 Dewi Sartika 150000 true"));
+    EXPECT_EQ(sheet()->findChild<toolkit::FloatingActionButton*>("saveButton")->text(), "Simpan (1)");
+    ts::saveGrab(&window, "spp_payment_sheet_refused_posting");
+
+    // The ledger takes postings again: the same save posts the month whole.
+    localbase().db().exec("DROP TRIGGER refuse_posting ON bendahara_transactions");
+    ASSERT_NO_FATAL_FAILURE(save("saveAndPostButton"));
+    EXPECT_TRUE(noticeShows("1 data tersimpan & terekap ke transaksi"));
+    EXPECT_EQ(postings(), "7:450000");
+    EXPECT_EQ(postings(), "7:" + sql(kStoredJanuary));
+    EXPECT_TRUE(sheet()->pending().isEmpty());
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // Arrears and the semester counter, "Pilih Semester" over an unsaved February and a locked March,
 // the grouped save dialog cancelled and then posted (every touched month), a cancellation that
 // rebuilds a posting, one in a month without a posting beside a pending tick (none made), and a
-// refused write shown in "Error Simpan SPP" with nothing stored and the ticks kept.
+// refused write shown in "Error Simpan SPP" with nothing stored and the ticks kept; a refused
+// posting keeps the stored changes offered, and the next save posts the month as stored.
 #include "config/routes.h"
 #include "providers/class_provider.h"
 #include "screens/bendahara/spp_payment_year_screen.h"
@@ -219,6 +220,36 @@ TEST_F(SppPaymentYearScreenTest, GridCountsSavesPostsCancelsAndReportsRefusals)
     EXPECT_EQ(sql("SELECT count(*) FROM spp_payments WHERE month = 9 AND paid"), "0");
     EXPECT_EQ(grid()->pending().size(), 2);
     EXPECT_FALSE(grid()->isLocked(ani, 9));
+
+    // The payments are stored but the ledger refuses their posting: the save stays offered with
+    // both changes under the error, and the next save posts the month as stored.
+    localbase().db().exec(
+        "DROP TRIGGER refuse_payment ON spp_payments;"
+        "CREATE FUNCTION refuse_posting() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+        "'posting ditolak'; END $$; CREATE TRIGGER refuse_posting BEFORE INSERT ON bendahara_transactions "
+        "FOR EACH ROW EXECUTE FUNCTION refuse_posting();");
+    ASSERT_NO_FATAL_FAILURE(pressSave());
+    click(inDialog<QAbstractButton>("saveAndPostButton"));
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            auto* text = inDialog<QLabel>("dialogText");
+            return text && text->text().contains("posting ditolak");
+        },
+        8000));
+    EXPECT_EQ(grid()->findChild<toolkit::FloatingActionButton*>("saveButton")->text(), "Simpan (2)");
+    click(inDialog<QAbstractButton>("closeButton"));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_TRUE(storedMonths(ani).endsWith(",9:75000:true")) << storedMonths(ani).toStdString();
+    EXPECT_EQ(postings(), "1:225000,2:375000,3:375000,4:375000,5:375000,6:375000,8:150000");
+    localbase().db().exec("DROP TRIGGER refuse_posting ON bendahara_transactions");
+    ASSERT_NO_FATAL_FAILURE(pressSave());
+    click(inDialog<QAbstractButton>("saveAndPostButton"));
+    ASSERT_NO_FATAL_FAILURE(waitIdle());
+    EXPECT_TRUE(noticeShows("SPP tersimpan & terekap ke Uang Masuk"));
+    EXPECT_EQ(postings(), "1:225000,2:375000,3:375000,4:375000,5:375000,6:375000,8:150000,9:225000");
+    EXPECT_EQ(sql("SELECT round(sum(amount))::bigint FROM spp_payments WHERE year = 2024 AND month = 9 AND paid"),
+              "225000");
+    EXPECT_TRUE(grid()->pending().isEmpty());
 }
 
 } // namespace

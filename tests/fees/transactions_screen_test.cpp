@@ -1,7 +1,8 @@
 // The treasurer's ledger offscreen on the small fee school: totals, balances after each row and
 // the quantity line, the money-out filter, a fee posting shown locked and kept, a two-row entry
 // stored as one row titled with its count, "spp" typed as a new category refused with the
-// database's reason, a unit amount of 0 that keeps the form open, and a removal.
+// database's reason with the form kept open and its fields as typed, a unit amount of 0 that keeps
+// the form open, and a removal.
 #include "config/routes.h"
 #include "screens/bendahara/transactions_screen.h"
 
@@ -180,10 +181,27 @@ TEST_F(TransactionsScreenTest, ShowsBalancesFiltersKeepsFeePostingsAndStoresAFor
     EXPECT_TRUE(
         noticeShows("Gagal: Exception: Gagal menambah data: Kategori SPP hanya dicatat otomatis dari pembayaran SPP"));
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) FROM bendahara_transactions WHERE category = 'spp'"), "1");
+    // The refused form stays open with what was typed; mended, it is stored and closes.
+    ASSERT_NE(dialog(), nullptr);
+    auto* custom = inDialog<toolkit::TextField>("customCategoryField");
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->lineEdit()->text(), "spp");
+    EXPECT_EQ(inDialog<toolkit::TextField>("unitField")->lineEdit()->text(), "1.000");
+    custom->lineEdit()->selectAll();
+    QTest::keyClicks(custom->lineEdit(), "Infaq");
+    click(inDialog<QAbstractButton>("saveButton"));
+    EXPECT_TRUE(noticeShows("1 transaksi tersimpan (1 rincian)"));
+    EXPECT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
+    EXPECT_EQ(localbase().db().scalar("SELECT amount::bigint FROM bendahara_transactions WHERE category = 'Infaq'"),
+              "1000");
 
     // A removal, confirmed.
     ASSERT_NO_FATAL_FAILURE(waitIdle());
-    QWidget* first = ledger()->findChildren<QWidget*>("ledgerRow").first();
+    QWidget* first = nullptr;
+    for (QWidget* card : ledger()->findChildren<QWidget*>("ledgerRow"))
+        if (card->isVisible() && card->findChild<QLabel*>("rowTitle")->text().startsWith("Gaji (2 rincian)"))
+            first = card;
+    ASSERT_NE(first, nullptr);
     click(first->findChild<QAbstractButton*>("deleteButton"));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QAbstractButton>("confirmButton"));

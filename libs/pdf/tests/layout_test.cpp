@@ -555,6 +555,40 @@ TEST(TableLayout, ARowThatDoesNotFitMovesWholeAndARowTallerThanAPageSplits)
     EXPECT_EQ(layout.find("header").size(), layout.pageCount());
 }
 
+TEST(TableLayout, RowsThatSplitFlowOnWhereThePageEnds)
+{
+    const TextStyle style{QStringLiteral("Roboto"), 9};
+    const qreal line = lineHeight(style);
+    Table table = numberedTable(2, style);
+    table.splitRows = true;
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("siswa %1").arg(i);
+    table.rows.insert(1, TableRow{Cell(text(QStringLiteral("2"), style).withId("number")),
+                                  Cell(text(lines.join(QLatin1Char('\n')), style).withId("long"))});
+    const qreal body = kA4.height() - 72;
+    // Room for the header, the first row and ten lines of the long one.
+    const Layout layout = layoutOf({Spacer{body - 2 * (line + 8) - 10 * line - 8}, table});
+
+    const QList<Placement> parts = layout.find("long");
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].page, 0);
+    EXPECT_NEAR(parts[0].rect.height(), 10 * line, kLayoutTolerance);
+    EXPECT_EQ(parts[1].page, 1);
+    EXPECT_NEAR(parts[1].rect.top(), layout.find("header")[1].rect.bottom() + 8, kLayoutTolerance);
+    EXPECT_NEAR(parts[0].rect.height() + parts[1].rect.height(), 40 * line, kLayoutTolerance);
+    // The short cells of the row stay with its start.
+    ASSERT_EQ(layout.find("number").size(), 1);
+    EXPECT_EQ(layout.find("number").first().page, 0);
+    ASSERT_EQ(layout.find("row1").size(), 1);
+    EXPECT_EQ(layout.find("row1").first().page, 1);
+
+    // With room for no line of it, the row moves to the next page whole.
+    const Layout tight = layoutOf({Spacer{body - 2 * (line + 8) - line / 2 - 8}, table});
+    ASSERT_EQ(tight.find("long").size(), 1);
+    EXPECT_EQ(tight.find("long").first().page, 1);
+}
+
 TEST(DocumentLayout, HeadersAndFootersKnowThePageAndTheCount)
 {
     const TextStyle style{QStringLiteral("Roboto"), 9};

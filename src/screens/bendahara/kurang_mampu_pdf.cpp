@@ -1,5 +1,6 @@
 #include "screens/bendahara/kurang_mampu_pdf.h"
 
+#include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/timezone_helper.h"
 #include "services/pdf_report_service.h"
@@ -50,9 +51,8 @@ QString LowIncomeRegister::beasiswaText(const QString& studentId) const
     const std::optional<SppScholarshipModel> b = beasiswaFor(studentId);
     if (!b)
         return QStringLiteral("—");
-    const qint64 whole = qint64(std::trunc(b->value));
     if (b->isPercent())
-        return QString::number(whole) + QLatin1Char('%');
+        return decimalText(b->value, 2) + QLatin1Char('%');
     return rupiahCut(b->value);
 }
 

@@ -166,6 +166,9 @@ QCoro::Task<QByteArray> rekeningKoranPdf(StatementMonth statement, QString signe
     table.headerFill = kStatementHeader;
     table.headerStyle = ts.b(7.5, Qt::white);
     table.bodyStyle = ts.r(7.5);
+    // An entry whose note lists a whole class flows on over the page's end instead of leaving the
+    // rest of the page empty.
+    table.splitRows = true;
     pdf::TableRow head;
     for (const char* h : {"No", "Tanggal", "Kategori", "Keterangan", "Pemasukan", "Pengeluaran", "Saldo"}) {
         pdf::Cell cell(h);

@@ -2,6 +2,7 @@
 
 #include "screens/bendahara/fee_sheet_common.h"
 
+#include "helpers/decimal_text.h"
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
@@ -42,9 +43,16 @@ namespace {
 
 QString scholarshipLabel(const SppScholarshipModel& s)
 {
-    const QString value = QString::number(qint64(std::trunc(s.value)));
-    return s.isPercent() ? QString(QStringLiteral("Potongan ") + value + QLatin1Char('%'))
-                         : QString(QStringLiteral("Potongan Rp ") + value);
+    // A percentage keeps its decimals ("Potongan 2,5%").
+    return s.isPercent() ? QString(QStringLiteral("Potongan ") + decimalText(s.value, 2) + QLatin1Char('%'))
+                         : QString(QStringLiteral("Potongan Rp ") + QString::number(qint64(std::trunc(s.value))));
+}
+
+// The typed value: a percentage with "," before its decimals, an amount as grouped digits; 0 when
+// it is no number.
+double scholarshipValue(const QString& type, const QString& text)
+{
+    return type == QStringLiteral("persen") ? parseDecimalText(text).value_or(0) : parseFormattedNumber(text);
 }
 
 // A dialog frame: the title, the fields, then the answers (each a button named and labelled).
@@ -243,29 +251,31 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     fields->addWidget(type);
     auto* value = new toolkit::TextField(QStringLiteral("Persen (%)"));
     value->setObjectName(QStringLiteral("valueField"));
-    value->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    // Digits only: "2,5" would otherwise read as 25 percent.
-    auto* digitsOnly = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), value);
-    ThousandSeparatorInputFormatter::attach(value->lineEdit());
-    const auto showType = [type, value, digitsOnly] {
+    value->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A percentage takes up to two decimals after a comma ("2,5" is 2.5 percent).
+    auto* percentForm =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}(,\\d{0,2})?")), value);
+    const auto showType = [type, value, percentForm] {
         const bool percent = type->currentData().toString() == QStringLiteral("persen");
         value->setLabel(percent ? QStringLiteral("Persen (%)") : QStringLiteral("Nominal (Rp)"));
-        value->lineEdit()->setValidator(percent ? digitsOnly : nullptr);
+        value->lineEdit()->setValidator(percent ? percentForm : nullptr);
         value->setProperty("grouped", !percent);
     };
-    // The thousands formatter works for amounts only; a percentage stays plain digits.
-    QObject::connect(value->lineEdit(), &QLineEdit::textEdited, value, [value] {
-        if (!value->property("grouped").toBool()) {
-            QString digits = value->lineEdit()->text();
-            digits.remove(QLatin1Char('.'));
-            if (digits != value->lineEdit()->text())
-                value->lineEdit()->setText(digits);
-        }
+    // An amount is grouped by three as it is typed; a percentage keeps its comma.
+    QObject::connect(value->lineEdit(), &QLineEdit::textEdited, value, [value](const QString& text) {
+        if (!value->property("grouped").toBool())
+            return;
+        QLineEdit* field = value->lineEdit();
+        const TextEditingValue next = ThousandSeparatorInputFormatter().formatEditUpdate(
+            {}, {text, field->cursorPosition(), field->cursorPosition()});
+        if (next.text != text)
+            field->setText(next.text);
+        field->setCursorPosition(next.selectionEnd);
     });
     showType();
     QObject::connect(type, &toolkit::DropDown::currentIndexChanged, value, showType);
     if (current)
-        value->setText(current->isPercent() ? QString::number(qint64(std::trunc(current->value)))
+        value->setText(current->isPercent() ? decimalText(current->value, 2)
                                             : groupThousandsDot(qint64(std::round(current->value))));
     fields->addWidget(value);
     auto* source = new toolkit::TextField(QStringLiteral("Sumber dana (opsional)"));
@@ -287,37 +297,35 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
     auto* cancel = scholarshipAnswer(answers, toolkit::Button::Kind::Text, "Batal", "cancelButton");
     QObject::connect(cancel, &QAbstractButton::clicked, dialog, [dialog] { dialog->done(kClosed); });
     auto* save = scholarshipAnswer(answers, toolkit::Button::Kind::Filled, "Simpan", "confirmButton");
-    QObject::connect(save, &QAbstractButton::clicked, dialog, [this, dialog, type, value, student] {
-        if (!toolkit::read<AuthProvider>().user())
-            return;
-        const auto refusal =
-            refusalOf(student, type->currentData().toString(), parseFormattedNumber(value->lineEdit()->text()));
-        if (refusal) {
-            SnackBarHelper::error(this, *refusal);
-            return;
-        }
-        dialog->done(kSave);
-    });
-    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
-    const int answer = co_await toolkit::showDialog(this, dialog);
-    if (!self || answer == kClosed)
-        co_return;
-    const auto& user = toolkit::read<AuthProvider>().user();
-    BendaharaService service = *m_service;
-    try {
-        if (answer == kRemove) {
-            co_await service.deleteScholarship(current->id);
-        } else {
+    QObject::connect(
+        save, &QAbstractButton::clicked, dialog, [this, dialog, save, type, value, source, note, student, current] {
+            if (!toolkit::read<AuthProvider>().user())
+                return;
+            const double typed = scholarshipValue(type->currentData().toString(), value->lineEdit()->text());
+            const auto refusal = refusalOf(student, type->currentData().toString(), typed);
+            if (refusal) {
+                SnackBarHelper::error(this, *refusal);
+                return;
+            }
             SppScholarshipModel record;
             record.id = current ? current->id : QString();
             record.studentId = student.id;
             record.type = type->currentData().toString();
-            record.value = parseFormattedNumber(value->lineEdit()->text());
+            record.value = typed;
             record.source = source->text().trimmed();
             record.active = true;
             record.note = note->text().trimmed();
-            co_await service.upsertScholarship(record, user ? user->id : QString());
-        }
+            toolkit::fireAndForget(storeFromForm(dialog, save, record, kSave));
+        });
+    static_cast<QVBoxLayout*>(dialog->layout())->addLayout(answers);
+    const int answer = co_await toolkit::showDialog(this, dialog);
+    if (!self || answer == kClosed)
+        co_return;
+    BendaharaService service = *m_service;
+    try {
+        // A saved scholarship is stored by its form before it closes.
+        if (answer == kRemove)
+            co_await service.deleteScholarship(current->id);
         if (!self)
             co_return;
         co_await _load();
@@ -328,6 +336,28 @@ QCoro::Task<> BendaharaScholarshipScreen::_editScholarship(StudentModel student)
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
     }
+}
+
+QCoro::Task<> BendaharaScholarshipScreen::storeFromForm(QDialog* form, QWidget* saveButton, SppScholarshipModel record,
+                                                        int doneCode)
+{
+    QPointer<BendaharaScholarshipScreen> self(this);
+    QPointer<QDialog> dialog(form);
+    QPointer<QWidget> button(saveButton);
+    button->setEnabled(false);
+    const auto& user = toolkit::read<AuthProvider>().user();
+    BendaharaService service = *m_service;
+    try {
+        co_await service.upsertScholarship(std::move(record), user ? user->id : QString());
+    } catch (const std::exception& e) {
+        if (button)
+            button->setEnabled(true);
+        if (self)
+            SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));
+        co_return;
+    }
+    if (dialog)
+        dialog->done(doneCode);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 // "/bendahara/scholarship": every student's economic status with its note and current
 // scholarship (the newest active one), with a class filter and a search. The status is written to
 // the student's row; a scholarship is checked before it is saved (above 0, at most 100 percent, a
-// fixed amount never above the student's fee) and the percent field takes digits only. Loads when
-// it opens, on its refresh button, after a scholarship write and on every master-data notice.
+// fixed amount never above the student's fee) and the percent field takes decimals after a comma
+// ("2,5"); the form stays open while it is stored and keeps what was typed when the write is
+// refused. Loads when it opens, on its refresh button, after a scholarship write and on every
+// master-data notice.
 #include "models/spp_models.h"
 #include "models/student_model.h"
 
@@ -17,6 +19,7 @@
 #include <optional>
 
 class AdminService;
+class QDialog;
 class BendaharaService;
 class CardList;
 class SearchField;
@@ -43,6 +46,8 @@ public:
     QCoro::Task<> _editScholarship(StudentModel student);
 
 private:
+    // Stores the scholarship with its form open; the form closes with `doneCode` once it is stored.
+    QCoro::Task<> storeFromForm(QDialog* form, QWidget* saveButton, SppScholarshipModel record, int doneCode);
     void updateLocalStudent(const QString& id, const QString& status, const QString& note);
     void applyFilter();
     void render();

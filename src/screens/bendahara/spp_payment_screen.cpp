@@ -180,14 +180,6 @@ double BendaharaSppPaymentScreen::priceFor(const StudentModel& student) const
     return netMonthlyFee(student, m_prices, m_scholarships);
 }
 
-QString BendaharaSppPaymentScreen::selectedClassName() const
-{
-    for (const ClassModel& c : m_classes.classes())
-        if (m_classId && c.id == *m_classId)
-            return c.name;
-    return QString();
-}
-
 // ---- Loading ------------------------------------------------------------------------------
 
 QCoro::Task<> BendaharaSppPaymentScreen::_baseLoad()
@@ -231,7 +223,6 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
     m_students.clear();
     m_ticked.clear();
     m_locked.clear();
-    m_storedPaid.clear();
     render();
     try {
         BendaharaService service = *m_service;
@@ -255,8 +246,6 @@ QCoro::Task<> BendaharaSppPaymentScreen::_loadClass()
             const SppPaymentModel* p = byKey.value(feeCellKey(s.id, month));
             m_ticked.insert(s.id, p && p->paid);
             m_locked.insert(s.id, p && p->locked);
-            if (p && p->paid)
-                m_storedPaid.insert(s.id);
         }
         m_students = students;
         m_pending.clear();
@@ -372,25 +361,15 @@ QCoro::Task<> BendaharaSppPaymentScreen::_save(bool silent)
         co_return;
     m_saving = false;
     render();
+    // Stored: the sheet shows what the database holds now, payments of other users included.
+    if (!silent && (choice == kFeeSaveOnly || choice == kFeeSaveAndPost) && m_pending.isEmpty())
+        co_await _loadClass();
 }
 
-QList<SppNoteItem> BendaharaSppPaymentScreen::storedPaidItems(const QString& except) const
+QCoro::Task<> BendaharaSppPaymentScreen::syncPosting(bool onlyIfExists)
 {
-    QList<SppNoteItem> items;
-    for (const StudentModel& s : m_students)
-        if (s.id != except && m_storedPaid.contains(s.id))
-            items << SppNoteItem{s.id, s.fullName, priceFor(s), 1};
-    return items;
-}
-
-QCoro::Task<> BendaharaSppPaymentScreen::syncPosting(QList<SppNoteItem> items, bool onlyIfExists)
-{
-    double total = 0;
-    for (const SppNoteItem& item : items)
-        total += item.amount;
     BendaharaService service = *m_service;
-    co_await service.syncSppTransaction(m_year, *m_classId, selectedClassName(), items, m_month, total,
-                                        int(m_students.size()), onlyIfExists);
+    co_await service.syncSppTransaction(m_year, *m_classId, m_month, onlyIfExists);
 }
 
 QCoro::Task<> BendaharaSppPaymentScreen::persist(bool post)
@@ -416,19 +395,16 @@ QCoro::Task<> BendaharaSppPaymentScreen::persist(bool post)
         co_await service.upsertPayments(m_year, writes);
         if (!self)
             co_return;
-        for (const SppPaymentWrite& w : writes) {
+        for (const SppPaymentWrite& w : writes)
             m_locked[w.studentId] = w.paid;
-            if (w.paid)
-                m_storedPaid.insert(w.studentId);
-            else
-                m_storedPaid.remove(w.studentId);
-        }
-        m_pending.clear();
+        // The changes stay pending until the posting is written too, so a failed posting is
+        // posted again by the next save.
         if (post) {
-            co_await syncPosting(storedPaidItems(), false);
+            co_await syncPosting(false);
             if (!self)
                 co_return;
         }
+        m_pending.clear();
         SnackBarHelper::success(this, QString::number(count)
                                           + (post ? QStringLiteral(" data tersimpan & terekap ke transaksi")
                                                   : QStringLiteral(" data SPP tersimpan")));
@@ -466,9 +442,8 @@ QCoro::Task<> BendaharaSppPaymentScreen::_cancelPayment(QString studentId)
         co_await service.upsertPayment(studentId, m_year, m_month, 0, false, false);
         if (!self)
             co_return;
-        m_storedPaid.remove(studentId);
-        // Only a posting that exists is rebuilt, from the students stored as paid.
-        co_await syncPosting(storedPaidItems(studentId), true);
+        // Only a posting that exists is rebuilt, from the payments stored as paid.
+        co_await syncPosting(true);
         if (!self)
             co_return;
         m_ticked[studentId] = false;

@@ -3,7 +3,9 @@
 // current academic year. One row per student with the net monthly fee and a tick; ticks are kept
 // on the screen until saved, and a save writes them in one request (all or none), locks the paid
 // ones and, on "Simpan & Catat Kas", rebuilds the class's fee posting of the month from the
-// students stored as paid. A locked row is undone only through the cancellation dialog, which
+// payments stored as paid (in the database, so payments other users stored count too); the
+// changes stay pending until the posting is written, so a failed posting is retried by the next
+// save, and a stored save reloads the sheet. A locked row is undone only through the cancellation dialog, which
 // rebuilds an existing posting without the student and never creates one. Changing the month
 // saves pending ticks silently (no posting). Prices and scholarships are read once when the sheet
 // opens; students and payments on every class load (choice, refresh, month change, and the
@@ -73,10 +75,8 @@ private:
     void toggleAll();
     void markPending(const QString& studentId);
     QCoro::Task<> persist(bool post);
-    // The note items of the students stored as paid this month, in list order; `except` left out.
-    QList<SppNoteItem> storedPaidItems(const QString& except = QString()) const;
-    QCoro::Task<> syncPosting(QList<SppNoteItem> items, bool onlyIfExists);
-    QString selectedClassName() const;
+    // Rebuilds the shown month's posting from the payments stored in the database.
+    QCoro::Task<> syncPosting(bool onlyIfExists);
     void onMasterDataChanged();
 
     void render();
@@ -92,7 +92,6 @@ private:
     QList<StudentModel> m_students;
     QHash<QString, bool> m_ticked;
     QHash<QString, bool> m_locked;
-    QSet<QString> m_storedPaid; // stored as paid for the shown month
     QStringList m_pending;
     QMap<int, double> m_prices;
     QHash<QString, SppScholarshipModel> m_scholarships;

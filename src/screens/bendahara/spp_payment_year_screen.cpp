@@ -261,14 +261,6 @@ const StudentModel* BendaharaSppPaymentYearScreen::studentOf(const QString& id) 
     return nullptr;
 }
 
-QString BendaharaSppPaymentYearScreen::selectedClassName() const
-{
-    for (const ClassModel& c : m_classes.classes())
-        if (m_classId && c.id == *m_classId)
-            return c.name;
-    return QString();
-}
-
 bool BendaharaSppPaymentYearScreen::isDue(int month) const
 {
     return m_reference >= QDateTime(feeMonthDueDate(m_year, month), QTime(0, 0));
@@ -457,7 +449,8 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_save()
         const QString id = key.section(QLatin1Char('|'), 0, 0);
         const int month = key.section(QLatin1Char('|'), 1, 1).toInt();
         const StudentModel* s = studentOf(id);
-        if (!s || !isTicked(id, month) || isLocked(id, month))
+        // A locked pending cell was stored by a save whose posting failed: it is posted again.
+        if (!s || !isTicked(id, month))
             continue;
         if (m_scholarships.contains(id)) {
             scholarship.insert(id);
@@ -481,29 +474,15 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::_save()
         co_return;
     m_saving = false;
     render();
-}
-
-QList<SppNoteItem> BendaharaSppPaymentYearScreen::storedPaidItems(int month) const
-{
-    QList<SppNoteItem> items;
-    for (const StudentModel& s : m_students)
-        if (m_storedPaid.value(s.id)[month])
-            items << SppNoteItem{s.id, s.fullName, netFee(s), 1};
-    return items;
+    // Stored: the grid shows what the database holds now, payments of other users included.
+    if (choice != kFeeSaveCancelled && m_pending.isEmpty())
+        co_await _loadClassStudents();
 }
 
 QCoro::Task<> BendaharaSppPaymentYearScreen::syncMonth(int month, bool onlyIfExists)
 {
-    const QList<SppNoteItem> items = storedPaidItems(month);
-    double total = 0;
-    for (const SppNoteItem& item : items)
-        total += item.amount;
-    // A save posts only months with something to post; a cancellation rebuilds or removes.
-    if (!onlyIfExists && total <= 0)
-        co_return;
     BendaharaService service = *m_service;
-    co_await service.syncSppTransaction(m_year, *m_classId, selectedClassName(), items, month, total,
-                                        int(m_students.size()), onlyIfExists);
+    co_await service.syncSppTransaction(m_year, *m_classId, month, onlyIfExists);
 }
 
 QCoro::Task<> BendaharaSppPaymentYearScreen::persist(QList<QString> keys, bool post)
@@ -535,13 +514,15 @@ QCoro::Task<> BendaharaSppPaymentYearScreen::persist(QList<QString> keys, bool p
             m_locked[w.studentId][w.month] = w.paid;
             m_storedPaid[w.studentId][w.month] = w.paid;
         }
-        m_pending.clear();
+        // The changes stay pending until every posting is written too, so a failed posting is
+        // posted again by the next save.
         if (post)
             for (int month : months) {
                 co_await syncMonth(month, false);
                 if (!self)
                     co_return;
             }
+        m_pending.clear();
         SnackBarHelper::success(this, post ? QStringLiteral("SPP tersimpan & terekap ke Uang Masuk")
                                            : QString::number(writes.size()) + QStringLiteral(" data SPP tersimpan"));
     } catch (const std::exception& e) {

@@ -2,9 +2,11 @@
 // "/bendahara/spp-payment-year": the treasurer's grid of one class's students against the twelve
 // fee months of the current academic year. Ticks stay on the screen until saved; a save writes
 // every changed cell in one request (all or none), locks the paid ones and, on "Simpan & Catat
-// Kas", rebuilds the posting of every touched month from the students stored as paid in it. A
+// Kas", rebuilds the posting of every touched month from the payments stored as paid in it (in the
+// database, so other users' payments count too); the changes stay pending until the postings are
+// written, so a failed posting is retried by the next save, and a stored save reloads the grid. A
 // locked month is undone only through the cancellation dialog (a reason asked), which rebuilds an
-// existing posting from the students stored as paid and never creates one. Due months are judged
+// existing posting from the stored payments and never creates one. Due months are judged
 // against the clock when the screen was created.
 #include "models/spp_models.h"
 #include "models/student_model.h"
@@ -84,9 +86,8 @@ private:
     void chooseClass(int index);
     QCoro::Task<> persist(QList<QString> keys, bool post);
     // The note items of the students stored as paid in `month`, in grid order.
-    QList<SppNoteItem> storedPaidItems(int month) const;
+    // Rebuilds the month's posting from the payments stored in the database.
     QCoro::Task<> syncMonth(int month, bool onlyIfExists);
-    QString selectedClassName() const;
     const StudentModel* studentOf(const QString& id) const;
     void onMasterDataChanged();
 

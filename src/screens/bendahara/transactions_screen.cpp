@@ -42,6 +42,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -54,11 +55,21 @@ QString ledgerDate(const QDateTime& moment)
 
 // ---- The entry form ---------------------------------------------------------------------------
 
-// "Tambah Transaksi": a direction, a date, one or more item rows, an intermediary and a note. It
-// closes accepted only when every item's unit amount is above 0; the caller reads it then.
+// Stores one entry on its own copy of the service, so the write outlives the form that asked.
+QCoro::Task<> storeLedgerEntry(BendaharaService service, BendaharaTransactionModel entry, QString userId)
+{
+    co_await service.createTransaction(std::move(entry), std::move(userId));
+}
+
+// "Tambah Transaksi": a direction, a date, one or more item rows, an intermediary and a note. Its
+// "Simpan" checks that every item's unit amount is above 0, then runs the caller's write with the
+// form open: the form closes accepted once the entry is stored, and a refused write is shown with
+// everything typed still in place.
 class LedgerEntryForm : public QDialog {
 public:
-    explicit LedgerEntryForm(QWidget* context) : m_context(context)
+    using Write = std::function<QCoro::Task<>(const LedgerEntryForm&)>;
+
+    LedgerEntryForm(QWidget* context, Write write) : m_context(context), m_write(std::move(write))
     {
         setObjectName(QStringLiteral("ledgerEntryForm"));
         const int width = context && context->window()->width() > 600 ? 560 : 0;
@@ -143,11 +154,11 @@ public:
         auto* cancel = new toolkit::Button(toolkit::Button::Kind::Text, QStringLiteral("Batal"));
         cancel->setObjectName(QStringLiteral("cancelButton"));
         connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-        auto* save = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan"));
-        save->setObjectName(QStringLiteral("saveButton"));
-        connect(save, &QAbstractButton::clicked, this, [this] { submit(); });
+        m_save = new toolkit::Button(toolkit::Button::Kind::Filled, QStringLiteral("Simpan"));
+        m_save->setObjectName(QStringLiteral("saveButton"));
+        connect(m_save, &QAbstractButton::clicked, this, [this] { submit(); });
         answers->addWidget(cancel);
-        answers->addWidget(save);
+        answers->addWidget(m_save);
         outer->addLayout(answers);
         rebuildItems();
     }
@@ -185,7 +196,27 @@ private:
                 SnackBarHelper::error(m_context, QStringLiteral("Nominal tiap baris harus lebih dari 0"));
                 return;
             }
-        accept();
+        toolkit::fireAndForget(store());
+    }
+
+    // One write at a time; the form stays open until it is stored.
+    QCoro::Task<> store()
+    {
+        QPointer<LedgerEntryForm> self(this);
+        m_save->setEnabled(false);
+        try {
+            const Write write = m_write; // kept in this frame should the form close meanwhile
+            co_await write(*this);
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            m_save->setEnabled(true);
+            if (m_context)
+                SnackBarHelper::error(m_context, QStringLiteral("Gagal: ") + failureText(e));
+            co_return;
+        }
+        if (self)
+            accept();
     }
 
     void rebuildItems()
@@ -275,7 +306,9 @@ private:
             button->setChecked(button->objectName().endsWith(m_type));
     }
 
-    QWidget* m_context;
+    QPointer<QWidget> m_context;
+    Write m_write;
+    toolkit::Button* m_save = nullptr;
     QString m_type = QStringLiteral("masuk");
     QDateTime m_date;
     QList<LedgerFormItem> m_items;
@@ -494,28 +527,26 @@ QCoro::Task<> BendaharaTransactionsScreen::_load()
 QCoro::Task<> BendaharaTransactionsScreen::_addTx()
 {
     QPointer<BendaharaTransactionsScreen> self(this);
-    auto* form = new LedgerEntryForm(this);
-    const int answer = co_await toolkit::showDialog(this, form);
-    if (!self || answer != QDialog::Accepted)
-        co_return;
     const auto& user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
-    BendaharaTransactionModel entry;
-    entry.type = form->type();
-    entry.category = form->items().first().effectiveCategory();
-    entry.amount = form->total();
-    entry.qty = 1;
-    entry.txDate = form->date();
-    entry.withWho = form->withWho();
-    entry.note = ledgerFormNote(form->items(), form->note());
+    // The form writes before it closes, so a refused entry keeps what was typed.
+    auto* form = new LedgerEntryForm(this, [service = *m_service, userId = user->id](const LedgerEntryForm& f) {
+        BendaharaTransactionModel entry;
+        entry.type = f.type();
+        entry.category = f.items().first().effectiveCategory();
+        entry.amount = f.total();
+        entry.qty = 1;
+        entry.txDate = f.date();
+        entry.withWho = f.withWho();
+        entry.note = ledgerFormNote(f.items(), f.note());
+        return storeLedgerEntry(service, std::move(entry), userId);
+    });
+    const int answer = co_await toolkit::showDialog(this, form);
+    if (!self || answer != QDialog::Accepted)
+        co_return;
     const int itemCount = int(form->items().size());
-    const QString userId = user->id;
     try {
-        BendaharaService service = *m_service;
-        co_await service.createTransaction(entry, userId);
-        if (!self)
-            co_return;
         co_await _load();
         if (!self)
             co_return;

@@ -1,6 +1,7 @@
 #include "screens/kepala_madrasah/kepala_madrasah_bos_dialogs.h"
 
 #include "helpers/bos_format.h"
+#include "helpers/decimal_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/shared/widgets/bos_budget_parts.h"
@@ -53,14 +54,10 @@ double bosHargaValue(const QString& text)
     return digits.isEmpty() ? 0 : digits.left(18).toDouble();
 }
 
-double bosJumlahValue(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? value : 0;
-}
+double bosJumlahValue(const QString& text) { return parseDecimalText(text).value_or(0); }
 
-QString bosJumlahText(double jumlah) { return QString::number(jumlah, 'g', 15); }
+// Every decimal a quantity column stores (three).
+QString bosJumlahText(double jumlah) { return decimalText(jumlah, 3); }
 
 // ---- The category choice -----------------------------------------------------------------------------
 
@@ -716,10 +713,9 @@ QList<BosExpandedEntry> BosTemplateSelectionDialog::entries() const
         const QString key = e.key();
         if (!m_selected.contains(key))
             continue;
-        bool ok = false;
-        const double jumlah = m_jumlah.value(key).trimmed().toDouble(&ok);
         // An emptied or unreadable quantity gives 1.
-        chosen << BosExpandedEntry{e.item, ok ? jumlah : 1.0, bosHargaValue(m_harga.value(key)), e.item.kategoriId};
+        const double jumlah = parseDecimalText(m_jumlah.value(key)).value_or(1.0);
+        chosen << BosExpandedEntry{e.item, jumlah, bosHargaValue(m_harga.value(key)), e.item.kategoriId};
     }
     return chosen;
 }

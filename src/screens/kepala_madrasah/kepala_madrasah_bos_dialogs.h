@@ -33,9 +33,10 @@ class TextField;
 void bosAttachHargaFormatter(QLineEdit* field);
 // A price text's digits as a number; 0 when there are none.
 double bosHargaValue(const QString& text);
-// A quantity typed with "." as the decimal point; 0 when it is no number.
+// A quantity typed with "," before its decimals and "." between thousands ("1,5", "1.250");
+// 0 when it is no number.
 double bosJumlahValue(const QString& text);
-// A stored quantity as its field opens: the value itself (2.5 stays 2.5).
+// A stored quantity as its field opens, every stored decimal kept (2.5 shows as "2,5").
 QString bosJumlahText(double jumlah);
 
 // "Pilih Kategori": one card per category; "Pilih" is on once one is chosen.
