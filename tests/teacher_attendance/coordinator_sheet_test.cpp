@@ -11,8 +11,8 @@
 #include "toolkit/widgets/drop_down.h"
 #include "toolkit/widgets/pickers.h"
 
-#include "app_support/user_input.h"
 #include "app_support/layout_checks.h"
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
