@@ -2,7 +2,6 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/log_categories.h"
 #include "helpers/notifications_helper.h"
 #include "providers/asset_provider.h"
 #include "providers/attendance_provider.h"
@@ -133,8 +132,8 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
     try {
         UpdateService service(supabase::SupabaseClient::instance());
         const std::optional<AppVersionModel> version = co_await service.checkForUpdate();
-        qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] showDialog called, mounted=")
-                                           + (self ? QStringLiteral("true") : QStringLiteral("false"));
+        qDebug().noquote() << QStringLiteral("[Update] showDialog called, mounted=")
+                                  + (self ? QStringLiteral("true") : QStringLiteral("false"));
         // One update dialog at a time: a check that ends while one is showing opens no other.
         if (version && self && m_navigator && m_auth.user() && !m_updateDialogShowing) {
             m_updateDialogShowing = true;
@@ -149,7 +148,7 @@ QCoro::Task<> PurnamaApp::_checkForUpdate()
             co_return;
         }
     } catch (const std::exception& failure) {
-        qCDebug(lcUpdate).noquote() << QStringLiteral("Update check error: ") + QString::fromUtf8(failure.what());
+        qDebug().noquote() << QStringLiteral("Update check error: ") + QString::fromUtf8(failure.what());
     }
     if (self)
         emit updateCheckFinished();

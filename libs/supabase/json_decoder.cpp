@@ -1,6 +1,5 @@
 #include "supabase/json_decoder.h"
 
-#include "supabase/error_text.h"
 #include "supabase/supabase_exception.h"
 
 #include <QCoroFuture>
@@ -49,8 +48,7 @@ Decoded tryDecode(const QByteArray& body)
 QJsonValue unwrap(Decoded decoded)
 {
     if (!decoded.error.isNull())
-        throw SupabaseException(error_text::unreadableAnswerMessage(),
-                                QStringLiteral("The reply is not valid JSON (%1)").arg(decoded.error));
+        throw SupabaseException(QStringLiteral("The reply is not valid JSON (%1)").arg(decoded.error));
     return decoded.value;
 }
 

@@ -1,12 +1,7 @@
 #pragma once
-// The text a screen shows for a failed call. A data service's failure reads as it says itself
-// ("Exception: " and its Indonesian message); the backend client's reads as its message, which is
-// Indonesian for the database's and the network's technical failures; a spreadsheet that cannot
-// be read says so in Indonesian instead of the reader's English; any other failure reads as its
-// own text (the services wrap a program error as "Terjadi kesalahan: " themselves, and screens
-// pass a state's stored failure text on as one).
+// The text a screen shows for a failed call: the failure's own message.
 #include <QString>
 
 #include <exception>
 
-QString failureText(const std::exception& failure);
+inline QString failureText(const std::exception& failure) { return QString::fromUtf8(failure.what()); }

@@ -1,5 +1,4 @@
 #include "models/monthly_wa_line.h"
-#include "helpers/format_helpers.h"
 
 #include <QHash>
 #include <algorithm>
@@ -124,5 +123,8 @@ QString buildMonthlyWaText(const QString& classLabel, const QString& dateText, c
 
 QString monthlyWaMonthLabel(const QDate& month)
 {
-    return QStringLiteral("Bulan ") + formatDate(month, QStringLiteral("MMMM yyyy"));
+    static const char* names[] = {"Januari", "Februari", "Maret",     "April",   "Mei",      "Juni",
+                                  "Juli",    "Agustus",  "September", "Oktober", "November", "Desember"};
+    return QStringLiteral("Bulan ") + QString::fromLatin1(names[month.month() - 1]) + QLatin1Char(' ')
+           + QString::number(month.year());
 }

@@ -1,7 +1,5 @@
 #include "providers/attendance_provider.h"
 
-#include "helpers/failure_text.h"
-#include "helpers/log_categories.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "services/app_exception.h"
@@ -29,7 +27,7 @@ QString attendanceFailureText(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return failureText(e);
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("kegagalan tak dikenal");
     }
@@ -107,8 +105,8 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         m_loadedClassId.reset();
     }
     notifyListeners();
-    qCDebug(lcAttendance) << "[AttendanceProv] memuat kelas" << classId << "tanggal"
-                          << AttendanceModel::formatDate(date) << (keepsRows ? "(baris tetap tampil)" : "");
+    qDebug() << "[AttendanceProv] memuat kelas" << classId << "tanggal" << AttendanceModel::formatDate(date)
+             << (keepsRows ? "(baris tetap tampil)" : "");
     try {
         QList<StudentModel> students = co_await m_service.getStudentsByClass(classId);
         if (!self || token != m_loadCounter)
@@ -135,10 +133,10 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
         }
         if (!keepsRows)
             m_records = records;
-        qCDebug(lcAttendance) << "[AttendanceProv] siswa" << students.size() << "baris" << records.size();
+        qDebug() << "[AttendanceProv] siswa" << students.size() << "baris" << records.size();
         for (int i = 0; i < std::min<qsizetype>(3, records.size()); ++i)
-            qCDebug(lcAttendance) << "[AttendanceProv]  " << records[i].studentId << records[i].status << "manual"
-                                  << records[i].isManual;
+            qDebug() << "[AttendanceProv]  " << records[i].studentId << records[i].status << "manual"
+                     << records[i].isManual;
 
         BkService bk(m_service.client());
         auto [permissions, suspensions] = co_await toolkit::whenAll(m_service.getActivePermissionsByClass(classId),
@@ -163,14 +161,14 @@ QCoro::Task<> AttendanceProvider::loadAttendance(QString classId)
             m_loadedClassId = classId;
             m_loadedDate = date;
         } else {
-            qCDebug(lcAttendance) << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
+            qDebug() << "[AttendanceProv] baris baru diabaikan: sudah diubah sejak dimuat";
         }
         m_error.reset();
     } catch (...) {
         const QString text = attendanceFailureText(std::current_exception());
         if (!self)
             co_return;
-        qCDebug(lcAttendance) << "[AttendanceProv] gagal memuat:" << text;
+        qDebug() << "[AttendanceProv] gagal memuat:" << text;
         if (token == m_loadCounter)
             m_error = text;
     }
@@ -396,7 +394,7 @@ QCoro::Task<int> AttendanceProvider::saveAll(QString classId)
     try {
         co_await m_service.upsertAttendanceBatch(rows);
     } catch (const std::exception& e) {
-        throw AppException(QStringLiteral("Gagal menyimpan: ") + failureText(e));
+        throw AppException(QStringLiteral("Gagal menyimpan: ") + QString::fromUtf8(e.what()));
     }
     if (self) {
         m_hasUnsavedChanges = false;

@@ -1,7 +1,5 @@
 #include "providers/permission_provider.h"
 
-#include "helpers/failure_text.h"
-#include "helpers/log_categories.h"
 #include "services/app_exception.h"
 #include "supabase/realtime_channel.h"
 #include "supabase/supabase_client.h"
@@ -21,7 +19,7 @@ QString permissionFailureText(const std::exception_ptr& failure)
     } catch (const ActivePermissionException& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return failureText(e);
+        return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("kegagalan tak dikenal");
     }
@@ -174,7 +172,7 @@ QCoro::Task<bool> PermissionProvider::updatePermission(QString id, QJsonObject v
         } catch (...) {
             // The update is stored; only the list could not be brought up to date.
             const QString text = permissionFailureText(std::current_exception());
-            qCDebug(lcAttendance) << "[PermissionProv] membaca ulang izin gagal:" << text;
+            qDebug() << "[PermissionProv] membaca ulang izin gagal:" << text;
             if (self)
                 m_error = QStringLiteral("Izin tersimpan, tetapi daftar belum diperbarui: ") + text;
         }

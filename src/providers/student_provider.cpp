@@ -1,6 +1,5 @@
 #include "providers/student_provider.h"
 
-#include "helpers/failure_text.h"
 #include "services/admin_service.h"
 
 #include <QPointer>
@@ -41,7 +40,7 @@ QCoro::Task<> StudentProvider::loadStudents(std::optional<QString> classId)
         else
             loaded = co_await service.getStudents();
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = QString::fromUtf8(e.what());
     }
     if (!self || serial != m_loadSerial)
         co_return;
@@ -71,7 +70,7 @@ QCoro::Task<bool> StudentProvider::runWrite(std::function<QCoro::Task<>(AdminSer
     try {
         co_await call(service);
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return !failure;

@@ -1,6 +1,5 @@
 #include "services/admin_service.h"
 
-#include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "services/app_exception.h"
 
@@ -612,7 +611,7 @@ QCoro::Task<QList<StudentVerificationModel>> AdminService::getVerificationsRepor
                          });
         co_return rows;
     } catch (const std::exception& e) {
-        qCDebug(lcData).noquote() << QStringLiteral("getVerificationsReport error: ") + QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("getVerificationsReport error: ") + QString::fromUtf8(e.what());
         throw;
     }
 }

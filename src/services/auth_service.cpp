@@ -1,6 +1,5 @@
 #include "services/auth_service.h"
 
-#include "helpers/log_categories.h"
 #include "models/row_reader.h"
 #include "supabase/supabase_client.h"
 
@@ -62,8 +61,8 @@ QCoro::Task<std::optional<UserModel>> AuthService::_getUserProfile(QString userI
         }
     } catch (const std::exception& error) {
         // The roles gathered so far stay; the sign-in goes on with them.
-        qCDebug(lcAuth).noquote() << QStringLiteral("AuthService._getUserProfile: gagal memuat user_roles -> ")
-                                         + QString::fromUtf8(error.what());
+        qDebug().noquote() << QStringLiteral("AuthService._getUserProfile: gagal memuat user_roles -> ")
+                                  + QString::fromUtf8(error.what());
     }
     co_return std::optional<UserModel>(UserModel::fromMap(row, roles));
 }

@@ -1,6 +1,5 @@
 #include "services/backup_service.h"
 
-#include "helpers/log_categories.h"
 #include "platform/process_runner.h"
 #include "platform/services.h"
 #include "supabase/postgrest_filter_builder.h"
@@ -86,7 +85,7 @@ QCoro::Task<std::optional<QJsonObject>> BackupService::getAgentStatus()
         if (answer.isObject())
             co_return answer.toObject();
     } catch (const std::exception& e) {
-        qCDebug(lcBackup) << "[Backup] agent state not read:" << e.what();
+        qDebug() << "[Backup] agent state not read:" << e.what();
     }
     co_return std::nullopt;
 }
@@ -98,7 +97,7 @@ QCoro::Task<bool> BackupService::ping()
         const QJsonValue answer = co_await call.execute();
         co_return answer.isObject() && answer.toObject().value(QStringLiteral("ok")) == QJsonValue(true);
     } catch (const std::exception& e) {
-        qCDebug(lcBackup) << "[Backup] ping failed:" << e.what();
+        qDebug() << "[Backup] ping failed:" << e.what();
     }
     co_return false;
 }
@@ -113,7 +112,7 @@ QCoro::Task<int> BackupService::recoverStale()
             co_return int(answer.toInteger());
         co_return 0;
     } catch (const std::exception& e) {
-        qCDebug(lcBackup) << "[Backup] stale requests not released:" << e.what();
+        qDebug() << "[Backup] stale requests not released:" << e.what();
     }
     co_return -1;
 }
@@ -148,7 +147,7 @@ QCoro::Task<bool> BackupService::restartListener()
             powershellProgram(), {QStringLiteral("-NoProfile"), QStringLiteral("-Command"), stopListenerCommand()},
             kProgramTimeoutMs);
         if (stop.failedToStart || stop.timedOut) {
-            qCDebug(lcBackup) << "[Backup] the agent could not be stopped";
+            qDebug() << "[Backup] the agent could not be stopped";
             co_return false;
         }
         co_await m_wait(kRestartGap);
@@ -156,10 +155,10 @@ QCoro::Task<bool> BackupService::restartListener()
             schtasksProgram(), {QStringLiteral("/run"), QStringLiteral("/tn"), m_settings.taskName}, kProgramTimeoutMs);
         if (start.failedToStart || start.timedOut)
             co_return false;
-        qCDebug(lcBackup) << "[Backup] task scheduler exit code" << start.exitCode;
+        qDebug() << "[Backup] task scheduler exit code" << start.exitCode;
         co_return start.exitCode == 0 && !start.crashed;
     } catch (const std::exception& e) {
-        qCDebug(lcBackup) << "[Backup] restart failed:" << e.what();
+        qDebug() << "[Backup] restart failed:" << e.what();
     }
     co_return false;
 }
@@ -193,7 +192,7 @@ QCoro::Task<std::pair<bool, QString>> BackupService::connectGoogleDrive()
         co_return std::pair{false,
                             kDriveUnreachable + (noRemote ? kDriveHint : QString()) + QStringLiteral("\n") + error};
     } catch (const std::exception& e) {
-        qCDebug(lcBackup) << "[Backup] drive check failed:" << e.what();
+        qDebug() << "[Backup] drive check failed:" << e.what();
     }
     co_return std::pair{false, timeout};
 }

@@ -1,7 +1,6 @@
 #include "services/excel_service.h"
 
 #include "config/roles.h"
-#include "helpers/log_categories.h"
 #include "services/app_exception.h"
 
 #include "platform/clock.h"
@@ -127,7 +126,7 @@ QCoro::Task<> ExcelService::openFile(QString path)
 {
     // The opener answers yes or no; a file that cannot be opened is not reported.
     if (!platform::Services::opener().openFile(path))
-        qCDebug(lcExcel) << "[ExcelService] openFile: nothing opened" << path;
+        qDebug() << "[ExcelService] openFile: nothing opened" << path;
     co_return;
 }
 
@@ -194,7 +193,7 @@ xlsx::Sheet ExcelService::decodeSheet(const QByteArray& bytes, const QString& sh
             throw AppException(QStringLiteral("File kosong atau tidak memiliki data"));
         return sheet;
     } catch (const xlsx::Error& e) {
-        qCDebug(lcExcel) << "[ExcelService] workbook not decoded:" << e.message();
+        qDebug() << "[ExcelService] workbook not decoded:" << e.message();
         throw AppException(decodeMessage.isEmpty() ? e.message() : decodeMessage);
     }
 }

@@ -1,6 +1,5 @@
 #include "services/update_service.h"
 
-#include "helpers/log_categories.h"
 #include "services/installer_verifier.h"
 
 #include "platform/connectivity.h"
@@ -97,7 +96,7 @@ QCoro::Task<bool> UpdateService::isOnline()
         co_return std::any_of(kinds.begin(), kinds.end(),
                               [](platform::ConnectionKind k) { return k != platform::ConnectionKind::None; });
     } catch (const std::exception& e) {
-        qCDebug(lcUpdate).noquote() << "isOnline check error: " + QString::fromUtf8(e.what());
+        qDebug().noquote() << "isOnline check error: " + QString::fromUtf8(e.what());
         co_return true;
     }
 }
@@ -112,37 +111,37 @@ QCoro::Task<std::optional<AppVersionModel>> UpdateService::getLatestVersion()
             co_return std::nullopt;
         co_return AppVersionModel::fromMap(row.toObject());
     } catch (const std::exception& e) {
-        qCDebug(lcUpdate).noquote() << "getLatestVersion error: " + QString::fromUtf8(e.what());
+        qDebug().noquote() << "getLatestVersion error: " + QString::fromUtf8(e.what());
         co_return std::nullopt;
     }
 }
 
 QCoro::Task<std::optional<AppVersionModel>> UpdateService::checkForUpdate()
 {
-    qCDebug(lcUpdate).noquote()
+    qDebug().noquote()
         << QStringLiteral("[Update] checkForUpdate called, currentVersionCode=%1").arg(kCurrentVersionCode);
     const bool online = co_await isOnline();
-    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] isOnline=")
-                                       + (online ? QStringLiteral("true") : QStringLiteral("false"));
+    qDebug().noquote() << QStringLiteral("[Update] isOnline=")
+                              + (online ? QStringLiteral("true") : QStringLiteral("false"));
     if (!online)
         co_return std::nullopt;
 
     const std::optional<AppVersionModel> latest = co_await getLatestVersion();
-    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] latestVersion=%1 code=%2")
-                                       .arg(latest ? latest->versionName : QStringLiteral("null"),
-                                            latest ? QString::number(latest->versionCode) : QStringLiteral("null"));
+    qDebug().noquote() << QStringLiteral("[Update] latestVersion=%1 code=%2")
+                              .arg(latest ? latest->versionName : QStringLiteral("null"),
+                                   latest ? QString::number(latest->versionCode) : QStringLiteral("null"));
     if (!latest)
         co_return std::nullopt;
     if (latest->versionCode <= kCurrentVersionCode) {
-        qCDebug(lcUpdate).noquote() << "[Update] No update needed";
+        qDebug().noquote() << "[Update] No update needed";
         co_return std::nullopt;
     }
     if (!latest->exeUrl || latest->exeUrl->isEmpty()) {
-        qCDebug(lcUpdate).noquote() << QStringLiteral(
+        qDebug().noquote() << QStringLiteral(
             "[Update] Update available but no download URL for this platform — skipping");
         co_return std::nullopt;
     }
-    qCDebug(lcUpdate).noquote() << "[Update] UPDATE AVAILABLE: " + latest->versionName;
+    qDebug().noquote() << "[Update] UPDATE AVAILABLE: " + latest->versionName;
     co_return latest;
 }
 
@@ -212,8 +211,8 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     const QString path = downloads.absoluteFilePath(platform::safeFileName(fileName));
     if (QFileInfo(path).absolutePath() != downloads.absolutePath())
         throw UpdateException(QStringLiteral("Download gagal: nama file tidak valid"));
-    qCDebug(lcUpdate).noquote() << "[Update] Downloading from: " + url;
-    qCDebug(lcUpdate).noquote() << "[Update] Saving to: " + path;
+    qDebug().noquote() << "[Update] Downloading from: " + url;
+    qDebug().noquote() << "[Update] Saving to: " + path;
 
     QPointer<DownloadCancellation> cancel(cancellation);
     if (cancel && cancel->isCancelled())
@@ -300,7 +299,7 @@ QCoro::Task<QString> UpdateService::downloadUpdate(QString url, QString fileName
     if (!QFile::rename(partPath, path))
         fail(QStringLiteral("file tidak dapat disimpan di ") + path);
 
-    qCDebug(lcUpdate).noquote() << QStringLiteral("[Update] Download complete: %1 bytes").arg(QFileInfo(path).size());
+    qDebug().noquote() << QStringLiteral("[Update] Download complete: %1 bytes").arg(QFileInfo(path).size());
     co_return path;
 }
 

@@ -2,7 +2,6 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
@@ -172,7 +171,7 @@ QCoro::Task<> AdminDashboard::_recountStudents()
         try {
             count = co_await service.countStudents();
         } catch (const std::exception& e) {
-            qCDebug(lcData) << "[AdminDashboard] student count failed:" << e.what();
+            qDebug() << "[AdminDashboard] student count failed:" << e.what();
         }
         if (!self)
             co_return;

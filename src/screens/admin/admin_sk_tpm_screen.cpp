@@ -1,6 +1,5 @@
 #include "screens/admin/admin_sk_tpm_screen.h"
 
-#include "helpers/log_categories.h"
 #include "screens/admin/admin_sk_tpm_parts.h"
 
 #include "config/routes.h"
@@ -325,7 +324,7 @@ QCoro::Task<Archive> readArchive(SkTpmService service, AdminService admin, Stora
         if (archive.logoPath)
             archive.logoBytes = co_await storage.download(QStringLiteral("logos"), *archive.logoPath);
     } catch (const std::exception& e) {
-        qCDebug(lcData) << "[SkTpm] logo not read:" << e.what();
+        qDebug() << "[SkTpm] logo not read:" << e.what();
     }
     co_return archive;
 }

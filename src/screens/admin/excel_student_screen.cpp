@@ -1,7 +1,6 @@
 #include "screens/admin/excel_student_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "models/class_model.h"
 #include "providers/class_provider.h"
 #include "providers/student_provider.h"
@@ -226,7 +225,7 @@ void ExcelStudentScreen::_downloadTemplate()
             message = QStringLiteral("Template tersimpan di:\n") + path;
             success = true;
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal: ") + failureText(e);
+            message = QStringLiteral("Gagal: ") + QString::fromUtf8(e.what());
         }
         if (!self)
             co_return;
@@ -263,7 +262,7 @@ void ExcelStudentScreen::_importExcel()
                 partial = !success;
             }
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal import: ") + failureText(e);
+            message = QStringLiteral("Gagal import: ") + QString::fromUtf8(e.what());
         }
         if (!self)
             co_return;
@@ -285,7 +284,7 @@ void ExcelStudentScreen::_exportExcel()
             message = QStringLiteral("Data siswa tersimpan di:\n") + path;
             success = true;
         } catch (const std::exception& e) {
-            message = QStringLiteral("Gagal export: ") + failureText(e);
+            message = QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what());
         }
         if (!self)
             co_return;

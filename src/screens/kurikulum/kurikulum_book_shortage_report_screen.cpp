@@ -3,7 +3,6 @@
 #include "config/theme.h"
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
-#include "helpers/timezone_helper.h"
 #include "screens/kurikulum/book_shortage_document.h"
 #include "widgets/app_drawer.h"
 #include "widgets/card_list.h"
@@ -368,7 +367,7 @@ QCoro::Task<> BookShortageReportScreen::_exportPdf()
     QPointer<BookShortageReportScreen> self(this);
     QByteArray bytes;
     try {
-        bytes = book_shortage::renderPdf(displayed(), wibCurrentDateTime());
+        bytes = book_shortage::renderPdf(displayed(), QDateTime::currentDateTime());
     } catch (const std::exception& e) {
         SnackBarHelper::error(this, QStringLiteral("Gagal generate PDF: ") + failureText(e));
         co_return;

@@ -1,7 +1,6 @@
 #include "screens/kurikulum/period_settings_screen.h"
 
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "widgets/card_list.h"
@@ -289,7 +288,7 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_showForm(std::optional<PeriodSetti
         }
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + failureText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menyimpan: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (self)
@@ -314,7 +313,7 @@ QCoro::Task<> KurikulumPeriodSettingsScreen::_delete(PeriodSettingModel period)
         co_await m_service.deletePeriodSetting(period.id);
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (self)

@@ -2,7 +2,6 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
-#include "helpers/log_categories.h"
 #include "providers/auth_provider.h"
 #include "screens/shared/quran_entry_dialogs.h"
 #include "screens/shared/quran_screen_parts.h"
@@ -176,7 +175,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadRooms()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qCDebug(lcData).noquote() << "Gagal memuat kamar" << failureText(e);
+        qDebug().noquote() << "Gagal memuat kamar" << failureText(e);
         m_error = QStringLiteral("Gagal memuat kamar: ") + failureText(e);
     }
     m_roomsLoading = false;
@@ -207,7 +206,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
                 for (const MemorizationModel& m : co_await service.getMemorizations(ids))
                     coverage[m.studentId].add(m);
         } catch (const std::exception& e) {
-            qCDebug(lcData).noquote() << "Gagal memuat hafalan" << failureText(e);
+            qDebug().noquote() << "Gagal memuat hafalan" << failureText(e);
         }
         if (!self)
             co_return;
@@ -215,7 +214,7 @@ QCoro::Task<> MusrifTahfidzRecapScreen::loadStudents()
     } catch (const std::exception& e) {
         if (!self)
             co_return;
-        qCDebug(lcData).noquote() << "Gagal memuat santri" << failureText(e);
+        qDebug().noquote() << "Gagal memuat santri" << failureText(e);
         m_error = QStringLiteral("Gagal memuat santri: ") + failureText(e);
     }
     m_studentsLoading = false;

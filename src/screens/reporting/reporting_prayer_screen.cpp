@@ -1,7 +1,6 @@
 #include "screens/reporting/reporting_prayer_screen.h"
 
 #include "helpers/failure_text.h"
-#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
@@ -201,7 +200,7 @@ QCoro::Task<> ReportingPrayerScreen::showDay(QDate day)
         m_failed = false;
         _buildRoomList();
     } catch (const std::exception& e) {
-        qCDebug(lcData).noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
+        qDebug().noquote() << QStringLiteral("Error loading prayer attendance: ") + failureText(e);
         if (!self || number != m_loadNumber)
             co_return;
         m_failed = true;

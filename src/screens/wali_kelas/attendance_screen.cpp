@@ -1,8 +1,6 @@
 #include "screens/wali_kelas/attendance_screen.h"
 
 #include "config/theme.h"
-#include "helpers/format_helpers.h"
-#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
 #include "models/attendance_model.h"
 #include "models/attendance_status.h"
@@ -366,12 +364,12 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
 {
     QPointer<AttendanceScreen> self(this);
     const int token = ++_screenLoadToken;
-    qCDebug(lcAttendance) << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
+    qDebug() << "[AttScreen] memuat kelas" << classId << "realtime" << fromRealtime << "token" << token;
     co_await m_provider.loadAttendance(classId);
     if (!self || token != _screenLoadToken)
         co_return;
-    qCDebug(lcAttendance) << "[AttScreen] siswa" << m_provider.students().size() << "baris"
-                          << m_provider.records().size() << "error" << m_provider.error().value_or(QString());
+    qDebug() << "[AttScreen] siswa" << m_provider.students().size() << "baris" << m_provider.records().size() << "error"
+             << m_provider.error().value_or(QString());
     if (!fromRealtime) {
         m_isLoadingLessons = true;
         render();
@@ -379,7 +377,7 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         try {
             lessons = co_await m_service.getTodaySchedulesForClass(classId, m_provider.selectedDate().date());
         } catch (const std::exception& e) {
-            qCDebug(lcAttendance) << "[AttScreen] jadwal gagal dimuat:" << e.what();
+            qDebug() << "[AttScreen] jadwal gagal dimuat:" << e.what();
             lessons.clear();
         }
         if (!self || token != _screenLoadToken)
@@ -387,7 +385,7 @@ QCoro::Task<> AttendanceScreen::_loadSheet(QString classId, bool fromRealtime)
         m_lessons = lessons;
         m_lessonsFor = {classId, m_provider.selectedDate().date()};
         m_lessonNumbers = AttendanceProvider::lessonNumbering(m_lessons);
-        qCDebug(lcAttendance) << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
+        qDebug() << "[AttScreen] jadwal" << m_lessons.size() << "token" << token;
     }
     // The selection holds exactly the partly present students of the loaded date, each with its
     // stored periods, so that saving without changes keeps them and nothing of another date or
@@ -638,7 +636,8 @@ void AttendanceScreen::render()
         m_classDropdown->setClasses(m_classes, m_selectedClassId);
 
     const QDate date = m_provider.selectedDate().date();
-    m_dateSelector->setDate(date, formatDate(date, QStringLiteral("dddd, d MMMM yyyy")),
+    const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
+    m_dateSelector->setDate(date, indonesian.toString(date, QStringLiteral("dddd, d MMMM yyyy")),
                             AttendanceModel::formatDate(date)
                                 == AttendanceModel::formatDate(platform::Services::clock().now().date()));
 

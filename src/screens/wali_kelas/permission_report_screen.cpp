@@ -1,7 +1,6 @@
 #include "screens/wali_kelas/permission_report_screen.h"
 
 #include "config/constants.h"
-#include "helpers/log_categories.h"
 #include "models/student_model.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -91,7 +90,7 @@ QCoro::Task<> PermissionReportScreen::_load()
     try {
         found = co_await m_service->getMyClass(user->id);
     } catch (const std::exception& e) {
-        qCDebug(lcAttendance) << "[PermissionReport] kelas tidak ditemukan:" << e.what();
+        qDebug() << "[PermissionReport] kelas tidak ditemukan:" << e.what();
     }
     if (!self)
         co_return;
@@ -110,7 +109,7 @@ QCoro::Task<> PermissionReportScreen::_load()
         m_summary = std::move(summary);
     } catch (const std::exception& e) {
         // No notice: the class cards keep 0.
-        qCDebug(lcAttendance) << "[PermissionReport] ringkasan gagal:" << e.what();
+        qDebug() << "[PermissionReport] ringkasan gagal:" << e.what();
     }
     if (self)
         render();

@@ -2,7 +2,6 @@
 
 #include "config/routes.h"
 #include "config/theme.h"
-#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "providers/permission_provider.h"
@@ -290,7 +289,7 @@ QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permiss
             SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin"));
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + failureText(e));
+            SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -309,6 +308,6 @@ QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
         m_loads->reload();
     } catch (const std::exception& e) {
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
+            SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -1,6 +1,5 @@
 #include "screens/shared/widgets/office_asset_summary_widget.h"
 
-#include "helpers/failure_text.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 #include "widgets/icon_view.h"
@@ -43,7 +42,7 @@ QCoro::Task<> OfficeAssetSummaryWidget::_load()
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))
-            endLoad(failureText(e));
+            endLoad(QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "screens/shared/widgets/reporting_infographic.h"
 
 #include "config/routes.h"
-#include "helpers/failure_text.h"
 #include "services/reporting_service.h"
 #include "widgets/dashboard_widgets.h"
 
@@ -104,7 +103,7 @@ QCoro::Task<> ReportingInfographic::_load()
         endLoad(std::nullopt);
     } catch (const std::exception& e) {
         if (self && isCurrent(number))
-            endLoad(failureText(e));
+            endLoad(QString::fromUtf8(e.what()));
     }
 }
 
