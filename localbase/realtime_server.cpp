@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <utility>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -368,7 +369,7 @@ QCoro::Task<> RealtimeServer::watch(QList<ChangeSubscription> adding)
     });
     QPointer<RealtimeServer> self(this);
     while (!stored && self && m_watchWritten < wanted)
-        co_await qCoro(this, &RealtimeServer::watchWritten);
+        co_await NextWatchWrite{this};
     if (!self)
         co_return;
     for (const QString& table : std::as_const(tables))
@@ -409,7 +410,8 @@ QCoro::Task<> RealtimeServer::writeWatch()
             }
         }
         m_watchWritten = target;
-        emit watchWritten();
+        for (std::coroutine_handle<> waiter : std::exchange(m_watchWaiters, {}))
+            QTimer::singleShot(0, this, [waiter] { waiter.resume(); });
     }
     m_watchWriting = false;
 }

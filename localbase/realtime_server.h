@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QTimer>
 #include <QWebSocketServer>
+#include <coroutine>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace localbase {
 
@@ -84,7 +86,6 @@ public:
 
 signals:
     void tablesRead();
-    void watchWritten();
 
 private:
     friend class RealtimeSession;
@@ -99,6 +100,14 @@ private:
     QCoro::Task<> readTables();
     QStringList watchedTables() const;
     QCoro::Task<> writeWatch();
+    // What watch() waits on: the end of the next write of the watched tables. Each waiter is
+    // resumed exactly once (queued deliveries of a signal emitted twice would resume one twice).
+    struct NextWatchWrite {
+        RealtimeServer* server;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) { server->m_watchWaiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
 
     ConnectionPool& m_pool;
     const ServerConfig& m_config;
@@ -119,6 +128,7 @@ private:
     quint64 m_watchRequested = 0;
     quint64 m_watchWritten = 0;
     bool m_watchWriting = false;
+    std::vector<std::coroutine_handle<>> m_watchWaiters; // in watch(), until the next write ends
 };
 
 } // namespace localbase
