@@ -85,7 +85,7 @@ const QString kCitra = QStringLiteral("00000000-0000-0000-0000-0000000000b4");
 // Saves a picture of `widget` for looking at, beside the build's own screenshots.
 void shot(QWidget* widget, const QString& name)
 {
-    testing_support::settle(350); // floating labels and the tab indicator come to rest
+    testing_support::runPosted();
     testing_support::saveGrab(widget, name);
     QDir().mkpath(QStringLiteral("/tmp/shots/admin-students"));
     widget->grab().save(QStringLiteral("/tmp/shots/admin-students/") + name + QStringLiteral(".png"));
@@ -347,7 +347,7 @@ TEST_F(StudentScreensTest, AddingChecksTheFieldsAndTheNisnAndSavesTrimmedValues)
     form->nisnField()->setText(QStringLiteral("0055"));
     clickChild(form, "cancelButton");
     ASSERT_TRUE(dialogClosed());
-    testing_support::settle(300);
+    testing_support::settle(300); // time for a write that cancelling must not make
     EXPECT_EQ(studentsIn(kClassB), "1");
 
     click(qobject_cast<toolkit::Scaffold*>(page())->floatingActionButton());
@@ -432,7 +432,7 @@ TEST_F(StudentScreensTest, DeletesAskFirstAndRemoveTheRows)
     EXPECT_EQ(label(question, "dialogMessage"), "Yakin ingin menghapus Ani Rahmawati?");
     clickChild(question, "cancelButton");
     ASSERT_TRUE(dialogClosed());
-    testing_support::settle(200);
+    testing_support::settle(200); // time for a delete that cancelling must not make
     EXPECT_EQ(studentsIn(kClassA), "3");
 
     clickChild(card(kAni), "studentDeleteButton");
@@ -463,7 +463,7 @@ TEST_F(StudentScreensTest, AnotherClientsChangeReachesTheScreenThroughTheRealtim
 {
     openClass(kClassB, 1);
     ASSERT_TRUE(testing_support::waitUntil([&] { return realtime->channel() && realtime->isRunning(); }));
-    testing_support::settle(500); // the channel's subscription is answered
+    ASSERT_TRUE(testing_support::waitForJoined(*realtime)); // the channel's subscription is answered
 
     platform::MemoryCredentialStore otherStore;
     testing_support::createStaff(localbase(), QStringLiteral("tu@sekolah.test"), QStringLiteral("Tata Usaha"),
@@ -496,7 +496,7 @@ TEST_F(StudentScreensTest, ARefusedLoadShowsTheErrorStateAndCobaLagiLoadsAgain)
     click(tile(kClassA));
     ASSERT_TRUE(testing_support::waitUntil([&] { return studentState() == "errorView"; }, 8000))
         << studentState().toStdString();
-    testing_support::settle(500);
+    testing_support::settle(500); // time for a view change that must not come
     EXPECT_EQ(studentState(), "errorView");
     const std::optional<QString> failure = toolkit::read<StudentProvider>().error();
     ASSERT_TRUE(failure.has_value());
@@ -855,7 +855,6 @@ TEST_F(StudentTransferTest, ARefusedLoadIsANoticeOverAnEmptyListAndDoesNotLoadAg
                                   .replace(QStringLiteral("REVOKE"), QStringLiteral("GRANT"))
                                   .replace(QStringLiteral(" FROM "), QStringLiteral(" TO ")));
         navigator->pop();
-        testing_support::settle(100);
     }
 }
 
@@ -885,8 +884,7 @@ TEST_F(StudentScreensTest, AnAdministratorSignedInThroughTheFormReachesTheStuden
         for (QWidget* w : scaffold->drawer()->findChildren<QWidget*>(QStringLiteral("drawerGroup")))
             if (w->property("title").toString() == "Siswa")
                 QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("drawerGroupHeader")), Qt::LeftButton);
-    testing_support::settle(300);
-    ASSERT_TRUE(item->isVisible());
+    ASSERT_TRUE(testing_support::waitUntil([&] { return item->isVisible(); }));
     QTest::mouseClick(item, Qt::LeftButton);
     ASSERT_TRUE(
         testing_support::waitUntil([&] { return app.navigator()->currentRouteName() == AppRoutes::adminStudents; }));
@@ -949,7 +947,7 @@ TEST_F(StudentScreensTest, TheCardsOfAStudentOrOfTheWholeClassArePrintedUnderThe
     click(card(kBudi)->findChild<QAbstractButton*>("studentCardButton"));
     ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));
     click(inDialog<QAbstractButton>("cancelButton"));
-    testing_support::settle(100);
+    EXPECT_TRUE(dialogClosed());
     EXPECT_EQ(dialog(), nullptr);
     click(card(kBudi)->findChild<QAbstractButton*>("studentCardButton"));
     ASSERT_TRUE(testing_support::waitUntil([&] { return inDialog<QWidget>("yearField") != nullptr; }));

@@ -78,7 +78,6 @@ protected:
         signIn(kBackupAdmin, QString::fromLatin1(ts::kStaffPassword));
         navigator->pushNamed(AppRoutes::adminBackup);
         ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
-        ts::settle(50);
     }
     QString sql(const QString& statement) { return localbase().db().scalar(statement); }
     // The status labels of the history, top to bottom.
@@ -182,7 +181,7 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     // Another read of the same outcome announces nothing.
     ASSERT_TRUE(ts::waitUntil([&] { return notice().isEmpty(); }, 6000));
     ts::waitFor(screen()->_load());
-    ts::settle(100);
+    ts::settle(100); // time for a notice that must not come
     EXPECT_EQ(notice(), QString());
 
     // A failure without a message.
@@ -247,7 +246,7 @@ TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)
     screen()->refreshTimer()->stop();
     click(named("recoverButton"), 0);
     EXPECT_TRUE(noticeShows(QStringLiteral("Gagal memulihkan — cek koneksi")));
-    ts::settle(200);
+    ts::settle(200); // time for a reload that must not come
     EXPECT_EQ(statuses(), QStringList({"Sedang Backup…", "Berhasil", "Gagal"})) << "no reload after a failed release";
 }
 
@@ -370,8 +369,7 @@ TEST_F(BackupScreenTest, AFailedFirstReadIsToldAndOffersAnotherTry)
 
     localbase().db().exec("DELETE FROM backup_log");
     ts::waitFor(screen()->_load());
-    ts::settle(50);
-    ASSERT_NE(named("emptyHistory"), nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return named("emptyHistory") != nullptr; }));
     EXPECT_EQ(static_cast<QLabel*>(named("emptyText"))->text(), QStringLiteral("Belum ada riwayat backup"));
 }
 
@@ -391,7 +389,6 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
     auto* backup = screenWindow()->findChild<BackupScreen*>();
     ASSERT_NE(backup, nullptr);
     ASSERT_TRUE(ts::waitUntil([&] { return !backup->isLoading(); }, 8000));
-    ts::settle(100);
     // The demo history, newest first, in the device's local time.
     QStringList demo;
     for (const BackupLog& log : backup->requests())
@@ -401,12 +398,17 @@ TEST_F(BackupSignInTest, TheAdministratorRequestsABackupAndSeesTheAgentSucceed)
     const BackupLog& monday = backup->requests().at(2);
     EXPECT_EQ(monday.requestedAt.offsetFromUtc(), 7 * 3600);
     EXPECT_EQ(monday.requestedAt.time(), QTime(9, 0));
-    QStringList times;
-    for (QLabel* label : backup->findChildren<QLabel*>(QStringLiteral("requestTime")))
-        times << label->text();
     const QString shown = QLocale(QLocale::Indonesian, QLocale::Indonesia)
                               .toString(monday.requestedAt.toLocalTime(), QStringLiteral("dddd, dd MMM yyyy HH:mm"));
-    EXPECT_TRUE(times.contains(shown)) << shown.toStdString();
+    // The history is drawn after the read.
+    QStringList times;
+    EXPECT_TRUE(ts::waitUntil([&] {
+        times.clear();
+        for (QLabel* label : backup->findChildren<QLabel*>(QStringLiteral("requestTime")))
+            times << label->text();
+        return times.contains(shown);
+    })) << shown.toStdString()
+        << " among " << times.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Senin, ")))
         << "Monday 09:00 at UTC+7 is a Monday in every zone we run in";
     ts::saveGrab(screenWindow(), QStringLiteral("backup_screen_demo"));

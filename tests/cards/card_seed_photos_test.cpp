@@ -115,7 +115,7 @@ TEST_F(DemoCardPhotosTest, TheSeedsFourCardPhotosAreUploadedOnceAndShowOnTheCard
         20000));
     if (auto* scroll = screen->findChild<QScrollArea*>())
         scroll->ensureWidgetVisible(screen->findChildren<StorageImage*>("recordPhoto").first(), 0, 200);
-    ts::settle(100);
+    ts::runPosted();
     ts::saveGrab(&window, "cards_demo_photos");
 
     AdminService admin(*client);

@@ -82,7 +82,6 @@ protected:
         auto* screen = qobject_cast<CollectiveCardScreen*>(navigator->currentPage());
         EXPECT_NE(screen, nullptr);
         EXPECT_TRUE(ts::waitUntil([&] { return screen && !screen->isBusy(); }, 8000));
-        ts::settle(50);
         return screen;
     }
     QString scalar(const QString& sql) { return localbase().db().scalar(sql); }
@@ -145,7 +144,7 @@ TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTh
     // The class sheet opens at 70 % of the window and its handle drags it between 40 % and 90 %.
     click(screen->findChild<QAbstractButton*>("addFromClassButton"));
     ASSERT_TRUE(ts::waitForDialog(&window));
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return dialog()->height() == 602; }));
     EXPECT_EQ(dialog()->height(), 602);
     const std::pair<int, int> drags[] = {{-100, 702}, {-300, 774}, {200, 574}, {600, 344}, {-60, 404}};
     for (const auto& [by, height] : drags) {
@@ -155,7 +154,7 @@ TEST_F(CollectiveCardScreenTest, TheLevelsRecordsAreAddedTickedAndPrintedUnderTh
         QTest::mouseMove(handle, handle->mapFromGlobal(from + QPoint(0, by / 2)));
         QTest::mouseMove(handle, handle->mapFromGlobal(from + QPoint(0, by)));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(from + QPoint(0, by)));
-        ts::settle(20);
+        EXPECT_TRUE(ts::waitUntil([&] { return dialog()->height() == height; }));
         EXPECT_EQ(dialog()->height(), height) << "dragged by " << by;
         EXPECT_EQ(dialog()->geometry().bottom(), window.rect().bottom());
     }

@@ -107,7 +107,6 @@ protected:
     {
         click(withProperty(screen, "classCard", "classId", id));
         EXPECT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 8000));
-        ts::settle(50);
     }
     QString scalar(const QString& sql) { return localbase().db().scalar(sql); }
 
@@ -244,7 +243,7 @@ TEST_F(ManualCardScreenTest, OneClassIsAddedToEditedAndPrintedCardByCardOrWhole)
                           "AS RESTRICTIVE FOR SELECT TO authenticated USING (refuse_read());");
     click(screen->findChild<QAbstractButton*>("addFromClassButton"));
     EXPECT_TRUE(ts::waitUntil([&] { return notice().startsWith("Gagal memuat siswa: "); }));
-    ts::settle(200);
+    ts::settle(200); // time for a class sheet that must not open
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(screen->findChild<toolkit::DropDown*>("yearField"), "2024/2025"));
     click(screen->appBar()->backButton(), 0);

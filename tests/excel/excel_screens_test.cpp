@@ -57,7 +57,7 @@ const QStringList kHeader = {"NIS*", "NISN", "Nama Lengkap*", "Jenis Kelamin (L/
 // Saves a picture of `widget` for looking at.
 void shot(QWidget* widget, const QString& name)
 {
-    testing_support::settle(350);
+    testing_support::runPosted();
     testing_support::saveGrab(widget, name);
     QDir().mkpath(QStringLiteral("/tmp/shots/xlsx"));
     widget->grab().save(QStringLiteral("/tmp/shots/xlsx/") + name + QStringLiteral(".png"));

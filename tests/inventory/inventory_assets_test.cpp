@@ -300,7 +300,6 @@ TEST_F(AssetsTest, RoleAndRouteDecideOwnClassGridAndEditing)
         ts::saveGrab(&window, QStringLiteral("asset_screen_") + QString::fromLatin1(c.route).mid(1).replace('/', '_')
                                   + "_" + c.email->section('@', 0, 0));
         navigator->pop();
-        ts::settle(100);
     }
 }
 
@@ -405,7 +404,6 @@ TEST_F(AssetsTest, AddAndDeleteFromTheScreenAndTheLastClassChoiceWins)
     screen->_selectClass(ClassModel::fromMap(
         json(QStringLiteral(R"({"id":"%1","name":"8A","code":"VIII-A"})").arg(classId("8A")).toUtf8())));
     ASSERT_TRUE(ts::waitUntil([&] { return assetsLoaded() && !shown("assetCard").isEmpty(); }));
-    ts::settle(300);
     for (const ClassAssetModel& a : state.assets())
         EXPECT_EQ(a.classId, classId("8A"));
 
@@ -533,7 +531,6 @@ TEST_F(AssetsTest, TheOfficeFormValidatesRenamesAndKeepsNamesItIsNotAskedToChang
     edit("", "Scanner");
     edit("Laptop", "Laptop");
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->state()->isLoading(); }));
-    ts::settle(200);
     // A card shows the summary only while something is damaged or lost.
     int summaries = 0;
     for (QWidget* card : shown("officeAssetCard"))
@@ -584,7 +581,6 @@ TEST_F(AssetsTest, TheOfficeSummaryTotalsEveryItemAndSaysSoWhenThereIsNone)
         summary.resize(420, 400);
         summary.show();
         ASSERT_TRUE(ts::waitUntil([&] { return !summary.isLoading(); }));
-        ts::settle(50);
         EXPECT_FALSE(summary.error().has_value());
         EXPECT_EQ(
             summary.findChild<QWidget*>("officeTotalCard")->property("value").toString(),

@@ -363,7 +363,7 @@ TEST_F(BooksTest, ShortageRulesCountMandatoryBooksPerSubjectAndClass)
               sql("SELECT count(*) FROM students WHERE class_id IS NOT NULL").toInt());
     ts::saveGrab(&window, QStringLiteral("shortage_screen"));
     screen->chooseClass(sevenA);
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return shown("classLedger").size() == 1; }));
     EXPECT_EQ(shown("classLedger").size(), 1);
     EXPECT_EQ(find<QWidget>("totalChip")->property("value").toInt(), a.value("totalStudents").toInt());
     ts::waitFor(screen->_exportPdf());
@@ -592,7 +592,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     // Two quick choices: what is shown and saved is the later book's.
     toolkit::fireAndForget(screen->chooseBook(arab));
     ts::waitFor(screen->chooseBook(fikih));
-    ts::settle(300);
+    ts::settle(300); // time for the earlier choice's late answer, which must not win
     EXPECT_EQ(screen->chosenBookId(), fikih);
     EXPECT_EQ(screen->numberOf(student(sevenA, 0)), "") << "the Arabic copy's number is not Fikih's";
     EXPECT_TRUE(find("saveButton")->isEnabled());
@@ -611,10 +611,13 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     auto* search = find<toolkit::TextField>("studentSearch");
     const QString nis = sql("SELECT nis FROM students WHERE id = $1", {ids[3]});
     search->setText(nis);
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->shownStudentIds() == QStringList{ids[3]}; }));
     EXPECT_EQ(screen->shownStudentIds(), QStringList{ids[3]});
     search->setText("zzzz");
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] {
+        auto* none = find<QLabel>("noRowsText");
+        return none && none->isVisible() && none->text() == "Tidak ada siswa dengan nama \"zzzz\"";
+    }));
     EXPECT_EQ(find<QLabel>("noRowsText")->text(), "Tidak ada siswa dengan nama \"zzzz\"");
     ts::saveGrab(&window, QStringLiteral("assign_books_search"));
     click(find("saveButton"), 1000);
@@ -624,7 +627,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
                                          .arg(fikih)),
               (QList<QStringList>{{ids[0], "F-01"}, {ids[3], "F-04"}}));
     search->setText("");
-    ts::settle(100);
+    EXPECT_TRUE(ts::waitUntil([&] { return screen->shownStudentIds().size() > 1; }));
     ts::saveGrab(&window, QStringLiteral("assign_books"));
 
     // The copies of a book that cannot be read: rows cleared, save off, a notice.
@@ -776,6 +779,5 @@ TEST_F(BooksTest, AFailedFirstLoadEndsItsLoadingWithTheReason)
             << s.route->toStdString() << " " << notice().toStdString();
         EXPECT_TRUE(find<QLabel>("messageText")->text().startsWith("Gagal memuat data: ")) << s.route->toStdString();
         navigator->pop();
-        ts::settle(100);
     }
 }

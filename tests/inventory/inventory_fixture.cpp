@@ -60,7 +60,6 @@ QWidget* InventoryTest::open(const QString& route, const std::function<bool()>& 
 {
     navigator->pushNamed(route);
     EXPECT_TRUE(ts::waitUntil(ready, 15000)) << route.toStdString();
-    ts::settle(200);
     return page();
 }
 

@@ -95,13 +95,25 @@ protected:
         if (role)
             session->auth->setActiveRole(*role);
         navigator->pushNamed(route);
-        waitForLoad();
+        waitForLoad(0);
     }
-    void waitForLoad()
+    // How many loads the screen on top has begun.
+    int loadsBegun() const
     {
-        ts::settle(100);
-        ASSERT_TRUE(ts::waitUntil([this] { return !ts::loadingShown(page()); }, 8000));
-        ts::settle(150);
+        auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(page());
+        return screen ? screen->loads()->loadsBegun() : 0;
+    }
+    // Waits until a load after the first `begunBefore` loads of the screen on top has ended and
+    // its page is shown.
+    void waitForLoad(int begunBefore)
+    {
+        ASSERT_TRUE(ts::waitUntil(
+            [&] {
+                auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(page());
+                return screen && screen->loads()->loadsBegun() > begunBefore && !screen->loads()->isLoading()
+                       && !ts::loadingShown(page());
+            },
+            8000));
     }
 
     // Confirms the open dialog and waits for the write it starts and the list's reload after it,
@@ -112,14 +124,13 @@ protected:
         QList<QPointer<QWidget>> before;
         for (QWidget* row : shown(QStringLiteral("periodRow")))
             before << row;
-        click(inDialog("confirmButton"), 200);
+        click(inDialog("confirmButton"), 0);
         ASSERT_TRUE(ts::waitUntil(
             [&] {
                 return std::all_of(before.begin(), before.end(), [](const QPointer<QWidget>& row) { return !row; })
                        && !ts::loadingShown(page()) && !shown(QStringLiteral("periodRow")).isEmpty();
             },
             8000));
-        ts::settle(150);
     }
 
     QWidget* page() const { return navigator->currentPage(); }
@@ -241,8 +252,9 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
     auto* filter = find<toolkit::DropDown>("levelFilter");
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->currentText(), "Semua Level");
+    const int begun = loadsBegun();
     choose(filter, QStringLiteral("MTs"));
-    waitForLoad();
+    waitForLoad(begun);
     EXPECT_EQ(shownTexts("levelTitle"), QStringList{"MTs"});
     EXPECT_EQ(rows(), day);
     sql("UPDATE period_settings SET sort_order = 20 WHERE level_name = 'MA' AND start_time = '13:10'");
@@ -327,16 +339,17 @@ TEST_F(PeriodSettingsScreenTest, TheAdministratorListsFiltersAddsEditsAndDeletes
         "CREATE TRIGGER refuse_periods BEFORE UPDATE ON public.period_settings FOR EACH ROW "
         "EXECUTE FUNCTION public.refuse_periods(); SELECT 1");
     click(shown("editPeriodButton").first());
-    click(inDialog("confirmButton"), 200);
-    waitForLoad();
+    click(inDialog("confirmButton"), 0);
+    waitForLoad(-1);
     EXPECT_TRUE(ts::waitUntil(
         [&] { return ts::noticeText(&window) == "Gagal menyimpan: Exception: Gagal mengubah data: sedang dikunci"; }));
     EXPECT_EQ(rows().size(), 9);
 
     // Without any period: no filter, the empty state.
     sql("DELETE FROM period_settings; SELECT 1");
+    const int begunBeforeRefresh = loadsBegun();
     click(find("refreshButton"));
-    waitForLoad();
+    waitForLoad(begunBeforeRefresh);
     EXPECT_EQ(find("levelFilter"), nullptr);
     EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
     EXPECT_EQ(shownTexts("emptyHint"), QStringList{"Tambahkan jam pelajaran per level/tingkat"});
@@ -354,7 +367,7 @@ TEST_F(PeriodSettingsScreenTest, ALoadTheBackendRefusesIsANoticeOverTheEmptyPage
     EXPECT_EQ(shownTexts("emptyTitle"), QStringList{"Belum ada pengaturan jam"});
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(find("levelFilter"), nullptr);
-    ts::settle(300);
+    ts::settle(300); // time for a second load that must not begin
     auto* screen = qobject_cast<KurikulumPeriodSettingsScreen*>(page());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
@@ -390,7 +403,6 @@ TEST_F(PeriodSettingsScreenTest, EverybodyButTheWorkingAdministratorSeesTheListR
         if (!c.role)
             ts::saveGrab(&window, QStringLiteral("period_settings_read_only"));
         navigator->pop();
-        ts::settle(100);
     }
 }
 
@@ -407,7 +419,6 @@ TEST_F(PeriodSettingsAppTest, TheAdministratorSignedInThroughTheFormReachesThePe
     navigator()->addRoute(AppRoutes::adminDashboard, [](const QVariant&) { return dashboardStandIn(); });
     signIn(kAdmin, kDemoPassword);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminDashboard; }, 30000));
-    ts::settle(200);
     openFromDrawer(QStringLiteral("Jam Pelajaran"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::adminPeriodSettings; }));
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/admin/period-settings"}));

@@ -92,7 +92,6 @@ protected:
         EXPECT_NE(screen, nullptr);
         if (screen)
             EXPECT_TRUE(ts::waitUntil([screen] { return !screen->isLoading(); }, 20000));
-        ts::settle(100);
         return screen;
     }
     KurikulumScheduleScreen* screen() const { return qobject_cast<KurikulumScheduleScreen*>(navigator->currentPage()); }
@@ -227,7 +226,7 @@ protected:
     }
     void shot(const QString& name)
     {
-        ts::settle(300);
+        ts::runPosted();
         ts::saveGrab(&window, QStringLiteral("kurikulum_schedule_") + name);
     }
 
@@ -420,7 +419,6 @@ TEST_F(ScheduleScreenTest, TheDetailSheetShowsAnEntryAndDeletingItIsUndoneByARel
     // Nothing was written; a reload brings the entry back.
     tap(find<QWidget>(QStringLiteral("refreshButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
-    ts::settle(300);
     EXPECT_EQ(shown(3, QStringLiteral("08:10")).title, entry.section('|', 0, 0));
     EXPECT_FALSE(badgeShown());
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM schedules")), "576");
@@ -467,7 +465,6 @@ TEST_F(ScheduleScreenTest, SavingDeletesAndCreatesTheChangedEntriesAndStoresThem
     // The saved entries carry their new ids: a reload shows the same timetable without changes.
     tap(find<QWidget>(QStringLiteral("refreshButton")), 100);
     ASSERT_TRUE(ts::waitUntil([&] { return !editor->isLoading(); }, 15000));
-    ts::settle(200);
     EXPECT_FALSE(editor->hasChanges());
     EXPECT_EQ(shown(2, QStringLiteral("07:00")), (Shown{"activity", "Senam", ""}));
 }
@@ -537,7 +534,6 @@ TEST_F(ScheduleScreenTest, EditingTheTimesOfARowRewritesTheLevelsPeriodsOnlyForC
     EXPECT_EQ(dialog(), nullptr);
     ASSERT_TRUE(
         ts::waitUntil([&] { return !editor->isLoading() && editor->timeSlots().value(0).start == "07:35"; }, 15000));
-    ts::settle(300);
     EXPECT_EQ(
         rows(QStringLiteral("SELECT concat_ws('|', sort_order, start_time, end_time, is_break)"
                             " FROM period_settings WHERE level_name = 'MTs'")),
@@ -632,7 +628,6 @@ TEST_F(ScheduleSignInTest, TheCoordinatorSignedInThroughTheFormReachesTheEditorF
     // The coordinator also teaches: the role chooser comes first.
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::roleSelection; }, 30000))
         << navigator()->currentRouteName().toStdString();
-    ts::settle(100);
     QWidget* role = nullptr;
     ASSERT_TRUE(ts::waitUntil([&] {
         role = currentPage()->findChild<QWidget*>(QStringLiteral("role_kurikulum"));
@@ -640,7 +635,6 @@ TEST_F(ScheduleSignInTest, TheCoordinatorSignedInThroughTheFormReachesTheEditorF
     }));
     QTest::mouseClick(role, Qt::LeftButton);
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumDashboard; }, 10000));
-    ts::settle(200);
 
     openFromDrawer(QStringLiteral("Jadwal"));
     ASSERT_TRUE(ts::waitUntil([&] { return navigator()->currentRouteName() == AppRoutes::kurikulumSchedule; }));
@@ -652,7 +646,13 @@ TEST_F(ScheduleSignInTest, TheCoordinatorSignedInThroughTheFormReachesTheEditorF
     EXPECT_EQ(editor->findChild<toolkit::TabBar*>(QStringLiteral("classTabs"))->count(), 12);
     // It opens on "Default" with the first class's week filled: eight lessons a day, Monday to
     // Saturday, the Friday assembly among them.
-    ts::settle(300);
+    const auto shownCells = [editor] {
+        int count = 0;
+        for (QWidget* cell : editor->findChildren<QWidget*>(QStringLiteral("dayCell")))
+            count += cell->isVisible() ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(ts::waitUntil([&] { return shownCells() == 48; }));
     QStringList kinds;
     for (QWidget* cell : editor->findChildren<QWidget*>(QStringLiteral("dayCell")))
         if (cell->isVisible())

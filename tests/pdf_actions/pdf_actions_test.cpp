@@ -91,7 +91,7 @@ protected:
                 }
                 finished = true;
             }(screen, pdf, name, done, failure));
-        testing_support::settle(50);
+        testing_support::waitUntil([this] { return toolkit::topDialog(&window) != nullptr; });
         return toolkit::topDialog(&window);
     }
 

@@ -164,7 +164,6 @@ protected:
         navigator->pushNamed(route, argument);
         ts::settle(100);
         EXPECT_TRUE(ts::waitUntil([this] { return !loadingShown(); }, 8000));
-        ts::settle(200);
         return page();
     }
     bool loadingShown() const { return testing_support::loadingShown(page()); }
@@ -240,7 +239,7 @@ protected:
     }
     void shot(const QString& name)
     {
-        ts::settle(300);
+        ts::runPosted();
         keep(ts::saveGrab(&window, name), name);
     }
     PermissionProvider& state() { return providers.read<PermissionProvider>(); }
@@ -313,11 +312,11 @@ TEST_F(PermissionScreensTest, TheListSearchesPermissionsAndSuspensionsSortsAndDe
     // Search, in any case, over permissions and suspensions alike.
     auto* search = find<toolkit::TextField>(QStringLiteral("searchField"));
     search->setText(QStringLiteral("ANI"));
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return orderedTitles().size() == 3; }));
     EXPECT_EQ(orderedTitles(), QStringList({"Ani Rahma", "Rania Putri", "Rania Putri"}));
     EXPECT_EQ(titles().filter("skorsing").size(), 1);
     search->setText(QStringLiteral("Xyz"));
-    ts::settle(50);
+    EXPECT_TRUE(ts::waitUntil([&] { return empty->isVisible(); }));
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), "Tidak ada data untuk \"Xyz\"");
     click(search->findChild<QWidget*>(QStringLiteral("clearSearchButton")), 50);
@@ -365,7 +364,7 @@ TEST_F(PermissionScreensTest, ARefusedLoadShowsTheErrorWithARetryAndRunsOnce)
     EXPECT_TRUE(error->text().contains("permission denied")) << error->text().toStdString();
     EXPECT_TRUE(shown(QStringLiteral("permissionCard")).isEmpty());
     EXPECT_FALSE(find(QStringLiteral("emptyText"))->isVisible());
-    ts::settle(300);
+    ts::settle(300); // time for a second load that must not begin
     EXPECT_EQ(screen->loads()->loadsBegun(), 1);
     EXPECT_FALSE(screen->loads()->isLoading());
 
@@ -557,7 +556,6 @@ TEST_F(PermissionScreensTest, ARecordedPermissionWritesItsDaysOnceEvenWhenTheBut
     open(AppRoutes::waliKelasPermissions);
     click(find(QStringLiteral("createPermissionButton")), 300);
     ASSERT_TRUE(ts::waitUntil([&] { return !loadingShown(); }));
-    ts::settle(100);
     auto* screen = qobject_cast<CreatePermissionScreen*>(page());
     ASSERT_NE(screen, nullptr);
     choose(find<toolkit::DropDown>(QStringLiteral("studentField")), QStringLiteral("Ani Rahma (001001)"));
@@ -790,11 +788,9 @@ TEST_F(PermissionSignInTest, TheDemoHomeroomTeacherOpensThePermissionsFromTheDra
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::roleSelection; }, 10000))
         << nav->currentRouteName().toStdString();
     const auto find = [&](const char* name) { return currentPage()->findChild<QWidget*>(QString::fromLatin1(name)); };
-    ASSERT_TRUE(ts::waitUntil([&] { return find("role_wali_kelas") != nullptr; }));
-    ts::settle(300);
+    ASSERT_TRUE(ts::waitUntil([&] { return find("role_wali_kelas") && find("role_wali_kelas")->isVisible(); }));
     QTest::mouseClick(find("role_wali_kelas"), Qt::LeftButton);
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::waliKelasDashboard; }, 10000));
-    ts::settle(200);
 
     openFromDrawer(QStringLiteral("Perizinan"));
     ASSERT_TRUE(ts::waitUntil([&] { return nav->currentRouteName() == AppRoutes::waliKelasPermissions; }));
@@ -818,7 +814,7 @@ TEST_F(PermissionSignInTest, TheDemoHomeroomTeacherOpensThePermissionsFromTheDra
     EXPECT_TRUE(chips.contains("Menunggu Kembali"));
     EXPECT_TRUE(chips.contains("Tepat Waktu"));
     EXPECT_TRUE(chips.contains("Terlambat"));
-    ts::settle(300);
+    ts::runPosted();
     keep(ts::saveGrab(app.get(), QStringLiteral("permission_list_demo")), QStringLiteral("permission_list_demo"));
 
     QWidget* late = nullptr;

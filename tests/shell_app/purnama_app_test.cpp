@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QImage>
 #include <QJsonDocument>
 #include <QLabel>
@@ -55,6 +56,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -129,7 +131,6 @@ protected:
             QWidget* page = navigator()->currentPage();
             return !qobject_cast<LoginScreen*>(page) || page->findChild<QWidget*>(QStringLiteral("loginContent"));
         }));
-        testing_support::settle(50);
     }
     void addDashboards()
     {
@@ -165,7 +166,6 @@ protected:
     {
         QWidget* content = find<QWidget>("loginContent");
         ASSERT_TRUE(testing_support::waitUntil([content] { return content->graphicsEffect() == nullptr; }, 3000));
-        testing_support::settle(20);
     }
     QString notice() const { return testing_support::noticeText(app.get()); }
 
@@ -262,7 +262,9 @@ TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
         emailField()->setText(c.email);
         passwordField()->setText(c.password);
         QTest::mouseClick(find<toolkit::Button>("loginButton"), Qt::LeftButton);
-        testing_support::settle(50);
+        EXPECT_TRUE(testing_support::waitUntil([&] {
+            return emailField()->errorText() == c.emailError && passwordField()->errorText() == c.passwordError;
+        }));
         EXPECT_EQ(emailField()->errorText(), c.emailError);
         EXPECT_EQ(passwordField()->errorText(), c.passwordError);
         EXPECT_EQ(notifications.count(), 0) << "no sign-in was started";
@@ -274,7 +276,7 @@ TEST_F(PurnamaAppTest, InvalidFieldsShowTheirMessagesAndSendNothing)
         QTest::keyClicks(passwordField()->lineEdit(), QStringLiteral("x"));
         EXPECT_EQ(passwordField()->errorText(), c.passwordError);
     }
-    testing_support::settle(200); // the labels' short moves
+    testing_support::runPosted();
     testing_support::saveGrab(app.get(), QStringLiteral("login_invalid_fields"));
 }
 
@@ -440,7 +442,14 @@ TEST_F(PurnamaAppTest, AnAdministratorSignedInThroughTheFormReachesTheDrawerAndT
     QTest::mouseClick(guide, Qt::LeftButton);
     ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->currentRouteName() == "/panduan"; }));
     EXPECT_EQ(navigator()->routeNames(), QStringList({"/", "/admin/dashboard", "/panduan"}));
-    testing_support::settle(800);
+    // The guide's cards have come in: each switches its entrance effect off at its end.
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        const QList<QWidget*> all = navigator()->currentPage()->findChildren<QWidget*>();
+        return std::none_of(all.begin(), all.end(), [](QWidget* w) {
+            return w->graphicsEffect() && w->graphicsEffect()->isEnabled()
+                   && qstrcmp(w->graphicsEffect()->metaObject()->className(), "EntranceEffect") == 0;
+        });
+    }));
     QStringList texts;
     for (QLabel* label : navigator()->currentPage()->findChildren<QLabel*>())
         texts << label->text();
@@ -453,7 +462,7 @@ TEST_F(PurnamaAppTest, AnAdministratorSignedInThroughTheFormReachesTheDrawerAndT
                                                             : page->findChild<toolkit::Scaffold*>();
     ASSERT_NE(scaffold, nullptr);
     QTest::mouseClick(row(testing_support::openDrawer(scaffold), "drawerLogout", {}), Qt::LeftButton);
-    testing_support::settle(100);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return toolkit::topDialog(app.get()) != nullptr; }));
     QDialog* question = toolkit::topDialog(app.get());
     ASSERT_NE(question, nullptr);
     QTest::mouseClick(question->findChild<QPushButton*>(QStringLiteral("confirmButton")), Qt::LeftButton);
@@ -553,7 +562,7 @@ TEST_F(PurnamaAppTest, SignOutDiscardsSchoolDataAndStopsTheNotifier)
     EXPECT_NE(&fresh, first.data());
     EXPECT_TRUE(fresh.classes.isEmpty()) << "the next user starts from a fresh object";
     EXPECT_EQ(&toolkit::read<ConnectivityProvider>(), connectivityState) << "kept across users";
-    testing_support::settle(50);
+    testing_support::settle(50); // time for a release of the object that must not come
     EXPECT_FALSE(first.isNull()) << "the dashboard of the previous session is still open and may hold it";
 
     navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
@@ -656,13 +665,16 @@ TEST_F(PurnamaAppTest, UpdateDialogOpensOnceAndOnlyANonCriticalOneClosesFromOuts
         const int before = checks.count();
         auth->setActiveRole(QStringLiteral("wali_kelas"));
         ASSERT_TRUE(testing_support::waitUntil([&] { return checks.count() > before; }, 10000));
-        testing_support::settle(50);
+        testing_support::settle(50); // time for a second dialog that must not open
         EXPECT_EQ(app->findChildren<UpdateDialog*>().size(), 1) << "one update dialog at a time";
 
         QDialog* dialog = toolkit::topDialog(app.get());
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
-        testing_support::settle(50);
+        if (critical)
+            testing_support::settle(50); // time for a close that must not come
+        else
+            EXPECT_TRUE(testing_support::waitUntil([&] { return !app->isUpdateDialogShowing(); }));
         EXPECT_EQ(app->isUpdateDialogShowing(), critical) << "the barrier closes only a non-critical dialog";
         testing_support::waitFor(auth->logout());
         app.reset();
@@ -768,7 +780,10 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
     RealtimeService realtime(client);
     std::unique_ptr<PurnamaApp> app = startApplication(auth, realtime);
     ASSERT_TRUE(testing_support::waitUntil([&] { return !auth.isRestoring(); }, 10000));
-    testing_support::settle(900); // the opening animation
+    ASSERT_TRUE(testing_support::waitUntil([&] { // the opening animation has ended
+        auto* content = app->findChild<QWidget*>(QStringLiteral("loginContent"));
+        return content && content->graphicsEffect() == nullptr;
+    }));
 
     const QRect available = app->screen()->availableGeometry();
     if (expected == "maximized") {
@@ -784,7 +799,10 @@ TEST(WindowOnScreen, DISABLED_StartsFittedToTheScreenItRunsOn)
     EXPECT_TRUE(available.contains(QRect(app->mapToGlobal(QPoint()), app->size())));
 
     SnackBarHelper::error(app->navigator()->currentPage(), QStringLiteral("Invalid login credentials"));
-    testing_support::settle(50);
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        QWidget* shown = toolkit::NoticeHost::current(app.get());
+        return shown && shown->isVisible();
+    }));
     QWidget* notice = toolkit::NoticeHost::current(app.get());
     ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(notice->isVisible());
@@ -834,7 +852,7 @@ TEST_F(DemoSchoolAppTest, EveryDemoAccountSignsInThroughTheForm)
         }
         testing_support::waitFor(auth->logout());
         navigator()->pushNamedAndRemoveUntil(QStringLiteral("/login"), toolkit::Navigator::none());
-        testing_support::settle(20);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return navigator()->routeNames() == QStringList({"/login"}); }));
     }
     EXPECT_EQ(reached.size(), 14) << "the thirteen dashboards and the chooser";
 }

@@ -389,7 +389,7 @@ TEST_F(AuthProviderTest, SignOutClearsEverythingBeforeWaitingOnABackendThatNever
     QCoro::Task<> signingOut = provider.logout();
     EXPECT_FALSE(provider.user().has_value()) << "before any answer";
     EXPECT_FALSE(client.auth().currentSession().has_value());
-    testing_support::settle(100);
+    testing_support::settle(100); // time for a write of the session that must not come
     EXPECT_FALSE(storeHoldsSession(client)) << "closing the window now must not keep the session";
     relay.cut();
     testing_support::waitFor(std::move(signingOut));

@@ -495,9 +495,11 @@ TEST_F(AppDrawerTest, SignOutAsksFirstAndThenLeavesTheLoginScreenAlone)
         auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(a.button));
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(testing_support::waitUntil([&] { return auth->user().has_value() != a.signedOut; }));
-        testing_support::settle(200);
-        if (!a.signedOut)
+        ASSERT_TRUE(testing_support::waitForNoDialog(&window));
+        if (!a.signedOut) {
+            testing_support::settle(200); // time for a sign-out or move that cancelling must not cause
             EXPECT_EQ(navigator->routeNames(), QStringList({"/login", "/admin/dashboard"}));
+        }
     }
     EXPECT_TRUE(testing_support::waitUntil([&] { return navigator->routeNames() == QStringList({"/login"}); }))
         << navigator->routeNames().join(' ').toStdString();

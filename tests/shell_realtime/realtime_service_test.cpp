@@ -64,24 +64,32 @@ TEST_F(RealtimeServiceTest, BurstOverSeveralTablesGivesOneNotificationAfterTheQu
         localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('7%1', '7%1')").arg(i));
         localbase().db().exec(
             QStringLiteral("INSERT INTO public.students (full_name, nis) VALUES ('Siswa %1', '10%1')").arg(i));
-        testing_support::settle(100);
+        testing_support::settle(100); // spreads the burst over time: nothing may be told while it goes on
     }
     EXPECT_EQ(notifications, 0) << "nothing while the burst goes on";
     ASSERT_TRUE(testing_support::waitUntil([this] { return notifications > 0; }, service->quietTime() + 5000));
-    testing_support::settle(service->quietTime() + 400);
+    testing_support::settle(service->quietTime() + 400); // time for a second notification that must not come
     EXPECT_EQ(notifications, 1) << "one notification for the whole burst";
 }
 
 TEST_F(RealtimeServiceTest, StopDropsThePendingNotificationAndListensNoMore)
 {
     startAndJoin();
+    // A channel of the test's own on the same socket hears the change as the service's does.
+    bool arrived = false;
+    supabase::RealtimeChannel* probe = client->realtime().channel(QStringLiteral("probe"));
+    probe
+        ->onPostgresChanges(supabase::PostgresChangeEvent::Insert, QStringLiteral("public"), QStringLiteral("classes"),
+                            [&arrived](const supabase::PostgresChangePayload&) { arrived = true; })
+        .subscribe();
+    ASSERT_TRUE(testing_support::waitUntil([probe] { return probe->state() == supabase::ChannelState::Joined; }));
     localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('8A', '8A')"));
-    ASSERT_TRUE(testing_support::waitUntil([this] { return service->channel() != nullptr; }));
-    testing_support::settle(300); // the change has arrived; the quiet time runs
+    ASSERT_TRUE(testing_support::waitUntil([&arrived] { return arrived; })); // the quiet time runs
+    EXPECT_EQ(notifications, 0);
     service->stop();
     EXPECT_FALSE(service->isRunning());
     localbase().db().exec(QStringLiteral("INSERT INTO public.classes (name, code) VALUES ('8B', '8B')"));
-    testing_support::settle(RealtimeService::kQuietTimeMs + 1200);
+    testing_support::settle(RealtimeService::kQuietTimeMs + 1200); // time for a notification that must not come
     EXPECT_EQ(notifications, 0);
 }
 

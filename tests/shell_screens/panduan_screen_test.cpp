@@ -98,6 +98,14 @@ protected:
     }
     PanduanScreen* guide() const { return qobject_cast<PanduanScreen*>(navigator->currentPage()); }
     QList<FlowStepCard*> cards() const { return guide()->findChildren<FlowStepCard*>(); }
+    // Whether every card has come in: a card's entrance effect is switched off at its end.
+    bool cardsIn() const
+    {
+        for (FlowStepCard* c : cards())
+            if (c->graphicsEffect() && c->graphicsEffect()->isEnabled())
+                return false;
+        return true;
+    }
     QString text(const char* name) const
     {
         auto* label = guide()->findChild<QLabel*>(QString::fromLatin1(name));
@@ -179,8 +187,8 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
         shown.last()->findChild<QWidget*>(QStringLiteral("stepCircle"))->property("fillColor").value<QColor>().alpha(),
         120);
 
-    // The cards come in one after another; all are in after 11 × 80 + 400 ms.
-    testing_support::settle(1400);
+    // The cards come in one after another.
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cardsIn(); }));
     FlowStepCard* students = card(QStringLiteral("Kelola Siswa"));
     FlowStepCard* classes = card(QStringLiteral("Kelola Kelas"));
     auto* details = students->findChild<QWidget*>(QStringLiteral("stepDetails"));
@@ -201,7 +209,7 @@ TEST_F(PanduanScreenTest, AdminGuideShowsTwelveNumberedStepsAndCardsOpenOnATap)
               true);
     EXPECT_FALSE(classes->isOpen()) << "each card opens on its own";
     guide()->findChild<QScrollArea*>(QStringLiteral("guideList"))->ensureWidgetVisible(students);
-    testing_support::settle(50);
+    testing_support::runPosted();
     testing_support::saveGrab(&window, QStringLiteral("panduan_admin_open_card"));
 
     tap(classes);
@@ -250,7 +258,8 @@ TEST_F(PanduanScreenTest, BukaOfAStepWhoseScreenIsNotBuiltIsDisabledUntilItsRout
     ASSERT_TRUE(testing_support::waitUntil([open] { return open->isVisible() && open->height() > 0; }));
     EXPECT_FALSE(open->isEnabled());
     EXPECT_FALSE(open->property("available").toBool());
-    testing_support::settle(400);
+    auto* arrow = step->findChild<QWidget*>(QStringLiteral("stepArrow"));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return cardsIn() && arrow->property("turns").toReal() == 0.5; }));
     testing_support::saveGrab(&window, QStringLiteral("panduan_step_not_built"));
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(navigator->routeNames(), QStringList({"/admin/dashboard", "/panduan"}));
@@ -297,7 +306,7 @@ TEST_F(PanduanScreenTest, ARoleWithoutAGuideShowsOnlyTheFallback)
 TEST_F(PanduanScreenTest, HelpDialogExplainsTheGuideAndMengertiClosesIt)
 {
     openGuide({QStringLiteral("/admin/dashboard")});
-    testing_support::settle(700);
+    ASSERT_TRUE(testing_support::waitUntil([this] { return cardsIn(); }));
     auto* help = guide()->findChild<toolkit::IconButton*>(QStringLiteral("helpButton"));
     ASSERT_NE(help, nullptr);
     QTest::mouseClick(help, Qt::LeftButton);
@@ -313,7 +322,7 @@ TEST_F(PanduanScreenTest, HelpDialogExplainsTheGuideAndMengertiClosesIt)
                                  "Tekan \"Buka\" | Untuk langsung ke fitur tersebut",
                                  "Panah bawah | Tanda ada detail yang bisa di-expand",
                                  "Pull to refresh | Tarik ke bawah untuk refresh halaman"}));
-    testing_support::settle(300);
+    testing_support::runPosted();
     testing_support::saveGrab(&window, QStringLiteral("panduan_help_dialog"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("understoodButton"));
     ASSERT_NE(ok, nullptr);

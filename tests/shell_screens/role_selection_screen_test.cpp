@@ -113,7 +113,7 @@ TEST_F(RoleSelectionTest, UnknownRolesAreNotOfferedAndSignOutReturnsToLogin)
     ASSERT_TRUE(testing_support::waitFor(
         auth->login(QStringLiteral("ani@sekolah.test"), QString::fromLatin1(testing_support::kStaffPassword))));
     EXPECT_TRUE(auth->roles().contains(QStringLiteral("operator")));
-    testing_support::settle(10);
+    EXPECT_TRUE(testing_support::waitUntil([this] { return cards().size() == 2; }));
     EXPECT_EQ(cards().size(), 2) << "a key outside the role table leads nowhere, so it is not offered";
 
     auto* logout = navigator->currentPage()->findChild<toolkit::IconButton*>(QStringLiteral("logoutButton"));

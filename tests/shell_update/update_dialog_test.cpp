@@ -77,7 +77,7 @@ protected:
     {
         windows.clear(); // the dialogs go with their windows and cancel what they run
         window = nullptr;
-        settle(10);
+        testing_support::runPosted();
         client.reset();
         LocalbaseTest::TearDown();
     }
@@ -339,6 +339,8 @@ TEST_F(UpdateDialogTest, DownloadShowsMegabytesAndPercentageAndClosingDeletesThe
     QPointer<UpdateDialog> dialog = open(version());
     press(dialog, "updateNowButton");
     ASSERT_TRUE(waitUntil([&] { return receiving(5242879); }));
+    // The network holds a report back until 150 ms have passed since the last: the pause lets that
+    // time pass, so that the last byte is reported on its own (no state tells when it has).
     settle(200);
     server.sendMore(kRoute, 1);
     // One byte short already reads "5.0 MB / 10.0 MB (50%)": wait for the bar's exact half too.
@@ -361,7 +363,7 @@ TEST_F(UpdateDialogTest, DownloadShowsMegabytesAndPercentageAndClosingDeletesThe
     }
     EXPECT_TRUE(waitUntil([&] { return downloadedFiles().isEmpty(); }));
     connectivity->setOnline(false); // the watch has ended with the dialog
-    settle(10);
+    settle(10);                     // time for a request that must not be made
     EXPECT_EQ(server.requestCount(kRoute), 1);
 }
 
@@ -372,8 +374,8 @@ TEST_F(UpdateDialogTest, WithoutAContentLengthTheBarStaysIndeterminateAndNoMegab
     press(dialog, "updateNowButton");
     // The file takes the bytes through its write buffer: wait for part of what was sent.
     ASSERT_TRUE(waitUntil([&] { return receiving(100000); }));
-    settle(20);
     auto* bar = part<toolkit::LinearProgress>(dialog, "progressBar");
+    ASSERT_TRUE(waitUntil([&] { return bar->isIndeterminate(); }));
     EXPECT_EQ(dialog->state(), State::downloading);
     EXPECT_TRUE(bar->isIndeterminate());
     EXPECT_TRUE(bar->isAnimating());
@@ -418,7 +420,7 @@ TEST_F(UpdateDialogTest, LosingTheConnectionCancelsTheDownloadAndRetryWhileOffli
             EXPECT_EQ(text(dialog, "messageLabel"), "Tidak ada koneksi internet. Silakan coba lagi.");
             // The connection returns: the dialog does not resume by itself.
             connectivity->setOnline(true);
-            settle(50);
+            settle(50); // time for a resume that must not happen
             EXPECT_EQ(dialog->state(), State::offline);
             EXPECT_EQ(server.requestCount(kRoute), requests);
         }
@@ -442,7 +444,7 @@ TEST_F(UpdateDialogTest, OnlyOneDownloadRunsInTheApplication)
 
     // Another update dialog cannot start while it runs.
     press(second, "updateNowButton");
-    settle(50);
+    settle(50); // time for a second download that must not start
     EXPECT_EQ(second->state(), State::ready);
     EXPECT_EQ(server.requestCount(kRoute), 1);
 
@@ -479,7 +481,7 @@ TEST_F(UpdateDialogTest, DownloadedInstallerShowsWhereItLiesAndItsSizeAndOpensIt
     // Opened: nothing changes, the installer runs on its own.
     press(dialog, "installButton");
     ASSERT_TRUE(waitUntil([&] { return opener->openedFiles() == QStringList{path}; }, kDownloadTimeoutMs));
-    settle(10);
+    settle(10); // time for a change of state that must not come
     EXPECT_EQ(dialog->state(), State::downloaded);
     EXPECT_EQ(buttons(dialog), (QStringList{"Nanti", "Install Sekarang"}));
 

@@ -99,7 +99,6 @@ protected:
         EXPECT_TRUE(wrapper->isLoading());
         EXPECT_TRUE(showsProgressPage(wrapper->content())) << "the bare progress page while loading";
         EXPECT_TRUE(testing_support::waitUntil([wrapper] { return !wrapper->isLoading(); }, 10000));
-        testing_support::settle(20);
         return wrapper;
     }
 
@@ -241,11 +240,16 @@ TEST_F(RouteWrappersTest, DutyWrapperShowsTheNoDutyPageWithoutAUserAndAfterAFail
             return new QLabel;
         });
         navigator->push(wrapper, {QStringLiteral("/piket/student-attendance"), {}});
-        testing_support::settle(150);
+        // The read is under way: the server sleeps in it.
+        ASSERT_TRUE(testing_support::waitUntil([this] {
+            return localbase().db().scalar(
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'"))
+                   != QStringLiteral("0");
+        }));
         ASSERT_TRUE(wrapper && wrapper->isLoading());
         navigator->pop();
         ASSERT_TRUE(testing_support::waitUntil([&] { return wrapper.isNull(); }));
-        testing_support::settle(800);
+        testing_support::settle(800); // time for the late answer, which must build nothing
         EXPECT_EQ(built, 0) << "the late answer builds nothing";
         EXPECT_TRUE(errorNotice().isEmpty());
     }
