@@ -73,7 +73,8 @@ struct TeacherLesson {
     int jam = 0; // the lesson's place among the teacher's own lessons of the day (absent list only)
 };
 
-// A subject teacher absent on a date, with the lessons of that weekday (getAbsentGuruMapelClasses).
+// A staff member with lessons who is absent on a date, with the lessons of that weekday
+// (getAbsentGuruMapelClasses), whatever the main role.
 struct AbsentTeacher {
     QString teacherId;
     QString teacherName = QStringLiteral("-");

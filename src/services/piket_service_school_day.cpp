@@ -247,7 +247,9 @@ QList<AbsentTeacher> PiketService::absentTeachersOf(const QList<TeacherAttendanc
         byTeacher[l.teacherId].append(l);
     QList<AbsentTeacher> result;
     for (const TeacherAttendanceModel& a : attendance) {
-        if (a.teacherRole.value_or(QString()) != QLatin1String("guru_mapel") || !absent.contains(a.status))
+        // Whoever teaches that day counts, whatever their main role (a homeroom teacher or the duty
+        // officer teaches lessons too).
+        if (!absent.contains(a.status))
             continue;
         QList<TeacherLesson> own = byTeacher.value(a.teacherId);
         if (own.isEmpty())

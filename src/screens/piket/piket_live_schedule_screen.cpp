@@ -81,6 +81,13 @@ QWidget* iconLine(toolkit::Icon icon, const QColor& color, QLabel* text)
     return line;
 }
 
+// The entry's teacher is in: no attendance row (or an activity, which carries no status) or a
+// status that begins with "hadir".
+bool isHeld(const LiveClassEntry& entry)
+{
+    return !entry.teacherStatus || entry.teacherStatus->startsWith(QLatin1String("hadir"));
+}
+
 } // namespace
 
 PiketLiveScheduleScreen::PiketLiveScheduleScreen(QWidget* parent)
@@ -257,8 +264,10 @@ QWidget* PiketLiveScheduleScreen::buildNoPeriod()
 QWidget* PiketLiveScheduleScreen::buildStats()
 {
     int active = 0;
+    // A lesson whose teacher is recorded away leaves its class empty; an activity or a teacher
+    // without a row for the day counts as held.
     for (const LiveClassEntry& e : m_entries)
-        active += e.hasSchedule;
+        active += e.hasSchedule && isHeld(e);
     const int all = int(m_entries.size());
     auto* bar = new toolkit::Card;
     bar->setObjectName(QStringLiteral("statsBar"));
@@ -299,7 +308,7 @@ QWidget* PiketLiveScheduleScreen::buildGrid(const QList<LiveClassEntry>& entries
 QWidget* PiketLiveScheduleScreen::buildCard(const LiveClassEntry& entry)
 {
     const QColor primary = AppTheme::light().colorScheme.primary;
-    const bool present = !entry.teacherStatus || entry.teacherStatus->startsWith(QLatin1String("hadir"));
+    const bool present = isHeld(entry);
     const QColor accent = !entry.hasSchedule ? kGrey : present ? primary : kDeepOrange;
     auto* card = new TintedBox(Qt::white, 12);
     card->setObjectName(QStringLiteral("classCard"));
