@@ -1,9 +1,11 @@
 // The duty officer's screens on the demo school's today, as its duty teacher Agus Salim: the
-// absent teachers list every staff member with lessons today who is away, whatever the main role,
-// and the live board counts a class whose teacher is away as empty.
+// absent teachers list every staff member with lessons today who is away, whatever the main role;
+// the live board counts a class whose teacher is away as empty; and the duty sheet's save drops
+// the missed classes of a row marked present again while keeping any other note.
 #include "config/routes.h"
 #include "screens/piket/piket_absent_teacher_screen.h"
 #include "screens/piket/piket_live_schedule_screen.h"
+#include "screens/piket/piket_teacher_attendance_screen.h"
 
 #include "app_support/app_client.h"
 #include "toolkit/navigator.h"
@@ -23,10 +25,7 @@ namespace {
 const QTimeZone kWib(7 * 3600);
 
 // The demo school's today in Western Indonesian Time, the day its seed wrote.
-QDate wibToday()
-{
-    return QDateTime::currentDateTimeUtc().toTimeZone(kWib).date();
-}
+QDate wibToday() { return QDateTime::currentDateTimeUtc().toTimeZone(kWib).date(); }
 
 class PiketDemoDayTest : public ts::PiketScreenTest {
 protected:
@@ -76,7 +75,8 @@ TEST_F(PiketDemoDayTest, TheAbsentTeachersAreEveryoneAwayWithLessonsToday)
     auto* screen = open<PiketAbsentTeacherScreen>(AppRoutes::piketTeacherAbsent);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(screen->isOnRoster());
-    ASSERT_TRUE(ts::waitUntil([&] { return !screen->findChildren<QWidget*>(QStringLiteral("teacherCard")).isEmpty(); }));
+    ASSERT_TRUE(
+        ts::waitUntil([&] { return !screen->findChildren<QWidget*>(QStringLiteral("teacherCard")).isEmpty(); }));
     QStringList names;
     for (const QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("teacherCard")))
         names << label(card, "teacherName");
@@ -88,12 +88,12 @@ TEST_F(PiketDemoDayTest, TheAbsentTeachersAreEveryoneAwayWithLessonsToday)
 TEST_F(PiketDemoDayTest, TheLiveBoardCountsAClassWhoseTeacherIsAwayAsEmpty)
 {
     // The period of the day's first lesson given by a teacher who is away.
-    const QString slot = sql(QStringLiteral(
-                                 "SELECT coalesce(min(s.start_time::text || '|' || s.end_time::text), '') FROM schedules s"
-                                 " JOIN teacher_attendance t ON t.teacher_id = s.teacher_id AND t.date = %1"
-                                 " WHERE s.day = extract(isodow FROM %1) AND coalesce(s.activity, '') = ''"
-                                 "   AND t.status IN ('absen', 'sakit', 'izin', 'cuti')")
-                                 .arg(today));
+    const QString slot =
+        sql(QStringLiteral("SELECT coalesce(min(s.start_time::text || '|' || s.end_time::text), '') FROM schedules s"
+                           " JOIN teacher_attendance t ON t.teacher_id = s.teacher_id AND t.date = %1"
+                           " WHERE s.day = extract(isodow FROM %1) AND coalesce(s.activity, '') = ''"
+                           "   AND t.status IN ('absen', 'sakit', 'izin', 'cuti')")
+                .arg(today));
     ASSERT_FALSE(slot.isEmpty());
     const QStringList times = slot.split(QLatin1Char('|'));
     const QTime start = QTime::fromString(times[0], QStringLiteral("HH:mm:ss"));
@@ -114,6 +114,59 @@ TEST_F(PiketDemoDayTest, TheLiveBoardCountsAClassWhoseTeacherIsAwayAsEmpty)
     EXPECT_EQ(label(screen, "statAktif"), held);
     EXPECT_EQ(label(screen, "statKosong"), QString::number(classes - held.toInt()));
     ts::saveGrab(&window, QStringLiteral("piket_demo_live_schedule"));
+}
+
+TEST_F(PiketDemoDayTest, TheDutySheetsSaveDropsTheMissedClassesOfARowMarkedPresent)
+{
+    // Two staff of today who teach and are not on leave: one partly present with two missed
+    // classes, one sick with a note.
+    const QString pick =
+        QStringLiteral(
+            "SELECT u.id FROM users u WHERE u.role <> 'yayasan'"
+            " AND EXISTS (SELECT 1 FROM schedules s WHERE s.teacher_id = u.id AND s.day = extract(isodow FROM %1))"
+            " AND NOT EXISTS (SELECT 1 FROM teacher_leave_requests l WHERE l.teacher_id = u.id"
+            "                  AND l.status = 'disetujui' AND %1 BETWEEN l.start_date AND l.end_date)"
+            " ORDER BY u.full_name OFFSET %2 LIMIT 1")
+            .arg(today);
+    const QString partial = sql(pick.arg(0));
+    const QString sick = sql(pick.arg(1));
+    ASSERT_FALSE(partial.isEmpty());
+    ASSERT_FALSE(sick.isEmpty());
+    sql(QStringLiteral("UPDATE teacher_attendance SET status = 'hadir_tidak_lengkap', notes = 'Kelas: 11A, 10A'"
+                       " WHERE teacher_id = '%1' AND date = %3;"
+                       "UPDATE teacher_attendance SET status = 'sakit', notes = 'Demam'"
+                       " WHERE teacher_id = '%2' AND date = %3 RETURNING 1")
+            .arg(partial, sick, today));
+    const auto stored = [&](const QString& teacherId) {
+        return sql(QStringLiteral("SELECT status || '|' || coalesce(notes, '') FROM teacher_attendance"
+                                  " WHERE teacher_id = '%1' AND date = %2")
+                       .arg(teacherId, today));
+    };
+    ASSERT_EQ(stored(partial), "hadir_tidak_lengkap|Kelas: 11A, 10A");
+
+    auto* screen = open<PiketTeacherAttendanceScreen>(AppRoutes::piketTeacherAttendance);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isOnDuty());
+    const auto tileOf = [&](const QString& teacherId) -> QWidget* {
+        for (QWidget* w : screen->findChildren<QWidget*>(QStringLiteral("teacherTile")))
+            if (w->property("teacherId").toString() == teacherId && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const struct {
+        QString teacherId;
+        const char* button;
+        const char* row;
+    } cases[] = {{partial, "status_hadir", "hadir|"}, {sick, "status_izin", "izin|Demam"}};
+    for (const auto& c : cases) {
+        QWidget* tile = tileOf(c.teacherId);
+        ASSERT_NE(tile, nullptr) << c.row;
+        click(tile->findChild<QWidget*>(QString::fromLatin1(c.button)));
+    }
+    click(window.findChild<QWidget*>(QStringLiteral("saveButton")));
+    ASSERT_TRUE(noticeShows(QStringLiteral("Presensi guru tersimpan")));
+    for (const auto& c : cases)
+        EXPECT_EQ(stored(c.teacherId), QString::fromLatin1(c.row));
 }
 
 } // namespace

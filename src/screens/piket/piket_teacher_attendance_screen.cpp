@@ -475,7 +475,8 @@ QCoro::Task<> PiketTeacherAttendanceScreen::_save()
         } else {
             const auto row =
                 std::find_if(m_rows.begin(), m_rows.end(), [&](const auto& r) { return r.teacherId == teacherId; });
-            if (row != m_rows.end())
+            // A day no longer partial drops the missed classes it named; any other note stays.
+            if (row != m_rows.end() && TeacherAttendanceModel::missedClasses(row->notes).isEmpty())
                 notes = row->notes;
         }
         writes.push_back(m_service->upsertTeacherAttendance(day, notes, status, teacherId, user->id));
