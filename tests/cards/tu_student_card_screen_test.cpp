@@ -113,7 +113,7 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
 {
     TuStudentCardScreen* screen = open();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "Tidak ada siswa dengan class_id tersebut");
+    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "Pilih kelas terlebih dahulu");
     EXPECT_FALSE(screen->findChild<QWidget*>("printButton")->isVisible());
     EXPECT_EQ(screen->findChild<toolkit::TextField*>("dateField")->text(), "7 September 2025");
     const std::pair<const char*, const char*> refusals[] = {{"saveButton", "Pilih kelas terlebih dahulu"},
@@ -128,9 +128,13 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
     EXPECT_EQ(year->comboBox()->itemText(0), "2022/2023");
     EXPECT_EQ(year->currentText(), "2025/2026");
 
-    // Genap first: one stored number; Ganjil: the two of students with a NISN.
+    // In September the running semester, Ganjil, comes first: the two numbers of students with a
+    // NISN; Genap: one stored number.
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>("semesterField")->currentText(), "Ganjil");
     choose(screen, "classField", "IX A");
     EXPECT_EQ(screen->findChild<QLabel*>("classSummary")->text(), "IX A  •  3 siswa");
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=09-001", "Bilal=09-002"}));
+    choose(screen, "semesterField", "Genap");
     EXPECT_EQ(chips(screen), (QStringList{"Aisyah=19-001"}));
     choose(screen, "semesterField", "Ganjil");
     EXPECT_EQ(chips(screen), (QStringList{"Aisyah=09-001", "Bilal=09-002"}));
@@ -156,6 +160,18 @@ TEST_F(TuStudentCardScreenTest, NumbersOfTheChosenClassYearAndSemesterAreShownSt
     EXPECT_TRUE(noticeShows("No. Peserta direset"));
     EXPECT_TRUE(chips(screen).isEmpty());
     EXPECT_EQ(stored(), "9001:genap:19-001");
+}
+
+// January to June the screen opens on the even semester of the same academic year.
+TEST_F(TuStudentCardScreenTest, InMarchTheScreenOpensOnGenap)
+{
+    clock->set(QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+    TuStudentCardScreen* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>("semesterField")->currentText(), "Genap");
+    EXPECT_EQ(screen->findChild<toolkit::DropDown*>("yearField")->currentText(), "2025/2026");
+    choose(screen, "classField", "IX A");
+    EXPECT_EQ(chips(screen), (QStringList{"Aisyah=19-001"}));
 }
 
 TEST_F(TuStudentCardScreenTest, AFailedLoadRefusesToStoreOrPrintAndTheStoredNumbersStay)

@@ -167,6 +167,18 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
         if (box->property("label").toString() == "Skorsing")
             EXPECT_EQ(box->property("count").toInt(), suspensions);
     ts::saveGrab(&window, QStringLiteral("permission_monitor"));
+    // "Kembali Aktual" only for returns that have happened: an active suspension carries its last
+    // day there, which is still ahead.
+    int returned = 0;
+    int ahead = 0;
+    for (const Row& r : screen->rows())
+        if (r.actualReturnTime)
+            ++(*r.actualReturnTime <= QDateTime::currentDateTime() ? returned : ahead);
+    ASSERT_GT(ahead, 0);
+    int actualLines = 0;
+    for (QWidget* card : screen->findChildren<QWidget*>(QStringLiteral("permissionCard")))
+        actualLines += card->findChild<QWidget*>(QStringLiteral("infoActual")) != nullptr;
+    EXPECT_EQ(actualLines, returned);
 
     // "Status" → "Sudah Kembali": the suspensions stay, the trips still out drop.
     click(screen->findChild<QWidget*>(QStringLiteral("returnChip")));

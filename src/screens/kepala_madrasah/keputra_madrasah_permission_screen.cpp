@@ -215,7 +215,8 @@ QWidget* permissionCard(const Row& row)
                                       ? QStringLiteral("Selesai: ") + dayText(row.expectedReturnTime->date())
                                       : QStringLiteral("Perkiraan Kembali: ") + dayTimeText(*row.expectedReturnTime),
                                   QStringLiteral("infoExpected"), AppTheme::tertiary()));
-    if (row.actualReturnTime)
+    // A return still ahead (a suspension carries its last day here) has not happened yet.
+    if (row.actualReturnTime && *row.actualReturnTime <= platform::Services::clock().now())
         column->addWidget(infoRow(toolkit::Icon("login"),
                                   QStringLiteral("Kembali Aktual: ") + dayTimeText(*row.actualReturnTime),
                                   QStringLiteral("infoActual"), material::kGreen500));

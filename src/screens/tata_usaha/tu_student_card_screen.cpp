@@ -110,6 +110,9 @@ QString TuStudentCardScreen::formatIndo(const QDate& date)
 TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     : toolkit::Scaffold(parent)
     , m_academicYear(academicYearOf(platform::Services::clock().currentDate()))
+    // The semester running today: July to December is the odd one.
+    , m_semester(semesterOf(platform::Services::clock().currentDate()) == 1 ? QStringLiteral("Ganjil")
+                                                                            : QStringLiteral("Genap"))
 {
     setObjectName(QStringLiteral("tuStudentCardScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Kartu Peserta Sumatif")));
@@ -153,7 +156,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
     m_semesterField = new toolkit::DropDown(QStringLiteral("Semester"));
     m_semesterField->setObjectName(QStringLiteral("semesterField"));
     m_semesterField->addItems({QStringLiteral("Ganjil"), QStringLiteral("Genap")});
-    m_semesterField->setCurrentIndex(1);
+    m_semesterField->setCurrentIndex(m_semester == QLatin1String("Ganjil") ? 0 : 1);
     connect(m_yearField, &toolkit::DropDown::activated, this, [this](int) {
         m_academicYear = m_yearField->currentText();
         toolkit::fireAndForget(_loadExamNumbers());

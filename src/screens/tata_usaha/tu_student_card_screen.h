@@ -72,7 +72,7 @@ private:
     QList<ClassModel> m_classes;
     std::optional<ClassModel> m_class;
     QString m_academicYear;
-    QString m_semester = QStringLiteral("Genap");
+    QString m_semester;
     QString m_signatureMode = QStringLiteral("manual");
     QList<StudentModel> m_students;
     QMap<QString, QString> m_examNumbers; // NISN -> number
