@@ -356,12 +356,12 @@ QCoro::Task<> BkService::setujuiSkorsing(QString id)
     }
 }
 
-QCoro::Task<> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
+QCoro::Task<bool> BkService::selesaiSkorsing(QString id, QDateTime tanggalKembali)
 {
-    co_await _kembalikanSkorsing(std::move(id), std::move(tanggalKembali));
+    co_return co_await _kembalikanSkorsing(std::move(id), std::move(tanggalKembali));
 }
 
-QCoro::Task<> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKembali)
+QCoro::Task<bool> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKembali)
 {
     const QJsonObject values{
         {QStringLiteral("status"), QStringLiteral("selesai")},
@@ -369,9 +369,24 @@ QCoro::Task<> BkService::_kembalikanSkorsing(QString id, QDateTime tanggalKembal
         {QStringLiteral("dikembalikan_oleh"), row::toJson(_uid())},
     };
     try {
+        // Only a suspension still running takes the return, so a second recording changes nothing
+        // instead of being read as a change of the finished row.
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id)
+            .eq(QStringLiteral("status"), QStringLiteral("aktif"))
+            .select(QStringLiteral("id"));
+        if (!(co_await query.execute()).toArray().isEmpty())
+            co_return true;
+        auto current = m_client->from(QStringLiteral("bk_skorsing")).select(QStringLiteral("status"));
+        current.eq(QStringLiteral("id"), id).maybeSingle();
+        const QJsonValue row = co_await current.execute();
+        if (!row.isObject())
+            throw AppException(kUpdateFailed + QStringLiteral("skorsing ini sudah dihapus"));
+        if (row.toObject().value(QStringLiteral("status")).toString() == QLatin1String("selesai"))
+            co_return false;
+        throw AppException(kUpdateFailed
+                           + QStringLiteral("skorsing ini belum disetujui atau Anda tidak berhak"
+                                            " mencatat kembalinya"));
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }

@@ -126,9 +126,11 @@ public:
     // Approves: "aktif", the signed-in user, and now with the device's offset. Prefix
     // "Gagal mengubah data: ".
     QCoro::Task<> setujuiSkorsing(QString id);
-    // Ends a suspension: "selesai", the return date, and the signed-in user as who recorded it.
-    // Prefix "Gagal mengubah data: ".
-    QCoro::Task<> selesaiSkorsing(QString id, QDateTime tanggalKembali);
+    // Ends an active suspension: "selesai", the return date, and the signed-in user as who recorded
+    // it. True when this call recorded it, false when the return was already recorded (by this or
+    // another user). Fails, prefix "Gagal mengubah data: ", naming why, when the suspension is gone
+    // or the update is refused.
+    QCoro::Task<bool> selesaiSkorsing(QString id, QDateTime tanggalKembali);
     // Prefix "Gagal menghapus data: ".
     QCoro::Task<> deleteSkorsing(QString id);
 
@@ -162,7 +164,7 @@ public:
 
 private:
     // The update behind selesaiSkorsing.
-    QCoro::Task<> _kembalikanSkorsing(QString id, QDateTime tanggalKembali);
+    QCoro::Task<bool> _kembalikanSkorsing(QString id, QDateTime tanggalKembali);
 
     supabase::ClientRef m_client;
 };

@@ -130,8 +130,8 @@ TEST_F(SkorsingWorkflowTest, EachStepIsTakenByItsRolesAndRefusedToOthersLeavingT
         QString after; // the status after; "" for unchanged, "gone" for deleted
     };
     const auto approve = [](BkService& s, QString id) { return s.setujuiSkorsing(id); };
-    const auto back = [this](BkService& s, QString id) {
-        return s.selesaiSkorsing(id, QDateTime(today(), QTime(0, 0)));
+    const auto back = [this](BkService& s, QString id) -> QCoro::Task<> {
+        co_await s.selesaiSkorsing(id, QDateTime(today(), QTime(0, 0)));
     };
     const auto remove = [](BkService& s, QString id) { return s.deleteSkorsing(id); };
     const QList<Case> cases = {
@@ -269,6 +269,28 @@ TEST_F(SkorsingWorkflowTest, NoUpdateChangesTheDaysStudentClassOrReasonItDidNotW
         }
         EXPECT_EQ(scalar("SELECT status FROM bk_skorsing WHERE id = '" + id + "'"), c.after);
         EXPECT_EQ(scalar(kept.arg(id, c.from)), before);
+    }
+}
+
+// A return recorded twice, by the homeroom teacher after the counsellor: the second is told it was
+// recorded already and changes nothing; a suspension deleted meanwhile says so.
+TEST_F(SkorsingWorkflowTest, ASecondReturnIsToldItWasAlreadyRecorded)
+{
+    TestServer& server = localbase();
+    const QString id = suspension(QStringLiteral("aktif"));
+    EXPECT_TRUE(ts::waitFor(BkService(clientAs(server, kBk)).selesaiSkorsing(id, QDateTime(today(), QTime(0, 0)))));
+    const QString first = row(id);
+    EXPECT_FALSE(ts::waitFor(
+        BkService(clientAs(server, kHomeroom7A)).selesaiSkorsing(id, QDateTime(today().addDays(1), QTime(0, 0)))));
+    EXPECT_EQ(row(id), first);
+
+    const QString gone = suspension(QStringLiteral("aktif"));
+    scalar("DELETE FROM bk_skorsing WHERE id = '" + gone + "' RETURNING 1");
+    try {
+        ts::waitFor(BkService(clientAs(server, kHomeroom7A)).selesaiSkorsing(gone, QDateTime(today(), QTime(0, 0))));
+        ADD_FAILURE() << "a deleted suspension took a return";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Exception: Gagal mengubah data: skorsing ini sudah dihapus");
     }
 }
 

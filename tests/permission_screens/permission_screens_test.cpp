@@ -420,6 +420,23 @@ TEST_F(PermissionScreensTest, ASuspendedStudentsReturnIsPickedBetweenTheFirstDay
     }));
     EXPECT_EQ(notice(), "Skorsing selesai, siswa kembali");
     EXPECT_TRUE(ts::waitUntil([&] { return shown(QStringLiteral("skorsingCard")).size() == 1; }));
+
+    // Citra's return recorded meanwhile by someone else: the teacher is told so and the row stays.
+    const QString recorded = QStringLiteral("selesai,") + today.addDays(5).toString(Qt::ISODate);
+    const auto citraRow = [&] {
+        return scalar(QStringLiteral("SELECT status || ',' || tanggal_kembali || coalesce(',' || dikembalikan_oleh, '')"
+                                     " FROM bk_skorsing WHERE student_id = '%1'")
+                          .arg(citra));
+    };
+    sql(QStringLiteral("UPDATE bk_skorsing SET status = 'selesai', tanggal_kembali = '%1' WHERE student_id = '%2'")
+            .arg(today.addDays(5).toString(Qt::ISODate), citra));
+    click(cardOf(QStringLiteral("Citra Lestari"), QStringLiteral("skorsingCard"))
+              ->findChild<QWidget*>(QStringLiteral("skorsingReturnButton")));
+    auto* again = qobject_cast<toolkit::DatePickerDialog*>(dialog());
+    ASSERT_NE(again, nullptr);
+    clickIn(again, "pickerOkButton", 600);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Kembalinya siswa sudah dicatat sebelumnya.")));
+    EXPECT_EQ(citraRow(), recorded);
 }
 
 // ---- The new-permission form ---------------------------------------------------------------------

@@ -182,9 +182,10 @@ QCoro::Task<> MusrifPermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
     const std::optional<QDate> day = co_await pickSkorsingReturnDay(this, skorsing);
     if (!day || !self)
         co_return;
+    bool recorded = false;
     try {
         BkService bk(supabase::SupabaseClient::instance());
-        co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
+        recorded = co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal mencatat kembali: ") + failureText(e));
@@ -192,7 +193,7 @@ QCoro::Task<> MusrifPermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
     }
     if (!self)
         co_return;
-    SnackBarHelper::success(this, QStringLiteral("Skorsing selesai, siswa kembali"));
+    showSkorsingReturnNotice(this, recorded);
     m_loads->reload();
 }
 

@@ -281,8 +281,9 @@ QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
     const std::optional<QDate> day = co_await pickSkorsingReturnDay(this, s);
     if (!day || !self)
         co_return;
+    bool recorded = false;
     try {
-        co_await m_service.selesaiSkorsing(s.id, QDateTime(*day, QTime(0, 0)));
+        recorded = co_await m_service.selesaiSkorsing(s.id, QDateTime(*day, QTime(0, 0)));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, m_kind.returnFailurePrefix + failureText(e));
@@ -290,7 +291,7 @@ QCoro::Task<> SkorsingListScreen::_selesai(SkorsingModel s)
     }
     if (!self)
         co_return;
-    SnackBarHelper::success(this, QStringLiteral("Skorsing selesai, siswa kembali"));
+    showSkorsingReturnNotice(this, recorded);
     loads()->reload();
 }
 

@@ -301,10 +301,10 @@ QCoro::Task<> PermissionScreen::_kembaliSkorsing(SkorsingModel skorsing)
         co_return;
     try {
         BkService bk(m_service.client());
-        co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
+        const bool recorded = co_await bk.selesaiSkorsing(skorsing.id, QDateTime(*day, QTime(0, 0)));
         if (!self)
             co_return;
-        SnackBarHelper::success(this, QStringLiteral("Skorsing selesai, siswa kembali"));
+        showSkorsingReturnNotice(this, recorded);
         m_loads->reload();
     } catch (const std::exception& e) {
         if (self)

@@ -1,5 +1,6 @@
 #include "screens/shared/widgets/skorsing_return_picker.h"
 
+#include "helpers/snackbar_helper.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 
@@ -20,4 +21,12 @@ QCoro::Task<std::optional<QDate>> pickSkorsingReturnDay(QWidget* context, Skorsi
 {
     co_return co_await toolkit::showDatePicker(
         context, skorsingReturnPickerOptions(skorsing, platform::Services::clock().currentDate()));
+}
+
+void showSkorsingReturnNotice(QWidget* context, bool recorded)
+{
+    if (recorded)
+        SnackBarHelper::success(context, QStringLiteral("Skorsing selesai, siswa kembali"));
+    else
+        SnackBarHelper::info(context, QStringLiteral("Kembalinya siswa sudah dicatat sebelumnya."));
 }

@@ -15,3 +15,6 @@ class QWidget;
 toolkit::DatePickerOptions skorsingReturnPickerOptions(const SkorsingModel& skorsing, const QDate& today);
 // The picked day, none when cancelled; today is the device clock's.
 QCoro::Task<std::optional<QDate>> pickSkorsingReturnDay(QWidget* context, SkorsingModel skorsing);
+// The notice after a return was sent: "Skorsing selesai, siswa kembali" when this user recorded
+// it, or that it had been recorded already (by someone else, or an earlier tap).
+void showSkorsingReturnNotice(QWidget* context, bool recorded);
