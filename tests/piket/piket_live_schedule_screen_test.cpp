@@ -85,8 +85,9 @@ TEST_F(PiketLiveScheduleTest, EveryClassShowsItsOwnRunningLessonAndTheBoardRecov
     EXPECT_EQ(screen->refreshTimer()->interval(), 30000);
     EXPECT_EQ(label(screen, "periodLabel"), "Jam Ke-2 | 08:00 - 08:40");
     EXPECT_EQ(label(screen, "statKelas"), "4");
-    EXPECT_EQ(label(screen, "statAktif"), "3");
-    EXPECT_EQ(label(screen, "statKosong"), "1");
+    // 7A's teacher is sick: 7A counts as empty with 7B, which has no lesson.
+    EXPECT_EQ(label(screen, "statAktif"), "2");
+    EXPECT_EQ(label(screen, "statKosong"), "2");
     QStringList levels;
     for (const QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("levelHeader")))
         levels << l->text();

@@ -206,13 +206,15 @@ TEST(PiketRules, CountsAndAbsentSubjectTeachersFollowTheirStatuses)
                                        {"w", "7B", "IPS", "08:00:00", "08:40:00"},
                                        {"h", "7B", "IPS", "09:00:00", "09:40:00"}};
     const QList<AbsentTeacher> absent = PiketService::absentTeachersOf(attendance, lessons);
-    ASSERT_EQ(absent.size(), 2); // Nur has no lessons, Wati is no subject teacher, Hadi is present
+    // Nur has no lessons and Hadi is present; Wati teaches though her main role is homeroom teacher.
+    ASSERT_EQ(absent.size(), 3);
     EXPECT_EQ(absent[0].teacherName, "Ani");
     ASSERT_EQ(absent[0].classes.size(), 2);
     EXPECT_EQ(absent[0].classes[0].className, "7A");
     EXPECT_EQ(absent[0].classes[0].jam, 1);
     EXPECT_EQ(absent[0].classes[1].jam, 2);
-    EXPECT_EQ(absent[1].teacherName, "Zainal");
+    EXPECT_EQ(absent[1].teacherName, "Wati");
+    EXPECT_EQ(absent[2].teacherName, "Zainal");
 }
 
 // ---- Against the local backend ---------------------------------------------------------------------
