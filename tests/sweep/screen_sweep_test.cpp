@@ -259,8 +259,6 @@ const QList<KnownFinding> kKnownFindings = {
     {"/wali-kelas/rapor", "*", "disabledColour", "aspect_catatan"},
     {"/wali-kelas/rapor", "*", "disabledColour", "aspect_karakter"},
     {"/wali-kelas/rapor", "*", "disabledColour", "aspect_nilai"},
-    // item 18: no technical text or stored keys reach the user
-    {"/tata-usaha/student-card", "*", "technicalText", "emptyText"},
     // item 11: one tile grid that caps a tile's size
     {"/admin/students", "1366x768", "tallTile", "classTile"},
     {"/bk/dashboard", "1366x768", "tallTile", "bkStatCard"},

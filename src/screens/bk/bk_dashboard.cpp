@@ -53,8 +53,11 @@ public:
         column->addStretch(1);
         column->addWidget(styledElidedLabel(label, toolkit::TextStyle::BodySmall, QStringLiteral("bkStatLabel"), 2));
         column->addStretch(1);
-        column->addWidget(styledLabel(QString::number(count), toolkit::TextStyle::HeadlineSmall,
-                                      QStringLiteral("bkStatValue"), color));
+        QLabel* value = styledLabel(QString::number(count), toolkit::TextStyle::HeadlineSmall,
+                                    QStringLiteral("bkStatValue"), color);
+        // The count is never squeezed below its line: a narrow tile grows taller instead.
+        value->setMinimumHeight(value->sizeHint().height());
+        column->addWidget(value);
     }
 };
 

@@ -566,7 +566,9 @@ void TuStudentCardScreen::renderStudents()
         return;
     }
     if (m_students.isEmpty()) {
-        m_studentList->addWidget(styledLabel(QStringLiteral("Tidak ada siswa dengan class_id tersebut"),
+        // Words a teacher reads, not the column the list is filtered by.
+        m_studentList->addWidget(styledLabel(m_class ? QStringLiteral("Belum ada siswa di kelas ini")
+                                                     : QStringLiteral("Pilih kelas terlebih dahulu"),
                                              toolkit::TextStyle::BodyMedium, QStringLiteral("emptyText")));
         return;
     }
