@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <utility>
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -20,6 +19,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace localbase {
