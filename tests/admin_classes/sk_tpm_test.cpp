@@ -31,6 +31,7 @@
 #include "toolkit/widgets/pickers.h"
 #include "toolkit/widgets/text_field.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -297,7 +298,7 @@ protected:
         ASSERT_TRUE(ts::waitUntil([&] { return dialog() == nullptr; }));
     }
     // The list's reload: F5 while it is shown.
-    void pullArchive() { QTest::keyClick(screen()->findChild<CardList*>()->scrollArea(), Qt::Key_F5); }
+    void pullArchive() { ts::pressKey(screen()->findChild<CardList*>()->scrollArea(), Qt::Key_F5); }
     // Chooses "Simpan" in the PDF dialog and gives the saved file's bytes, checking its name.
     QByteArray savePdf(const QString& fileName)
     {

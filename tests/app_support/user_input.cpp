@@ -174,6 +174,13 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     if (!target)
         target = QApplication::activeWindow();
     ASSERT_NE(target, nullptr) << "no widget to take the key";
+    // A person's key goes to the window they work in: after a dialog closed offscreen no window
+    // may be active, and a window's shortcuts (F5) answer only in the active one.
+    QWidget* window = target->window();
+    if (QApplication::activeWindow() != window) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "the window did not become active";
+    }
     QTest::keyClick(target, key, modifiers);
 }
 
