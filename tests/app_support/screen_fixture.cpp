@@ -95,7 +95,9 @@ bool waitForJoined(RealtimeService& realtime, int timeoutMs)
 
 void ScreenActions::click(QWidget* widget, int settleMs) const
 {
-    m_noticeAtClick = toolkit::NoticeHost::current(screenWindow());
+    // A fixture that draws in the application's own window may have no window of its own.
+    const QWidget* window = screenWindow() ? screenWindow() : (widget ? widget->window() : nullptr);
+    m_noticeAtClick = window ? toolkit::NoticeHost::current(window) : nullptr;
     testing_support::click(widget, settleMs < 0 ? clickSettleMs : settleMs, clickNeedsEnabled);
 }
 
