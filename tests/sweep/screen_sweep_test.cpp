@@ -198,10 +198,11 @@ struct KnownFinding {
     const char* widget; // widgetName() of the widget at fault
 };
 
-// Each entry is mended by another change of the same effort on the interface (the item named in
-// its comment); the sweep reports it as known until then and says when it is seen no longer.
+// Findings on screens not yet mended, grouped by check: the sweep reports each as known (an entry
+// no longer seen is not reported: drop it once its screen is mended).
 const QList<KnownFinding> kKnownFindings = {
-    // item 12: sizes from text, elision with a tooltip (shared AppBar title, fixed heights and widths)
+    // Text that needs more room: sizes come from the text, or it elides with a tooltip (the shared
+    // app-bar title, fixed heights and widths).
     {"/admin/backup", "400x800", "textCut", "connectDriveButton"},
     {"/admin/books", "400x800", "textCut", "appBarTitle"},
     {"/admin/books", "400x800", "textCut", "bookTitle"},
@@ -232,14 +233,12 @@ const QList<KnownFinding> kKnownFindings = {
     {"/wali-kelas/misconduct", "400x800", "textCut", "recordTitle"},
     {"/wali-kelas/siswa-bermasalah", "400x800", "textCut", "appBarTitle"},
     {"/wali-kelas/verification", "400x800", "textCut", "studentBirth"},
-    // item 8: every disabled control in the theme's disabled colours
+    // Disabled controls not yet drawn in the theme's disabled colours
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_absen"},
     {"/musrif/prayer-attendance", "*", "disabledColour", "status_pulang_izin"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "arrivalField"},
     {"/tata-usaha/teacher-attendance-sheet", "*", "disabledColour", "departureField"},
     {"/wali-kelas/attendance", "*", "disabledColour", "statusButton"},
-    // item 11: one tile grid that caps a tile's size
-    // item 6: navigation and back arrows
     // Screens whose layout needs a wider window than a phone's (found by this sweep, not yet mended).
     {"/admin/bos-template", "400x800", "windowFit", "adminBosTemplateScreen"},
     {"/bendahara/spp-payment-year", "400x800", "windowFit", "bendaharaSppPaymentYearScreen"},
