@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -95,6 +96,23 @@ template <typename... Ts> QCoro::Task<std::tuple<Ts...>> whenAll(QCoro::Task<Ts>
     co_return std::apply([](auto&... v) { return std::tuple<Ts...>{std::move(*v)...}; }, values);
 }
 
+namespace detail {
+// Starts a thread and resumes the awaiting coroutine once, on its own thread, when the thread ends.
+// The end is listened for before the thread starts, so work that ends at once is not missed.
+struct ThreadEnd {
+    QThread* thread;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        QObject::connect(
+            thread, &QThread::finished, thread, [waiter] { waiter.resume(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        thread->start();
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace detail
+
 // Runs `work` on a thread of its own that ends with it and gives its result on the caller's
 // thread, whose event loop keeps running meanwhile; what `work` throws is rethrown there. `work`
 // must share no state with the caller: give it copies.
@@ -110,8 +128,8 @@ template <typename Work> auto runOnWorker(Work work) -> QCoro::Task<std::invoke_
             *failure = std::current_exception();
         }
     }));
-    thread->start();
-    co_await qCoro(thread.get()).waitForFinished();
+    co_await detail::ThreadEnd{thread.get()};
+    thread->wait(); // it has emitted finished: only its last steps are left, so this returns at once
     if (*failure)
         std::rethrow_exception(*failure);
     co_return Result(std::move(**result));
