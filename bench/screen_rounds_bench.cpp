@@ -193,12 +193,17 @@ struct RoleWalker {
         return *home;
     }
 
-    // The scaffold of the page on top (a home screen sits inside its back guard).
+    // The scaffold the user sees on the page on top (a home screen sits inside its back guard; a
+    // screen that first looks up its class keeps its loading frame, hidden, beside the view).
     toolkit::Scaffold* scaffold() const
     {
         QWidget* page = navigator()->currentPage();
-        auto* own = qobject_cast<toolkit::Scaffold*>(page);
-        return own ? own : page->findChild<toolkit::Scaffold*>();
+        if (auto* own = qobject_cast<toolkit::Scaffold*>(page))
+            return own;
+        for (auto* inner : page->findChildren<toolkit::Scaffold*>())
+            if (inner->isVisible())
+                return inner;
+        return page->findChild<toolkit::Scaffold*>();
     }
 
     // The drawer of the page on top, opened and loaded; a page without one (a screen reached from

@@ -31,6 +31,7 @@
 #include "widgets/load_cycle.h"
 #include "widgets/search_field.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -350,12 +351,7 @@ protected:
         ts::settle(50);
         ts::saveGrab(form(), picture);
     }
-    static void choose(toolkit::DropDown* box, const QString& key)
-    {
-        const int i = box->findData(key);
-        box->setCurrentIndex(i);
-        emit box->comboBox()->activated(i);
-    }
+    static void choose(toolkit::DropDown* box, const QString& key) { ts::chooseEntryAt(box, box->findData(key)); }
 };
 
 TEST_F(LayananFormTest, KindAndFormChangesAdjustClassesAndStudentsAndTheStageFollowsTheTexts)
@@ -553,8 +549,7 @@ TEST_F(LayananFormTest, AServiceIsCreatedThroughItsStagesEditedAndAFailedSaveKee
     auto* person = field<toolkit::DropDown>(QStringLiteral("personField_wali_kelas"));
     ASSERT_TRUE(ts::waitUntil([&] { return person->count() > 0; }, 10000)) << "the party users arrive";
     const QString homeroom = person->comboBox()->itemData(0).toString();
-    person->setCurrentIndex(0);
-    emit person->comboBox()->activated(0);
+    ts::chooseEntryAt(person, 0);
     grabAt(QStringLiteral("waktuTile2"), QStringLiteral("layanan_form_stage2"));
     field<toolkit::TextArea>(QStringLiteral("evaluasiField"))->setText(QStringLiteral("Terlambat berkurang"));
     QStringList segments;

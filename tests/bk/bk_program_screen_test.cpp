@@ -20,6 +20,7 @@
 #include "toolkit/widgets/text_field.h"
 #include "widgets/styled_label.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 
@@ -103,9 +104,7 @@ TEST_F(BkProgramScreenTest, ProgrammesAreCreatedOpenedFilledAndDeletedAndTheMapC
     const auto pick = [&](const QString& field, const QString& key) {
         auto* box = plan->findChild<toolkit::DropDown*>(field);
         const int i = box->findData(key);
-        box->setCurrentIndex(i);
-        emit box->comboBox()->activated(i);
-        ts::settle(50);
+        ts::chooseEntryAt(box, i);
     };
     pick("jenjangField", "ma");
     pick("provinsiField", "Aceh");

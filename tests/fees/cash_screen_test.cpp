@@ -13,6 +13,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "toolkit/async.h"
@@ -101,7 +102,7 @@ protected:
     void submitForm(const char* amount, int type = 0)
     {
         ASSERT_NE(ts::waitForDialog(&window), nullptr);
-        inDialog<toolkit::DropDown>("typePicker")->setCurrentIndex(type);
+        ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type);
         QLineEdit* field = inDialog<toolkit::TextField>("amountField")->lineEdit();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);

@@ -10,6 +10,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "toolkit/async.h"
@@ -59,6 +60,23 @@ protected:
                 return s;
         throw std::runtime_error("no such student");
     }
+    // The button `button` ("scholarshipButton", "economicButton") on the card of `name`.
+    QWidget* cardButton(const QString& name, const char* button) const
+    {
+        for (QLabel* label : screen()->findChildren<QLabel*>(QStringLiteral("studentName")))
+            if (label->text() == name && label->isVisibleTo(screen()))
+                for (QWidget* card = label->parentWidget(); card; card = card->parentWidget())
+                    if (auto* found = card->findChild<QWidget*>(QString::fromLatin1(button)))
+                        return found;
+        return nullptr;
+    }
+    // Opens a student's dialog through the button on their card, as the treasurer does.
+    void openFromCard(const QString& name, const char* button)
+    {
+        QWidget* found = cardButton(name, button);
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        click(found);
+    }
     void waitIdle()
     {
         ASSERT_TRUE(ts::waitUntil([&] { return screen() && !screen()->isLoading(); }, 8000));
@@ -68,9 +86,9 @@ protected:
     // "Simpan"; gives the notice, and closes a dialog left open.
     QString grant(const QString& name, int type, const QString& value)
     {
-        toolkit::fireAndForget(screen()->_editScholarship(student(name)));
+        openFromCard(name, "scholarshipButton");
         EXPECT_NE(ts::waitForDialog(&window), nullptr);
-        inDialog<toolkit::DropDown>("typePicker")->setCurrentIndex(type);
+        ts::chooseEntryAt(inDialog<toolkit::DropDown>("typePicker"), type);
         QLineEdit* field = inDialog<toolkit::TextField>("valueField")->lineEdit();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
@@ -104,9 +122,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     screen()->findChild<toolkit::TextField*>("searchField")->setText("100");
     EXPECT_EQ(list->shownCount(), 7); // NIS 1001 … 1007
     screen()->findChild<toolkit::TextField*>("searchField")->setText("");
-    filter->setCurrentIndex(2);
+    ts::chooseEntryAt(filter, 2);
     EXPECT_EQ(list->shownCount(), 2);
-    filter->setCurrentIndex(0);
+    ts::chooseEntryAt(filter, 0);
 
     const struct {
         const char* name;
@@ -137,7 +155,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     EXPECT_EQ(localbase().db().scalar("SELECT b.value::text FROM spp_scholarships b JOIN students s ON s.id = "
                                       "b.student_id WHERE s.full_name = 'Eka Putri'"),
               "2.50");
-    toolkit::fireAndForget(screen()->_editScholarship(student("Eka Putri")));
+    openFromCard("Eka Putri", "scholarshipButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     EXPECT_EQ(inDialog<toolkit::TextField>("valueField")->lineEdit()->text(), "2,5");
     click(inDialog<QAbstractButton>("cancelButton"));
@@ -147,7 +165,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     EXPECT_EQ(localbase().db().scalar("SELECT count(*) || ':' || max(value)::bigint FROM spp_scholarships b JOIN "
                                       "students s ON s.id = b.student_id WHERE s.full_name = 'Eka Putri'"),
               "1:30");
-    toolkit::fireAndForget(screen()->_editScholarship(student("Eka Putri")));
+    openFromCard("Eka Putri", "scholarshipButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     click(inDialog<QAbstractButton>("removeButton"));
     EXPECT_TRUE(noticeShows("Beasiswa dihapus"));
@@ -158,7 +176,7 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     localbase().db().exec("CREATE FUNCTION refuse_scholarship() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                           "RAISE EXCEPTION 'beasiswa ditutup'; END $$; CREATE TRIGGER refuse_scholarship BEFORE "
                           "INSERT OR UPDATE ON spp_scholarships FOR EACH ROW EXECUTE FUNCTION refuse_scholarship();");
-    toolkit::fireAndForget(screen()->_editScholarship(student("Gita Ayu")));
+    openFromCard("Gita Ayu", "scholarshipButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     QTest::keyClicks(inDialog<toolkit::TextField>("valueField")->lineEdit(), "12,5");
     QTest::keyClicks(inDialog<toolkit::TextField>("sourceField")->lineEdit(), "Yayasan");
@@ -177,9 +195,9 @@ TEST_F(ScholarshipScreenTest, ChecksEachDiscountAgainstTheFeeAndKeepsTheNewestAc
     waitIdle();
 
     // The economic status, written to the student's row and shown at once.
-    toolkit::fireAndForget(screen()->_editEconomic(student("Dodi Pratama")));
+    openFromCard("Dodi Pratama", "economicButton");
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
-    inDialog<toolkit::DropDown>("statusPicker")->setCurrentIndex(1);
+    ts::chooseEntryAt(inDialog<toolkit::DropDown>("statusPicker"), 1);
     QTest::keyClicks(inDialog<toolkit::TextField>("noteField")->lineEdit(), " Yatim ");
     click(inDialog<QAbstractButton>("confirmButton"));
     EXPECT_TRUE(noticeShows("Status ekonomi tersimpan"));

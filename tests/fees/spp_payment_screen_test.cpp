@@ -225,7 +225,7 @@ TEST_F(SppPaymentScreenTest, APostingCountsWhatAnotherClientStoredAndARefusedPos
     navigator->pushNamed(AppRoutes::bendaharaSppPayment);
     ASSERT_NO_FATAL_FAILURE(waitIdle());
     auto* picker = sheet()->findChild<toolkit::DropDown*>("classPicker");
-    picker->setCurrentIndex(picker->findData(kClassA));
+    ts::chooseEntryAt(picker, picker->findData(kClassA));
     ASSERT_NO_FATAL_FAILURE(waitIdle());
 
     // Another treasurer stores and posts Budi's January while this sheet is open.

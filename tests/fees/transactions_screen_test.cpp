@@ -10,6 +10,7 @@
 
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "localbase/testing/localbase_test.h"
 #include "localbase/testing/test_server.h"
 #include "toolkit/navigator.h"
@@ -94,7 +95,7 @@ protected:
             }
             QList<QWidget*> rows = dialog()->findChildren<QWidget*>("itemRow");
             ASSERT_EQ(rows.size(), i + 1);
-            rows[i]->findChild<toolkit::DropDown*>("categoryPicker")->setCurrentIndex(items[i].category);
+            ts::chooseEntryAt(rows[i]->findChild<toolkit::DropDown*>("categoryPicker"), items[i].category);
             ts::settle(50);
             rows = dialog()->findChildren<QWidget*>("itemRow");
             QWidget* row = rows[i];

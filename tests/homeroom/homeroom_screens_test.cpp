@@ -41,6 +41,7 @@
 #include "toolkit/widgets/scaffold.h"
 #include "toolkit/widgets/text_field.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "support/time_zone.h"
@@ -392,8 +393,7 @@ TEST_F(HomeroomAppTest, ThePermissionRecapAndThePermissionReport)
     auto* filter = find<toolkit::DropDown>("studentFilter");
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->comboBox()->itemText(0), "Semua Siswa");
-    filter->setCurrentIndex(filter->findData(some.studentId));
-    ts::settle(200);
+    ts::chooseEntryAt(filter, filter->findData(some.studentId));
     ASSERT_EQ(screen->selectedStudent().value_or(QString()), some.studentId);
     auto* card = find<QWidget>("studentStatsCard");
     ASSERT_NE(card, nullptr);

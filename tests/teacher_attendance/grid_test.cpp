@@ -10,6 +10,7 @@
 #include "screens/kurikulum/teacher_attendance_grid.h"
 
 #include "app_support/pdf_read_back.h"
+#include "app_support/user_input.h"
 #include "platform/folders.h"
 #include "supabase/realtime_channel.h"
 #include "toolkit/navigator.h"
@@ -221,7 +222,7 @@ TEST_F(GridScreenTest, TheCoordinatorEditsCellsMarksTeachersCollectivelyAndPrint
     EXPECT_EQ(inDialog(QStringLiteral("clearButton")), nullptr) << "no record to clear";
     auto* status = inDialog<toolkit::DropDown>(QStringLiteral("statusField"));
     EXPECT_EQ(status->currentText(), "Hadir");
-    status->setCurrentIndex(status->findData(QStringLiteral("izin")));
+    ts::chooseEntryAt(status, status->findData(QStringLiteral("izin")));
     inDialog<toolkit::TextArea>(QStringLiteral("notesField"))->setText(QStringLiteral("  Rapat dinas  "));
     click(inDialog(QStringLiteral("confirmButton")));
     waitLoaded(screen);
@@ -309,7 +310,7 @@ TEST_F(GridScreenTest, TheHeadmasterSavesACellButNotLeave)
     click(cell(screen, citra, 3));
     ASSERT_NE(ts::waitForDialog(&window), nullptr);
     auto* status = inDialog<toolkit::DropDown>(QStringLiteral("statusField"));
-    status->setCurrentIndex(status->findData(QStringLiteral("sakit")));
+    ts::chooseEntryAt(status, status->findData(QStringLiteral("sakit")));
     click(inDialog(QStringLiteral("confirmButton")));
     waitLoaded(screen);
     EXPECT_EQ(dayRow(citra, 3), "sakit|");

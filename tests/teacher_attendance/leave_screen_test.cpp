@@ -8,6 +8,7 @@
 #include "toolkit/widgets/drop_down.h"
 #include "widgets/load_cycle.h"
 
+#include "app_support/user_input.h"
 #include "support/async.h"
 #include "support/screenshots.h"
 #include "teacher_attendance/teacher_attendance_screen_test.h"
@@ -53,13 +54,13 @@ TEST_F(LeaveScreenTest, ARequestIsEnteredApprovedOnceAndDeleted)
     auto* teacher = inDialog<toolkit::DropDown>(QStringLiteral("teacherField"));
     ASSERT_NE(teacher, nullptr);
     EXPECT_FALSE(inDialog<QPushButton>(QStringLiteral("confirmButton"))->isEnabled()) << "no teacher chosen yet";
-    teacher->setCurrentIndex(teacher->findData(ani));
+    ts::chooseEntryAt(teacher, teacher->findData(ani));
     auto* reason = inDialog<toolkit::DropDown>(QStringLiteral("reasonField"));
     QStringList reasons;
     for (int i = 0; i < reason->count(); ++i)
         reasons << reason->comboBox()->itemText(i);
     EXPECT_EQ(reasons, QStringList({"Sakit", "Acara Keluarga", "Keperluan Pribadi", "Lainnya"}));
-    reason->setCurrentIndex(2);
+    ts::chooseEntryAt(reason, 2);
     EXPECT_EQ(inDialog<QPushButton>(QStringLiteral("startDateField"))->text(), "Dari\n04 Mar");
     ts::settle(300);
     ts::saveGrab(dialog(), QStringLiteral("kurikulum_teacher_leave_dialog"));
