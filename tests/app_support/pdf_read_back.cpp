@@ -17,7 +17,9 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    // No deadline of its own: a loaded machine renders a large page slowly, and a tool that hangs
+    // is ended by the test's own time limit.
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw std::runtime_error(
             QString(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError()))
                 .toStdString());

@@ -18,7 +18,7 @@ QStringList readSymbols(const QImage& image)
     QProcess zbar;
     // The XML report keeps each symbol's data apart, line feeds and all.
     zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--xml"), QStringLiteral("-q"), path});
-    zbar.waitForFinished(60000);
+    zbar.waitForFinished(-1); // the test's own time limit ends a reader that hangs
     QXmlStreamReader xml(zbar.readAllStandardOutput());
     QStringList symbols;
     while (!xml.atEnd())

@@ -88,7 +88,7 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess process;
     process.start(program, args);
-    process.waitForFinished(30000);
+    process.waitForFinished(-1); // the test's own time limit ends a tool that hangs
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

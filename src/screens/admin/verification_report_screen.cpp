@@ -1,4 +1,5 @@
 #include "screens/admin/verification_report_screen.h"
+#include "widgets/page_swap.h"
 
 #include "config/theme.h"
 #include "models/class_model.h"
@@ -223,10 +224,7 @@ void VerificationReportScreen::render()
 {
     // The figures: shown when rows are loaded.
     QLayout* figuresLayout = m_figures->layout();
-    while (QLayoutItem* item = figuresLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(figuresLayout);
     m_figures->setVisible(!m_rows.isEmpty());
     if (!m_rows.isEmpty()) {
         const Figures f = count(m_rows);

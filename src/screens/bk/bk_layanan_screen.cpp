@@ -7,6 +7,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/icon_button.h"
 #include "widgets/loading_widget.h"
+#include "widgets/page_swap.h"
 #include "widgets/record_card.h"
 
 #include "helpers/failure_text.h"
@@ -252,8 +253,8 @@ void BkLayananScreen::renderHeader()
     m_placeholder->setVisible(!m_selectedClassId);
     m_classPart->setVisible(m_selectedClassId.has_value());
 
-    bkClearLayout(m_panelSlot);
-    bkClearLayout(m_chipSlot);
+    clearLayoutLater(m_panelSlot);
+    clearLayoutLater(m_chipSlot);
     if (!m_selectedClassId)
         return;
 

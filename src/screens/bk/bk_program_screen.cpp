@@ -1,4 +1,5 @@
 #include "screens/bk/bk_program_screen.h"
+#include "widgets/page_swap.h"
 
 #include "data/indonesia_regions.h"
 #include "helpers/failure_text.h"
@@ -190,7 +191,7 @@ void BkProgramScreen::render()
         const std::optional<QString>& chosen = m_state->selectedClassId();
         m_classPicker->setCurrentIndex(chosen ? m_classPicker->findData(*chosen) : -1);
     }
-    bkClearLayout(m_content);
+    clearLayoutLater(m_content);
     if (!m_state->selectedClassId()) {
         m_content->addWidget(new IconView(toolkit::Icon("explore"), 56, material::kGrey400), 0, Qt::AlignHCenter);
         m_content->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk mengisi pemetaan & program."),
@@ -494,7 +495,7 @@ BkProgramSiswaDialog::BkProgramSiswaDialog(BkProgramModel program, QList<Student
 
 void BkProgramSiswaDialog::render()
 {
-    bkClearLayout(m_fields);
+    clearLayoutLater(m_fields);
     BkProgramSiswaFormState& s = m_state;
     const auto dropDown = [this](const QString& label, const QString& name, const QStringList& keys,
                                  const std::function<QString(const QString&)>& text,

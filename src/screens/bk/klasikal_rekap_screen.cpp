@@ -1,4 +1,5 @@
 #include "screens/bk/klasikal_rekap_screen.h"
+#include "widgets/page_swap.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -209,7 +210,7 @@ void BkKlasikalRekapScreen::render()
             m_classPicker->addItem(c.name, c.id);
         m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
     }
-    bkClearLayout(m_content);
+    clearLayoutLater(m_content);
     if (!m_classId)
         m_content->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk melihat rekap."),
                                          toolkit::TextStyle::BodyMedium, QStringLiteral("pickClassText"),

@@ -1,4 +1,5 @@
 #include "screens/bk/klasikal_screen.h"
+#include "widgets/page_swap.h"
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
@@ -379,7 +380,7 @@ void BkBimbinganKlasikalScreen::render()
             m_classPicker->addItem(bkClassLabel(c), c.id);
         m_classPicker->setCurrentIndex(m_classId ? m_classPicker->findData(*m_classId) : -1);
     }
-    bkClearLayout(m_content);
+    clearLayoutLater(m_content);
     if (!m_classId) {
         m_content->addSpacing(48);
         m_content->addWidget(new IconView(toolkit::Icon("class"), 56, material::kGrey400), 0, Qt::AlignHCenter);

@@ -13,14 +13,6 @@
 #include <exception>
 #include <utility>
 
-void bkClearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 QString bkClassLabel(const ClassModel& klass)
 {
     return klass.code.isEmpty() ? klass.name : klass.name + QStringLiteral(" (") + klass.code + QStringLiteral(")");

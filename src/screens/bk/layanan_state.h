@@ -19,12 +19,6 @@
 #include <QStringList>
 #include <optional>
 
-class QLayout;
-
-// Removes and deletes every item of `layout` with its widget (the counselling screens redraw
-// their parts into emptied layouts).
-void bkClearLayout(QLayout* layout);
-
 // The class name, then " (" + code + ")" when the code is not empty.
 QString bkClassLabel(const ClassModel& klass);
 

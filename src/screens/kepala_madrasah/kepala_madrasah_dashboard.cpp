@@ -1,4 +1,5 @@
 #include "screens/kepala_madrasah/kepala_madrasah_dashboard.h"
+#include "widgets/page_swap.h"
 
 #include "config/roles.h"
 #include "config/routes.h"
@@ -263,10 +264,7 @@ void KepalaMadrasahDashboard::fillSections()
 {
     if (!m_sections)
         return;
-    while (QLayoutItem* item = m_sections->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_sections);
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     const QString name = user ? _capitalizeName(user->fullName) : QString();
     auto* header = new DashboardHeader(QStringLiteral("Assalamu’alaikum,"), name,

@@ -1,4 +1,5 @@
 #include "screens/kurikulum/rapor_config_editor.h"
+#include "widgets/page_swap.h"
 
 #include "config/arabic_rapor.h"
 #include "helpers/academic_year.h"
@@ -402,10 +403,7 @@ void RaporConfigEditor::updateHeader()
 
 void RaporConfigEditor::renderRows()
 {
-    while (QLayoutItem* item = m_rowsColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_rowsColumn);
     for (int i = 0; i < int(m_rows.size()); ++i)
         m_rowsColumn->addWidget(_rowEditor(i));
     for (int i = 0; i < int(m_rows.size()); ++i)
@@ -415,10 +413,7 @@ void RaporConfigEditor::renderRows()
 
 void RaporConfigEditor::renderActivities()
 {
-    while (QLayoutItem* item = m_activityColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_activityColumn);
     for (int i = 0; i < m_activities.size(); ++i) {
         const RaporActivity activity = m_activities.at(i);
         auto* card = new toolkit::Card;

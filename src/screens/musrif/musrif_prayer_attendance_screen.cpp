@@ -1,4 +1,5 @@
 #include "screens/musrif/musrif_prayer_attendance_screen.h"
+#include "widgets/page_swap.h"
 
 #include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
@@ -236,10 +237,7 @@ void MusrifPrayerAttendanceScreen::renderTypes()
     qDeleteAll(m_typeChips);
     m_typeChips.clear();
     auto* row = static_cast<QHBoxLayout*>(m_typeRow->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(row);
     for (const QString& type : m_types) {
         auto* chip = new toolkit::Chip(type);
         chip->setObjectName(QStringLiteral("typeChip"));

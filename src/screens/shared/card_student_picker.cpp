@@ -1,4 +1,5 @@
 #include "screens/shared/card_student_picker.h"
+#include "widgets/page_swap.h"
 
 #include "widgets/loading_widget.h"
 #include "widgets/styled_label.h"
@@ -119,10 +120,7 @@ QList<StudentModel> CardStudentPicker::filtered() const
 
 void CardStudentPicker::render()
 {
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_list);
     const QList<StudentModel> listed = filtered();
     if (m_toggle)
         m_toggle->setText(qsizetype(m_chosen.size()) == listed.size()

@@ -399,10 +399,7 @@ void AttendanceReportScreen::render()
         sakit += s.sakit;
         izin += s.izin;
     }
-    while (QLayoutItem* item = m_chips->layout()->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_chips->layout());
     // The days, then each counted status under its report label.
     QList<std::tuple<QString, int, QColor>> chips{{QStringLiteral("Hari"), periodDays(), material::kGrey500}};
     const int totals[] = {hadir, ht, absen, sakit, izin};

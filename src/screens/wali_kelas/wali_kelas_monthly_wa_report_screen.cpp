@@ -1,4 +1,5 @@
 #include "screens/wali_kelas/wali_kelas_monthly_wa_report_screen.h"
+#include "widgets/page_swap.h"
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
@@ -241,10 +242,7 @@ void WaliKelasMonthlyWaReportScreen::render()
 
 void WaliKelasMonthlyWaReportScreen::renderLines()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_rows);
     int flagged = 0;
     int number = 0;
     for (const MonthlyWaLine& line : std::as_const(m_lines)) {

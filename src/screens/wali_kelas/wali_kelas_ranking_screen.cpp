@@ -1,4 +1,5 @@
 #include "screens/wali_kelas/wali_kelas_ranking_screen.h"
+#include "widgets/page_swap.h"
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
@@ -422,10 +423,7 @@ void WaliKelasRankingScreen::renumberRows()
 
 void WaliKelasRankingScreen::_buildScoreInputList()
 {
-    while (QLayoutItem* item = m_scoreColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayoutLater(m_scoreColumn);
     m_scoreFields.clear();
     const bool chosen = m_selectedCategoryId.has_value();
     m_chooseHint->setVisible(!chosen);
