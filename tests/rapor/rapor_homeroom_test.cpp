@@ -31,6 +31,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -574,10 +576,24 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     const QString keptNahwu = extra(complete, QStringLiteral("extra_scores->>'l10'"));
     ASSERT_FALSE(keptNahwu.isEmpty());
 
+    // Each class action leaves the roster where it was, its buttons in view (the roster is drawn
+    // afresh after each: the focus of the pressed button must not carry the page to its end).
+    auto* roster = screen->findChild<QScrollArea*>(QStringLiteral("rosterScroll"));
+    ASSERT_NE(roster, nullptr);
+    ASSERT_GT(roster->verticalScrollBar()->maximum(), 0) << "the roster is longer than its view";
+    const auto stays = [&](const char* action) {
+        EXPECT_EQ(roster->verticalScrollBar()->value(), 0) << action << " moved the roster";
+        QPushButton* pressed = button(QString::fromLatin1(action));
+        ASSERT_NE(pressed, nullptr) << action;
+        const QRect shown(pressed->mapTo(roster->viewport(), QPoint(0, 0)), pressed->size());
+        EXPECT_TRUE(roster->viewport()->rect().contains(shown)) << action << " left the view";
+    };
+
     // The template of the class, written and opened.
     click(button(QStringLiteral("templateButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Template tersimpan & dibuka"), 30000));
     waitIdle(screen);
+    stays("templateButton");
     const QString templatePath = documents.filePath(QStringLiteral("template_rapor_7a_s1_%1.xlsx").arg(year));
     ASSERT_EQ(opener->openedFiles(), QStringList{templatePath});
     QFile templateFile(templatePath);
@@ -610,6 +626,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     click(inDialog(QStringLiteral("confirmButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Import selesai: 2 siswa diperbarui"), 20000));
     waitIdle(screen);
+    stays("importButton");
     EXPECT_EQ(extra(half, QStringLiteral("(extra_scores->>'l11') || ' ' || sakit_manual || izin_manual || alpa_manual "
                                          "|| ' ' || sikap_2 || ' ' || catatan")),
               QStringLiteral("77 120 ") + QString::fromUtf8("ب") + QStringLiteral(" Mulai rajin"));
@@ -623,6 +640,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     click(button(QStringLiteral("excelButton")));
     EXPECT_TRUE(noticeShows(QStringLiteral("Excel tersimpan & dibuka"), 60000));
     waitIdle(screen);
+    stays("excelButton");
     EXPECT_EQ(opener->openedFiles().value(1), documents.filePath(QStringLiteral("rapor_7a_s1_%1.xlsx").arg(year)));
 
     // The ranking under the busy dialog; a second action meanwhile does nothing.
@@ -647,6 +665,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
     click(inDialog(QStringLiteral("closeButton")));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy() && dialog() == nullptr; }, 10000));
     EXPECT_EQ(navigator->currentPage(), screen);
+    stays("rankingButton");
 
     // The ledger and the class's cards, saved under their names.
     const QString shots = QFileInfo(ts::saveGrab(&window, QStringLiteral("wali_kelas_rapor_buttons"))).absolutePath();
@@ -662,6 +681,7 @@ TEST_F(HomeroomRaporTest, TheTemplateComesBackThroughTheImportAndTheButtonsWrite
         ts::settle(150);
         click(inDialog(QStringLiteral("action_save")));
         ASSERT_TRUE(ts::waitUntil([&] { return !screen->isBusy(); }, 20000));
+        stays(p.button);
         QFile file(documents.filePath(p.file));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << p.file.toStdString();
         const ts::PdfReadBack back = ts::readBack(file.readAll(), shots, QStringLiteral("wali_kelas_") + p.button);
