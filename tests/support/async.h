@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +16,15 @@
 #include <stdexcept>
 
 namespace testing_support {
+
+// A wait's bound times WIRAMANI_TEST_WAIT_SCALE (scripts/test sets it: every test runs at once
+// there, on whatever the machine also does). A condition that holds returns at once whatever the
+// bound, so only a wait that fails takes longer to say so.
+inline int scaledTimeout(int timeoutMs)
+{
+    static const int scale = std::max(1, qEnvironmentVariableIntValue("WIRAMANI_TEST_WAIT_SCALE"));
+    return timeoutMs < 0 ? timeoutMs : timeoutMs * scale;
+}
 
 struct TimedOut : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -70,7 +80,7 @@ template <typename T> T waitFor(QCoro::Task<T> task, int timeoutMs = 30000)
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &state->loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
+        timer.start(scaledTimeout(timeoutMs));
         state->loop.exec();
         if (!state->done)
             throw TimedOut("coroutine did not finish in time");
@@ -90,8 +100,9 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15
 {
     QElapsedTimer elapsed;
     elapsed.start();
+    const int bound = scaledTimeout(timeoutMs);
     while (!condition()) {
-        if (elapsed.elapsed() > timeoutMs)
+        if (elapsed.elapsed() > bound)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -105,7 +116,7 @@ template <typename Object, typename Signal>
 bool waitForSignal(const Object* object, Signal signal, int timeoutMs = 15000)
 {
     QSignalSpy spy(object, signal);
-    return spy.wait(timeoutMs);
+    return spy.wait(scaledTimeout(timeoutMs));
 }
 
 // Runs the event loop for `ms` milliseconds. Only for a test that shows that something does NOT

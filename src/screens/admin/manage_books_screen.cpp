@@ -21,6 +21,7 @@
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/icon_button.h"
 #include "toolkit/widgets/text_field.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,7 +74,7 @@ ManageBooksScreen::ManageBooksScreen(QWidget* parent)
     toolkit::AppBar* bar = appBar();
     toolkit::IconButton* deleteAll = bar->addAction(toolkit::Icon("delete_sweep"), QStringLiteral("Hapus Semua Buku"));
     deleteAll->setObjectName(QStringLiteral("deleteAllButton"));
-    tintAction(deleteAll, material::kRed500);
+    toolkit::setTone(deleteAll, toolkit::Tone::Danger);
     connect(deleteAll, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_deleteAll()); });
     toolkit::IconButton* download =
         bar->addAction(toolkit::Icon("download"), QStringLiteral("Download Template Excel"));
@@ -82,7 +83,7 @@ ManageBooksScreen::ManageBooksScreen(QWidget* parent)
     connect(download, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_downloadTemplate()); });
     m_importAction = bar->addAction(toolkit::Icon("upload"), QStringLiteral("Import Excel"));
     m_importAction->setObjectName(QStringLiteral("importButton"));
-    tintAction(m_importAction, material::kBlue500);
+    toolkit::setTone(m_importAction, toolkit::Tone::Info); // drawn off while an import runs
     connect(m_importAction, &QAbstractButton::clicked, this, [this] { toolkit::fireAndForget(_import()); });
     addFloatingAction(toolkit::Icon("add"), QStringLiteral("Tambah Buku"), QStringLiteral("addBookButton"),
                       [this] { toolkit::fireAndForget(_showForm()); });

@@ -27,6 +27,7 @@
 #include "toolkit/widgets/floating_action_button.h"
 #include "toolkit/widgets/flow_layout.h"
 #include "toolkit/widgets/pickers.h"
+#include "toolkit/widgets/tone.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,7 +123,7 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     m_copyButton =
         new toolkit::FloatingActionButton(toolkit::Icon("chat"), QStringLiteral("Salin untuk WhatsApp"), true);
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
-    m_copyButton->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(material::kGreen500.name()));
+    toolkit::setTone(m_copyButton, toolkit::Tone::Success); // drawn off while it copies
     connect(m_copyButton, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_copy()); });
     setFloatingActionButton(m_copyButton);
     render();
