@@ -1797,8 +1797,9 @@ BEGIN
       OR (b.name = 'Tajwid Praktis' AND c.grade >= 10)
       OR (b.abbreviation = 'BIN' AND c.grade = 10);
 
-  -- 7A's copies of its two books, numbered in name order; the last three students have no
-  -- Fikih copy and the last five no Arabic copy yet.
+  -- 7A's copies of its two books and of the book for every class, numbered in name order; the
+  -- last three students have no Fikih copy, the last four no Akidah Akhlak copy and the last five
+  -- no Arabic copy yet.
   INSERT INTO public.book_assignments (book_id, student_id, class_id, book_number, created_at, is_returned,
                                        returned_at, condition, condition_notes)
   SELECT b.id, s.id, v_class,
@@ -1811,7 +1812,8 @@ BEGIN
     FROM (SELECT st.id, row_number() OVER (ORDER BY lower(st.full_name), st.id) AS k,
                  count(*) OVER () AS n
             FROM public.students st WHERE st.class_id = v_class) s
-    JOIN public.books b ON (b.abbreviation = 'FIK7' AND s.k <= s.n - 3) OR (b.abbreviation = 'BAR7' AND s.k <= s.n - 5);
+    JOIN public.books b ON (b.abbreviation = 'FIK7' AND s.k <= s.n - 3) OR (b.abbreviation = 'BAR7' AND s.k <= s.n - 5)
+                        OR (b.abbreviation = 'AA' AND s.k <= s.n - 4);
 END
 $seed_inv$;
 

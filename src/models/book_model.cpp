@@ -71,6 +71,18 @@ BookClassAssignmentModel BookClassAssignmentModel::fromMap(const QJsonObject& ro
     return a;
 }
 
+QList<BookModel> booksForClass(const QList<BookModel>& books, const QHash<QString, QSet<QString>>& classesOfBook,
+                               const QString& classId)
+{
+    QList<BookModel> meant;
+    for (const BookModel& book : books) {
+        const auto found = classesOfBook.constFind(book.id);
+        if (found == classesOfBook.cend() || found->isEmpty() || found->contains(classId))
+            meant << book;
+    }
+    return meant;
+}
+
 BookAssignmentModel BookAssignmentModel::fromMap(const QJsonObject& row)
 {
     BookAssignmentModel a;

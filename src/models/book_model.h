@@ -3,8 +3,10 @@
 // `book_class_assignments`) and the copies lent to students (rows of `book_assignments`). A book
 // without class rows is meant for every class.
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -42,6 +44,13 @@ public:
     // A row with the embeds `books(name, subject, abbreviation)` and `classes(name)`.
     static BookClassAssignmentModel fromMap(const QJsonObject& row);
 };
+
+// The books meant for one class, in the order of `books`: those linked to it and those linked to
+// no class at all. `classesOfBook` maps a book id to the classes its rows name. The homeroom
+// teacher's distribution offers these books and the shortage report counts their mandatory ones,
+// so a book the report counts for a class is always one its teacher can record.
+QList<BookModel> booksForClass(const QList<BookModel>& books, const QHash<QString, QSet<QString>>& classesOfBook,
+                               const QString& classId);
 
 // One copy of a book lent to one student, optionally with the embedded `students(full_name, nis)`
 // and `books(name, subject, type)`.

@@ -35,6 +35,8 @@ QJsonObject GradeModel::toMap() const
             {QStringLiteral("date"), date.date().toString(QStringLiteral("yyyy-MM-dd"))}};
 }
 
+QString GradeModel::scoreText(double score) { return QString::number(score, 'g', 10); }
+
 QString GradeModel::labelForType(const QString& type)
 {
     return type.isEmpty() ? type : type.left(1).toUpper() + type.mid(1);

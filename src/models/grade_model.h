@@ -32,4 +32,7 @@ public:
 
     // The label a score of a kind other than "harian" is stored under: "uts" → "Uts".
     static QString labelForType(const QString& type);
+    // A score as it is stored, the way the input field shows it: a whole number without decimals
+    // (81), any other with its own decimals (80.5), never rounded.
+    static QString scoreText(double score);
 };

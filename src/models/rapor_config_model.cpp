@@ -1,5 +1,7 @@
 #include "models/rapor_config_model.h"
 
+#include <algorithm>
+
 #include "models/row_reader.h"
 
 #include <QJsonArray>
@@ -174,6 +176,8 @@ RaporConfig RaporConfig::copyWith(bool locked) const
 }
 
 // ---- The manual part --------------------------------------------------------------------------------
+
+double RaporExtra::heldScore(double score) { return std::clamp(score, 0.0, 99.0); }
 
 RaporExtra RaporExtra::empty(const QString& raporConfigId, const QString& studentId)
 {

@@ -87,6 +87,9 @@ public:
     bool applied = false;
     std::optional<QDateTime> updatedAt;
 
+    // A manual score held to the card's band, 0 to 99: what the editor and the workbook import
+    // store and what the card prints, so that 99.5 is 99 everywhere and never prints as 100.
+    static double heldScore(double score);
     // The manual part of a student who has no stored row yet.
     static RaporExtra empty(const QString& raporConfigId, const QString& studentId);
     // Fails on a missing or mistyped id, rapor_config_id or student_id, or an activity that is not an

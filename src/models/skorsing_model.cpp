@@ -81,3 +81,8 @@ QString SkorsingModel::statusLabel() const
         return QStringLiteral("Sedang Skorsing");
     return QStringLiteral("Selesai");
 }
+
+QString SkorsingModel::statusLabelOn(const QDate& today) const
+{
+    return isUpcoming(today) ? QStringLiteral("Disetujui") : statusLabel();
+}

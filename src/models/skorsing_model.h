@@ -35,6 +35,16 @@ public:
     bool isAktif() const { return status == QStringLiteral("aktif"); }
     bool isSelesai() const { return status == QStringLiteral("selesai"); }
     QString statusLabel() const;
-    // Whether `day` lies from the first to the last day, both included (calendar dates).
-    bool covers(const QDate& day) const { return day >= tanggalMulai.date() && day <= tanggalSelesai.date(); }
+    // An approved suspension whose first day is after `today`: approved, not yet served.
+    bool isUpcoming(const QDate& today) const { return isAktif() && tanggalMulai.date() > today; }
+    // The label of the card on `today`: "Disetujui" for an upcoming one, else statusLabel().
+    QString statusLabelOn(const QDate& today) const;
+    // Whether `day` is a day of the suspension: from the first to the last day, both included
+    // (calendar dates), and before the return day when one is recorded, so that a return recorded
+    // for a later day keeps the days until then.
+    bool covers(const QDate& day) const
+    {
+        return day >= tanggalMulai.date() && day <= tanggalSelesai.date()
+               && (!tanggalKembali || day < tanggalKembali->date());
+    }
 };

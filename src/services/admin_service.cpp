@@ -969,12 +969,7 @@ QCoro::Task<QList<QJsonObject>> AdminService::getBookShortageReport()
     QList<QList<BookModel>> booksOfClass;
     std::vector<QCoro::Task<ShortageClassReads>> reads;
     for (const ClassModel& klass : classes) {
-        QList<BookModel> books;
-        for (const BookModel& book : mandatory) {
-            const auto found = classesOfBook.constFind(book.id);
-            if (found == classesOfBook.cend() || found->isEmpty() || found->contains(klass.id))
-                books << book;
-        }
+        const QList<BookModel> books = booksForClass(mandatory, classesOfBook, klass.id);
         QStringList bookIds;
         for (const BookModel& book : books)
             bookIds << book.id;

@@ -197,7 +197,14 @@ QCoro::Task<QList<SkorsingModel>> BkService::getSkorsingAktifForStudents(QString
         co_return {};
     const QList<supabase::FilterValue> ids = bkFilterValues(studentIds);
     auto query = m_client->from(QStringLiteral("bk_skorsing")).select(kSkorsingJoin);
-    query.eq(QStringLiteral("status"), QStringLiteral("aktif"))
+    // Running ones, and those whose return was recorded for a day still to come: their days up to
+    // the return stay locked (SkorsingModel::covers).
+    const QString today = platform::Services::clock().currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    using Filter = supabase::PostgrestFilterBuilder;
+    query
+        .orFilter(Filter::condition(QStringLiteral("status"), QStringLiteral("eq"), QStringLiteral("aktif"))
+                  + QLatin1Char(',')
+                  + Filter::condition(QStringLiteral("tanggal_kembali"), QStringLiteral("gt"), today))
         .inFilter(QStringLiteral("student_id"), ids)
         .order(QStringLiteral("tanggal_mulai"));
     co_return bkRows<SkorsingModel>(co_await query.fetchAll());

@@ -2,6 +2,8 @@
 // out as text cells, one row per student.
 #include "services/excel_service.h"
 
+#include "models/grade_model.h"
+
 #include <cmath>
 
 namespace {
@@ -43,8 +45,9 @@ QCoro::Task<QString> ExcelService::exportGradesToExcel(QString academicYear, QSt
         const QMap<QString, double> own = scores.value(id);
         QStringList row{QString::number(++number), recapTextOf(student, QStringLiteral("nisn")),
                         recapTextOf(student, QStringLiteral("full_name"))};
+        // Each score as stored, as the grade book shows it, so the row's scores add up to its average.
         for (const QString& label : gradeLabels)
-            row << (own.contains(label) ? ExcelService::fixedText(own.value(label), 0) : QStringLiteral("-"));
+            row << (own.contains(label) ? GradeModel::scoreText(own.value(label)) : QStringLiteral("-"));
         row << (dailyAverages.contains(id) ? ExcelService::fixedText(dailyAverages.value(id), 1) : QStringLiteral("-"));
         row << (totals.contains(id) ? ExcelService::fixedText(totals.value(id), 1) : QStringLiteral("-"));
         sheet.appendRow(row);

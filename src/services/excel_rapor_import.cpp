@@ -209,7 +209,7 @@ void ExcelService::_parseNilaiSheet(const xlsx::Sheet& sheet, const RaporRowFor&
                 warnings << QStringLiteral("Nilai: \"") + text + QStringLiteral("\" bukan angka, dilewati");
                 continue;
             }
-            scores.insert(read->headers[column], std::clamp(*number, 0.0, 99.0));
+            scores.insert(read->headers[column], RaporExtra::heldScore(*number));
         }
         if (scores.isEmpty() && warnings.isEmpty())
             continue;

@@ -15,16 +15,8 @@ QString levelHeading(const QString& level) { return QStringLiteral("*── 🏫
 
 QString teacherLine(const TeacherAttendanceModel& row)
 {
-    const QString name = QStringLiteral("• ") + row.teacherName.value_or(QStringLiteral("-"));
-    const QString notes = row.notes.value_or(QString());
-    if (row.status == QLatin1String("cuti"))
-        return name + QStringLiteral(" — *Cuti*");
-    if (row.status == QLatin1String("hadir_tidak_lengkap")) {
-        const QString missed = notes.startsWith(QLatin1String("Kelas:")) ? notes.mid(6).trimmed() : notes;
-        return name + QStringLiteral(" — *(HT)* ") + missed;
-    }
-    const QString withNotes = notes.isEmpty() ? name : name + QStringLiteral(" — ") + notes;
-    return withNotes + QStringLiteral(" — *") + row.status.toUpper() + QStringLiteral("*");
+    return QStringLiteral("• ") + row.teacherName.value_or(QStringLiteral("-"))
+           + PiketReportText::teacherState(row, true);
 }
 
 QString studentLine(const StudentStatusReport& student, const QMap<QString, QList<int>>& missingTimes)
@@ -42,6 +34,20 @@ QString studentLine(const StudentStatusReport& student, const QMap<QString, QLis
 }
 
 } // namespace
+
+QString PiketReportText::teacherState(const TeacherAttendanceModel& row, bool markup)
+{
+    const QString bold = markup ? QStringLiteral("*") : QString();
+    const QString notes = row.notes.value_or(QString());
+    if (row.status == QLatin1String("cuti"))
+        return QStringLiteral(" — ") + bold + QStringLiteral("Cuti") + bold;
+    if (row.status == QLatin1String("hadir_tidak_lengkap")) {
+        const QString missed = notes.startsWith(QLatin1String("Kelas:")) ? notes.mid(6).trimmed() : notes;
+        return QStringLiteral(" — ") + bold + QStringLiteral("(HT)") + bold + QStringLiteral(" ") + missed;
+    }
+    const QString withNotes = notes.isEmpty() ? QString() : QStringLiteral(" — ") + notes;
+    return withNotes + QStringLiteral(" — ") + bold + row.status.toUpper() + bold;
+}
 
 QString PiketReportText::titleCase(const QString& text)
 {

@@ -29,6 +29,11 @@ struct PiketReportInput {
 class PiketReportText {
 public:
     static QString build(const PiketReportInput& input);
+    // What follows a teacher's name in section B: " — Cuti", " — (HT) " and the missed classes, or
+    // the notes when there are any and then the status in capitals (" — Keperluan keluarga — IZIN");
+    // with `markup` the status is set in bold ("*IZIN*"). The report and the screen's card both
+    // show it, so the card never gives a note in place of the status.
+    static QString teacherState(const TeacherAttendanceModel& row, bool markup);
     // Every word capitalised, the rest lower case; runs of spaces stay.
     static QString titleCase(const QString& text);
     // The report's classes grouped under their levels, in the given order within each.

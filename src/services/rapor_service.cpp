@@ -425,12 +425,13 @@ QCoro::Task<RaporData> RaporService::_assemble(QMap<QString, RaporExtra> extrasB
             if (const auto average = co_await _classAverageForSubject(config, book, classGrades, *line.ref))
                 data.classAverages.insert(line.key, *average);
         } else {
+            // Manual scores within the card's band, also one stored before the band held.
             if (extra && extra->extraScores.contains(line.key))
-                row.finalScore = extra->extraScores.value(line.key);
+                row.finalScore = RaporExtra::heldScore(extra->extraScores.value(line.key));
             QList<double> values;
             for (auto it = extrasByStudent.constBegin(); it != extrasByStudent.constEnd(); ++it)
                 if (it.key() != student.id && it->extraScores.contains(line.key))
-                    values << it->extraScores.value(line.key);
+                    values << RaporExtra::heldScore(it->extraScores.value(line.key));
             if (row.finalScore)
                 values << *row.finalScore;
             if (!values.isEmpty())

@@ -199,7 +199,7 @@ public:
     QCoro::Task<> reportAssetUnits(QString assetId, QString column, int n, bool fromGood);
 
     // --- textbooks ----------------------------------------------------------------------------
-    // The books given to the class, or every book when the class has none given.
+    // The books meant for the class (booksForClass): those linked to it and those linked to none.
     QCoro::Task<QList<BookModel>> getBooks(QString classId);
     QCoro::Task<QList<BookAssignmentModel>> getAssignments(QString classId, QString bookId);
     // One upsert per row (conflict columns "book_id,student_id"), in order; stops at the first

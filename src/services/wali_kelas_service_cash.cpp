@@ -143,19 +143,16 @@ QCoro::Task<QList<BookModel>> WaliKelasService::getBooks(QString classId)
     books.order(QStringLiteral("name"));
     const QList<BookModel> all = modelRows<BookModel>(co_await books.fetchAll());
 
-    auto given = m_client->from(QStringLiteral("book_class_assignments")).select(QStringLiteral("book_id"));
-    given.eq(QStringLiteral("class_id"), classId);
-    QSet<QString> ids;
-    for (const QJsonValue& v : co_await given.fetchAll())
-        ids.insert(v.toObject().value(QStringLiteral("book_id")).toString());
-    if (ids.isEmpty())
-        co_return all;
-    QList<BookModel> classBooks;
-    for (const BookModel& book : all) {
-        if (ids.contains(book.id))
-            classBooks.append(book);
+    // Every class link, so that a book linked to no class is offered to every class, as the
+    // shortage report counts it.
+    auto links = m_client->from(QStringLiteral("book_class_assignments")).select(QStringLiteral("book_id, class_id"));
+    QHash<QString, QSet<QString>> classesOfBook;
+    for (const QJsonValue& v : co_await links.fetchAll()) {
+        const QJsonObject link = v.toObject();
+        classesOfBook[link.value(QStringLiteral("book_id")).toString()].insert(
+            link.value(QStringLiteral("class_id")).toString());
     }
-    co_return classBooks;
+    co_return booksForClass(all, classesOfBook, classId);
 }
 
 QCoro::Task<QList<BookAssignmentModel>> WaliKelasService::getAssignments(QString classId, QString bookId)

@@ -218,6 +218,9 @@ TEST_F(BkLayananScreenTest, ProblemStudentsOfAClassAreCountedOverAllTheirRecords
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->appBar()->title(), "Siswa Bermasalah");
     EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("pickClassPlaceholder"))->isVisible());
+    // The empty state names what this view lists, not the services of "/bk/layanan".
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pickClassText"))->text(),
+              "Pilih kelas untuk melihat siswa bermasalah.");
     EXPECT_TRUE(screen->_filtered().isEmpty());
 
     // 8A first, then 8B at once: only 8B's lines and services show.
@@ -292,6 +295,8 @@ TEST_F(BkLayananScreenTest, TheServiceRouteListsConsultationsAndReferralsAndFoll
     BkLayananScreen* screen = open(AppRoutes::bkLayanan);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->appBar()->title(), "Layanan BK");
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("pickClassText"))->text(),
+              "Pilih kelas untuk melihat layanan BK.");
     screen->selectClass(classId("8B"));
     ts::settle(200);
     EXPECT_EQ(cardTitles(screen),

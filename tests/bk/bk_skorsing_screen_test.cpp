@@ -9,6 +9,7 @@
 #include "screens/kesiswaan/kesiswaan_skorsing_screen.h"
 #include "screens/wali_kelas/attendance_screen.h"
 #include "screens/wali_kelas/attendance_screen_parts.h"
+#include "services/bk_service.h"
 
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
@@ -112,6 +113,18 @@ protected:
                 return w;
         return nullptr;
     }
+    // The heading of the section a card is listed under; "" when it is not listed.
+    static QString sectionOf(SkorsingListScreen* screen, const QString& id)
+    {
+        QString heading;
+        for (QWidget* w : screen->cards()->cards()) {
+            if (w->objectName() == QStringLiteral("sectionHeading"))
+                heading = static_cast<QLabel*>(w)->text();
+            else if (w->property("skorsingId").toString() == id)
+                return heading;
+        }
+        return QString();
+    }
     QString idStarting(int fromToday)
     {
         return scalar("SELECT id FROM bk_skorsing WHERE tanggal_mulai = '" + day(fromToday) + "'");
@@ -150,15 +163,17 @@ TEST_F(SkorsingScreensTest, BothListsShowTheSectionsAndTheStepsOfEachState)
     const QList<Case> cases = {
         {kListCounsellor,
          AppRoutes::bkSkorsing,
-         {waitingBk, "diajukan deleteButton", "Sedang Skorsing", "aktif returnButton deleteButton",
-          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "Riwayat", "selesai deleteButton"},
+         // The approved ones whose first day is 40 and 10 days ahead wait with the proposal: not
+         // yet being served, they are not "Sedang Skorsing".
+         {waitingBk, "aktif returnButton deleteButton", "aktif returnButton deleteButton", "diajukan deleteButton",
+          "Sedang Skorsing", "aktif returnButton deleteButton", "Riwayat", "selesai deleteButton"},
          "7B  •  ",
          true},
         {kListAffairs,
          AppRoutes::kesiswaanSkorsing,
-         {"Menunggu Persetujuan", "diajukan approveButton deleteButton", "Sedang Skorsing",
-          "aktif returnButton deleteButton", "aktif returnButton deleteButton", "aktif returnButton deleteButton",
-          "Riwayat", "selesai deleteButton"},
+         {"Menunggu Persetujuan", "aktif returnButton deleteButton", "aktif returnButton deleteButton",
+          "diajukan approveButton deleteButton", "Sedang Skorsing", "aktif returnButton deleteButton", "Riwayat",
+          "selesai deleteButton"},
          "7B  •  NISN: ",
          false},
     };
@@ -187,6 +202,10 @@ TEST_F(SkorsingScreensTest, BothListsShowTheSectionsAndTheStepsOfEachState)
         QWidget* running = cardOf(screen, idStarting(-3));
         EXPECT_EQ(running->findChild<QWidget*>(QStringLiteral("reasonRow")), nullptr) << "an empty reason";
         EXPECT_EQ(running->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), "Sedang Skorsing");
+        for (const int ahead : {10, 40})
+            EXPECT_EQ(cardOf(screen, idStarting(ahead))->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+                      "Disetujui")
+                << ahead;
         ts::saveGrab(&window, QStringLiteral("skorsing_list_") + (c.proposal ? "bk" : "kesiswaan"));
         navigator->pop();
     }
@@ -246,7 +265,26 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(back).section('|', 0, 1), "selesai|" + today.addDays(-1).toString(Qt::ISODate));
     EXPECT_EQ(cardOf(screen, back)->property("status"), "selesai");
-    EXPECT_EQ(shown(screen).indexOf("Riwayat"), 5) << shown(screen).join(", ").toStdString();
+    EXPECT_EQ(sectionOf(screen, back), "Riwayat") << shown(screen).join(", ").toStdString();
+    EXPECT_FALSE(shown(screen).contains("Sedang Skorsing")) << "the others have not begun";
+
+    // A return recorded for a day still ahead keeps the days before it locked, and frees that day
+    // and the later ones: the one that begins in 10 days comes back on its second day.
+    const QString early = idStarting(10);
+    const QString earlyStudent = scalar("SELECT student_id FROM bk_skorsing WHERE id = '" + early + "'");
+    loads = screen->loads()->loadsBegun();
+    click(cardOf(screen, early)->findChild<QWidget*>(QStringLiteral("returnButton")));
+    pick = picker();
+    ASSERT_TRUE(pick->selectDate(today.addDays(11)));
+    click(pick->findChild<QWidget*>(QStringLiteral("pickerOkButton")), 300);
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing selesai, siswa kembali")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(early).section('|', 0, 1), "selesai|" + today.addDays(11).toString(Qt::ISODate));
+    const QList<SkorsingModel> locking = ts::waitFor(BkService(*client).getSkorsingAktifForStudents({earlyStudent}));
+    ASSERT_EQ(locking.size(), 1);
+    EXPECT_TRUE(locking.first().covers(today.addDays(10)));
+    EXPECT_FALSE(locking.first().covers(today.addDays(11)));
+    EXPECT_FALSE(locking.first().covers(today.addDays(12)));
 
     // Delete: cancelled, then confirmed.
     const QString proposal = idStarting(0);
@@ -266,7 +304,8 @@ TEST_F(SkorsingScreensTest, TheCounsellorRecordsAReturnAndDeletesAfterCancelledD
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing dihapus")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(proposal), "gone");
-    EXPECT_EQ(shown(screen).first(), "Sedang Skorsing");
+    EXPECT_EQ(shown(screen).first(), "Menunggu Persetujuan Kesiswaan") << "the one 40 days ahead still waits";
+    EXPECT_EQ(shown(screen).size(), 6) << shown(screen).join(", ").toStdString();
 }
 
 TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWithTheCounsellorsRole)
@@ -298,7 +337,7 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
     reloaded(screen, loads);
     EXPECT_EQ(rowOf(proposal), "aktif|" + scalar("SELECT id FROM users WHERE email = 'kesiswaan@demo.wiramani.id'"));
-    EXPECT_EQ(shown(screen).first(), "Sedang Skorsing");
+    EXPECT_EQ(sectionOf(screen, proposal), "Sedang Skorsing") << "it begins today";
     EXPECT_EQ(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
     EXPECT_NE(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("returnButton")), nullptr);
 
@@ -309,6 +348,44 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_FALSE(screen->proposalButton()->isVisible());
     signIn(kListAffairs);
     EXPECT_TRUE(ts::waitUntil([&] { return screen->proposalButton()->isVisible(); }));
+}
+
+// The demo's proposal for an 8B student from tomorrow: approved today, it is not "Sedang Skorsing"
+// until its first day; it waits under the section of the suspensions not yet in force, as
+// "Disetujui", and the running ones stay where they were.
+TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayIsNotListedAsRunning)
+{
+    const QString tomorrow = scalar("SELECT k.id FROM bk_skorsing k JOIN classes c ON c.id = k.class_id WHERE "
+                                    "c.name = '8B' AND k.status = 'diajukan'");
+    ASSERT_FALSE(tomorrow.isEmpty());
+    sql("UPDATE bk_skorsing SET tanggal_mulai = '" + day(1) + "', tanggal_selesai = '" + day(3) + "' WHERE id = '"
+        + tomorrow + "'");
+    signIn(kListAffairs);
+    auto* screen = open<SkorsingListScreen>(AppRoutes::kesiswaanSkorsing);
+    ASSERT_NE(screen, nullptr);
+    const QStringList running = [&] {
+        QStringList ids;
+        for (QWidget* w : screen->cards()->cards())
+            if (sectionOf(screen, w->property("skorsingId").toString()) == "Sedang Skorsing")
+                ids << w->property("skorsingId").toString();
+        return ids;
+    }();
+    ASSERT_FALSE(running.isEmpty()) << "the demo has running suspensions";
+    const int loads = screen->loads()->loadsBegun();
+    click(cardOf(screen, tomorrow)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(noticeShows(QStringLiteral("Skorsing disetujui. Absensi otomatis \"Izin\".")));
+    reloaded(screen, loads);
+    EXPECT_EQ(rowOf(tomorrow).section('|', 0, 0), "aktif");
+    EXPECT_EQ(sectionOf(screen, tomorrow), "Menunggu Persetujuan");
+    QWidget* card = cardOf(screen, tomorrow);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("statusLabel"))->text(), "Disetujui");
+    EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("approveButton")), nullptr);
+    for (const QString& id : running)
+        EXPECT_EQ(sectionOf(screen, id), "Sedang Skorsing");
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
+    ts::saveGrab(&window, QStringLiteral("skorsing_approved_ahead"));
 }
 
 TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)

@@ -1,6 +1,7 @@
 // The supervisor's request form offscreen on the demo school: the times it opens with, the
 // refusal of a student who is still away (the button off from the first press), the field message
-// of an expected return before the departure, and a save that stores the permission with its days.
+// of an expected return before the departure, a save that stores the permission with its days, and
+// the field messages of a save with nothing chosen, which follow the choices made afterwards.
 #include "config/routes.h"
 #include "screens/musrif/musrif_create_permission_screen.h"
 
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "toolkit/navigator.h"
 #include "toolkit/widgets/drop_down.h"
+#include "toolkit/widgets/input_decorator.h"
 #include "toolkit/widgets/text_field.h"
 
 #include "support/async.h"
@@ -30,6 +32,20 @@ class PermissionFormTest : public ts::ScreenTest<> {
 protected:
     localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
     QString sql(const QString& query) { return localbase().db().scalar(query); }
+    // The demo supervisor's form, once it has loaded his students; none when it does not load.
+    MusrifCreatePermissionScreen* openForm()
+    {
+        signIn(QStringLiteral("musrif@demo.wiramani.id"));
+        navigator->pushNamed(AppRoutes::musrifCreatePermission);
+        MusrifCreatePermissionScreen* form = nullptr;
+        const bool loaded = ts::waitUntil(
+            [&] {
+                form = qobject_cast<MusrifCreatePermissionScreen*>(navigator->currentPage());
+                return form && !form->isLoading();
+            },
+            10000);
+        return loaded ? form : nullptr;
+    }
     void choose(QWidget* screen, const char* field, const QVariant& value)
     {
         auto* box = screen->findChild<toolkit::DropDown*>(QString::fromLatin1(field));
@@ -40,15 +56,8 @@ protected:
 
 TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
 {
-    signIn(QStringLiteral("musrif@demo.wiramani.id"));
-    navigator->pushNamed(AppRoutes::musrifCreatePermission);
-    MusrifCreatePermissionScreen* form = nullptr;
-    ASSERT_TRUE(ts::waitUntil(
-        [&] {
-            form = qobject_cast<MusrifCreatePermissionScreen*>(navigator->currentPage());
-            return form && !form->isLoading();
-        },
-        10000));
+    MusrifCreatePermissionScreen* form = openForm();
+    ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->departureTime().secsTo(form->expectedReturnTime()), 2 * 3600);
 
     const QString away = sql("SELECT p.student_id FROM permission_requests p JOIN student_rooms sr ON sr.student_id = "
@@ -94,6 +103,43 @@ TEST_F(PermissionFormTest, AStudentAwayIsRefusedAndAFreeOneLeavesWithHisDays)
                                  "a.permission_id WHERE p.student_id = '%1'")
                       .arg(free)),
               "1");
+}
+
+TEST_F(PermissionFormTest, TheMessagesOfAnEmptySaveGoAsTheFieldsAreFilled)
+{
+    MusrifCreatePermissionScreen* form = openForm();
+    ASSERT_NE(form, nullptr);
+    const QString before = sql("SELECT count(*) FROM permission_requests");
+    const auto field = [&](const char* name) {
+        return form->findChild<toolkit::InputDecorator*>(QString::fromLatin1(name));
+    };
+    auto* students = form->findChild<toolkit::DropDown*>(QStringLiteral("studentField"));
+    ASSERT_GT(students->count(), 0);
+
+    // Nothing chosen: every field shown says what is missing; the hidden companion fields nothing.
+    click(form->findChild<QPushButton*>(QStringLiteral("saveButton")), 0);
+    EXPECT_EQ(field("studentField")->errorText(), "Pilih siswa");
+    EXPECT_EQ(field("reasonField")->errorText(), "Pilih alasan");
+    EXPECT_EQ(field("companionTypeField")->errorText(), "Pilih pendamping");
+    EXPECT_EQ(field("companionDetailField")->errorText(), "") << "a hidden field carries no message";
+    EXPECT_EQ(field("companionNameField")->errorText(), "");
+
+    // Each choice takes its own message away; companion fields just shown start without one,
+    // while the type's message follows the companion's check.
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(students, 0));
+    EXPECT_EQ(field("studentField")->errorText(), "");
+    choose(form, "reasonField", QStringLiteral("pangkas"));
+    EXPECT_EQ(field("reasonField")->errorText(), "");
+    choose(form, "companionTypeField", QStringLiteral("orang_tua"));
+    ASSERT_TRUE(field("companionDetailField")->isVisible() && field("companionNameField")->isVisible());
+    EXPECT_EQ(field("companionDetailField")->errorText(), "");
+    EXPECT_EQ(field("companionNameField")->errorText(), "");
+    EXPECT_EQ(field("companionTypeField")->errorText(), "Pilih ayah/ibu");
+    choose(form, "companionDetailField", QStringLiteral("ayah"));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(form->findChild<toolkit::TextField*>(QStringLiteral("companionNameField")),
+                                         QStringLiteral("Pak Amir")));
+    EXPECT_EQ(field("companionTypeField")->errorText(), "");
+    EXPECT_EQ(sql("SELECT count(*) FROM permission_requests"), before) << "nothing is saved";
 }
 
 } // namespace

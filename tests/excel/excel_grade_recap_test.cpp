@@ -1,6 +1,7 @@
 // The grade recap workbook read back from the bytes written: its one sheet, title block, header,
-// student rows with "-" for what is missing, halves rounded away from zero, plain text cells of
-// width 15, and its file name in the documents folder.
+// student rows with "-" for what is missing, each score as stored and the average and total with
+// one decimal (halves away from zero), plain text cells of width 15, and its file name in the
+// documents folder.
 #include "excel_fixture.h"
 #include "services/excel_service.h"
 
@@ -78,8 +79,10 @@ TEST_F(GradeRecapTest, TheRecapLaysOutTheGradeBooksFiguresAsTextCells)
                   {"Kelas: VIII A", "", "Semester: 2", "Tahun Ajaran: 2025/2026", "", "", "", "", ""},
                   {"", "", "", "", "", "", "", "", ""},
                   {"No", "NISN", "Nama", "H1", "H2", "Uts", "Uas", "Rata-rata", "Total"},
-                  {"1", "0012", "Ani Rahma", "85", "86", "78", "80", "83.3", "80.0"},
-                  {"2", "", "Budi Santoso", "90", "-", "-", "1", "90.0", "50.0"},
+                  // Each score as stored, as the grade book shows it; the average and total
+                  // with one decimal.
+                  {"1", "0012", "Ani Rahma", "85.4", "85.5", "77.5", "80", "83.3", "80.0"},
+                  {"2", "", "Budi Santoso", "90", "-", "-", "0.5", "90.0", "50.0"},
                   {"3", "", "", "-", "-", "-", "-", "0.0", "-"},
               }));
     for (int r = 0; r < recap.sheet.rowCount(); ++r)

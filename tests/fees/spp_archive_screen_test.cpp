@@ -1,9 +1,11 @@
 // The fee archive offscreen on 15 March 2026 as the treasurer on the small fee school: the month
 // cells and arrears of a student without payments, the counters over every student and over the
-// class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas"; and a
-// school of 207 drawn a batch of rows at a time as the view scrolls.
+// class filter, the badges of a low-income student with a scholarship, and "Tanpa Kelas"; a school
+// of 207 drawn a batch of rows at a time as the view scrolls; and the demo school's counters, which
+// say what they count beside a table of ticked months.
 #include "config/routes.h"
 #include "screens/bendahara/spp_archive_screen.h"
+#include "services/bendahara_service.h"
 #include "widgets/resizable_table.h"
 #include "widgets/zoomable_scroll_view.h"
 
@@ -88,7 +90,7 @@ TEST_F(SppArchiveScreenTest, CountsArrearsOverEveryStudentAndTheFilteredOnes)
     ts::settle(200);
     EXPECT_EQ(archive()->findChild<QLabel*>("archiveSummary")->text(),
               "Tahun Ajaran 2025/2026\nTotal siswa terekap: 7 (semua siswa, tanpa batas kelas)\n"
-              "Siswa lunas (12/12): 1 • Siswa belum bayar: 6\nBelum lunas (jatuh tempo): 45 • Total sel: 84");
+              "Siswa lunas (12/12): 1 • Siswa belum lunas (12/12): 6\nBelum lunas (jatuh tempo): 45 • Total sel: 84");
     EXPECT_EQ(archive()->findChild<QLabel*>("archiveArrears")->text(), "Siswa menunggak: 5");
     // No payment: nine crosses (July to March), three dashes (April to June).
     const QString citra = QStringLiteral("5a000000-0000-4000-8000-000000000003");
@@ -185,6 +187,49 @@ TEST_F(LargeSppArchiveTest, DrawsTheFirstRowsAtOnceAndTheRestAsTheViewScrolls)
     ASSERT_NO_FATAL_FAILURE(ts::chooseEntryAt(archive()->findChild<toolkit::DropDown*>("classFilter"), 3));
     EXPECT_TRUE(ts::waitUntil([&] { return archive()->shownRows() == 201; })) << archive()->shownRows();
     EXPECT_LT(archive()->builtRows(), 201);
+}
+
+// The demo school in the middle of the year: nearly every due month is ticked while no student has
+// paid all twelve yet. The counters say what they count, so the two read together.
+class SppArchiveDemoTest : public ts::ScreenTest<> {
+protected:
+    localbase::testing::TestServerOptions options() const override { return ts::demoSchoolOptions(); }
+    int count(const QString& query) { return localbase().db().scalar(query).toInt(); }
+};
+
+TEST_F(SppArchiveDemoTest, TheCountersOfTheDemoYearSayWhatTheyCountBesideTheTicks)
+{
+    signIn(QStringLiteral("bendahara@demo.wiramani.id"));
+    navigator->pushNamed(AppRoutes::bendaharaSppArchive);
+    BendaharaSppArchiveScreen* screen = nullptr;
+    ASSERT_TRUE(ts::waitUntil(
+        [&] {
+            screen = qobject_cast<BendaharaSppArchiveScreen*>(navigator->currentPage());
+            return screen && !screen->isLoading();
+        },
+        15000));
+    const int start = BendaharaService::getCurrentAcademicYear(QDateTime::currentDateTime());
+    const int students = count("SELECT count(*) FROM students");
+    const int fullYear = count(QStringLiteral("SELECT count(*) FROM (SELECT student_id FROM spp_payments WHERE year = "
+                                              "%1 AND paid GROUP BY student_id HAVING count(DISTINCT month) = 12) f")
+                                   .arg(start));
+    const int paidAllDue =
+        students
+        - count(QStringLiteral("SELECT count(DISTINCT s.id) FROM students s CROSS JOIN generate_series(1, 12) m "
+                               "WHERE make_date(%1 + (m + 5) / 12, 1 + (m + 5) % 12, 1) <= current_date AND NOT "
+                               "EXISTS (SELECT 1 FROM spp_payments p WHERE p.student_id = s.id AND p.year = %1 "
+                               "AND p.month = m AND p.paid)")
+                    .arg(start));
+    ASSERT_GT(paidAllDue, students / 2) << "most rows are ticked through this month";
+    const QString summary = screen->findChild<QLabel*>(QStringLiteral("archiveSummary"))->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Siswa lunas (12/12): %1 • Siswa belum lunas (12/12): %2")
+                                     .arg(fullYear)
+                                     .arg(students - fullYear)))
+        << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("belum bayar"))) << "they have paid what is due";
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
+    ts::saveGrab(&window, QStringLiteral("spp_archive_demo"));
 }
 
 } // namespace

@@ -132,6 +132,25 @@ TEST(GradeSummaryTest, StudentFiguresAndSummaryRows)
     EXPECT_DOUBLE_EQ(summary.scoresByStudent.value("gone").value("Akhir"), 95);
 }
 
+// A student's scores show as they are stored, as the input field shows them, so that they add up
+// to the daily average beside them: H1 80.5 and H2 58.5 read "80.5", "58.5" and "69.5", never
+// "81", "59" over 69.5. The class's figures keep their decimals.
+TEST(GradeSummaryTest, ScoresShowAsStoredAndAddUpToTheAverage)
+{
+    const QList<GradeModel> grades{score("ani", "harian", "H1", 80.5), score("ani", "harian", "H2", 58.5),
+                                   score("budi", "harian", "H1", 81), score("budi", "harian", "H2", 87.25)};
+    const Summary summary = summarize(grades, {student("ani", "Ani"), student("budi", "Budi")}, kDefault);
+    const QList<DisplayRow> rows = tableRows(summary);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(texts(rows[0]).mid(2, 3), QStringList({"80.5", "58.5", "69.5"}));
+    EXPECT_EQ(texts(rows[1]).mid(2, 3), QStringList({"81", "87.25", "84.1"}));
+    EXPECT_EQ(texts(rows[2]).mid(2, 3), QStringList({"80.8", "72.9", "76.8"})) << "RATA-RATA";
+    EXPECT_EQ(rows[0].cells[2].tone, Tone::Plain);
+    const std::pair<double, const char*> stored[] = {{80.5, "80.5"}, {81, "81"}, {0, "0"}, {99.75, "99.75"}};
+    for (const auto& [value, shown] : stored)
+        EXPECT_EQ(GradeModel::scoreText(value), shown) << value;
+}
+
 TEST(GradeSummaryTest, FinalScoreFollowsTheWeights)
 {
     const QList<GradeModel> grades{score("a", "harian", "H1", 80), score("a", "harian", "H2", 85.5),

@@ -560,7 +560,7 @@ TEST_F(GradeBookTest, RecapAndItsWorkbook)
         header << sheet->displayText(3, column);
     EXPECT_EQ(header, QStringList({"No", "NISN", "Nama", "H1", "H2", "H3", "Uts", "Uas", "Rata-rata", "Total"}));
     // One row per student in the class list's order: Ani's figures, a Uas score only, a half score
-    // rounded up, and a student without scores at 0.
+    // as stored (its average is that score), and a student without scores at 0.
     const auto rowOf = [&](int index) {
         QStringList cells;
         for (int column = 3; column < sheet->columnCount(); ++column)
@@ -569,7 +569,7 @@ TEST_F(GradeBookTest, RecapAndItsWorkbook)
     };
     EXPECT_EQ(rowOf(0), QStringList({"80", "-", "90", "70", "60", "85.0", "68.5"}));
     EXPECT_EQ(rowOf(1), QStringList({"-", "-", "-", "-", "75", "0.0", "15.0"}));
-    EXPECT_EQ(rowOf(2), QStringList({"-", "78", "-", "-", "-", "77.5", "38.8"}));
+    EXPECT_EQ(rowOf(2), QStringList({"-", "77.5", "-", "-", "-", "77.5", "38.8"}));
     EXPECT_EQ(rowOf(3), QStringList({"-", "-", "-", "-", "-", "0.0", "0.0"}));
     EXPECT_EQ(sheet->displayText(4, 2), screen->students().first().fullName);
     EXPECT_EQ(sheet->rowCount(), 4 + students.size());

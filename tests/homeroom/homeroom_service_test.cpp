@@ -288,7 +288,8 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     ts::waitFor(mine->deleteAsset(deskId));
     EXPECT_EQ(ts::waitFor(mine->getAssets(klass)).size(), 1);
 
-    // Books: without assignment rows the class gets every book; with one, that book alone.
+    // Books: those linked to the class and those linked to none; a book linked to another class only
+    // is not this class's, as the shortage report does not count it here.
     const QString fikih =
         insertRow(QStringLiteral("books"), QStringLiteral("name, type"), QStringLiteral("'Fikih', 'wajib'"));
     const QString arab =
@@ -298,10 +299,16 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     QStringList names;
     for (const BookModel& b : ts::waitFor(mine->getBooks(klass)))
         names << b.name;
+    EXPECT_EQ(names, QStringList({"Fikih"})) << "Bahasa Arab is another class's";
+    sql(QStringLiteral("INSERT INTO book_class_assignments (book_id, class_id) VALUES ('%1', '%2')").arg(arab, klass));
+    names.clear();
+    for (const BookModel& b : ts::waitFor(mine->getBooks(klass)))
+        names << b.name;
     EXPECT_EQ(names, QStringList({"Fikih", "Bahasa Arab"})) << "by name, descending";
-    sql(QStringLiteral("INSERT INTO book_class_assignments (book_id, class_id) VALUES ('%1', '%2')").arg(fikih, klass));
+    sql(QStringLiteral("INSERT INTO book_class_assignments (book_id, class_id) VALUES ('%1', '%2')")
+            .arg(fikih, otherClass));
     ASSERT_EQ(ts::waitFor(mine->getBooks(klass)).size(), 1);
-    EXPECT_EQ(ts::waitFor(mine->getBooks(klass)).first().name, "Fikih");
+    EXPECT_EQ(ts::waitFor(mine->getBooks(klass)).first().name, "Bahasa Arab");
 
     // Lending: a second save of the same student's copy updates it; a student of another class is
     // refused and stops the rest.

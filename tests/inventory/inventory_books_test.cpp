@@ -20,6 +20,7 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/layout_checks.h"
 #include "app_support/pdf_read_back.h"
+#include "app_support/user_input.h"
 #include "platform/file_picker.h"
 #include "platform/folders.h"
 #include "platform/printer.h"
@@ -582,7 +583,7 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     }));
     ASSERT_NE(screen, nullptr);
     const QString sevenA = classId("7A");
-    EXPECT_EQ(screen->books().size(), 2) << "7A's two books, not the whole catalogue";
+    EXPECT_EQ(screen->books().size(), 4) << "7A's two books and the two linked to no class, not the whole catalogue";
     EXPECT_FALSE(find("saveButton")->isVisible());
     const QString fikih = sql("SELECT id FROM books WHERE abbreviation = 'FIK7'");
     const QString arab = sql("SELECT id FROM books WHERE abbreviation = 'BAR7'");
@@ -637,6 +638,91 @@ TEST_F(BooksTest, DistributionSavesEveryTypedRowOfTheBookChosenLast)
     EXPECT_FALSE(find("saveButton")->isEnabled());
     EXPECT_EQ(screen->numberOf(ids[0]), "");
     sql("GRANT SELECT ON book_assignments TO authenticated");
+}
+
+// The demo's "Akidah Akhlak" is linked to no class: meant for every class. The homeroom teacher of
+// 7A finds it among the class's books, records the copy of a student who lacks it, and the shortage
+// report no longer counts that student short of it; the books offered are the ones the report counts.
+TEST_F(BooksTest, ABookForEveryClassIsOfferedToEachHomeroomAndARecordedCopyLeavesTheShortage)
+{
+    const QString sevenA = classId("7A");
+    const QString akidah = sql("SELECT id FROM books WHERE name = 'Akidah Akhlak'");
+    ASSERT_EQ(sql("SELECT count(*) FROM book_class_assignments WHERE book_id = $1", {akidah}), "0");
+    const auto reportOf = [&](const QString& klass) {
+        for (const QJsonObject& entry : ts::waitFor(AdminService(clientAs(kAdmin)).getBookShortageReport()))
+            if (entry.value("classId").toString() == klass)
+                return entry;
+        return QJsonObject();
+    };
+    const auto missingOf = [](const QJsonObject& entry, const QString& studentId) {
+        for (const QJsonValue& v : entry.value("students").toArray())
+            if (v.toObject().value("studentId").toString() == studentId)
+                return v.toObject().value("missingSubjects").toArray().toVariantList();
+        return QVariantList{QStringLiteral("no such student")};
+    };
+    const QString last = sql("SELECT id FROM students WHERE class_id = $1 ORDER BY lower(full_name) DESC, id DESC "
+                             "LIMIT 1",
+                             {sevenA});
+    const QJsonObject before = reportOf(sevenA);
+    ASSERT_TRUE(missingOf(before, last).contains(QStringLiteral("Akidah Akhlak")));
+
+    // Each homeroom teacher is offered exactly the class's books that the report counts (its
+    // mandatory ones) and the supplementary ones meant for it.
+    for (const QString& teacher : {kHomeroom, kHomeroom2}) {
+        SCOPED_TRACE(teacher.toStdString());
+        const QString klass =
+            sql("SELECT c.id FROM classes c JOIN users u ON u.id = c.wali_kelas_id WHERE u.email = $1", {teacher});
+        QStringList offered;
+        for (const BookModel& book : ts::waitFor(WaliKelasService(clientAs(teacher)).getBooks(klass)))
+            if (book.isWajib())
+                offered << book.id;
+        QStringList counted;
+        for (const QJsonValue& subject : reportOf(klass).value("subjects").toArray())
+            for (const QJsonValue& b : subject.toObject().value("books").toArray())
+                counted << b.toObject().value("bookId").toString();
+        offered.sort();
+        counted.sort();
+        EXPECT_EQ(offered, counted);
+        EXPECT_TRUE(offered.contains(akidah));
+    }
+
+    signIn(kHomeroom);
+    auto* screen = qobject_cast<AssignBooksScreen*>(open(AppRoutes::waliKelasAssignBooks, [this] {
+        auto* s = qobject_cast<AssignBooksScreen*>(page());
+        return s && !s->isLoading();
+    }));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ts::chooseEntry(find<QWidget>("bookChoice"), "Akidah Akhlak (Akidah Akhlak)"));
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->chosenBookId() == akidah && find("saveButton")->isEnabled(); }));
+    QLineEdit* number = nullptr;
+    for (QLineEdit* field : page()->findChildren<QLineEdit*>("bookNumberField"))
+        if (field->parentWidget()->property("studentId").toString() == last)
+            number = field;
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->text(), "") << "no copy yet";
+    ASSERT_NO_FATAL_FAILURE(ts::scrollIntoView(number));
+    ASSERT_NO_FATAL_FAILURE(ts::typeInto(number, "AA-099"));
+    click(find("saveButton"));
+    EXPECT_TRUE(noticeShows("Berhasil disimpan"));
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
+    ts::saveGrab(&window, QStringLiteral("assign_books_for_every_class"));
+    EXPECT_EQ(sql("SELECT book_number FROM book_assignments WHERE book_id = $1 AND student_id = $2", {akidah, last}),
+              "AA-099");
+
+    const QJsonObject after = reportOf(sevenA);
+    EXPECT_FALSE(missingOf(after, last).contains(QStringLiteral("Akidah Akhlak")));
+    EXPECT_EQ(after.value("totalStudents").toInt(), before.value("totalStudents").toInt());
+
+    // The report as the coordinator sees it, 7A with the students who lack nothing.
+    signIn(kCoordinator);
+    auto* report = qobject_cast<BookShortageReportScreen*>(open(AppRoutes::kurikulumBookShortageReport, [this] {
+        auto* s = qobject_cast<BookShortageReportScreen*>(page());
+        return s && !s->isLoading();
+    }));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(ts::waitUntil([&] { return report->width() == 1366; }));
+    ts::saveGrab(&window, QStringLiteral("shortage_report_demo"));
 }
 
 TEST_F(BooksTest, TheArchiveTicksUnticksAndEditsReturnConditionAndNotes)

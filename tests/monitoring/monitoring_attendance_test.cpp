@@ -93,24 +93,37 @@ TEST_F(AttendanceMonitoringTest, EachRoleSeesTheClassesItWatchesGroupedByStatus)
          &AppRoutes::kurikulumAttendanceMonitoring,
          5,
          {"Alpha / Tidak Hadir 2", "Izin 1", "Sakit 1", "Pulang Izin 1"},
-         {"Absen: 2", "Izin: 1", "Sakit: 1"},
+         {"Absen: 2", "Izin: 1", "Sakit: 1", "Pulang Izin: 1"},
          "attendance_monitoring_coordinator"},
         {"walikelas@demo.wiramani.id",
          &AppRoutes::waliKelasAttendanceMonitoring,
          4,
          {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"},
-         {"Absen: 2", "Izin: 1", "Sakit: 0"},
+         {"Absen: 2", "Izin: 1", "Sakit: 0", "Pulang Izin: 1"},
          "attendance_monitoring_homeroom"},
         // A homeroom teacher on the coordinator's route still sees only his own class.
         {"walikelas@demo.wiramani.id",
          &AppRoutes::kurikulumAttendanceMonitoring,
          4,
          {"Alpha / Tidak Hadir 2", "Izin 1", "Pulang Izin 1"},
-         {"Absen: 2", "Izin: 1", "Sakit: 0"},
+         {"Absen: 2", "Izin: 1", "Sakit: 0", "Pulang Izin: 1"},
          nullptr},
+        // A student of 7A present for part of the day: counted, and named as what he is.
+        {"walikelas@demo.wiramani.id",
+         &AppRoutes::waliKelasAttendanceMonitoring,
+         5,
+         {"Alpha / Tidak Hadir 2", "Izin 1", "Hadir Tidak Lengkap 1", "Pulang Izin 1"},
+         {"Absen: 2", "Izin: 1", "Sakit: 0", "Hadir Tidak Lengkap: 1", "Pulang Izin: 1"},
+         "attendance_monitoring_partly_present"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.email) + " " + c.route->toStdString());
+        if (c.groups.contains(QStringLiteral("Hadir Tidak Lengkap 1")))
+            localbase().db().exec(
+                QStringLiteral("UPDATE attendance SET status = 'hadir_tidak_lengkap' WHERE id = (SELECT a.id "
+                               "FROM attendance a JOIN classes c ON c.id = a.class_id WHERE c.name = '7A' AND "
+                               "a.date = %1 AND a.status = 'hadir' ORDER BY a.student_id LIMIT 1)")
+                    .arg(kMonitorToday));
         signIn(QString::fromLatin1(c.email));
         AttendanceMonitoringScreen* screen = open(*c.route);
         ASSERT_NE(screen, nullptr);
@@ -118,8 +131,18 @@ TEST_F(AttendanceMonitoringTest, EachRoleSeesTheClassesItWatchesGroupedByStatus)
         EXPECT_EQ(screen->rows().size(), c.total);
         EXPECT_EQ(groups(screen), c.groups);
         EXPECT_EQ(chips(screen), c.chips);
-        if (c.shot)
+        // The total over the chips that add up to it, named for what it counts.
+        int chipSum = 0;
+        for (const QString& chip : chips(screen))
+            chipSum += chip.section(QStringLiteral(": "), 1).toInt();
+        EXPECT_EQ(chipSum, c.total);
+        EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("totalText"))->text(),
+                  QStringLiteral("Total Tidak Hadir Penuh: %1").arg(c.total));
+        if (c.shot) {
+            window.resize(1366, 768);
+            ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
             ts::saveGrab(&window, QString::fromLatin1(c.shot));
+        }
         navigator->pop();
         ts::runPosted(); // the closed screen goes before the session does
         ts::waitFor(auth->logout());

@@ -163,10 +163,26 @@ TEST_F(PermissionMonitorTest, TheCoordinatorWatchesTheMonthAndNarrowsItWithAFilt
     EXPECT_EQ(screen->rows().size(), permissions + suspensions);
     EXPECT_EQ(screen->appBar()->title(), "Perizinan Siswa");
     EXPECT_EQ(band(screen, "entries"), QString::number(permissions + suspensions) + " entri");
-    for (QWidget* box : screen->findChildren<QWidget*>(QStringLiteral("summaryBox")))
+    // The boxes add up to the month's entries: one per status a permission takes, whose sum is the
+    // dashboards' "Perizinan Bln Ini", and the suspensions.
+    QStringList labels;
+    int counted = 0;
+    for (QWidget* box : screen->findChildren<QWidget*>(QStringLiteral("summaryBox"))) {
+        labels << box->property("label").toString();
         if (box->property("label").toString() == "Skorsing")
             EXPECT_EQ(box->property("count").toInt(), suspensions);
+        else
+            counted += box->property("count").toInt();
+    }
+    EXPECT_EQ(labels, QStringList({"Menunggu", "Tepat Waktu", "Terlambat", "Ditolak", "Skorsing"}));
+    EXPECT_EQ(counted, permissions);
+    EXPECT_GT(sql("SELECT count(*) FROM permission_requests WHERE status IN ('tepat_waktu', 'terlambat')").toInt(), 0);
     ts::saveGrab(&window, QStringLiteral("permission_monitor"));
+    window.resize(1366, 768);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 1366; }));
+    ts::saveGrab(&window, QStringLiteral("permission_monitor_1366"));
+    window.resize(420, 860);
+    ASSERT_TRUE(ts::waitUntil([&] { return screen->width() == 420; }));
     // "Kembali Aktual" only for returns that have happened: an active suspension carries its last
     // day there, which is still ahead.
     int returned = 0;

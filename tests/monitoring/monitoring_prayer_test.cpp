@@ -192,8 +192,8 @@ TEST_F(PrayerRecapScreenTest, PrayerColumnsAndTheRoomChoiceAcrossDays)
     EXPECT_EQ(screen->selectedRoom().id, prayer_fixture::kRoomA);
     auto* choice = screen->findChild<toolkit::DropDown*>(QStringLiteral("prayerRoomChoice"));
     ASSERT_NE(choice, nullptr);
-    EXPECT_EQ(choice->currentText(), "Kamar Uji A — Ust/Ustdz Ustadz Fauzan Lubis");
-    EXPECT_EQ(label(screen, "prayerRoomLine"), "Kamar Uji A — Ust/Ustdz Ustadz Fauzan Lubis");
+    EXPECT_EQ(choice->currentText(), "Kamar Uji A — Ustadz Fauzan Lubis");
+    EXPECT_EQ(label(screen, "prayerRoomLine"), "Kamar Uji A — Ustadz Fauzan Lubis");
     EXPECT_EQ(table(screen),
               (QList<QStringList>{{"No", "Nama", "Subuh", "Dzuhur", "Ashar", "Maghrib", "Isya", "Tahajud"},
                                   {"1", "adi uji", "*Sakit", "-", "-", "-", "-", "*Izin"},

@@ -83,7 +83,8 @@ TEST_F(PiketReportScreenTest, TheOfficerFillsSavesCopiesAndPrintsTheDaysReport)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("draftLine")), nullptr);
     EXPECT_TRUE(screen->findChild<toolkit::Chip*>(QStringLiteral("statusAman"))->isChecked());
     EXPECT_EQ(label(screen, "cardBadge"), "1 tidak hadir");
-    EXPECT_EQ(label(screen, "teacherLine"), "Dedi Guru — Demam");
+    // The status beside the note, as the report text gives it.
+    EXPECT_EQ(label(screen, "teacherLine"), "Dedi Guru — Demam — SAKIT");
 
     // The officer types the notes and a prayer absence; a wheel turn upwards at the top of the
     // form scrolls and reloads nothing, and a notifier's reload keeps both.

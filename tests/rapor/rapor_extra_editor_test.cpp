@@ -138,12 +138,13 @@ TEST_F(RaporEditorTest, ScoreFieldsRefuseOneHundredAndSaveWhatReadsHeldToTheBand
     EXPECT_TRUE(
         rapor_tests::readsLabelFirst(page->findChild<QLabel*>(QStringLiteral("scoreArab")), QStringLiteral("Arab:")));
 
-    // Typed key by key: a keystroke that makes 100 or more is refused and the text stays as it was.
+    // Typed key by key: a keystroke that makes more than 99 is refused and the text stays as it
+    // was, so a half above the band never stands in the field.
     const struct {
         const char* typed;
         const char* shown;
-    } typing[] = {{"100", "10"}, {"99,5", "99,5"}, {"99.99", "99.99"}, {"1205", "12"},
-                  {"-3", "-3"},  {"abc", "abc"},   {" 7 ", " 7 "}};
+    } typing[] = {{"100", "10"},  {"99,5", "99,"}, {"99.99", "99."}, {"98,5", "98,5"},
+                  {"1205", "12"}, {"-3", "-3"},    {"abc", "abc"},   {" 7 ", " 7 "}};
     for (const auto& t : typing) {
         type(tahsin, QString::fromUtf8(t.typed));
         EXPECT_EQ(tahsin->text(), QString::fromUtf8(t.shown)) << t.typed;
@@ -165,9 +166,9 @@ TEST_F(RaporEditorTest, ScoreFieldsRefuseOneHundredAndSaveWhatReadsHeldToTheBand
     ASSERT_TRUE(closedWith(&closed));
     EXPECT_TRUE(noticeShows(QStringLiteral("Isian rapor tersimpan")));
     EXPECT_EQ(QJsonDocument::fromJson(column(QStringLiteral("extra_scores::text"), citra).toUtf8()).object(),
-              QJsonObject({{"k2", 99.5}, {"k3", 0}}));
+              QJsonObject({{"k2", 99}, {"k3", 0}}));
     EXPECT_FALSE(closed.id.isEmpty());
-    EXPECT_EQ(closed.extraScores, (QMap<QString, double>{{"k2", 99.5}, {"k3", 0}}));
+    EXPECT_EQ(closed.extraScores, (QMap<QString, double>{{"k2", 99}, {"k3", 0}}));
     // Only the score fields were on the page: every activity kind is still written, with "أ".
     EXPECT_EQ(closed.activities,
               (QList<QMap<QString, QString>>{{{"name", kPramuka}, {"nilai", "أ"}}, {{"name", kKhat}, {"nilai", "أ"}}}));
@@ -413,13 +414,20 @@ TEST_F(RaporEditorTest, TheScoreLineGivesTheWordsAndTheClassAverage)
         {"a typed half rounds away from zero, a negative counts 0", others, "k3", "-3", std::make_pair(35.0, 2),
          QStringLiteral("Terbilang: ") + ArabicRapor::toArabicWords(0)
              + QStringLiteral(" • Rata-rata kelas: 35,0 (2 siswa)")},
-        {"99,5 in words is held to 99",
+        {"99,5 typed stops at 99,",
          {},
          "k2",
          "99,5",
-         std::make_pair(99.5, 1),
+         std::make_pair(99.0, 1),
          QStringLiteral("Terbilang: ") + ArabicRapor::toArabicWords(99)
-             + QStringLiteral(" • Rata-rata kelas: 99,5 (1 siswa)")},
+             + QStringLiteral(" • Rata-rata kelas: 99,0 (1 siswa)")},
+        {"98,6 is worded as the 99 it prints",
+         {},
+         "k2",
+         "98,6",
+         std::make_pair(98.6, 1),
+         QStringLiteral("Terbilang: ") + ArabicRapor::toArabicWords(99)
+             + QStringLiteral(" • Rata-rata kelas: 98,6 (1 siswa)")},
         {"84,5 rounds up",
          {},
          "k2",
@@ -440,6 +448,41 @@ TEST_F(RaporEditorTest, TheScoreLineGivesTheWordsAndTheClassAverage)
         navigator->pop();
         ts::settle(20);
     }
+}
+
+// A manual score stored above the band before it held (99.5): the page words it as 99, saves it
+// back as 99, and the printed card gives 99 beside it, never 100, as the workbook import does with
+// the same "99,5".
+TEST_F(RaporEditorTest, AScoreStoredAboveTheBandIsWordedSavedAndPrintedAsNinetyNine)
+{
+    QTemporaryDir home;
+    platform::ScopedOverride<platform::TempFolders> folders{home.path()};
+    platform::ScopedOverride<platform::RecordingPrinter> printer;
+    sql(QStringLiteral("INSERT INTO rapor_extras (rapor_config_id, student_id, extra_scores) VALUES ('%1', '%2',"
+                       " '{\"k2\": 99.5, \"k3\": 80}')")
+            .arg(cfg.id, citra));
+    const QMap<QString, RaporExtra> all = ts::waitFor(RaporService(*client).getExtrasMap(cfg.id));
+    ASSERT_TRUE(all.contains(citra));
+    RaporExtraEditor* page = open({QStringLiteral("nilai")}, all.value(citra), all);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("scoreInfo_k2"))->text(),
+              QStringLiteral("Terbilang: ") + ArabicRapor::toArabicWords(99)
+                  + QStringLiteral(" • Rata-rata kelas: 99,0 (1 siswa)"));
+
+    // The card printed from the page: 99 on Tahsin's line, no 100 anywhere.
+    click(page->findChild<QToolButton*>(QStringLiteral("previewAction")));
+    ASSERT_TRUE(ts::waitUntil([&] { return inDialog(QStringLiteral("action_preview")) != nullptr; }, 30000));
+    click(inDialog(QStringLiteral("action_preview")));
+    ASSERT_TRUE(ts::waitUntil([&] { return !printer->jobs().isEmpty(); }, 10000));
+    const ts::PdfReadBack card =
+        ts::readBack(printer->jobs().last().pdf, QStringLiteral("screenshots"), QStringLiteral("rapor_held_score"));
+    EXPECT_TRUE(card.text.contains(ArabicRapor::toArabicDigits(QStringLiteral("99")))) << card.text.toStdString();
+    EXPECT_FALSE(card.text.contains(ArabicRapor::toArabicDigits(QStringLiteral("100")))) << card.text.toStdString();
+    ASSERT_TRUE(dialogClosed());
+
+    save(page);
+    ASSERT_TRUE(closedWith());
+    EXPECT_EQ(QJsonDocument::fromJson(column(QStringLiteral("extra_scores::text"), citra).toUtf8()).object(),
+              QJsonObject({{"k2", 99}, {"k3", 80}}));
 }
 
 TEST_F(RaporEditorTest, ALockedPageShowsWhyDisablesItsInputsAndStillPrintsThePreview)

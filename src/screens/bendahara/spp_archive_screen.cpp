@@ -194,7 +194,7 @@ void BendaharaSppArchiveScreen::render()
             ++inArrears;
     const int total = int(m_students.size());
     m_summary->setText(QStringLiteral("Tahun Ajaran %1/%2\nTotal siswa terekap: %3 (semua siswa, tanpa batas kelas)\n"
-                                      "Siswa lunas (12/12): %4 • Siswa belum bayar: %5\n"
+                                      "Siswa lunas (12/12): %4 • Siswa belum lunas (12/12): %5\n"
                                       "Belum lunas (jatuh tempo): %6 • Total sel: %7")
                            .arg(m_year)
                            .arg(m_year + 1)

@@ -128,9 +128,8 @@ BkLayananScreen::BkLayananScreen(BkLayananRoute route, QWidget* parent)
     auto* placeholder = new QVBoxLayout(m_placeholder);
     placeholder->setContentsMargins(0, 48, 0, 0);
     placeholder->addWidget(new IconView(toolkit::Icon("class"), 56, material::kGrey400), 0, Qt::AlignHCenter);
-    placeholder->addWidget(styledLabel(QStringLiteral("Pilih kelas untuk melihat layanan BK."),
-                                       toolkit::TextStyle::BodyMedium, QStringLiteral("pickClassText"),
-                                       material::kGrey600),
+    placeholder->addWidget(styledLabel(m_route.pickClassText, toolkit::TextStyle::BodyMedium,
+                                       QStringLiteral("pickClassText"), material::kGrey600),
                            0, Qt::AlignHCenter);
     column->addWidget(m_placeholder);
 

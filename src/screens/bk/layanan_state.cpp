@@ -20,12 +20,18 @@ QString bkClassLabel(const ClassModel& klass)
 
 BkLayananRoute BkLayananRoute::siswaBermasalah()
 {
-    return {{QStringLiteral("perorangan"), QStringLiteral("kelompok")}, true, QStringLiteral("Siswa Bermasalah")};
+    return {{QStringLiteral("perorangan"), QStringLiteral("kelompok")},
+            true,
+            QStringLiteral("Siswa Bermasalah"),
+            QStringLiteral("Pilih kelas untuk melihat siswa bermasalah.")};
 }
 
 BkLayananRoute BkLayananRoute::layanan()
 {
-    return {{QStringLiteral("konsultasi"), QStringLiteral("rujukan")}, false, QStringLiteral("Layanan BK")};
+    return {{QStringLiteral("konsultasi"), QStringLiteral("rujukan")},
+            false,
+            QStringLiteral("Layanan BK"),
+            QStringLiteral("Pilih kelas untuk melihat layanan BK.")};
 }
 
 QStringList BkLayananRoute::chipKeys() const { return QStringList{QStringLiteral("semua")} + kinds; }

@@ -27,6 +27,7 @@ struct BkLayananRoute {
     QStringList kinds; // at least one, in this order
     bool problemPanel = false;
     QString title;
+    QString pickClassText; // the body before a class is chosen
 
     // "/bk/siswa-bermasalah": individual and group counselling, with the panel.
     static BkLayananRoute siswaBermasalah();

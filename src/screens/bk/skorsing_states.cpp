@@ -22,8 +22,11 @@ QList<SkorsingListState::Group> SkorsingListState::groups() const
 {
     QList<Group> groups{
         {m_waitingHeading, {}}, {QStringLiteral("Sedang Skorsing"), {}}, {QStringLiteral("Riwayat"), {}}};
+    // An approved suspension whose first day is still to come is not being served: it waits, with
+    // the proposals, until its first day.
+    const QDate today = platform::Services::clock().currentDate();
     for (const SkorsingModel& s : m_items) {
-        if (s.isDiajukan())
+        if (s.isDiajukan() || s.isUpcoming(today))
             groups[0].items << s;
         else if (s.isAktif())
             groups[1].items << s;

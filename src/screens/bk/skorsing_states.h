@@ -33,7 +33,8 @@ public:
     bool isLoading() const { return m_loading; }
     const QList<SkorsingModel>& items() const { return m_items; }
     // The waiting, running and finished groups; empty when none of them has a row (the screen
-    // then shows emptyText()). A row of another status is in no group.
+    // then shows emptyText()). The waiting group holds the proposals and the approved suspensions
+    // whose first day is after today; a row of another status is in no group.
     QList<Group> groups() const;
     static QString emptyText() { return QStringLiteral("Belum ada data skorsing"); }
 

@@ -148,12 +148,15 @@ namespace {
 const QStringList kPartTitles{QStringLiteral("Harian"), QStringLiteral("UTS"), QStringLiteral("UAS"),
                               QStringLiteral("Akhir")};
 
-// A score or final score: red below 50 (on the unrounded value), a faded "-" when missing.
-DisplayCell scoreCell(const std::optional<double>& value, int decimals)
+// A score or final score: red below 50, a faded "-" when missing. A label's score shows as stored,
+// as its input field does, so that a student's scores and daily average read together; the final
+// score with one decimal.
+DisplayCell scoreCell(const std::optional<double>& value, std::optional<int> decimals)
 {
     if (!value)
         return {QStringLiteral("-"), Tone::Faded};
-    return {formatFixed(*value, decimals), *value < 50 ? Tone::Low : Tone::Plain};
+    return {decimals ? formatFixed(*value, *decimals) : GradeModel::scoreText(*value),
+            *value < 50 ? Tone::Low : Tone::Plain};
 }
 
 } // namespace
@@ -178,7 +181,8 @@ QList<DisplayRow> tableRows(const Summary& summary)
         DisplayRow row{line.student, {{QString::number(i + 1)}, {line.student.fullName}}};
         for (const QString& label : summary.labels) {
             const auto score = line.scores.constFind(label);
-            row.cells << scoreCell(score == line.scores.constEnd() ? std::nullopt : std::optional<double>(*score), 0);
+            row.cells << scoreCell(score == line.scores.constEnd() ? std::nullopt : std::optional<double>(*score),
+                                   std::nullopt);
         }
         row.cells << DisplayCell{formatFixed(line.dailyAverage, 1)};
         for (size_t kind = 0; kind < 4; ++kind)

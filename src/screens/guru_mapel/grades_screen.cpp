@@ -314,7 +314,6 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
             co_return;
 
         // A stored score is shown as stored (87.5 stays 87.5); of several, the first returned.
-        const auto scoreFieldText = [](double score) { return QString::number(score, 'g', 10); };
         QStringList labels;
         QMap<QString, QHash<QString, QString>> loaded;
         if (typeIndex == 0) {
@@ -330,7 +329,7 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
                     QString text;
                     for (const GradeModel& grade : grades)
                         if (grade.studentId == student.id && grade.label == label) {
-                            text = scoreFieldText(grade.score);
+                            text = GradeModel::scoreText(grade.score);
                             break;
                         }
                     texts.insert(student.id, text);
@@ -342,7 +341,7 @@ QCoro::Task<> GuruMapelGradesScreen::loadStudentsAndGrades()
                 QString text;
                 for (const GradeModel& grade : grades)
                     if (grade.studentId == student.id) {
-                        text = scoreFieldText(grade.score);
+                        text = GradeModel::scoreText(grade.score);
                         break;
                     }
                 texts.insert(student.id, text);

@@ -106,11 +106,16 @@ struct SummaryBox {
     QColor color;
     bool (*counts)(const Row&);
 };
+// One box per status a permission takes (waiting for the return, back on time, back late,
+// refused) and one for the suspension rows, so that the boxes add up to the rows of the month.
 const SummaryBox kSummaryBoxes[] = {
-    {"Menunggu", material::kOrange500, [](const Row& r) { return r.status == QStringLiteral("menunggu"); }},
-    {"Disetujui", material::kGreen500, [](const Row& r) { return r.status == QStringLiteral("disetujui"); }},
-    {"Ditolak", material::kRed500, [](const Row& r) { return r.status == QStringLiteral("ditolak"); }},
-    {"Selesai", material::kBlue500, [](const Row& r) { return r.status == QStringLiteral("selesai"); }},
+    {"Menunggu", material::kOrange500,
+     [](const Row& r) {
+         return !r.isSkorsing && r.status.value_or(QStringLiteral("menunggu")) == QStringLiteral("menunggu");
+     }},
+    {"Tepat Waktu", material::kGreen500, [](const Row& r) { return r.status == QStringLiteral("tepat_waktu"); }},
+    {"Terlambat", material::kRed500, [](const Row& r) { return r.status == QStringLiteral("terlambat"); }},
+    {"Ditolak", material::kGrey600, [](const Row& r) { return r.status == QStringLiteral("ditolak"); }},
     {"Skorsing", material::kDeepOrange500, [](const Row& r) { return r.isSkorsing; }},
 };
 

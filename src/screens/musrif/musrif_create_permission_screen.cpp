@@ -46,19 +46,24 @@ MusrifCreatePermissionScreen::MusrifCreatePermissionScreen(QWidget* parent)
 
     m_student = new toolkit::DropDown(QStringLiteral("Siswa"));
     m_student->setObjectName(QStringLiteral("studentField"));
-    connect(m_student, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_studentId = permission_ui::chosenKey(m_student); });
+    connect(m_student, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        m_studentId = permission_ui::chosenKey(m_student);
+        followMessages();
+    });
     column->addWidget(m_student);
     m_reasonField = permission_ui::reasonField();
-    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this,
-            [this] { m_reason = permission_ui::chosenKey(m_reasonField); });
+    connect(m_reasonField, &toolkit::DropDown::currentIndexChanged, this, [this] {
+        m_reason = permission_ui::chosenKey(m_reasonField);
+        followMessages();
+    });
     column->addWidget(m_reasonField);
-    const permission_ui::CompanionFields companion =
-        permission_ui::addCompanionFields(column, this, m_companionType, m_companionDetail, std::nullopt);
+    const permission_ui::CompanionFields companion = permission_ui::addCompanionFields(
+        column, this, m_companionType, m_companionDetail, std::nullopt, [this] { followMessages(); });
     m_companionTypeField = companion.type;
     m_companionDetailField = companion.detail;
     m_companionName = companion.name;
     m_companionName->setValidateOnEdit(false);
+    connect(m_companionName, &toolkit::TextField::textChanged, this, [this] { followMessages(); });
     m_description = new toolkit::TextField(QStringLiteral("Keterangan (opsional)"));
     m_description->setObjectName(QStringLiteral("descriptionField"));
     column->addWidget(m_description);
@@ -139,25 +144,22 @@ QCoro::Task<> MusrifCreatePermissionScreen::_pickDateTime(bool departure)
         showTimes();
 }
 
-QString MusrifCreatePermissionScreen::_validateCompanion() const
+permission_ui::NewPermissionFields MusrifCreatePermissionScreen::formFields() const
 {
-    return permission_ui::companionProblem(m_companionType, m_companionDetail, m_companionName->text());
+    return {m_student, m_reasonField, {m_companionTypeField, m_companionDetailField, m_companionName}, m_expectedField};
+}
+
+permission_ui::NewPermissionChoices MusrifCreatePermissionScreen::formChoices() const
+{
+    return {m_studentId, m_reason, m_companionType, m_companionDetail, m_departure, m_expected};
 }
 
 bool MusrifCreatePermissionScreen::validateForm()
 {
-    const QString student = m_studentId ? QString() : QStringLiteral("Pilih siswa");
-    const QString reason = m_reason ? QString() : QStringLiteral("Pilih alasan");
-    const QString companion = _validateCompanion();
-    const QString times = permission_ui::checkTripTimes(m_departure, m_expected);
-    m_student->setErrorText(student);
-    m_reasonField->setErrorText(reason);
-    m_companionTypeField->setErrorText(companion);
-    m_companionDetailField->setErrorText(companion);
-    m_companionName->setErrorText(companion);
-    m_expectedField->setError(times);
-    return student.isEmpty() && reason.isEmpty() && companion.isEmpty() && times.isEmpty();
+    return permission_ui::validateNewPermission(formFields(), formChoices());
 }
+
+void MusrifCreatePermissionScreen::followMessages() { permission_ui::followNewPermission(formFields(), formChoices()); }
 
 void MusrifCreatePermissionScreen::setSaving(bool saving)
 {

@@ -5,6 +5,7 @@
 // stops the save ("Gagal memeriksa izin aktif: …"); an expected return before the departure is a
 // field message. The permission and its attendance days are stored in one call. The students
 // reload on the master-data notifier while the form is not saving.
+#include "screens/wali_kelas/permission_widgets.h"
 #include "services/musrif_service.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -40,8 +41,12 @@ public:
 private:
     QCoro::Task<> _loadStudents();
     QCoro::Task<> _pickDateTime(bool departure);
-    QString _validateCompanion() const;
+    permission_ui::NewPermissionFields formFields() const;
+    permission_ui::NewPermissionChoices formChoices() const;
+    // Every field's check with its messages, when saving; true when all pass.
     bool validateForm();
+    // After a change: the messages on screen follow their field's check.
+    void followMessages();
     void fillStudents();
     void showTimes();
     void setSaving(bool saving);

@@ -97,17 +97,11 @@ QLabel* levelHeading(const QString& level)
     return heading;
 }
 
-// A teacher's line of card B.
+// A teacher's line of card B: the name in title case and what the report says of the teacher.
 QString teacherText(const TeacherAttendanceModel& row)
 {
-    const QString name = PiketReportText::titleCase(row.teacherName.value_or(QStringLiteral("-")));
-    if (row.status == QLatin1String("cuti"))
-        return name + QStringLiteral(" — Cuti");
-    const QString notes = row.notes.value_or(QString());
-    if (row.status == QLatin1String("hadir_tidak_lengkap"))
-        return name + QStringLiteral(" — (HT) ")
-               + (notes.startsWith(QLatin1String("Kelas:")) ? notes.mid(6).trimmed() : notes);
-    return name + QStringLiteral(" — ") + (row.notes ? notes : row.status.toUpper());
+    return PiketReportText::titleCase(row.teacherName.value_or(QStringLiteral("-")))
+           + PiketReportText::teacherState(row, false);
 }
 
 // One report card: an icon and the bold title in the primary colour, an optional badge, the content.

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,8 +56,19 @@ QString orText(const std::optional<QString>& text, const QString& fallback)
     return text && !text->isEmpty() ? *text : fallback;
 }
 
+// Whether a supervisor's name already opens with his or her title ("Ustadz Fauzan Lubis",
+// "Ustadzah …", "Ust. …"), so that the line does not give it twice.
+bool startsWithTitle(const QString& name)
+{
+    static const QRegularExpression title(QStringLiteral("^(ust|ustadz|ustadzah|ustaz|ustazah|ustdz)\\b\\.?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return title.match(name.trimmed()).hasMatch();
+}
+
 QString roomLine(const ReportingPrayerScreen::RoomInfo& room)
 {
+    if (startsWithTitle(room.musrifName))
+        return room.name + QStringLiteral(" — ") + room.musrifName.trimmed();
     return room.name + QStringLiteral(" — Ust/Ustdz ") + room.musrifName;
 }
 

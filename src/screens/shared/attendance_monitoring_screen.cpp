@@ -176,7 +176,9 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
     summaryColumn->setContentsMargins(28, 14, 28, 14);
     auto* head = new QHBoxLayout;
     head->addWidget(new IconView(toolkit::Icon("groups"), 22, material::kRed500));
-    auto* total = styledLabel(QStringLiteral("Total Tidak Hadir: ") + QString::number(m_rows.size()),
+    // Every row is counted, a partly present student as well: the total says "not fully present",
+    // and a chip for each status on the list makes the chips add up to it.
+    auto* total = styledLabel(QStringLiteral("Total Tidak Hadir Penuh: ") + QString::number(m_rows.size()),
                               toolkit::TextStyle::TitleSmall, QStringLiteral("totalText"));
     total->setStyleSheet(QStringLiteral("font-weight: bold;"));
     head->addWidget(total, 1);
@@ -192,8 +194,14 @@ QWidget* AttendanceMonitoringScreen::buildPage() const
     flow->addWidget(monitorChip(QStringLiteral("Absen: %1").arg(count("absen")), material::kRed500));
     flow->addWidget(monitorChip(QStringLiteral("Izin: %1").arg(count("izin")), material::kBlue500));
     flow->addWidget(monitorChip(QStringLiteral("Sakit: %1").arg(count("sakit")), material::kOrange500));
-    if (count("cuti") > 0)
-        flow->addWidget(monitorChip(QStringLiteral("Cuti: %1").arg(count("cuti")), material::kPurple500));
+    for (const StatusGroup& group : kStatusGroups) {
+        const QLatin1String status(group.status);
+        if (status == QLatin1String("absen") || status == QLatin1String("izin") || status == QLatin1String("sakit"))
+            continue;
+        if (const int n = count(group.status); n > 0)
+            flow->addWidget(
+                monitorChip(QString::fromUtf8(group.label) + QStringLiteral(": ") + QString::number(n), group.color));
+    }
     summaryColumn->addWidget(chips);
     column->addWidget(summary);
 

@@ -12,6 +12,9 @@
 #include "widgets/load_cycle.h"
 #include "widgets/styled_label.h"
 
+#include "platform/clock.h"
+#include "platform/services.h"
+
 #include "toolkit/async.h"
 #include "toolkit/material_colors.h"
 #include "toolkit/navigator.h"
@@ -42,8 +45,10 @@ struct StatusLook {
     toolkit::Icon icon;
 };
 
-StatusLook statusLook(const SkorsingModel& s)
+StatusLook statusLook(const SkorsingModel& s, const QDate& today)
 {
+    if (s.isUpcoming(today))
+        return {material::kOrange500, toolkit::Icon("event")};
     if (s.isAktif())
         return {material::kRed500, toolkit::Icon("gpp_bad")};
     if (s.isDiajukan())
@@ -158,7 +163,8 @@ void SkorsingListScreen::render()
 
 QWidget* SkorsingListScreen::card(const SkorsingModel& s)
 {
-    const StatusLook look = statusLook(s);
+    const QDate today = platform::Services::clock().currentDate();
+    const StatusLook look = statusLook(s, today);
     auto* card = new toolkit::Card;
     card->setObjectName(QStringLiteral("skorsingCard"));
     card->setProperty("skorsingId", s.id);
@@ -174,7 +180,7 @@ QWidget* SkorsingListScreen::card(const SkorsingModel& s)
     bandLine->setSpacing(8);
     bandLine->addWidget(new IconView(look.icon, 18, look.colour));
     QLabel* status =
-        styledLabel(s.statusLabel(), toolkit::TextStyle::LabelLarge, QStringLiteral("statusLabel"), look.colour);
+        styledLabel(s.statusLabelOn(today), toolkit::TextStyle::LabelLarge, QStringLiteral("statusLabel"), look.colour);
     status->setStyleSheet(status->styleSheet() + QStringLiteral(" font-weight: 600;"));
     bandLine->addWidget(status, 1);
     column->addWidget(band);
@@ -222,6 +228,7 @@ QWidget* SkorsingListScreen::card(const SkorsingModel& s)
         connect(approve, &QPushButton::clicked, this, [this, s] { toolkit::fireAndForget(_setujui(s)); });
         actions->addWidget(approve);
     }
+    // An approved one that has not begun takes its return too: the day it ends early.
     if (s.isAktif()) {
         toolkit::Button* back = actionButton(toolkit::Icon("keyboard_return"), QStringLiteral("Kembali"),
                                              QStringLiteral("returnButton"), AppTheme::tertiary());

@@ -165,52 +165,22 @@ QCoro::Task<> CreatePermissionScreen::_pickDateTime(bool departure)
         showTimes();
 }
 
-QString CreatePermissionScreen::_validateCompanion() const
+permission_ui::NewPermissionFields CreatePermissionScreen::formFields() const
 {
-    return permission_ui::companionProblem(m_companionType, m_companionDetail, m_companionName->text());
+    return {m_student, m_reasonField, {m_companionTypeField, m_companionDetailField, m_companionName}, m_expectedField};
 }
 
-QString CreatePermissionScreen::studentMessage() const
+permission_ui::NewPermissionChoices CreatePermissionScreen::formChoices() const
 {
-    return m_studentId ? QString() : QStringLiteral("Pilih siswa");
-}
-
-QString CreatePermissionScreen::reasonMessage() const { return m_reason ? QString() : QStringLiteral("Pilih alasan"); }
-
-QList<toolkit::InputDecorator*> CreatePermissionScreen::companionFields() const
-{
-    return {m_companionTypeField, m_companionDetailField, m_companionName};
+    return {m_studentId, m_reason, m_companionType, m_companionDetail, m_departure, m_expected};
 }
 
 bool CreatePermissionScreen::validateForm()
 {
-    const QString student = studentMessage();
-    const QString reason = reasonMessage();
-    const QString companion = _validateCompanion();
-    const QString times = permission_ui::checkTripTimes(m_departure, m_expected);
-    m_student->setErrorText(student);
-    m_reasonField->setErrorText(reason);
-    // The companion's one message under each of its fields on screen.
-    for (toolkit::InputDecorator* field : companionFields())
-        field->setErrorText(field->isVisibleTo(field->parentWidget()) ? companion : QString());
-    m_expectedField->setError(times);
-    return student.isEmpty() && reason.isEmpty() && companion.isEmpty() && times.isEmpty();
+    return permission_ui::validateNewPermission(formFields(), formChoices());
 }
 
-void CreatePermissionScreen::followMessages()
-{
-    // Only messages already shown follow: the fields are checked when saving.
-    if (m_student->hasError())
-        m_student->setErrorText(studentMessage());
-    if (m_reasonField->hasError())
-        m_reasonField->setErrorText(reasonMessage());
-    const QString companion = _validateCompanion();
-    for (toolkit::InputDecorator* field : companionFields())
-        if (!field->isVisibleTo(field->parentWidget()))
-            field->setErrorText(QString()); // a field shown again starts without a message
-        else if (field->hasError())
-            field->setErrorText(companion);
-}
+void CreatePermissionScreen::followMessages() { permission_ui::followNewPermission(formFields(), formChoices()); }
 
 void CreatePermissionScreen::setSaving(bool saving)
 {

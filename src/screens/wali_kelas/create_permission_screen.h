@@ -3,6 +3,7 @@
 // of the class leaves school: who, why, with whom, when, and when the student is expected back.
 // Saving refuses a student who still has an open permission, inserts the permission through the
 // shared permission state and writes the student's attendance from the departure to today.
+#include "screens/wali_kelas/permission_widgets.h"
 #include "services/wali_kelas_service.h"
 #include "toolkit/widgets/scaffold.h"
 
@@ -40,12 +41,8 @@ public:
 private:
     QCoro::Task<> _loadClass();
     QCoro::Task<> _pickDateTime(bool departure);
-    // The one check of the companion's three fields: "" when they are valid.
-    QString _validateCompanion() const;
-    QString studentMessage() const;
-    QString reasonMessage() const;
-    // The three fields of the companion, which share its check.
-    QList<toolkit::InputDecorator*> companionFields() const;
+    permission_ui::NewPermissionFields formFields() const;
+    permission_ui::NewPermissionChoices formChoices() const;
     // Runs every field's check and shows the messages; true when all pass.
     bool validateForm();
     // After a change: each message on screen shows the field's check again (a valid choice clears

@@ -426,4 +426,50 @@ QString companionProblem(const std::optional<QString>& type, const std::optional
     return QString();
 }
 
+namespace {
+
+QString studentProblem(const NewPermissionChoices& c) { return c.student ? QString() : QStringLiteral("Pilih siswa"); }
+QString reasonProblem(const NewPermissionChoices& c) { return c.reason ? QString() : QStringLiteral("Pilih alasan"); }
+QString companionProblemOf(const NewPermissionFields& fields, const NewPermissionChoices& c)
+{
+    return companionProblem(c.companionType, c.companionDetail, fields.companion.name->text());
+}
+QList<toolkit::InputDecorator*> companionDecorators(const NewPermissionFields& fields)
+{
+    return {fields.companion.type, fields.companion.detail, fields.companion.name};
+}
+bool onScreen(const QWidget* field) { return field->isVisibleTo(field->parentWidget()); }
+
+} // namespace
+
+bool validateNewPermission(const NewPermissionFields& fields, const NewPermissionChoices& choices)
+{
+    const QString student = studentProblem(choices);
+    const QString reason = reasonProblem(choices);
+    const QString companion = companionProblemOf(fields, choices);
+    const QString times = checkTripTimes(choices.departure, choices.expectedReturn);
+    fields.student->setErrorText(student);
+    fields.reason->setErrorText(reason);
+    // The companion's one message under each of its fields on screen.
+    for (toolkit::InputDecorator* field : companionDecorators(fields))
+        field->setErrorText(onScreen(field) ? companion : QString());
+    fields.expectedReturn->setError(times);
+    return student.isEmpty() && reason.isEmpty() && companion.isEmpty() && times.isEmpty();
+}
+
+void followNewPermission(const NewPermissionFields& fields, const NewPermissionChoices& choices)
+{
+    // Only messages already shown follow: the fields are checked when saving.
+    if (fields.student->hasError())
+        fields.student->setErrorText(studentProblem(choices));
+    if (fields.reason->hasError())
+        fields.reason->setErrorText(reasonProblem(choices));
+    const QString companion = companionProblemOf(fields, choices);
+    for (toolkit::InputDecorator* field : companionDecorators(fields))
+        if (!onScreen(field))
+            field->setErrorText(QString()); // a field shown again starts without a message
+        else if (field->hasError())
+            field->setErrorText(companion);
+}
+
 } // namespace permission_ui

@@ -122,6 +122,29 @@ struct CompanionFields {
 CompanionFields addCompanionFields(QVBoxLayout* column, QObject* context, std::optional<QString>& type,
                                    std::optional<QString>& detail, const std::optional<QString>& storedName,
                                    std::function<void()> changed = {});
+// The new-permission form's fields that carry a message, and what the form holds when they are
+// checked; the homeroom teacher's and the boarding supervisor's forms both check through these.
+struct NewPermissionFields {
+    toolkit::DropDown* student = nullptr;
+    toolkit::DropDown* reason = nullptr;
+    CompanionFields companion{};
+    TripTimeField* expectedReturn = nullptr;
+};
+struct NewPermissionChoices {
+    std::optional<QString> student;
+    std::optional<QString> reason;
+    std::optional<QString> companionType;
+    std::optional<QString> companionDetail;
+    QDateTime departure;
+    QDateTime expectedReturn;
+};
+// Saving: every field's check with its message under it ("Pilih siswa", "Pilih alasan", the
+// companion's one message under each of its fields on screen, the trip times); true when all pass.
+bool validateNewPermission(const NewPermissionFields& fields, const NewPermissionChoices& choices);
+// After a change: only the messages on screen follow their field's check, so a valid choice takes
+// its message away and nothing turns red before a save; a companion field just shown starts
+// without a message.
+void followNewPermission(const NewPermissionFields& fields, const NewPermissionChoices& choices);
 // Shows a stored value in a drop-down; a value outside the entries gets an entry of its own, so it
 // is shown and sent back unchanged; none chooses nothing.
 void showStored(toolkit::DropDown* field, const std::optional<QString>& value);

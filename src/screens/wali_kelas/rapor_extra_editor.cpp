@@ -125,8 +125,10 @@ QWidget* section(const QString& name)
 
 QValidator::State Max99Formatter::validate(QString& input, int&) const
 {
+    // Above the band is refused, 99.5 as well: the field never holds a score that is stored,
+    // worded or printed as another.
     const std::optional<double> value = RaporExtraEditor::_parseScore(input);
-    return value && *value >= 100 ? Invalid : Acceptable;
+    return value && *value > 99 ? Invalid : Acceptable;
 }
 
 const QList<std::pair<QString, QString>>& RaporExtraEditor::marks()
@@ -454,13 +456,6 @@ std::optional<int> RaporExtraEditor::_parseInt(const QString& text)
     return value;
 }
 
-double RaporExtraEditor::clampScore(double score)
-{
-    if (score < 0)
-        return 0;
-    return score >= 100 ? 99 : score;
-}
-
 std::optional<std::pair<double, int>> RaporExtraEditor::_classAverage(const QString& key) const
 {
     double sum = 0;
@@ -473,7 +468,7 @@ std::optional<std::pair<double, int>> RaporExtraEditor::_classAverage(const QStr
     }
     if (const toolkit::TextField* field = m_scoreCtl.value(key))
         if (const std::optional<double> typed = _parseScore(field->text())) {
-            sum += clampScore(*typed);
+            sum += RaporExtra::heldScore(*typed);
             ++count;
         }
     if (count == 0)
@@ -486,7 +481,8 @@ QString RaporExtraEditor::_scoreInfo(const QString& key) const
     QStringList parts;
     if (const toolkit::TextField* field = m_scoreCtl.value(key))
         if (const std::optional<double> typed = _parseScore(field->text())) {
-            const int whole = int(std::clamp(std::round(*typed), 0.0, 99.0));
+            // The words of the whole score the card prints for what is typed.
+            const int whole = int(ArabicRapor::roundHalfUp(RaporExtra::heldScore(*typed)));
             parts << QStringLiteral("Terbilang: ") + ArabicRapor::toArabicWords(whole);
         }
     if (const auto average = _classAverage(key))
@@ -533,10 +529,10 @@ RaporExtra RaporExtraEditor::_buildExtra() const
     for (const RaporSubjectRow& row : m_extraRows) {
         if (const toolkit::TextField* field = m_scoreCtl.value(row.key)) {
             if (const std::optional<double> score = _parseScore(field->text()))
-                extra.extraScores.insert(row.key, clampScore(*score));
+                extra.extraScores.insert(row.key, RaporExtra::heldScore(*score));
         } else if (m_stored && m_stored->extraScores.contains(row.key)) {
             // The scores section is not on this page: the stored score goes back as it was.
-            extra.extraScores.insert(row.key, clampScore(m_stored->extraScores.value(row.key)));
+            extra.extraScores.insert(row.key, RaporExtra::heldScore(m_stored->extraScores.value(row.key)));
         }
     }
     extra.sikap1 = m_sikap[0];

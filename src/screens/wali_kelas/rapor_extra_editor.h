@@ -85,8 +85,6 @@ public:
     static std::optional<double> _parseScore(const QString& text);
     // Trimmed whole number; none when it is not one or below 0.
     static std::optional<int> _parseInt(const QString& text);
-    // A score held to the 0–99 band of the report card (a fraction below 100 stays).
-    static double clampScore(double score);
     // "Terbilang: …" for a typed number and "Rata-rata kelas: …" when the line has an average,
     // joined by " • "; "" when neither.
     QString _scoreInfo(const QString& key) const;

@@ -182,10 +182,14 @@ QWidget* skorsingCard(const SkorsingModel& skorsing, std::function<void()> back_
 
     parts.trailing->addWidget(permission_ui::statusChip(QStringLiteral("Skorsing"), kSuspensionChipRed), 0,
                               Qt::AlignVCenter);
-    auto* back = smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), material::kGreen500,
-                                 "skorsingReturnButton");
-    QObject::connect(back, &QToolButton::clicked, back, [onBack = std::move(back_)] { onBack(); });
-    parts.trailing->addWidget(back, 0, Qt::AlignVCenter);
+    // A suspension whose return is already recorded, for a day still ahead, is listed until then
+    // without a second return.
+    if (skorsing.isAktif()) {
+        auto* back = smallIconButton(toolkit::Icon("assignment_return"), QStringLiteral("Kembali"), material::kGreen500,
+                                     "skorsingReturnButton");
+        QObject::connect(back, &QToolButton::clicked, back, [onBack = std::move(back_)] { onBack(); });
+        parts.trailing->addWidget(back, 0, Qt::AlignVCenter);
+    }
     return parts.card;
 }
 
