@@ -255,8 +255,8 @@ QCoro::Task<> BkService::deleteLayanan(QString id)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_layanan")).delete_();
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -285,8 +285,8 @@ QCoro::Task<> BkService::deleteProgram(QString programId)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program")).delete_();
-        query.eq(QStringLiteral("id"), programId);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), programId).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -305,8 +305,8 @@ QCoro::Task<> BkService::updateProgramSiswa(BkProgramSiswaModel entry)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program_siswa")).update(entry.toMap());
-        query.eq(QStringLiteral("id"), entry.id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), entry.id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -316,8 +316,8 @@ QCoro::Task<> BkService::deleteProgramSiswa(QString entryId)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program_siswa")).delete_();
-        query.eq(QStringLiteral("id"), entryId);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), entryId).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -349,8 +349,8 @@ QCoro::Task<> BkService::setujuiSkorsing(QString id)
     };
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -396,8 +396,8 @@ QCoro::Task<> BkService::deleteSkorsing(QString id)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).delete_();
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -470,7 +470,7 @@ QCoro::Task<> BkService::deleteKlasikalMateri(QString materiId)
     try {
         auto query = m_client->from(QStringLiteral("bk_klasikal_materi")).delete_();
         query.eq(QStringLiteral("id"), materiId).select(QStringLiteral("id"));
-        wali_kelas_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menghapus data: "));
     }

@@ -311,6 +311,23 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_TRUE(ts::waitUntil([&] { return screen->proposalButton()->isVisible(); }));
 }
 
+TEST_F(SkorsingScreensTest, ApprovingAProposalThatAnotherUserRemovedSaysSoInsteadOfSuccess)
+{
+    fixture();
+    signIn(kListAffairs);
+    auto* screen = open<SkorsingListScreen>(AppRoutes::kesiswaanSkorsing);
+    ASSERT_NE(screen, nullptr);
+    const QString proposal = idStarting(0);
+    // The list still shows the proposal that another user has deleted meanwhile.
+    sql("DELETE FROM bk_skorsing WHERE id = '" + proposal + "'");
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
+                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+    EXPECT_EQ(rowOf(proposal), "gone");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL"), "0");
+}
+
 TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)
 {
     sql("DELETE FROM bk_skorsing");
