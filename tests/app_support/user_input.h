@@ -50,6 +50,10 @@ void turnWheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1));
 // when none), through QTest, so shortcuts see it as they see a keyboard.
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Double-clicks the centre of `widget` as a mouse does: a click, then a second press that arrives
+// as a double click, and its release. Fails the test when it is missing, hidden or disabled.
+void doubleClick(QWidget* widget);
+
 // The popup menu open on top; none when no menu is open.
 QMenu* openMenu();
 // Waits until a popup menu is open and clicks its entry that reads `text` (without '&'), on the

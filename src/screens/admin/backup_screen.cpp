@@ -493,6 +493,9 @@ QCoro::Task<std::optional<T>> BackupScreen::whileBusy(bool BackupScreen::*flag, 
 
 QCoro::Task<> BackupScreen::_requestBackup()
 {
+    // One request at a time: a second press (a double click) while one is on its way sends none.
+    if (m_requesting)
+        co_return;
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;
