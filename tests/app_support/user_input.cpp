@@ -184,7 +184,7 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(target, key, modifiers);
 }
 
-void doubleClick(QWidget* widget)
+void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses)
 {
     ASSERT_NE(widget, nullptr) << "no control to double-click";
     scrollIntoView(widget);
@@ -196,6 +196,8 @@ void doubleClick(QWidget* widget)
     // what the first click queued runs in between, as it does between a person's two presses.
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre);
     QCoreApplication::processEvents();
+    if (betweenPresses)
+        ASSERT_TRUE(waitUntil(betweenPresses)) << "the first press's state did not come";
     if (target.isNull())
         return;
     QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, centre);

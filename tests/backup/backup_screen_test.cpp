@@ -211,12 +211,19 @@ TEST_F(BackupScreenTest, ADoubleClickSendsOneRequestAndTheBarsCircleTakesTheBars
 {
     open();
     QWidget* request = named("requestBackupButton");
+    // The second press on the heels of the first, while the request is on its way.
     ts::doubleClick(request);
     EXPECT_FALSE(request->isEnabled()) << "off while the request is on its way";
     ASSERT_TRUE(noticeShows(QStringLiteral("Permintaan backup dikirim")));
     ASSERT_TRUE(ts::waitUntil([&] { return request->isEnabled(); }));
     EXPECT_EQ(statuses(), QStringList({"Menunggu"})) << "the list shows the request when the button is back";
     EXPECT_EQ(sql("SELECT count(*) FROM backup_log"), QStringLiteral("1"));
+    // The second press after the backend stored and listed the first request, still within the
+    // double click: one more request, no more.
+    ts::doubleClick(request, [&] { return request->isEnabled() && statuses().size() == 2; });
+    EXPECT_TRUE(request->isEnabled()) << "the second press started no request";
+    ASSERT_TRUE(ts::waitUntil([&] { return request->isEnabled() && statuses().size() == 2; }));
+    EXPECT_EQ(sql("SELECT count(*) FROM backup_log"), QStringLiteral("2"));
 
     // The circle beside the bar's title is drawn in the title's colour, not in the bar's own.
     auto* busy = qobject_cast<toolkit::CircularProgress*>(named("busyIndicator"));
