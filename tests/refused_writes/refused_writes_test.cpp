@@ -248,15 +248,17 @@ TEST_F(RefusedWritesTest, AWriteThatChangesNoRowFailsWhetherTheRowIsGoneOrKeptFr
             continue;
         }
 
-        // Kept from the user: it fails and the row is as it was.
-        const QString refused = ts::outcome(c.write(as(c.refused), id, row));
-        EXPECT_NE(refused, QStringLiteral("ok")) << c.refused;
+        const QString prefix = QString::fromUtf8(c.failure);
+        const QString failure =
+            prefix.isEmpty() ? kNoRowChanged : QStringLiteral("Exception: ") + prefix + kNoRowChanged;
+
+        // Kept from the user by the access rules, which answer no row and no error: it fails, the
+        // row is as it was.
+        EXPECT_EQ(ts::outcome(c.write(as(c.refused), id, row)), failure) << c.refused;
         EXPECT_EQ(scalar(QStringLiteral("SELECT row_to_json(t) FROM %1 t WHERE id = '%2'").arg(table, id)), rowText);
 
         // Removed by another client meanwhile: the allowed user is told nothing changed, and why.
         localbase().db().exec(QStringLiteral("DELETE FROM %1 WHERE id = '%2'").arg(table, id));
-        const QString prefix = QString::fromUtf8(c.failure);
-        EXPECT_EQ(ts::outcome(c.write(as(c.writer), id, row)),
-                  prefix.isEmpty() ? kNoRowChanged : QStringLiteral("Exception: ") + prefix + kNoRowChanged);
+        EXPECT_EQ(ts::outcome(c.write(as(c.writer), id, row)), failure) << c.writer;
     }
 }
