@@ -311,7 +311,7 @@ TEST_F(SkorsingScreensTest, StudentAffairsApprovesAndSeesTheProposalButtonOnlyWi
     EXPECT_TRUE(ts::waitUntil([&] { return screen->proposalButton()->isVisible(); }));
 }
 
-TEST_F(SkorsingScreensTest, ApprovingAProposalThatAnotherUserRemovedSaysSoInsteadOfSuccess)
+TEST_F(SkorsingScreensTest, ApprovingOrDeletingAProposalThatAnotherUserRemovedSaysSoInsteadOfSuccess)
 {
     fixture();
     signIn(kListAffairs);
@@ -326,6 +326,12 @@ TEST_F(SkorsingScreensTest, ApprovingAProposalThatAnotherUserRemovedSaysSoInstea
                                               "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
     EXPECT_EQ(rowOf(proposal), "gone");
     EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL"), "0");
+
+    // The card is still shown; its delete is told the same way, not as "Skorsing dihapus".
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
+                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
 }
 
 TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)
