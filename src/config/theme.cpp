@@ -199,6 +199,8 @@ toolkit--AppBar QLabel#appBarTitle {
     color: @white@; font-size: @appBarTitleSize@px; font-weight: @appBarTitleWeight@; background: transparent;
 }
 toolkit--AppBar toolkit--IconButton { color: @white@; }
+/* A progress circle among the bar's actions is drawn in the bar's foreground, not the primary of the bar itself */
+toolkit--AppBar toolkit--CircularProgress { qproperty-color: @white@; }
 toolkit--AppBar toolkit--IconButton:hover { background-color: @onPrimaryHover@; }
 toolkit--AppBar toolkit--IconButton:pressed { background-color: @onPrimaryPressed@; }
 

@@ -206,8 +206,8 @@ QCoro::Task<> AdminService::updateUser(QString userId, QJsonObject data)
     try {
         auto query =
             m_client->from(QStringLiteral("users")).update(trimmedColumns(data, {QStringLiteral("full_name")}));
-        query.eq(QStringLiteral("id"), userId);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), userId).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -273,23 +273,23 @@ QCoro::Task<> AdminService::insertInto(QString table, QJsonValue values, QString
     }
 }
 
-QCoro::Task<> AdminService::updateWhere(QString table, QString column, QString value, QJsonObject data, QString prefix)
+QCoro::Task<> AdminService::updateById(QString table, QString id, QJsonObject data, QString prefix)
 {
     try {
         auto query = m_client->from(table).update(data);
-        query.eq(column, value);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(prefix);
     }
 }
 
-QCoro::Task<> AdminService::deleteWhere(QString table, QString column, QString value)
+QCoro::Task<> AdminService::deleteById(QString table, QString id)
 {
     try {
         auto query = m_client->from(table).delete_();
-        query.eq(column, value);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -325,14 +325,11 @@ QCoro::Task<> AdminService::createClass(ClassModel classModel)
 
 QCoro::Task<> AdminService::updateClass(QString classId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("classes"), QStringLiteral("id"), classId,
-                         trimmedColumns(data, {QStringLiteral("name")}), kUpdateFailed);
+    co_await updateById(QStringLiteral("classes"), classId, trimmedColumns(data, {QStringLiteral("name")}),
+                        kUpdateFailed);
 }
 
-QCoro::Task<> AdminService::deleteClass(QString classId)
-{
-    co_await deleteWhere(QStringLiteral("classes"), QStringLiteral("id"), classId);
-}
+QCoro::Task<> AdminService::deleteClass(QString classId) { co_await deleteById(QStringLiteral("classes"), classId); }
 
 namespace {
 
@@ -398,18 +395,25 @@ QCoro::Task<> AdminService::createStudent(StudentModel student)
 
 QCoro::Task<> AdminService::updateStudent(QString studentId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("students"), QStringLiteral("id"), studentId,
-                         trimmedColumns(data, kStudentTextColumns, {QStringLiteral("nisn")}), kUpdateFailed);
+    co_await updateById(QStringLiteral("students"), studentId,
+                        trimmedColumns(data, kStudentTextColumns, {QStringLiteral("nisn")}), kUpdateFailed);
 }
 
 QCoro::Task<> AdminService::deleteStudent(QString studentId)
 {
-    co_await deleteWhere(QStringLiteral("students"), QStringLiteral("id"), studentId);
+    co_await deleteById(QStringLiteral("students"), studentId);
 }
 
 QCoro::Task<> AdminService::deleteStudentsByClass(QString classId)
 {
-    co_await deleteWhere(QStringLiteral("students"), QStringLiteral("class_id"), classId);
+    // Emptying a class that has no students left is no failure: no row back is fine here.
+    try {
+        auto query = m_client->from(QStringLiteral("students")).delete_();
+        query.eq(QStringLiteral("class_id"), classId);
+        co_await query.execute();
+    } catch (...) {
+        rethrowGuarded(kDeleteFailed);
+    }
 }
 
 QCoro::Task<bool> AdminService::isNisnExists(QString nisn, std::optional<QString> excludeStudentId)
@@ -536,14 +540,10 @@ QCoro::Task<> AdminService::createRoom(QJsonObject data)
 QCoro::Task<> AdminService::updateRoom(QString roomId, QJsonObject data)
 {
     checkRoom(data, kUpdateFailed);
-    co_await updateWhere(QStringLiteral("rooms"), QStringLiteral("id"), roomId,
-                         trimmedColumns(data, {QStringLiteral("name")}), kUpdateFailed);
+    co_await updateById(QStringLiteral("rooms"), roomId, trimmedColumns(data, {QStringLiteral("name")}), kUpdateFailed);
 }
 
-QCoro::Task<> AdminService::deleteRoom(QString roomId)
-{
-    co_await deleteWhere(QStringLiteral("rooms"), QStringLiteral("id"), roomId);
-}
+QCoro::Task<> AdminService::deleteRoom(QString roomId) { co_await deleteById(QStringLiteral("rooms"), roomId); }
 
 QCoro::Task<QList<MusrifAssignmentModel>> AdminService::getMusrifAssignments()
 {
@@ -562,7 +562,7 @@ QCoro::Task<> AdminService::createMusrifAssignment(QString userId, QString roomI
 
 QCoro::Task<> AdminService::deleteMusrifAssignment(QString assignmentId)
 {
-    co_await deleteWhere(QStringLiteral("musrif_room_assignments"), QStringLiteral("id"), assignmentId);
+    co_await deleteById(QStringLiteral("musrif_room_assignments"), assignmentId);
 }
 
 QCoro::Task<QList<TeacherAssignmentModel>> AdminService::getTeacherAssignments()
@@ -584,7 +584,7 @@ QCoro::Task<> AdminService::createTeacherAssignment(QString userId, QString clas
 
 QCoro::Task<> AdminService::deleteTeacherAssignment(QString assignmentId)
 {
-    co_await deleteWhere(QStringLiteral("teacher_assignments"), QStringLiteral("id"), assignmentId);
+    co_await deleteById(QStringLiteral("teacher_assignments"), assignmentId);
 }
 
 QCoro::Task<QList<SubjectModel>> AdminService::getSubjects()
@@ -779,13 +779,12 @@ QCoro::Task<> AdminService::createInstitutionProfile(InstitutionProfile profile)
 
 QCoro::Task<> AdminService::updateInstitutionProfile(InstitutionProfile profile)
 {
-    co_await updateWhere(QStringLiteral("institution_profiles"), QStringLiteral("id"), profile.id, profile.toMap(),
-                         kUpdateFailed);
+    co_await updateById(QStringLiteral("institution_profiles"), profile.id, profile.toMap(), kUpdateFailed);
 }
 
 QCoro::Task<> AdminService::deleteInstitutionProfile(QString profileId)
 {
-    co_await deleteWhere(QStringLiteral("institution_profiles"), QStringLiteral("id"), profileId);
+    co_await deleteById(QStringLiteral("institution_profiles"), profileId);
 }
 
 // ---- Link directory writes ----------------------------------------------------------------------
@@ -797,12 +796,12 @@ QCoro::Task<> AdminService::createLinkModule(LinkModuleModel module)
 
 QCoro::Task<> AdminService::updateLinkModule(QString moduleId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("link_modules"), QStringLiteral("id"), moduleId, data, kUpdateFailed);
+    co_await updateById(QStringLiteral("link_modules"), moduleId, data, kUpdateFailed);
 }
 
 QCoro::Task<> AdminService::deleteLinkModule(QString moduleId)
 {
-    co_await deleteWhere(QStringLiteral("link_modules"), QStringLiteral("id"), moduleId);
+    co_await deleteById(QStringLiteral("link_modules"), moduleId);
 }
 
 QCoro::Task<> AdminService::createLink(LinkModel link)
@@ -812,13 +811,10 @@ QCoro::Task<> AdminService::createLink(LinkModel link)
 
 QCoro::Task<> AdminService::updateLink(QString linkId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("links"), QStringLiteral("id"), linkId, data, kUpdateFailed);
+    co_await updateById(QStringLiteral("links"), linkId, data, kUpdateFailed);
 }
 
-QCoro::Task<> AdminService::deleteLink(QString linkId)
-{
-    co_await deleteWhere(QStringLiteral("links"), QStringLiteral("id"), linkId);
-}
+QCoro::Task<> AdminService::deleteLink(QString linkId) { co_await deleteById(QStringLiteral("links"), linkId); }
 
 // ---- Student cards ------------------------------------------------------------------------------
 
@@ -844,12 +840,12 @@ QCoro::Task<> AdminService::createStudentCard(QJsonObject data)
 
 QCoro::Task<> AdminService::updateStudentCard(QString cardId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("student_cards"), QStringLiteral("id"), cardId, data, kUpdateFailed);
+    co_await updateById(QStringLiteral("student_cards"), cardId, data, kUpdateFailed);
 }
 
 QCoro::Task<> AdminService::deleteStudentCard(QString cardId)
 {
-    co_await deleteWhere(QStringLiteral("student_cards"), QStringLiteral("id"), cardId);
+    co_await deleteById(QStringLiteral("student_cards"), cardId);
 }
 
 // ---- Textbooks ----------------------------------------------------------------------------------
@@ -881,13 +877,10 @@ QCoro::Task<QString> AdminService::createBook(BookModel book)
 
 QCoro::Task<> AdminService::updateBook(QString bookId, QJsonObject data)
 {
-    co_await updateWhere(QStringLiteral("books"), QStringLiteral("id"), bookId, data, kUpdateFailed);
+    co_await updateById(QStringLiteral("books"), bookId, data, kUpdateFailed);
 }
 
-QCoro::Task<> AdminService::deleteBook(QString bookId)
-{
-    co_await deleteWhere(QStringLiteral("books"), QStringLiteral("id"), bookId);
-}
+QCoro::Task<> AdminService::deleteBook(QString bookId) { co_await deleteById(QStringLiteral("books"), bookId); }
 
 QCoro::Task<> AdminService::deleteAllBooks()
 {

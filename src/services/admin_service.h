@@ -278,8 +278,9 @@ private:
     // "Gagal menghapus data: "); an insert refused as a duplicate says `duplicateText` after the
     // prefix when one is given.
     QCoro::Task<> insertInto(QString table, QJsonValue values, QString prefix, QString duplicateText = QString());
-    QCoro::Task<> updateWhere(QString table, QString column, QString value, QJsonObject data, QString prefix);
-    QCoro::Task<> deleteWhere(QString table, QString column, QString value);
+    // The update and the delete of the row `id` ask for it back: no row back is a failure.
+    QCoro::Task<> updateById(QString table, QString id, QJsonObject data, QString prefix);
+    QCoro::Task<> deleteById(QString table, QString id);
 
     supabase::ClientRef m_client;
 };

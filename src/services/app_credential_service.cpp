@@ -1,6 +1,7 @@
 #include "services/app_credential_service.h"
 
 #include "services/app_exception.h"
+#include "services/write_failures.h"
 
 #include "supabase/auth_client.h"
 #include "supabase/supabase_client.h"
@@ -58,13 +59,13 @@ QCoro::Task<> AppCredentialService::updateCredential(QString id, QString appName
                                                      QString password, QString username)
 {
     auto query = m_client->from(kCredentialTable).update(credentialValues(appName, description, password, username));
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> AppCredentialService::deleteCredential(QString id)
 {
     auto query = m_client->from(kCredentialTable).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }

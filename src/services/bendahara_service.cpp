@@ -32,14 +32,6 @@ template <typename Record> QList<Record> feeRecords(const QJsonArray& rows)
     return records;
 }
 
-// A delete the access rules refuse removes nothing and answers with no rows.
-void feeRequireDeleted(const QJsonValue& returned)
-{
-    if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(QStringLiteral("data tidak ditemukan atau Anda tidak berhak menghapusnya"),
-                                           QStringLiteral("42501"), QString(), QString(), 403);
-}
-
 QString feeIsoDay(const QDateTime& moment)
 {
     return moment.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -270,7 +262,7 @@ QCoro::Task<> BendaharaService::deleteScholarship(QString id)
     try {
         auto query = m_client->from(QStringLiteral("spp_scholarships")).delete_();
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        feeRequireDeleted(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -291,7 +283,7 @@ QCoro::Task<> BendaharaService::deleteTransaction(QString id)
     try {
         auto query = m_client->from(QStringLiteral("bendahara_transactions")).delete_();
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        feeRequireDeleted(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }

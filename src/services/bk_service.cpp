@@ -262,8 +262,8 @@ QCoro::Task<> BkService::deleteLayanan(QString id)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_layanan")).delete_();
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -292,8 +292,8 @@ QCoro::Task<> BkService::deleteProgram(QString programId)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program")).delete_();
-        query.eq(QStringLiteral("id"), programId);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), programId).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -312,8 +312,8 @@ QCoro::Task<> BkService::updateProgramSiswa(BkProgramSiswaModel entry)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program_siswa")).update(entry.toMap());
-        query.eq(QStringLiteral("id"), entry.id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), entry.id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -323,8 +323,8 @@ QCoro::Task<> BkService::deleteProgramSiswa(QString entryId)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_program_siswa")).delete_();
-        query.eq(QStringLiteral("id"), entryId);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), entryId).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -356,8 +356,8 @@ QCoro::Task<> BkService::setujuiSkorsing(QString id)
     };
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).update(values);
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kUpdateFailed);
     }
@@ -403,8 +403,8 @@ QCoro::Task<> BkService::deleteSkorsing(QString id)
 {
     try {
         auto query = m_client->from(QStringLiteral("bk_skorsing")).delete_();
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -477,7 +477,7 @@ QCoro::Task<> BkService::deleteKlasikalMateri(QString materiId)
     try {
         auto query = m_client->from(QStringLiteral("bk_klasikal_materi")).delete_();
         query.eq(QStringLiteral("id"), materiId).select(QStringLiteral("id"));
-        wali_kelas_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menghapus data: "));
     }

@@ -115,10 +115,11 @@ public:
     // The running suspensions of the students, whatever their days, latest first day first; no
     // request for an empty list. Failures pass unchanged.
     QCoro::Task<QList<SkorsingModel>> getSkorsingAktifForStudents(QStringList studentIds);
-    // The writes select the row by id alone (an id that matches no row changes nothing and is no
-    // failure); who may take which step is the database's rule. A backend error becomes the
-    // prefix and the backend's message, other failures of the client pass unchanged, anything
-    // else becomes "Terjadi kesalahan: ".
+    // The writes select the row by id alone and ask for it back: a row that is gone, or that the
+    // access rules keep from the user, changes nothing and fails with the reason; who may take
+    // which step is the database's rule. A backend error becomes the prefix and the backend's
+    // message, other failures of the client pass unchanged, anything else becomes
+    // "Terjadi kesalahan: ".
 
     // Proposes a suspension: the record's columns with the signed-in user (null without one) as
     // the counsellor and "diajukan"; gives the new row's id. Prefix "Gagal menyimpan data: ".

@@ -2,6 +2,7 @@
 
 #include "models/row_reader.h"
 #include "services/app_exception.h"
+#include "services/write_failures.h"
 
 #include "supabase/postgrest_filter_builder.h"
 #include "supabase/postgrest_query_builder.h"
@@ -86,15 +87,15 @@ QCoro::Task<> BosTemplateService::updateTemplate(QString id, QString name, std::
     auto query =
         m_client->from(QStringLiteral("bos_template"))
             .update({{QStringLiteral("name"), name}, {QStringLiteral("description"), row::toJson(description)}});
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> BosTemplateService::deleteTemplate(QString id)
 {
     auto query = m_client->from(QStringLiteral("bos_template")).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<QList<BosTemplateItemModel>> BosTemplateService::fetchItems(QString templateId)
@@ -124,15 +125,15 @@ QCoro::Task<BosTemplateItemModel> BosTemplateService::createItem(QString templat
 QCoro::Task<> BosTemplateService::updateItem(QString id, BosTemplateItemWrite item)
 {
     auto query = m_client->from(QStringLiteral("bos_template_item")).update(bosItemColumns(item));
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> BosTemplateService::deleteItem(QString id)
 {
     auto query = m_client->from(QStringLiteral("bos_template_item")).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<int> BosTemplateService::bulkCreateItems(QList<BosTemplateItemWrite> rows, QString templateId)
@@ -229,9 +230,9 @@ QCoro::Task<> BosKategoriService::updateKategori(QString id, QString code, QStri
                      .update({{QStringLiteral("code"), code},
                               {QStringLiteral("name"), name},
                               {QStringLiteral("description"), row::toJson(description)}});
-    query.eq(QStringLiteral("id"), id);
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
     try {
-        co_await query.execute();
+        requireWritten(co_await query.execute());
     } catch (...) {
         bosRethrowDuplicate("bos_kategori_code_key", QStringLiteral("Kode kategori sudah ada"));
     }
@@ -240,8 +241,8 @@ QCoro::Task<> BosKategoriService::updateKategori(QString id, QString code, QStri
 QCoro::Task<> BosKategoriService::deleteKategori(QString id)
 {
     auto query = m_client->from(QStringLiteral("bos_kategori")).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 // ---- Units --------------------------------------------------------------------------------------
@@ -273,6 +274,6 @@ QCoro::Task<BosSatuanModel> BosSatuanService::createSatuan(QString name)
 QCoro::Task<> BosSatuanService::deleteSatuan(QString id)
 {
     auto query = m_client->from(QStringLiteral("bos_satuan")).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }

@@ -419,7 +419,7 @@ QCoro::Task<> GuruMapelService::deleteJournal(QString id)
         auto query = m_client->from(QStringLiteral("student_journals")).delete_();
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
         // A note the access rules hide from the user is not deleted and answers with no rows.
-        wali_kelas_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowWrite(kDeleteFailed);
     }

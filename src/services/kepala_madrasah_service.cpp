@@ -25,7 +25,6 @@
 
 namespace {
 
-using wali_kelas_detail::requireWritten;
 using wali_kelas_detail::rethrowWrite;
 
 // The exact number of rows a filtered head request matches; no row travels.

@@ -26,7 +26,6 @@
 
 namespace {
 
-using wali_kelas_detail::requireWritten;
 using wali_kelas_detail::rethrowWrite;
 
 const QString kSubjects = QStringLiteral("subjects");

@@ -338,7 +338,7 @@ QCoro::Task<> MusrifService::updatePermission(QString permissionId, QJsonObject 
     try {
         auto query = m_client->from(QStringLiteral("permission_requests")).update(values);
         query.eq(QStringLiteral("id"), permissionId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kUpdateFailed);
     }
@@ -349,7 +349,7 @@ QCoro::Task<> MusrifService::deletePermission(QString permissionId)
     try {
         auto query = m_client->from(QStringLiteral("permission_requests")).delete_();
         query.eq(QStringLiteral("id"), permissionId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kDeleteFailed);
     }

@@ -85,7 +85,7 @@ QCoro::Task<> MusrifService::setMmStatus(QString studentId, bool active)
     try {
         auto query = m_client->from(QStringLiteral("students")).update({{QStringLiteral("mm_active"), active}});
         query.eq(QStringLiteral("id"), studentId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowBackend(QStringLiteral("Gagal update status MM: "));
     }

@@ -161,7 +161,7 @@ QCoro::Task<QuranReadingModel> MusrifService::saveQuranReading(QuranReadingModel
         } else {
             auto query = m_client->from(QStringLiteral("quran_readings")).update(reading.toMap());
             query.eq(QStringLiteral("id"), reading.id).select(QStringLiteral("id"));
-            musrif_detail::requireWritten(co_await query.execute());
+            requireWritten(co_await query.execute());
         }
     } catch (...) {
         musrif_detail::rethrowWrite(kSaveFailed);
@@ -174,7 +174,7 @@ QCoro::Task<> MusrifService::deleteQuranReading(QString readingId)
     try {
         auto query = m_client->from(QStringLiteral("quran_readings")).delete_();
         query.eq(QStringLiteral("id"), readingId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kDeleteFailed);
     }
@@ -194,7 +194,7 @@ QCoro::Task<> MusrifService::deleteMemorization(QString memorizationId)
     try {
         auto query = m_client->from(QStringLiteral("memorizations")).delete_();
         query.eq(QStringLiteral("id"), memorizationId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kDeleteFailed);
     }
@@ -244,8 +244,10 @@ QCoro::Task<> MusrifService::unmarkTahfidz(QString studentId, int juz)
 {
     try {
         auto query = m_client->from(QStringLiteral("tahfidz")).delete_();
-        query.eq(QStringLiteral("student_id"), studentId).eq(QStringLiteral("juz"), QString::number(juz));
-        co_await query.execute();
+        query.eq(QStringLiteral("student_id"), studentId)
+            .eq(QStringLiteral("juz"), QString::number(juz))
+            .select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kDeleteFailed);
     }
@@ -287,7 +289,7 @@ QCoro::Task<> MusrifService::deleteDoaItem(QString doaItemId)
     try {
         auto query = m_client->from(QStringLiteral("doa_items")).delete_();
         query.eq(QStringLiteral("id"), doaItemId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowBackend(QStringLiteral("Gagal menghapus doa: "));
     }
@@ -315,7 +317,7 @@ QCoro::Task<> MusrifService::updateStudentQuranLevel(QString studentId, QString 
     try {
         auto query = m_client->from(QStringLiteral("students")).update({{QStringLiteral("quran_level"), level}});
         query.eq(QStringLiteral("id"), studentId).select(QStringLiteral("id"));
-        musrif_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         musrif_detail::rethrowWrite(kUpdateFailed);
     }

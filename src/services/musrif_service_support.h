@@ -47,12 +47,4 @@ template <typename Record> QList<Record> records(const QJsonArray& rows)
     return list;
 }
 
-// An update or delete that the access rules hide changes nothing and answers no rows: a refusal.
-inline void requireWritten(const QJsonValue& returned)
-{
-    if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(QStringLiteral("data tidak ditemukan atau Anda tidak berhak mengubahnya"),
-                                           QStringLiteral("42501"), QString(), QString(), 403);
-}
-
 } // namespace musrif_detail

@@ -26,14 +26,6 @@ QString describeFailure(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// An update or delete that the access rules hide from the caller answers no rows: a refusal.
-void requireTouched(const QJsonValue& returned)
-{
-    if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(QStringLiteral("catatan tidak ditemukan atau Anda tidak berhak mengubahnya"),
-                                           QStringLiteral("42501"), QString(), QString(), 403);
-}
-
 QJsonValue nullable(const std::optional<QString>& text) { return text ? QJsonValue(*text) : QJsonValue(); }
 
 } // namespace
@@ -137,8 +129,8 @@ QCoro::Task<> PiketService::removePiketSchedule(QString userId, int weekday)
 {
     try {
         auto query = m_client->from(QStringLiteral("piket_schedule")).delete_();
-        query.eq(QStringLiteral("user_id"), userId).eq(QStringLiteral("day"), weekday);
-        co_await query.execute();
+        query.eq(QStringLiteral("user_id"), userId).eq(QStringLiteral("day"), weekday).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowGuarded(kDeleteFailed);
     }
@@ -205,7 +197,7 @@ QCoro::Task<> PiketService::updateNote(QString note, QString noteId)
     try {
         auto query = m_client->from(QStringLiteral("piket_notes")).update({{QStringLiteral("note"), note}});
         query.eq(QStringLiteral("id"), noteId).select(QStringLiteral("id"));
-        requireTouched(co_await query.execute());
+        requireWritten(co_await query.execute(), QStringLiteral("catatan"));
     } catch (...) {
         rethrowGuarded(QStringLiteral("Gagal mengubah catatan: "));
     }
@@ -216,7 +208,7 @@ QCoro::Task<> PiketService::deleteNote(QString noteId)
     try {
         auto query = m_client->from(QStringLiteral("piket_notes")).delete_();
         query.eq(QStringLiteral("id"), noteId).select(QStringLiteral("id"));
-        requireTouched(co_await query.execute());
+        requireWritten(co_await query.execute(), QStringLiteral("catatan"));
     } catch (...) {
         rethrowGuarded(QStringLiteral("Gagal menghapus catatan: "));
     }

@@ -4,6 +4,7 @@
 #include "services/app_exception.h"
 #include "services/guru_mapel_service.h"
 #include "services/storage_service.h"
+#include "services/write_failures.h"
 
 #include "platform/clock.h"
 #include "platform/services.h"
@@ -98,9 +99,10 @@ QCoro::Task<RaporConfig> RaporService::_upsertConfig(RaporConfig config, QString
             stored = co_await query.execute();
         } else {
             auto query = m_client->from(QStringLiteral("rapor_configs")).update(row);
-            query.eq(QStringLiteral("id"), config.id);
-            query.select(kConfigColumns).single();
-            stored = co_await query.execute();
+            query.eq(QStringLiteral("id"), config.id).select(kConfigColumns);
+            const QJsonValue changed = co_await query.execute();
+            requireWritten(changed);
+            stored = changed.toArray().first();
         }
     } catch (const supabase::PostgrestException& e) {
         if (e.code() == QStringLiteral("23505"))
@@ -132,11 +134,22 @@ QCoro::Task<RaporConfig> RaporService::saveConfig(RaporConfig config, QString cr
     }
 }
 
+QCoro::Task<> RaporService::setLocked(QString id, bool locked)
+{
+    try {
+        auto query = m_client->from(QStringLiteral("rapor_configs")).update({{QStringLiteral("is_locked"), locked}});
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
+    } catch (...) {
+        rethrowSave(kSaveConfigFailed);
+    }
+}
+
 QCoro::Task<> RaporService::deleteConfig(QString id)
 {
     auto query = m_client->from(QStringLiteral("rapor_configs")).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 // ---- manual parts -----------------------------------------------------------------------------------
@@ -179,8 +192,8 @@ QCoro::Task<> RaporService::clearKeputusan(QString extraId)
 {
     auto query =
         m_client->from(QStringLiteral("rapor_extras")).update(QJsonObject{{QStringLiteral("keputusan"), QJsonValue()}});
-    query.eq(QStringLiteral("id"), extraId);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), extraId).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> RaporService::clearManualAttendance(QString extraId)
@@ -189,8 +202,8 @@ QCoro::Task<> RaporService::clearManualAttendance(QString extraId)
                      .update(QJsonObject{{QStringLiteral("sakit_manual"), QJsonValue()},
                                          {QStringLiteral("izin_manual"), QJsonValue()},
                                          {QStringLiteral("alpa_manual"), QJsonValue()}});
-    query.eq(QStringLiteral("id"), extraId);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), extraId).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QStringList RaporService::missingKeputusan(const RaporConfig& config, const QMap<QString, RaporExtra>& extrasByStudent,

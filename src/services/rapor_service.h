@@ -63,6 +63,9 @@ public:
     // configuration on the same class, semester and year fails with kConfigExists. A backend without the "activities"
     // column gets one more try without it.
     QCoro::Task<RaporConfig> saveConfig(RaporConfig config, QString createdBy);
+    // Locks or unlocks the configuration `id` and writes nothing else, so that what another
+    // coordinator changed meanwhile stays.
+    QCoro::Task<> setLocked(QString id, bool locked);
     // Deletes the configuration; the backend removes its manual parts with it.
     QCoro::Task<> deleteConfig(QString id);
 

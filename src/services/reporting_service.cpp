@@ -281,7 +281,7 @@ QCoro::Task<> ReportingService::updateOfficeAsset(QString id, OfficeAssetModel a
     try {
         auto query = m_client->from(QStringLiteral("office_assets")).update(officeAssetRow(asset, userId));
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        wali_kelas_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal mengubah aset: "));
     }
@@ -292,7 +292,7 @@ QCoro::Task<> ReportingService::deleteOfficeAsset(QString id)
     try {
         auto query = m_client->from(QStringLiteral("office_assets")).delete_();
         query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
-        wali_kelas_detail::requireWritten(co_await query.execute());
+        requireWritten(co_await query.execute());
     } catch (...) {
         wali_kelas_detail::rethrowWrite(QStringLiteral("Gagal menghapus aset: "));
     }

@@ -3,6 +3,7 @@
 #include "models/row_reader.h"
 #include "platform/clock.h"
 #include "platform/services.h"
+#include "services/write_failures.h"
 #include "supabase/auth_client.h"
 #include "supabase/supabase_client.h"
 
@@ -46,15 +47,15 @@ QCoro::Task<QString> SkTpmService::createDoc(SkTpmDoc doc)
 QCoro::Task<> SkTpmService::updateDoc(QString id, SkTpmDoc doc)
 {
     auto query = m_client->from(kDecreeTable).update(doc.toMap());
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> SkTpmService::deleteDoc(QString id)
 {
     auto query = m_client->from(kDecreeTable).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 SkTpmDoc SkTpmService::copyAsNew(const SkTpmDoc& doc)

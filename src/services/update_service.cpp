@@ -1,6 +1,7 @@
 #include "services/update_service.h"
 
 #include "services/installer_verifier.h"
+#include "services/write_failures.h"
 
 #include "platform/connectivity.h"
 #include "platform/folders.h"
@@ -167,15 +168,15 @@ QCoro::Task<> UpdateService::createVersion(AppVersionModel version)
 QCoro::Task<> UpdateService::updateVersion(QString id, QJsonObject values)
 {
     auto query = m_client.from(kTable).update(values);
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 QCoro::Task<> UpdateService::deleteVersion(QString id)
 {
     auto query = m_client.from(kTable).delete_();
-    query.eq(QStringLiteral("id"), id);
-    co_await query.execute();
+    query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+    requireWritten(co_await query.execute());
 }
 
 std::optional<QString> UpdateService::resolvedDownloadUrl(const std::optional<QString>& link) const

@@ -245,8 +245,8 @@ QCoro::Task<> WaliKelasService::updatePermission(QString id, QJsonObject values)
 {
     try {
         auto query = m_client->from(QStringLiteral("permission_requests")).update(values);
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowWrite(QStringLiteral("Gagal mengubah data: "));
     }
@@ -256,8 +256,8 @@ QCoro::Task<> WaliKelasService::deletePermission(QString id)
 {
     try {
         auto query = m_client->from(QStringLiteral("permission_requests")).delete_();
-        query.eq(QStringLiteral("id"), id);
-        co_await query.execute();
+        query.eq(QStringLiteral("id"), id).select(QStringLiteral("id"));
+        requireWritten(co_await query.execute());
     } catch (...) {
         rethrowWrite(QStringLiteral("Gagal menghapus data: "));
     }

@@ -17,7 +17,6 @@ namespace {
 
 using wali_kelas_detail::modelRows;
 using wali_kelas_detail::plainRows;
-using wali_kelas_detail::requireWritten;
 using wali_kelas_detail::rethrowWrite;
 
 const QString kAssignmentJoin = QStringLiteral("*, students(full_name, nis, nisn), books(name, subject)");

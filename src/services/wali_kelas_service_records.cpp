@@ -20,7 +20,6 @@ namespace {
 
 using wali_kelas_detail::modelRows;
 using wali_kelas_detail::plainRows;
-using wali_kelas_detail::requireWritten;
 using wali_kelas_detail::rethrowWrite;
 
 const QString kStudentInner = QStringLiteral("*, students!inner(full_name, nis, nisn)");

@@ -1,7 +1,8 @@
 #pragma once
-// What the homeroom data service's source files share: the write error convention, reading a
-// reply's rows and the check that a write reached a row.
+// What the homeroom data service's source files share: the write error convention and reading a
+// reply's rows (the check that a write reached a row is write_failures.h's requireWritten).
 #include "services/app_exception.h"
+#include "services/write_failures.h"
 
 #include "supabase/supabase_exception.h"
 
@@ -45,14 +46,5 @@ template <typename Model> QList<Model> modelRows(const QJsonValue& value)
 }
 
 template <typename Model> QList<Model> recordsOf(const QJsonArray& rows) { return modelRows<Model>(QJsonValue(rows)); }
-
-// An update or delete that the access rules hide from the caller changes nothing and answers
-// with no rows; that is a refusal, not a success.
-inline void requireWritten(const QJsonValue& returned)
-{
-    if (returned.toArray().isEmpty())
-        throw supabase::PostgrestException(QStringLiteral("data tidak ditemukan atau Anda tidak berhak mengubahnya"),
-                                           QStringLiteral("42501"), QString(), QString(), 403);
-}
 
 } // namespace wali_kelas_detail

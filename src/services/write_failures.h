@@ -4,6 +4,8 @@
 
 #include "supabase/supabase_exception.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 #include <exception>
 
@@ -32,4 +34,16 @@ inline const QString kDeleteFailed = QStringLiteral("Gagal menghapus data: ");
     } catch (...) {
         throw AppException(QStringLiteral("Terjadi kesalahan: kegagalan tak dikenal"));
     }
+}
+
+// An update or delete asks for the rows it changed (`select`) and passes the reply here. No row
+// back means nothing was written: the row was changed or removed by someone else meanwhile, or the
+// access rules keep it from this user (they hide it without an error). That is a refusal, raised
+// like the backend's own so that each write guard gives it its operation's prefix.
+inline void requireWritten(const QJsonValue& returned, const QString& subject = QStringLiteral("data"))
+{
+    if (returned.toArray().isEmpty())
+        throw supabase::PostgrestException(
+            subject + QStringLiteral(" sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya"),
+            QStringLiteral("42501"), QString(), QString(), 403);
 }

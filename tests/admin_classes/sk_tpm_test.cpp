@@ -138,12 +138,14 @@ TEST_F(SkTpmServiceTest, DecreesAreStoredListedNewestFirstChangedAndDeleted)
               "null|null||Seksi a. Aspek Disiplin");
     EXPECT_EQ(sql("SELECT created_by FROM sk_tpm_docs WHERE id = '" + id + "'"), adminId) << "the author stays";
 
-    // The office reads the archive but writes nothing.
+    // The office reads the archive but writes nothing, and is told so.
     SkTpmService asOffice(*office);
     EXPECT_EQ(ts::waitFor(asOffice.getDocs()).size(), 5);
     EXPECT_THROW(ts::waitFor(asOffice.createDoc(decree2025())), supabase::PostgrestException);
-    ts::waitFor(asOffice.updateDoc(id, decree2025()));
-    ts::waitFor(asOffice.deleteDoc(id));
+    const QString refused =
+        QStringLiteral("data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya");
+    EXPECT_EQ(ts::outcome(asOffice.updateDoc(id, decree2025())), refused);
+    EXPECT_EQ(ts::outcome(asOffice.deleteDoc(id)), refused);
     EXPECT_EQ(sql("SELECT count(*) || '|' || max(tempat) FROM sk_tpm_docs WHERE id = '" + id + "'"), "1|");
 
     ts::waitFor(service.deleteDoc(id));

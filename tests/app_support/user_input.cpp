@@ -207,6 +207,29 @@ void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(target, key, modifiers);
 }
 
+void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses)
+{
+    ASSERT_NE(widget, nullptr) << "no control to double-click";
+    scrollIntoView(widget);
+    ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
+    ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString() << " is disabled";
+    QPointer<QWidget> target(widget);
+    const QPoint centre = widget->rect().center();
+    // The window system's order: press, release, the second press as a double click, release;
+    // what the first click queued runs in between, as it does between a person's two presses.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+    if (betweenPresses)
+        ASSERT_TRUE(waitUntil(betweenPresses)) << "the first press's state did not come";
+    if (target.isNull())
+        return;
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, centre);
+    if (target.isNull())
+        return;
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, centre);
+    QCoreApplication::processEvents();
+}
+
 QMenu* openMenu()
 {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))

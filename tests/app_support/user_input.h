@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QComboBox;
 class QMenu;
@@ -49,6 +50,13 @@ void turnWheel(QWidget* widget, int notches, QPoint at = QPoint(-1, -1));
 // Presses and releases `key` with `modifiers` on `widget` (the focus widget of the active window
 // when none), through QTest, so shortcuts see it as they see a keyboard.
 void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Double-clicks the centre of `widget` as a mouse does: a click, then a second press that arrives
+// as a double click, and its release. With `betweenPresses`, the second press waits until it
+// holds: what the first press started has come that far within the double-click interval (a fast
+// backend answers in less). Fails the test when the widget is missing, hidden or disabled, or
+// the state does not come.
+void doubleClick(QWidget* widget, const std::function<bool()>& betweenPresses = {});
 
 // The popup menu open on top; none when no menu is open.
 QMenu* openMenu();

@@ -6,6 +6,7 @@
 // rclone, a failed first read with its retry, the size texts, and the administrator who signs in
 // through the form, opens "Backup Database" from the drawer, requests a backup and sees it succeed.
 #include "config/routes.h"
+#include "config/theme.h"
 #include "purnama_app.h"
 #include "screens/admin/backup_screen.h"
 #include "screens/admin/backup_screen_parts.h"
@@ -13,11 +14,14 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/screen_fixture.h"
 #include "app_support/staff_session.h"
+#include "app_support/user_input.h"
 #include "backup_agent.h"
 #include "platform/clock.h"
 #include "platform/process_runner.h"
 #include "platform/services.h"
 #include "toolkit/navigator.h"
+#include "toolkit/widgets/app_bar.h"
+#include "toolkit/widgets/circular_progress.h"
 
 #include "support/async.h"
 #include "support/screenshots.h"
@@ -201,6 +205,33 @@ TEST_F(BackupScreenTest, ARequestIsWatchedUntilTheAgentEndsIt)
     navigator->pushBelow(new QWidget, {.name = QStringLiteral("/below")});
     ASSERT_TRUE(navigator->pop());
     ASSERT_TRUE(ts::waitUntil([&] { return timer.isNull(); }));
+}
+
+TEST_F(BackupScreenTest, ADoubleClickSendsOneRequestAndTheBarsCircleTakesTheBarsForeground)
+{
+    open();
+    QWidget* request = named("requestBackupButton");
+    // The second press on the heels of the first, while the request is on its way.
+    ts::doubleClick(request);
+    EXPECT_FALSE(request->isEnabled()) << "off while the request is on its way";
+    ASSERT_TRUE(noticeShows(QStringLiteral("Permintaan backup dikirim")));
+    ASSERT_TRUE(ts::waitUntil([&] { return request->isEnabled(); }));
+    EXPECT_EQ(statuses(), QStringList({"Menunggu"})) << "the list shows the request when the button is back";
+    EXPECT_EQ(sql("SELECT count(*) FROM backup_log"), QStringLiteral("1"));
+    // The second press after the backend stored and listed the first request, still within the
+    // double click: one more request, no more.
+    ts::doubleClick(request, [&] { return request->isEnabled() && statuses().size() == 2; });
+    EXPECT_TRUE(request->isEnabled()) << "the second press started no request";
+    ASSERT_TRUE(ts::waitUntil([&] { return request->isEnabled() && statuses().size() == 2; }));
+    EXPECT_EQ(sql("SELECT count(*) FROM backup_log"), QStringLiteral("2"));
+
+    // The circle beside the bar's title is drawn in the title's colour, not in the bar's own.
+    auto* busy = qobject_cast<toolkit::CircularProgress*>(named("busyIndicator"));
+    ASSERT_NE(busy, nullptr);
+    ASSERT_TRUE(busy->isVisible());
+    const QColor title = screen()->appBar()->titleLabel()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(busy->property("color").value<QColor>().name(), title.name());
+    EXPECT_NE(title.name(), AppTheme::light().colorScheme.primary.name()) << "the bar itself is the primary";
 }
 
 TEST_F(BackupScreenTest, ARequestRunningOverTenMinutesIsStuckAndReleased)

@@ -388,6 +388,29 @@ TEST_F(SkorsingScreensTest, ASuspensionApprovedBeforeItsFirstDayIsNotListedAsRun
     ts::saveGrab(&window, QStringLiteral("skorsing_approved_ahead"));
 }
 
+TEST_F(SkorsingScreensTest, ApprovingOrDeletingAProposalThatAnotherUserRemovedSaysSoInsteadOfSuccess)
+{
+    fixture();
+    signIn(kListAffairs);
+    auto* screen = open<SkorsingListScreen>(AppRoutes::kesiswaanSkorsing);
+    ASSERT_NE(screen, nullptr);
+    const QString proposal = idStarting(0);
+    // The list still shows the proposal that another user has deleted meanwhile.
+    sql("DELETE FROM bk_skorsing WHERE id = '" + proposal + "'");
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("approveButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menyetujui: Exception: Gagal mengubah data: data sudah diubah "
+                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+    EXPECT_EQ(rowOf(proposal), "gone");
+    EXPECT_EQ(scalar("SELECT count(*) FROM bk_skorsing WHERE status = 'aktif' AND disetujui_oleh IS NOT NULL"), "0");
+
+    // The card is still shown; its delete is told the same way, not as "Skorsing dihapus".
+    click(cardOf(screen, proposal)->findChild<QWidget*>(QStringLiteral("deleteButton")));
+    answer("confirmButton");
+    EXPECT_TRUE(newNoticeShows(QStringLiteral("Gagal menghapus: Exception: Gagal menghapus data: data sudah diubah "
+                                              "atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")));
+}
+
 TEST_F(SkorsingScreensTest, TheProposalFormKeepsTheLastDayFromTheFirstAndStartsTheStudentAnewPerClass)
 {
     sql("DELETE FROM bk_skorsing");

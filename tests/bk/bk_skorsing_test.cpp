@@ -179,9 +179,11 @@ TEST_F(SkorsingWorkflowTest, EachStepIsTakenByItsRolesAndRefusedToOthersLeavingT
                      "WHERE id = '"
                      + approved + "'"),
               "true " + userId(kHomeroom7A));
-    // An id that matches no row changes nothing and is no failure.
-    EXPECT_NO_THROW(ts::waitFor(
-        BkService(clientAs(server, kAffairs)).setujuiSkorsing(QStringLiteral("00000000-0000-0000-0000-000000000000"))));
+    // An id that matches no row changes nothing, and the approver is told so rather than thanked.
+    EXPECT_EQ(ts::outcome(BkService(clientAs(server, kAffairs))
+                              .setujuiSkorsing(QStringLiteral("00000000-0000-0000-0000-000000000000"))),
+              QStringLiteral("Exception: Gagal mengubah data: data sudah diubah atau dihapus pengguna lain, atau Anda "
+                             "tidak berhak mengubahnya"));
 }
 
 TEST_F(SkorsingWorkflowTest, OnlyCounsellorsProposeAndTheProposalIsTheirs)

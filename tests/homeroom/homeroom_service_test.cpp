@@ -167,8 +167,9 @@ TEST_F(HomeroomServiceTest, RecordsQuranAndVerificationsAreWrittenOnlyByTheClass
     const QList<StudentRecordModel> records = ts::waitFor(mine->getStudentRecords(klass));
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records.first().studentName.value_or(QString()), "Ani Rahma");
-    EXPECT_EQ(failureOf(theirs->deleteStudentRecord(records.first().id)),
-              "Exception: Gagal menghapus data: data tidak ditemukan atau Anda tidak berhak mengubahnya")
+    EXPECT_EQ(
+        failureOf(theirs->deleteStudentRecord(records.first().id)),
+        "Exception: Gagal menghapus data: data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya")
         << "a refused delete is not reported as done";
     EXPECT_EQ(scalar("SELECT count(*) FROM student_records"), "1");
     ts::waitFor(mine->deleteStudentRecord(records.first().id));
@@ -261,8 +262,9 @@ TEST_F(HomeroomServiceTest, CashAssetsAndTextbooksOfTheClass)
     const QString entry = entries.first().id;
     ts::waitFor(mine->updateCashTransaction(entry, {{"description", "Iuran Maret"}}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT description FROM class_cash WHERE id = '%1'").arg(entry)), "Iuran Maret");
-    EXPECT_EQ(failureOf(theirs->updateCashTransaction(entry, {{"amount", 1}})),
-              "Exception: Gagal mengubah data: data tidak ditemukan atau Anda tidak berhak mengubahnya");
+    EXPECT_EQ(
+        failureOf(theirs->updateCashTransaction(entry, {{"amount", 1}})),
+        "Exception: Gagal mengubah data: data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya");
     EXPECT_TRUE(failureOf(theirs->deleteCashTransaction(entry)).startsWith("Exception: Gagal menghapus data: "));
     ts::waitFor(mine->deleteCashTransaction(entry));
     EXPECT_EQ(ts::waitFor(mine->getCashTransactions(klass)).size(), 1);

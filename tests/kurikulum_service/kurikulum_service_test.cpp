@@ -247,10 +247,12 @@ TEST_F(KurikulumServiceTest, TheCoordinatorWritesSubjectsPeriodsAndTimetableEntr
               0);
 
     // A row that is already gone is reported, not taken for a success.
-    EXPECT_EQ(outcome(service.deleteSchedule(entryId)),
-              "Exception: Gagal menghapus data: data tidak ditemukan atau Anda tidak berhak mengubahnya");
-    EXPECT_EQ(outcome(service.updateSubject(subjectId, {{"name", "X"}})),
-              "Exception: Gagal mengubah data: data tidak ditemukan atau Anda tidak berhak mengubahnya");
+    EXPECT_EQ(
+        outcome(service.deleteSchedule(entryId)),
+        "Exception: Gagal menghapus data: data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya");
+    EXPECT_EQ(
+        outcome(service.updateSubject(subjectId, {{"name", "X"}})),
+        "Exception: Gagal mengubah data: data sudah diubah atau dihapus pengguna lain, atau Anda tidak berhak mengubahnya");
 }
 
 TEST_F(KurikulumServiceTest, ALevelsPeriodsAreReplacedInOneTransactionAndBadTimesAreRefusedBeforeSending)

@@ -345,6 +345,46 @@ TEST_F(TeacherAttendanceServiceTest, ARequestIsReviewedOnceAndDeletingAnApproved
               "03 Cuti (auto): acara_keluarga, 06 Umrah");
 }
 
+TEST_F(TeacherAttendanceServiceTest, DeletingAnApprovedLeaveGivesEachDayBackWhatItHeldBefore)
+{
+    KurikulumService service = serviceAs("kur@sekolah.test");
+    // Four days before the leave: present, ill with a note, no row yet, present again.
+    sql(QStringLiteral("INSERT INTO teacher_attendance (teacher_id, date, status, notes) VALUES ('%1', '2025-03-03', "
+                       "'hadir', NULL), ('%1', '2025-03-04', 'sakit', 'Demam'), ('%1', '2025-03-06', 'hadir', NULL) "
+                       "RETURNING 1")
+            .arg(teacher));
+    const QString leave = addLeave(teacher, "2025-03-03", "2025-03-06", "disetujui", "keperluan");
+    ASSERT_EQ(ts::outcome(service.applyApprovedLeavesToMonth(2025, 3)), "ok");
+    for (const char* day : {"2025-03-03", "2025-03-04", "2025-03-05", "2025-03-06"})
+        EXPECT_EQ(dayRow(teacher, day), "cuti|Cuti (auto): keperluan") << day;
+    // The last day is set by hand while on leave: that choice stays after the leave goes.
+    const QString handEdited =
+        sql(QStringLiteral("SELECT id FROM teacher_attendance WHERE teacher_id = '%1' AND date = '2025-03-06'")
+                .arg(teacher));
+    ASSERT_EQ(ts::outcome(service.updateTeacherAttendanceStatus(handEdited, "izin", QStringLiteral("Rapat dinas"))),
+              "ok");
+
+    ASSERT_EQ(ts::outcome(service.deleteTeacherLeave(leave)), "ok");
+    const struct {
+        const char* day;
+        const char* row;
+    } expected[] = {{"2025-03-03", "hadir|"},
+                    {"2025-03-04", "sakit|Demam"},
+                    {"2025-03-05", "none"},
+                    {"2025-03-06", "izin|Rapat dinas"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(dayRow(teacher, e.day), QString::fromLatin1(e.row)) << e.day;
+    EXPECT_EQ(sql("SELECT count(*) FROM teacher_leave_requests"), "0");
+    EXPECT_EQ(sql("SELECT count(*) FROM private.teacher_attendance_before_leave"), "0");
+
+    // A later leave over a restored day remembers it anew and gives it back again.
+    const QString again = addLeave(teacher, "2025-03-04", "2025-03-04", "disetujui", "sakit");
+    ASSERT_EQ(ts::outcome(service.applyApprovedLeavesToMonth(2025, 3)), "ok");
+    EXPECT_EQ(dayRow(teacher, "2025-03-04"), "cuti|Cuti (auto): sakit");
+    ASSERT_EQ(ts::outcome(service.deleteTeacherLeave(again)), "ok");
+    EXPECT_EQ(dayRow(teacher, "2025-03-04"), "sakit|Demam");
+}
+
 TEST_F(TeacherAttendanceServiceTest, DirectEditsStampTheSessionsUserAndChangeOnlyStatusAndNotes)
 {
     KurikulumService service = serviceAs("kur@sekolah.test");

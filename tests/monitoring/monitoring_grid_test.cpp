@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -158,6 +160,18 @@ TEST_F(StudentAbsentScreenTest, TheHeadmasterReadsAClassMonthAndSavesItsPdf)
     click(screen->findChild<QWidget*>(QStringLiteral("printButton")));
     ASSERT_NE(ts::waitForDialog(&window, 20000), nullptr);
     EXPECT_EQ(dialog()->objectName(), "studentAbsentPdfDialog");
+    // Each answer reads as written, "&" included, and none takes an Alt shortcut from it.
+    QStringList shown;
+    for (const char* name : {"cancelButton", "previewButton", "shareButton", "saveButton", "saveOpenButton"}) {
+        auto* answer = qobject_cast<QPushButton*>(inDialog(QString::fromLatin1(name)));
+        ASSERT_NE(answer, nullptr) << name;
+        shown << answer->text()
+                     .replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+                     .remove(QLatin1Char('&'))
+                     .replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        EXPECT_TRUE(answer->shortcut().isEmpty()) << name;
+    }
+    EXPECT_EQ(shown, QStringList({"Batal", "Preview", "Share", "Simpan", "Simpan & Buka"}));
     click(inDialog(QStringLiteral("saveButton")));
     const QString file = QDir(folders->documents()).filePath(Screen::fileName("7A", month));
     ASSERT_TRUE(noticeShows(QStringLiteral("Tersimpan di ") + file, 15000)) << notice().toStdString();

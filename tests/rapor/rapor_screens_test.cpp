@@ -13,6 +13,8 @@
 #include "app_support/app_sign_in.h"
 #include "app_support/pdf_read_back.h"
 #include "app_support/screen_reads.h"
+#include "app_support/staff_session.h"
+#include "platform/credential_store.h"
 #include "platform/folders.h"
 #include "platform/opener.h"
 #include "platform/services.h"
@@ -287,6 +289,40 @@ TEST_F(RaporScreensTest, TheCoordinatorLocksDeletesAndCannotSaveAConfigurationOv
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM rapor_extras WHERE rapor_config_id = '%1'").arg(sevenId)),
               QStringLiteral("0"));
     ASSERT_TRUE(ts::waitUntil([&] { return !screen->isLoading() && screen->configs().size() == 2; }, 15000));
+}
+
+TEST_F(RaporScreensTest, LockingKeepsWhatAnotherCoordinatorChangedAfterTheScreenLoaded)
+{
+    KurikulumRaporScreen* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    QWidget* seven = card(QStringLiteral("7A"));
+    ASSERT_NE(seven, nullptr);
+    const QString sevenId = seven->property("configId").toString();
+
+    // A second coordinator adds a line and moves the place while this screen shows the old row.
+    ts::createStaff(localbase(), QStringLiteral("kurikulum2@sekolah.test"), QStringLiteral("Koordinator Kedua"),
+                    QStringLiteral("kurikulum"));
+    platform::MemoryCredentialStore store;
+    const std::unique_ptr<supabase::SupabaseClient> other =
+        ts::signedInClient(localbase(), store, QStringLiteral("kurikulum2@sekolah.test"));
+    RaporService theirs(*other);
+    RaporConfig changed;
+    for (const RaporConfig& c : ts::waitFor(theirs.getConfigs()))
+        if (c.id == sevenId)
+            changed = c;
+    ASSERT_EQ(changed.id, sevenId);
+    changed.subjects << RaporSubjectRow{QStringLiteral("tambahan"), std::nullopt, QStringLiteral("Khat")};
+    changed.tempatRapor = QStringLiteral("Padangsidimpuan");
+    ts::waitFor(theirs.saveConfig(changed, QString()));
+
+    click(seven->findChild<QPushButton*>(QStringLiteral("lockButton")));
+    confirmDialog();
+    EXPECT_TRUE(noticeShows(QStringLiteral("Rapor dikunci")));
+    EXPECT_EQ(sql(QStringLiteral("SELECT concat_ws('|', is_locked, tempat_rapor, jsonb_array_length(subjects), "
+                                 "subjects @> '[{\"key\": \"tambahan\", \"name\": \"Khat\"}]') FROM rapor_configs "
+                                 "WHERE id = '%1'")
+                      .arg(sevenId)),
+              QStringLiteral("t|Padangsidimpuan|%1|t").arg(changed.subjects.size()));
 }
 
 TEST_F(RaporScreensTest, TheCoordinatorRanksAClassPrintsItsCardsAndIsStoppedByMissingDecisions)

@@ -25,6 +25,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -67,6 +68,18 @@ ConnRow driveRow(const std::optional<QJsonObject>& state, const QString& without
     const QJsonValue message = state ? state->value(QStringLiteral("drive_message")) : QJsonValue();
     return {toolkit::Icon("error"), kUnsure, drive, message.isString() ? message.toString() : withoutMessage};
 }
+
+// Takes the second press of a double click away from a button: the window system delivers it as
+// a double click however soon after the first the work of that first press was done, and a
+// button reads it as one more press.
+class IgnoreDoubleClick : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(watched, event);
+    }
+};
 
 void labelBusy(QPushButton* button, bool busy, const QString& idle, const QString& working)
 {
@@ -147,6 +160,9 @@ QWidget* BackupScreen::buildActions()
     request->setObjectName(QStringLiteral("requestBackupButton"));
     request->setMaterialIcon(toolkit::Icon("backup"));
     m_requestProgress = addBusyCircle(request);
+    // A double click is one request: its second press sends none, even when the first one's
+    // request was already stored and listed by then.
+    request->installEventFilter(new IgnoreDoubleClick(request));
     connect(request, &QPushButton::clicked, this, [this] { toolkit::fireAndForget(_requestBackup()); });
     m_requestButton = request;
     column->addWidget(request);
@@ -493,6 +509,9 @@ QCoro::Task<std::optional<T>> BackupScreen::whileBusy(bool BackupScreen::*flag, 
 
 QCoro::Task<> BackupScreen::_requestBackup()
 {
+    // One request at a time: a second press (a double click) while one is on its way sends none.
+    if (m_requesting)
+        co_return;
     const std::optional<UserModel>& user = toolkit::read<AuthProvider>().user();
     if (!user)
         co_return;

@@ -159,7 +159,8 @@ public:
                                                                {"Simpan & Buka", "saveOpenButton"}};
         int code = 0;
         for (const auto& [text, name] : entries) {
-            auto* button = new QPushButton(QString::fromUtf8(text));
+            // A plain button reads "&" as the mark of a shortcut letter: "&&" shows the "&" itself.
+            auto* button = new QPushButton(QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
             button->setObjectName(QString::fromLatin1(name));
             const int answer = code++;
             connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });

@@ -66,12 +66,6 @@ QString configTitle(const RaporConfig& c)
            + QStringLiteral(" • ") + c.academicYear;
 }
 
-QString signedInUserId()
-{
-    const std::optional<supabase::User> user = supabase::SupabaseClient::instance().auth().currentUser();
-    return user ? user->id : QString();
-}
-
 toolkit::Button* cardButton(toolkit::Button::Kind kind, toolkit::Icon icon, const QString& text, const QString& name)
 {
     auto* button = new toolkit::Button(kind, icon, text);
@@ -564,7 +558,8 @@ QCoro::Task<> KurikulumRaporScreen::_toggleLock(RaporConfig config)
         co_return;
     RaporService service = m_service;
     try {
-        co_await service.saveConfig(config.copyWith(lock), signedInUserId());
+        // The lock alone: the rest of the row may have changed since this screen loaded it.
+        co_await service.setLocked(config.id, lock);
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::error(this, QStringLiteral("Gagal: ") + failureText(e));

@@ -165,9 +165,10 @@ QCoro::Task<> MusrifPermissionScreen::_deletePermission(PermissionRequestModel p
     MusrifService service = m_service;
     try {
         co_await service.deletePermission(permission.id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // With the reason: a request removed meanwhile, or not the user's to delete, says which.
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin"));
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ") + failureText(e));
         co_return;
     }
     if (!self)

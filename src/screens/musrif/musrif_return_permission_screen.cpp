@@ -1,6 +1,7 @@
 #include "screens/musrif/musrif_return_permission_screen.h"
 
 #include "config/constants.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/app_drawer.h"
@@ -247,12 +248,13 @@ QCoro::Task<> MusrifReturnPermissionScreen::save(std::function<QCoro::Task<>()> 
         b->setEnabled(false);
     try {
         co_await store();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (self) {
             m_saving = false;
             for (toolkit::Button* b : m_buttons)
                 b->setEnabled(true);
-            SnackBarHelper::error(this, failed);
+            // With the reason: a request changed or removed meanwhile, or refused, says which.
+            SnackBarHelper::error(this, failed + QStringLiteral(": ") + failureText(e));
         }
         co_return;
     }

@@ -316,9 +316,11 @@ QCoro::Task<> SkorsingListScreen::_delete(SkorsingModel s)
         co_return;
     try {
         co_await m_service.deleteSkorsing(s.id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The reason too: a suspension removed by another user meanwhile, or one the user may not
+        // delete, deletes nothing and must say which.
         if (self)
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus"));
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus: ") + failureText(e));
         co_return;
     }
     if (!self)

@@ -286,7 +286,8 @@ QCoro::Task<> PermissionScreen::_deletePermission(PermissionRequestModel permiss
         if (ok)
             SnackBarHelper::success(this, QStringLiteral("Izin berhasil dihapus"));
         else
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin"));
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ")
+                                            + m_permissions.error().value_or(QStringLiteral("-")));
     } catch (const std::exception& e) {
         if (self)
             SnackBarHelper::plain(this, QStringLiteral("Gagal menghapus izin: ") + QString::fromUtf8(e.what()));

@@ -371,7 +371,10 @@ QCoro::Task<> ReturnPermissionScreen::save(std::function<QCoro::Task<bool>()> st
             co_return;
         setSaving(false);
         if (!ok) {
-            SnackBarHelper::error(this, refused);
+            // With the reason the shared state kept: a request changed or removed meanwhile, or
+            // refused, says which.
+            SnackBarHelper::error(this,
+                                  refused + QStringLiteral(": ") + m_permissions.error().value_or(QStringLiteral("-")));
             co_return;
         }
         if (afterStored) {
@@ -451,7 +454,8 @@ QCoro::Task<> ReturnPermissionScreen::_deletePermission()
             SnackBarHelper::success(this, QStringLiteral("Izin berhasil dihapus"));
             closeScreen();
         } else {
-            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin"));
+            SnackBarHelper::error(this, QStringLiteral("Gagal menghapus izin: ")
+                                            + m_permissions.error().value_or(QStringLiteral("-")));
         }
     } catch (const std::exception& e) {
         if (self)
