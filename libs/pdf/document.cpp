@@ -405,7 +405,7 @@ QByteArray Document::toPdf() const
     }
     painter.end();
     buffer.close();
-    return withLeanContents(withSubsetNames(texts.apply(bytes)));
+    return withLighterPhotos(withLeanContents(withSubsetNames(texts.apply(bytes))));
 }
 
 } // namespace pdf

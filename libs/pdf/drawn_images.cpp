@@ -17,19 +17,22 @@ QImage DrawnImages::forDrawing(const QImage& image, const QPainter& painter, con
     // The drawn size in points: the painter's transform is in device pixels (kScale a point).
     const QTransform t = painter.transform();
     const qreal xScale = std::hypot(t.m11(), t.m12()) / kScale, yScale = std::hypot(t.m21(), t.m22()) / kScale;
-    const QSize wanted(int(std::ceil(target.width() * xScale / 72 * kDpi)),
-                       int(std::ceil(target.height() * yScale / 72 * kDpi)));
-    // A little more than needed is kept as it is: scaling costs a picture some sharpness.
-    if (wanted.isEmpty() || (image.width() <= wanted.width() * 5 / 4 && image.height() <= wanted.height() * 5 / 4))
+    const qreal dpi = painter.opacity() <= 0.25 ? kDpi / 2 : kDpi;
+    // Whole pixels, up from a hundredth of one (not from the rounding of the transform).
+    const QSize wanted(int(std::ceil(target.width() * xScale / 72 * dpi - 0.01)),
+                       int(std::ceil(target.height() * yScale / 72 * dpi - 0.01)));
+    const QSize size = image.size().scaled(wanted, Qt::KeepAspectRatioByExpanding).boundedTo(image.size());
+    if (wanted.isEmpty() || qint64(size.width()) * size.height() * 2 > qint64(image.width()) * image.height())
         return image;
-    auto it = images->m_scaled.find(image.cacheKey());
-    if (it == images->m_scaled.end()) {
-        const QSize size = image.size().scaled(wanted, Qt::KeepAspectRatioByExpanding).boundedTo(image.size());
-        it = images->m_scaled.insert(image.cacheKey(),
-                                     image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QHash<quint64, QImage>& copies = images->m_scaled[image.cacheKey()];
+    const quint64 key = quint64(size.width()) << 32 | quint64(size.height());
+    auto it = copies.find(key);
+    if (it == copies.end()) {
+        if (copies.size() >= 3)
+            return image;
+        it = copies.insert(key, image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
-    const QImage& scaled = *it;
-    return scaled.width() * 5 / 4 >= wanted.width() && scaled.height() * 5 / 4 >= wanted.height() ? scaled : image;
+    return *it;
 }
 
 } // namespace pdf::detail

@@ -23,13 +23,13 @@ public:
     using Scope = PaintingScope<DrawnImages>;
 
     // The picture to draw at `target` (in the painter's coordinates): the picture itself, or a
-    // copy scaled down to kDpi when it has many more pixels. One copy a picture and document, made
-    // for its first drawing and used again where it has pixels enough (else the picture itself),
-    // so that a picture drawn many times is embedded once or twice.
+    // copy scaled down to kDpi (half that for a faint picture, drawn at a quarter of its strength
+    // or less) when that leaves at most half its pixels. A copy is made once a document and size,
+    // and a picture has three sizes of copies at the most: drawn at more sizes, it is itself.
     static QImage forDrawing(const QImage& image, const QPainter& painter, const QSizeF& target);
 
 private:
-    QHash<qint64, QImage> m_scaled; // by the picture's cache key
+    QHash<qint64, QHash<quint64, QImage>> m_scaled; // by the picture's cache key, then the size
 };
 
 } // namespace pdf::detail

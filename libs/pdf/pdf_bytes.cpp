@@ -1,5 +1,8 @@
 #include "pdf/pdf_bytes.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -215,6 +218,43 @@ QByteArray leanContent(const QByteArray& content)
     return out;
 }
 
+namespace {
+
+// A stream whose length the writer keeps in an object of its own ("N 0 obj\n<length>\nendobj"):
+// where its bytes are, and where that length is written.
+struct Stream {
+    qsizetype start = 0, length = 0;
+    qsizetype lengthAt = 0, lengthEnd = 0;
+};
+
+// The stream of the dictionary matched by `dictionary` (ending at "stream" and its line break, with
+// the length's object number captured first).
+std::optional<Stream> streamOf(const QString& pdf, const QRegularExpressionMatch& dictionary)
+{
+    const QString lengthHeader = QLatin1Char('\n') + dictionary.captured(1) + QStringLiteral(" 0 obj\n");
+    const qsizetype lengthObject = pdf.indexOf(lengthHeader);
+    if (lengthObject < 0)
+        return std::nullopt;
+    Stream stream;
+    stream.start = dictionary.capturedEnd(0);
+    stream.lengthAt = lengthObject + lengthHeader.size();
+    stream.lengthEnd = pdf.indexOf(QLatin1Char('\n'), stream.lengthAt);
+    bool isNumber = false;
+    stream.length = QStringView(pdf).mid(stream.lengthAt, stream.lengthEnd - stream.lengthAt).toLongLong(&isNumber);
+    if (!isNumber || stream.lengthEnd < 0 || stream.start + stream.length > pdf.size())
+        return std::nullopt;
+    return stream;
+}
+
+void replaceStream(QList<std::tuple<qsizetype, qsizetype, QByteArray>>& edits, const Stream& stream,
+                   const QByteArray& bytes)
+{
+    edits.push_back({stream.start, stream.length, bytes});
+    edits.push_back({stream.lengthAt, stream.lengthEnd - stream.lengthAt, QByteArray::number(bytes.size())});
+}
+
+} // namespace
+
 QByteArray withLeanContents(const QByteArray& pdf)
 {
     static const QRegularExpression kContents(QStringLiteral("/Contents (\\d+) 0 R"));
@@ -230,34 +270,45 @@ QByteArray withLeanContents(const QByteArray& pdf)
         seen.insert(number);
         const QString header = QLatin1Char('\n') + number + QStringLiteral(" 0 obj\n");
         const qsizetype object = latin.indexOf(header);
-        if (object < 0)
-            continue;
-        const auto stream = kStream.match(latin, object + header.size(), QRegularExpression::NormalMatch,
-                                          QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!stream.hasMatch())
-            continue;
-        // The length is an object of its own: "N 0 obj\n<length>\nendobj".
-        const QString lengthHeader = QLatin1Char('\n') + stream.captured(1) + QStringLiteral(" 0 obj\n");
-        const qsizetype lengthObject = latin.indexOf(lengthHeader);
-        if (lengthObject < 0)
-            continue;
-        const qsizetype lengthAt = lengthObject + lengthHeader.size();
-        const qsizetype lengthEnd = latin.indexOf(QLatin1Char('\n'), lengthAt);
-        bool isNumber = false;
-        const qsizetype length = QStringView(latin).mid(lengthAt, lengthEnd - lengthAt).toLongLong(&isNumber);
-        const qsizetype start = stream.capturedEnd(0);
-        if (!isNumber || lengthEnd < 0 || start + length > pdf.size())
+        const auto dictionary = object < 0
+                                    ? QRegularExpressionMatch()
+                                    : kStream.match(latin, object + header.size(), QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        const std::optional<Stream> stream = dictionary.hasMatch() ? streamOf(latin, dictionary) : std::nullopt;
+        if (!stream)
             continue;
         QByteArray compressed(4, '\0');
-        qToBigEndian<quint32>(quint32(std::max<qsizetype>(length * 8, 1024)), compressed.data());
-        compressed += pdf.mid(start, length);
+        qToBigEndian<quint32>(quint32(std::max<qsizetype>(stream->length * 8, 1024)), compressed.data());
+        compressed += pdf.mid(stream->start, stream->length);
         const QByteArray content = qUncompress(compressed);
         const QByteArray lean = content.isEmpty() ? QByteArray() : leanContent(content);
         if (lean.isEmpty() || lean.size() >= content.size())
             continue;
-        const QByteArray written = qCompress(lean, 9).mid(4); // a zlib stream without Qt's length
-        edits.push_back({start, length, written});
-        edits.push_back({lengthAt, lengthEnd - lengthAt, QByteArray::number(written.size())});
+        replaceStream(edits, *stream, qCompress(lean, 9).mid(4)); // a zlib stream without Qt's length
+    }
+    return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
+}
+
+QByteArray withLighterPhotos(const QByteArray& pdf)
+{
+    static const QRegularExpression kPhoto(
+        QStringLiteral("/Length (\\d+) 0 R\\s*/Filter /DCTDecode\\s*>>\\s*stream\\r?\\n"));
+    const QString latin = QString::fromLatin1(pdf);
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (auto it = kPhoto.globalMatch(latin); it.hasNext();) {
+        const std::optional<Stream> stream = streamOf(latin, it.next());
+        if (!stream)
+            continue;
+        const QImage image = QImage::fromData(pdf.mid(stream->start, stream->length), "JPEG");
+        if (image.isNull())
+            continue;
+        QByteArray written;
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(kPhotoQuality);
+        if (writer.write(image) && written.size() < stream->length * 9 / 10)
+            replaceStream(edits, *stream, written);
     }
     return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Passes over the bytes of a PDF that the Qt writer made: edits that keep its cross-reference table
-// right, and page contents without what draws nothing.
+// right, page contents without what draws nothing, and lighter photos.
 #include <QByteArray>
 #include <QList>
 #include <tuple>
@@ -16,6 +16,13 @@ QByteArray editedPdf(const QByteArray& pdf, QList<std::tuple<qsizetype, qsizetyp
 // its transform changed and then used, drawn or not; a group that only sets state changes nothing.
 // A content stream this does not read (an inline image, unbalanced groups) stays as it is.
 QByteArray withLeanContents(const QByteArray& pdf);
+
+// The quality the pictures that the writer compresses as photos (JPEG) are kept at: the writer's
+// own is 94, about twice the bytes of this for a difference no print shows.
+inline constexpr int kPhotoQuality = 75;
+
+// The PDF with its photos (JPEG pictures) compressed at kPhotoQuality, where that saves a tenth.
+QByteArray withLighterPhotos(const QByteArray& pdf);
 
 // The operators of one content stream without the groups that draw nothing; empty when the stream
 // is not one this reads.
