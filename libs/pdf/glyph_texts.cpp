@@ -250,13 +250,9 @@ bool GlyphTexts::claim(const QRawFont& font, const QList<std::pair<quint32, QStr
     QHash<quint32, QString> added;
     for (const auto& [glyph, text] : texts) {
         const auto known = face.texts.constFind(glyph);
-        if (known != face.texts.constEnd() && *known != text) {
-            return false;
-        }
         const auto claimed = added.constFind(glyph);
-        if (claimed != added.constEnd() && *claimed != text) {
+        if ((known != face.texts.constEnd() && *known != text) || (claimed != added.constEnd() && *claimed != text))
             return false;
-        }
         added.insert(glyph, text);
     }
     face.texts.insert(added);

@@ -2,11 +2,12 @@
 //
 // Every glyph is set as text in its embedded font. The PDF writer names the character behind a
 // glyph only through the font's character map, which has none for the contextual forms that
-// Arabic letters are shaped into; so what each glyph of an Arabic piece stands for is noted for
-// the text maps written after painting (glyph_texts.h). A piece with a glyph that already stands
-// for other text in the document (one glyph can name one text only) is painted as the outlines of
-// its glyphs instead, with its characters laid over them as invisible text in the font itself,
-// each at the place and the width of its glyph.
+// Arabic letters are shaped into; so what each glyph of an Arabic cluster stands for is noted for
+// the text maps written after painting (glyph_texts.h). A cluster with a glyph that already
+// stands for other text in the document (one glyph can name one text only), and a piece with vowel
+// marks (a reader breaks a word at every mark set over its letter), are painted as the outlines of
+// their glyphs instead, with their characters laid over them as invisible text in the font
+// itself, each at the place and the width of its glyph.
 #include "pdf/font_catalog.h"
 #include "pdf/glyph_texts.h"
 #include "pdf/text_node.h"
@@ -180,10 +181,15 @@ QList<std::pair<quint32, QString>> claimsOf(const Cluster& cluster, const QStrin
 
 // Drawn in the colour, which stays the pen's until the line is done (a saved state restored would
 // make the PDF writer write the whole state again for every piece).
-void paintRuns(QPainter& painter, const QTextLine& line, int from, int length, const QColor& colour)
+void usePen(QPainter& painter, const QColor& colour)
 {
     if (painter.pen().color() != colour || painter.pen().style() != Qt::SolidLine)
         painter.setPen(colour);
+}
+
+void paintRuns(QPainter& painter, const QTextLine& line, int from, int length, const QColor& colour)
+{
+    usePen(painter, colour);
     for (const QGlyphRun& run : line.glyphRuns(from, length))
         GlyphTexts::draw(painter, run);
 }
@@ -217,8 +223,7 @@ void paintArabic(QPainter& painter, const QTextLayout& layout, const QTextLine& 
                 hidden << cluster;
             }
     }
-    if (painter.pen().color() != colour || painter.pen().style() != Qt::SolidLine)
-        painter.setPen(colour);
+    usePen(painter, colour);
     for (QGlyphRun run : line.glyphRuns(from, length)) {
         if (!outlined.isEmpty()) {
             const QRawFont raw = run.rawFont();
