@@ -77,6 +77,9 @@ Block barcode(const Barcode& barcode)
                       [picture, size](QPainter& painter, const QRectF& rect) {
                           painter.save();
                           painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                          // Kept exact (compressed without loss, not as a photo): a module's edge
+                          // stays where the reader of the code looks for it.
+                          painter.setRenderHint(QPainter::LosslessImageRendering);
                           painter.drawImage(QRectF(rect.topLeft(), size), *picture);
                           painter.restore();
                       }};

@@ -1,6 +1,7 @@
 // The simple block kinds and the conversions of every kind to a Block.
 #include "pdf/blocks.h"
 
+#include "pdf/drawn_images.h"
 #include "pdf/node.h"
 #include "pdf/nodes.h"
 #include "pdf/text_node.h"
@@ -86,7 +87,7 @@ public:
         painter.setOpacity(painter.opacity() * std::min<qreal>(m_opacity, 1));
         // A covering picture reaches past its box; only the box shows.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
-        painter.drawImage(m_target, *m_image);
+        painter.drawImage(m_target, DrawnImages::forDrawing(*m_image, painter, m_target.size()));
         painter.restore();
     }
 
@@ -364,6 +365,11 @@ public:
     BoxFrag(const Box& box, QRectF frame) : m_box(box), m_frame(frame) { m_box.child = {}; }
     void paintBelow(QPainter& painter) const override
     {
+        const bool shadow = m_box.shadow && m_box.shadow->color.alpha() > 0;
+        const bool fill = m_box.fill && m_box.fill->alpha() > 0;
+        const bool gradient = m_box.gradient && !m_box.gradient->stops.isEmpty();
+        if (!shadow && !fill && !gradient)
+            return;
         painter.save();
         painter.setPen(Qt::NoPen);
         if (m_box.shadow && m_box.shadow->color.alpha() > 0) {
@@ -396,11 +402,8 @@ public:
         }
         painter.restore();
     }
-    void clipChildren(QPainter& painter) const override
-    {
-        if (m_box.clip)
-            painter.setClipPath(shape(), Qt::IntersectClip);
-    }
+    void clipChildren(QPainter& painter) const override { painter.setClipPath(shape(), Qt::IntersectClip); }
+    bool clipsChildren() const override { return m_box.clip; }
     void paintAbove(QPainter& painter) const override
     {
         const Borders& border = m_box.border;

@@ -2,9 +2,12 @@
 // and footer; the PDF is painted once every page is laid out.
 #include "pdf/document.h"
 
+#include "pdf/drawn_images.h"
 #include "pdf/font_catalog.h"
+#include "pdf/glyph_texts.h"
 #include "pdf/node.h"
 #include "pdf/nodes.h"
+#include "pdf/pdf_bytes.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -225,51 +228,18 @@ QByteArray withSubsetNames(const QByteArray& pdf)
         const auto m = it.next();
         tagged.insert(m.captured(2).toLatin1(), (m.captured(1) + QLatin1Char('+') + m.captured(2)).toLatin1());
     }
-    const qsizetype xref = pdf.lastIndexOf("\nxref\n");
-    if (tagged.isEmpty() || xref < 0)
+    if (tagged.isEmpty())
         return pdf;
-    // Where the names grow, in the order of the bytes.
+    const qsizetype xref = pdf.lastIndexOf("\nxref\n");
     static const QRegularExpression kBaseFont(QStringLiteral("/BaseFont /([^\\s/<>\\[\\]()]+)"));
-    QList<std::pair<qsizetype, QByteArray>> inserts; // position of the bare name, its tag and '+'
-    for (auto it = kBaseFont.globalMatch(QStringView(latin).left(xref)); it.hasNext();) {
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> inserts; // the tag and '+' before a bare name
+    for (auto it = kBaseFont.globalMatch(QStringView(latin).left(xref < 0 ? 0 : xref)); it.hasNext();) {
         const auto m = it.next();
         const QByteArray face = m.captured(1).toLatin1();
         if (const auto found = tagged.constFind(face); found != tagged.constEnd())
-            inserts.push_back({m.capturedStart(1), found->left(found->size() - face.size())});
+            inserts.push_back({m.capturedStart(1), 0, found->left(found->size() - face.size())});
     }
-    if (inserts.isEmpty())
-        return pdf;
-    const auto shifted = [&](qsizetype offset) {
-        qsizetype shift = 0;
-        for (const auto& [at, text] : inserts)
-            if (at < offset)
-                shift += text.size();
-        return offset + shift;
-    };
-    QByteArray out;
-    out.reserve(pdf.size() + inserts.size() * 8);
-    qsizetype from = 0;
-    for (const auto& [at, text] : inserts) {
-        out += pdf.mid(from, at - from) + text;
-        from = at;
-    }
-    out += pdf.mid(from, xref - from);
-    // The table: "xref", "0 N", then N entries of 20 bytes ("0000000015 00000 n \n").
-    QByteArray tail = pdf.mid(xref);
-    const qsizetype entries = tail.indexOf('\n', 6) + 1;
-    for (qsizetype e = entries; e + 20 <= tail.size() && (tail.at(e + 17) == 'n' || tail.at(e + 17) == 'f'); e += 20) {
-        if (tail.at(e + 17) != 'n')
-            continue; // a free entry
-        const qsizetype offset = tail.mid(e, 10).toLongLong();
-        tail.replace(e, 10, QByteArray(QByteArray::number(shifted(offset)).rightJustified(10, '0')));
-    }
-    const qsizetype start = tail.lastIndexOf("startxref\n");
-    if (start >= 0) {
-        const qsizetype number = start + 10;
-        const qsizetype end = tail.indexOf('\n', number);
-        tail.replace(number, end - number, QByteArray(QByteArray::number(shifted(xref + 1)) + ' '));
-    }
-    return out + tail;
+    return editedPdf(pdf, inserts);
 }
 
 } // namespace
@@ -401,6 +371,10 @@ QByteArray Document::toPdf() const
     writer.setResolution(kDpi);
     writer.setTitle(d->title);
     writer.setPageLayout(pageLayout(paginated.pages.first().setup));
+    GlyphTexts texts;
+    const GlyphTexts::Scope noting(texts);
+    DrawnImages images;
+    const DrawnImages::Scope scaling(images);
     QPainter painter;
     if (!painter.begin(&writer))
         throw std::runtime_error("pdf: the document cannot be written");
@@ -431,7 +405,7 @@ QByteArray Document::toPdf() const
     }
     painter.end();
     buffer.close();
-    return withSubsetNames(bytes);
+    return withLighterPhotos(withLeanContents(withSubsetNames(texts.apply(bytes))));
 }
 
 } // namespace pdf

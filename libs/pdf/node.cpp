@@ -1,21 +1,29 @@
 #include "pdf/node.h"
 
 #include <QPainter>
+#include <QTransform>
 
 namespace pdf::detail {
 
+// The PDF writer writes the whole painter state anew whenever a saved state is restored, drawn or
+// not; only the frags that clip their children save one. The rest set the transform back, which
+// the writer notes only when something is drawn next.
 void paintFrag(const Frag& frag, QPainter& painter, QPointF at)
 {
-    painter.save();
+    const QTransform outer = painter.transform();
     painter.translate(at);
     frag.paintBelow(painter);
-    painter.save();
-    frag.clipChildren(painter);
+    const bool clips = frag.clipsChildren() && !frag.children.empty();
+    if (clips) {
+        painter.save();
+        frag.clipChildren(painter);
+    }
     for (const Placed& child : frag.children)
         paintFrag(*child.frag, painter, child.pos);
-    painter.restore();
+    if (clips)
+        painter.restore();
     frag.paintAbove(painter);
-    painter.restore();
+    painter.setTransform(outer);
 }
 
 namespace {

@@ -40,8 +40,11 @@ public:
     // top left corner.
     virtual void paintBelow(QPainter&) const {}
     virtual void paintAbove(QPainter&) const {}
-    // Limits where the children paint (a frame with rounded corners that clips its content).
+    // Limits where the children paint (a frame with rounded corners that clips its content), for
+    // a frag whose clipsChildren() is true. A frag's paint functions leave the painter's state as
+    // they found it, all but its transform.
     virtual void clipChildren(QPainter&) const {}
+    virtual bool clipsChildren() const { return false; }
 
     QSizeF size;
     QString id;

@@ -53,12 +53,12 @@ public:
     }
     void paintBelow(QPainter& painter) const override
     {
-        painter.save();
+        const QTransform outer = painter.transform();
         painter.translate(0, -m_text->lines[m_first].top);
         painter.scale(1 / kScale, 1 / kScale);
         for (size_t i = m_first; i < m_last; ++i)
             paintLine(painter, *m_text->layout, int(i));
-        painter.restore();
+        painter.setTransform(outer);
     }
 
 private:

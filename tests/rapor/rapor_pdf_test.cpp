@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace ts = testing_support;
@@ -101,6 +102,24 @@ QByteArray pngOf(int w, int h)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The page content of a PDF as its drawing operators: every compressed stream that sets text.
+QByteArray pageContent(const QByteArray& pdf)
+{
+    static const QRegularExpression kStream(QStringLiteral("/Filter /FlateDecode[^>]*>>\\s*stream\\r?\\n"));
+    QByteArray content;
+    const QString latin = QString::fromLatin1(pdf);
+    for (auto it = kStream.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype end = pdf.indexOf("endstream", m.capturedEnd(0));
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(1 << 20, sized.data());
+        const QByteArray stream = qUncompress(sized + pdf.mid(m.capturedEnd(0), end - m.capturedEnd(0)));
+        if (stream.contains("BT\n"))
+            content += stream;
+    }
+    return content;
 }
 
 } // namespace
@@ -324,6 +343,46 @@ TEST(RaporPage, DecisionSentencesDateOfIssueAndSignatures)
     EXPECT_EQ(placed(bare, QStringLiteral("sig-line-orang-tua")).size(), 1);
     EXPECT_EQ(placed(bare, QStringLiteral("kop-2")).size(), 0);
     EXPECT_EQ(placed(bare, QStringLiteral("logo-placeholder")).size(), 1);
+}
+
+TEST(RaporDocument, ArabicIsSetAsTextInItsEmbeddedFontAndReadsBackInLogicalOrder)
+{
+    const RaporData d = card(12);
+    const QByteArray bytes = ts::waitFor(R::renderPdf(d, std::nullopt), 60000);
+    const QByteArray content = pageContent(bytes);
+    ASSERT_FALSE(content.isEmpty());
+    // Glyphs are shown as text, several to a text object ("BT … <glyph> Tj … ET"); the curves left
+    // are the few vowelled labels (found by their invisible characters), where the outlines of
+    // every Arabic glyph of the page are some fifteen thousand curves.
+    const auto count = [&](const char* pattern) {
+        return int(QString::fromLatin1(content).count(QRegularExpression(QString::fromLatin1(pattern))));
+    };
+    const int shown = count("> Tj\\n"), objects = count("(^|\\n)BT\\n"), curves = count(" c\\n");
+    EXPECT_GT(shown, 600) << shown;
+    EXPECT_GT(shown, 4 * objects) << shown << " glyphs in " << objects << " text objects";
+    EXPECT_LT(curves, 1500) << curves;
+    EXPECT_LT(bytes.size(), 120000);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rapor.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QStringList expected = {QStringLiteral("كشف الدرجات"), QStringLiteral("اسم الطالب"),
+                            ArabicRapor::intArabic(ArabicRapor::roundHalfUp(*d.totalFinal()))};
+    for (const RaporRow& row : d.rows)
+        expected << ArabicRapor::arabicSubjectName(row.subject.name);
+    for (const QString& arabic : expected)
+        EXPECT_TRUE(text.contains(arabic)) << arabic.toStdString() << "\n" << text.toStdString();
+    // Logical letters only: no contextual forms in place of the shaped glyphs.
+    for (QChar c : text)
+        EXPECT_FALSE(c.unicode() >= 0xFB50 && c.unicode() <= 0xFEFE) << QString::number(c.unicode(), 16).toStdString();
+    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(
+        QRegularExpression(QStringLiteral("[A-Z]{6}\\+Amiri-Regular +CID TrueType +Identity-H +yes +yes +yes"))))
+        << fonts.toStdString();
 }
 
 TEST(RaporDocument, BytesReadBackWithTheirPagesFontsAndText)

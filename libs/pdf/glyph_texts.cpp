@@ -1,0 +1,360 @@
+#include "pdf/glyph_texts.h"
+#include "pdf/pdf_bytes.h"
+
+#include <QDebug>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace pdf::detail {
+
+namespace {
+
+// The PostScript name of a font (name 6 of its naming table), as the PDF writer names the font.
+QString postScriptName(const QRawFont& font)
+{
+    const QByteArray table = font.fontTable("name");
+    const auto u16 = [&](qsizetype at) {
+        return at + 2 <= table.size() ? qFromBigEndian<quint16>(table.constData() + at) : quint16(0);
+    };
+    const int count = u16(2);
+    const qsizetype strings = u16(4);
+    QString fallback;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = 6 + 12 * qsizetype(i);
+        const quint16 platform = u16(record), nameId = u16(record + 6);
+        const qsizetype length = u16(record + 8), at = strings + u16(record + 10);
+        if (nameId != 6 || at + length > table.size())
+            continue;
+        if (platform == 3 || platform == 0) {
+            QString name;
+            for (qsizetype k = 0; k + 1 < length; k += 2)
+                name += QChar(u16(at + k));
+            return name;
+        }
+        if (platform == 1)
+            fallback = QString::fromLatin1(table.constData() + at, length);
+    }
+    return fallback;
+}
+
+QString hexUtf16(const QString& text)
+{
+    QString out;
+    for (QChar c : text)
+        out += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return out;
+}
+
+QString fromHex(QStringView hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    QString out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        out += QChar(qFromBigEndian<quint16>(bytes.constData() + i));
+    return out;
+}
+
+// The map from numbers to texts of a text map as the writer makes it ("bfchar" and "bfrange").
+std::optional<QHash<int, QString>> readTextMap(QStringView cmap)
+{
+    static const QRegularExpression kToken(QStringLiteral("<([0-9A-Fa-f]*)>|\\[|\\]|(beginbfchar|endbfchar|"
+                                                          "beginbfrange|endbfrange)"));
+    QHash<int, QString> map;
+    enum { Outside, Chars, Ranges } block = Outside;
+    QList<QString> pending; // the hex values of the entry being read
+    QList<QString> array;
+    bool inArray = false;
+    for (auto it = kToken.globalMatch(cmap); it.hasNext();) {
+        const auto m = it.next();
+        const QStringView word = m.capturedView(2);
+        if (word == u"beginbfchar")
+            block = Chars;
+        else if (word == u"beginbfrange")
+            block = Ranges;
+        else if (!word.isEmpty())
+            block = Outside;
+        if (!word.isEmpty() || block == Outside) {
+            pending.clear();
+            continue;
+        }
+        if (m.capturedView(0) == u"[") {
+            inArray = true;
+            array.clear();
+            continue;
+        }
+        if (m.capturedView(0) == u"]") {
+            if (!inArray || pending.size() != 2)
+                return std::nullopt;
+            const int low = pending[0].toInt(nullptr, 16);
+            for (qsizetype k = 0; k < array.size(); ++k)
+                map.insert(low + int(k), fromHex(array[k]));
+            inArray = false;
+            pending.clear();
+            continue;
+        }
+        if (inArray) {
+            array << m.captured(1);
+            continue;
+        }
+        pending << m.captured(1);
+        if (block == Chars && pending.size() == 2) {
+            map.insert(pending[0].toInt(nullptr, 16), fromHex(pending[1]));
+            pending.clear();
+        } else if (block == Ranges && pending.size() == 3) {
+            const int low = pending[0].toInt(nullptr, 16), high = pending[1].toInt(nullptr, 16);
+            QString value = fromHex(pending[2]);
+            if (value.isEmpty() || high < low)
+                return std::nullopt;
+            for (int cid = low; cid <= high; ++cid) {
+                map.insert(cid, value);
+                value.back() = QChar(value.back().unicode() + 1);
+            }
+            pending.clear();
+        }
+    }
+    return map;
+}
+
+QByteArray textMap(const QList<std::pair<int, QString>>& entries)
+{
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (qsizetype from = 0; from < entries.size(); from += 100) {
+        const qsizetype count = std::min<qsizetype>(100, entries.size() - from);
+        out += QByteArray::number(count) + " beginbfchar\n";
+        for (qsizetype k = from; k < from + count; ++k)
+            out += QStringLiteral("<%1> <%2>\n")
+                       .arg(entries[k].first, 4, 16, QLatin1Char('0'))
+                       .arg(hexUtf16(entries[k].second))
+                       .toUpper()
+                       .toLatin1();
+        out += "endbfchar\n";
+    }
+    out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return out;
+}
+
+// The width table ("/W [...]") of the font named `name`, each glyph at least as wide as its reach:
+// the edit that writes it anew, or none when the table is not found as the writer writes it.
+std::optional<std::tuple<qsizetype, qsizetype, QByteArray>>
+widenedWidths(const QString& pdf, const QString& name, const QList<quint32>& order, const QHash<quint32, int>& reach)
+{
+    const QRegularExpression font(QStringLiteral("/Subtype /CIDFontType2\\s*/BaseFont /")
+                                  + QRegularExpression::escape(name) + QStringLiteral("[\\s/]"));
+    const QRegularExpressionMatch m = font.match(pdf);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qsizetype end = pdf.indexOf(QStringLiteral("endobj"), m.capturedEnd(0));
+    const qsizetype table = pdf.indexOf(QStringLiteral("/W ["), m.capturedEnd(0));
+    if (table < 0 || end < 0 || table > end)
+        return std::nullopt;
+    // "first [w w …]" and "first last w", in numbers from 0.
+    QList<int> widths(order.size(), 1000);
+    QList<qint64> numbers;
+    qsizetype at = table + 4;
+    bool inList = false;
+    int next = 0;
+    for (; at < end; ++at) {
+        const QChar c = pdf.at(at);
+        if (c.isDigit() || c == u'-' || c == u'.') {
+            qsizetype e = at;
+            while (e < end && (pdf.at(e).isDigit() || pdf.at(e) == u'-' || pdf.at(e) == u'.'))
+                ++e;
+            const qint64 value = qint64(QStringView(pdf).mid(at, e - at).toDouble());
+            at = e - 1;
+            if (inList) {
+                if (next >= 0 && next < widths.size())
+                    widths[next] = int(value);
+                ++next;
+            } else {
+                numbers << value;
+                if (numbers.size() == 3) {
+                    for (qint64 cid = numbers[0]; cid <= numbers[1] && cid < widths.size(); ++cid)
+                        if (cid >= 0)
+                            widths[cid] = int(numbers[2]);
+                    numbers.clear();
+                }
+            }
+        } else if (c == u'[') {
+            if (inList || numbers.size() != 1)
+                return std::nullopt;
+            inList = true;
+            next = int(numbers.takeFirst());
+        } else if (c == u']') {
+            if (!inList)
+                break; // the end of the table
+            inList = false;
+        } else if (!c.isSpace()) {
+            return std::nullopt;
+        }
+    }
+    if (at >= end || !numbers.isEmpty())
+        return std::nullopt;
+    QByteArray written = "/W [0 [";
+    for (qsizetype cid = 0; cid < widths.size(); ++cid)
+        written += QByteArray::number(std::max(widths[cid], reach.value(order[cid]))) + ' ';
+    written += "]\n]";
+    return std::tuple<qsizetype, qsizetype, QByteArray>{table, at + 1 - table, written};
+}
+
+// A raw font's face, whatever its size.
+QString faceKey(const QRawFont& font)
+{
+    return font.familyName() + QLatin1Char('/') + font.styleName() + QLatin1Char('/') + QString::number(font.weight())
+           + QLatin1Char('/') + QString::number(int(font.style()));
+}
+
+} // namespace
+
+GlyphTexts::Face& GlyphTexts::face(const QRawFont& font)
+{
+    const QString key = faceKey(font);
+    auto name = m_names.find(key);
+    if (name == m_names.end())
+        name = m_names.insert(key, postScriptName(font));
+    auto it = m_faces.find(*name);
+    if (it == m_faces.end()) {
+        it = m_faces.insert(*name, Face{});
+        it->font = font;
+        it->numbers.insert(0, 0);
+    }
+    return *it;
+}
+
+void GlyphTexts::draw(QPainter& painter, const QGlyphRun& run)
+{
+    GlyphTexts* texts = current();
+    // The writer leaves out text drawn without a pen or inside a clip with nothing left.
+    if (texts && painter.pen().style() != Qt::NoPen
+        && !(painter.hasClipping() && painter.clipBoundingRect().isEmpty())) {
+        Face& face = texts->face(run.rawFont());
+        for (quint32 glyph : run.glyphIndexes())
+            if (!face.numbers.contains(glyph)) {
+                face.numbers.insert(glyph, int(face.order.size()));
+                face.order << glyph;
+            }
+    }
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+bool GlyphTexts::claim(const QRawFont& font, const QList<std::pair<quint32, QString>>& texts)
+{
+    Face& face = this->face(font);
+    QHash<quint32, QString> added;
+    for (const auto& [glyph, text] : texts) {
+        const auto known = face.texts.constFind(glyph);
+        const auto claimed = added.constFind(glyph);
+        if ((known != face.texts.constEnd() && *known != text) || (claimed != added.constEnd() && *claimed != text))
+            return false;
+        added.insert(glyph, text);
+    }
+    face.texts.insert(added);
+    return true;
+}
+
+std::optional<QString> GlyphTexts::textOf(const QRawFont& font, quint32 glyph) const
+{
+    const auto name = m_names.constFind(faceKey(font));
+    const auto face = name == m_names.constEnd() ? m_faces.constEnd() : m_faces.constFind(*name);
+    if (face == m_faces.constEnd())
+        return std::nullopt;
+    const auto text = face->texts.constFind(glyph);
+    return text == face->texts.constEnd() ? std::nullopt : std::optional<QString>(*text);
+}
+
+void GlyphTexts::noteReach(const QGlyphRun& run)
+{
+    const QRawFont font = run.rawFont();
+    if (font.pixelSize() <= 0)
+        return;
+    Face& face = this->face(font);
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    std::optional<qreal> before; // where the last glyph with an advance of its own starts
+    for (qsizetype k = 0; k < glyphs.size() && k < positions.size() && k < advances.size(); ++k) {
+        const auto text = face.texts.constFind(glyphs[k]);
+        // A mark, set over its letter, and a glyph that stands for nothing are not a reader's
+        // letters; a space starts a new word.
+        if (advances[k].x() <= 0 || (text != face.texts.constEnd() && text->isEmpty()))
+            continue;
+        if (text != face.texts.constEnd() && *text == u" ") {
+            before.reset();
+            continue;
+        }
+        if (before && *before > positions[k].x()) {
+            const int reach = int(std::ceil((*before - positions[k].x()) * 1000 / font.pixelSize()));
+            int& known = face.reach[glyphs[k]];
+            known = std::max(known, reach);
+        }
+        before = positions[k].x();
+    }
+}
+
+QByteArray GlyphTexts::apply(const QByteArray& pdf) const
+{
+    if (std::none_of(m_faces.cbegin(), m_faces.cend(), [](const Face& f) { return !f.texts.isEmpty(); }))
+        return pdf;
+    static const QRegularExpression kType0(
+        QStringLiteral("/Subtype /Type0\\s*/BaseFont /([^\\s/<>\\[\\]()]+)[^>]*?/ToUnicode (\\d+) 0 R"));
+    static const QRegularExpression kLength(QStringLiteral("<<\\s*/Length (\\d+)\\s*>>\\s*stream\\r?\\n"));
+    const QString latin = QString::fromLatin1(pdf);
+    QList<std::tuple<qsizetype, qsizetype, QByteArray>> edits;
+    for (auto it = kType0.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        const auto found = m_faces.constFind(m.captured(1));
+        if (found == m_faces.constEnd() || found->texts.isEmpty())
+            continue;
+        const Face& face = *found;
+        const QString header = QLatin1Char('\n') + m.captured(2) + QStringLiteral(" 0 obj\n");
+        const qsizetype object = latin.indexOf(header);
+        const auto stream = object < 0 ? QRegularExpressionMatch()
+                                       : kLength.match(latin, object + header.size(), QRegularExpression::NormalMatch,
+                                                       QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!stream.hasMatch())
+            continue;
+        const qsizetype start = stream.capturedEnd(0), length = stream.captured(1).toLongLong();
+        if (start + length > latin.size())
+            continue;
+        const std::optional<QHash<int, QString>> written = readTextMap(QStringView(latin).mid(start, length));
+        // The writer's own entries must name the glyphs noted under their numbers: else the
+        // numbering is not the writer's, and the map stays as it is.
+        bool matches = written.has_value();
+        for (auto entry = written ? written->cbegin() : QHash<int, QString>::const_iterator();
+             matches && entry != written->cend(); ++entry) {
+            const QList<quint32> glyphs =
+                entry.value() == QChar(0) ? QList<quint32>{0} : face.font.glyphIndexesForString(entry.value());
+            matches =
+                entry.key() < face.order.size() && glyphs.size() == 1 && glyphs.first() == face.order[entry.key()];
+        }
+        if (!matches) {
+            qWarning().noquote() << "[PDF] the glyph numbers of" << m.captured(1)
+                                 << "do not match the writer's: its text map stays as written";
+            continue;
+        }
+        QList<std::pair<int, QString>> entries;
+        for (int cid = 0; cid < face.order.size(); ++cid) {
+            const auto claimed = face.texts.constFind(face.order[cid]);
+            const QString text = claimed != face.texts.constEnd() ? *claimed : written->value(cid);
+            if (!text.isEmpty())
+                entries.push_back({cid, text});
+        }
+        const QByteArray map = qCompress(textMap(entries), 9).mid(4); // a zlib stream without Qt's length
+        const qsizetype dictionary = object + header.size();
+        edits.push_back({dictionary, start + length - dictionary,
+                         "<< /Length " + QByteArray::number(map.size()) + " /Filter /FlateDecode >>\nstream\n" + map});
+        if (!face.reach.isEmpty())
+            if (const auto widths = widenedWidths(latin, m.captured(1), face.order, face.reach))
+                edits.push_back(*widths);
+    }
+    return edits.isEmpty() ? pdf : editedPdf(pdf, edits);
+}
+
+} // namespace pdf::detail

@@ -1,0 +1,135 @@
+// What a document weighs: pictures kept at the resolution they are drawn at, once however often
+// they are drawn at a size, and photos compressed lighter than the writer's own; pages whose
+// content keeps only what draws.
+#include "pdf/document.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace pdf;
+
+// A photo-like picture: a gradient with noise, which compresses as a photo does.
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525 + 1013904223;
+            const int noise = int(seed >> 28);
+            image.setPixel(x, y, qRgb((x * 255 / width + noise) % 256, (y * 255 / height + noise) % 256, 128));
+        }
+    return image;
+}
+
+struct Embedded {
+    int width, height;
+    qsizetype bytes;
+};
+
+// The pictures of a PDF as the writer wrote them: their pixel sizes and the bytes of their data.
+QList<Embedded> picturesOf(const QByteArray& pdf)
+{
+    static const QRegularExpression kImage(
+        QStringLiteral("/Subtype /Image\\s*/Width (\\d+)\\s*/Height (\\d+).*?/Length (\\d+) 0 R"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QList<Embedded> found;
+    const QString latin = QString::fromLatin1(pdf);
+    for (auto it = kImage.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        static const QRegularExpression kNumber(QStringLiteral("\\n(\\d+) 0 obj\\n(\\d+)\\n"));
+        qsizetype bytes = -1;
+        for (auto n = kNumber.globalMatch(latin); n.hasNext();) {
+            const auto object = n.next();
+            if (object.captured(1) == m.captured(3))
+                bytes = object.captured(2).toLongLong();
+        }
+        found << Embedded{m.captured(1).toInt(), m.captured(2).toInt(), bytes};
+    }
+    return found;
+}
+
+QByteArray jpegOf(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.write(image);
+    return bytes;
+}
+
+} // namespace
+
+TEST(PdfWeight, PicturesKeepTheResolutionTheyAreDrawnAtOnceASizeAndPhotosAreLighter)
+{
+    const QImage big = photo(1200, 800);
+    const Image picture = Image::fromImage(big);
+    Document document;
+    for (int i = 0; i < 3; ++i) { // three times at 96 points wide: 200 pixels at 150 dpi
+        Image drawn = picture;
+        drawn.width = 96;
+        document.add(drawn);
+    }
+    Image large = picture; // wide enough to keep every pixel
+    large.width = 560;
+    document.add(large);
+    const QList<Embedded> pictures = picturesOf(document.toPdf());
+    ASSERT_EQ(pictures.size(), 2);
+    const int small = pictures[0].width < pictures[1].width ? 0 : 1;
+    EXPECT_NEAR(pictures[small].width, 200, 1); // whole pixels covering the drawn size
+    EXPECT_NEAR(pictures[small].height, 134, 1);
+    EXPECT_EQ(pictures[1 - small].width, 1200);
+    // Lighter than the writer's own quality makes it (94), and not above what quality 75 makes.
+    const qsizetype writers = jpegOf(big, 94).size();
+    EXPECT_LT(pictures[1 - small].bytes, writers * 3 / 4) << pictures[1 - small].bytes << " of " << writers;
+    EXPECT_LE(pictures[1 - small].bytes, jpegOf(big, 75).size() * 11 / 10);
+
+    // A faint picture (a watermark) keeps half as many pixels an inch.
+    Document faint;
+    Image watermark = picture;
+    watermark.width = 96;
+    watermark.opacity = 0.1;
+    faint.add(watermark);
+    const QList<Embedded> faintPictures = picturesOf(faint.toPdf());
+    ASSERT_EQ(faintPictures.size(), 1);
+    EXPECT_NEAR(faintPictures[0].width, 100, 1);
+}
+
+TEST(PdfWeight, PageContentKeepsOnlyGroupsThatDraw)
+{
+    // Nested boxes and text: every frag used to leave a saved and restored state behind.
+    Block inner = text(QStringLiteral("Isi"), TextStyle{QStringLiteral("Roboto"), 10});
+    for (int i = 0; i < 20; ++i)
+        inner = Box{.child = inner, .padding = Edges::all(1)};
+    Document document;
+    for (int i = 0; i < 10; ++i)
+        document.add(inner);
+    const QByteArray pdf = document.toPdf();
+    static const QRegularExpression kStream(
+        QStringLiteral("/Length (\\d+) 0 R\\s*/Filter /FlateDecode\\s*>>\\s*stream\\r?\\n"));
+    const QString latin = QString::fromLatin1(pdf);
+    int groups = 0, shows = 0;
+    for (auto it = kStream.globalMatch(latin); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype end = pdf.indexOf("endstream", m.capturedEnd(0));
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(1 << 20, sized.data());
+        const QByteArray content = qUncompress(sized + pdf.mid(m.capturedEnd(0), end - m.capturedEnd(0)));
+        if (!content.contains("BT\n"))
+            continue;
+        groups += int(content.count("\nq\n"));
+        shows += int(content.count(" Tj\n"));
+    }
+    EXPECT_EQ(shows, 30);
+    // A group or two a line of text (its position and its pen), not one for each of the 21 boxes.
+    EXPECT_LE(groups, 40) << groups << " groups for " << shows << " glyphs";
+}
