@@ -89,7 +89,7 @@ signals:
 
 private:
     friend class RealtimeSession;
-    struct Change;
+    struct Batch;
     using Tables = QHash<QString, std::shared_ptr<const TableInfo>>; // by table name
 
     void onNewConnection();

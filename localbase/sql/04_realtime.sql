@@ -1,8 +1,9 @@
 -- The realtime service's change feed. Tables join it through the publication supabase_realtime
 -- (ALTER PUBLICATION supabase_realtime ADD TABLE …, as on the hosted database); an event trigger
--- keeps statement triggers on every published table, and they send each committed row change with
--- pg_notify on channel localbase_changes. Changes too large for a notification are kept for an
--- hour in localbase.change_overflow and the notification names them.
+-- keeps statement triggers on every published table, and each statement that changes rows sends
+-- one notification on channel localbase_changes with all of its rows. A statement's changes too
+-- large for a notification are kept for an hour in localbase.change_batch and the notification
+-- names them.
 DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_publication WHERE pubname = 'supabase_realtime') THEN
@@ -12,12 +13,16 @@ END
 $$;
 
 CREATE SEQUENCE IF NOT EXISTS localbase.change_seq;
-CREATE TABLE IF NOT EXISTS localbase.change_overflow (
+-- Earlier versions kept each large row change on its own.
+DROP TABLE IF EXISTS localbase.change_overflow;
+CREATE TABLE IF NOT EXISTS localbase.change_batch (
   id bigint PRIMARY KEY,
-  payload jsonb NOT NULL,
+  body text NOT NULL,
   created_at timestamptz NOT NULL DEFAULT now()
 );
-CREATE INDEX IF NOT EXISTS change_overflow_created_at_idx ON localbase.change_overflow (created_at);
+-- A batch is read once, soon after it is written: compressing it would only cost the writer.
+ALTER TABLE localbase.change_batch ALTER COLUMN body SET STORAGE EXTERNAL;
+CREATE INDEX IF NOT EXISTS change_batch_created_at_idx ON localbase.change_batch (created_at);
 
 -- The tables someone subscribes to: each realtime server keeps the tables of its subscriptions here
 -- ('*' for every table of the exposed schema), under its own id and the backend that wrote them.
@@ -40,52 +45,59 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 REVOKE ALL ON FUNCTION localbase.watch_changes(uuid, text[]) FROM PUBLIC;
 
--- The capture runs once per statement, over the statement's transition tables, so a bulk write
--- or a data reset pays for one set-based query rather than a trigger call per row, and nothing at
--- all for a table that nobody subscribes to (the realtime service drops such changes anyway). Each changed row
--- still becomes one notification, in the statement's row order, as the realtime service expects.
--- The old and new rows of an UPDATE are paired by their place in the two transition tables, which
--- PostgreSQL fills side by side.
+-- The capture runs once per statement, over the statement's transition tables, and sends the
+-- statement's rows as one change batch: {seq, schema, table, type, commit_timestamp, records,
+-- old_records}, the arrays in the statement's row order (for an UPDATE the two side by side, as
+-- PostgreSQL fills the two transition tables). A bulk write or a data reset pays for one
+-- set-based query and one notification, and a table that nobody subscribes to for nothing at all
+-- (the realtime service drops such changes anyway). The old rows carry only what the realtime
+-- service sends of them: the whole row with REPLICA IDENTITY FULL on a table without row
+-- security, its primary key otherwise.
 CREATE OR REPLACE FUNCTION localbase.capture_changes() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  v_rows text := CASE TG_OP
-    WHEN 'INSERT' THEN 'SELECT to_jsonb(n) AS record, NULL::jsonb AS old_record, row_number() OVER () AS i'
-                       ' FROM localbase_new n'
-    WHEN 'DELETE' THEN 'SELECT NULL::jsonb AS record, to_jsonb(o) AS old_record, row_number() OVER () AS i'
-                       ' FROM localbase_old o'
-    ELSE 'SELECT n.record, o.record AS old_record, n.i'
-         ' FROM (SELECT to_jsonb(t) AS record, row_number() OVER () AS i FROM localbase_new t) n'
-         ' JOIN (SELECT to_jsonb(t) AS record, row_number() OVER () AS i FROM localbase_old t) o USING (i)'
-  END;
-  v_overflowed bigint;
+  v_old text := 'NULL::json';
+  v_records text := 'NULL::json';
+  v_old_records text := 'NULL::json';
+  v_body text;
+  v_seq bigint;
 BEGIN
   IF TG_TABLE_SCHEMA <> 'public' OR NOT EXISTS (
        SELECT 1 FROM localbase.change_watch WHERE table_name IN (TG_TABLE_NAME, '*')) THEN
     RETURN NULL;
   END IF;
+  IF TG_OP <> 'DELETE' THEN
+    v_records := '(SELECT json_agg(row_to_json(n)) FROM localbase_new n)';
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    SELECT CASE WHEN c.relreplident = 'f' AND NOT c.relrowsecurity THEN 'row_to_json(o)'
+                ELSE 'json_build_object(' || coalesce((
+                  SELECT string_agg(format('%L, o.%I', a.attname, a.attname), ', ' ORDER BY k.n)
+                    FROM pg_index i
+                    CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)
+                    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+                   WHERE i.indrelid = c.oid AND i.indisprimary), '') || ')' END
+      INTO v_old FROM pg_class c WHERE c.oid = TG_RELID;
+    v_old_records := format('(SELECT json_agg(%s) FROM localbase_old o)', v_old);
+  END IF;
+  v_seq := nextval('localbase.change_seq');
   -- seq keeps notifications distinct: identical payloads in one transaction would be folded.
   EXECUTE format($q$
-    WITH changes AS (
-      SELECT nextval('localbase.change_seq') AS seq, record, old_record FROM (%s ORDER BY i) r
-    ), payloads AS (
-      SELECT seq, p AS payload, p::text AS body
-        FROM changes,
-             LATERAL jsonb_build_object('seq', seq, 'schema', $1, 'table', $2, 'type', $3,
-               'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-               'record', record, 'old_record', old_record) p
-    ), overflow AS (
-      INSERT INTO localbase.change_overflow (id, payload)
-      SELECT seq, payload FROM payloads WHERE octet_length(body) > 7900 RETURNING id
-    ), sent AS (
-      SELECT count(pg_notify('localbase_changes',
-               CASE WHEN octet_length(body) > 7900 THEN jsonb_build_object('overflow', seq)::text ELSE body END))
-        FROM (SELECT * FROM payloads ORDER BY seq) s
-    )
-    SELECT (SELECT count(*) FROM overflow) FROM sent$q$, v_rows)
-  INTO v_overflowed USING TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
-  IF v_overflowed > 0 THEN
-    DELETE FROM localbase.change_overflow WHERE created_at < now() - interval '1 hour';
+    SELECT CASE WHEN r IS NOT NULL OR o IS NOT NULL THEN
+      json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
+        'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+        'records', r, 'old_records', o)::text END
+    FROM (SELECT %s AS r, %s AS o) rows$q$, v_records, v_old_records)
+  INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
+  IF v_body IS NULL THEN
+    RETURN NULL; -- no row changed
+  END IF;
+  IF octet_length(v_body) <= 7900 THEN
+    PERFORM pg_notify('localbase_changes', v_body);
+  ELSE
+    INSERT INTO localbase.change_batch (id, body) VALUES (v_seq, v_body);
+    PERFORM pg_notify('localbase_changes', json_build_object('batch', v_seq)::text);
+    DELETE FROM localbase.change_batch WHERE created_at < now() - interval '1 hour';
   END IF;
   RETURN NULL;
 END
