@@ -189,7 +189,8 @@ void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, co
 {
     if (m_closing)
         return;
-    if (m_socket->bytesToWrite() > kMaxQueuedBytes) {
+    const qint64 bound = m_server.config().realtimeMaxQueuedBytes;
+    if (bound > 0 && m_socket->bytesToWrite() > bound) {
         qWarning("localbase: a realtime socket does not keep up with the changes it is sent; closing it");
         m_closing = true;
         m_channels.clear();

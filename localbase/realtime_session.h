@@ -64,11 +64,9 @@ public:
 
     const std::map<QString, Channel>& channels() const { return m_channels; }
     // Sends one postgres_changes message on a joined channel; `data` is the change as JSON text,
-    // written once for every receiver. A socket whose unsent messages pass kMaxQueuedBytes does not
-    // keep up with the changes: it is closed, as the hosted service disconnects clients when the
-    // project sends more messages than its rate allows (the client connects again and reloads).
+    // written once for every receiver. A socket whose unsent messages pass the configured bound
+    // does not keep up with the changes: it is closed (see ServerConfig::realtimeMaxQueuedBytes).
     void sendChange(const QString& topic, const QJsonArray& ids, const QByteArray& data);
-    static constexpr qint64 kMaxQueuedBytes = 16 * 1024 * 1024;
     // Sends one broadcast message (as another socket, or this one, sent it) on a joined channel.
     void sendBroadcast(const QString& topic, const QJsonObject& payload);
     // Tells the client why a channel ends (a system error) and closes it.

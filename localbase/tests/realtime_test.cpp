@@ -214,6 +214,9 @@ public:
         m_tcp.flush();
     }
     void sendText(const QByteArray& text) { send(clientFrame(text, true)); }
+    // Takes at most this many bytes from the connection ahead of the test's reads, as a client
+    // that does not keep up reads.
+    void limitReading(qint64 bytes) { m_tcp.setReadBufferSize(bytes); }
     // The next frame from the server (opcode, payload); no value when none comes in time.
     std::optional<std::pair<int, QByteArray>> nextFrame(int timeoutMs = 5000)
     {
@@ -905,6 +908,58 @@ TEST_F(RealtimeSlowRateTest, ASocketOverItsMessageRateIsClosed)
     EXPECT_EQ(heartbeats, 10);
     EXPECT_LT(joins, 5);
     EXPECT_EQ(refusals, QStringList{QStringLiteral("ClientJoinRateLimitReached: Too many joins per second")});
+}
+
+class RealtimeSmallQueueTest : public RealtimeTest {
+protected:
+    TestServerOptions options() const override
+    {
+        TestServerOptions o = RealtimeTest::options();
+        o.adjustConfig = [](localbase::ServerConfig& config) { config.realtimeMaxQueuedBytes = 64 * 1024; };
+        return o;
+    }
+};
+
+// A subscriber that does not take the changes it is sent as fast as they come is closed once its
+// unsent changes pass the bound; what it got before is the statement's first rows in order.
+TEST_F(RealtimeSmallQueueTest, ASocketThatDoesNotKeepUpIsClosed)
+{
+    RawSocket slow;
+    ASSERT_EQ(slow.open(localbase().server().port(), websocketTarget("apikey=" + localbase().anonKey() + "&vsn=1.0.0")),
+              101);
+    slow.sendText(joinMessage(QStringLiteral("realtime:flood"), {change("INSERT", "lb_notes")}, token(alice)));
+    ASSERT_FALSE(slow.nextMessage(isSystem).isEmpty());
+    Socket steady(localbase(), localbase().anonKey());
+    ASSERT_EQ(steady.join(QStringLiteral("rooms"), {change("INSERT", "lb_rooms")}).value("payload")["status"], "ok");
+
+    slow.limitReading(4096);
+    const int rows = 4000;
+    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_notes (author, body) SELECT '%1', 'r' || i || ' ' ||"
+                                         " repeat('x', 400) FROM generate_series(1, %2) i")
+                              .arg(alice)
+                              .arg(rows));
+    // Delivery goes in order: once the marker has reached the other socket, the rows are sent.
+    writeMarker();
+    ASSERT_FALSE(steady.waitFor(isMarker).isEmpty());
+
+    int received = 0;
+    std::optional<int> closeCode;
+    while (const auto frame = slow.nextFrame()) {
+        if (frame->first == 0x8) {
+            closeCode = frame->second.size() >= 2 ? qFromBigEndian<quint16>(frame->second.constData()) : 0;
+            break;
+        }
+        const QJsonObject message = QJsonDocument::fromJson(frame->second).object();
+        if (message.value("event") != "postgres_changes")
+            continue;
+        ++received;
+        ASSERT_TRUE(message.value("payload")["data"]["record"]["body"].toString().startsWith(
+            QStringLiteral("r%1 ").arg(received)))
+            << received;
+    }
+    EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, rows);
 }
 
 TEST_F(RealtimeSlowRateTest, LargeMessagesCountOncePerStarted16KB)
