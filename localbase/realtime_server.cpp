@@ -188,7 +188,10 @@ struct BatchCheck {
 struct BatchCheckInput {
     std::shared_ptr<const TableInfo> table;
     QString type;
-    QJsonArray rows; // the records for inserts and updates, the old records (as sent) for deletes
+    qsizetype count = 0;
+    // The records for inserts and updates, the old records (as sent) for deletes; left empty when
+    // the check does not depend on the row.
+    QJsonArray rows;
     std::vector<ChangeSubscription> filters;
 };
 
@@ -202,7 +205,7 @@ constexpr qsizetype kCheckChunk = 1000;
 BatchCheck runBatchCheck(PGconn* conn, const QString& role, const BatchCheckInput& input)
 {
     const TableInfo& table = *input.table;
-    const qsizetype count = input.rows.size();
+    const qsizetype count = input.count;
     BatchCheck result;
     result.visible.assign(size_t(count), 0);
     result.passing.assign(input.filters.size(), std::vector<char>(size_t(count), 0));
@@ -294,25 +297,51 @@ struct RealtimeServer::Batch {
     QString table;
     QString type;
     std::shared_ptr<const TableInfo> info;
-    QJsonObject shared;           // what the message data of every row holds
-    QJsonArray records;           // the new rows (inserts and updates)
-    QJsonArray oldRecords;        // the old rows as sent (updates and deletes)
-    QJsonArray checked;           // what the checks read of each row: the record, or the old row of a delete
-    std::vector<QByteArray> data; // each row's message data, written when first sent
+    QJsonObject shared;    // what the message data of every row holds
+    QJsonArray records;    // the new rows (inserts and updates)
+    QJsonArray oldRecords; // the old rows as sent (updates and deletes), unless they come as keys
+    QStringList key;       // with oldKeys: the primary key's columns
+    QJsonArray oldKeys;    // each old row's key values (one value, or an array for a longer key)
+    qsizetype rows = 0;
 
-    qsizetype size() const { return checked.size(); }
-    const QByteArray& dataOf(qsizetype row)
+    // The old row as sent, made when it is needed (a large delete sends its keys alone).
+    QJsonObject oldRecord(qsizetype row) const
     {
-        QByteArray& text = data[size_t(row)];
-        if (text.isEmpty()) {
-            QJsonObject object = shared;
-            if (type != QLatin1String("DELETE"))
-                object.insert(QStringLiteral("record"), records[row]);
-            if (type != QLatin1String("INSERT"))
-                object.insert(QStringLiteral("old_record"), oldRecords[row]);
-            text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        if (oldKeys.isEmpty())
+            return oldRecords[row].toObject();
+        QJsonObject old;
+        const QJsonValue values = oldKeys[row];
+        if (key.size() == 1) {
+            old.insert(key[0], values);
+        } else {
+            const QJsonArray parts = values.toArray();
+            for (qsizetype k = 0; k < key.size(); ++k)
+                old.insert(key[k], parts.at(k));
         }
-        return text;
+        return sentOldRecord(*info, old);
+    }
+    // What the checks read of each row: the record, or the old row of a delete.
+    QJsonArray checkedRows() const
+    {
+        if (type != QLatin1String("DELETE"))
+            return records;
+        if (oldKeys.isEmpty())
+            return oldRecords;
+        QJsonArray rows;
+        for (qsizetype row = 0; row < oldKeys.size(); ++row)
+            rows.append(oldRecord(row));
+        return rows;
+    }
+    // Whether the checks of an identity without filters read the rows at all.
+    bool checksReadRows() const { return type != QLatin1String("DELETE") && info->rowSecurity; }
+    QByteArray dataOf(qsizetype row) const
+    {
+        QJsonObject object = shared;
+        if (type != QLatin1String("DELETE"))
+            object.insert(QStringLiteral("record"), records[row]);
+        if (type != QLatin1String("INSERT"))
+            object.insert(QStringLiteral("old_record"), oldRecord(row));
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
     }
 };
 
@@ -569,10 +598,17 @@ QCoro::Task<> RealtimeServer::deliver()
 {
     m_delivering = true;
     while (!m_queue.empty()) {
+        // Up to kBatchSize notifications a round, but a stored (large) batch in a round of its
+        // own, so that a round holds at most one large statement's rows.
         std::vector<QByteArray> batch;
         while (!m_queue.empty() && static_cast<qsizetype>(batch.size()) < kBatchSize) {
+            const bool stored = m_queue.front().size() < 64 && m_queue.front().contains("\"batch\"");
+            if (stored && !batch.empty())
+                break;
             batch.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
+            if (stored)
+                break;
         }
         try {
             co_await deliverBatch(std::move(batch));
@@ -583,72 +619,86 @@ QCoro::Task<> RealtimeServer::deliver()
     m_delivering = false;
 }
 
+// One statement's changes as the capture sent them; no value when nobody could receive them.
+std::optional<RealtimeServer::Batch> RealtimeServer::makeBatch(const QJsonObject& note, const Tables& infos)
+{
+    Batch batch;
+    batch.schema = note.value("schema").toString();
+    batch.table = note.value("table").toString();
+    batch.type = note.value("type").toString();
+    // Nobody subscribes to tables outside the exposed schema.
+    if (batch.schema != kExposedSchema)
+        return std::nullopt;
+    batch.info = infos.value(batch.table);
+    if (!batch.info)
+        return std::nullopt;
+    const TableInfo& info = *batch.info;
+    QJsonArray columns;
+    for (const auto& [name, type] : info.columns)
+        columns << QJsonObject{{"name", name}, {"type", type}};
+    batch.shared = QJsonObject{
+        {"schema", batch.schema}, {"table", batch.table}, {"commit_timestamp", note.value("commit_timestamp")},
+        {"type", batch.type},     {"columns", columns},   {"errors", QJsonValue()}};
+    if (batch.type != QLatin1String("DELETE"))
+        batch.records = note.value("records").toArray();
+    if (batch.type != QLatin1String("INSERT") && note.contains("old_keys")
+        && !(info.replicaIdentityFull && !info.rowSecurity)) {
+        for (const QJsonValue& column : note.value("key").toArray())
+            batch.key << column.toString();
+        batch.oldKeys = note.value("old_keys").toArray();
+    } else if (batch.type != QLatin1String("INSERT")) {
+        for (const QJsonValue& old : note.value("old_records").toArray())
+            batch.oldRecords.append(sentOldRecord(info, old.toObject()));
+    }
+    const qsizetype olds = batch.oldKeys.isEmpty() ? batch.oldRecords.size() : batch.oldKeys.size();
+    batch.rows = batch.type == QLatin1String("DELETE") ? olds : batch.records.size();
+    if (batch.type == QLatin1String("UPDATE") && batch.records.size() != olds)
+        return std::nullopt; // not a pair for every row: nothing to send that could be trusted
+    if (batch.rows == 0)
+        return std::nullopt;
+    return batch;
+}
+
 QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
 {
+    const std::shared_ptr<const Tables> infos = co_await tables();
     // Each notification is one statement's changes, or names them in localbase.change_batch when
-    // they were too large for it. Stored batches are read and parsed on a worker.
-    std::vector<QJsonObject> notes;
-    QList<qint64> stored;
-    for (const QByteArray& payload : payloads) {
-        const QJsonObject note = QJsonDocument::fromJson(payload).object();
+    // they were too large for it. Stored batches are read, parsed and made ready on a worker.
+    std::vector<std::optional<Batch>> made(payloads.size());
+    std::vector<std::pair<size_t, qint64>> stored;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const QJsonObject note = QJsonDocument::fromJson(payloads[i]).object();
         if (note.contains("batch"))
-            stored << note.value("batch").toInteger();
-        notes.push_back(note);
+            stored.emplace_back(i, note.value("batch").toInteger());
+        else
+            made[i] = makeBatch(note, *infos);
     }
-    if (!stored.isEmpty()) {
+    if (!stored.empty()) {
         QByteArray ids = "{";
-        for (qsizetype i = 0; i < stored.size(); ++i)
-            ids += (i ? "," : "") + QByteArray::number(stored[i]);
+        for (size_t i = 0; i < stored.size(); ++i)
+            ids += (i ? "," : "") + QByteArray::number(stored[i].second);
         ids += '}';
-        auto job = [ids](PGconn* conn) {
-            QHash<qint64, QJsonObject> found;
+        auto job = [ids, infos](PGconn* conn) {
+            std::map<qint64, Batch> found;
             const PgResult rows =
                 pgExec(conn, "SELECT id, body FROM localbase.change_batch WHERE id = ANY ($1::bigint[])", {ids});
-            for (int i = 0; i < rows.rows(); ++i)
-                found.insert(rows.bytes(i, 0).toLongLong(), QJsonDocument::fromJson(rows.bytes(i, 1)).object());
+            for (int i = 0; i < rows.rows(); ++i) {
+                if (std::optional<Batch> batch = makeBatch(QJsonDocument::fromJson(rows.bytes(i, 1)).object(), *infos))
+                    found.emplace(rows.bytes(i, 0).toLongLong(), std::move(*batch));
+            }
             return found;
         };
-        const auto bodies = co_await m_pool.run(std::move(job));
-        for (QJsonObject& note : notes) {
-            if (note.contains("batch"))
-                note = bodies.value(note.value("batch").toInteger());
+        std::map<qint64, Batch> read = co_await m_pool.run(std::move(job));
+        for (const auto& [at, id] : stored) {
+            const auto found = read.find(id);
+            if (found != read.end())
+                made[at] = std::move(found->second);
         }
     }
-
-    const std::shared_ptr<const Tables> infos = co_await tables();
-
     std::vector<Batch> batches;
-    for (const QJsonObject& note : notes) {
-        Batch batch;
-        batch.schema = note.value("schema").toString();
-        batch.table = note.value("table").toString();
-        batch.type = note.value("type").toString();
-        // Nobody subscribes to tables outside the exposed schema.
-        if (batch.schema != kExposedSchema)
-            continue;
-        batch.info = infos->value(batch.table);
-        if (!batch.info)
-            continue;
-        const TableInfo& info = *batch.info;
-        QJsonArray columns;
-        for (const auto& [name, type] : info.columns)
-            columns << QJsonObject{{"name", name}, {"type", type}};
-        batch.shared = QJsonObject{
-            {"schema", batch.schema}, {"table", batch.table}, {"commit_timestamp", note.value("commit_timestamp")},
-            {"type", batch.type},     {"columns", columns},   {"errors", QJsonValue()}};
-        if (batch.type != QLatin1String("DELETE"))
-            batch.records = note.value("records").toArray();
-        if (batch.type != QLatin1String("INSERT")) {
-            for (const QJsonValue& old : note.value("old_records").toArray())
-                batch.oldRecords.append(sentOldRecord(info, old.toObject()));
-        }
-        batch.checked = batch.type == QLatin1String("DELETE") ? batch.oldRecords : batch.records;
-        if (batch.type == QLatin1String("UPDATE") && batch.records.size() != batch.oldRecords.size())
-            continue; // not a pair for every row: nothing to send that could be trusted
-        if (batch.checked.isEmpty())
-            continue;
-        batch.data.resize(size_t(batch.size()));
-        batches.push_back(std::move(batch));
+    for (std::optional<Batch>& batch : made) {
+        if (batch)
+            batches.push_back(std::move(*batch));
     }
 
     // Who would receive what: per channel the subscriptions that match each batch (a batch is one
@@ -718,11 +768,13 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
     for (size_t g = 0; g < groups.size(); ++g) {
         std::vector<std::pair<size_t, BatchCheckInput>> inputs;
         for (const auto& [b, filters] : groups[g].filters) {
-            BatchCheckInput input{batches[b].info, batches[b].type, batches[b].checked, {}};
+            BatchCheckInput input{batches[b].info, batches[b].type, batches[b].rows, {}, {}};
             for (const auto& [text, subscription] : filters) {
                 results[g].filterIndex[b][text] = input.filters.size();
                 input.filters.push_back(subscription);
             }
+            if (!input.filters.empty() || batches[b].checksReadRows())
+                input.rows = batches[b].checkedRows();
             inputs.emplace_back(b, std::move(input));
         }
         running.push_back(
@@ -744,7 +796,9 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
     qsizetype sent = 0;
     for (size_t b = 0; b < batches.size(); ++b) {
         Batch& batch = batches[b];
-        for (qsizetype row = 0; row < batch.size(); ++row) {
+        for (qsizetype row = 0; row < batch.rows; ++row) {
+            QByteArray data; // the row's message data, written for its first receiver
+
             for (const Delivery& delivery : deliveries[b]) {
                 if (!delivery.session || !delivery.session->channels().count(delivery.topic))
                     continue;
@@ -760,7 +814,9 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
                 }
                 if (ids.isEmpty())
                     continue;
-                delivery.session->sendChange(delivery.topic, ids, batch.dataOf(row));
+                if (data.isEmpty())
+                    data = batch.dataOf(row);
+                delivery.session->sendChange(delivery.topic, ids, data);
                 ++sent;
             }
             if (sent >= kFanOutSlice) {
@@ -770,7 +826,7 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
                     co_return;
             }
         }
-        batch.data = {}; // sent: the texts are not needed again
+        batch = Batch(); // sent: its rows are not needed again
     }
 }
 

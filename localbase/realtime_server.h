@@ -95,6 +95,7 @@ private:
     void onNewConnection();
     QCoro::Task<> deliver();
     QCoro::Task<> deliverBatch(std::vector<QByteArray> payloads);
+    static std::optional<Batch> makeBatch(const QJsonObject& note, const Tables& infos);
     // The exposed schema's tables, read once per schema version (every waiter shares one reading).
     QCoro::Task<std::shared_ptr<const Tables>> tables();
     QCoro::Task<> readTables();

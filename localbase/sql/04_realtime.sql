@@ -47,18 +47,21 @@ REVOKE ALL ON FUNCTION localbase.watch_changes(uuid, text[]) FROM PUBLIC;
 
 -- The capture runs once per statement, over the statement's transition tables, and sends the
 -- statement's rows as one change batch: {seq, schema, table, type, commit_timestamp, records,
--- old_records}, the arrays in the statement's row order (for an UPDATE the two side by side, as
--- PostgreSQL fills the two transition tables). A bulk write or a data reset pays for one
+-- old_records | key + old_keys}, the arrays in the statement's row order (for an UPDATE side by
+-- side, as PostgreSQL fills the two transition tables). A bulk write or a data reset pays for one
 -- set-based query and one notification, and a table that nobody subscribes to for nothing at all
 -- (the realtime service drops such changes anyway). The old rows carry only what the realtime
--- service sends of them: the whole row with REPLICA IDENTITY FULL on a table without row
--- security, its primary key otherwise.
+-- service sends of them: the whole row with REPLICA IDENTITY FULL on a table without row security;
+-- otherwise their primary key, as the key's column names and each old row's key values (the one
+-- value for a key of one column, an array of them for a longer key).
 CREATE OR REPLACE FUNCTION localbase.capture_changes() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  v_old text := 'NULL::json';
+  v_whole boolean;
+  v_key text[];
   v_records text := 'NULL::json';
-  v_old_records text := 'NULL::json';
+  v_old text := 'NULL::json';
+  v_old_field text := 'old_records';
   v_body text;
   v_seq bigint;
 BEGIN
@@ -66,32 +69,45 @@ BEGIN
        SELECT 1 FROM localbase.change_watch WHERE table_name IN (TG_TABLE_NAME, '*')) THEN
     RETURN NULL;
   END IF;
+  -- A statement that changed nothing (as the row triggers of other tables often issue) sends
+  -- nothing; this is decided before anything is built, with plans kept per trigger.
+  IF TG_OP = 'DELETE' THEN
+    IF NOT EXISTS (SELECT 1 FROM localbase_old) THEN
+      RETURN NULL;
+    END IF;
+  ELSIF NOT EXISTS (SELECT 1 FROM localbase_new) THEN
+    RETURN NULL;
+  END IF;
   IF TG_OP <> 'DELETE' THEN
     v_records := '(SELECT json_agg(row_to_json(n)) FROM localbase_new n)';
   END IF;
   IF TG_OP <> 'INSERT' THEN
-    SELECT CASE WHEN c.relreplident = 'f' AND NOT c.relrowsecurity THEN 'row_to_json(o)'
-                ELSE 'json_build_object(' || coalesce((
-                  SELECT string_agg(format('%L, o.%I', a.attname, a.attname), ', ' ORDER BY k.n)
-                    FROM pg_index i
-                    CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)
-                    JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
-                   WHERE i.indrelid = c.oid AND i.indisprimary), '') || ')' END
-      INTO v_old FROM pg_class c WHERE c.oid = TG_RELID;
-    v_old_records := format('(SELECT json_agg(%s) FROM localbase_old o)', v_old);
+    SELECT c.relreplident = 'f' AND NOT c.relrowsecurity,
+           ARRAY(SELECT a.attname::text
+                   FROM pg_index i
+                   CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)
+                   JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+                  WHERE i.indrelid = c.oid AND i.indisprimary
+                  ORDER BY k.n)
+      INTO v_whole, v_key FROM pg_class c WHERE c.oid = TG_RELID;
+    IF v_whole THEN
+      v_old := '(SELECT json_agg(row_to_json(o)) FROM localbase_old o)';
+    ELSE
+      v_old_field := 'old_keys';
+      v_old := format('(SELECT json_agg(%s) FROM localbase_old o)', CASE cardinality(v_key)
+        WHEN 0 THEN 'NULL::json'
+        WHEN 1 THEN format('o.%I', v_key[1])
+        ELSE 'json_build_array(' || (SELECT string_agg(format('o.%I', k), ', ') FROM unnest(v_key) k) || ')' END);
+    END IF;
   END IF;
   v_seq := nextval('localbase.change_seq');
   -- seq keeps notifications distinct: identical payloads in one transaction would be folded.
   EXECUTE format($q$
-    SELECT CASE WHEN r IS NOT NULL OR o IS NOT NULL THEN
-      json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
+    SELECT json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
         'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-        'records', r, 'old_records', o)::text END
-    FROM (SELECT %s AS r, %s AS o) rows$q$, v_records, v_old_records)
-  INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
-  IF v_body IS NULL THEN
-    RETURN NULL; -- no row changed
-  END IF;
+        'records', r, 'key', $5, %L, o)::text
+    FROM (SELECT %s AS r, %s AS o) rows$q$, v_old_field, v_records, v_old)
+  INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, v_key;
   IF octet_length(v_body) <= 7900 THEN
     PERFORM pg_notify('localbase_changes', v_body);
   ELSE

@@ -576,7 +576,7 @@ TEST_F(RealtimeTest, BroadcastsReachTheSocketsJoinedToTheTopic)
 
 // A statement that changes many rows reaches each subscriber as one event per row, in the
 // statement's order, with the subscriptions each row passes, and only the rows the subscriber may
-// read; a statement too large for one notification (and for one check of the rows) arrives whole.
+// read; statements too large for one notification (and for one check of the rows) arrive whole.
 TEST_F(RealtimeTest, AStatementOfManyRowsDeliversOneEventPerRow)
 {
     Socket aliceSocket(localbase(), localbase().anonKey());
@@ -618,8 +618,11 @@ TEST_F(RealtimeTest, AStatementOfManyRowsDeliversOneEventPerRow)
 
     QStringList manyForAlice;
     QStringList manyForBob;
-    for (int i = 1; i <= 1500; ++i)
+    QStringList manyDeleted;
+    for (int i = 1; i <= 1500; ++i) {
         (i % 2 == 0 ? manyForAlice : manyForBob) << QStringLiteral("INSERT:%1:bulk %2<>all+kelas").arg(i + 4).arg(i);
+        manyDeleted << QStringLiteral("DELETE:<%1>all").arg(i + 4);
+    }
     const struct {
         const char* name;
         QString sql;
@@ -658,6 +661,8 @@ TEST_F(RealtimeTest, AStatementOfManyRowsDeliversOneEventPerRow)
                         " ELSE '%2'::uuid END, 'kelas', 'bulk ' || i FROM generate_series(1, 1500) i")
              .arg(alice, bob),
          manyForAlice, manyForBob},
+        {"1,500 notes deleted in one statement", QStringLiteral("DELETE FROM public.lb_notes WHERE body LIKE 'bulk %'"),
+         manyDeleted, manyDeleted},
     };
     int marker = 1000;
     for (const auto& c : cases) {
