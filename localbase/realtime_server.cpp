@@ -334,6 +334,24 @@ struct RealtimeServer::Batch {
     }
     // Whether the checks of an identity without filters read the rows at all.
     bool checksReadRows() const { return type != QLatin1String("DELETE") && info->rowSecurity; }
+    // Takes the rows of the next statement's batch when they could have come in this one: the same
+    // table and kind of change in the same transaction (a procedure that writes row by row), so
+    // that they are checked together.
+    bool absorb(const Batch& next)
+    {
+        if (next.schema != schema || next.table != table || next.type != type || next.info != info
+            || next.shared.value("commit_timestamp") != shared.value("commit_timestamp") || next.key != key
+            || next.oldKeys.isEmpty() != oldKeys.isEmpty())
+            return false;
+        for (const QJsonValue& row : next.records)
+            records.append(row);
+        for (const QJsonValue& row : next.oldRecords)
+            oldRecords.append(row);
+        for (const QJsonValue& row : next.oldKeys)
+            oldKeys.append(row);
+        rows += next.rows;
+        return true;
+    }
     QByteArray dataOf(qsizetype row) const
     {
         QJsonObject object = shared;
@@ -697,7 +715,7 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
     }
     std::vector<Batch> batches;
     for (std::optional<Batch>& batch : made) {
-        if (batch)
+        if (batch && (batches.empty() || !batches.back().absorb(*batch)))
             batches.push_back(std::move(*batch));
     }
 

@@ -663,6 +663,13 @@ TEST_F(RealtimeTest, AStatementOfManyRowsDeliversOneEventPerRow)
          manyForAlice, manyForBob},
         {"1,500 notes deleted in one statement", QStringLiteral("DELETE FROM public.lb_notes WHERE body LIKE 'bulk %'"),
          manyDeleted, manyDeleted},
+        {"a procedure writing row by row in one transaction",
+         QStringLiteral("DO $$ BEGIN FOR i IN 1..4 LOOP INSERT INTO public.lb_notes (author, topic, body) VALUES"
+                        " (CASE WHEN i % 2 = 0 THEN '%1' ELSE '%2' END::uuid,"
+                        " CASE WHEN i < 3 THEN 'kelas' ELSE 'umum' END, 'loop ' || i); END LOOP; END $$")
+             .arg(alice, bob),
+         {"INSERT:1506:loop 2<>all+kelas", "INSERT:1508:loop 4<>all"},
+         {"INSERT:1505:loop 1<>all+kelas", "INSERT:1507:loop 3<>all"}},
     };
     int marker = 1000;
     for (const auto& c : cases) {
