@@ -68,11 +68,10 @@ public:
             {"event", "phx_join"},
             {"ref", "1"},
             {"join_ref", "1"},
-            {"payload",
-             QJsonObject{{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}},
-                                                {"presence", QJsonObject{{"key", ""}}},
-                                                {"postgres_changes", changes}}},
-                         {"access_token", QString::fromLatin1(token)}}}};
+            {"payload", QJsonObject{{"config", QJsonObject{{"broadcast", QJsonObject{{"self", false}}},
+                                                           {"presence", QJsonObject{{"key", ""}}},
+                                                           {"postgres_changes", changes}}},
+                                    {"access_token", QString::fromLatin1(token)}}}};
         const QString joinText = QString::fromUtf8(QJsonDocument(join).toJson(QJsonDocument::Compact));
         for (int i = 0; i < count; ++i) {
             auto client = std::make_unique<Client>();

@@ -183,6 +183,7 @@ const char* const kAdmin = "00000000-0000-4000-8000-000000000001";
 struct School {
     BenchDatabase database;
     PGconn*& db = database.db; // a copy of the school reconnects it
+    bool vacuumed = false;
     School() { exec(db, QString::fromUtf8(kYear)); }
 
     // The rows of every public table, summed.
@@ -258,6 +259,12 @@ const char* const kSubscribedStaff[] = {"00000000-0000-4000-8000-000000000001", 
 bool joinedRound(benchmark::State& state, School* school, const QStringList& keys, double& deliveredMs, qint64& changes,
                  int& closed)
 {
+    // A school's year of rows has long been vacuumed: a copy of a freshly loaded one would pay for
+    // setting every row's hint bits within the timed call.
+    if (!school->vacuumed) {
+        exec(school->db, QStringLiteral("VACUUM (FREEZE, ANALYZE)"));
+        school->vacuumed = true;
+    }
     const std::unique_ptr<BenchDatabase> round = school->database.copy();
     QTemporaryDir storage;
     const std::unique_ptr<localbase::Server> server = round->startServer(storage.path());
