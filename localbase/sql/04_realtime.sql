@@ -102,12 +102,32 @@ BEGIN
   END IF;
   v_seq := nextval('localbase.change_seq');
   -- seq keeps notifications distinct: identical payloads in one transaction would be folded.
-  EXECUTE format($q$
-    SELECT json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
-        'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-        'records', r, 'key', $5, %L, o)::text
-    FROM (SELECT %s AS r, %s AS o) rows$q$, v_old_field, v_records, v_old)
-  INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, v_key;
+  -- An insert, and the old rows of a table whose key is its column id (the school's tables), take
+  -- plans kept per trigger; other tables' old rows a query made for the statement.
+  IF TG_OP = 'INSERT' THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', json_agg(row_to_json(n)), 'key', NULL::text[], 'old_records', NULL::json)::text
+      INTO v_body FROM localbase_new n;
+  ELSIF NOT v_whole AND v_key = ARRAY['id'] AND TG_OP = 'DELETE' THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', NULL::json, 'key', v_key, 'old_keys', json_agg(o.id))::text
+      INTO v_body FROM localbase_old o;
+  ELSIF NOT v_whole AND v_key = ARRAY['id'] THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', (SELECT json_agg(row_to_json(n)) FROM localbase_new n),
+             'key', v_key, 'old_keys', (SELECT json_agg(o.id) FROM localbase_old o))::text
+      INTO v_body;
+  ELSE
+    EXECUTE format($q$
+      SELECT json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
+          'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+          'records', r, 'key', $5, %L, o)::text
+      FROM (SELECT %s AS r, %s AS o) rows$q$, v_old_field, v_records, v_old)
+    INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, v_key;
+  END IF;
   IF octet_length(v_body) <= 7900 THEN
     PERFORM pg_notify('localbase_changes', v_body);
   ELSE
