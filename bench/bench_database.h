@@ -134,6 +134,17 @@ public:
         applySchema(db, QStringLiteral(WIRAMANI_SOURCE_DIR));
         exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
     }
+    // A copy of this database under a name of its own, dropped with the copy. PostgreSQL copies
+    // only a database nobody is connected to: this one's connection is closed meanwhile.
+    std::unique_ptr<BenchDatabase> copy()
+    {
+        PQfinish(db);
+        std::unique_ptr<BenchDatabase> made(new BenchDatabase(m_serverConninfo, m_name));
+        db = connect(conninfo);
+        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
+        return made;
+    }
+
     ~BenchDatabase()
     {
         PQfinish(db);
@@ -163,6 +174,17 @@ public:
     PGconn* db = nullptr;
 
 private:
+    BenchDatabase(const QString& serverConninfo, const QString& templateName) : m_serverConninfo(serverConninfo)
+    {
+        m_name = QStringLiteral("bench_%1").arg(QRandomGenerator::global()->generate(), 0, 36);
+        PGconn* admin = connect(m_serverConninfo + QStringLiteral(" dbname=postgres"));
+        exec(admin, QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(m_name, templateName));
+        PQfinish(admin);
+        conninfo = m_serverConninfo + QStringLiteral(" dbname=") + m_name;
+        db = connect(conninfo);
+        exec(db, QStringLiteral("SET timezone TO 'Asia/Jakarta'"));
+    }
+
     QString m_serverConninfo;
     QString m_name;
 };

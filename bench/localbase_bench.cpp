@@ -8,13 +8,25 @@
 // table in the realtime publication, with nobody subscribed and with a subscriber of every table,
 // so that the change capture's cost shows.
 //
+// The School benchmarks run on the school's own tables as its staff's clients call them, signed in
+// as the administrator: a class's attendance of one day (40 rows through upsert_attendance_batch, one
+// statement a row), the fee posting of a
+// class's month (sync_spp_posting) and the import of 2,000 students (one insert each, as the import
+// screen sends them); first with nobody subscribed, then ("Subscribed") with the realtime clients
+// of the administrator and two homeroom teachers joined to the administrator's channel of twelve
+// tables. "delivered_us" is the time from the request until every client has received every change.
+//
 // Needs a PostgreSQL server and a template database with localbase's bootstrap, as the tests do:
 //   source scripts/pg-cluster && pg_cluster_start /tmp/bench-pg && pg_build_template wiramani_template
 //   build/release/bench/localbase_bench      (reads WIRAMANI_TEST_PG and WIRAMANI_TEST_TEMPLATE)
 #include "localbase/server.h"
+#include "realtime_subscribers.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSocketNotifier>
@@ -25,6 +37,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <initializer_list>
 #include <libpq-fe.h>
 #include <memory>
@@ -66,6 +79,31 @@ GRANT SELECT, INSERT, UPDATE ON public.bench_attendance TO anon;
 ALTER PUBLICATION supabase_realtime ADD TABLE public.bench_attendance;
 NOTIFY pgrst, 'reload schema';
 )sql";
+
+// A class of 40 with its homeroom teacher, a second homeroom teacher and the administrator, and
+// the class's fees of one month paid, on the school's own tables.
+const char* kSchool = R"sql(
+INSERT INTO auth.users (id, email, encrypted_password, email_confirmed_at)
+  SELECT ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'staff' || n || '@bench.id', '-', now()
+    FROM generate_series(1, 3) n;
+INSERT INTO public.users (id, email, full_name, role)
+  SELECT ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'staff' || n || '@bench.id', 'Staf ' || n,
+         CASE WHEN n = 1 THEN 'admin' ELSE 'wali_kelas' END
+    FROM generate_series(1, 3) n;
+INSERT INTO public.user_roles (user_id, role) SELECT id, role FROM public.users;
+INSERT INTO public.classes (name, code, grade, wali_kelas_id)
+  VALUES ('7A', '7A', 7, '00000000-0000-4000-8000-000000000002'),
+         ('7B', '7B', 7, '00000000-0000-4000-8000-000000000003');
+INSERT INTO public.students (full_name, nis, class_id, gender)
+  SELECT 'Siswa ' || n, '7A-' || n, (SELECT id FROM public.classes WHERE code = '7A'),
+         CASE WHEN n % 2 = 0 THEN 'L' ELSE 'P' END
+    FROM generate_series(1, 40) n;
+INSERT INTO public.spp_payments (student_id, year, month, amount, paid)
+  SELECT id, 2025, 1, 150000, true FROM public.students;
+)sql";
+
+const char* const kSchoolStaff[] = {"00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000002",
+                                    "00000000-0000-4000-8000-000000000003"};
 
 // The SQL a direct client would send for the same answer.
 const char* kEquivalentSql = R"sql(
@@ -250,9 +288,26 @@ struct Environment {
         attendanceHead = "POST /rest/v1/bench_attendance?on_conflict=student_nis,date HTTP/1.1\r\n" + key
                          + "Content-Type: application/json\r\nPrefer: resolution=merge-duplicates,return=minimal\r\n";
         client.connectTo(localbase->port());
+
+        run(conn, kSchool);
+        adminToken = localbase->accessTokenFor(QString::fromLatin1(kSchoolStaff[0]), QStringLiteral("staff1@bench.id"),
+                                               24 * 3600);
+        const QByteArray admin = "Host: 127.0.0.1\r\napikey: " + localbase->anonKey() + "\r\nAuthorization: Bearer "
+                                 + adminToken + "\r\nContent-Type: application/json\r\n";
+        schoolAttendanceHead = "POST /rest/v1/rpc/upsert_attendance_batch HTTP/1.1\r\n" + admin;
+        feePostingHead = "POST /rest/v1/rpc/sync_spp_posting HTTP/1.1\r\n" + admin;
+        studentInsertHead = "POST /rest/v1/students HTTP/1.1\r\n" + admin;
+        PGresult* ids = PQexec(conn, "SELECT s.id, s.class_id FROM public.students s ORDER BY s.nis");
+        for (int i = 0; i < PQntuples(ids); ++i)
+            classStudents << QByteArray(PQgetvalue(ids, i, 0));
+        classId = PQntuples(ids) > 0 ? QByteArray(PQgetvalue(ids, 0, 1)) : QByteArray();
+        PQclear(ids);
+        if (classStudents.size() != 40)
+            throw std::runtime_error("the school's class was not made");
     }
     ~Environment()
     {
+        staffClients.clear();
         localbase.reset();
         PQfinish(conn);
         run(admin, "DROP DATABASE \"" + name + "\" WITH (FORCE)");
@@ -278,6 +333,59 @@ struct Environment {
         PQclear(result);
     }
     QByteArray getThroughQtNetwork() { return finish(network.get(readRequest), 200); }
+
+    // The class's attendance of one day, every student with `status`.
+    // The class's attendance of one day, every student with `status`, as the homeroom screen saves it.
+    void writeSchoolAttendance(const char* status)
+    {
+        QByteArray body = R"({"p_records":[)";
+        for (qsizetype i = 0; i < classStudents.size(); ++i)
+            body += (i ? "," : "") + QByteArray(R"({"student_id":")") + classStudents[i] + R"(","class_id":")" + classId
+                    + R"(","date":"2026-01-05","status":")" + status + R"("})";
+        client.exchange(schoolAttendanceHead, body + "]}", 204);
+    }
+    void postFees()
+    {
+        client.exchange(feePostingHead, R"({"p_class_id":")" + classId + R"(","p_year":2025,"p_month":1})", 204);
+    }
+    // One student of the import, as the import screen inserts it.
+    void insertStudent(int round, int n)
+    {
+        const QByteArray nis = "imp-" + QByteArray::number(round) + '-' + QByteArray::number(n);
+        client.exchange(studentInsertHead,
+                        R"({"full_name":"Siswa Impor )" + QByteArray::number(n) + R"(","nis":")" + nis
+                            + R"(","nisn":"9)" + QByteArray::number(round * 10000 + n).rightJustified(9, '0')
+                            + R"(","gender":"L","class_id":")" + classId + R"("})",
+                        201);
+    }
+    // The clients of the school's staff, joined on first use and kept for the rest of the run.
+    std::vector<std::unique_ptr<bench_db::Subscribers>>& subscribers()
+    {
+        if (staffClients.empty()) {
+            for (const char* staff : kSchoolStaff) {
+                const QString id = QString::fromLatin1(staff);
+                const QByteArray token = localbase->accessTokenFor(
+                    id, QStringLiteral("staff%1@bench.id").arg(id.right(12).toInt()), 24 * 3600);
+                staffClients.push_back(
+                    std::make_unique<bench_db::Subscribers>(localbase->url(), localbase->anonKey(), token, 1));
+            }
+        }
+        return staffClients;
+    }
+    // Waits until every joined client has received every change made so far.
+    void waitForDelivery()
+    {
+        const QByteArray mark = "mark-" + QByteArray::number(++marks);
+        for (const auto& c : staffClients)
+            c->expectMark(QString::fromLatin1(mark));
+        run(conn, "UPDATE public.users SET phone = '" + mark + "' WHERE id = '" + kSchoolStaff[0] + "'");
+        bench_db::pumpUntil(
+            [this] {
+                return std::all_of(staffClients.begin(), staffClients.end(),
+                                   [](const auto& c) { return c->allMarked(); });
+            },
+            600000, "the clients to receive every change");
+    }
 
     QByteArray finish(QNetworkReply* reply, int status)
     {
@@ -320,6 +428,14 @@ struct Environment {
     QByteArray insertHead;
     QByteArray callHead;
     QByteArray attendanceHead;
+    QByteArray adminToken;
+    QByteArray schoolAttendanceHead;
+    QByteArray feePostingHead;
+    QByteArray studentInsertHead;
+    QList<QByteArray> classStudents;
+    QByteArray classId;
+    std::vector<std::unique_ptr<bench_db::Subscribers>> staffClients;
+    int marks = 0;
 };
 
 Environment* environment = nullptr;
@@ -446,6 +562,71 @@ void BM_PairedProcedureCall(benchmark::State& state)
         state, [] { return environment->call(); }, [] { environment->exec(kEquivalentCall, {"K1"}); });
 }
 BENCHMARK(BM_PairedProcedureCall)->Unit(benchmark::kMicrosecond);
+
+// A school write, timed per request; with the staff's clients joined, each round also waits
+// (untimed) until they have received its changes, and the mean time to that is delivered_us.
+// `after` runs untimed at the end of each round.
+template <typename Write>
+void schoolWrite(benchmark::State& state, bool subscribed, Write write, const std::function<void()>& after = {})
+{
+    if (subscribed)
+        environment->subscribers();
+    using Clock = std::chrono::steady_clock;
+    double delivered = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        write(++round);
+        state.PauseTiming();
+        if (subscribed) {
+            environment->waitForDelivery();
+            delivered += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        }
+        if (after)
+            after();
+        state.ResumeTiming();
+    }
+    if (subscribed) {
+        state.counters["delivered_us"] = delivered / std::max(round, 1);
+        state.counters["clients"] = double(environment->staffClients.size());
+    }
+    state.SetLabel(subscribed ? "subscribed" : "nobody subscribed");
+}
+
+void attendanceRounds(benchmark::State& state, bool subscribed)
+{
+    schoolWrite(state, subscribed,
+                [](int round) { environment->writeSchoolAttendance(round % 2 ? "sakit" : "hadir"); });
+}
+
+void feePostingRounds(benchmark::State& state, bool subscribed)
+{
+    schoolWrite(state, subscribed, [](int) { environment->postFees(); });
+}
+
+// 2,000 students a round, removed again afterwards (and that delivered before the next round).
+void importRounds(benchmark::State& state, bool subscribed)
+{
+    schoolWrite(
+        state, subscribed,
+        [](int round) {
+            for (int n = 1; n <= 2000; ++n)
+                environment->insertStudent(round, n);
+        },
+        [subscribed] {
+            run(environment->conn, "DELETE FROM public.students WHERE nis LIKE 'imp-%'");
+            if (subscribed)
+                environment->waitForDelivery();
+        });
+}
+
+// Nobody subscribed first: once the clients have joined, they stay for the rest of the run.
+BENCHMARK_CAPTURE(attendanceRounds, SchoolAttendanceBatch, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(feePostingRounds, SchoolFeePosting, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(importRounds, SchoolImport2000, false)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(attendanceRounds, SchoolAttendanceBatchSubscribed, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(feePostingRounds, SchoolFeePostingSubscribed, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(importRounds, SchoolImport2000Subscribed, true)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

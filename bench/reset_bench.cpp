@@ -4,22 +4,38 @@
 // admin_reset_data as the administrator, then all 20 at once (what "Pilih Semua" sends), then the
 // two finance deletes with the filters of the treasurer's service; each as localbase runs it with
 // nobody subscribed ("localbase": its capture skips tables no realtime client watches), with a
-// client subscribed to every table ("subscribed": a change notice per removed row) and as the
-// hosted service does ("hosted": no capture trigger; its realtime reads the write-ahead log). Every call runs in a
-// transaction that is rolled back afterwards, so each round starts from the whole year; the commit is not timed. Each
-// benchmark reports the count the procedure answers ("rows") and the rows that went from every table, cascades and
-// triggers included ("rows_all"), counted on an untimed run.
+// realtime server's subscription to every table stored ("subscribed": the capture of every removed
+// row) and as the hosted service does ("hosted": no capture trigger; its realtime reads the
+// write-ahead log). Those calls run in a transaction that is rolled back afterwards, so each round
+// starts from the whole year; the commit is not timed. Each benchmark reports the count the
+// procedure answers ("rows") and the rows that went from every table, cascades and triggers
+// included ("rows_all"), counted on an untimed run.
+//
+// "joined" calls the reset as the administrator's client does, through localbase's REST service
+// (under its statement time limit) and committed, on a copy of the school made for the round, with
+// realtime clients joined to the administrator's channel of twelve tables: the administrator's own
+// and two homeroom teachers'. Its time is the call's; "delivered_ms" is the time until every client
+// has received every change (or been closed for not keeping up), "changes" the row changes the
+// clients received in all and "closed" the clients closed.
 //
 // Needs a PostgreSQL 15 server and a superuser connection string in WIRAMANI_BENCH_PG (or
 // WIRAMANI_TEST_PG, as scripts/pg-cluster exports it); the school is its own database, made from
 // localbase/sql and supabase/migrations and dropped at the end.
 #include "bench_database.h"
+#include "realtime_subscribers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPair>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <utility>
@@ -166,7 +182,8 @@ const char* const kAdmin = "00000000-0000-4000-8000-000000000001";
 
 struct School {
     BenchDatabase database;
-    PGconn* db = database.db;
+    PGconn*& db = database.db; // a copy of the school reconnects it
+    bool vacuumed = false;
     School() { exec(db, QString::fromUtf8(kYear)); }
 
     // The rows of every public table, summed.
@@ -232,6 +249,89 @@ void measure(benchmark::State& state, School* school, const QString& call, Schoo
     state.counters["rows_all"] = double(before - after);
 }
 
+// The staff whose clients are joined: the administrator and two homeroom teachers.
+const char* const kSubscribedStaff[] = {"00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000002",
+                                        "00000000-0000-4000-8000-000000000003"};
+
+// One round: a copy of the school, localbase on it with the clients joined (untimed), the call
+// (timed), the wait for the last change (reported as delivered_ms), and the copy dropped (untimed).
+// False when the call failed.
+bool joinedRound(benchmark::State& state, School* school, const QStringList& keys, double& deliveredMs, qint64& changes,
+                 int& closed)
+{
+    // A school's year of rows has long been vacuumed: a copy of a freshly loaded one would pay for
+    // setting every row's hint bits within the timed call.
+    if (!school->vacuumed) {
+        exec(school->db, QStringLiteral("VACUUM (FREEZE, ANALYZE)"));
+        school->vacuumed = true;
+    }
+    const std::unique_ptr<BenchDatabase> round = school->database.copy();
+    QTemporaryDir storage;
+    const std::unique_ptr<localbase::Server> server = round->startServer(storage.path());
+    std::vector<std::unique_ptr<Subscribers>> clients;
+    QByteArray adminToken;
+    for (const char* staff : kSubscribedStaff) {
+        const QString id = QString::fromLatin1(staff);
+        const QByteArray token =
+            server->accessTokenFor(id, QStringLiteral("staff%1@bench.id").arg(id.right(12).toInt()), 3600);
+        if (adminToken.isEmpty())
+            adminToken = token;
+        clients.push_back(std::make_unique<Subscribers>(server->url(), server->anonKey(), token, 1));
+    }
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->url().toString() + QStringLiteral("/rest/v1/rpc/admin_reset_data")));
+    request.setRawHeader("apikey", server->anonKey());
+    request.setRawHeader("Authorization", "Bearer " + adminToken);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"p_tables", QJsonArray::fromStringList(keys)}}).toJson(QJsonDocument::Compact);
+    QElapsedTimer clock;
+
+    state.ResumeTiming();
+    clock.start();
+    QNetworkReply* reply = network.post(request, body);
+    pumpUntil([reply] { return reply->isFinished(); }, 600000, "the reset's answer");
+    state.PauseTiming();
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    if (status != 200) {
+        const QByteArray why = "the reset answered " + QByteArray::number(status) + ": " + answer.left(300);
+        state.SkipWithError(why.constData());
+        return false;
+    }
+    // The last change: after it has arrived, every change of the reset has.
+    const QString mark = QStringLiteral("mark-%1").arg(clock.elapsed());
+    for (const auto& c : clients)
+        c->expectMark(mark);
+    exec(round->db, QStringLiteral("UPDATE users SET phone = '%1' WHERE id = '%2'").arg(mark, QLatin1String(kAdmin)));
+    pumpUntil([&] { return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->allMarked(); }); },
+              600000, "the clients to receive every change");
+    deliveredMs += double(clock.elapsed());
+    for (const auto& c : clients) {
+        changes += c->changes() - (c->allMarked() && !c->closed() ? 1 : 0); // but the mark's
+        closed += c->closed();
+    }
+    return true;
+}
+
+void measureJoined(benchmark::State& state, School* school, const QStringList& keys)
+{
+    double deliveredMs = 0;
+    qint64 changes = 0;
+    int closed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!joinedRound(state, school, keys, deliveredMs, changes, closed))
+            break;
+        state.ResumeTiming();
+    }
+    state.counters["delivered_ms"] = benchmark::Counter(deliveredMs, benchmark::Counter::kAvgIterations);
+    state.counters["changes"] = benchmark::Counter(double(changes), benchmark::Counter::kAvgIterations);
+    state.counters["closed"] = benchmark::Counter(double(closed), benchmark::Counter::kAvgIterations);
+}
+
 QString resetCall(const QStringList& keys)
 {
     return QStringLiteral("SELECT admin_reset_data('{%1}'::text[])::text").arg(keys.join(QLatin1Char(',')));
@@ -241,6 +341,7 @@ QString resetCall(const QStringList& keys)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     try {
         School school;
@@ -265,6 +366,16 @@ int main(int argc, char** argv)
                     ->Iterations(2)
                     ->UseRealTime();
             }
+        for (const QString& name : {QStringLiteral("students"), QStringLiteral("presensi_siswa"),
+                                    QStringLiteral("ibadah"), QStringLiteral("all_20")}) {
+            const QStringList keys = name == QLatin1String("all_20") ? kKeys : QStringList{name};
+            benchmark::RegisterBenchmark(
+                QStringLiteral("Reset/%1/joined").arg(name).toStdString().c_str(),
+                [&school, keys](benchmark::State& state) { measureJoined(state, &school, keys); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+        }
         benchmark::RunSpecifiedBenchmarks();
     } catch (const std::exception& e) {
         fprintf(stderr, "reset_bench: %s\n", e.what());

@@ -7,6 +7,7 @@
 #include "transaction.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QUuid>
 #include <QWebSocket>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -27,6 +29,8 @@ namespace localbase {
 namespace {
 
 constexpr qsizetype kBatchSize = 200;
+// Messages sent between two turns of the event loop.
+constexpr qsizetype kFanOutSlice = 500;
 
 HttpResponse gatewayError(int status, const QString& message)
 {
@@ -127,15 +131,15 @@ QByteArray visibility(const TableInfo& table, const QString& role, const QString
     return sql + " AND ((SELECT r.rolbypassrls FROM pg_roles r WHERE r.rolname = current_user) OR (" + policies + "))";
 }
 
-CheckResult runCheck(PGconn* conn, const QString& role, const CheckInput& input)
+// The select list of a check: whether the role sees the row, then whether it passes each filter
+// (whose values are appended to `params`, after the record and the table's name).
+QByteArray checkColumns(const TableInfo& table, const QString& role, const QString& type,
+                        const std::vector<ChangeSubscription>& filters, PgParams& params)
 {
-    const TableInfo& table = *input.table;
-    const QByteArray name = table.qualifiedName();
-    PgParams params{input.row, name};
-    QByteArray sql = "SELECT coalesce(" + visibility(table, role, input.type) + ", false)";
+    QByteArray sql = "SELECT coalesce(" + visibility(table, role, type) + ", false)";
     static const std::map<QString, QByteArray> operators{{"eq", " = "},   {"neq", " <> "}, {"lt", " < "},
                                                          {"lte", " <= "}, {"gt", " > "},   {"gte", " >= "}};
-    for (const ChangeSubscription& filter : input.filters) {
+    for (const ChangeSubscription& filter : filters) {
         params << filter.filterValue;
         const QByteArray placeholder = '$' + QByteArray::number(params.size());
         const QByteArray column = quoteIdentifier(table.name) + '.' + quoteIdentifier(filter.filterColumn);
@@ -144,6 +148,15 @@ CheckResult runCheck(PGconn* conn, const QString& role, const CheckInput& input)
         else
             sql += ", coalesce(" + column + operators.at(filter.filterOperator) + placeholder + ", false)";
     }
+    return sql;
+}
+
+CheckResult runCheck(PGconn* conn, const QString& role, const CheckInput& input)
+{
+    const TableInfo& table = *input.table;
+    const QByteArray name = table.qualifiedName();
+    PgParams params{input.row, name};
+    QByteArray sql = checkColumns(table, role, input.type, input.filters, params);
     // The record takes the table's name, so that policies naming the table's columns with it work.
     sql += " FROM jsonb_populate_record(NULL::" + name + ", $1::jsonb) AS " + quoteIdentifier(table.name);
 
@@ -165,6 +178,110 @@ CheckResult runCheck(PGconn* conn, const QString& role, const CheckInput& input)
     return result;
 }
 
+// What one identity may see of a statement's rows, row by row: visible[i], and passing[f][i] for
+// the i-th row and the f-th filter.
+struct BatchCheck {
+    std::vector<char> visible;
+    std::vector<std::vector<char>> passing;
+};
+
+struct BatchCheckInput {
+    std::shared_ptr<const TableInfo> table;
+    QString type;
+    qsizetype count = 0;
+    // The records for inserts and updates, the old records (as sent) for deletes; left empty when
+    // the check does not depend on the row.
+    QJsonArray rows;
+    std::vector<ChangeSubscription> filters;
+};
+
+// Rows checked by one statement: the statement time limit holds for each.
+constexpr qsizetype kCheckChunk = 1000;
+
+// Checks a statement's rows set-based, a chunk of rows per query; a chunk whose query fails (a
+// policy that fails for one of its rows, say) is checked row by row, so that only the failing rows
+// are withheld. A check that does not depend on the row (no filters, and a delete or a table
+// without row security) runs once for the whole batch.
+BatchCheck runBatchCheck(PGconn* conn, const QString& role, const BatchCheckInput& input)
+{
+    const TableInfo& table = *input.table;
+    const qsizetype count = input.count;
+    BatchCheck result;
+    result.visible.assign(size_t(count), 0);
+    result.passing.assign(input.filters.size(), std::vector<char>(size_t(count), 0));
+    const QByteArray name = table.qualifiedName();
+    if (input.filters.empty() && (input.type == QLatin1String("DELETE") || !table.rowSecurity)) {
+        const QByteArray sql = "SELECT coalesce(" + visibility(table, role, input.type)
+                               + ", false) FROM (SELECT $1::text) AS localbase_none";
+        pgExec(conn, "SAVEPOINT realtime_check");
+        try {
+            const PgResult row = pgExec(conn, sql.constData(), {QByteArray(), name});
+            result.visible.assign(size_t(count), row.rows() > 0 && row.bytes(0, 0) == "t");
+            pgExec(conn, "RELEASE SAVEPOINT realtime_check");
+        } catch (const PgError&) {
+            pgExec(conn, "ROLLBACK TO SAVEPOINT realtime_check");
+        }
+        return result;
+    }
+    PgParams base{QByteArray(), name};
+    QByteArray sql = checkColumns(table, role, input.type, input.filters, base);
+    // Each record takes the table's name, so that policies naming the table's columns with it work.
+    sql += " FROM jsonb_array_elements($1::jsonb) WITH ORDINALITY AS localbase_rows (localbase_row, localbase_n)"
+           " CROSS JOIN LATERAL jsonb_populate_record(NULL::"
+           + name + ", localbase_rows.localbase_row) AS " + quoteIdentifier(table.name)
+           + " ORDER BY localbase_rows.localbase_n";
+    for (qsizetype from = 0; from < count; from += kCheckChunk) {
+        const qsizetype to = std::min(count, from + kCheckChunk);
+        QJsonArray chunk;
+        for (qsizetype i = from; i < to; ++i)
+            chunk.append(input.rows[i]);
+        PgParams params = base;
+        params[0] = QJsonDocument(chunk).toJson(QJsonDocument::Compact);
+        pgExec(conn, "SAVEPOINT realtime_check");
+        bool failed = false;
+        try {
+            const PgResult rows = pgExec(conn, sql.constData(), params);
+            for (int r = 0; r < rows.rows() && from + r < to; ++r) {
+                const size_t at = size_t(from + r);
+                result.visible[at] = rows.bytes(r, 0) == "t";
+                for (size_t f = 0; f < input.filters.size(); ++f)
+                    result.passing[f][at] = rows.bytes(r, int(f) + 1) == "t";
+            }
+            pgExec(conn, "RELEASE SAVEPOINT realtime_check");
+        } catch (const PgError&) {
+            pgExec(conn, "ROLLBACK TO SAVEPOINT realtime_check");
+            failed = true;
+        }
+        if (!failed)
+            continue;
+        for (qsizetype i = from; i < to; ++i) {
+            const CheckInput one{input.table, input.type,
+                                 QJsonDocument(input.rows[i].toObject()).toJson(QJsonDocument::Compact), input.filters};
+            const CheckResult checked = runCheck(conn, role, one);
+            result.visible[size_t(i)] = checked.visible;
+            for (size_t f = 0; f < input.filters.size(); ++f)
+                result.passing[f][size_t(i)] = checked.passing.count(input.filters[f].filter) > 0;
+        }
+    }
+    return result;
+}
+
+// The old row as the realtime service sends it: whole with REPLICA IDENTITY FULL on a table
+// without row security, its primary key otherwise (as logical replication gives it).
+QJsonObject sentOldRecord(const TableInfo& info, const QJsonObject& old)
+{
+    if (info.replicaIdentityFull && !info.rowSecurity)
+        return old;
+    if (old.size() == info.primaryKey.size()
+        && std::all_of(info.primaryKey.begin(), info.primaryKey.end(),
+                       [&](const QString& key) { return old.contains(key); }))
+        return old; // the capture sent the key alone already
+    QJsonObject sent;
+    for (const QString& key : info.primaryKey)
+        sent.insert(key, old.value(key));
+    return sent;
+}
+
 } // namespace
 
 bool TableInfo::hasColumn(const QString& column) const
@@ -174,13 +291,76 @@ bool TableInfo::hasColumn(const QString& column) const
 
 QByteArray TableInfo::qualifiedName() const { return quoteIdentifier(schema) + '.' + quoteIdentifier(name); }
 
-struct RealtimeServer::Change {
+// One statement's changed rows of one table, as the capture sent them.
+struct RealtimeServer::Batch {
     QString schema;
     QString table;
     QString type;
     std::shared_ptr<const TableInfo> info;
-    QByteArray checkedRow;
-    QJsonObject data;
+    QJsonObject shared;    // what the message data of every row holds
+    QJsonArray records;    // the new rows (inserts and updates)
+    QJsonArray oldRecords; // the old rows as sent (updates and deletes), unless they come as keys
+    QStringList key;       // with oldKeys: the primary key's columns
+    QJsonArray oldKeys;    // each old row's key values (one value, or an array for a longer key)
+    qsizetype rows = 0;
+
+    // The old row as sent, made when it is needed (a large delete sends its keys alone).
+    QJsonObject oldRecord(qsizetype row) const
+    {
+        if (oldKeys.isEmpty())
+            return oldRecords[row].toObject();
+        QJsonObject old;
+        const QJsonValue values = oldKeys[row];
+        if (key.size() == 1) {
+            old.insert(key[0], values);
+        } else {
+            const QJsonArray parts = values.toArray();
+            for (qsizetype k = 0; k < key.size(); ++k)
+                old.insert(key[k], parts.at(k));
+        }
+        return sentOldRecord(*info, old);
+    }
+    // What the checks read of each row: the record, or the old row of a delete.
+    QJsonArray checkedRows() const
+    {
+        if (type != QLatin1String("DELETE"))
+            return records;
+        if (oldKeys.isEmpty())
+            return oldRecords;
+        QJsonArray rows;
+        for (qsizetype row = 0; row < oldKeys.size(); ++row)
+            rows.append(oldRecord(row));
+        return rows;
+    }
+    // Whether the checks of an identity without filters read the rows at all.
+    bool checksReadRows() const { return type != QLatin1String("DELETE") && info->rowSecurity; }
+    // Takes the rows of the next statement's batch when they could have come in this one: the same
+    // table and kind of change in the same transaction (a procedure that writes row by row), so
+    // that they are checked together.
+    bool absorb(const Batch& next)
+    {
+        if (next.schema != schema || next.table != table || next.type != type || next.info != info
+            || next.shared.value("commit_timestamp") != shared.value("commit_timestamp") || next.key != key
+            || next.oldKeys.isEmpty() != oldKeys.isEmpty())
+            return false;
+        for (const QJsonValue& row : next.records)
+            records.append(row);
+        for (const QJsonValue& row : next.oldRecords)
+            oldRecords.append(row);
+        for (const QJsonValue& row : next.oldKeys)
+            oldKeys.append(row);
+        rows += next.rows;
+        return true;
+    }
+    QByteArray dataOf(qsizetype row) const
+    {
+        QJsonObject object = shared;
+        if (type != QLatin1String("DELETE"))
+            object.insert(QStringLiteral("record"), records[row]);
+        if (type != QLatin1String("INSERT"))
+            object.insert(QStringLiteral("old_record"), oldRecord(row));
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    }
 };
 
 RealtimeServer::RealtimeServer(ConnectionPool& pool, const ServerConfig& config, QObject* parent)
@@ -436,10 +616,17 @@ QCoro::Task<> RealtimeServer::deliver()
 {
     m_delivering = true;
     while (!m_queue.empty()) {
+        // Up to kBatchSize notifications a round, but a stored (large) batch in a round of its
+        // own, so that a round holds at most one large statement's rows.
         std::vector<QByteArray> batch;
         while (!m_queue.empty() && static_cast<qsizetype>(batch.size()) < kBatchSize) {
+            const bool stored = m_queue.front().size() < 64 && m_queue.front().contains("\"batch\"");
+            if (stored && !batch.empty())
+                break;
             batch.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
+            if (stored)
+                break;
         }
         try {
             co_await deliverBatch(std::move(batch));
@@ -450,99 +637,106 @@ QCoro::Task<> RealtimeServer::deliver()
     m_delivering = false;
 }
 
+// One statement's changes as the capture sent them; no value when nobody could receive them.
+std::optional<RealtimeServer::Batch> RealtimeServer::makeBatch(const QJsonObject& note, const Tables& infos)
+{
+    Batch batch;
+    batch.schema = note.value("schema").toString();
+    batch.table = note.value("table").toString();
+    batch.type = note.value("type").toString();
+    // Nobody subscribes to tables outside the exposed schema.
+    if (batch.schema != kExposedSchema)
+        return std::nullopt;
+    batch.info = infos.value(batch.table);
+    if (!batch.info)
+        return std::nullopt;
+    const TableInfo& info = *batch.info;
+    QJsonArray columns;
+    for (const auto& [name, type] : info.columns)
+        columns << QJsonObject{{"name", name}, {"type", type}};
+    batch.shared = QJsonObject{
+        {"schema", batch.schema}, {"table", batch.table}, {"commit_timestamp", note.value("commit_timestamp")},
+        {"type", batch.type},     {"columns", columns},   {"errors", QJsonValue()}};
+    if (batch.type != QLatin1String("DELETE"))
+        batch.records = note.value("records").toArray();
+    if (batch.type != QLatin1String("INSERT") && note.contains("old_keys")
+        && !(info.replicaIdentityFull && !info.rowSecurity)) {
+        for (const QJsonValue& column : note.value("key").toArray())
+            batch.key << column.toString();
+        batch.oldKeys = note.value("old_keys").toArray();
+    } else if (batch.type != QLatin1String("INSERT")) {
+        for (const QJsonValue& old : note.value("old_records").toArray())
+            batch.oldRecords.append(sentOldRecord(info, old.toObject()));
+    }
+    const qsizetype olds = batch.oldKeys.isEmpty() ? batch.oldRecords.size() : batch.oldKeys.size();
+    batch.rows = batch.type == QLatin1String("DELETE") ? olds : batch.records.size();
+    if (batch.type == QLatin1String("UPDATE") && batch.records.size() != olds)
+        return std::nullopt; // not a pair for every row: nothing to send that could be trusted
+    if (batch.rows == 0)
+        return std::nullopt;
+    return batch;
+}
+
 QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
 {
-    // Changes too large for a notification wait in localbase.change_overflow.
-    std::vector<QJsonObject> notes;
-    QList<qint64> overflow;
-    for (const QByteArray& payload : payloads) {
-        const QJsonObject note = QJsonDocument::fromJson(payload).object();
-        if (note.contains("overflow"))
-            overflow << static_cast<qint64>(note.value("overflow").toDouble());
-        notes.push_back(note);
+    const std::shared_ptr<const Tables> infos = co_await tables();
+    // Each notification is one statement's changes, or names them in localbase.change_batch when
+    // they were too large for it. Stored batches are read, parsed and made ready on a worker.
+    std::vector<std::optional<Batch>> made(payloads.size());
+    std::vector<std::pair<size_t, qint64>> stored;
+    for (size_t i = 0; i < payloads.size(); ++i) {
+        const QJsonObject note = QJsonDocument::fromJson(payloads[i]).object();
+        if (note.contains("batch"))
+            stored.emplace_back(i, note.value("batch").toInteger());
+        else
+            made[i] = makeBatch(note, *infos);
     }
-    if (!overflow.isEmpty()) {
+    if (!stored.empty()) {
         QByteArray ids = "{";
-        for (qsizetype i = 0; i < overflow.size(); ++i)
-            ids += (i ? "," : "") + QByteArray::number(overflow[i]);
+        for (size_t i = 0; i < stored.size(); ++i)
+            ids += (i ? "," : "") + QByteArray::number(stored[i].second);
         ids += '}';
-        auto job = [ids](PGconn* conn) {
-            QHash<qint64, QJsonObject> found;
+        auto job = [ids, infos](PGconn* conn) {
+            std::map<qint64, Batch> found;
             const PgResult rows =
-                pgExec(conn, "SELECT id, payload FROM localbase.change_overflow WHERE id = ANY ($1::bigint[])", {ids});
-            for (int i = 0; i < rows.rows(); ++i)
-                found.insert(rows.bytes(i, 0).toLongLong(), QJsonDocument::fromJson(rows.bytes(i, 1)).object());
+                pgExec(conn, "SELECT id, body FROM localbase.change_batch WHERE id = ANY ($1::bigint[])", {ids});
+            for (int i = 0; i < rows.rows(); ++i) {
+                if (std::optional<Batch> batch = makeBatch(QJsonDocument::fromJson(rows.bytes(i, 1)).object(), *infos))
+                    found.emplace(rows.bytes(i, 0).toLongLong(), std::move(*batch));
+            }
             return found;
         };
-        const auto stored = co_await m_pool.run(std::move(job));
-        for (QJsonObject& note : notes) {
-            if (note.contains("overflow"))
-                note = stored.value(static_cast<qint64>(note.value("overflow").toDouble()));
+        std::map<qint64, Batch> read = co_await m_pool.run(std::move(job));
+        for (const auto& [at, id] : stored) {
+            const auto found = read.find(id);
+            if (found != read.end())
+                made[at] = std::move(found->second);
         }
     }
-
-    const std::shared_ptr<const Tables> infos = co_await tables();
-
-    std::vector<Change> changes;
-    for (const QJsonObject& note : notes) {
-        Change change;
-        change.schema = note.value("schema").toString();
-        change.table = note.value("table").toString();
-        change.type = note.value("type").toString();
-        // Nobody subscribes to tables outside the exposed schema.
-        if (change.schema != kExposedSchema)
-            continue;
-        change.info = infos->value(change.table);
-        if (!change.info)
-            continue;
-        const TableInfo& info = *change.info;
-        QJsonArray columns;
-        for (const auto& [name, type] : info.columns)
-            columns << QJsonObject{{"name", name}, {"type", type}};
-        change.data = QJsonObject{
-            {"schema", change.schema}, {"table", change.table}, {"commit_timestamp", note.value("commit_timestamp")},
-            {"type", change.type},     {"columns", columns},    {"errors", QJsonValue()}};
-        if (change.type != QLatin1String("DELETE")) {
-            const QJsonObject record = note.value("record").toObject();
-            change.data.insert("record", record);
-            change.checkedRow = QJsonDocument(record).toJson(QJsonDocument::Compact);
-        }
-        if (change.type != QLatin1String("INSERT")) {
-            // The old row in full only with REPLICA IDENTITY FULL and no row security; otherwise
-            // its primary key, as logical replication gives it.
-            const QJsonObject old = note.value("old_record").toObject();
-            QJsonObject sent;
-            if (info.replicaIdentityFull && !info.rowSecurity) {
-                sent = old;
-            } else {
-                for (const QString& key : info.primaryKey)
-                    sent.insert(key, old.value(key));
-            }
-            change.data.insert("old_record", sent);
-            if (change.type == QLatin1String("DELETE"))
-                change.checkedRow = QJsonDocument(sent).toJson(QJsonDocument::Compact);
-        }
-        changes.push_back(std::move(change));
+    std::vector<Batch> batches;
+    for (std::optional<Batch>& batch : made) {
+        if (batch && (batches.empty() || !batches.back().absorb(*batch)))
+            batches.push_back(std::move(*batch));
     }
 
-    // Who would receive what: per channel the matching subscriptions, per identity the checks.
+    // Who would receive what: per channel the subscriptions that match each batch (a batch is one
+    // table and one kind of change), per identity the checks of each batch it receives.
     struct Delivery {
         QPointer<RealtimeSession> session;
         QString topic;
-        size_t change;
         QList<ChangeSubscription> subscriptions;
         size_t group;
     };
     struct Group {
         RequestIdentity identity;
-        std::map<size_t, std::map<QString, ChangeSubscription>> filters; // change → filter text → subscription
-        std::vector<size_t> changes;
+        std::map<size_t, std::map<QString, ChangeSubscription>> filters; // batch → filter text → subscription
     };
-    std::vector<Delivery> deliveries;
+    std::vector<std::vector<Delivery>> deliveries(batches.size()); // by batch
     std::vector<Group> groups;
     std::map<QByteArray, size_t> groupOf;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     std::vector<std::pair<QPointer<RealtimeSession>, QString>> expired;
+    bool anyDelivery = false;
     for (RealtimeSession* session : std::as_const(m_sessions)) {
         for (const auto& [topic, channel] : session->channels()) {
             if (channel.subscriptions.isEmpty())
@@ -551,10 +745,10 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
                 expired.emplace_back(session, topic);
                 continue;
             }
-            for (size_t i = 0; i < changes.size(); ++i) {
+            for (size_t b = 0; b < batches.size(); ++b) {
                 QList<ChangeSubscription> matching;
                 for (const ChangeSubscription& subscription : channel.subscriptions) {
-                    if (subscription.matches(changes[i].schema, changes[i].table, changes[i].type))
+                    if (subscription.matches(batches[b].schema, batches[b].table, batches[b].type))
                         matching << subscription;
                 }
                 if (matching.isEmpty())
@@ -562,16 +756,14 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
                 const QByteArray key = channel.identity.role.toUtf8() + '\n' + channel.identity.claimsJson;
                 auto [slot, added] = groupOf.try_emplace(key, groups.size());
                 if (added)
-                    groups.push_back(Group{channel.identity, {}, {}});
-                Group& group = groups[slot->second];
-                if (!group.filters.count(i))
-                    group.changes.push_back(i);
-                auto& filters = group.filters[i];
+                    groups.push_back(Group{channel.identity, {}});
+                auto& filters = groups[slot->second].filters[b];
                 for (const ChangeSubscription& subscription : std::as_const(matching)) {
                     if (!subscription.filter.isEmpty())
                         filters.emplace(subscription.filter, subscription);
                 }
-                deliveries.push_back(Delivery{session, topic, i, matching, slot->second});
+                deliveries[b].push_back(Delivery{session, topic, matching, slot->second});
+                anyDelivery = true;
             }
         }
     }
@@ -579,48 +771,80 @@ QCoro::Task<> RealtimeServer::deliverBatch(std::vector<QByteArray> payloads)
         if (session)
             session->closeChannel(topic, QStringLiteral("Token has expired"));
     }
-    if (deliveries.empty())
+    if (!anyDelivery)
         co_return;
 
-    // Each identity's checks run in one read-only transaction as that identity.
+    // Each identity's checks run in one read-only transaction as that identity, set-based over
+    // each batch's rows.
+    struct GroupResult {
+        std::map<size_t, BatchCheck> checks;                     // by batch
+        std::map<size_t, std::map<QString, size_t>> filterIndex; // batch → filter text → its place
+    };
     const int timeout = m_config.statementTimeoutMs;
-    std::vector<QCoro::Task<std::map<size_t, CheckResult>>> running;
-    for (const Group& group : groups) {
-        std::vector<std::pair<size_t, CheckInput>> inputs;
-        for (size_t index : group.changes) {
-            CheckInput input{changes[index].info, changes[index].type, changes[index].checkedRow, {}};
-            for (const auto& [text, subscription] : group.filters.at(index))
+    std::vector<QCoro::Task<std::map<size_t, BatchCheck>>> running;
+    std::vector<GroupResult> results(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<std::pair<size_t, BatchCheckInput>> inputs;
+        for (const auto& [b, filters] : groups[g].filters) {
+            BatchCheckInput input{batches[b].info, batches[b].type, batches[b].rows, {}, {}};
+            for (const auto& [text, subscription] : filters) {
+                results[g].filterIndex[b][text] = input.filters.size();
                 input.filters.push_back(subscription);
-            inputs.emplace_back(index, std::move(input));
+            }
+            if (!input.filters.empty() || batches[b].checksReadRows())
+                input.rows = batches[b].checkedRows();
+            inputs.emplace_back(b, std::move(input));
         }
-        running.push_back(m_pool.run([identity = group.identity, inputs = std::move(inputs), timeout](PGconn* conn) {
-            std::map<size_t, CheckResult> results;
-            Transaction transaction(conn, "BEGIN READ ONLY"); // rolled back when done: it only reads
-            identity.apply(conn, timeout);
-            for (const auto& [index, input] : inputs)
-                results[index] = runCheck(conn, identity.role, input);
-            return results;
-        }));
+        running.push_back(
+            m_pool.run([identity = groups[g].identity, inputs = std::move(inputs), timeout](PGconn* conn) {
+                std::map<size_t, BatchCheck> checks;
+                Transaction transaction(conn, "BEGIN READ ONLY"); // rolled back when done: it only reads
+                identity.apply(conn, timeout);
+                for (const auto& [b, input] : inputs)
+                    checks[b] = runBatchCheck(conn, identity.role, input);
+                return checks;
+            }));
     }
-    std::vector<std::map<size_t, CheckResult>> results;
-    for (auto& task : running)
-        results.push_back(co_await task);
+    for (size_t g = 0; g < groups.size(); ++g)
+        results[g].checks = co_await running[g];
 
-    std::stable_sort(deliveries.begin(), deliveries.end(),
-                     [](const Delivery& a, const Delivery& b) { return a.change < b.change; });
-    for (const Delivery& delivery : deliveries) {
-        if (!delivery.session || !delivery.session->channels().count(delivery.topic))
-            continue;
-        const CheckResult& result = results[delivery.group][delivery.change];
-        if (!result.visible)
-            continue;
-        QJsonArray ids;
-        for (const ChangeSubscription& subscription : delivery.subscriptions) {
-            if (subscription.filter.isEmpty() || result.passing.count(subscription.filter))
-                ids << subscription.id;
+    // The fan-out: each row's message data is written once, whatever the number of receivers, and
+    // the event loop turns between slices of rows, so that sockets drain while a large batch goes out.
+    QPointer<RealtimeServer> self(this);
+    qsizetype sent = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        Batch& batch = batches[b];
+        for (qsizetype row = 0; row < batch.rows; ++row) {
+            QByteArray data; // the row's message data, written for its first receiver
+
+            for (const Delivery& delivery : deliveries[b]) {
+                if (!delivery.session || !delivery.session->channels().count(delivery.topic))
+                    continue;
+                const GroupResult& result = results[delivery.group];
+                const BatchCheck& check = result.checks.at(b);
+                if (!check.visible[size_t(row)])
+                    continue;
+                QJsonArray ids;
+                for (const ChangeSubscription& subscription : delivery.subscriptions) {
+                    if (subscription.filter.isEmpty()
+                        || check.passing[result.filterIndex.at(b).at(subscription.filter)][size_t(row)])
+                        ids << subscription.id;
+                }
+                if (ids.isEmpty())
+                    continue;
+                if (data.isEmpty())
+                    data = batch.dataOf(row);
+                delivery.session->sendChange(delivery.topic, ids, data);
+                ++sent;
+            }
+            if (sent >= kFanOutSlice) {
+                sent = 0;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                if (!self)
+                    co_return;
+            }
         }
-        if (!ids.isEmpty())
-            delivery.session->sendChange(delivery.topic, ids, changes[delivery.change].data);
+        batch = Batch(); // sent: its rows are not needed again
     }
 }
 

@@ -89,12 +89,13 @@ signals:
 
 private:
     friend class RealtimeSession;
-    struct Change;
+    struct Batch;
     using Tables = QHash<QString, std::shared_ptr<const TableInfo>>; // by table name
 
     void onNewConnection();
     QCoro::Task<> deliver();
     QCoro::Task<> deliverBatch(std::vector<QByteArray> payloads);
+    static std::optional<Batch> makeBatch(const QJsonObject& note, const Tables& infos);
     // The exposed schema's tables, read once per schema version (every waiter shares one reading).
     QCoro::Task<std::shared_ptr<const Tables>> tables();
     QCoro::Task<> readTables();

@@ -185,11 +185,38 @@ void RealtimeSession::sendBroadcast(const QString& topic, const QJsonObject& pay
     push(topic, QStringLiteral("broadcast"), payload, QJsonValue(), QJsonValue());
 }
 
-void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data)
+void RealtimeSession::sendChange(const QString& topic, const QJsonArray& ids, const QByteArray& data)
 {
+    if (m_closing)
+        return;
+    const qint64 bound = m_server.config().realtimeMaxQueuedBytes;
+    if (bound > 0 && m_socket->bytesToWrite() > bound) {
+        qWarning("localbase: a realtime socket does not keep up with the changes it is sent; closing it");
+        m_closing = true;
+        m_channels.clear();
+        m_server.unwatch();
+        m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages per second"));
+        return;
+    }
     const auto found = m_channels.find(topic);
-    push(topic, QStringLiteral("postgres_changes"), QJsonObject{{"ids", ids}, {"data", data}}, QJsonValue(),
-         found == m_channels.end() ? QJsonValue() : found->second.joinRef);
+    const QJsonValue joinRef = found == m_channels.end() ? QJsonValue() : found->second.joinRef;
+    const QByteArray payload =
+        "{\"data\":" + data + ",\"ids\":" + QJsonDocument(ids).toJson(QJsonDocument::Compact) + '}';
+    // The frame around the payload is written as push() writes it; the payload goes in as text.
+    QByteArray text;
+    if (m_arrayMessages) {
+        text = QJsonDocument(QJsonArray{joinRef, QJsonValue(), topic, QStringLiteral("postgres_changes")})
+                   .toJson(QJsonDocument::Compact);
+        text.chop(1);
+        text += ',' + payload + ']';
+    } else {
+        QJsonObject message{{"topic", topic}, {"event", "postgres_changes"}, {"ref", QJsonValue()}};
+        if (!joinRef.isNull() && !joinRef.isUndefined())
+            message.insert("join_ref", joinRef);
+        text = QJsonDocument(message).toJson(QJsonDocument::Compact);
+        text.insert(1, "\"payload\":" + payload + ',');
+    }
+    m_socket->sendTextMessage(QString::fromUtf8(text));
 }
 
 // A bucket that holds one second's worth of messages and refills continuously.

@@ -63,8 +63,10 @@ public:
     ~RealtimeSession() override;
 
     const std::map<QString, Channel>& channels() const { return m_channels; }
-    // Sends one postgres_changes message on a joined channel.
-    void sendChange(const QString& topic, const QJsonArray& ids, const QJsonObject& data);
+    // Sends one postgres_changes message on a joined channel; `data` is the change as JSON text,
+    // written once for every receiver. A socket whose unsent messages pass the configured bound
+    // does not keep up with the changes: it is closed (see ServerConfig::realtimeMaxQueuedBytes).
+    void sendChange(const QString& topic, const QJsonArray& ids, const QByteArray& data);
     // Sends one broadcast message (as another socket, or this one, sent it) on a joined channel.
     void sendBroadcast(const QString& topic, const QJsonObject& payload);
     // Tells the client why a channel ends (a system error) and closes it.

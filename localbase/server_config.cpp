@@ -57,6 +57,7 @@ constexpr ByteOption kByteOptions[] = {
     {"--max-response-bytes", &ServerConfig::maxResponseBytes},
     {"--max-body-bytes-in-flight", &ServerConfig::maxBodyBytesInFlight},
     {"--max-body-bytes-in-flight-per-peer", &ServerConfig::maxBodyBytesInFlightPerPeer},
+    {"--realtime-max-queued-bytes", &ServerConfig::realtimeMaxQueuedBytes},
 };
 
 bool setNumericOption(const QString& option, const QString& value, ServerConfig& config)
@@ -114,7 +115,7 @@ QString ServerConfig::usage()
                "                 [--max-body-bytes-in-flight-per-peer N] [--sign-in-failures-per-account N]\n"
                "                 [--sign-in-failures-per-peer N] [--sign-in-window SECONDS]\n"
                "                 [--sign-in-tracked N] [--realtime-max-channels N]\n"
-               "                 [--realtime-messages-per-second N]\n"
+               "                 [--realtime-messages-per-second N] [--realtime-max-queued-bytes N]\n"
                "       localbase keys --jwt-secret-file FILE\n"
                "The server listens on 127.0.0.1:54321 unless --listen says otherwise.\n"
                "A request's head must arrive within --head-timeout (%1 ms) of its first byte and the whole\n"
@@ -127,7 +128,9 @@ QString ServerConfig::usage()
                "before its body is read (413 when it could never fit); 0 lifts a bound.\n"
                "Password sign-ins answer 429 after --sign-in-failures-per-account (%7) failures for one\n"
                "e-mail or --sign-in-failures-per-peer (%8) from one address within --sign-in-window (%9 s);\n"
-               "0 turns that bound off.\n")
+               "0 turns that bound off.\n"
+               "A realtime socket with more than --realtime-max-queued-bytes (%12) of row changes unsent is\n"
+               "closed; 0 lifts the bound.\n")
         .arg(defaults.headTimeoutMs)
         .arg(defaults.requestTimeoutMs)
         .arg(defaults.keepAliveTimeoutMs)
@@ -138,7 +141,8 @@ QString ServerConfig::usage()
         .arg(defaults.signInFailuresPerPeer)
         .arg(defaults.signInWindowSeconds)
         .arg(defaults.maxBodyBytesInFlight)
-        .arg(defaults.maxBodyBytesInFlightPerPeer);
+        .arg(defaults.maxBodyBytesInFlightPerPeer)
+        .arg(defaults.realtimeMaxQueuedBytes);
 }
 
 QByteArray ServerConfig::readSecretFile(const QString& path)

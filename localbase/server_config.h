@@ -60,6 +60,10 @@ struct ServerConfig {
     // where a message counts once per started 16 KB; a socket that sends faster is closed).
     int realtimeMaxChannels = 100;
     int realtimeMessagesPerSecond = 100;
+    // Row changes a socket has not taken yet: past this many unsent bytes it does not keep up with
+    // them and is closed, as the hosted service disconnects clients that are sent more than its
+    // message rate (its client connects again); 0 lifts the bound.
+    qint64 realtimeMaxQueuedBytes = 16 * 1024 * 1024;
 };
 
 } // namespace localbase

@@ -1,8 +1,9 @@
 -- The realtime service's change feed. Tables join it through the publication supabase_realtime
 -- (ALTER PUBLICATION supabase_realtime ADD TABLE …, as on the hosted database); an event trigger
--- keeps statement triggers on every published table, and they send each committed row change with
--- pg_notify on channel localbase_changes. Changes too large for a notification are kept for an
--- hour in localbase.change_overflow and the notification names them.
+-- keeps statement triggers on every published table, and each statement that changes rows sends
+-- one notification on channel localbase_changes with all of its rows. A statement's changes too
+-- large for a notification are kept for an hour in localbase.change_batch and the notification
+-- names them.
 DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_publication WHERE pubname = 'supabase_realtime') THEN
@@ -12,12 +13,16 @@ END
 $$;
 
 CREATE SEQUENCE IF NOT EXISTS localbase.change_seq;
-CREATE TABLE IF NOT EXISTS localbase.change_overflow (
+-- Earlier versions kept each large row change on its own.
+DROP TABLE IF EXISTS localbase.change_overflow;
+CREATE TABLE IF NOT EXISTS localbase.change_batch (
   id bigint PRIMARY KEY,
-  payload jsonb NOT NULL,
+  body text NOT NULL,
   created_at timestamptz NOT NULL DEFAULT now()
 );
-CREATE INDEX IF NOT EXISTS change_overflow_created_at_idx ON localbase.change_overflow (created_at);
+-- A batch is read once, soon after it is written: compressing it would only cost the writer.
+ALTER TABLE localbase.change_batch ALTER COLUMN body SET STORAGE EXTERNAL;
+CREATE INDEX IF NOT EXISTS change_batch_created_at_idx ON localbase.change_batch (created_at);
 
 -- The tables someone subscribes to: each realtime server keeps the tables of its subscriptions here
 -- ('*' for every table of the exposed schema), under its own id and the backend that wrote them.
@@ -40,52 +45,95 @@ LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog AS $$
 $$;
 REVOKE ALL ON FUNCTION localbase.watch_changes(uuid, text[]) FROM PUBLIC;
 
--- The capture runs once per statement, over the statement's transition tables, so a bulk write
--- or a data reset pays for one set-based query rather than a trigger call per row, and nothing at
--- all for a table that nobody subscribes to (the realtime service drops such changes anyway). Each changed row
--- still becomes one notification, in the statement's row order, as the realtime service expects.
--- The old and new rows of an UPDATE are paired by their place in the two transition tables, which
--- PostgreSQL fills side by side.
+-- The capture runs once per statement, over the statement's transition tables, and sends the
+-- statement's rows as one change batch: {seq, schema, table, type, commit_timestamp, records,
+-- old_records | key + old_keys}, the arrays in the statement's row order (for an UPDATE side by
+-- side, as PostgreSQL fills the two transition tables). A bulk write or a data reset pays for one
+-- set-based query and one notification, and a table that nobody subscribes to for nothing at all
+-- (the realtime service drops such changes anyway). The old rows carry only what the realtime
+-- service sends of them: the whole row with REPLICA IDENTITY FULL on a table without row security;
+-- otherwise their primary key, as the key's column names and each old row's key values (the one
+-- value for a key of one column, an array of them for a longer key).
 CREATE OR REPLACE FUNCTION localbase.capture_changes() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  v_rows text := CASE TG_OP
-    WHEN 'INSERT' THEN 'SELECT to_jsonb(n) AS record, NULL::jsonb AS old_record, row_number() OVER () AS i'
-                       ' FROM localbase_new n'
-    WHEN 'DELETE' THEN 'SELECT NULL::jsonb AS record, to_jsonb(o) AS old_record, row_number() OVER () AS i'
-                       ' FROM localbase_old o'
-    ELSE 'SELECT n.record, o.record AS old_record, n.i'
-         ' FROM (SELECT to_jsonb(t) AS record, row_number() OVER () AS i FROM localbase_new t) n'
-         ' JOIN (SELECT to_jsonb(t) AS record, row_number() OVER () AS i FROM localbase_old t) o USING (i)'
-  END;
-  v_overflowed bigint;
+  v_whole boolean;
+  v_key text[];
+  v_records text := 'NULL::json';
+  v_old text := 'NULL::json';
+  v_old_field text := 'old_records';
+  v_body text;
+  v_seq bigint;
 BEGIN
   IF TG_TABLE_SCHEMA <> 'public' OR NOT EXISTS (
        SELECT 1 FROM localbase.change_watch WHERE table_name IN (TG_TABLE_NAME, '*')) THEN
     RETURN NULL;
   END IF;
+  -- A statement that changed nothing (as the row triggers of other tables often issue) sends
+  -- nothing; this is decided before anything is built, with plans kept per trigger.
+  IF TG_OP = 'DELETE' THEN
+    IF NOT EXISTS (SELECT 1 FROM localbase_old) THEN
+      RETURN NULL;
+    END IF;
+  ELSIF NOT EXISTS (SELECT 1 FROM localbase_new) THEN
+    RETURN NULL;
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    v_records := '(SELECT json_agg(row_to_json(n)) FROM localbase_new n)';
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    SELECT c.relreplident = 'f' AND NOT c.relrowsecurity,
+           ARRAY(SELECT a.attname::text
+                   FROM pg_index i
+                   CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)
+                   JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum
+                  WHERE i.indrelid = c.oid AND i.indisprimary
+                  ORDER BY k.n)
+      INTO v_whole, v_key FROM pg_class c WHERE c.oid = TG_RELID;
+    IF v_whole THEN
+      v_old := '(SELECT json_agg(row_to_json(o)) FROM localbase_old o)';
+    ELSE
+      v_old_field := 'old_keys';
+      v_old := format('(SELECT json_agg(%s) FROM localbase_old o)', CASE cardinality(v_key)
+        WHEN 0 THEN 'NULL::json'
+        WHEN 1 THEN format('o.%I', v_key[1])
+        ELSE 'json_build_array(' || (SELECT string_agg(format('o.%I', k), ', ') FROM unnest(v_key) k) || ')' END);
+    END IF;
+  END IF;
+  v_seq := nextval('localbase.change_seq');
   -- seq keeps notifications distinct: identical payloads in one transaction would be folded.
-  EXECUTE format($q$
-    WITH changes AS (
-      SELECT nextval('localbase.change_seq') AS seq, record, old_record FROM (%s ORDER BY i) r
-    ), payloads AS (
-      SELECT seq, p AS payload, p::text AS body
-        FROM changes,
-             LATERAL jsonb_build_object('seq', seq, 'schema', $1, 'table', $2, 'type', $3,
-               'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
-               'record', record, 'old_record', old_record) p
-    ), overflow AS (
-      INSERT INTO localbase.change_overflow (id, payload)
-      SELECT seq, payload FROM payloads WHERE octet_length(body) > 7900 RETURNING id
-    ), sent AS (
-      SELECT count(pg_notify('localbase_changes',
-               CASE WHEN octet_length(body) > 7900 THEN jsonb_build_object('overflow', seq)::text ELSE body END))
-        FROM (SELECT * FROM payloads ORDER BY seq) s
-    )
-    SELECT (SELECT count(*) FROM overflow) FROM sent$q$, v_rows)
-  INTO v_overflowed USING TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP;
-  IF v_overflowed > 0 THEN
-    DELETE FROM localbase.change_overflow WHERE created_at < now() - interval '1 hour';
+  -- An insert, and the old rows of a table whose key is its column id (the school's tables), take
+  -- plans kept per trigger; other tables' old rows a query made for the statement.
+  IF TG_OP = 'INSERT' THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', json_agg(row_to_json(n)), 'key', NULL::text[], 'old_records', NULL::json)::text
+      INTO v_body FROM localbase_new n;
+  ELSIF NOT v_whole AND v_key = ARRAY['id'] AND TG_OP = 'DELETE' THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', NULL::json, 'key', v_key, 'old_keys', json_agg(o.id))::text
+      INTO v_body FROM localbase_old o;
+  ELSIF NOT v_whole AND v_key = ARRAY['id'] THEN
+    SELECT json_build_object('seq', v_seq, 'schema', TG_TABLE_SCHEMA, 'table', TG_TABLE_NAME, 'type', TG_OP,
+             'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+             'records', (SELECT json_agg(row_to_json(n)) FROM localbase_new n),
+             'key', v_key, 'old_keys', (SELECT json_agg(o.id) FROM localbase_old o))::text
+      INTO v_body;
+  ELSE
+    EXECUTE format($q$
+      SELECT json_build_object('seq', $1, 'schema', $2, 'table', $3, 'type', $4,
+          'commit_timestamp', to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+          'records', r, 'key', $5, %L, o)::text
+      FROM (SELECT %s AS r, %s AS o) rows$q$, v_old_field, v_records, v_old)
+    INTO v_body USING v_seq, TG_TABLE_SCHEMA, TG_TABLE_NAME, TG_OP, v_key;
+  END IF;
+  IF octet_length(v_body) <= 7900 THEN
+    PERFORM pg_notify('localbase_changes', v_body);
+  ELSE
+    INSERT INTO localbase.change_batch (id, body) VALUES (v_seq, v_body);
+    PERFORM pg_notify('localbase_changes', json_build_object('batch', v_seq)::text);
+    DELETE FROM localbase.change_batch WHERE created_at < now() - interval '1 hour';
   END IF;
   RETURN NULL;
 END

@@ -42,7 +42,7 @@ TEST_F(BootstrapTest, RolesAndPrivilegesAreTheHostedOnes)
               "t");
     // The services' own tables are not reachable by the API roles.
     EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('authenticated', 'auth.users', 'SELECT')")), "f");
-    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('anon', 'localbase.change_overflow', 'SELECT')")), "f");
+    EXPECT_EQ(sql(QStringLiteral("SELECT has_table_privilege('anon', 'localbase.change_batch', 'SELECT')")), "f");
     EXPECT_EQ(sql(QStringLiteral("SELECT relrowsecurity FROM pg_class WHERE oid = 'storage.objects'::regclass")), "t");
     EXPECT_EQ(sql(QStringLiteral("SELECT extensions.crypt('x', '$2a$04$abcdefghijklmnopqrstuu') LIKE '$2a$04$%'")),
               "t");

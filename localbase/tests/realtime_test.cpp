@@ -108,6 +108,18 @@ public:
             timeoutMs);
         return found;
     }
+    // The postgres_changes payloads of `topic` received so far, taken from the list.
+    QList<QJsonObject> takeChanges(const QString& topic)
+    {
+        QList<QJsonObject> out;
+        for (qsizetype i = 0; i < m_messages.size();) {
+            if (m_messages[i].value("event") == "postgres_changes" && m_messages[i].value("topic") == topic)
+                out << m_messages.takeAt(i).value("payload").toObject();
+            else
+                ++i;
+        }
+        return out;
+    }
     QList<QJsonObject> changes(const QString& topic)
     {
         QList<QJsonObject> out;
@@ -202,6 +214,9 @@ public:
         m_tcp.flush();
     }
     void sendText(const QByteArray& text) { send(clientFrame(text, true)); }
+    // Takes at most this many bytes from the connection ahead of the test's reads, as a client
+    // that does not keep up reads.
+    void limitReading(qint64 bytes) { m_tcp.setReadBufferSize(bytes); }
     // The next frame from the server (opcode, payload); no value when none comes in time.
     std::optional<std::pair<int, QByteArray>> nextFrame(int timeoutMs = 5000)
     {
@@ -559,6 +574,122 @@ TEST_F(RealtimeTest, BroadcastsReachTheSocketsJoinedToTheTopic)
         EXPECT_NE(m.value("event").toString(), "broadcast");
 }
 
+// A statement that changes many rows reaches each subscriber as one event per row, in the
+// statement's order, with the subscriptions each row passes, and only the rows the subscriber may
+// read; statements too large for one notification (and for one check of the rows) arrive whole.
+TEST_F(RealtimeTest, AStatementOfManyRowsDeliversOneEventPerRow)
+{
+    Socket aliceSocket(localbase(), localbase().anonKey());
+    Socket bobSocket(localbase(), localbase().anonKey());
+    const QJsonArray wanted{change("*", "lb_notes"), change("*", "lb_notes", QStringLiteral("topic=eq.kelas")),
+                            change("*", "lb_rooms"), change("*", "lb_rooms", QStringLiteral("name=eq.Aula"))};
+    const QStringList labels{"all", "kelas", "rooms", "aula"};
+    QHash<qint64, QString> labelOf;
+    for (auto [socket, user] : {std::pair{&aliceSocket, alice}, std::pair{&bobSocket, bob}}) {
+        const QJsonObject reply = socket->join(QStringLiteral("feed"), wanted, token(user));
+        ASSERT_EQ(reply.value("payload")["status"], "ok");
+        const QJsonArray ids = reply.value("payload")["response"]["postgres_changes"].toArray();
+        ASSERT_EQ(ids.size(), labels.size());
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            labelOf.insert(ids[i]["id"].toInteger(), labels[i]);
+    }
+    // TYPE:new row<old row>subscriptions, each row by its id and its note's body or room's name.
+    auto summary = [&](Socket& socket) {
+        QStringList seen;
+        for (const QJsonObject& payload : socket.takeChanges(QStringLiteral("realtime:feed"))) {
+            const QJsonObject data = payload.value("data").toObject();
+            auto row = [](const QJsonObject& r) -> QString {
+                if (r.isEmpty())
+                    return QString();
+                const QString text = r.contains("body") ? r.value("body").toString() : r.value("name").toString();
+                return QString::number(r.value("id").toInteger())
+                       + (r.keys() == QStringList{"id"} ? QString() : QLatin1Char(':') + text);
+            };
+            if (data.value("table") == "lb_rooms" && data.value("record")["name"] == "marker")
+                continue;
+            QStringList matched;
+            for (const QJsonValue& id : payload.value("ids").toArray())
+                matched << labelOf.value(id.toInteger(), QStringLiteral("?"));
+            seen << data.value("type").toString() + ':' + row(data.value("record").toObject()) + '<'
+                        + row(data.value("old_record").toObject()) + '>' + matched.join('+');
+        }
+        return seen;
+    };
+
+    QStringList manyForAlice;
+    QStringList manyForBob;
+    QStringList manyDeleted;
+    for (int i = 1; i <= 1500; ++i) {
+        (i % 2 == 0 ? manyForAlice : manyForBob) << QStringLiteral("INSERT:%1:bulk %2<>all+kelas").arg(i + 4).arg(i);
+        manyDeleted << QStringLiteral("DELETE:<%1>all").arg(i + 4);
+    }
+    const struct {
+        const char* name;
+        QString sql;
+        QStringList alice;
+        QStringList bob;
+    } cases[] = {
+        {"insert, each note to its author, filtered by topic",
+         QStringLiteral("INSERT INTO public.lb_notes (author, topic, body) VALUES"
+                        " ('%1', 'kelas', 'n1'), ('%1', 'umum', 'n2'), ('%2', 'kelas', 'n3'), ('%1', 'kelas', 'n4')")
+             .arg(alice, bob),
+         {"INSERT:1:n1<>all+kelas", "INSERT:2:n2<>all", "INSERT:4:n4<>all+kelas"},
+         {"INSERT:3:n3<>all+kelas"}},
+        {"update, the old note as its key",
+         QStringLiteral("UPDATE public.lb_notes SET body = body || '!'"),
+         {"UPDATE:1:n1!<1>all+kelas", "UPDATE:2:n2!<2>all", "UPDATE:4:n4!<4>all+kelas"},
+         {"UPDATE:3:n3!<3>all+kelas"}},
+        // Deletes are not checked against row security, and their old row holds only the key.
+        {"delete, to every reader of the table",
+         QStringLiteral("DELETE FROM public.lb_notes WHERE topic = 'kelas'"),
+         {"DELETE:<1>all", "DELETE:<3>all", "DELETE:<4>all"},
+         {"DELETE:<1>all", "DELETE:<3>all", "DELETE:<4>all"}},
+        {"insert into a table without row security, filtered by name",
+         QStringLiteral("INSERT INTO public.lb_rooms VALUES (1, 'Aula'), (2, 'Lab'), (3, 'Aula')"),
+         {"INSERT:1:Aula<>rooms+aula", "INSERT:2:Lab<>rooms", "INSERT:3:Aula<>rooms+aula"},
+         {"INSERT:1:Aula<>rooms+aula", "INSERT:2:Lab<>rooms", "INSERT:3:Aula<>rooms+aula"}},
+        {"update with the whole old row (replica identity full)",
+         QStringLiteral("UPDATE public.lb_rooms SET name = 'Lab' WHERE id IN (1, 2)"),
+         {"UPDATE:1:Lab<1:Aula>rooms", "UPDATE:2:Lab<2:Lab>rooms"},
+         {"UPDATE:1:Lab<1:Aula>rooms", "UPDATE:2:Lab<2:Lab>rooms"}},
+        {"delete with the whole old row, filtered on it",
+         QStringLiteral("DELETE FROM public.lb_rooms WHERE id < 100"),
+         {"DELETE:<1:Lab>rooms", "DELETE:<2:Lab>rooms", "DELETE:<3:Aula>rooms+aula"},
+         {"DELETE:<1:Lab>rooms", "DELETE:<2:Lab>rooms", "DELETE:<3:Aula>rooms+aula"}},
+        {"1,500 notes in one statement",
+         QStringLiteral("INSERT INTO public.lb_notes (author, topic, body) SELECT CASE WHEN i % 2 = 0 THEN '%1'::uuid"
+                        " ELSE '%2'::uuid END, 'kelas', 'bulk ' || i FROM generate_series(1, 1500) i")
+             .arg(alice, bob),
+         manyForAlice, manyForBob},
+        {"1,500 notes deleted in one statement", QStringLiteral("DELETE FROM public.lb_notes WHERE body LIKE 'bulk %'"),
+         manyDeleted, manyDeleted},
+        {"a procedure writing row by row in one transaction",
+         QStringLiteral("DO $$ BEGIN FOR i IN 1..4 LOOP INSERT INTO public.lb_notes (author, topic, body) VALUES"
+                        " (CASE WHEN i % 2 = 0 THEN '%1' ELSE '%2' END::uuid,"
+                        " CASE WHEN i < 3 THEN 'kelas' ELSE 'umum' END, 'loop ' || i); END LOOP; END $$")
+             .arg(alice, bob),
+         {"INSERT:1506:loop 2<>all+kelas", "INSERT:1508:loop 4<>all"},
+         {"INSERT:1505:loop 1<>all+kelas", "INSERT:1507:loop 3<>all"}},
+    };
+    int marker = 1000;
+    for (const auto& c : cases) {
+        localbase().db().exec(c.sql);
+        ++marker;
+        localbase().db().exec(QStringLiteral("INSERT INTO public.lb_rooms VALUES (%1, 'marker')").arg(marker));
+        for (Socket* socket : {&aliceSocket, &bobSocket})
+            ASSERT_FALSE(socket
+                             ->waitFor([marker](const QJsonObject& m) {
+                                 const QJsonValue data = m.value("payload")["data"];
+                                 return m.value("event") == "postgres_changes" && data["table"] == "lb_rooms"
+                                        && data["record"]["id"].toInt() == marker;
+                             })
+                             .isEmpty())
+                << c.name;
+        EXPECT_EQ(summary(aliceSocket), c.alice) << c.name;
+        EXPECT_EQ(summary(bobSocket), c.bob) << c.name;
+    }
+}
+
 TEST_F(RealtimeTest, LargeRowsArriveWhole)
 {
     Socket socket(localbase(), localbase().anonKey());
@@ -789,6 +920,58 @@ TEST_F(RealtimeSlowRateTest, ASocketOverItsMessageRateIsClosed)
     EXPECT_EQ(heartbeats, 10);
     EXPECT_LT(joins, 5);
     EXPECT_EQ(refusals, QStringList{QStringLiteral("ClientJoinRateLimitReached: Too many joins per second")});
+}
+
+class RealtimeSmallQueueTest : public RealtimeTest {
+protected:
+    TestServerOptions options() const override
+    {
+        TestServerOptions o = RealtimeTest::options();
+        o.adjustConfig = [](localbase::ServerConfig& config) { config.realtimeMaxQueuedBytes = 64 * 1024; };
+        return o;
+    }
+};
+
+// A subscriber that does not take the changes it is sent as fast as they come is closed once its
+// unsent changes pass the bound; what it got before is the statement's first rows in order.
+TEST_F(RealtimeSmallQueueTest, ASocketThatDoesNotKeepUpIsClosed)
+{
+    RawSocket slow;
+    ASSERT_EQ(slow.open(localbase().server().port(), websocketTarget("apikey=" + localbase().anonKey() + "&vsn=1.0.0")),
+              101);
+    slow.sendText(joinMessage(QStringLiteral("realtime:flood"), {change("INSERT", "lb_notes")}, token(alice)));
+    ASSERT_FALSE(slow.nextMessage(isSystem).isEmpty());
+    Socket steady(localbase(), localbase().anonKey());
+    ASSERT_EQ(steady.join(QStringLiteral("rooms"), {change("INSERT", "lb_rooms")}).value("payload")["status"], "ok");
+
+    slow.limitReading(4096);
+    const int rows = 4000;
+    localbase().db().exec(QStringLiteral("INSERT INTO public.lb_notes (author, body) SELECT '%1', 'r' || i || ' ' ||"
+                                         " repeat('x', 400) FROM generate_series(1, %2) i")
+                              .arg(alice)
+                              .arg(rows));
+    // Delivery goes in order: once the marker has reached the other socket, the rows are sent.
+    writeMarker();
+    ASSERT_FALSE(steady.waitFor(isMarker).isEmpty());
+
+    int received = 0;
+    std::optional<int> closeCode;
+    while (const auto frame = slow.nextFrame()) {
+        if (frame->first == 0x8) {
+            closeCode = frame->second.size() >= 2 ? qFromBigEndian<quint16>(frame->second.constData()) : 0;
+            break;
+        }
+        const QJsonObject message = QJsonDocument::fromJson(frame->second).object();
+        if (message.value("event") != "postgres_changes")
+            continue;
+        ++received;
+        ASSERT_TRUE(message.value("payload")["data"]["record"]["body"].toString().startsWith(
+            QStringLiteral("r%1 ").arg(received)))
+            << received;
+    }
+    EXPECT_EQ(closeCode, int(QWebSocketProtocol::CloseCodePolicyViolated));
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, rows);
 }
 
 TEST_F(RealtimeSlowRateTest, LargeMessagesCountOncePerStarted16KB)

@@ -67,6 +67,8 @@ TEST_F(ServerConfigTest, EveryNumericOptionSetsItsField)
         QStringLiteral("3000000000"),
         QStringLiteral("--max-body-bytes-in-flight-per-peer"),
         QStringLiteral("0"),
+        QStringLiteral("--realtime-max-queued-bytes"),
+        QStringLiteral("65536"),
     });
     EXPECT_EQ(config.maxRows, 7);
     EXPECT_EQ(config.headTimeoutMs, 1500);
@@ -80,6 +82,7 @@ TEST_F(ServerConfigTest, EveryNumericOptionSetsItsField)
     EXPECT_EQ(config.maxResponseBytes, 5'000'000'000LL);
     EXPECT_EQ(config.maxBodyBytesInFlight, 3'000'000'000LL);
     EXPECT_EQ(config.maxBodyBytesInFlightPerPeer, 0);
+    EXPECT_EQ(config.realtimeMaxQueuedBytes, 65536);
     EXPECT_EQ(parse({QStringLiteral("--max-response-bytes"), QStringLiteral("0")}).maxResponseBytes, 0);
 }
 

@@ -34,11 +34,12 @@ public:
         while (timer.elapsed() < waitMs && (until.isEmpty() || !changes.contains(until))) {
             PQconsumeInput(m_session.connection());
             while (PGnotify* n = PQnotifies(m_session.connection())) {
+                // One notification per statement; a large one names its stored batch.
                 QJsonObject payload = QJsonDocument::fromJson(QByteArray(n->extra)).object();
-                if (payload.contains(QStringLiteral("overflow"))) {
-                    const QString stored = m_session.value(
-                        QStringLiteral("SELECT payload::text FROM localbase.change_overflow WHERE id = $1"),
-                        {QString::number(payload.value("overflow").toInteger())});
+                if (payload.contains(QStringLiteral("batch"))) {
+                    const QString stored =
+                        m_session.value(QStringLiteral("SELECT body FROM localbase.change_batch WHERE id = $1"),
+                                        {QString::number(payload.value("batch").toInteger())});
                     payload = QJsonDocument::fromJson(stored.toUtf8()).object();
                 }
                 changes << payload.value("table").toString() + QLatin1Char(':') + payload.value("type").toString();
