@@ -24,3 +24,32 @@ QString rupiahCut(double amount) { return QStringLiteral("Rp ") + groupThousands
 QString rupiahRounded(double amount) { return QStringLiteral("Rp") + groupThousandsDot(qint64(std::round(amount))); }
 
 QString rupiahComma(qint64 amount) { return QStringLiteral("Rp") + formatRupiah(amount); }
+
+QString rupiahSpacedComma(qint64 amount) { return QStringLiteral("Rp ") + formatRupiah(amount); }
+
+namespace {
+
+// The Indonesian names: Qt carries the locale data itself, so they do not depend on the locales a
+// machine has installed.
+const QLocale& indonesian()
+{
+    static const QLocale locale(QLocale::Indonesian, QLocale::Indonesia);
+    return locale;
+}
+
+} // namespace
+
+QString formatDate(const QDate& date, const QString& pattern)
+{
+    return date.isValid() ? indonesian().toString(date, pattern) : QString();
+}
+
+QString formatDateTime(const QDateTime& time, const QString& pattern)
+{
+    return time.isValid() ? indonesian().toString(time, pattern) : QString();
+}
+
+QString indonesianMonthName(int month)
+{
+    return month >= 1 && month <= 12 ? indonesian().monthName(month, QLocale::LongFormat) : QString();
+}

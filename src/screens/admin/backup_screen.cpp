@@ -2,7 +2,10 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
+#include "helpers/log_categories.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/row_reader.h"
 #include "providers/auth_provider.h"
 #include "screens/admin/backup_screen_parts.h"
@@ -238,9 +241,8 @@ void BackupScreen::fillRequestCard(QWidget* card, const BackupLog& log)
     auto* status = card->findChild<QLabel*>(QStringLiteral("statusLabel"));
     status->setText(look.label);
     status->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(look.color.name()));
-    static const QLocale indonesian(QLocale::Indonesian, QLocale::Indonesia);
     card->findChild<QLabel*>(QStringLiteral("requestTime"))
-        ->setText(indonesian.toString(log.requestedAt.toLocalTime(), QStringLiteral("dddd, dd MMM yyyy HH:mm")));
+        ->setText(formatDateTime(toWib(log.requestedAt), QStringLiteral("dddd, dd MMM yyyy HH:mm")));
     auto* file = card->findChild<QLabel*>(QStringLiteral("fileName"));
     file->setText(log.fileName.value_or(QString()));
     file->setVisible(log.fileName.has_value());
@@ -447,7 +449,7 @@ QCoro::Task<> BackupScreen::tick()
         render();
     } catch (const std::exception& e) {
         // The next tick reads again.
-        qDebug() << "[Backup] refresh failed:" << e.what();
+        qCDebug(lcBackup) << "[Backup] refresh failed:" << e.what();
     }
 }
 

@@ -563,7 +563,7 @@ void ManageUsersScreen::_exportExcel()
                 SnackBarHelper::success(self, QStringLiteral("Tersimpan: ") + path);
         } catch (const std::exception& e) {
             if (self)
-                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + QString::fromUtf8(e.what()));
+                SnackBarHelper::error(self, QStringLiteral("Gagal export: ") + failureText(e));
         }
     }(this, shown));
 }

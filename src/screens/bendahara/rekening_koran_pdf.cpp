@@ -76,14 +76,7 @@ double StatementMonth::runningBalance(int index) const
     return balance;
 }
 
-QString StatementMonth::monthLabel() const
-{
-    static const QStringList names{QStringLiteral("Januari"), QStringLiteral("Februari"), QStringLiteral("Maret"),
-                                   QStringLiteral("April"),   QStringLiteral("Mei"),      QStringLiteral("Juni"),
-                                   QStringLiteral("Juli"),    QStringLiteral("Agustus"),  QStringLiteral("September"),
-                                   QStringLiteral("Oktober"), QStringLiteral("November"), QStringLiteral("Desember")};
-    return names.at(month.month() - 1) + QLatin1Char(' ') + QString::number(month.year());
-}
+QString StatementMonth::monthLabel() const { return formatDate(month, QStringLiteral("MMMM yyyy")); }
 
 QString StatementMonth::fileName() const
 {

@@ -1,6 +1,7 @@
 #include "screens/musrif/musrif_return_permission_screen.h"
 
 #include "config/constants.h"
+#include "helpers/failure_text.h"
 #include "helpers/snackbar_helper.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/app_drawer.h"
@@ -71,7 +72,7 @@ QCoro::Task<> MusrifReturnPermissionScreen::_load()
         if (self) {
             m_loading = false;
             m_pages->setCurrentIndex(1);
-            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + QString::fromUtf8(e.what()));
+            SnackBarHelper::error(this, QStringLiteral("Gagal memuat: ") + failureText(e));
         }
         co_return;
     }

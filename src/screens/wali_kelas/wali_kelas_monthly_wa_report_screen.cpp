@@ -2,6 +2,7 @@
 
 #include "config/theme.h"
 #include "helpers/failure_text.h"
+#include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
@@ -232,8 +233,7 @@ void WaliKelasMonthlyWaReportScreen::render()
         m_pages->setCurrentIndex(1);
     } else {
         m_pages->setCurrentIndex(2);
-        m_monthField->setText(
-            QLocale(QLocale::English, QLocale::UnitedStates).toString(m_month, QStringLiteral("MMMM yyyy")));
+        m_monthField->setText(formatDate(m_month, QStringLiteral("MMMM yyyy")));
         renderLines();
     }
     m_copyButton->setVisible(!m_lines.isEmpty());
