@@ -549,7 +549,7 @@ QCoro::Task<> BackupScreen::_checkConnection()
         if (agentAlive(state, now))
             rows << ConnRow{toolkit::Icon("check"), kAlive, agent,
                             QStringLiteral("Aktif · terakhir ")
-                                + heartbeatOf(state)->toString(QStringLiteral("HH:mm:ss"))};
+                                + formatDateTime(toWib(*heartbeatOf(state)), QStringLiteral("HH:mm:ss"))};
         else
             rows << ConnRow{toolkit::Icon("error"), kUnsure, agent,
                             QStringLiteral("Tidak terdeteksi — pastikan listener berjalan (setup_scheduler.bat)")};

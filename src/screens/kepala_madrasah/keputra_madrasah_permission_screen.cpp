@@ -5,6 +5,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "models/permission_request_model.h"
 #include "models/skorsing_model.h"
 #include "services/bk_service.h"
@@ -59,7 +60,8 @@ QString reasonText(const Row& row)
 QString dayText(const QDate& day) { return formatDate(day, QStringLiteral("dd MMM yyyy")); }
 QString dayTimeText(const QDateTime& time)
 {
-    return dayText(time.date()) + QStringLiteral(", ") + time.toString(QStringLiteral("HH:mm"));
+    const QDateTime school = toWib(time);
+    return dayText(school.date()) + QStringLiteral(", ") + formatDateTime(school, QStringLiteral("HH:mm"));
 }
 
 // The filters: chip name, icon, and the options (label → value).

@@ -133,7 +133,7 @@ QWidget* permissionCard(const PermissionRequestModel& permission, std::function<
 
     parts.texts->addWidget(
         wrappedLine(styledLabel(PermissionRequestModel::reasonLabel(permission.reason) + QStringLiteral(" — ")
-                                    + permission.departureTime.toString(QStringLiteral("dd/MM HH:mm")),
+                                    + formatDateTime(toWib(permission.departureTime), QStringLiteral("dd/MM HH:mm")),
                                 toolkit::TextStyle::BodyMedium, QStringLiteral("cardReason"))));
     const QString companion = companionText(permission);
     if (!companion.isEmpty()) {
