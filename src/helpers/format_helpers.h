@@ -7,22 +7,24 @@
 
 #include <optional>
 
-// A whole rupiah amount grouped by three with "," and no currency sign: 1500000 → "1,500,000".
-// Callers add the currency text themselves ("Rp" + formatRupiah(x)).
-QString formatRupiah(qint64 amount);
-
-// The three ways money is shown. The treasurer's dashboard, ledger and statement: "Rp ", the
-// amount cut toward zero and grouped with "." (a minus after "Rp "): 1500000.75 → "Rp 1.500.000".
-QString rupiahCut(double amount);
-// The fee sheets and the fee posting's note: "Rp" and the amount rounded half away from zero,
-// grouped with ".": 149999.5 → "Rp150.000".
-QString rupiahRounded(double amount);
-// The class cash book and the homeroom dashboard: "Rp" and the amount grouped with ",":
-// 50000 → "Rp50,000".
-QString rupiahComma(qint64 amount);
-// The class cash report and the overall report: "Rp " and the amount grouped with ",":
-// 50000 → "Rp 50,000".
-QString rupiahSpacedComma(qint64 amount);
+// Money, in the forms the screens write it. Every amount a screen or document shows goes through
+// formatMoney, so that each form is written in one place:
+enum class MoneyForm {
+    // The treasurer's dashboard, ledger and statement: "Rp ", the amount cut toward zero, grouped
+    // with "." (a minus after "Rp "): 1500000.75 → "Rp 1.500.000", -1500 → "Rp -1.500".
+    Dotted,
+    // The fee sheets and the fee posting's note: "Rp" and the amount rounded half away from zero,
+    // grouped with ".": 149999.5 → "Rp150.000".
+    DottedRounded,
+    // The budget screens: rounded, grouped with ".", the minus before "Rp": -1500 → "-Rp 1.500".
+    DottedSignFirst,
+    // The class cash book and the homeroom dashboard: "Rp" and the whole amount grouped with ","
+    // (the number pattern "#,###"): 50000 → "Rp50,000", -10000 → "Rp-10,000".
+    Comma,
+    // The class cash report and the overall report: as Comma with a blank after "Rp": "Rp 50,000".
+    SpacedComma,
+};
+QString formatMoney(double amount, MoneyForm form);
 // A whole number grouped by three with ".": 1250000 → "1.250.000".
 QString groupThousandsDot(qint64 amount);
 

@@ -25,7 +25,7 @@ const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 // The textbook report's own theme.
 const ReportTheme kBookTheme{material::kBlue800, material::rgb(0x1976D2), material::kBlue50, material::rgb(0x1E88E5)};
 
-QString money(qint64 amount) { return rupiahSpacedComma(amount); }
+QString money(qint64 amount) { return formatMoney(amount, MoneyForm::SpacedComma); }
 QString countText(qint64 n) { return QString::number(n); }
 pdf::Block classGap(qreal height) { return pdf::Spacer{.height = height}; }
 QString cashTypeLabel(const ClassCashModel& c)

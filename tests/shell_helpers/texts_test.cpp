@@ -49,18 +49,25 @@ TEST(IndonesianFormats, DatesUseIndonesianNamesInThePatternsTheScreensWrite)
 TEST(IndonesianFormats, MoneyKeepsEachScreensForm)
 {
     const struct {
-        QString text;
+        double amount;
+        MoneyForm form;
         const char* expected;
     } cases[] = {
-        {rupiahComma(25000), "Rp25,000"},           // the class cash book and the homeroom dashboard
-        {rupiahSpacedComma(25000), "Rp 25,000"},    // the class cash and overall reports
-        {rupiahCut(217395000.9), "Rp 217.395.000"}, // the treasurer's screens
-        {rupiahRounded(149999.5), "Rp150.000"},     // the fee sheets
-        {rupiahCut(0), "Rp 0"},
-        {rupiahComma(-10000), "Rp-10,000"},
+        {25000, MoneyForm::Comma, "Rp25,000"}, // the class cash book and the homeroom dashboard
+        {1500000, MoneyForm::Comma, "Rp1,500,000"},
+        {950, MoneyForm::Comma, "Rp950"},
+        {0, MoneyForm::Comma, "Rp0"},
+        {-10000, MoneyForm::Comma, "Rp-10,000"},
+        {25000, MoneyForm::SpacedComma, "Rp 25,000"},       // the class cash and overall reports
+        {217395000.9, MoneyForm::Dotted, "Rp 217.395.000"}, // the treasurer's screens: cut toward zero
+        {-1500.9, MoneyForm::Dotted, "Rp -1.500"},
+        {0, MoneyForm::Dotted, "Rp 0"},
+        {149999.5, MoneyForm::DottedRounded, "Rp150.000"},  // the fee sheets: half away from zero
+        {-1499.6, MoneyForm::DottedSignFirst, "-Rp 1.500"}, // the budget screens
+        {1000000, MoneyForm::DottedSignFirst, "Rp 1.000.000"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
+        EXPECT_EQ(formatMoney(c.amount, c.form), QString::fromUtf8(c.expected)) << c.amount;
 }
 
 // A REST error as the hosted service sends it.

@@ -53,7 +53,7 @@ QString LowIncomeRegister::beasiswaText(const QString& studentId) const
         return QStringLiteral("—");
     if (b->isPercent())
         return decimalText(b->value, 2) + QLatin1Char('%');
-    return rupiahCut(b->value);
+    return formatMoney(b->value, MoneyForm::Dotted);
 }
 
 int LowIncomeRegister::withScholarship() const

@@ -46,7 +46,7 @@
 
 namespace {
 
-QString cashMoney(qint64 amount) { return rupiahComma(amount); }
+QString cashMoney(qint64 amount) { return formatMoney(amount, MoneyForm::Comma); }
 
 QColor cashColor(bool income) { return income ? material::kGreen700 : material::kRed700; }
 
