@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "screens/shared/card_print_choices.h"
 #include "services/pdf_report_service.h"
 #include "services/student_card_service.h"
@@ -164,7 +165,7 @@ TuStudentCardScreen::TuStudentCardScreen(QWidget* parent)
 
     m_dateField = new toolkit::TextField(QStringLiteral("Tanggal Cetak"));
     m_dateField->setObjectName(QStringLiteral("dateField"));
-    m_dateField->setText(formatIndo(platform::Services::clock().currentDate()));
+    m_dateField->setText(formatIndo(wibCurrentDateTime().date()));
     first->addWidget(m_dateField);
     first->addWidget(new toolkit::Divider);
 

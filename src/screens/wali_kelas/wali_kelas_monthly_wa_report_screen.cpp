@@ -4,6 +4,7 @@
 #include "helpers/failure_text.h"
 #include "helpers/format_helpers.h"
 #include "helpers/snackbar_helper.h"
+#include "helpers/timezone_helper.h"
 #include "providers/auth_provider.h"
 #include "screens/wali_kelas/permission_widgets.h"
 #include "widgets/app_drawer.h"
@@ -201,8 +202,7 @@ QCoro::Task<> WaliKelasMonthlyWaReportScreen::_pickMonth()
 QString WaliKelasMonthlyWaReportScreen::_text() const
 {
     const QString classLabel = m_className.isEmpty() ? QString() : QStringLiteral("Kelas ") + m_className;
-    return buildMonthlyWaText(classLabel,
-                              platform::Services::clock().currentDate().toString(QStringLiteral("dd/MM/yyyy")),
+    return buildMonthlyWaText(classLabel, formatDate(wibCurrentDateTime().date(), QStringLiteral("dd/MM/yyyy")),
                               m_shownSlots, m_lines, _monthLabel());
 }
 
