@@ -12,7 +12,6 @@
 #include "services/wali_kelas_service.h"
 
 #include "pdf/document.h"
-#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/material_colors.h"

@@ -13,7 +13,6 @@
 #include "widgets/styled_label.h"
 
 #include "platform/clipboard.h"
-#include "platform/clock.h"
 #include "platform/services.h"
 #include "supabase/supabase_client.h"
 #include "toolkit/async.h"
@@ -57,7 +56,8 @@ WaliKelasMonthlyWaReportScreen::WaliKelasMonthlyWaReportScreen(QWidget* parent)
     setObjectName(QStringLiteral("monthlyWaReportScreen"));
     setAppBar(new toolkit::AppBar(QStringLiteral("Laporan Bulanan WhatsApp")));
     setDrawer(new AppDrawer);
-    const QDate today = platform::Services::clock().currentDate();
+    // The school's month, like the message's "per tanggal" date.
+    const QDate today = wibCurrentDateTime().date();
     m_month = QDate(today.year(), today.month(), 1);
     for (const MonthlyWaSlot& slot : monthlyWaSlots())
         m_shownSlots.insert(QString::fromLatin1(slot.key));
